@@ -1,0 +1,96 @@
+#pragma once
+// One connection to a keyed SQLCipher database file.
+//
+// Every value goes in as a bound "?" parameter. QVariant kinds bind as:
+// null -> NULL, bool -> 0/1, integers, doubles, QByteArray -> blob,
+// QDateTime -> "yyyy-MM-dd HH:mm:ss" (NULL when invalid), QDate ->
+// "yyyy-MM-dd", QTime -> "HH:mm:ss", anything else -> text.
+//
+// The collation GBK (code page 936 byte order) is registered on every
+// connection. Nested transactions become savepoints.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class Database {
+public:
+    enum class Mode { OpenExisting, CreateIfMissing, ReadOnly };
+
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens and keys the file, then reads its schema to prove the key.
+    // False (and closed) when the file is missing, is no database, or the key
+    // is wrong; lastError() tells which.
+    bool open(const QString& path, const QByteArray& key, Mode mode = Mode::OpenExisting);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+    QString lastError() const { return lastError_; }
+    sqlite3* handle() const { return db_; }
+
+    // Runs one statement, discarding any rows. False on failure.
+    bool exec(const QString& sql, const QVariantList& params = {});
+    // First column of the first row; an invalid QVariant when there is no
+    // row, the value is NULL or the statement fails.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    qint64 lastInsertId() const;
+    int changes() const;
+
+    QStringList tables() const;
+    QStringList columns(const QString& table) const;
+    bool hasTable(const QString& table) const;
+    bool hasColumn(const QString& table, const QString& column) const;
+
+    bool begin();
+    bool commit();
+    bool rollback();
+    int transactionDepth() const { return depth_; }
+
+    // Prepares (or takes from the cache) a statement with its values bound.
+    // The caller steps it and hands it back with release().
+    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
+    void release(sqlite3_stmt* stmt);
+
+    // Converts the current row's column of a stepped statement.
+    static QVariant columnValue(sqlite3_stmt* stmt, int column);
+
+    void setError(const QString& error) { lastError_ = error; }
+
+private:
+    bool rawExec(const QByteArray& sql);
+    void clearCache();
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    QString lastError_;
+    int depth_ = 0;
+    QHash<QString, sqlite3_stmt*> cache_;
+    QVector<QString> cacheOrder_;
+};
+
+// Keeps a transaction open for its lifetime: commit() makes it stick, leaving
+// the scope without commit() rolls it back.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool isActive() const { return active_; }
+    bool commit();
+    void rollback();
+
+private:
+    Database& db_;
+    bool active_ = false;
+};

@@ -1,0 +1,35 @@
+#include "platform/DebugLog.h"
+
+#include "platform/AppDir.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutex>
+
+Q_LOGGING_CATEGORY(lcSql, "quillmarch.sql")
+
+namespace {
+QtMessageHandler g_previous = nullptr;
+QMutex g_mutex;
+
+void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (type != QtDebugMsg) {
+        QMutexLocker lock(&g_mutex);
+        QFile f(DebugLog::path());
+        if (f.size() > 2 * 1024 * 1024) f.remove();
+        if (f.open(QIODevice::Append | QIODevice::Text)) {
+            const char* kind = type == QtInfoMsg ? "info" : type == QtWarningMsg ? "warning" : "error";
+            f.write(QStringLiteral("%1 %2 %3: %4\n")
+                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                             QLatin1String(kind), QLatin1String(ctx.category ? ctx.category : "default"), msg)
+                        .toUtf8());
+        }
+    }
+    if (g_previous) g_previous(type, ctx, msg);
+}
+} // namespace
+
+void DebugLog::install() { g_previous = qInstallMessageHandler(handler); }
+
+QString DebugLog::path() { return AppDir() + QStringLiteral("debug.log"); }

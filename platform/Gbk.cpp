@@ -1,0 +1,151 @@
+#include "platform/Gbk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace {
+
+// One converter per direction and thread; iconv_open is not cheap.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() { if (cd_ != iconv_t(-1)) iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    iconv_t get() const { return cd_; }
+    void reset() const { if (cd_ != iconv_t(-1)) iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+private:
+    iconv_t cd_;
+};
+
+const Converter& toCp936() { thread_local Converter c("CP936", "UTF-8"); return c; }
+const Converter& toGb18030() { thread_local Converter c("GB18030", "UTF-8"); return c; }
+const Converter& fromGb18030() { thread_local Converter c("UTF-8", "GB18030"); return c; }
+
+// Runs one conversion; returns false at the first unconvertible input,
+// leaving in/inLeft at the offending sequence.
+bool convert(const Converter& c, char*& in, size_t& inLeft, QByteArray& out)
+{
+    char buf[1024];
+    while (inLeft > 0) {
+        char* o = buf;
+        size_t oLeft = sizeof buf;
+        size_t r = iconv(c.get(), &in, &inLeft, &o, &oLeft);
+        out.append(buf, int(o - buf));
+        if (r == size_t(-1)) {
+            if (errno == E2BIG) continue;
+            return false;
+        }
+    }
+    char* o = buf;
+    size_t oLeft = sizeof buf;
+    iconv(c.get(), nullptr, nullptr, &o, &oLeft);
+    out.append(buf, int(o - buf));
+    return true;
+}
+
+int utf8SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+} // namespace
+
+namespace Gbk {
+
+QByteArray encode(const QString& text)
+{
+    if (text.isEmpty()) return {};
+    QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    char* in = utf8.data();
+    size_t inLeft = size_t(utf8.size());
+    const Converter& main = toCp936();
+    main.reset();
+    while (!convert(main, in, inLeft, out)) {
+        // A character outside code page 936: write it as GB18030.
+        size_t n = std::min<size_t>(inLeft, size_t(utf8SequenceLength(static_cast<unsigned char>(*in))));
+        char* one = in;
+        size_t oneLeft = n;
+        const Converter& wide = toGb18030();
+        wide.reset();
+        if (!convert(wide, one, oneLeft, out)) out.append('?');
+        in += n;
+        inLeft -= n;
+        main.reset();
+    }
+    return out;
+}
+
+QString decode(const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) return {};
+    QByteArray copy = bytes;
+    char* in = copy.data();
+    size_t inLeft = size_t(copy.size());
+    QByteArray out;
+    out.reserve(copy.size() * 3 / 2);
+    const Converter& c = fromGb18030();
+    c.reset();
+    while (!convert(c, in, inLeft, out)) {
+        // Code page 936 keeps the euro sign at 0x80; anything else that does
+        // not decode becomes the replacement character.
+        if (inLeft > 0 && static_cast<unsigned char>(*in) == 0x80)
+            out.append("\xE2\x82\xAC");
+        else
+            out.append("\xEF\xBF\xBD");
+        ++in;
+        --inLeft;
+        c.reset();
+    }
+    return QString::fromUtf8(out);
+}
+
+int byteLength(const QString& text)
+{
+    int n = 0;
+    for (QChar ch : text) {
+        ushort u = ch.unicode();
+        if (u < 0x80) ++n;
+        else if (ch.isHighSurrogate()) n += 4;
+        else if (ch.isLowSurrogate()) continue;
+        else n += encode(QString(ch)).size();
+    }
+    return n;
+}
+
+QString cutToBytes(const QString& text, int maxBytes)
+{
+    if (maxBytes <= 0) return {};
+    int used = 0;
+    int i = 0;
+    while (i < text.size()) {
+        int len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        int bytes = text.at(i).unicode() < 0x80 ? 1 : encode(text.mid(i, len)).size();
+        if (used + bytes > maxBytes) break;
+        used += bytes;
+        i += len;
+    }
+    return text.left(i);
+}
+
+int compareBytes(const QByteArray& a, const QByteArray& b)
+{
+    int n = std::min(a.size(), b.size());
+    int r = n > 0 ? std::memcmp(a.constData(), b.constData(), size_t(n)) : 0;
+    if (r != 0) return r;
+    return a.size() - b.size();
+}
+
+int compare(const QString& a, const QString& b)
+{
+    return compareBytes(encode(a), encode(b));
+}
+
+} // namespace Gbk

@@ -1,0 +1,57 @@
+#include "platform/MsgBox.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+MsgBox::Answerer& answerer()
+{
+    static MsgBox::Answerer a;
+    return a;
+}
+} // namespace
+
+QString MsgBox::caption() { return QStringLiteral("墨舟"); }
+
+QMessageBox::StandardButton MsgBox::show(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton)
+{
+    if (answerer()) return answerer()(MsgBoxRequest{text, icon, buttons, defaultButton});
+    QPointer<QMessageBox> box = new QMessageBox(icon, caption(), text, buttons, parent);
+    if (parent) box->setWindowModality(Qt::WindowModal);
+    if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
+    int r = box->exec();
+    if (box) box->deleteLater();
+    return static_cast<QMessageBox::StandardButton>(r);
+}
+
+void MsgBox::info(QWidget* parent, const QString& text)
+{
+    show(parent, text, QMessageBox::Information, QMessageBox::Ok);
+}
+
+void MsgBox::warn(QWidget* parent, const QString& text)
+{
+    show(parent, text, QMessageBox::Warning, QMessageBox::Ok);
+}
+
+void MsgBox::error(QWidget* parent, const QString& text)
+{
+    show(parent, text, QMessageBox::Critical, QMessageBox::Ok);
+}
+
+bool MsgBox::ask(QWidget* parent, const QString& text, QMessageBox::StandardButton defaultButton)
+{
+    return show(parent, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, defaultButton) ==
+           QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton MsgBox::askYesNoCancel(QWidget* parent, const QString& text)
+{
+    return show(parent, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                QMessageBox::Yes);
+}
+
+void MsgBox::setAnswerer(Answerer a) { answerer() = std::move(a); }
+bool MsgBox::hasAnswerer() { return bool(answerer()); }

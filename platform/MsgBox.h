@@ -1,0 +1,38 @@
+#pragma once
+// Every message box of the program goes through here: caption "墨舟", the
+// program's own texts, window-modal above its parent. Tests install an
+// answerer that records each box and returns the button to press.
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+struct MsgBoxRequest {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+class MsgBox {
+public:
+    using Answerer = std::function<QMessageBox::StandardButton(const MsgBoxRequest&)>;
+
+    static QString caption();
+
+    static QMessageBox::StandardButton show(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static void info(QWidget* parent, const QString& text);
+    static void warn(QWidget* parent, const QString& text);
+    static void error(QWidget* parent, const QString& text);
+    // Yes/No question; true for Yes.
+    static bool ask(QWidget* parent, const QString& text, QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
+    // Yes/No/Cancel question.
+    static QMessageBox::StandardButton askYesNoCancel(QWidget* parent, const QString& text);
+
+    // Installs (or, with nullptr, removes) the answerer used instead of real boxes.
+    static void setAnswerer(Answerer answerer);
+    static bool hasAnswerer();
+};

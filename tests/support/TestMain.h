@@ -1,0 +1,19 @@
+#pragma once
+// QM_TEST_MAIN(TestClass): the main() of every test program. It gives the
+// program a fresh QUILLMARCH_HOME (and XDG folders) in a temporary folder,
+// the offscreen platform unless another one is asked for, and a QApplication.
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QTest>
+
+#define QM_TEST_MAIN(TestObject)                                                  \
+    int main(int argc, char** argv)                                               \
+    {                                                                             \
+        TestHome::prepareEnvironment();                                           \
+        QApplication app(argc, argv);                                             \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                  \
+        TestObject tc;                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                \
+        return QTest::qExec(&tc, argc, argv);                                     \
+    }
