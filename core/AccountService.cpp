@@ -1,0 +1,368 @@
+#include "core/AccountService.h"
+
+#include "core/AccountState.h"
+#include "core/AccountUpgrade.h"
+#include "core/InstallSettings.h"
+#include "core/PasswordDigest.h"
+#include "core/TCustomerData.h"
+#include "core/TextCipher.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "platform/RunSql.h"
+#include "platform/VclColor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+namespace {
+
+QString g_userinfoColumns;
+
+struct UsermsgRow {
+    bool found = false;
+    QString field1, field2, password;
+    bool hasOpendocform = false, opendocform = false;
+    bool hasDocdefpsd = false;
+    QString docdefpsd;
+};
+
+// Only a bare file name may come from the database as an icon name.
+bool isBareFileName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+QString fileNameOf(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+bool AccountUi::askPassword(const QString&, QString&) { return false; }
+
+QString AccountService::AccountFolder() { return AppDir() + QStringLiteral("data/"); }
+
+QStringList AccountService::ListAccountFiles()
+{
+    QDir dir(AccountFolder());
+    QStringList out;
+    const auto files = dir.entryInfoList({QStringLiteral("*.lmz")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& fi : files)
+        if (fi.suffix().compare(QLatin1String("lmz"), Qt::CaseInsensitive) == 0) out << fi.completeBaseName();
+    return out;
+}
+
+QString AccountService::PathForName(const QString& name) { return AccountFolder() + name + QStringLiteral(".lmz"); }
+
+QString AccountService::BackupDir()
+{
+    IniFile ini(ConfigIniPath());
+    QString p = ini.readString(QStringLiteral("SYS"), QStringLiteral("BakPath"));
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (p.trimmed().isEmpty()) return AppDir() + QStringLiteral("data/backup/");
+    p = p.trimmed();
+    if (QDir::isRelativePath(p)) p = AppDir() + p;
+    if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
+    return p;
+}
+
+bool AccountService::SamePath(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty()) return false;
+    QString ca = QFileInfo(a).canonicalFilePath();
+    QString cb = QFileInfo(b).canonicalFilePath();
+    if (ca.isEmpty()) ca = QFileInfo(a).absoluteFilePath();
+    if (cb.isEmpty()) cb = QFileInfo(b).absoluteFilePath();
+    return ca == cb;
+}
+
+void AccountService::SetAccountFolders(const QString& path)
+{
+    AccountState& acc = Account();
+    const QString file = fileNameOf(path);
+    const QString n = file.left(file.size() - 4);
+    acc.AttachDir = AppDir() + QStringLiteral("data/墨舟附件文件夹/");
+    acc.AttachDirCaption = n + QStringLiteral("的附件");
+    acc.PhotoDir = AppDir() + QStringLiteral("data/墨舟附件文件夹/");
+    if (file.size() > 4) {
+        acc.AttachDir = AppDir() + QStringLiteral("data/") + n + QStringLiteral("的附件/");
+        acc.PhotoDir = AppDir() + QStringLiteral("data/") + n + QStringLiteral("的照片/");
+    }
+    QDir().mkpath(acc.AttachDir);
+    QDir().mkpath(acc.PhotoDir);
+}
+
+bool AccountService::ConnectAndUpgrade(const QString& path, AccountUi& ui)
+{
+    TCustomerData* data = TCustomerData::instance();
+    if (!data) return false;
+    if (!QFileInfo::exists(path)) {
+        ui.closeMainWindow();
+        return false;
+    }
+    // Prove the file opens before the current connection is given up.
+    {
+        Database probe;
+        if (!probe.open(path, DbPassword())) {
+            MsgBox::info(ui.messageParent(), QStringLiteral("无法与数据库建立连接，请检查数据库是否已经存在。"));
+            return false;
+        }
+    }
+    data->dbConnection.close();
+    if (!data->dbConnection.open(path, DbPassword())) {
+        Q_EMIT data->connectionChanged();
+        MsgBox::info(ui.messageParent(), QStringLiteral("无法与数据库建立连接，请检查数据库是否已经存在。"));
+        ui.closeMainWindow();
+        return false;
+    }
+    Q_EMIT data->connectionChanged();
+    ui.accountConnected();
+    SetAccountFolders(path);
+    UpgradeAccount(data->dbConnection, Account().StoredDataVersion);
+    return true;
+}
+
+bool AccountService::CheckStoredPassword(const QString& input, const QString& stored)
+{
+    if (IsNoPassword(stored)) return true;
+    if (IsPasswordDigest(stored)) return VerifyPassword(input, stored);
+    // A file of an older version keeps the enciphered text.
+    try {
+        return EncryptHex(input, DesKey()) == stored.trimmed();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui)
+{
+    ui.setStartCaption();
+    QWidget* parent = ui.messageParent();
+    if (!QFileInfo::exists(path)) {
+        if (!silent) ui.showMainWindow();
+        MsgBox::warn(parent, QStringLiteral("登陆失败,打开不存在的文件！"));
+        return false;
+    }
+    UsermsgRow row;
+    {
+        Database temp;
+        if (!temp.open(path, DbPassword())) {
+            MsgBox::warn(parent, QStringLiteral("登陆失败,数据格式错误！"));
+            return false;
+        }
+        SqlQuery q(&temp);
+        if (!RunSql(q, QStringLiteral("select * from usermsg"))) {
+            MsgBox::warn(parent, QStringLiteral("登陆失败,数据格式错误！"));
+            return false;
+        }
+        if (!q.eof()) {
+            row.found = true;
+            row.field1 = q.str(QStringLiteral("field1"));
+            row.field2 = q.str(QStringLiteral("field2")).trimmed();
+            row.password = q.str(QStringLiteral("password"));
+            row.hasOpendocform = q.fieldIndex(QStringLiteral("opendocform")) >= 0;
+            row.opendocform = q.toBool(QStringLiteral("opendocform"));
+            row.hasDocdefpsd = q.fieldIndex(QStringLiteral("docdefpsd")) >= 0;
+            row.docdefpsd = q.str(QStringLiteral("docdefpsd")).trimmed();
+        }
+    }
+    const bool hasPassword = row.found && !IsNoPassword(row.password);
+    bool lockWindow = false;
+    if (silent && hasPassword) {
+        IniFile ini(ConfigIniPath());
+        if (ini.readBool(QStringLiteral("SYS"), QStringLiteral("SysPsdOff"), false)) return false;
+        lockWindow = true;
+    }
+    ui.freeCollector();
+    QString entered;
+    if (!silent && hasPassword) {
+        const QString caption = QStringLiteral("选择账户:") + fileNameOf(path);
+        int attempt = 0;
+        for (;;) {
+            QString entry;
+            if (!ui.askPassword(caption, entry)) return false;
+            if (CheckStoredPassword(entry, row.password)) {
+                entered = entry;
+                break;
+            }
+            MsgBox::warn(parent, QStringLiteral("密码错误,登陆失败！"));
+            if (++attempt >= 3) return false;
+        }
+    }
+
+    AccountState& acc = Account();
+    const AccountState previous = acc;
+    acc.StoredDataVersion = row.field1;
+    acc.SafePasswordDigest = row.field2;
+    acc.AccountPasswordDigest = hasPassword ? row.password.trimmed() : QString();
+    acc.DocNeedsPassword = row.hasOpendocform && row.opendocform;
+    acc.DocPassword = row.hasDocdefpsd && !row.docdefpsd.isEmpty() ? row.docdefpsd : DefaultDocPassword();
+    if (!ConnectAndUpgrade(path, ui)) {
+        // Nothing of the new account sticks.
+        const bool stillOpen = TCustomerData::instance() && TCustomerData::instance()->isConnected() &&
+                               SamePath(TCustomerData::instance()->dbConnection.path(), previous.CurrentDbFile);
+        acc = previous;
+        acc.AccountOpen = stillOpen && previous.AccountOpen;
+        return false;
+    }
+    acc.AccountOpen = true;
+    acc.CurrentDbFile = path;
+    acc.WindowLocked = lockWindow;
+    {
+        IniFile ini(ConfigIniPath());
+        ini.writeString(QStringLiteral("SYS"), QStringLiteral("dbfile"), path);
+    }
+    // A password kept in the older enciphered form is stored as a digest now.
+    if (hasPassword && !silent && !IsPasswordDigest(acc.AccountPasswordDigest)) SetAccountPassword(entered);
+    if (!silent) {
+        ui.showStartupCollector();
+        ui.showMainWindow();
+    }
+    if (TCustomerData* data = TCustomerData::instance()) data->alarmTimer.start();
+    LoadCalendarStyles();
+    ui.accountOpened();
+    return true;
+}
+
+bool AccountService::LoadCalendarStyles()
+{
+    AccountState& acc = Account();
+    acc.CalendarStyles.clear();
+    SqlQuery q(&Db());
+    if (!RunSql(q, QStringLiteral("select * from daystyle order by id"))) return false;
+    const QString styleDir = AppDir() + QStringLiteral("res/style/");
+    const QString defaultIcon = styleDir + QStringLiteral("默认日历.ico");
+    for (; !q.eof(); q.next()) {
+        TStyle s;
+        s.id = q.toInt(QStringLiteral("id"));
+        s.name = DecryptHex(q.str(QStringLiteral("myname")), DesKey());
+        s.color = VclColor::decode(q.str(QStringLiteral("mycolor")), QColor(Qt::white));
+        s.iconFile = q.str(QStringLiteral("myimg"));
+        s.shown = q.toBool(QStringLiteral("selected"));
+        s.builtIn = q.toBool(QStringLiteral("systemdef"));
+        const bool bare = isBareFileName(s.iconFile);
+        const QByteArray img = q.blob(QStringLiteral("img"));
+        if (bare && img.size() > 10 && !QFileInfo::exists(styleDir + s.iconFile)) {
+            QDir().mkpath(styleDir);
+            QSaveFile f(styleDir + s.iconFile);
+            if (f.open(QIODevice::WriteOnly)) {
+                f.write(img);
+                f.commit();
+            }
+        }
+        QString iconPath = bare && QFileInfo::exists(styleDir + s.iconFile) ? styleDir + s.iconFile : defaultIcon;
+        if (QFileInfo(iconPath).suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) == 0) {
+            QImageReader reader(iconPath);
+            QImage image = reader.read();
+            if (!image.isNull()) s.icon = QIcon(QPixmap::fromImage(image));
+        }
+        acc.CalendarStyles.append(s);
+    }
+    return true;
+}
+
+QString AccountService::GetUserinfoColumns()
+{
+    if (!g_userinfoColumns.isEmpty()) return g_userinfoColumns;
+    QStringList cols;
+    for (const QString& c : Db().columns(QStringLiteral("userinfo"))) {
+        const QString l = c.toLower();
+        if (l != QLatin1String("mypic")) cols << l;
+    }
+    g_userinfoColumns = cols.join(QLatin1Char(','));
+    return g_userinfoColumns;
+}
+
+void AccountService::ForgetUserinfoColumns() { g_userinfoColumns.clear(); }
+
+bool AccountService::CreateAccountFile(const QString& path, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (QFileInfo::exists(path)) {
+        const QString dir = BackupDir();
+        QDir().mkpath(dir);
+        const QString kept = dir + Clock::now().toString(QStringLiteral("MMddHHmmss")) + QStringLiteral("_replaced_") +
+                             fileNameOf(path);
+        if (!QFile::rename(path, kept) && !(QFile::copy(path, kept) && QFile::remove(path)))
+            return fail(QStringLiteral("无法保留原有账户文件。"));
+    }
+    QFile tpl(QStringLiteral(":/db/template.lmz"));
+    if (!tpl.open(QIODevice::ReadOnly)) return fail(QStringLiteral("找不到账户模板。"));
+    {
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly)) return fail(QStringLiteral("无法写入账户文件。"));
+        out.write(tpl.readAll());
+        if (!out.commit()) return fail(QStringLiteral("无法写入账户文件。"));
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    Database db;
+    if (db.open(path, DbPassword())) {
+        SqlQuery q(&db);
+        if (RunSql(q, QStringLiteral("select id from usermsg order by id limit 1"))) {
+            if (q.eof())
+                db.exec(QStringLiteral("insert into usermsg (field1) values (?)"), {QLatin1String(DataVersion)});
+            else
+                db.exec(QStringLiteral("update usermsg set field1=? where id=?"),
+                        {QLatin1String(DataVersion), q.value(QStringLiteral("id"))});
+        }
+    }
+    return true;
+}
+
+namespace {
+bool writeUsermsg(const QString& column, const QString& value)
+{
+    Database& db = Db();
+    if (!db.isOpen()) return false;
+    Transaction t(db);
+    SqlQuery q(&db);
+    if (!RunSql(q, QStringLiteral("select id from usermsg order by id limit 1"))) return false;
+    bool ok;
+    // Only the two known columns are ever written here.
+    const QString sqlUpdate = column == QLatin1String("password")
+                                  ? QStringLiteral("update usermsg set password=? where id=?")
+                                  : QStringLiteral("update usermsg set field2=? where id=?");
+    const QString sqlInsert = column == QLatin1String("password")
+                                  ? QStringLiteral("insert into usermsg (password, field1) values (?, ?)")
+                                  : QStringLiteral("insert into usermsg (field2, field1) values (?, ?)");
+    if (q.eof()) ok = db.exec(sqlInsert, {value, QLatin1String(DataVersion)});
+    else ok = db.exec(sqlUpdate, {value, q.value(QStringLiteral("id"))});
+    return ok && t.commit();
+}
+} // namespace
+
+bool AccountService::SetAccountPassword(const QString& password)
+{
+    const QString digest = MakePasswordDigest(password);
+    if (digest.isEmpty() || !writeUsermsg(QStringLiteral("password"), digest)) return false;
+    Account().AccountPasswordDigest = digest;
+    return true;
+}
+
+bool AccountService::RemoveAccountPassword()
+{
+    if (!writeUsermsg(QStringLiteral("password"), QStringLiteral(" "))) return false;
+    Account().AccountPasswordDigest.clear();
+    return true;
+}
+
+bool AccountService::SetSafePassword(const QString& password)
+{
+    const QString digest = MakePasswordDigest(password);
+    if (digest.isEmpty() || !writeUsermsg(QStringLiteral("field2"), digest)) return false;
+    Account().SafePasswordDigest = digest;
+    return true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Opening, creating, switching and deleting accounts, and the values loaded
+// for the whole program when an account opens. Windows take part through
+// AccountUi; the rules themselves need none.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// What opening an account asks of the windows.
+class AccountUi {
+public:
+    virtual ~AccountUi() = default;
+    virtual QWidget* messageParent() { return nullptr; }
+    // Asks for the account password; false when the user cancels.
+    virtual bool askPassword(const QString& groupCaption, QString& entry);
+    virtual void setStartCaption() {}
+    virtual void showMainWindow() {}
+    virtual void closeMainWindow() {}
+    // The connection is open on the new file: menus and commands become available.
+    virtual void accountConnected() {}
+    // Before another account is shown the open collector goes.
+    virtual void freeCollector() {}
+    // Not silent, after connecting: the collector of [SYS] showTopfrm.
+    virtual void showStartupCollector() {}
+    // The account is open and loaded (daily checks run here).
+    virtual void accountOpened() {}
+    // Before another account may replace the open one: the module views go.
+    virtual void freeModuleViews() {}
+    // After an account was opened from the account dialog.
+    virtual void openStartView() {}
+    virtual void startUpdateCheck() {}
+};
+
+class AccountService {
+public:
+    // AppDir() + "data/".
+    static QString AccountFolder();
+    // Names (without ".lmz") of the account files directly in AccountFolder().
+    static QStringList ListAccountFiles();
+    static QString PathForName(const QString& name);
+    // The backup folder: [SYS] BakPath, or AppDir() + "data/backup/".
+    static QString BackupDir();
+    // True when both paths name one file.
+    static bool SamePath(const QString& a, const QString& b);
+
+    // Opens path as the account. Silent: no prompt and no window (auto-start).
+    static bool OpenAccount(const QString& path, bool silent, AccountUi& ui);
+    // Connects the data module to path, sets the account folders and upgrades.
+    static bool ConnectAndUpgrade(const QString& path, AccountUi& ui);
+    static void SetAccountFolders(const QString& path);
+
+    // Reloads CalendarStyles and their icons.
+    static bool LoadCalendarStyles();
+    // The lower-case column names of userinfo except mypic, joined by ",".
+    static QString GetUserinfoColumns();
+    static void ForgetUserinfoColumns();
+
+    // Writes a fresh copy of the template to path. An existing file is moved
+    // into the backup folder first, never destroyed. False and a reason
+    // when that or the copy fails.
+    static bool CreateAccountFile(const QString& path, QString* error = nullptr);
+
+    // Whether the input is the password stored in usermsg.password (a digest,
+    // or an older enciphered text; blank means no password).
+    static bool CheckStoredPassword(const QString& input, const QString& stored);
+    // Stores a new account password (as a digest) or removes it (" ").
+    static bool SetAccountPassword(const QString& password);
+    static bool RemoveAccountPassword();
+    // Same for the password safe (usermsg.field2).
+    static bool SetSafePassword(const QString& password);
+};

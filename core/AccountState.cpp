@@ -1,0 +1,7 @@
+#include "core/AccountState.h"
+
+AccountState& Account()
+{
+    static AccountState state;
+    return state;
+}

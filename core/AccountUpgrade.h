@@ -1,0 +1,17 @@
+#pragma once
+// Brings an account file of any older layout up to the current one and
+// stamps the data version. Every step tests for its table or column first,
+// so running it on an up-to-date file changes nothing.
+#include <QString>
+
+class Database;
+
+// Runs the upgrade on an open account. storedVersion is usermsg.field1 as
+// it was read at opening.
+void UpgradeAccount(Database& db, const QString& storedVersion);
+
+// Fills a new gtdnotemain from the built-in mind-sweep list.
+void SeedGtdNoteMain(Database& db);
+
+// Runs the index list (each statement on its own).
+void CreateAccountIndexes(Database& db);

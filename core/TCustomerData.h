@@ -1,0 +1,46 @@
+#pragma once
+// The data module: the one connection to the open account and the timers
+// that work in the background (reminder poll, memo reminders, automatic
+// backup). The timers do nothing while no account is open.
+#include "platform/Database.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class TCustomerData : public QObject {
+    Q_OBJECT
+public:
+    explicit TCustomerData(QObject* parent = nullptr);
+    ~TCustomerData() override;
+
+    // The program-wide instance (created at start-up; tests create their own).
+    static TCustomerData* instance();
+
+    Database dbConnection;
+    QTimer alarmTimer;  // 15 s: reminder poll
+    QTimer Timer1;      // 15 s: memo reminders
+    QTimer dbbakTimer;  // 60 s: automatic backup
+
+    bool isConnected() const { return dbConnection.isOpen(); }
+
+    // The work each timer does; set by the modules that own it.
+    std::function<void()> onReminderPoll;
+    std::function<void()> onMemoPoll;
+    std::function<void()> onAutoBackup;
+
+    // Runs one tick of each timer at once (the timers call these).
+    void alarmTimerTimer();
+    void Timer1Timer();
+    void dbbakTimerTimer();
+
+    // Turns the automatic backup timer on or off ([SYS] AUTOBak).
+    void setAutoBackup(bool on);
+
+Q_SIGNALS:
+    // The connection was opened on another file or closed.
+    void connectionChanged();
+};
+
+// The connection of the open account.
+Database& Db();

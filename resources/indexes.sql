@@ -1,0 +1,36 @@
+-- Indexes on the columns that the reminder polls, the trees and the links
+-- look up. Run by the template builder and by every upgrade (each statement
+-- on its own; one that fails on an older file is skipped).
+create index if not exists ix_mytask_parentid on mytask (parentid);
+create index if not exists ix_rwtable_groupid on rwtable (groupid);
+create index if not exists ix_rwtable_alarmdate on rwtable (alarmdate);
+create index if not exists ix_rctable_groupid on rctable (groupid);
+create index if not exists ix_rctable_alarmdate on rctable (alarmdate);
+create index if not exists ix_rctable_startdate on rctable (startdate);
+create index if not exists ix_usertable_alarmtime on usertable (alarmtime);
+create index if not exists ix_usertable_groupid on usertable (groupid);
+create index if not exists ix_usernote_txtime on usernote (txtime);
+create index if not exists ix_usernote_keyid on usernote (keyid);
+create index if not exists ix_newnote_txtime on newnote (txtime);
+create index if not exists ix_newnote_istimetx on newnote (istimetx);
+create index if not exists ix_tasklinkplace_taskid on tasklinkplace (taskid);
+create index if not exists ix_rctasklinkplace_taskid on rctasklinkplace (taskid);
+create index if not exists ix_notelinkplace_noteid on notelinkplace (noteid);
+create index if not exists ix_doclinkplace_docid on doclinkplace (docid);
+create index if not exists ix_userlinkplace_keyid on userlinkplace (keyid);
+create index if not exists ix_psdboxplace_psdboxid on psdboxplace (psdboxid);
+create index if not exists ix_doc_owner on doc (dbid, dbtype);
+create index if not exists ix_useraction_linkid on useraction (linkid, flag);
+create index if not exists ix_useraction_useruid on useraction (useruid);
+create index if not exists ix_userinfo_parent on userinfo (nodeparentkey);
+create index if not exists ix_userpic_useruid on userpic (useruid);
+create index if not exists ix_dydoc_parentid on dydoc (parentid);
+create index if not exists ix_dydoc_id on dydoc (id);
+create index if not exists ix_target_pid on target (pid);
+create index if not exists ix_taruser_tagid on taruser (tagid);
+create index if not exists ix_moneylist_tagid on moneylist (tagid);
+create index if not exists ix_rcmytask_tagid on rcmytask (tagid);
+create index if not exists ix_mytask_tagid on mytask (tagid);
+create index if not exists ix_rctable_tagid on rctable (tagid);
+create index if not exists ix_newnote_tagid on newnote (tagid);
+create index if not exists ix_dydoc_tagid on dydoc (tagid);

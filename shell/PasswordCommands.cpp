@@ -1,0 +1,49 @@
+#include "shell/PasswordCommands.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "platform/MsgBox.h"
+#include "shell/Tfrminputpsd.h"
+#include "shell/Tfrmsetnewpwd.h"
+
+#include <QFileInfo>
+
+namespace {
+QString currentAccountCaption()
+{
+    return QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName();
+}
+} // namespace
+
+bool VerifyAccountPassword(const QString& input)
+{
+    return AccountService::CheckStoredPassword(input, Account().AccountPasswordDigest);
+}
+
+bool AskAccountPassword(QWidget* parent)
+{
+    QString entry;
+    if (!Tfrminputpsd::ask(parent, currentAccountCaption(), entry)) return false;
+    if (!VerifyAccountPassword(entry)) {
+        MsgBox::warn(parent, QStringLiteral("密码错误,不能取消保护!"));
+        return false;
+    }
+    return true;
+}
+
+void ProtectWithPassword(QWidget* parent)
+{
+    if (!Account().AccountOpen) return;
+    if (Account().AccountPasswordDigest.isEmpty()) {
+        Tfrmsetnewpwd::run(parent);
+        return;
+    }
+    if (AskAccountPassword(parent)) Tfrmsetnewpwd::run(parent);
+}
+
+void RemovePasswordProtection(QWidget* parent)
+{
+    if (!Account().AccountOpen || Account().AccountPasswordDigest.isEmpty()) return;
+    if (!AskAccountPassword(parent)) return;
+    if (!AccountService::RemoveAccountPassword()) MsgBox::warn(parent, QStringLiteral("密码保存失败！"));
+}

@@ -1,0 +1,216 @@
+#include "shell/Tfrmnewdataform.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "platform/AppDir.h"
+#include "platform/MsgBox.h"
+#include "platform/Shell.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<Tfrmnewdataform> g_dialog;
+
+// Characters a file name cannot hold never enter the name field, typed or pasted.
+class AccountNameValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        static const QString refused = QStringLiteral("\"/:<>\\|*?");
+        const int before = int(input.size());
+        QString kept;
+        int removedBeforeCursor = 0;
+        for (int i = 0; i < input.size(); ++i) {
+            if (refused.contains(input.at(i))) {
+                if (i < pos) ++removedBeforeCursor;
+                continue;
+            }
+            kept += input.at(i);
+        }
+        if (kept.size() != before) {
+            input = kept;
+            pos -= removedBeforeCursor;
+        }
+        return Acceptable;
+    }
+};
+} // namespace
+
+Tfrmnewdataform::Tfrmnewdataform(AccountUi& ui, QWidget* parent) : QDialog(parent), ui_(ui)
+{
+    setObjectName(QStringLiteral("frmnewdataform"));
+    setWindowTitle(QStringLiteral("新建/打开账户"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    Edit1 = new QLineEdit(AccountService::AccountFolder(), this);
+    Edit1->setReadOnly(true);
+    Edit1->setToolTip(AccountService::AccountFolder());
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setValidator(new AccountNameValidator(Edit2));
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    GroupBox1 = new QGroupBox(QStringLiteral("当前打开帐户：") + QFileInfo(Account().CurrentDbFile).fileName(), this);
+    btnCreate = new QPushButton(QStringLiteral("确定"), this);
+    btnOpen = new QPushButton(QStringLiteral("打开"), this);
+    btnOpenOther = new QPushButton(QStringLiteral("打开其它账户"), this);
+    btnDelete = new QPushButton(QStringLiteral("删除"), this);
+    btnHelp = new QPushButton(QStringLiteral("帮助"), this);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    for (QPushButton* b : {btnCreate, btnOpen, btnOpenOther, btnDelete, btnHelp, btnCancel}) b->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(GroupBox1);
+    grid->addWidget(new QLabel(QStringLiteral("账户存放路径:"), GroupBox1), 0, 0);
+    grid->addWidget(Edit1, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("新建账户名称:"), GroupBox1), 1, 0);
+    grid->addWidget(Edit2, 1, 1);
+    grid->addWidget(btnCreate, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("正式启用时，请在上边新建一个自己的账户！"), GroupBox1), 2, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("首次运行时，可以双击打开下边的“例子账户”试用。"), GroupBox1), 3, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("打开现存账户:"), GroupBox1), 4, 0, 1, 3);
+    grid->addWidget(ListBox1, 5, 0, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnOpen);
+    buttons->addWidget(btnOpenOther);
+    buttons->addWidget(btnDelete);
+    buttons->addStretch();
+    buttons->addWidget(btnHelp);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1);
+    layout->addLayout(buttons);
+    resize(460, 420);
+
+    connect(Edit2, &QLineEdit::returnPressed, this, &Tfrmnewdataform::createAccount);
+    connect(btnCreate, &QPushButton::clicked, this, &Tfrmnewdataform::createAccount);
+    connect(btnOpen, &QPushButton::clicked, this, &Tfrmnewdataform::openSelected);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &Tfrmnewdataform::openSelected);
+    connect(btnOpenOther, &QPushButton::clicked, this, [this] {
+        QFileDialog dlg(this, QStringLiteral("打开..."), AccountService::AccountFolder(),
+                        QStringLiteral("墨舟数据文件(*.lmz)"));
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setWindowModality(Qt::WindowModal);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) openOther(dlg.selectedFiles().first());
+    });
+    connect(btnDelete, &QPushButton::clicked, this, &Tfrmnewdataform::deleteSelected);
+    connect(btnHelp, &QPushButton::clicked, this, &Tfrmnewdataform::showHelp);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    refreshList();
+}
+
+void Tfrmnewdataform::showShared(AccountUi& ui, QWidget* parent)
+{
+    if (g_dialog) {
+        g_dialog->raise();
+        g_dialog->activateWindow();
+        return;
+    }
+    g_dialog = new Tfrmnewdataform(ui, parent);
+    if (parent) g_dialog->setWindowModality(Qt::WindowModal);
+    else g_dialog->setWindowModality(Qt::ApplicationModal);
+    g_dialog->exec();
+}
+
+void Tfrmnewdataform::refreshList()
+{
+    ListBox1->clear();
+    ListBox1->addItems(AccountService::ListAccountFiles());
+    if (ListBox1->count() > 0) ListBox1->setCurrentRow(0);
+}
+
+void Tfrmnewdataform::createAccount()
+{
+    const QString name = Edit2->text().trimmed();
+    if (name.isEmpty()) {
+        MsgBox::warn(this, QStringLiteral("请输入账户名称!"));
+        return;
+    }
+    const QString path = AccountService::PathForName(name);
+    if (Account().AccountOpen && AccountService::SamePath(path, Account().CurrentDbFile)) {
+        MsgBox::warn(this, QStringLiteral("该帐户数据已经打开!"));
+        return;
+    }
+    if (QFileInfo::exists(path) &&
+        MsgBox::show(this, QStringLiteral("账户已存在，是否覆盖？"), QMessageBox::Warning,
+                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    QString error;
+    if (!AccountService::CreateAccountFile(path, &error)) {
+        MsgBox::warn(this, QStringLiteral("新建账户失败！") + error);
+        return;
+    }
+    ui_.freeModuleViews();
+    AccountService::OpenAccount(path, false, ui_);
+    ui_.openStartView();
+    close();
+}
+
+void Tfrmnewdataform::openPath(const QString& path)
+{
+    ui_.freeModuleViews();
+    AccountService::OpenAccount(path, false, ui_);
+    ui_.openStartView();
+    ui_.startUpdateCheck();
+    close();
+}
+
+void Tfrmnewdataform::openSelected()
+{
+    QListWidgetItem* item = ListBox1->currentItem();
+    if (!item) return;
+    openPath(AccountService::PathForName(item->text()));
+}
+
+void Tfrmnewdataform::openOther(const QString& chosenFile)
+{
+    if (chosenFile.isEmpty()) return;
+    if (Account().AccountOpen && AccountService::SamePath(chosenFile, Account().CurrentDbFile)) {
+        MsgBox::warn(this, QStringLiteral("该帐户数据已经打开!"));
+        return;
+    }
+    openPath(chosenFile);
+}
+
+void Tfrmnewdataform::deleteSelected()
+{
+    QListWidgetItem* item = ListBox1->currentItem();
+    if (!item) return;
+    const QString entry = item->text();
+    if (MsgBox::show(this, QStringLiteral("确认删除选中的帐户 \"%1\" 吗？").arg(entry), QMessageBox::Warning,
+                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    const QString path = AccountService::PathForName(entry);
+    if (Account().AccountOpen && AccountService::SamePath(path, Account().CurrentDbFile)) {
+        MsgBox::warn(this, QStringLiteral("该帐户数据已经打开,请先关闭!"));
+        return;
+    }
+    if (!QFile::remove(path) && QFileInfo::exists(path)) {
+        MsgBox::warn(this, QStringLiteral("删除失败！"));
+        return;
+    }
+    delete ListBox1->takeItem(ListBox1->row(item));
+}
+
+void Tfrmnewdataform::showHelp()
+{
+    for (const char* name : {"帮助.chm", "help.chm", "help.html"}) {
+        const QString path = AppDir() + QString::fromUtf8(name);
+        if (QFileInfo::exists(path)) {
+            ShellOpen(path);
+            return;
+        }
+    }
+    MsgBox::info(this, QStringLiteral("文件已经不存在！"));
+}

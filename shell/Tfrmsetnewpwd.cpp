@@ -1,0 +1,108 @@
+#include "shell/Tfrmsetnewpwd.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "platform/MsgBox.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Tfrmsetnewpwd::Tfrmsetnewpwd(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmsetnewpwd"));
+    setWindowTitle(QStringLiteral("输入密码"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    GroupBox1 = new QGroupBox(QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(), this);
+    Edit1 = new QLineEdit(GroupBox1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setEchoMode(QLineEdit::Password);
+    Edit2 = new QLineEdit(GroupBox1);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setEchoMode(QLineEdit::Password);
+    auto* grid = new QGridLayout(GroupBox1);
+    grid->addWidget(new QLabel(QStringLiteral("密码:"), GroupBox1), 0, 0);
+    grid->addWidget(Edit1, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("确认密码:"), GroupBox1), 1, 0);
+    grid->addWidget(Edit2, 1, 1);
+    Button1 = new QPushButton(QStringLiteral("确定"), this);
+    Button2 = new QPushButton(QStringLiteral("取消"), this);
+    Button3 = new QPushButton(QStringLiteral("清除"), this);
+    Button1->setEnabled(false);
+    Button1->setAutoDefault(false);
+    Button2->setAutoDefault(false);
+    Button3->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1);
+    layout->addLayout(buttons);
+    connect(Edit1, &QLineEdit::textChanged, this, &Tfrmsetnewpwd::updateOk);
+    connect(Edit2, &QLineEdit::textChanged, this, &Tfrmsetnewpwd::updateOk);
+    connect(Button1, &QPushButton::clicked, this, &Tfrmsetnewpwd::store);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button3, &QPushButton::clicked, this, [this] {
+        Edit1->clear();
+        Edit2->clear();
+    });
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
+    Button1->installEventFilter(this);
+}
+
+void Tfrmsetnewpwd::updateOk() { Button1->setEnabled(!Edit1->text().isEmpty() && Edit1->text() == Edit2->text()); }
+
+bool Tfrmsetnewpwd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == Edit1) {
+                Edit2->setFocus();
+                return true;
+            }
+            if (watched == Edit2) {
+                if (Button1->isEnabled()) Button1->setFocus();
+                return true;
+            }
+            if (watched == Button1) {
+                if (Button1->isEnabled()) Button1->click();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tfrmsetnewpwd::store()
+{
+    if (!Button1->isEnabled()) return;
+    const bool ok = mode_ == PasswordDialogMode::Account ? AccountService::SetAccountPassword(Edit1->text())
+                                                         : AccountService::SetSafePassword(Edit1->text());
+    if (!ok) {
+        // Nothing was stored: say so and let the user try again or cancel.
+        MsgBox::warn(this, QStringLiteral("密码保存失败！"));
+        return;
+    }
+    accept();
+}
+
+bool Tfrmsetnewpwd::run(QWidget* parent, PasswordDialogMode mode)
+{
+    QPointer<Tfrmsetnewpwd> dlg = new Tfrmsetnewpwd(parent);
+    dlg->setMode(mode);
+    if (parent) dlg->setWindowModality(Qt::WindowModal);
+    const int r = dlg->exec();
+    if (dlg) dlg->deleteLater();
+    return r == QDialog::Accepted;
+}

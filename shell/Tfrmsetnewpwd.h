@@ -1,0 +1,37 @@
+#pragma once
+// The set-password dialog ("输入密码"): 密码 and 确认密码, 确定 enabled only
+// while both are equal and not empty; stores the account or the password
+// safe's password.
+#include <QDialog>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+class Tfrmsetnewpwd : public QDialog {
+    Q_OBJECT
+public:
+    enum class PasswordDialogMode { Account, Safe };
+
+    explicit Tfrmsetnewpwd(QWidget* parent = nullptr);
+    void setMode(PasswordDialogMode mode) { mode_ = mode; }
+    PasswordDialogMode mode() const { return mode_; }
+
+    // Shows a fresh dialog modally; true when a password was stored.
+    static bool run(QWidget* parent, PasswordDialogMode mode = PasswordDialogMode::Account);
+
+    QGroupBox* GroupBox1;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QPushButton* Button1; // 确定
+    QPushButton* Button2; // 取消
+    QPushButton* Button3; // 清除
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateOk();
+    void store();
+    PasswordDialogMode mode_ = PasswordDialogMode::Account;
+};

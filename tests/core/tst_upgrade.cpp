@@ -1,0 +1,152 @@
+// The upgrade of older account files, against fixtures built in the older
+// shapes from the real template.
+#include "support/TestMain.h"
+#include "support/FixedClock.h"
+
+#include "core/AccountService.h"
+#include "core/AccountUpgrade.h"
+#include "core/InstallSettings.h"
+#include "platform/AppDir.h"
+#include "platform/RunSql.h"
+
+class TestUpgrade : public QObject {
+    Q_OBJECT
+    int n = 0;
+
+    // A template copy opened on db, with field1 set to version.
+    void fixture(Database& db, const QString& version)
+    {
+        const QString path = AppDir() + QStringLiteral("data/fx%1.lmz").arg(++n);
+        QVERIFY(AccountService::CreateAccountFile(path));
+        QVERIFY(db.open(path, DbPassword()));
+        QVERIFY(db.exec("update usermsg set field1=?", {version}));
+    }
+    static QString field1(Database& db) { return db.scalar("select field1 from usermsg").toString(); }
+    static int count(Database& db, const QString& sql) { return db.scalar(sql).toInt(); }
+
+private Q_SLOTS:
+    void legacy470CleansTheSafeLabels()
+    {
+        Database db;
+        fixture(db, "470");
+        QVERIFY(db.exec("drop table psdboxpls"));
+        QVERIFY(db.exec("insert into psdbox (id, boxtitle) values (1, 'x')"));
+        for (auto [id, label] : {std::pair{1, "a"}, {1, "b"}, {2, "a"}, {99, "c"}})
+            QVERIFY(db.exec("insert into psdboxplace (psdboxid, placename, indexnum) values (?,?,0)",
+                            {id, QString::fromUtf8(label)}));
+        UpgradeAccount(db, "470");
+        QCOMPARE(count(db, "select count(*) from psdboxplace"), 2);
+        QCOMPARE(count(db, "select count(*) from psdboxplace where psdboxid<>1"), 0);
+        QCOMPARE(count(db, "select count(*) from psdboxpls"), 3);
+        QCOMPARE(count(db, "select count(distinct plname) from psdboxpls"), 3);
+        QCOMPARE(count(db, "select count(*) from psdboxpls where indexnum<>0"), 0);
+        QCOMPARE(field1(db), QStringLiteral("520"));
+    }
+
+    void versionStamps_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("legacyStepsRun");
+        QTest::newRow("no number") << "abc" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("479") << "479" << true;
+        QTest::newRow("480") << "480" << false;
+        QTest::newRow("newer") << "530" << false;
+    }
+    void versionStamps()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, legacyStepsRun);
+        Database db;
+        fixture(db, stored);
+        QVERIFY(db.exec("drop table psdboxpls"));
+        QVERIFY(db.exec("insert into psdboxplace (psdboxid, placename) values (42, 'orphan')"));
+        UpgradeAccount(db, stored);
+        QCOMPARE(db.hasTable("psdboxpls"), legacyStepsRun);
+        QCOMPARE(count(db, "select count(*) from psdboxplace"), legacyStepsRun ? 0 : 1);
+        QCOMPARE(field1(db), QStringLiteral("520"));
+    }
+
+    void droppedTargetComesBackWithItsColumns()
+    {
+        Database db;
+        fixture(db, "520");
+        QVERIFY(db.exec("drop table target"));
+        QVERIFY(db.exec("drop table mytask"));
+        QVERIFY(db.exec("create table mytask (id integer primary key autoincrement, rctitle text, updatetime text)"));
+        QVERIFY(db.exec("drop table dydoc"));
+        QVERIFY(db.exec("create table dydoc (id integer, title text)"));
+        UpgradeAccount(db, "520");
+        QVERIFY(db.hasTable("target"));
+        QVERIFY(db.hasColumn("target", "overdate"));
+        for (const char* t : {"rctable", "rcmytask", "mytask", "newnote", "dydoc"}) {
+            QVERIFY2(db.hasColumn(t, "tagid"), t);
+            QVERIFY2(db.hasColumn(t, "tagpath"), t);
+        }
+        QVERIFY(db.hasColumn("mytask", "googleid"));
+        QVERIFY(db.hasColumn("mytask", "inserttime"));
+    }
+
+    void missingAccountBookIsCreatedWithItsCategories()
+    {
+        Database db;
+        fixture(db, "520");
+        QVERIFY(db.exec("drop table moneytype"));
+        QVERIFY(db.exec("drop table moneylist"));
+        UpgradeAccount(db, "520");
+        QVERIFY(db.hasTable("moneylist"));
+        QCOMPARE(count(db, "select count(*) from moneytype"), 41);
+        const int traffic = count(db, "select id from moneytype where xmname='交通'");
+        SqlQuery q(&db);
+        QVERIFY(RunSql(q, "select count(*) from moneytype where pid=?", {traffic}));
+        QCOMPARE(q.value(0).toInt(), 5);
+        QVERIFY(RunSql(q, "select pid from moneytype where xmname='会计'"));
+        QCOMPARE(q.value(0).toInt(), count(db, "select id from moneytype where xmname='教育培训'"));
+        // An existing one is left as it is.
+        QVERIFY(db.exec("delete from moneytype where id>3"));
+        UpgradeAccount(db, "520");
+        QCOMPARE(count(db, "select count(*) from moneytype"), 3);
+    }
+
+    void addedColumnsTakeTheirFirstValues()
+    {
+        FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(22, 15, 30)));
+        Database db;
+        fixture(db, "470");
+        QVERIFY(db.exec("drop table rctable"));
+        QVERIFY(db.exec("create table rctable (id integer primary key autoincrement, rctitle text)"));
+        QVERIFY(db.exec("insert into rctable (rctitle) values ('x')"));
+        QVERIFY(db.exec("drop table mytask"));
+        QVERIFY(db.exec("create table mytask (id integer primary key autoincrement, updatetime text)"));
+        QVERIFY(db.exec("insert into mytask (updatetime) values ('2020-01-02 03:04:05')"));
+        UpgradeAccount(db, "470");
+        QCOMPARE(db.scalar("select updatetime from rctable").toString(), QStringLiteral("2026-12-13 22:15:30"));
+        QCOMPARE(db.scalar("select inserttime from mytask").toString(), QStringLiteral("2020-01-02 03:04:05"));
+        for (const char* c : {"myfield1", "myfield2", "myfield3", "myfield4"}) QVERIFY(db.hasColumn("rctable", c));
+    }
+
+    void missingScheduleTableEndsTheUpgradeEarly()
+    {
+        Database db;
+        fixture(db, "479");
+        QVERIFY(db.exec("drop table rctable"));
+        QVERIFY(db.exec("drop table psdboxpls"));
+        UpgradeAccount(db, "479");
+        QVERIFY(db.hasTable("gtdnotemain"));
+        QVERIFY(!db.hasTable("psdboxpls")); // the later steps wait for the next opening
+        QCOMPARE(field1(db), QStringLiteral("479"));
+    }
+
+    void indexesAreCreated()
+    {
+        Database db;
+        fixture(db, "520");
+        QVERIFY(db.exec("drop index ix_rwtable_alarmdate"));
+        UpgradeAccount(db, "520");
+        QCOMPARE(count(db, "select count(*) from sqlite_master where type='index' and name='ix_rwtable_alarmdate'"), 1);
+        QCOMPARE(count(db, "select count(*) from sqlite_master where type='index' and name='ix_doc_owner'"), 1);
+    }
+};
+
+QM_TEST_MAIN(TestUpgrade)
+#include "tst_upgrade.moc"

@@ -1,0 +1,35 @@
+#include "support/TestAccount.h"
+
+#include "core/AccountState.h"
+#include "core/TCustomerData.h"
+
+bool TestAccountUi::askPassword(const QString& groupCaption, QString& entry)
+{
+    ++passwordPrompts;
+    promptCaptions << groupCaption;
+    if (passwords.isEmpty()) return false;
+    entry = passwords.takeFirst();
+    return true;
+}
+
+TestAccount::TestAccount(const QString& name, bool openNow)
+{
+    data_ = TCustomerData::instance();
+    if (!data_) {
+        data_ = new TCustomerData;
+        ownsData_ = true;
+    }
+    path_ = AccountService::PathForName(name);
+    AccountService::CreateAccountFile(path_);
+    if (openNow) open();
+}
+
+bool TestAccount::open() { return AccountService::OpenAccount(path_, false, ui); }
+
+TestAccount::~TestAccount()
+{
+    if (ownsData_) {
+        delete data_;
+        Account() = AccountState();
+    }
+}
