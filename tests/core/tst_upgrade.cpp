@@ -6,6 +6,7 @@
 #include "core/AccountService.h"
 #include "core/AccountUpgrade.h"
 #include "core/InstallSettings.h"
+#include "platform/Database.h"
 #include "platform/AppDir.h"
 #include "platform/RunSql.h"
 
