@@ -1,10 +1,20 @@
 #include "core/Startup.h"
 
+#include "core/AccountState.h"
+#include "core/InstanceGuard.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
 #include "platform/AppDir.h"
 #include "platform/DebugLog.h"
+#include "platform/IniFile.h"
 #include "platform/TempDir.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/ProgramSettings.h"
+#include "shell/Tfrmmain.h"
+#include "shell/Tfrmnewdataform.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -24,11 +34,11 @@ void installTerminateHandler(QApplication& app)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0) return;
     auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char c;
         (void)!::read(g_signalFds[1], &c, 1);
-        app.closeAllWindows();
-        app.quit();
+        if (Tfrmmain* m = Tfrmmain::instance()) m->quitProgram();
+        else QApplication::quit();
     });
     struct sigaction sa {};
     sa.sa_handler = onTerminateSignal;
@@ -44,11 +54,51 @@ int RunQuillmarch(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("quillmarch"));
     app.setApplicationDisplayName(QStringLiteral("墨舟"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     app.setQuitOnLastWindowClosed(false);
     AppDir();
     DebugLog::install();
+
+    bool several = false, minimizeAfterAutoStart = true;
+    {
+        IniFile ini(ConfigIniPath());
+        several = ini.readBool(QStringLiteral("SYS"), QStringLiteral("startall"), false);
+        minimizeAfterAutoStart = ini.readBool(QStringLiteral("SYS"), QStringLiteral("AutStMin"), true);
+    }
+    InstanceGuard guard;
+    if (!several && !guard.acquire()) {
+        InstanceGuard::sendToggleRequest();
+        return 0;
+    }
+    const QString startParam = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
+    const bool autoStart = startParam == QLatin1String("start");
+
     installTerminateHandler(app);
-    int rc = app.exec();
+    RegisterModuleViews();
+    TForm1 services;
+    TCustomerData data;
+    Tfrmmain main;
+    QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
+
+    const QString last = Account().CurrentDbFile;
+    if (!last.isEmpty() && QFileInfo::exists(last)) {
+        if (autoStart && minimizeAfterAutoStart) {
+            main.OpenAccount(last, true);
+        } else if (main.OpenAccount(last, false)) {
+            main.showMain();
+        } else {
+            main.hideMain();
+        }
+    } else {
+        main.showMain();
+        Tfrmnewdataform::showShared(main, &main);
+        if (TForm1::quitRequested()) return 0;
+        main.showMain();
+    }
+    if (Settings().MainFormState == QLatin1String("Maximized")) main.setWindowState(main.windowState() | Qt::WindowMaximized);
+
+    if (TForm1::quitRequested()) return 0;
+    const int rc = app.exec();
     ClearTempDir();
     return rc;
 }

@@ -1,0 +1,184 @@
+#include "core/TForm1.h"
+
+#include "core/AccountState.h"
+#include "core/InternalLink.h"
+#include "core/TCustomerData.h"
+#include "platform/RunSql.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QSystemTrayIcon>
+
+namespace {
+TForm1* g_instance = nullptr;
+bool g_quitRequested = false;
+} // namespace
+
+bool TForm1::quitRequested() { return g_quitRequested; }
+
+TForm1::TForm1(QObject* parent) : QObject(parent)
+{
+    if (!g_instance) g_instance = this;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/app.svg")), this);
+        tray_->setToolTip(QStringLiteral("墨舟"));
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (QApplication::activeModalWidget()) return; // a modal dialog is open
+            if (r == QSystemTrayIcon::Trigger) Q_EMIT trayLeftClicked();
+            else if (r == QSystemTrayIcon::Context) Q_EMIT trayRightClicked();
+        });
+        tray_->show();
+    }
+}
+
+TForm1::~TForm1()
+{
+    if (g_instance == this) g_instance = nullptr;
+}
+
+TForm1* TForm1::instance() { return g_instance; }
+
+bool TForm1::hasTray() const { return tray_ && tray_->isVisible(); }
+
+void TForm1::setLinkOpener(const QString& kind, LinkOpener opener) { openers_.insert(kind.toLower(), std::move(opener)); }
+
+bool TForm1::hasLinkOpener(const QString& kind) const { return bool(openers_.value(kind.toLower())); }
+
+void TForm1::OpenInternalLink(const QString& link)
+{
+    QString kind;
+    qint64 id = 0;
+    if (!InternalLink::parse(link, kind, id)) return;
+    const LinkOpener opener = openers_.value(kind);
+    if (!opener) return;
+    try {
+        opener(id);
+    } catch (...) {
+    }
+}
+
+void TForm1::registerEditor(const QString& name, QWidget* window)
+{
+    for (auto& e : editors_)
+        if (e.first == name) {
+            e.second = window;
+            return;
+        }
+    editors_.append({name, window});
+}
+
+void TForm1::unregisterEditor(const QString& name)
+{
+    editors_.removeIf([&](const auto& e) { return e.first == name; });
+}
+
+QStringList TForm1::OpenEditorList() const
+{
+    QStringList out;
+    for (const auto& e : editors_) out << e.first;
+    return out;
+}
+
+QWidget* TForm1::editorNamed(const QString& name) const
+{
+    for (const auto& e : editors_)
+        if (e.first == name) return e.second;
+    return nullptr;
+}
+
+void TForm1::registerCollector(const QString& name, QWidget* window)
+{
+    collectors_.removeIf([&](const auto& e) { return e.first == name; });
+    collectors_.append({name, window});
+}
+
+void TForm1::unregisterCollector(const QString& name)
+{
+    collectors_.removeIf([&](const auto& e) { return e.first == name; });
+}
+
+QList<QWidget*> TForm1::collectors()
+{
+    collectors_.removeIf([](const auto& e) { return e.second.isNull(); });
+    QList<QWidget*> out;
+    for (const auto& e : collectors_) out << e.second;
+    return out;
+}
+
+void TForm1::ReshowCollectors()
+{
+    for (QWidget* w : collectors()) {
+        w->hide();
+        w->show();
+        w->raise();
+    }
+}
+
+void TForm1::DeleteInboxItem(qint64 keyId)
+{
+    if (keyId <= 0 || !Db().isOpen()) return;
+    Transaction t(Db());
+    Db().exec(QStringLiteral("delete from usernote where keyid=?"), {keyId});
+    Db().exec(QStringLiteral("delete from notelinkplace where noteid=?"), {keyId});
+    Db().exec(QStringLiteral("delete from doc where dbid=? and dbtype=3"), {keyId});
+    t.commit();
+    if (onInboxItemDeleted) onInboxItemDeleted(keyId);
+}
+
+namespace {
+// Deletes one picture row; a copied file goes when no other row names it.
+bool deletePictureRow(qint64 id, int fileType, const QString& fileName)
+{
+    Database& db = Db();
+    db.exec(QStringLiteral("delete from userpic where id=?"), {id});
+    if (fileType != 0) return true;
+    QString name = fileName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return true;
+    SqlQuery q(&db);
+    if (RunSql(q, QStringLiteral("select id from userpic where filetype=0 and (filename=? or filename like ? escape '!')"),
+               {name, QStringLiteral("%/") + QString(name).replace(QLatin1Char('!'), QLatin1String("!!"))
+                                                    .replace(QLatin1Char('%'), QLatin1String("!%"))
+                                                    .replace(QLatin1Char('_'), QLatin1String("!_"))}) &&
+        !q.eof())
+        return true;
+    const QString path = Account().PhotoDir + name;
+    return !QFileInfo::exists(path) || QFile::remove(path);
+}
+} // namespace
+
+bool TForm1::DeleteContactPictures(qint64 contactId)
+{
+    SqlQuery q(&Db());
+    if (!RunSql(q, QStringLiteral("select id, filetype, filename from userpic where useruid=?"), {contactId})) return true;
+    bool allGone = true;
+    for (; !q.eof(); q.next())
+        if (!deletePictureRow(q.toInt64(QStringLiteral("id")), q.toInt(QStringLiteral("filetype"), -1),
+                              q.str(QStringLiteral("filename"))))
+            allGone = false;
+    return allGone;
+}
+
+void TForm1::DeletePicture(qint64 pictureId)
+{
+    SqlQuery q(&Db());
+    if (!RunSql(q, QStringLiteral("select id, filetype, filename from userpic where id=?"), {pictureId}) || q.eof())
+        return;
+    deletePictureRow(pictureId, q.toInt(QStringLiteral("filetype"), -1), q.str(QStringLiteral("filename")));
+}
+
+void TForm1::shutdown()
+{
+    g_quitRequested = true;
+    if (TCustomerData* d = TCustomerData::instance()) d->dbConnection.close();
+    Account().AccountOpen = false;
+    if (tray_) tray_->hide();
+    // Modal dialogs still open end with the program.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The shared-services object: one owner for what every module shares. It
+// opens internal links in the editor of their kind, keeps the registries of
+// open article editors and collectors, cleans up after an in-basket item was
+// turned into another record, deletes contact pictures, holds the tray icon
+// and ends the program in order.
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QSystemTrayIcon;
+
+class TForm1 : public QObject {
+    Q_OBJECT
+public:
+    explicit TForm1(QObject* parent = nullptr);
+    ~TForm1() override;
+    static TForm1* instance();
+
+    // --- internal links
+    using LinkOpener = std::function<void(qint64 id)>;
+    // Registers the opener of a link kind ("task", "schedule", "contact",
+    // "note", "references", "diary", "goal"); kinds without one open nothing.
+    void setLinkOpener(const QString& kind, LinkOpener opener);
+    bool hasLinkOpener(const QString& kind) const;
+    // Opens the record a link names; failures are swallowed.
+    void OpenInternalLink(const QString& link);
+
+    // --- registries of named windows (article editors, collectors)
+    void registerEditor(const QString& name, QWidget* window);
+    void unregisterEditor(const QString& name);
+    QStringList OpenEditorList() const;
+    QWidget* editorNamed(const QString& name) const;
+    void registerCollector(const QString& name, QWidget* window);
+    void unregisterCollector(const QString& name);
+    // Live collectors, in registration order; dead names are dropped.
+    QList<QWidget*> collectors();
+    // Hides and shows every collector again, bringing them in front.
+    void ReshowCollectors();
+
+    // --- clean-up and pictures
+    // After an in-basket item became another record.
+    void DeleteInboxItem(qint64 keyId);
+    std::function<void(qint64 keyId)> onInboxItemDeleted; // the in-basket view drops its node
+    // Deletes every picture of a contact (false when a copied file stayed).
+    bool DeleteContactPictures(qint64 contactId);
+    void DeletePicture(qint64 pictureId);
+
+    // --- tray
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    bool hasTray() const;
+
+    // --- program end: closes the connection, the windows and the tray.
+    void shutdown();
+    static bool quitRequested();
+
+Q_SIGNALS:
+    void trayLeftClicked();
+    void trayRightClicked();
+
+private:
+    QHash<QString, LinkOpener> openers_;
+    QList<QPair<QString, QPointer<QWidget>>> editors_;
+    QList<QPair<QString, QPointer<QWidget>>> collectors_;
+    QSystemTrayIcon* tray_ = nullptr;
+};

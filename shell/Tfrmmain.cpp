@@ -1,0 +1,680 @@
+#include "shell/Tfrmmain.h"
+
+#include "core/AccountState.h"
+#include "core/EditorRegistry.h"
+#include "core/FileRoutines.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "platform/Shell.h"
+#include "platform/TempDir.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/PasswordCommands.h"
+#include "shell/ProgramSettings.h"
+#include "shell/Tfrminputpsd.h"
+#include "shell/Tfrmnewdataform.h"
+#include "shell/WebAddresses.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QWindowStateChangeEvent>
+
+namespace {
+Tfrmmain* g_main = nullptr;
+
+struct NavInfo {
+    const char* name;
+    const char* caption;
+    ViewKind kind;
+};
+// The eight navigation buttons by their fixed number (toolbar0N is index N-1).
+const NavInfo kNav[8] = {
+    {"toolbar01", "墨舟今日", ViewKind::Today},   {"toolbar02", "工作篮", ViewKind::Inbox},
+    {"toolbar03", "目标", ViewKind::Goal},        {"toolbar04", "日程表", ViewKind::Schedule},
+    {"toolbar05", "任务", ViewKind::Task},        {"toolbar06", "人脉", ViewKind::Contact},
+    {"toolbar07", "日记资料", ViewKind::Document}, {"toolbar08", "备忘录", ViewKind::Memo},
+};
+// The shortcut menu spells the in-basket "工作蓝".
+const char* const kNavMenuCaptions[8] = {"墨舟今日", "工作蓝", "目标", "日程表", "任务", "人脉", "日记资料", "备忘录"};
+
+bool navButtonVisible(const QString& name, const void* context)
+{
+    auto* self = static_cast<const Tfrmmain*>(context);
+    QToolButton* b = self->FindNavButton(name);
+    return b && !b->isHidden();
+}
+
+void removeIfExists(const QString& path)
+{
+    if (QFileInfo::exists(path)) QFile::remove(path);
+}
+} // namespace
+
+Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
+{
+    if (!g_main) g_main = this;
+    setObjectName(QStringLiteral("frmmain"));
+    setWindowTitle(QStringLiteral("墨舟"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    FormCreate();
+}
+
+Tfrmmain::~Tfrmmain()
+{
+    if (g_main == this) g_main = nullptr;
+}
+
+Tfrmmain* Tfrmmain::instance() { return g_main; }
+
+// ---------------------------------------------------------------- creation
+
+void Tfrmmain::prepareFolders()
+{
+    const QString app = AppDir();
+    for (const char* sub : {"res/image/", "res/style/", "data/backup/", "res/skins/", "template.files/"})
+        QDir().mkpath(app + QLatin1String(sub));
+    TempDir();
+    QDir().mkpath(Settings().BackupDir);
+    // Calendar-type icons, written again at every start until they exist.
+    const QDir styles(QStringLiteral(":/style"));
+    for (const QString& f : styles.entryList(QDir::Files)) {
+        const QString target = app + QStringLiteral("res/style/") + f;
+        if (!QFileInfo::exists(target)) SaveResourceToFile(QStringLiteral(":/style/") + f, target);
+    }
+}
+
+void Tfrmmain::FormCreate()
+{
+    ProgramSettings& s = Settings();
+    s.load();
+    prepareFolders();
+    Account().CurrentDbFile = s.CurrentDbFile;
+    Account().WindowLocked = s.OpenPsd;
+
+    buildMenus();
+    buildNavBar();
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    client_ = new QStackedWidget(central);
+    emptyClient_ = new QWidget(client_);
+    client_->addWidget(emptyClient_);
+    layout->addWidget(navScroll_);
+    layout->addWidget(client_, 1);
+    setCentralWidget(central);
+    buildStatusLine();
+
+    // Navigation buttons: visibility, order.
+    navOrder_ = NavOrder::parse(s.NavOrder);
+    for (int i = 0; i < 8; ++i)
+        navButtons_[i]->setHidden(!s.NavVisible[i] || !ModuleRegistry::has(kNav[i].kind));
+    LayoutNavBar();
+
+    resize(s.FormWidth, s.FormHeight);
+    move(s.FormLeft, s.FormTop);
+    if (s.MainFormState == QLatin1String("Maximized")) setWindowState(windowState() | Qt::WindowMaximized);
+
+    if (TCustomerData* d = TCustomerData::instance()) d->setAutoBackup(s.AutoBackupOn);
+    if (TForm1* f = TForm1::instance()) {
+        connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);
+        connect(f, &TForm1::trayRightClicked, this, &Tfrmmain::onTrayRightClick);
+    }
+    updateAccountCommands();
+}
+
+void Tfrmmain::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    fileMenu_ = bar->addMenu(QStringLiteral("文件(&F)"));
+    operationMenu_ = bar->addMenu(QStringLiteral("操作(&O)"));
+    viewMenu_ = bar->addMenu(QStringLiteral("视图(&V)"));
+    toolsMenu_ = bar->addMenu(QStringLiteral(" 工具(&T) "));
+    helpMenu_ = bar->addMenu(QStringLiteral(" 帮助(&H) "));
+    shortcutMenu_ = new QMenu(QStringLiteral("快捷键"), this);
+
+    // File
+    QAction* openAccount = fileMenu_->addAction(QStringLiteral("新建/打开帐户"), this,
+                                                [this] { Tfrmnewdataform::showShared(*this, this); });
+    openAccount->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    fileMenu_->addSeparator();
+    QAction* refresh = fileMenu_->addAction(QStringLiteral("刷新数据"), this, [this] {
+        if (!Account().AccountOpen) return;
+        FreeModuleViews();
+        toolbar01Click(nullptr);
+    });
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setObjectName(QStringLiteral("refreshData"));
+    addAction(refresh); // hidden in the menu, its key still works
+    refresh->setVisible(false);
+    protect_ = fileMenu_->addAction(QStringLiteral("密码保护"), this, [this] { ProtectWithPassword(this); });
+    unprotect_ = fileMenu_->addAction(QStringLiteral("取消密码保护"), this, [this] { RemovePasswordProtection(this); });
+    printPreview_ = new QAction(QStringLiteral("打印预览"), this);
+    printPreview_->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    printPreview_->setEnabled(false);
+    connect(printPreview_, &QAction::triggered, this, [this] { runViewCommand(ViewCommand::PrintPreview); });
+    addAction(printPreview_);
+    fileMenu_->addSeparator();
+    QAction* quit = fileMenu_->addAction(QStringLiteral("退出"), this, &Tfrmmain::quitProgram);
+    quit->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));
+
+    // Operations
+    QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
+    selectAll->setObjectName(QStringLiteral("selectAll"));
+    operationMenu_->addAction(QStringLiteral("反向选择"), this, [this] { runViewCommand(ViewCommand::InvertSelection); });
+    delete_ = operationMenu_->addAction(QStringLiteral("删除"), this, [this] { runViewCommand(ViewCommand::Delete); });
+    toToday_ = operationMenu_->addAction(QStringLiteral("到今天"), this, [this] { runViewCommand(ViewCommand::GoToday); });
+    toToday_->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
+    toToday_->setEnabled(false);
+
+    // View: one item per view whose module exists.
+    static const char* const viewKeys[8] = {"Ctrl+1", "Ctrl+2", "Ctrl+0", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7"};
+    static const int viewMenuOrder[8] = {0, 1, 3, 4, 5, 6, 7, 2}; // today, inbox, schedule, tasks, contacts, docs, memos, goals
+    for (int idx : viewMenuOrder) {
+        const NavInfo& n = kNav[idx];
+        QAction* a = viewMenu_->addAction(QString::fromUtf8(n.caption), this, [this, kind = n.kind] { showView(kind); });
+        a->setShortcut(QKeySequence(QLatin1String(viewKeys[idx])));
+        a->setVisible(ModuleRegistry::has(n.kind));
+        viewActions_[size_t(n.kind)] = a;
+    }
+
+    // Tools
+    toolsMenu_->menuAction()->setVisible(false);
+
+    // Help
+    QAction* helpContents = helpMenu_->addAction(QStringLiteral("帮助目录"), this, [this] {
+        for (const char* name : {"帮助.chm", "help.chm", "help.html"}) {
+            const QString path = AppDir() + QString::fromUtf8(name);
+            if (QFileInfo::exists(path)) {
+                ShellOpen(path);
+                return;
+            }
+        }
+        MsgBox::info(this, QStringLiteral("文件已经不存在！"));
+    });
+    helpContents->setShortcut(QKeySequence(Qt::Key_F1));
+    helpMenu_->addAction(QStringLiteral("在线帮助"), this, [] { OpenUrl(WebAddresses::onlineHelp()); });
+    helpMenu_->addAction(QStringLiteral("反馈和建议"), this, [] { OpenUrl(WebAddresses::feedback()); });
+    helpMenu_->addAction(QStringLiteral("官方网站"), this, [] { OpenUrl(WebAddresses::home()); });
+
+    // The hidden shortcut menu: its keys act on the visible view.
+    struct Key { const char* seq; ViewCommand cmd; };
+    for (const Key& k : {Key{"Ctrl+Alt+Right", ViewCommand::MoveIn}, Key{"Ctrl+Alt+Left", ViewCommand::MoveOut},
+                         Key{"Ctrl+Alt+Up", ViewCommand::MoveUp}, Key{"Ctrl+Alt+Down", ViewCommand::MoveDown},
+                         Key{"Ctrl+N", ViewCommand::NewItem}, Key{"Ins", ViewCommand::NewItem},
+                         Key{"Ctrl+G", ViewCommand::NewGroup}}) {
+        QAction* a = shortcutMenu_->addAction(QString(), this, [this, c = k.cmd] { runViewCommand(c); });
+        a->setShortcut(QKeySequence(QLatin1String(k.seq)));
+        addAction(a);
+    }
+
+    // Tray menus.
+    icoPopupMenu_ = new QMenu(this);
+    icoPopupMenu_->addAction(QStringLiteral("最小化/还原主窗口"), this, &Tfrmmain::ToggleMainWindow);
+    icoPopupMenu_->addAction(QStringLiteral("打开主窗口"), this, [this] {
+        if (Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty() && !isVisible()) {
+            if (!AskAccountPassword(nullptr)) return;
+            showMain();
+            showMaximized();
+            return;
+        }
+        showMain();
+    });
+    icoPopupMenu_->addSeparator();
+    icoPopupMenu_->addAction(QStringLiteral("退出"), this, &Tfrmmain::quitProgram);
+
+    trayLoginMenu_ = new QMenu(this);
+    loginAction_ = trayLoginMenu_->addAction(QStringLiteral("登陆"), this, [this] {
+        const QString path = Account().CurrentDbFile;
+        if (!Account().AccountOpen && QFileInfo::exists(path)) {
+            if (OpenAccount(path, false)) showMain();
+            return;
+        }
+        if (AskAccountPassword(nullptr)) {
+            showMain();
+            showMaximized();
+        }
+    });
+    trayLoginMenu_->addAction(QStringLiteral("新建/打开帐户"), this, [this] { Tfrmnewdataform::showShared(*this, this); });
+    trayLoginMenu_->addSeparator();
+    trayLoginMenu_->addAction(QStringLiteral("退出"), this, &Tfrmmain::quitProgram);
+}
+
+void Tfrmmain::buildNavBar()
+{
+    navScroll_ = new QScrollArea(this);
+    navScroll_->setObjectName(QStringLiteral("navBar"));
+    navScroll_->setFixedWidth(84);
+    navScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    navScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    navScroll_->setFrameShape(QFrame::NoFrame);
+    navBar_ = new QWidget;
+    QPalette pal = navBar_->palette();
+    pal.setColor(QPalette::Window, Settings().NavBarColor);
+    navBar_->setPalette(pal);
+    navBar_->setAutoFillBackground(true);
+    navBar_->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (int i = 0; i < 8; ++i) {
+        auto* b = new QToolButton(navBar_);
+        b->setObjectName(QLatin1String(kNav[i].name));
+        b->setText(QString::fromUtf8(kNav[i].caption));
+        b->setIcon(QIcon(QStringLiteral(":/icons/nav0%1.svg").arg(i + 1)));
+        b->setIconSize(QSize(32, 32));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        b->setFixedSize(65, 61);
+        connect(b, &QToolButton::clicked, this, [this, b] { toolbar01Click(b); });
+        navButtons_[i] = b;
+    }
+    connect(navBar_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu menu(this);
+        for (int i = 0; i < 8; ++i) {
+            if (!ModuleRegistry::has(kNav[i].kind)) continue;
+            QMenu* sub = menu.addMenu(QString::fromUtf8(kNavMenuCaptions[i]));
+            QAction* show = sub->addAction(QStringLiteral("显示"));
+            show->setCheckable(true);
+            show->setChecked(!navButtons_[i]->isHidden());
+            connect(show, &QAction::triggered, this, [this, i](bool on) { setNavButtonVisible(i + 1, on); });
+            sub->addAction(QStringLiteral("上移"), this, [this, i] { moveNavButtonUp(i + 1); });
+            sub->addAction(QStringLiteral("下移"), this, [this, i] { moveNavButtonDown(i + 1); });
+        }
+        menu.exec(navBar_->mapToGlobal(pos));
+    });
+    navScroll_->setWidget(navBar_);
+    navScroll_->setWidgetResizable(false);
+    navBar_->resize(84, 4 + 8 * 64);
+}
+
+void Tfrmmain::buildStatusLine()
+{
+    statusInfo_ = new QLabel(this);
+    statusInfo_->setObjectName(QStringLiteral("lb1"));
+    statusBar()->addWidget(statusInfo_, 1);
+    auto* feedback = new QToolButton(this);
+    feedback->setText(QStringLiteral("我要提建议"));
+    feedback->setToolTip(QStringLiteral("我要提建议"));
+    feedback->setAutoRaise(true);
+    connect(feedback, &QToolButton::clicked, this, [] { OpenUrl(WebAddresses::feedback()); });
+    statusBar()->addPermanentWidget(feedback);
+    auto* web = new QLabel(QStringLiteral("<a href=\"home\">%1</a>").arg(WebAddresses::home().toHtmlEscaped()), this);
+    web->setObjectName(QStringLiteral("Label9"));
+    connect(web, &QLabel::linkActivated, this, [] { OpenUrl(WebAddresses::home()); });
+    statusBar()->addPermanentWidget(web);
+}
+
+// ---------------------------------------------------------------- accounts
+
+bool Tfrmmain::OpenAccount(const QString& path, bool silent)
+{
+    return AccountService::OpenAccount(path, silent, *this);
+}
+
+bool Tfrmmain::askPassword(const QString& groupCaption, QString& entry)
+{
+    return Tfrminputpsd::ask(this, groupCaption, entry);
+}
+
+void Tfrmmain::setStartCaption() { setWindowTitle(QStringLiteral("墨舟 专业时间管理软件")); }
+
+void Tfrmmain::closeMainWindow() { hideMain(); }
+
+void Tfrmmain::accountConnected() { updateAccountCommands(); }
+
+void Tfrmmain::freeCollector() {}
+
+void Tfrmmain::showStartupCollector() {}
+
+void Tfrmmain::accountOpened() { updateAccountCommands(); }
+
+void Tfrmmain::startUpdateCheck() {}
+
+void Tfrmmain::updateAccountCommands()
+{
+    const bool open = Account().AccountOpen || (TCustomerData::instance() && TCustomerData::instance()->isConnected());
+    operationMenu_->menuAction()->setVisible(open);
+    viewMenu_->menuAction()->setVisible(open);
+    bool anyTool = false;
+    for (QAction* a : toolsMenu_->actions()) anyTool = anyTool || a->isVisible();
+    toolsMenu_->menuAction()->setVisible(open && anyTool);
+    protect_->setEnabled(open);
+    unprotect_->setEnabled(open);
+    navScroll_->setVisible(open);
+}
+
+// ---------------------------------------------------------------- views
+
+ModuleView* Tfrmmain::visibleView() const
+{
+    for (const auto& v : views_)
+        if (v && client_->currentWidget() == v) return v;
+    return nullptr;
+}
+
+void Tfrmmain::updateViewCommands(ViewKind kind)
+{
+    printPreview_->setEnabled(kind == ViewKind::Schedule || kind == ViewKind::Task || kind == ViewKind::Contact);
+    toToday_->setEnabled(kind == ViewKind::Schedule || kind == ViewKind::Document);
+    delete_->setVisible(kind != ViewKind::Today);
+}
+
+bool Tfrmmain::showView(ViewKind kind)
+{
+    if (!Account().AccountOpen) return false;
+    if (!ModuleRegistry::has(kind)) return false;
+    if (kind == ViewKind::Document && Account().DocNeedsPassword) {
+        QString entry;
+        if (!Tfrminputpsd::ask(this, QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(), entry))
+            return false;
+        if (entry != Account().DocPassword) {
+            MsgBox::warn(this, QStringLiteral("密码不正确！"));
+            return false;
+        }
+    }
+    updateViewCommands(kind);
+    if (kind == ViewKind::Today && !views_[size_t(ViewKind::Task)] && ModuleRegistry::has(ViewKind::Task)) {
+        // The today page borrows the task view's lists: the task view comes first.
+        if (ModuleView* t = ModuleRegistry::create(ViewKind::Task, client_)) {
+            views_[size_t(ViewKind::Task)] = t;
+            client_->addWidget(t);
+            t->firstLoad();
+        }
+    }
+    ModuleView* v = views_[size_t(kind)];
+    if (!v) {
+        v = ModuleRegistry::create(kind, client_);
+        if (!v) return false;
+        views_[size_t(kind)] = v;
+        client_->addWidget(v);
+        v->firstLoad();
+    }
+    client_->setCurrentWidget(v);
+    v->perSwitch();
+    return true;
+}
+
+void Tfrmmain::FreeModuleViews()
+{
+    static const ViewKind order[] = {ViewKind::Today, ViewKind::Goal, ViewKind::Contact, ViewKind::Schedule,
+                                     ViewKind::Task, ViewKind::Inbox, ViewKind::Info, ViewKind::Document,
+                                     ViewKind::Memo};
+    client_->setCurrentWidget(emptyClient_);
+    for (ViewKind k : order) {
+        QPointer<ModuleView> v = views_[size_t(k)];
+        views_[size_t(k)] = nullptr;
+        if (!v) continue;
+        try {
+            v->closeView();
+        } catch (...) {
+            // a view that fails to close does not keep the others
+        }
+        if (v) {
+            client_->removeWidget(v);
+            delete v.data();
+        }
+    }
+    for (QToolButton* b : navButtons_) b->setChecked(false);
+}
+
+void Tfrmmain::toolbar01Click(QToolButton* button)
+{
+    if (!isVisible()) return;
+    const QString caption = button ? button->text() : Settings().StartViewCaption;
+    for (QToolButton* b : navButtons_) b->setChecked(false);
+    for (int i = 0; i < 8; ++i) {
+        if (navButtons_[i]->text() != caption) continue;
+        if (navButtons_[i]->isHidden()) {
+            // A view whose module this build lacks falls back to the first
+            // button that has one; a button the user hid opens nothing.
+            if (ModuleRegistry::has(kNav[i].kind) || button) return;
+            break;
+        }
+        navButtons_[i]->setChecked(true);
+        showView(kNav[i].kind);
+        return;
+    }
+    if (!navButtons_[0]->isHidden()) {
+        navButtons_[0]->setChecked(true);
+        showView(ViewKind::Today);
+        return;
+    }
+    if (ModuleRegistry::has(ViewKind::Today)) return; // today hidden by the user
+    for (int p = 1; p <= 8; ++p) {
+        QToolButton* b = FindNavButton(navOrder_.at(p));
+        if (!b || b->isHidden()) continue;
+        b->setChecked(true);
+        for (int i = 0; i < 8; ++i)
+            if (navButtons_[i] == b) showView(kNav[i].kind);
+        return;
+    }
+}
+
+void Tfrmmain::runViewCommand(ViewCommand command)
+{
+    if (!Account().AccountOpen) return;
+    ModuleView* v = visibleView();
+    if (command == ViewCommand::Delete && v == views_[size_t(ViewKind::Today)]) v = views_[size_t(ViewKind::Task)];
+    if (v && v->supports(command)) v->runCommand(command);
+}
+
+// ---------------------------------------------------------------- navigation bar
+
+QToolButton* Tfrmmain::FindNavButton(const QString& name) const
+{
+    if (name.isEmpty()) return nullptr;
+    for (QToolButton* b : navButtons_)
+        if (b->objectName().compare(name, Qt::CaseInsensitive) == 0) return b;
+    return nullptr;
+}
+
+void Tfrmmain::LayoutNavBar()
+{
+    int top = 4;
+    for (int p = 1; p <= 8; ++p) {
+        QToolButton* b = FindNavButton(navOrder_.at(p));
+        if (!b || b->isHidden()) continue;
+        b->move(8, top);
+        top += 64;
+    }
+}
+
+void Tfrmmain::setNavButtonVisible(int number, bool visible)
+{
+    if (number < 1 || number > 8) return;
+    navButtons_[number - 1]->setHidden(!visible);
+    IniFile ini(ConfigIniPath());
+    ini.writeBool(QStringLiteral("FormMain"), QStringLiteral("ToolBar0%1").arg(number), visible);
+    Settings().NavVisible[number - 1] = visible;
+    LayoutNavBar();
+}
+
+void Tfrmmain::moveNavButtonDown(int number)
+{
+    if (number < 1 || number > 8) return;
+    if (!navOrder_.moveDown(QLatin1String(kNav[number - 1].name), navButtonVisible, this)) return;
+    IniFile ini(ConfigIniPath());
+    ini.writeString(QStringLiteral("FormMain"), QStringLiteral("ToolBarPos"), navOrder_.text());
+    LayoutNavBar();
+}
+
+void Tfrmmain::moveNavButtonUp(int number)
+{
+    if (number < 1 || number > 8) return;
+    if (!navOrder_.moveUp(QLatin1String(kNav[number - 1].name), navButtonVisible, this)) return;
+    IniFile ini(ConfigIniPath());
+    ini.writeString(QStringLiteral("FormMain"), QStringLiteral("ToolBarPos"), navOrder_.text());
+    LayoutNavBar();
+}
+
+// ---------------------------------------------------------------- showing and hiding
+
+void Tfrmmain::showMain()
+{
+    if (!isVisible() && TForm1::instance()) TForm1::instance()->ReshowCollectors();
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Tfrmmain::hideMain()
+{
+    // Without a tray the window only minimises, so the program stays reachable.
+    if (TForm1::instance() && TForm1::instance()->hasTray()) hide();
+    else showMinimized();
+}
+
+void Tfrmmain::ToggleMainWindow()
+{
+    const bool locked = Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty();
+    if (locked && !isVisible()) {
+        if (!AskAccountPassword(nullptr)) return;
+        showMain();
+        return;
+    }
+    if (isVisible() && !isMinimized()) {
+        if (TForm1* f = TForm1::instance())
+            for (QWidget* c : f->collectors()) c->hide();
+        hideMain();
+        return;
+    }
+    showMain();
+}
+
+void Tfrmmain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!wasShownOnce_ && Account().AccountOpen && !visibleView()) {
+        wasShownOnce_ = true;
+        toolbar01Click(nullptr);
+    }
+    LayoutNavBar();
+}
+
+void Tfrmmain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && Settings().MinimizeToTray && TForm1::instance() &&
+        TForm1::instance()->hasTray()) {
+        // Minimised into the tray.
+        QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
+    }
+}
+
+// ---------------------------------------------------------------- tray
+
+void Tfrmmain::onTrayLeftClick()
+{
+    AccountState& acc = Account();
+    if (!acc.AccountOpen) {
+        if (QFileInfo::exists(acc.CurrentDbFile)) {
+            if (OpenAccount(acc.CurrentDbFile, false)) showMain();
+        } else {
+            Tfrmnewdataform::showShared(*this, nullptr);
+        }
+        return;
+    }
+    if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !isVisible()) {
+        if (!AskAccountPassword(nullptr)) return;
+        showMain();
+        showMaximized();
+        return;
+    }
+    showMain();
+}
+
+void Tfrmmain::onTrayRightClick()
+{
+    AccountState& acc = Account();
+    const bool locked = acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty();
+    if (!acc.AccountOpen || locked) {
+        loginAction_->setVisible(QFileInfo::exists(acc.CurrentDbFile));
+        trayLoginMenu_->popup(QCursor::pos());
+        return;
+    }
+    icoPopupMenu_->popup(QCursor::pos());
+}
+
+// ---------------------------------------------------------------- closing
+
+void Tfrmmain::quitProgram()
+{
+    if (closing_) return;
+    if (!FormCloseQuery()) return;
+    closeConfirmed_ = true;
+    closing_ = true;
+    hide();
+    if (TForm1* f = TForm1::instance()) f->shutdown();
+    else QApplication::quit();
+}
+
+void Tfrmmain::closeEvent(QCloseEvent* event)
+{
+    if (closeConfirmed_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (Settings().ExitOnClose) quitProgram();
+    else hideMain();
+}
+
+void Tfrmmain::saveWindowLayout()
+{
+    IniFile ini(ConfigIniPath());
+    const bool maximized = isMaximized();
+    ini.writeString(QStringLiteral("FormMain"), QStringLiteral("FormMainState"),
+                    maximized ? QStringLiteral("Maximized") : QStringLiteral("Normal"));
+    if (!maximized) {
+        ini.writeInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainHieght"), height());
+        ini.writeInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainWidth"), width());
+        ini.writeInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainTop"), y());
+        ini.writeInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainLeft"), x());
+    }
+}
+
+bool Tfrmmain::FormCloseQuery()
+{
+    // Editors with unsaved work, in the order they were opened.
+    for (RecordEditor* e : EditorRegistry::editors()) {
+        if (!e->isModified()) continue;
+        const auto answer = MsgBox::askYesNoCancel(this, QStringLiteral("是否保存资料：") + e->editorCaption() + QStringLiteral("?"));
+        if (answer == QMessageBox::Cancel) return false;
+        if (answer == QMessageBox::Yes && !e->saveRecord()) return false;
+    }
+    for (RecordEditor* e : EditorRegistry::editors()) e->discardWork();
+
+    // The views save their layout and pending work while the account is still open.
+    for (const auto& v : views_) {
+        if (!v) continue;
+        try {
+            v->saveLayout();
+        } catch (...) {
+        }
+    }
+    saveWindowLayout();
+    FreeModuleViews();
+    if (TCustomerData* d = TCustomerData::instance()) d->dbConnection.close();
+
+    // Working files.
+    ClearTempDir();
+    DeleteFolderTree(AppDir() + QStringLiteral("template.files/"));
+    for (const char* f : {"pretemplate.htm", "pretemphtml.htm", "pretemphtml.img", "template1.htm", "template.htm"})
+        removeIfExists(AppDir() + QLatin1String(f));
+    return true;
+}

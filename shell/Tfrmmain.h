@@ -1,0 +1,132 @@
+#pragma once
+// The main window: menu bar, navigation bar, the area of the module views and
+// the status line. It opens accounts (it is the windows' side of opening
+// one), switches and frees the views, answers the tray and the request of a
+// second copy, and saves its layout when it closes.
+#include "core/AccountService.h"
+#include "shell/ModuleView.h"
+#include "shell/NavOrder.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+
+class QAction;
+class QMenu;
+class QStackedWidget;
+class QToolButton;
+class QScrollArea;
+class QLabel;
+
+class Tfrmmain : public QMainWindow, public AccountUi {
+    Q_OBJECT
+public:
+    explicit Tfrmmain(QWidget* parent = nullptr);
+    ~Tfrmmain() override;
+    static Tfrmmain* instance();
+
+    // --- accounts (the windows' side)
+    bool OpenAccount(const QString& path, bool silent);
+    QWidget* messageParent() override { return this; }
+    bool askPassword(const QString& groupCaption, QString& entry) override;
+    void setStartCaption() override;
+    void showMainWindow() override { showMain(); }
+    void closeMainWindow() override;
+    void accountConnected() override;
+    void freeCollector() override;
+    void showStartupCollector() override;
+    void accountOpened() override;
+    void freeModuleViews() override { FreeModuleViews(); }
+    void openStartView() override { toolbar01Click(nullptr); }
+    void startUpdateCheck() override;
+
+    // --- views
+    void ShowTodayView() { showView(ViewKind::Today); }
+    void ShowInboxView() { showView(ViewKind::Inbox); }
+    void ShowGoalView() { showView(ViewKind::Goal); }
+    void ShowScheduleView() { showView(ViewKind::Schedule); }
+    void ShowTaskView() { showView(ViewKind::Task); }
+    void ShowContactView() { showView(ViewKind::Contact); }
+    void ShowDocumentView() { showView(ViewKind::Document); }
+    void ShowMemoView() { showView(ViewKind::Memo); }
+    void ShowInfoView() { showView(ViewKind::Info); }
+    bool showView(ViewKind kind);
+    void FreeModuleViews();
+    ModuleView* view(ViewKind kind) const { return views_[size_t(kind)]; }
+    ModuleView* visibleView() const;
+    // The navigation click; a null button opens the start view.
+    void toolbar01Click(QToolButton* button);
+
+    // --- navigation bar
+    QToolButton* FindNavButton(const QString& name) const;
+    void LayoutNavBar();
+    void setNavButtonVisible(int number, bool visible); // 显示
+    void moveNavButtonUp(int number);                    // 上移
+    void moveNavButtonDown(int number);                  // 下移
+    const NavOrder& navOrder() const { return navOrder_; }
+
+    // --- showing, hiding, the second copy's request
+    void showMain();
+    void hideMain();
+    void ToggleMainWindow();
+    // Closes everything and ends the program (File › 退出, tray 退出).
+    void quitProgram();
+
+    // The menus, for modules that add their commands.
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* operationMenu() const { return operationMenu_; }
+    QMenu* viewMenu() const { return viewMenu_; }
+    QMenu* toolsMenu() const { return toolsMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
+    QMenu* icoPopupMenu() const { return icoPopupMenu_; }
+    QMenu* TBPopupMenu1() const { return trayLoginMenu_; }
+    QAction* printPreviewAction() const { return printPreview_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildMenus();
+    void buildNavBar();
+    void buildStatusLine();
+    void prepareFolders();
+    void updateAccountCommands();
+    void updateViewCommands(ViewKind kind);
+    // The closing steps; false when the user cancelled at an editor question.
+    bool FormCloseQuery();
+    void runViewCommand(ViewCommand command);
+    void onTrayLeftClick();
+    void onTrayRightClick();
+    void saveWindowLayout();
+
+    std::array<QPointer<ModuleView>, size_t(ViewKind::Count)> views_{};
+    std::array<QToolButton*, 8> navButtons_{};
+    QScrollArea* navScroll_ = nullptr;
+    QWidget* navBar_ = nullptr;
+    QStackedWidget* client_ = nullptr;
+    QWidget* emptyClient_ = nullptr;
+    NavOrder navOrder_;
+    QLabel* statusInfo_ = nullptr;
+
+    QMenu* fileMenu_ = nullptr;
+    QMenu* operationMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QMenu* shortcutMenu_ = nullptr;
+    QMenu* icoPopupMenu_ = nullptr;
+    QMenu* trayLoginMenu_ = nullptr;
+    QAction* loginAction_ = nullptr;
+    QAction* printPreview_ = nullptr;
+    QAction* toToday_ = nullptr;
+    QAction* delete_ = nullptr;
+    QAction* protect_ = nullptr;
+    QAction* unprotect_ = nullptr;
+    std::array<QAction*, size_t(ViewKind::Count)> viewActions_{};
+    bool closing_ = false;
+    bool closeConfirmed_ = false;
+    bool wasShownOnce_ = false;
+};

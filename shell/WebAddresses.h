@@ -1,0 +1,17 @@
+#pragma once
+// The web addresses the program opens: installation settings in config.ini
+// [WEB], with our own defaults.
+#include <QString>
+
+class WebAddresses {
+public:
+    static QString home();      // 官方网站, the status line's address label
+    static QString onlineHelp(); // 在线帮助
+    static QString feedback();  // 反馈和建议, 我要提建议
+    static QString news();      // 网上资讯
+    static QString downloads(); // 网上资料
+    static QString videos();    // 网上视听
+    static QString updateHost(); // where "soft.txt" and the update list live
+private:
+    static QString read(const char* key, const char* def);
+};
