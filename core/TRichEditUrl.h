@@ -1,0 +1,48 @@
+#pragma once
+// A rich-text memo that recognises web addresses and the program's internal
+// links while the user types, shows them as links and reacts to a click: an
+// internal link goes to onUrlClick when it is set, any other link (and an
+// internal one without a handler) is opened by the desktop.
+#include <QTextEdit>
+#include <QVector>
+#include <functional>
+
+class QMenu;
+
+class TRichEditUrl : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TRichEditUrl(QWidget* parent = nullptr);
+
+    bool URLDetect() const { return urlDetect_; }
+    void setURLDetect(bool on);
+
+    // Raised for internal links only, with the link text as the memo holds it.
+    std::function<void(const QString& url)> onUrlClick;
+
+    struct Link {
+        int start;
+        int length;
+        QString text;
+        bool internal;
+    };
+    QVector<Link> links() const { return links_; }
+    // The link at a document position, or nullptr.
+    const Link* linkAt(int position) const;
+
+    // The shared edit menu: 撤消, 剪切, 复制, 粘贴, 全选, 插入日期, 插入时间.
+    QMenu* createEditMenu();
+    void insertDate();
+    void insertTime();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void detectLinks();
+    void openLink(const Link& link);
+    bool urlDetect_ = true;
+    QVector<Link> links_;
+};

@@ -1,0 +1,90 @@
+// One copy per installation: a second start asks the first one to show or
+// hide its window and ends without writing anything; startall lets copies
+// run side by side.
+#include "support/TestMain.h"
+
+#include "core/InstanceGuard.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+QProcess* start(QObject* parent, const QString& home, const QStringList& args = {})
+{
+    auto* p = new QProcess(parent);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLMARCH_HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/xdg-config");
+    env.insert("XDG_DATA_HOME", home + "/xdg-data");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral(QM_BINARY_DIR "/quillmarch"), args);
+    return p;
+}
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestInstance : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void secondCopyHandsOverAndEnds()
+    {
+        const QString home = TestHome::reset();
+        QProcess* first = start(this, home);
+        QVERIFY(first->waitForStarted());
+        QTest::qWait(1500);
+        QCOMPARE(first->state(), QProcess::Running);
+        const QByteArray iniBefore = fileBytes(home + "config.ini");
+        QProcess* second = start(this, home);
+        QVERIFY(second->waitForFinished(15000));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(fileBytes(home + "config.ini"), iniBefore);
+        QCOMPARE(first->state(), QProcess::Running);
+        first->terminate();
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitCode(), 0);
+    }
+
+    void theFirstCopyReceivesTheToggleRequest()
+    {
+        const QString home = TestHome::reset();
+        InstanceGuard guard;
+        QVERIFY(guard.acquire());
+        int toggles = 0;
+        connect(&guard, &InstanceGuard::toggleRequested, this, [&] { ++toggles; });
+        QProcess* second = start(this, home);
+        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 15000);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(toggles, 1);
+    }
+
+    void startallLetsCopiesRunSideBySide()
+    {
+        const QString home = TestHome::reset();
+        {
+            IniFile ini(home + "config.ini");
+            ini.writeBool("SYS", "startall", true);
+        }
+        QProcess* first = start(this, home);
+        QProcess* second = start(this, home);
+        QVERIFY(first->waitForStarted());
+        QVERIFY(second->waitForStarted());
+        QTest::qWait(1500);
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(second->state(), QProcess::Running);
+        first->terminate();
+        second->terminate();
+        QVERIFY(first->waitForFinished(10000));
+        QVERIFY(second->waitForFinished(10000));
+    }
+};
+
+QM_TEST_MAIN(TestInstance)
+#include "tst_instance.moc"
