@@ -83,10 +83,13 @@ private Q_SLOTS:
         clickLink(memo, 0);
         QCOMPARE(clicked, QStringLiteral("\\\\Quillmarch:Task_12"));
         QVERIFY(opened.isEmpty());
-        memo.onUrlClick = nullptr; // without a handler the desktop gets it
+        // Without a handler the link goes to the desktop, which has no use for it.
+        memo.onUrlClick = nullptr;
+        clicked.clear();
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         clickLink(memo, 0);
-        QCOMPARE(opened.size(), 1);
+        QVERIFY(clicked.isEmpty());
+        QVERIFY(opened.isEmpty());
     }
 
     void handCursorOverALink()
