@@ -40,7 +40,7 @@ Tfrmsetfile::Tfrmsetfile(QWidget* parent) : QDialog(parent)
     note->setReadOnly(true);
     note->setPlainText(QStringLiteral("提示：\n\n1.支持“复制、粘贴”和“拖动到附近窗口”的方式\n添加整个文件夹作为附件；\n\n"
                                       "2.整个文件夹作为附近时不支持添加到数据库。"));
-    note->setMaximumHeight(110);
+    note->setMinimumHeight(140);
 
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
@@ -64,6 +64,7 @@ Tfrmsetfile::Tfrmsetfile(QWidget* parent) : QDialog(parent)
     layout->addWidget(RadioButton4);
     layout->addWidget(note);
     layout->addLayout(buttons);
+    resize(360, sizeHint().height());
 }
 
 int Tfrmsetfile::kind() const
