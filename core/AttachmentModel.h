@@ -1,0 +1,38 @@
+#pragma once
+// The rows of an attachment list: one TDoc each, shown in the columns
+// "文件" (name and icon), "类型" (kind text) and "添加时间".
+#include "core/Attachments.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QVector>
+
+class AttachmentModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit AttachmentModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    const TDoc& doc(int row) const { return docs_[row]; }
+    // Changes to a row's TDoc go through here so the view follows them.
+    TDoc& docForEdit(int row) { return docs_[row]; }
+    void docChanged(int row);
+    QList<TDoc> docs() const { return QList<TDoc>(docs_.begin(), docs_.end()); }
+
+    void setDocs(const QList<TDoc>& docs);
+    int append(const TDoc& doc);
+    void removeDoc(int row);
+    void clear();
+    // The first row whose caption is name; -1 when none.
+    int rowOfCaption(const QString& name) const;
+
+private:
+    QIcon iconFor(const TDoc& doc) const;
+
+    QVector<TDoc> docs_;
+    QVector<QIcon> icons_;
+};

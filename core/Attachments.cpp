@@ -1,0 +1,366 @@
+#include "core/Attachments.h"
+
+#include "core/AccountState.h"
+#include "core/FileRoutines.h"
+#include "core/TCustomerData.h"
+#include "platform/Clock.h"
+#include "platform/DbTime.h"
+#include "platform/RunSql.h"
+#include "platform/Shell.h"
+#include "platform/TempDir.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+QString slashes(QString p)
+{
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+QString withoutTrailingSlash(QString p)
+{
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+    return p;
+}
+
+// The last component of a path, for files and folders alike.
+QString lastComponent(const QString& path)
+{
+    const QString p = withoutTrailingSlash(slashes(path));
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+// Copies a file over dest in one step: written beside it, then renamed.
+bool copyFileOver(const QString& source, const QString& dest)
+{
+    if (samePath(source, dest)) return QFileInfo(source).isFile();
+    if (!ForceFolderOf(dest)) return false;
+    const QString part = dest + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(source, part)) return false;
+    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(dest).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    if (!ForceFolderOf(path)) return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(bytes);
+    return f.commit();
+}
+
+bool readBytes(const QString& path, QByteArray& out)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    out = f.readAll();
+    return f.error() == QFile::NoError;
+}
+
+// A sub-folder of AttachDir as "a/b/": no empty, "." or ".." levels.
+QString cleanSubFolder(const QString& folder)
+{
+    QString out;
+    for (const QString& part : slashes(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (part != QLatin1String(".") && part != QLatin1String("..")) out += part + QLatin1Char('/');
+    return out;
+}
+
+int kindOf(const QString& filesize)
+{
+    bool ok = false;
+    const int k = filesize.trimmed().toInt(&ok);
+    return ok ? k : AttachOldCopy;
+}
+
+// A bare file name that is safe to use inside a folder of ours.
+QString safeFileName(const QString& name)
+{
+    QString n = lastComponent(name);
+    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("..")) n = QStringLiteral("attachment");
+    return n;
+}
+
+// Deletes AttachDir + name unless another kind-0 row still names that file.
+void deleteOldCopyWhenUnused(const QString& storedName)
+{
+    const QString name = FileNameOf(slashes(storedName));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return;
+    const QString slashName = QLatin1Char('/') + name;
+    const QString backslashName = QLatin1Char('\\') + name;
+    const QVariant others = Db().scalar(
+        QStringLiteral("select count(*) from doc where filesize=? and "
+                       "(filename=? or substr(filename, -?)=? or substr(filename, -?)=?)"),
+        {QStringLiteral("0"), name, int(slashName.size()), slashName, int(backslashName.size()), backslashName});
+    if (!others.isValid() || others.toInt() > 0) return;
+    const QString file = AttachmentStore::AttachDir() + name;
+    if (QFileInfo(file).isFile() || QFileInfo(file).isSymLink()) QFile::remove(file);
+}
+
+// The statement and values that select an owner's rows. Goals also own the
+// rows of older data kept under the contacts' kind, as long as no contact
+// has that id.
+QString ownerCondition(int ownerId, int ownerKind, QVariantList& params)
+{
+    params << ownerId;
+    if (ownerKind == OwnerGoal) {
+        params << int(OwnerGoal) << int(OwnerContact) << ownerId;
+        return QStringLiteral("dbid=? and (dbtype=? or (dbtype=? and not exists "
+                              "(select 1 from userinfo where keyid=?)))");
+    }
+    params << ownerKind;
+    return QStringLiteral("dbid=? and dbtype=?");
+}
+
+} // namespace
+
+QString AttachKindText(int kind)
+{
+    switch (kind) {
+    case AttachLink: return QStringLiteral("附件链接");
+    case AttachOldCopy: return QStringLiteral("拷贝附件");
+    case AttachStored: return QStringLiteral("数据库附件");
+    case AttachFolder: return QStringLiteral("文件夹");
+    case AttachCopy: return QStringLiteral("拷贝附件");
+    default: return QString();
+    }
+}
+
+TDoc NewAttachment(const QString& sourcePath, int kind, const QString& targetFolder)
+{
+    TDoc d;
+    d.FilePath = withoutTrailingSlash(slashes(sourcePath));
+    d.AttachKind = kind;
+    if (QFileInfo(d.FilePath).isDir() && kind != AttachCopy) d.AttachKind = AttachFolder;
+    if (d.AttachKind == AttachCopy) {
+        d.TargetFolder = cleanSubFolder(targetFolder);
+    }
+    d.AddedTime = Clock::now();
+    d.Caption = lastComponent(d.FilePath);
+    return d;
+}
+
+QString AttachmentStore::AttachDir()
+{
+    QString d = slashes(Account().AttachDir);
+    if (!d.isEmpty() && !d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
+    return d;
+}
+
+QList<TDoc> AttachmentStore::Load(int ownerId, int ownerKind)
+{
+    QList<TDoc> out;
+    QVariantList params;
+    const QString where = ownerCondition(ownerId, ownerKind, params);
+    SqlQuery q(&Db());
+    if (!RunSql(q, QStringLiteral("select id, dbid, dbtype, filename, filedatetime, filesize from doc where ") + where +
+                       QStringLiteral(" order by id"),
+                params))
+        return out;
+    const QString attachDir = AttachDir();
+    for (; !q.eof(); q.next()) {
+        TDoc d;
+        d.DocId = q.toInt(QStringLiteral("id"));
+        d.OwnerId = q.toInt(QStringLiteral("dbid"));
+        d.OwnerKind = q.toInt(QStringLiteral("dbtype"));
+        d.AttachKind = kindOf(q.str(QStringLiteral("filesize")));
+        d.AddedTime = q.dateTime(QStringLiteral("filedatetime"));
+        const QString name = slashes(q.str(QStringLiteral("filename")));
+        const QString shown = withoutTrailingSlash(d.AttachKind == AttachCopy ? attachDir + name : name);
+        d.Caption = lastComponent(shown);
+        d.FilePath = d.AttachKind == AttachOldCopy ? attachDir + FileNameOf(name) : withoutTrailingSlash(name);
+        out << d;
+    }
+    return out;
+}
+
+bool AttachmentStore::Store(TDoc& doc, int ownerId, int ownerKind)
+{
+    Database& db = Db();
+    if (!db.isOpen()) return false;
+
+    if (doc.isStored()) {
+        if (!doc.BlobChanged || !QFileInfo(doc.FilePath).isFile()) return true;
+        QByteArray bytes;
+        if (!readBytes(doc.FilePath, bytes)) return false;
+        SqlQuery q(&db);
+        if (!RunSql(q, QStringLiteral("update doc set fileblob=? where id=?"), {bytes, doc.DocId})) return false;
+        doc.BlobChanged = false;
+        return true;
+    }
+
+    const QFileInfo source(doc.FilePath);
+    if (!source.exists()) return false;
+    int kind = doc.AttachKind;
+    if (source.isDir() && kind != AttachCopy) kind = AttachFolder;
+    QString filename = doc.FilePath;
+    QVariant blob;
+    if (kind == AttachCopy) {
+        const QString sub = cleanSubFolder(doc.TargetFolder);
+        const QString folder = AttachDir() + sub;
+        if (AttachDir().isEmpty() || !QDir().mkpath(folder)) return false;
+        const QString name = source.fileName();
+        if (source.isDir()) {
+            if (!samePath(source.absoluteFilePath(), folder + name) && !CopyFolder(source.absoluteFilePath(), folder))
+                return false;
+        } else if (!copyFileOver(source.absoluteFilePath(), folder + name)) {
+            return false;
+        }
+        filename = sub + name;
+    } else if (kind == AttachStored) {
+        QByteArray bytes;
+        if (!readBytes(doc.FilePath, bytes)) return false;
+        blob = bytes;
+    }
+
+    SqlQuery q(&db);
+    if (!RunSql(q,
+                QStringLiteral("insert into doc (dbid, dbtype, filename, filedatetime, filesize, fileblob) "
+                               "values (?, ?, ?, ?, ?, ?)"),
+                {ownerId, ownerKind, filename, doc.AddedTime, QString::number(kind), blob}))
+        return false;
+    doc.DocId = int(db.lastInsertId());
+    doc.OwnerId = ownerId;
+    doc.OwnerKind = ownerKind;
+    doc.AttachKind = kind;
+    doc.BlobChanged = false;
+    doc.TargetFolder.clear();
+    // From now on the item reads as a loaded one.
+    if (kind == AttachCopy) doc.FilePath = filename;
+    return true;
+}
+
+void AttachmentStore::StoreAll(QList<TDoc>& docs, int ownerId, int ownerKind)
+{
+    for (TDoc& d : docs) Store(d, ownerId, ownerKind);
+}
+
+bool AttachmentStore::Delete(int docId)
+{
+    Database& db = Db();
+    SqlQuery q(&db);
+    if (!RunSql(q, QStringLiteral("select filename, filesize from doc where id=?"), {docId})) return false;
+    if (q.eof()) return true;
+    const QString filename = q.str(QStringLiteral("filename"));
+    const int kind = kindOf(q.str(QStringLiteral("filesize")));
+    SqlQuery del(&db);
+    if (!RunSql(del, QStringLiteral("delete from doc where id=?"), {docId})) return false;
+    if (kind == AttachOldCopy) deleteOldCopyWhenUnused(filename);
+    return true;
+}
+
+bool AttachmentStore::DeleteRecordAttachments(int ownerId, int ownerKind)
+{
+    Database& db = Db();
+    QVariantList params;
+    const QString where = ownerCondition(ownerId, ownerKind, params);
+    QStringList oldCopies;
+    {
+        Transaction t(db);
+        SqlQuery q(&db);
+        if (!RunSql(q, QStringLiteral("select filename, filesize from doc where ") + where, params)) return false;
+        for (; !q.eof(); q.next())
+            if (kindOf(q.str(QStringLiteral("filesize"))) == AttachOldCopy) oldCopies << q.str(QStringLiteral("filename"));
+        SqlQuery del(&db);
+        if (!RunSql(del, QStringLiteral("delete from doc where ") + where, params)) return false;
+        if (!t.commit()) return false;
+    }
+    for (const QString& name : std::as_const(oldCopies)) deleteOldCopyWhenUnused(name);
+    return true;
+}
+
+QString AttachmentStore::FileOf(const TDoc& doc)
+{
+    if (doc.isStored() && doc.AttachKind == AttachCopy) return withoutTrailingSlash(AttachDir() + doc.FilePath);
+    return doc.FilePath;
+}
+
+QString AttachmentStore::Extract(TDoc& doc)
+{
+    if (!doc.isStored() || doc.AttachKind != AttachStored) return QString();
+    // Opened before: the private copy may hold edits not stored yet.
+    if (doc.BlobChanged && QFileInfo(doc.FilePath).isFile() && doc.FilePath.startsWith(TempDir())) return doc.FilePath;
+    SqlQuery q(&Db());
+    if (!RunSql(q, QStringLiteral("select filename, fileblob from doc where id=?"), {doc.DocId}) || q.eof())
+        return QString();
+    // Every extraction gets a folder of its own: two stored files of one
+    // name never share a path.
+    QTemporaryDir dir(TempDir() + QStringLiteral("att-XXXXXX"));
+    if (!dir.isValid()) return QString();
+    dir.setAutoRemove(false);
+    const QString path = dir.path() + QLatin1Char('/') + safeFileName(q.str(QStringLiteral("filename")));
+    if (!writeBytes(path, q.blob(QStringLiteral("fileblob")))) {
+        dir.remove();
+        return QString();
+    }
+    doc.FilePath = path;
+    doc.BlobChanged = true;
+    return path;
+}
+
+AttachmentStore::OpenResult AttachmentStore::Open(TDoc& doc, QString* path)
+{
+    if (doc.isStored() && doc.AttachKind == AttachStored) {
+        const QString file = Extract(doc);
+        if (file.isEmpty()) return OpenResult::Failed;
+        if (path) *path = file;
+        return ShellOpen(file) ? OpenResult::Extracted : OpenResult::Failed;
+    }
+    const QString file = FileOf(doc);
+    if (path) *path = file;
+    if (file.isEmpty() || !QFileInfo::exists(file)) return OpenResult::Missing;
+    return ShellOpen(file) ? OpenResult::Opened : OpenResult::Failed;
+}
+
+bool AttachmentStore::SaveCopy(const TDoc& doc, const QString& dest)
+{
+    if (dest.trimmed().isEmpty()) return false;
+    if (doc.isStored() && doc.AttachKind == AttachStored &&
+        !(doc.BlobChanged && QFileInfo(doc.FilePath).isFile())) {
+        SqlQuery q(&Db());
+        if (!RunSql(q, QStringLiteral("select fileblob from doc where id=?"), {doc.DocId}) || q.eof()) return false;
+        return writeBytes(dest, q.blob(QStringLiteral("fileblob")));
+    }
+    const QString source = FileOf(doc);
+    const QFileInfo fi(source);
+    if (fi.isDir()) return CopyFolder(source, dest);
+    if (!fi.isFile()) return false;
+    return copyFileOver(source, dest);
+}
+
+QString AttachmentStore::ContainingFolder(const TDoc& doc)
+{
+    const QString file = FileOf(doc);
+    const QFileInfo fi(file);
+    // A copy shows the folder that holds it, even when the copy is a folder.
+    if (doc.AttachKind == AttachCopy) return fi.exists() ? fi.absolutePath() : QString();
+    if (fi.isDir()) return fi.absoluteFilePath();
+    if (fi.isFile()) return fi.absolutePath();
+    return QString();
+}
+
+bool DeleteRecordAttachments(int ownerId, int ownerKind)
+{
+    return AttachmentStore::DeleteRecordAttachments(ownerId, ownerKind);
+}

@@ -1,0 +1,377 @@
+#include "core/Backup.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "core/FileRoutines.h"
+#include "core/InstallSettings.h"
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DebugLog.h"
+#include "platform/IniFile.h"
+#include "platform/RunSql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+QDateTime g_lastAutoBackup;
+QString g_lastAutoBackupFile;  // the account the last automatic backup was of
+QString g_lastRestoreKept;
+
+QString slashes(QString p)
+{
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+QString canonicalFolder(const QString& folder)
+{
+    QString c = QFileInfo(folder).canonicalFilePath();
+    if (c.isEmpty()) c = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return c;
+}
+
+// Replaces target by source in one step (rename over an existing file).
+bool replaceFile(const QString& source, const QString& target)
+{
+    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+// The name under which a copy is written before it replaces target.
+QString partName(const QString& target) { return target + QStringLiteral(".part"); }
+
+// Proves that a copy opens with the account key and reads cleanly.
+bool verifyCopy(const QString& path, const QStringList& expectedTables, QString* why)
+{
+    Database db;
+    if (!db.open(path, DbPassword())) {
+        *why = QStringLiteral("the copy does not open: ") + db.lastError();
+        return false;
+    }
+    const QVariant check = db.scalar(QStringLiteral("pragma quick_check"));
+    if (check.toString() != QLatin1String("ok")) {
+        *why = QStringLiteral("the copy fails its check");
+        return false;
+    }
+    if (db.tables() != expectedTables) {
+        *why = QStringLiteral("the copy lacks tables of the account");
+        return false;
+    }
+    return true;
+}
+
+TCustomerData* dataModule() { return TCustomerData::instance(); }
+
+QString liveFile()
+{
+    TCustomerData* d = dataModule();
+    return d && d->isConnected() ? d->dbConnection.path() : QString();
+}
+
+// Opens the data module's connection on path again after a close.
+bool reconnect(const QString& path)
+{
+    TCustomerData* d = dataModule();
+    if (!d) return false;
+    const bool ok = d->dbConnection.open(path, DbPassword());
+    Q_EMIT d->connectionChanged();
+    return ok;
+}
+
+void disconnect()
+{
+    TCustomerData* d = dataModule();
+    if (!d) return;
+    d->dbConnection.close();
+    Q_EMIT d->connectionChanged();
+}
+
+// Deletes the automatic copies (and their rows) beyond the newest keep.
+void pruneAutoBackups(int keep, const QString& backupDir, const QString& accountFileName)
+{
+    SqlQuery q(&Db());
+    if (!RunSql(q, QStringLiteral("select id, sfilename from databaklist order by id desc"))) return;
+    if (q.recordCount() <= keep) return;
+
+    QSet<QString> keptFiles;
+    QList<qint64> dropIds;
+    QStringList dropFiles;
+    for (int row = 0; !q.eof(); q.next(), ++row) {
+        const QString name = slashes(q.str(QStringLiteral("sfilename")));
+        if (row < keep) {
+            keptFiles.insert(QFileInfo(name).absoluteFilePath());
+            continue;
+        }
+        dropIds << q.toInt64(QStringLiteral("id"));
+        dropFiles << name;
+    }
+
+    // Only copies that this program made, in a backup folder, ever go.
+    const QSet<QString> folders = {canonicalFolder(backupDir), canonicalFolder(Backup::DefaultBackupDir())};
+    for (const QString& name : std::as_const(dropFiles)) {
+        QString file = name;
+        if (!QFileInfo(file).isFile()) file = Backup::DefaultBackupDir() + FileNameOf(name);
+        const QFileInfo fi(file);
+        if (!fi.isFile() || fi.isSymLink()) continue;
+        if (!folders.contains(canonicalFolder(fi.absolutePath()))) continue;
+        if (!Backup::IsAutoBackupName(fi.fileName(), accountFileName)) continue;
+        if (keptFiles.contains(fi.absoluteFilePath())) continue;
+        if (!QFile::remove(fi.absoluteFilePath())) qWarning() << "automatic backup: cannot delete an old copy";
+    }
+
+    Transaction t(Db());
+    SqlQuery del(&Db());
+    for (qint64 id : std::as_const(dropIds))
+        if (!RunSql(del, QStringLiteral("delete from databaklist where id=?"), {id})) return;
+    t.commit();
+}
+
+} // namespace
+
+// ---- Settings ---------------------------------------------------------------
+
+BackupSettings BackupSettings::read()
+{
+    IniFile ini(ConfigIniPath());
+    BackupSettings s;
+    s.autoOn = ini.readBool(QStringLiteral("SYS"), QStringLiteral("AUTOBak"), true);
+    s.minutes = Backup::EffectiveMinutes(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("BakTime"), 30));
+    s.keepCount = Backup::EffectiveKeepCount(ini.readInteger(QStringLiteral("SYS"), QStringLiteral("BakCount"), 3));
+    s.dir = Backup::ResolveBackupDir();
+    return s;
+}
+
+QString Backup::DefaultBackupDir() { return AppDir() + QStringLiteral("data/backup/"); }
+
+QString Backup::ResolveBackupDir()
+{
+    IniFile ini(ConfigIniPath());
+    const QString raw = ini.readString(QStringLiteral("SYS"), QStringLiteral("BakPath")).trimmed();
+    QString dir;
+    // A value too short to name a folder of its own falls back to the default.
+    if (raw.size() >= 3) {
+        dir = AccountService::BackupDir();
+        if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) dir.clear();
+    }
+    if (dir.isEmpty()) {
+        dir = DefaultBackupDir();
+        QDir().mkpath(dir);
+    }
+    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    return dir;
+}
+
+QString Backup::AutoBackupName(const QString& dir, const QDateTime& moment, const QString& accountFile)
+{
+    QString d = slashes(dir);
+    if (!d.isEmpty() && !d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
+    return d + moment.toString(QStringLiteral("MMddHHmmss")) + QLatin1Char('_') + FileNameOf(accountFile);
+}
+
+bool Backup::IsAutoBackupName(const QString& fileName, const QString& accountFileName)
+{
+    if (accountFileName.isEmpty() || fileName.size() != accountFileName.size() + 11) return false;
+    for (int i = 0; i < 10; ++i)
+        if (fileName[i] < QLatin1Char('0') || fileName[i] > QLatin1Char('9')) return false;
+    return fileName[10] == QLatin1Char('_') && fileName.mid(11) == accountFileName;
+}
+
+// ---- Copies -----------------------------------------------------------------
+
+bool Backup::CopyOpenAccount(const QString& target, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const QString live = liveFile();
+    if (live.isEmpty()) return fail(QStringLiteral("no account is open"));
+    if (AccountService::SamePath(target, live)) return fail(QStringLiteral("the target is the open account"));
+    if (!ForceFolderOf(target)) return fail(QStringLiteral("the target folder cannot be made"));
+
+    const QString part = partName(target);
+    QFile::remove(part);
+
+    // A connection of its own reads the last committed state of the account;
+    // what the data module has not committed yet is not part of the copy.
+    Database src;
+    if (!src.open(live, DbPassword())) return fail(src.lastError());
+    sqlite3_busy_timeout(src.handle(), 1000);
+    const QStringList tables = src.tables();
+    // The connection does not create files, so the copy starts as an empty one.
+    {
+        QFile empty(part);
+        if (!empty.open(QIODevice::WriteOnly)) return fail(QStringLiteral("the copy cannot be written"));
+    }
+    if (!src.exec(QStringLiteral("attach database ? as bak key ?"), {part, DbPassword()})) {
+        const QString why = src.lastError();
+        QFile::remove(part);
+        return fail(why);
+    }
+    // A deferred transaction: the read lock taken by its first read holds
+    // for the whole export, so the copy shows one moment's rows.
+    bool ok = src.exec(QStringLiteral("begin"));
+    bool inTransaction = ok;
+    ok = ok && src.scalar(QStringLiteral("select count(*) from main.sqlite_master")).isValid();
+    ok = ok && src.exec(QStringLiteral("select sqlcipher_export('bak')"));
+    ok = ok && src.exec(QStringLiteral("commit"));
+    if (ok) inTransaction = false;
+    QString why = ok ? QString() : src.lastError();
+    if (inTransaction) src.exec(QStringLiteral("rollback"));
+    src.exec(QStringLiteral("detach database bak"));
+    src.close();
+    if (!ok) {
+        QFile::remove(part);
+        return fail(why);
+    }
+    if (!verifyCopy(part, tables, &why)) {
+        QFile::remove(part);
+        return fail(why);
+    }
+    if (!replaceFile(part, target)) {
+        QFile::remove(part);
+        return fail(QStringLiteral("the copy cannot be put in place"));
+    }
+    return true;
+}
+
+// ---- Automatic backup -------------------------------------------------------
+
+QDateTime Backup::LastAutoBackupTime() { return g_lastAutoBackup; }
+
+void Backup::ResetAutoBackupTime()
+{
+    g_lastAutoBackup = QDateTime();
+    g_lastAutoBackupFile.clear();
+}
+
+bool Backup::AutoBackupTick()
+{
+    const QString live = liveFile();
+    const QString current = Account().CurrentDbFile;
+    if (live.isEmpty() || current.isEmpty() || !QFileInfo::exists(current)) return false;
+
+    const BackupSettings s = BackupSettings::read();
+    if (!s.autoOn) return false;
+
+    const QDateTime now = Clock::now();
+    // The first tick after an account was opened backs up at once.
+    if (g_lastAutoBackup.isValid() && AccountService::SamePath(g_lastAutoBackupFile, current)) {
+        const qint64 elapsed = g_lastAutoBackup.secsTo(now) / 60;
+        if (elapsed <= s.minutes) return false;
+    }
+
+    g_lastAutoBackup = now;
+    g_lastAutoBackupFile = current;
+    const QString target = AutoBackupName(s.dir, now, current);
+    QString why;
+    if (!CopyOpenAccount(target, &why)) {
+        qWarning().noquote() << "automatic backup failed:" << why;
+        return false;
+    }
+    SqlQuery q(&Db());
+    if (!RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"), {target, now})) {
+        // Without its row the copy would never be cleaned up; it is still a
+        // good copy, so it stays and the older ones stay too.
+        qWarning() << "automatic backup: the copy could not be listed";
+        return true;
+    }
+    // One more than the count: the new copy and the number kept before it.
+    pruneAutoBackups(s.keepCount + 1, s.dir, FileNameOf(current));
+    return true;
+}
+
+void InstallAutoBackup(TCustomerData& data)
+{
+    data.onAutoBackup = [] { Backup::AutoBackupTick(); };
+}
+
+// ---- Restore ----------------------------------------------------------------
+
+bool Backup::TestOpenBackup(const QString& path)
+{
+    if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) return false;
+    Database db;
+    if (!db.open(path, DbPassword(), Database::Mode::ReadOnly)) return false;
+    return db.hasTable(QStringLiteral("usermsg")) && db.hasTable(QStringLiteral("databaklist"));
+}
+
+QString Backup::LastRestoreKeptCopy() { return g_lastRestoreKept; }
+
+Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui)
+{
+    const QString live = liveFile();
+    if (live.isEmpty()) return RestoreResult::NoAccount;
+    if (AccountService::SamePath(path, live) || AccountService::SamePath(path, Account().CurrentDbFile))
+        return RestoreResult::SameFile;
+    if (!TestOpenBackup(path)) return RestoreResult::NotAnAccount;
+
+    // The current account is kept first, so a restore can always be undone.
+    const QString kept = ResolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss")) +
+                         QStringLiteral("_restore_") + FileNameOf(live);
+    QString why;
+    if (!CopyOpenAccount(kept, &why)) {
+        qWarning().noquote() << "restore: the current account could not be kept:" << why;
+        return RestoreResult::KeepCopyFailed;
+    }
+    g_lastRestoreKept = kept;
+
+    const AccountState before = Account();
+    disconnect();
+
+    auto putInPlace = [&](const QString& source) {
+        const QString part = partName(live);
+        QFile::remove(part);
+        if (!QFile::copy(source, part)) return false;
+        QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (!replaceFile(part, live)) {
+            QFile::remove(part);
+            return false;
+        }
+        QFile::remove(live + QStringLiteral("-journal"));
+        return true;
+    };
+    auto backToOriginal = [&](bool fileChanged) {
+        if (fileChanged && !putInPlace(kept)) qWarning() << "restore: the kept copy could not be put back";
+        Account() = before;
+        if (!reconnect(live)) {
+            Account().AccountOpen = false;
+            qWarning() << "restore: the original account does not open again";
+        }
+    };
+
+    if (!putInPlace(path)) {
+        backToOriginal(false);
+        return RestoreResult::CopyFailed;
+    }
+    if (!AccountService::OpenAccount(live, false, ui)) {
+        backToOriginal(true);
+        return RestoreResult::OpenFailed;
+    }
+    ResetAutoBackupTime();
+    return RestoreResult::Restored;
+}
+
+// ---- Compaction -------------------------------------------------------------
+
+bool Backup::Compact()
+{
+    const QString live = liveFile();
+    if (live.isEmpty()) return false;
+    disconnect();
+    const bool ok = CompactJetDatabase(live, DbPassword());
+    if (!ok) qWarning() << "compaction failed";
+    if (!reconnect(live)) {
+        qWarning() << "compaction: the account does not open again";
+        return false;
+    }
+    return ok;
+}

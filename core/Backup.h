@@ -1,0 +1,85 @@
+#pragma once
+// Backups of the open account: the automatic copies the data module's
+// 60-second timer makes, manual copies, restoring a copy over the open
+// account, and compacting the account file.
+//
+// Every copy is taken from the live database through a connection of its
+// own (sqlcipher_export inside one read transaction), written under a
+// temporary name beside the target, proved to open with DbPassword() and
+// only then renamed into place. A file that is open for writing is never
+// copied byte by byte.
+#include <QDateTime>
+#include <QString>
+
+class AccountUi;
+class TCustomerData;
+
+// The backup values of config.ini [SYS], with the limits applied.
+struct BackupSettings {
+    bool autoOn = true;    // AUTOBak
+    QString dir;           // BakPath resolved to an existing folder (with "/")
+    int minutes = 30;      // BakTime, at least 10
+    int keepCount = 3;     // BakCount, 5 when below 3
+
+    static BackupSettings read();
+};
+
+class Backup {
+public:
+    // AppDir() + "data/backup/".
+    static QString DefaultBackupDir();
+    // The folder of the automatic backups: [SYS] BakPath when it names a
+    // folder that exists or can be made, else DefaultBackupDir(). Created
+    // when missing; ends with "/".
+    static QString ResolveBackupDir();
+    static int EffectiveMinutes(int configured) { return configured < 10 ? 10 : configured; }
+    static int EffectiveKeepCount(int configured) { return configured < 3 ? 5 : configured; }
+
+    // dir + "MMddHHmmss_" + the account's file name.
+    static QString AutoBackupName(const QString& dir, const QDateTime& moment, const QString& accountFile);
+    // Whether fileName is an automatic backup of the account file named
+    // accountFileName: ten digits, "_", then that name exactly.
+    static bool IsAutoBackupName(const QString& fileName, const QString& accountFileName);
+
+    // Writes a consistent copy of the open account to target (replacing it
+    // only once the copy has proved to open). False and a reason on failure;
+    // target is then untouched. Refuses the open account's own file.
+    static bool CopyOpenAccount(const QString& target, QString* error = nullptr);
+
+    // One tick of the automatic backup. True when a copy was made.
+    static bool AutoBackupTick();
+    // The moment of the last automatic backup of this run (invalid: none).
+    static QDateTime LastAutoBackupTime();
+    // Forgets it, so the next tick backs up at once.
+    static void ResetAutoBackupTime();
+
+    // Whether path is an account database of this program: it opens with
+    // DbPassword() and holds the account's tables. False for a blank or
+    // missing path.
+    static bool TestOpenBackup(const QString& path);
+
+    enum class RestoreResult {
+        Restored,          // the copy is the open account now
+        SameFile,          // path is the open account itself
+        NotAnAccount,      // TestOpenBackup failed
+        NoAccount,         // no account is open
+        KeepCopyFailed,    // the current account could not be kept first; nothing changed
+        CopyFailed,        // the copy could not replace the account; the original is open again
+        OpenFailed,        // the restored file did not open; the original is back and open again
+    };
+    // Restores the account file from path: keeps a copy of the current
+    // account in the backup folder, closes the connection, puts the copy in
+    // place and opens it through AccountService::OpenAccount(path, false, ui).
+    static RestoreResult RestoreFrom(const QString& path, AccountUi& ui);
+    // The copy of the current account that the last restore kept.
+    static QString LastRestoreKeptCopy();
+
+    // Compacts the open account file: the data module's connection is closed,
+    // the file rebuilt (VACUUM, keyed) and the connection opened again.
+    // False when there is no open account or the rebuild failed (the file is
+    // then as it was).
+    static bool Compact();
+};
+
+// Lets the data module's backup timer run the automatic backup.
+void InstallAutoBackup(TCustomerData& data);

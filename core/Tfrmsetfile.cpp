@@ -1,0 +1,87 @@
+#include "core/Tfrmsetfile.h"
+
+#include "core/Attachments.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/Shell.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+// The help page about attachments ([SYS] AttachHelpUrl; none by default).
+QString helpAddress()
+{
+    IniFile ini(ConfigIniPath());
+    return ini.readString(QStringLiteral("SYS"), QStringLiteral("AttachHelpUrl")).trimmed();
+}
+} // namespace
+
+Tfrmsetfile::Tfrmsetfile(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmsetfile"));
+    setWindowTitle(QStringLiteral("添加附件"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    RadioButton1 = new QRadioButton(QStringLiteral("添加文件（夹）链接"), this);
+    RadioButton3 = new QRadioButton(QStringLiteral("添加到墨舟数据库"), this);
+    RadioButton2 = new QRadioButton(QStringLiteral("添加到墨舟附件文件夹"), this);
+    RadioButton4 = new QRadioButton(QStringLiteral("添加到墨舟附件文件夹子目录"), this);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
+    RadioButton4->setObjectName(QStringLiteral("RadioButton4"));
+    RadioButton1->setChecked(true);
+
+    auto* note = new QPlainTextEdit(this);
+    note->setObjectName(QStringLiteral("Memo1"));
+    note->setReadOnly(true);
+    note->setPlainText(QStringLiteral("提示：\n\n1.支持“复制、粘贴”和“拖动到附近窗口”的方式\n添加整个文件夹作为附件；\n\n"
+                                      "2.整个文件夹作为附近时不支持添加到数据库。"));
+    note->setMinimumHeight(140);
+
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    btnHelp = new QPushButton(QStringLiteral("帮助"), this);
+    ok->setDefault(true);
+    const QString help = helpAddress();
+    btnHelp->setEnabled(!help.isEmpty());
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnHelp, &QPushButton::clicked, this, [help] { OpenUrl(help); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnHelp);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(RadioButton1);
+    layout->addWidget(RadioButton3);
+    layout->addWidget(RadioButton2);
+    layout->addWidget(RadioButton4);
+    layout->addWidget(note);
+    layout->addLayout(buttons);
+    resize(360, sizeHint().height());
+}
+
+int Tfrmsetfile::kind() const
+{
+    if (RadioButton3->isChecked()) return AttachStored;
+    if (RadioButton2->isChecked() || RadioButton4->isChecked()) return AttachCopy;
+    return AttachLink;
+}
+
+bool Tfrmsetfile::wantsSubFolder() const { return RadioButton4->isChecked(); }
+
+bool Tfrmsetfile::choose(QWidget* parent, int& kind, bool& subFolder)
+{
+    Tfrmsetfile dlg(parent);
+    dlg.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    kind = dlg.kind();
+    subFolder = dlg.wantsSubFolder();
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// "添加附件": how new attachments are kept — as links, in the database, in
+// the attachments folder or in a sub-folder of it.
+#include <QDialog>
+
+class QRadioButton;
+class QPushButton;
+
+class Tfrmsetfile : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmsetfile(QWidget* parent = nullptr);
+
+    // The attachment kind of the chosen button (-1, 1 or 3).
+    int kind() const;
+    // True for "添加到墨舟附件文件夹子目录": a sub-folder is asked next.
+    bool wantsSubFolder() const;
+
+    // Shows the dialog modally; false on Cancel.
+    static bool choose(QWidget* parent, int& kind, bool& subFolder);
+
+    QRadioButton* RadioButton1;  // 添加文件（夹）链接
+    QRadioButton* RadioButton2;  // 添加到墨舟附件文件夹
+    QRadioButton* RadioButton3;  // 添加到墨舟数据库
+    QRadioButton* RadioButton4;  // 添加到墨舟附件文件夹子目录
+    QPushButton* btnHelp;
+};

@@ -1,0 +1,97 @@
+#include "shell/BackupCommands.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "core/Backup.h"
+#include "core/FileRoutines.h"
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+#include "shell/Tfrmhfdb.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+QString pickSave(QWidget* parent, const QString& title, const QString& filter, const QString& proposed)
+{
+    return QFileDialog::getSaveFileName(parent, title, proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+QString pickOpen(QWidget* parent, const QString& title, const QString& filter, const QString& proposed)
+{
+    return QFileDialog::getOpenFileName(parent, title, proposed, filter);
+}
+
+bool accountIsOpen()
+{
+    TCustomerData* d = TCustomerData::instance();
+    return d && d->isConnected() && !Account().CurrentDbFile.isEmpty();
+}
+
+} // namespace
+
+BackupFileDialogs::Pick BackupFileDialogs::save = pickSave;
+BackupFileDialogs::Pick BackupFileDialogs::open = pickOpen;
+
+void BackupFileDialogs::reset()
+{
+    save = pickSave;
+    open = pickOpen;
+}
+
+QString ProposedManualBackupName()
+{
+    return AppDir() + Clock::today().toString(QStringLiteral("yyyyMMdd")) + FileNameOf(Account().CurrentDbFile);
+}
+
+void BackupAccountCommand(QWidget* parent)
+{
+    if (!accountIsOpen()) return;
+    const QString chosen = BackupFileDialogs::save(parent, QStringLiteral("墨舟数据备份"),
+                                                   QStringLiteral("墨舟数据文件(*.lmz)"), ProposedManualBackupName());
+    if (chosen.isEmpty()) return;
+    BackupAccountTo(parent, chosen);
+}
+
+bool BackupAccountTo(QWidget* parent, const QString& chosen)
+{
+    if (!accountIsOpen() || chosen.trimmed().isEmpty()) return false;
+    QString target = QDir::fromNativeSeparators(chosen);
+    const QString autoDir = Backup::ResolveBackupDir();
+    if (AccountService::SamePath(QFileInfo(target).absolutePath(), autoDir)) {
+        const QString question = QDir::toNativeSeparators(autoDir) +
+                                 QStringLiteral(" 路径为系统自动备份路径\n\n该路径下的文件，系统将会自动清理，确定备份到该目录下吗？");
+        if (!MsgBox::ask(parent, question)) return false;
+    }
+    if (QFileInfo(target).suffix().toLower() != QLatin1String("lmz")) target += QStringLiteral(".lmz");
+    // The open account is never the target of its own copy.
+    if (AccountService::SamePath(target, Account().CurrentDbFile)) {
+        MsgBox::warn(parent, QStringLiteral("该帐户数据已经打开!"));
+        return false;
+    }
+    if (QFileInfo::exists(target) && !MsgBox::ask(parent, QStringLiteral("文件已经存在覆盖吗？"))) return false;
+    QString why;
+    if (!Backup::CopyOpenAccount(target, &why)) {
+        qWarning().noquote() << "manual backup failed:" << why;
+        MsgBox::warn(parent, QStringLiteral("备份失败!"));
+        return false;
+    }
+    return true;
+}
+
+void RestoreAccountCommand(QWidget* parent, AccountUi& ui)
+{
+    if (!accountIsOpen()) return;
+    Tfrmhfdb::shared()->run(parent, ui);
+}
+
+void CompactAccountCommand()
+{
+    if (!accountIsOpen()) return;
+    Backup::Compact();
+}

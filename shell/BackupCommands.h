@@ -1,0 +1,36 @@
+#pragma once
+// The File menu's 备份数据库, 恢复数据库 and 压缩数据.
+#include <QString>
+#include <functional>
+
+class AccountUi;
+class QWidget;
+
+// 备份数据库: asks for a file name (save dialog "墨舟数据备份") and copies the
+// open account there. Does nothing while no account is open.
+void BackupAccountCommand(QWidget* parent);
+// The rest of 备份数据库 once a name was chosen: the question for the
+// automatic backup folder, ".lmz" added when the name has another or no
+// extension, the question "文件已经存在覆盖吗？", the copy. True when a copy
+// was written.
+bool BackupAccountTo(QWidget* parent, const QString& chosen);
+// The name the save dialog proposes: AppDir() + "yyyyMMdd" + the account's
+// file name.
+QString ProposedManualBackupName();
+
+// 恢复数据库: the restore dialog Tfrmhfdb (one per run), shown modally.
+// Opening the restored account goes through AccountService::OpenAccount with ui.
+void RestoreAccountCommand(QWidget* parent, AccountUi& ui);
+
+// 压缩数据: compacts the open account file; reports nothing.
+void CompactAccountCommand();
+
+// The file dialogs of these commands; tests put their own in place.
+// Each returns the chosen path, or an empty text on Cancel.
+struct BackupFileDialogs {
+    using Pick = std::function<QString(QWidget* parent, const QString& title, const QString& filter,
+                                       const QString& proposed)>;
+    static Pick save;
+    static Pick open;
+    static void reset();
+};

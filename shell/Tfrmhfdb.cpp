@@ -1,0 +1,152 @@
+#include "shell/Tfrmhfdb.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "core/Backup.h"
+#include "platform/MsgBox.h"
+#include "shell/BackupCommands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<Tfrmhfdb> g_shared;
+
+const QString kOpenAlready = QStringLiteral("该帐户数据已经打开!");
+const QString kNotAnAccount = QStringLiteral("无法打开该帐户!");
+} // namespace
+
+Tfrmhfdb::Tfrmhfdb(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmhfdb"));
+    setWindowTitle(QStringLiteral("恢复账户数据"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto* note = new QLabel(QStringLiteral("将备份的帐户数据恢复到当前打开帐户。"), this);
+    auto* caption = new QLabel(QStringLiteral("默认备份文件夹数据："), this);
+    model_ = new QStringListModel(this);
+    ListBox1 = new QListView(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setModel(model_);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    caption->setBuddy(ListBox1);
+    auto* restore = new QPushButton(QStringLiteral("恢复"), this);
+    auto* other = new QPushButton(QStringLiteral("恢复其它备份"), this);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    restore->setDefault(true);
+    connect(restore, &QPushButton::clicked, this, &Tfrmhfdb::btnRestoreClick);
+    connect(other, &QPushButton::clicked, this, &Tfrmhfdb::btnOtherClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListBox1, &QListView::doubleClicked, this, &Tfrmhfdb::btnRestoreClick);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(other);
+    buttons->addStretch();
+    buttons->addWidget(restore);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(note);
+    layout->addWidget(caption);
+    layout->addWidget(ListBox1, 1);
+    layout->addLayout(buttons);
+    resize(380, 320);
+    fillList();
+}
+
+Tfrmhfdb* Tfrmhfdb::shared()
+{
+    if (!g_shared) g_shared = new Tfrmhfdb(nullptr);
+    return g_shared;
+}
+
+void Tfrmhfdb::fillList()
+{
+    QStringList names;
+    QDir dir(Backup::DefaultBackupDir());
+    const auto files = dir.entryInfoList({QStringLiteral("*.lmz")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& fi : files)
+        if (fi.suffix() == QLatin1String("lmz")) names << fi.completeBaseName();
+    model_->setStringList(names);
+}
+
+QStringList Tfrmhfdb::entries() const { return model_->stringList(); }
+
+void Tfrmhfdb::selectEntry(const QString& name)
+{
+    const int row = int(model_->stringList().indexOf(name));
+    if (row >= 0) ListBox1->setCurrentIndex(model_->index(row));
+    else ListBox1->clearSelection();
+}
+
+void Tfrmhfdb::run(QWidget* parent, AccountUi& ui)
+{
+    ui_ = &ui;
+    if (parentWidget() != parent) setParent(parent, windowFlags());
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // Copies come and go while the program runs; the list shows them as they are now.
+    fillList();
+    exec();
+    ui_ = nullptr;
+}
+
+void Tfrmhfdb::btnRestoreClick()
+{
+    const QModelIndex current = ListBox1->currentIndex();
+    if (!current.isValid() || !ListBox1->selectionModel()->isSelected(current)) return;
+    const QString path = Backup::DefaultBackupDir() + current.data().toString() + QStringLiteral(".lmz");
+    if (AccountService::SamePath(path, Account().CurrentDbFile)) {
+        MsgBox::warn(this, kOpenAlready);
+        return;
+    }
+    if (!Backup::TestOpenBackup(path)) MsgBox::warn(this, kNotAnAccount);
+    else restoreFrom(path);
+    accept();
+}
+
+void Tfrmhfdb::btnOtherClick()
+{
+    const QString path = BackupFileDialogs::open(this, QStringLiteral("选择墨舟数据"), QStringLiteral("墨舟(*.lmz)"),
+                                                 Backup::DefaultBackupDir());
+    if (path.isEmpty()) return;
+    if (AccountService::SamePath(path, Account().CurrentDbFile)) {
+        MsgBox::warn(this, kOpenAlready);
+        return;
+    }
+    if (!Backup::TestOpenBackup(path)) {
+        MsgBox::warn(this, kNotAnAccount);
+        return;
+    }
+    restoreFrom(path);
+    accept();
+}
+
+void Tfrmhfdb::restoreFrom(const QString& path)
+{
+    const auto answer = MsgBox::show(this, QStringLiteral("软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"),
+                                     QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok || !ui_) return;
+    switch (Backup::RestoreFrom(path, *ui_)) {
+    case Backup::RestoreResult::Restored:
+        break;
+    case Backup::RestoreResult::SameFile:
+        MsgBox::warn(this, kOpenAlready);
+        break;
+    case Backup::RestoreResult::NotAnAccount:
+    case Backup::RestoreResult::NoAccount:
+        MsgBox::warn(this, kNotAnAccount);
+        break;
+    case Backup::RestoreResult::KeepCopyFailed:
+        MsgBox::warn(this, QStringLiteral("无法备份当前帐户，恢复已取消。"));
+        break;
+    case Backup::RestoreResult::CopyFailed:
+    case Backup::RestoreResult::OpenFailed:
+        MsgBox::warn(this, QStringLiteral("恢复失败，已重新打开原帐户。"));
+        break;
+    }
+}

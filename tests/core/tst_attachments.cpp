@@ -1,0 +1,349 @@
+// The attachment store: kinds and their rows, loading, the shared old copies,
+// deleting a record's attachments, stored files opened, edited and stored
+// again, and opening what is gone.
+#include "support/FixedClock.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+
+#include "core/AccountState.h"
+#include "core/Attachments.h"
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/RunSql.h"
+#include "platform/Shell.h"
+#include "platform/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QDateTime kMoment(QDate(2024, 12, 13), QTime(22, 15, 30));
+
+QString makeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return path;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Row {
+    QString filename, filesize;
+    QByteArray blob;
+    bool found = false;
+};
+
+Row rowOf(int id)
+{
+    Row r;
+    SqlQuery q(&Db());
+    if (RunSql(q, "select filename, filesize, fileblob from doc where id=?", {id}) && !q.eof()) {
+        r.found = true;
+        r.filename = q.str("filename");
+        r.filesize = q.str("filesize");
+        r.blob = q.blob("fileblob");
+    }
+    return r;
+}
+
+int insertRow(int owner, int ownerKind, const QString& filename, const QString& filesize)
+{
+    Db().exec("insert into doc (dbid, dbtype, filename, filedatetime, filesize) values (?, ?, ?, ?, ?)",
+              {owner, ownerKind, filename, kMoment, filesize});
+    return int(Db().lastInsertId());
+}
+
+int rowsOfOwner(int owner, int ownerKind)
+{
+    return Db().scalar("select count(*) from doc where dbid=? and dbtype=?", {owner, ownerKind}).toInt();
+}
+
+// Records what would have been handed to the desktop.
+class OpenedUrls {
+public:
+    OpenedUrls()
+    {
+        Shell::setHandler([this](const QUrl& u) {
+            urls << u;
+            return true;
+        });
+    }
+    ~OpenedUrls() { Shell::setHandler(nullptr); }
+    QList<QUrl> urls;
+};
+
+} // namespace
+
+class TestAttachments : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TestHome::reset(); }
+
+    void kindTexts_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("link") << -1 << "附件链接";
+        QTest::newRow("old copy") << 0 << "拷贝附件";
+        QTest::newRow("stored") << 1 << "数据库附件";
+        QTest::newRow("folder") << 2 << "文件夹";
+        QTest::newRow("copy") << 3 << "拷贝附件";
+    }
+    void kindTexts()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QCOMPARE(AttachKindText(kind), text);
+    }
+
+    void storedRowPerKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("sub");
+        QTest::addColumn<QString>("filesize");
+        QTest::addColumn<QString>("filename"); // "$" = the source path
+        QTest::addColumn<bool>("hasBlob");
+        QTest::addColumn<QString>("copied");   // below AttachDir, empty: nothing copied
+        QTest::newRow("file link") << -1 << false << "" << "-1" << "$" << false << "";
+        QTest::newRow("folder link") << -1 << true << "" << "2" << "$" << false << "";
+        QTest::newRow("stored file") << 1 << false << "" << "1" << "$" << true << "";
+        QTest::newRow("stored folder") << 1 << true << "" << "2" << "$" << false << "";
+        QTest::newRow("copy to root") << 3 << false << "" << "3" << "a.txt" << false << "a.txt";
+        QTest::newRow("copy to sub") << 3 << false << "x/y/" << "3" << "x/y/a.txt" << false << "x/y/a.txt";
+        QTest::newRow("copy no escape") << 3 << false << "../../up/" << "3" << "up/a.txt" << false << "up/a.txt";
+        QTest::newRow("copy folder") << 3 << true << "x/" << "3" << "x/dir" << false << "x/dir/inner.txt";
+    }
+    void storedRowPerKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, folder);
+        QFETCH(QString, sub);
+        QFETCH(QString, filesize);
+        QFETCH(QString, filename);
+        QFETCH(bool, hasBlob);
+        QFETCH(QString, copied);
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        const QString source = folder ? AppDir() + "src/dir" : AppDir() + "src/a.txt";
+        if (folder) makeFile(source + "/inner.txt", "inner");
+        else makeFile(source, "content");
+
+        TDoc d = NewAttachment(source, kind, sub);
+        QCOMPARE(d.Caption, folder ? QStringLiteral("dir") : QStringLiteral("a.txt"));
+        QCOMPARE(d.AddedTime, kMoment);
+        QVERIFY(AttachmentStore::Store(d, 42, OwnerTask));
+        QVERIFY(d.isStored());
+        const Row r = rowOf(d.DocId);
+        QCOMPARE(r.filesize, filesize);
+        QCOMPARE(r.filename, filename == "$" ? source : filename);
+        QCOMPARE(!r.blob.isEmpty(), hasBlob);
+        if (hasBlob) QCOMPARE(r.blob, QByteArray("content"));
+        if (!copied.isEmpty()) QVERIFY(QFileInfo::exists(Account().AttachDir + copied));
+        QVERIFY(QFileInfo::exists(source));
+        QCOMPARE(Db().scalar("select filedatetime from doc where id=?", {d.DocId}).toString(),
+                 QStringLiteral("2024-12-13 22:15:30"));
+
+        // Read back as a list would show it.
+        const QList<TDoc> loaded = AttachmentStore::Load(42, OwnerTask);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded[0].DocId, d.DocId);
+        QCOMPARE(loaded[0].AttachKind, filesize.toInt());
+        QCOMPARE(loaded[0].Caption, d.Caption);
+        QCOMPARE(AttachmentStore::FileOf(loaded[0]), AttachmentStore::FileOf(d));
+    }
+
+    void missingSourceStaysUnstored()
+    {
+        TestAccount acc("work");
+        TDoc d = NewAttachment(AppDir() + "gone.txt", AttachLink);
+        QVERIFY(!AttachmentStore::Store(d, 1, OwnerTask));
+        QVERIFY(!d.isStored());
+        QCOMPARE(rowsOfOwner(1, OwnerTask), 0);
+    }
+
+    void copyAlreadyInTheAttachmentsFolderKeepsItsBytes()
+    {
+        TestAccount acc("work");
+        const QString inPlace = makeFile(Account().AttachDir + "here.txt", "keep me");
+        TDoc d = NewAttachment(inPlace, AttachCopy);
+        QVERIFY(AttachmentStore::Store(d, 1, OwnerTask));
+        QCOMPARE(bytesOf(inPlace), QByteArray("keep me"));
+        QCOMPARE(rowOf(d.DocId).filename, QStringLiteral("here.txt"));
+    }
+
+    void loadingOlderRows()
+    {
+        TestAccount acc("work");
+        insertRow(7, OwnerMemo, "C:\\Old\\files\\report.doc", "0");
+        insertRow(7, OwnerMemo, "sub\\deeper\\copy.txt", "3");
+        insertRow(7, OwnerMemo, "/home/u/linked folder/", "2");
+        insertRow(7, OwnerMemo, "/tmp/x.bin", "junk");
+        insertRow(8, OwnerMemo, "/tmp/other", "-1");
+        const QList<TDoc> docs = AttachmentStore::Load(7, OwnerMemo);
+        QCOMPARE(docs.size(), 4);
+        QCOMPARE(docs[0].Caption, QStringLiteral("report.doc"));
+        QCOMPARE(docs[0].FilePath, Account().AttachDir + "report.doc");
+        QCOMPARE(docs[1].Caption, QStringLiteral("copy.txt"));
+        QCOMPARE(AttachmentStore::FileOf(docs[1]), Account().AttachDir + "sub/deeper/copy.txt");
+        QCOMPARE(docs[2].Caption, QStringLiteral("linked folder"));
+        QCOMPARE(docs[2].FilePath, QStringLiteral("/home/u/linked folder"));
+        QCOMPARE(docs[3].AttachKind, 0); // a filesize that is no number
+        for (const TDoc& d : docs) {
+            QCOMPARE(d.OwnerId, 7);
+            QCOMPARE(d.OwnerKind, int(OwnerMemo));
+            QCOMPARE(d.AddedTime, kMoment);
+        }
+    }
+
+    void sharedOldCopyGoesWithTheLastRow()
+    {
+        TestAccount acc("work");
+        const QString file = makeFile(Account().AttachDir + "a.txt", "shared");
+        const QString lookalike = makeFile(Account().AttachDir + "ba.txt", "other");
+        const int first = insertRow(1, OwnerTask, "C:\\old\\a.txt", "0");
+        const int second = insertRow(2, OwnerContact, "D:/elsewhere/a.txt", "0");
+        const int similar = insertRow(3, OwnerTask, "C:\\old\\ba.txt", "0");
+        QVERIFY(AttachmentStore::Delete(first));
+        QVERIFY(!rowOf(first).found);
+        QVERIFY(QFileInfo::exists(file));
+        QVERIFY(AttachmentStore::Delete(second));
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(QFileInfo::exists(lookalike));
+        QVERIFY(rowOf(similar).found);
+    }
+
+    void deletingNeverReachesOutsideTheAttachmentsFolder()
+    {
+        TestAccount acc("work");
+        const QString outside = makeFile(AppDir() + "data/precious.txt", "mine");
+        const QString copy = makeFile(Account().AttachDir + "kept.txt", "copy");
+        const int id = insertRow(1, OwnerTask, outside, "0");
+        const int copyRow = insertRow(1, OwnerTask, "kept.txt", "3");
+        const int link = insertRow(1, OwnerTask, outside, "-1");
+        QVERIFY(AttachmentStore::Delete(id));
+        QVERIFY(AttachmentStore::Delete(copyRow));
+        QVERIFY(AttachmentStore::Delete(link));
+        QVERIFY(QFileInfo::exists(outside));
+        QVERIFY(QFileInfo::exists(copy));
+    }
+
+    void deleteRecordAttachmentsRemovesAllRowsOfTheOwner()
+    {
+        TestAccount acc("work");
+        const QString shared = makeFile(Account().AttachDir + "shared.txt", "s");
+        const QString alone = makeFile(Account().AttachDir + "alone.txt", "a");
+        const QString copy = makeFile(Account().AttachDir + "sub/copy.txt", "c");
+        insertRow(5, OwnerInbox, "C:\\x\\shared.txt", "0");
+        insertRow(5, OwnerInbox, "C:\\x\\alone.txt", "0");
+        insertRow(5, OwnerInbox, "sub/copy.txt", "3");
+        insertRow(5, OwnerInbox, "/tmp/link", "-1");
+        insertRow(6, OwnerInbox, "C:\\y\\shared.txt", "0");
+        insertRow(5, OwnerTask, "/tmp/task-link", "-1");
+        QVERIFY(DeleteRecordAttachments(5, OwnerInbox));
+        QCOMPARE(rowsOfOwner(5, OwnerInbox), 0);
+        QCOMPARE(rowsOfOwner(6, OwnerInbox), 1);
+        QCOMPARE(rowsOfOwner(5, OwnerTask), 1);
+        QVERIFY(QFileInfo::exists(shared));
+        QVERIFY(!QFileInfo::exists(alone));
+        QVERIFY(QFileInfo::exists(copy));
+    }
+
+    void goalsFindTheirOlderRows()
+    {
+        TestAccount acc("work");
+        insertRow(9, OwnerContact, "/tmp/old-goal-file", "-1");
+        TDoc d = NewAttachment(makeFile(AppDir() + "g.txt", "g"), AttachLink);
+        QVERIFY(AttachmentStore::Store(d, 9, OwnerGoal));
+        QCOMPARE(AttachmentStore::Load(9, OwnerGoal).size(), 2);
+        // Once a contact of that id exists, the older row may be the contact's.
+        QVERIFY(Db().exec("insert into userinfo (keyid) values (9)"));
+        QCOMPARE(AttachmentStore::Load(9, OwnerGoal).size(), 1);
+        QVERIFY(DeleteRecordAttachments(9, OwnerGoal));
+        QCOMPARE(AttachmentStore::Load(9, OwnerContact).size(), 1);
+    }
+
+    void storedFileOpenedEditedAndStoredAgain()
+    {
+        OpenedUrls opened;
+        TestAccount acc("work");
+        TDoc a = NewAttachment(makeFile(AppDir() + "one/notes.txt", "first"), AttachStored);
+        TDoc b = NewAttachment(makeFile(AppDir() + "two/notes.txt", "second"), AttachStored);
+        QVERIFY(AttachmentStore::Store(a, 1, OwnerTask));
+        QVERIFY(AttachmentStore::Store(b, 1, OwnerTask));
+
+        QList<TDoc> docs = AttachmentStore::Load(1, OwnerTask);
+        QString pathA, pathB;
+        QCOMPARE(AttachmentStore::Open(docs[0], &pathA), AttachmentStore::OpenResult::Extracted);
+        QCOMPARE(AttachmentStore::Open(docs[1], &pathB), AttachmentStore::OpenResult::Extracted);
+        QVERIFY(pathA != pathB);
+        QVERIFY(pathA.startsWith(TempDir()));
+        QCOMPARE(QFileInfo(pathA).fileName(), QStringLiteral("notes.txt"));
+        QCOMPARE(bytesOf(pathA), QByteArray("first"));
+        QCOMPARE(bytesOf(pathB), QByteArray("second"));
+        QCOMPARE(opened.urls.size(), 2);
+        QCOMPARE(opened.urls[0].toLocalFile(), pathA);
+        QVERIFY(docs[0].BlobChanged);
+
+        // Edited in its private copy; opening again keeps the edit.
+        makeFile(pathA, "first, edited");
+        QCOMPARE(AttachmentStore::Open(docs[0]), AttachmentStore::OpenResult::Extracted);
+        QCOMPARE(bytesOf(pathA), QByteArray("first, edited"));
+
+        AttachmentStore::StoreAll(docs, 1, OwnerTask);
+        QVERIFY(!docs[0].BlobChanged);
+        QCOMPARE(rowOf(docs[0].DocId).blob, QByteArray("first, edited"));
+        QCOMPARE(rowOf(docs[1].DocId).blob, QByteArray("second"));
+        QCOMPARE(AttachmentStore::Load(1, OwnerTask).size(), 2);
+
+        // A copy saved elsewhere holds the stored bytes.
+        QVERIFY(AttachmentStore::SaveCopy(AttachmentStore::Load(1, OwnerTask)[0], AppDir() + "out/saved.txt"));
+        QCOMPARE(bytesOf(AppDir() + "out/saved.txt"), QByteArray("first, edited"));
+    }
+
+    void openingWhatIsGone_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("link") << -1;
+        QTest::newRow("copy") << 3;
+    }
+    void openingWhatIsGone()
+    {
+        QFETCH(int, kind);
+        OpenedUrls opened;
+        TestAccount acc("work");
+        const QString source = makeFile(AppDir() + "src/report.txt", "r");
+        TDoc d = NewAttachment(source, kind);
+        QVERIFY(AttachmentStore::Store(d, 1, OwnerTask));
+        const QString where = AttachmentStore::FileOf(d);
+        QCOMPARE(AttachmentStore::Open(d), AttachmentStore::OpenResult::Opened);
+        QFile::remove(where);
+        QString missing;
+        QCOMPARE(AttachmentStore::Open(d, &missing), AttachmentStore::OpenResult::Missing);
+        QCOMPARE(missing, where);
+        QCOMPARE(opened.urls.size(), 1);
+    }
+
+    void containingFolder()
+    {
+        TestAccount acc("work");
+        const QString file = makeFile(AppDir() + "src/a.txt", "a");
+        QCOMPARE(AttachmentStore::ContainingFolder(NewAttachment(file, AttachLink)), AppDir() + "src");
+        QCOMPARE(AttachmentStore::ContainingFolder(NewAttachment(AppDir() + "src", AttachLink)), AppDir() + "src");
+        TDoc copy = NewAttachment(file, AttachCopy, "sub/");
+        QVERIFY(AttachmentStore::Store(copy, 1, OwnerTask));
+        QCOMPARE(AttachmentStore::ContainingFolder(copy), Account().AttachDir + "sub");
+        QVERIFY(AttachmentStore::ContainingFolder(NewAttachment(AppDir() + "gone.txt", AttachLink)).isEmpty());
+    }
+};
+
+QM_TEST_MAIN(TestAttachments)
+#include "tst_attachments.moc"

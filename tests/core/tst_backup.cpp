@@ -1,0 +1,413 @@
+// Automatic backups (names, timing, settings, pruning, consistency, failures),
+// restoring a copy over the open account, and compaction.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+
+#include "core/AccountState.h"
+#include "core/Backup.h"
+#include "core/InstallSettings.h"
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/RunSql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QDateTime kMoment(QDate(2024, 12, 13), QTime(22, 15, 30));
+
+void setSys(const QString& key, const QString& value)
+{
+    IniFile ini(ConfigIniPath());
+    ini.writeString("SYS", key, value);
+}
+
+int countIn(Database& db, const QString& sql, const QVariantList& params = {})
+{
+    return db.scalar(sql, params).toInt();
+}
+
+int rowsOf(Database& db, const QString& table) { return countIn(db, "select count(*) from [" + table + "]"); }
+
+void addName(const QString& name)
+{
+    QVERIFY(Db().exec("insert into moneyuser (indexnum, xmname) values (?, ?)", {1, name}));
+}
+
+// Writes a file with some bytes and lists it in databaklist.
+void listedFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("old copy");
+    f.close();
+    QVERIFY(Db().exec("insert into databaklist (sfilename, createtime) values (?, ?)", {path, kMoment.addDays(-1)}));
+}
+
+QStringList listedNames()
+{
+    QStringList out;
+    SqlQuery q(&Db());
+    RunSql(q, "select sfilename from databaklist order by id");
+    for (; !q.eof(); q.next()) out << QFileInfo(q.str("sfilename")).fileName();
+    return out;
+}
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        Backup::ResetAutoBackupTime();
+    }
+
+    void firstTickBacksUpUnderTheMomentsName()
+    {
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addName("before");
+        QVERIFY(Backup::AutoBackupTick());
+        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        QVERIFY(QFileInfo(copy).isFile());
+        QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
+        QCOMPARE(Backup::LastAutoBackupTime(), kMoment);
+        QVERIFY(!QFileInfo::exists(copy + ".part"));
+
+        Database keyed;
+        QVERIFY(keyed.open(copy, DbPassword()));
+        QCOMPARE(rowsOf(keyed, "moneyuser"), rowsOf(Db(), "moneyuser"));
+        QCOMPARE(keyed.tables(), Db().tables());
+        Database plain;
+        QVERIFY(!plain.open(copy, QByteArray()));
+    }
+
+    void nextBackupWaitsLongerThanBakTime_data()
+    {
+        QTest::addColumn<QString>("bakTime");
+        QTest::addColumn<int>("minutesLater");
+        QTest::addColumn<bool>("backs");
+        QTest::newRow("default 30, at 30") << "" << 30 << false;
+        QTest::newRow("default 30, at 31") << "" << 31 << true;
+        QTest::newRow("5 acts as 10, at 10") << "5" << 10 << false;
+        QTest::newRow("5 acts as 10, at 11") << "5" << 11 << true;
+        QTest::newRow("45, at 45") << "45" << 45 << false;
+        QTest::newRow("45, at 46") << "45" << 46 << true;
+    }
+    void nextBackupWaitsLongerThanBakTime()
+    {
+        QFETCH(QString, bakTime);
+        QFETCH(int, minutesLater);
+        QFETCH(bool, backs);
+        if (!bakTime.isEmpty()) setSys("BakTime", bakTime);
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        QVERIFY(Backup::AutoBackupTick());
+        clock.advance(60);
+        QVERIFY(!Backup::AutoBackupTick());
+        clock.set(kMoment.addSecs(minutesLater * 60 + 59));
+        QCOMPARE(Backup::AutoBackupTick(), backs);
+        QCOMPARE(listedNames().size(), backs ? 2 : 1);
+    }
+
+    void timerRunsTheInstalledBackup()
+    {
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        InstallAutoBackup(*acc.data());
+        acc.data()->dbbakTimerTimer();
+        QVERIFY(QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
+    }
+
+    void autoBakOffMakesNoBackup()
+    {
+        setSys("AUTOBak", "0");
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        QVERIFY(!Backup::AutoBackupTick());
+        QVERIFY(listedNames().isEmpty());
+        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
+    }
+
+    void anotherAccountBacksUpAtOnce()
+    {
+        FixedClock clock(kMoment);
+        TestAccount first("work");
+        QVERIFY(Backup::AutoBackupTick());
+        TestAccount second("home");
+        clock.advance(60);
+        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(QFileInfo::exists(Backup::DefaultBackupDir() + "1213221630_home.lmz"));
+    }
+
+    void bakPathFallsBackToTheDefault_data()
+    {
+        QTest::addColumn<QString>("bakPath");
+        QTest::addColumn<QString>("folder"); // below AppDir, empty: the default
+        QTest::newRow("blank") << "   " << "";
+        QTest::newRow("one character") << "x" << "";
+        QTest::newRow("cannot be made") << "/proc/no/such/place" << "";
+        QTest::newRow("own folder") << "mycopies" << "mycopies/";
+    }
+    void bakPathFallsBackToTheDefault()
+    {
+        QFETCH(QString, bakPath);
+        QFETCH(QString, folder);
+        setSys("BakPath", bakPath);
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        QVERIFY(Backup::AutoBackupTick());
+        const QString dir = folder.isEmpty() ? Backup::DefaultBackupDir() : AppDir() + folder;
+        QVERIFY(QFileInfo::exists(dir + "1213221530_work.lmz"));
+    }
+
+    void oldCopiesArePrunedAfterTheNewOne_data()
+    {
+        QTest::addColumn<QString>("bakCount");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("pruned");
+        QTest::newRow("3 of 5") << "3" << 5 << 2;
+        QTest::newRow("0 acts as 5") << "0" << 7 << 2;
+        QTest::newRow("2 acts as 5") << "2" << 5 << 0;
+        QTest::newRow("3 of 3") << "3" << 3 << 0;
+    }
+    void oldCopiesArePrunedAfterTheNewOne()
+    {
+        QFETCH(QString, bakCount);
+        QFETCH(int, before);
+        QFETCH(int, pruned);
+        setSys("BakCount", bakCount);
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        QStringList old;
+        for (int i = 0; i < before; ++i) {
+            old << Backup::DefaultBackupDir() + QStringLiteral("12010000%1_work.lmz").arg(i, 2, 10, QLatin1Char('0'));
+            listedFile(old.last());
+        }
+        QVERIFY(Backup::AutoBackupTick());
+        for (int i = 0; i < before; ++i) QCOMPARE(QFileInfo::exists(old[i]), i >= pruned);
+        QStringList expected;
+        for (int i = pruned; i < before; ++i) expected << QFileInfo(old[i]).fileName();
+        expected << "1213221530_work.lmz";
+        QCOMPARE(listedNames(), expected);
+    }
+
+    void pruningDeletesOnlyItsOwnCopies()
+    {
+        setSys("BakCount", "3");
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        const QString dir = Backup::DefaultBackupDir();
+        const QStringList strangers = {
+            dir + "notes.txt",                      // not a backup name
+            dir + "1201000000_other.lmz",           // another account's name
+            AppDir() + "elsewhere/1201000000_work.lmz", // outside the backup folders
+            AppDir() + "data/work.lmz.keep",        // anything else
+            dir + "120100000_work.lmz",             // nine digits
+        };
+        for (const QString& f : strangers) listedFile(f);
+        QVERIFY(Backup::AutoBackupTick());
+        for (const QString& f : strangers) QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+        // The rows beyond the count go all the same.
+        QCOMPARE(listedNames().size(), 4);
+        QVERIFY(listedNames().contains("1213221530_work.lmz"));
+        QVERIFY(QFileInfo::exists(acc.path()));
+    }
+
+    void aFailedBackupCostsNoGoodOne()
+    {
+        setSys("BakCount", "3");
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        QStringList old;
+        for (int i = 0; i < 5; ++i) {
+            old << Backup::DefaultBackupDir() + QStringLiteral("12010000%1_work.lmz").arg(i, 2, 10, QLatin1Char('0'));
+            listedFile(old.last());
+        }
+        // A folder where the copy should go: the copy cannot be put in place.
+        QVERIFY(QDir().mkpath(Backup::DefaultBackupDir() + "1213221530_work.lmz/inside"));
+        QVERIFY(!Backup::AutoBackupTick());
+        for (const QString& f : old) QVERIFY(QFileInfo::exists(f));
+        QCOMPARE(listedNames().size(), 5);
+        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz.part"));
+    }
+
+    void copyHoldsTheCommittedRowsWhileTheAccountIsWritten()
+    {
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addName("committed");
+        const int committed = rowsOf(Db(), "moneyuser");
+        {
+            Transaction t(Db());
+            QVERIFY(t.isActive());
+            addName("in flight");
+            QVERIFY(Backup::AutoBackupTick());
+            QVERIFY(t.commit());
+        }
+        QCOMPARE(rowsOf(Db(), "moneyuser"), committed + 1);
+        Database copy;
+        QVERIFY(copy.open(Backup::DefaultBackupDir() + "1213221530_work.lmz", DbPassword()));
+        QCOMPARE(rowsOf(copy, "moneyuser"), committed);
+        QCOMPARE(countIn(copy, "select count(*) from moneyuser where xmname=?", {QStringLiteral("committed")}), 1);
+        QCOMPARE(countIn(copy, "select count(*) from moneyuser where xmname=?", {QStringLiteral("in flight")}), 0);
+        // The listing row went with the open transaction and stuck with it.
+        QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
+    }
+
+    void copyOfTheOpenFileOntoItselfIsRefused()
+    {
+        TestAccount acc("work");
+        QString why;
+        QVERIFY(!Backup::CopyOpenAccount(acc.path(), &why));
+        QVERIFY(Db().isOpen());
+        Database again;
+        QVERIFY(again.open(acc.path(), DbPassword()));
+    }
+
+    void testOpenBackup_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("account") << "account" << true;
+        QTest::newRow("blank") << "blank" << false;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("text") << "text" << false;
+        QTest::newRow("other key") << "otherkey" << false;
+        QTest::newRow("empty database") << "emptydb" << false;
+    }
+    void testOpenBackup()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, accepted);
+        TestAccount acc("work");
+        QString path = AppDir() + "probe.lmz";
+        if (what == "account") path = acc.path();
+        else if (what == "blank") path = "  ";
+        else if (what == "text") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("just some text, no database");
+        } else if (what == "otherkey" || what == "emptydb") {
+            Database db;
+            QVERIFY(db.open(path, what == "otherkey" ? QByteArray("another") : DbPassword(),
+                            Database::Mode::CreateIfMissing));
+            QVERIFY(db.exec(what == "otherkey" ? "create table usermsg (id integer)" : "create table t (id integer)"));
+        }
+        QCOMPARE(Backup::TestOpenBackup(path), accepted);
+    }
+
+    void restorePutsTheCopyInPlaceAndKeepsTheCurrentOne()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addName("in the copy");
+        QVERIFY(Backup::AutoBackupTick());
+        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        addName("only current");
+        const int current = rowsOf(Db(), "moneyuser");
+
+        QCOMPARE(Backup::RestoreFrom(copy, acc.ui), Backup::RestoreResult::Restored);
+        QVERIFY(Db().isOpen());
+        QVERIFY(Account().AccountOpen);
+        QCOMPARE(Db().path(), acc.path());
+        QCOMPARE(rowsOf(Db(), "moneyuser"), current - 1);
+        QCOMPARE(countIn(Db(), "select count(*) from moneyuser where xmname=?", {QStringLiteral("only current")}), 0);
+
+        const QString kept = Backup::LastRestoreKeptCopy();
+        QCOMPARE(kept, Backup::DefaultBackupDir() + "1213221530_restore_work.lmz");
+        Database before;
+        QVERIFY(before.open(kept, DbPassword()));
+        QCOMPARE(rowsOf(before, "moneyuser"), current);
+        QVERIFY(QFileInfo::exists(copy));
+    }
+
+    void restoreRefusals_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("result");
+        QTest::newRow("open file") << "self" << int(Backup::RestoreResult::SameFile);
+        QTest::newRow("no account") << "text" << int(Backup::RestoreResult::NotAnAccount);
+        QTest::newRow("missing") << "missing" << int(Backup::RestoreResult::NotAnAccount);
+    }
+    void restoreRefusals()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, result);
+        TestAccount acc("work");
+        addName("stays");
+        const int rows = rowsOf(Db(), "moneyuser");
+        QString path = AppDir() + "nothing.lmz";
+        if (what == "self") path = acc.path();
+        if (what == "text") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("no database");
+        }
+        QCOMPARE(int(Backup::RestoreFrom(path, acc.ui)), result);
+        QVERIFY(Db().isOpen());
+        QCOMPARE(rowsOf(Db(), "moneyuser"), rows);
+        // Nothing was kept: nothing was about to be overwritten.
+        QVERIFY(QDir(Backup::DefaultBackupDir()).entryList(QDir::Files).isEmpty());
+    }
+
+    void restoreThatDoesNotOpenBringsTheOriginalBack()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        // A copy whose password the user cannot give.
+        QVERIFY(AccountService::SetAccountPassword("secret"));
+        QVERIFY(Backup::AutoBackupTick());
+        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        QVERIFY(AccountService::RemoveAccountPassword());
+        addName("original");
+        const int rows = rowsOf(Db(), "moneyuser");
+
+        acc.ui.passwords.clear(); // the prompt is cancelled
+        QCOMPARE(Backup::RestoreFrom(copy, acc.ui), Backup::RestoreResult::OpenFailed);
+        QCOMPARE(acc.ui.passwordPrompts, 1);
+        QVERIFY(Db().isOpen());
+        QVERIFY(Account().AccountOpen);
+        QCOMPARE(Account().CurrentDbFile, acc.path());
+        QCOMPARE(rowsOf(Db(), "moneyuser"), rows);
+        QCOMPARE(countIn(Db(), "select count(*) from moneyuser where xmname=?", {QStringLiteral("original")}), 1);
+    }
+
+    void compactionKeepsKeyAndRows()
+    {
+        TestAccount acc("work");
+        for (int i = 0; i < 300; ++i) addName(QString(200, QLatin1Char('x')));
+        QVERIFY(Db().exec("delete from moneyuser where xmname=?", {QString(200, QLatin1Char('x'))}));
+        addName("kept");
+        QMap<QString, int> before;
+        for (const QString& t : Db().tables()) before[t] = rowsOf(Db(), t);
+        const qint64 sizeBefore = QFileInfo(acc.path()).size();
+
+        bool changed = false;
+        connect(acc.data(), &TCustomerData::connectionChanged, this, [&] { changed = true; });
+        QVERIFY(Backup::Compact());
+        QVERIFY(changed);
+        QVERIFY(Db().isOpen());
+        QCOMPARE(Db().path(), acc.path());
+        for (const QString& t : Db().tables()) QCOMPARE(rowsOf(Db(), t), before.value(t));
+        QVERIFY(QFileInfo(acc.path()).size() < sizeBefore);
+
+        Database keyed;
+        QVERIFY(keyed.open(acc.path(), DbPassword()));
+        Database plain;
+        QVERIFY(!plain.open(acc.path(), QByteArray()));
+    }
+};
+
+QM_TEST_MAIN(TestBackup)
+#include "tst_backup.moc"

@@ -1,0 +1,243 @@
+// The File menu's backup commands and the restore dialog, driven the way a
+// user drives them: file dialogs answered, buttons clicked, boxes answered.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
+#include "core/AccountState.h"
+#include "core/Backup.h"
+#include "core/InstallSettings.h"
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/RunSql.h"
+#include "shell/BackupCommands.h"
+#include "shell/Tfrmhfdb.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QTimer>
+
+namespace {
+
+const QDateTime kMoment(QDate(2024, 12, 13), QTime(22, 15, 30));
+
+int names(Database& db, const QString& name)
+{
+    return db.scalar("select count(*) from moneyuser where xmname=?", {name}).toInt();
+}
+
+void addName(const QString& name)
+{
+    QVERIFY(Db().exec("insert into moneyuser (indexnum, xmname) values (?, ?)", {1, name}));
+}
+
+bool isAccountCopy(const QString& path) { return Backup::TestOpenBackup(path); }
+
+void writeJunk(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not an account");
+}
+
+// Runs the restore dialog; drive() gets it once it is up and must close it.
+void runRestoreDialog(AccountUi& ui, const std::function<void(Tfrmhfdb*)>& drive)
+{
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        Tfrmhfdb* dlg = Tfrmhfdb::shared();
+        QVERIFY(dlg->isVisible());
+        driven = true;
+        drive(dlg);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    RestoreAccountCommand(nullptr, ui);
+    QVERIFY(driven);
+}
+
+} // namespace
+
+class TestBackupCommands : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        Backup::ResetAutoBackupTime();
+    }
+    void cleanup()
+    {
+        BackupFileDialogs::reset();
+        delete Tfrmhfdb::shared();
+    }
+
+    void manualBackupName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "mine" << "mine.lmz";
+        QTest::newRow("other extension") << "mine.txt" << "mine.txt.lmz";
+        QTest::newRow("upper case") << "mine.LMZ" << "mine.LMZ";
+        QTest::newRow("lmz") << "mine.lmz" << "mine.lmz";
+    }
+    void manualBackupName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        QString proposed, title, filter;
+        BackupFileDialogs::save = [&](QWidget*, const QString& t, const QString& f, const QString& p) {
+            title = t;
+            filter = f;
+            proposed = p;
+            return AppDir() + "out/" + typed;
+        };
+        QDir().mkpath(AppDir() + "out");
+        BackupAccountCommand(nullptr);
+        QCOMPARE(title, QStringLiteral("墨舟数据备份"));
+        QCOMPARE(proposed, AppDir() + "20241213work.lmz");
+        QVERIFY(filter.contains("*.lmz"));
+        QVERIFY(isAccountCopy(AppDir() + "out/" + written));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void existingTargetAsksFirst_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void existingTargetAsksFirst()
+    {
+        QFETCH(bool, overwrite);
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        const QString target = AppDir() + "copy.lmz";
+        writeJunk(target);
+        boxes.queue(overwrite ? QMessageBox::Yes : QMessageBox::No);
+        QCOMPARE(BackupAccountTo(nullptr, AppDir() + "copy"), overwrite);
+        QCOMPARE(boxes.texts(), QStringList{"文件已经存在覆盖吗？"});
+        QCOMPARE(boxes.requests().first().icon, QMessageBox::Question);
+        QCOMPARE(isAccountCopy(target), overwrite);
+    }
+
+    void backupIntoTheAutomaticFolderAsks()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        boxes.queue(QMessageBox::No);
+        const QString target = Backup::DefaultBackupDir() + "mine.lmz";
+        QVERIFY(!BackupAccountTo(nullptr, target));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().endsWith(" 路径为系统自动备份路径\n\n该路径下的文件，系统将会自动清理，确定备份到该目录下吗？"));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(BackupAccountTo(nullptr, target));
+        QVERIFY(isAccountCopy(target));
+    }
+
+    void manualBackupOfTheOpenFileItselfIsRefused()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        addName("kept");
+        QVERIFY(!BackupAccountTo(nullptr, acc.path()));
+        QCOMPARE(boxes.last(), QStringLiteral("该帐户数据已经打开!"));
+        QVERIFY(Db().isOpen());
+        QCOMPARE(names(Db(), "kept"), 1);
+    }
+
+    void restoreFromTheList()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addName("in the copy");
+        QVERIFY(Backup::AutoBackupTick());
+        addName("after the copy");
+        writeJunk(Backup::DefaultBackupDir() + "junk.lmz");
+
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("恢复账户数据"));
+            QCOMPARE(dlg->entries(), (QStringList{"1213221530_work", "junk"}));
+            dlg->selectEntry("junk");
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
+            QCOMPARE(boxes.last(), QStringLiteral("无法打开该帐户!"));
+            QCOMPARE(boxes.requests().last().icon, QMessageBox::Warning);
+            QVERIFY(!dlg->isVisible());
+        });
+        QCOMPARE(names(Db(), "after the copy"), 1);
+
+        boxes.clear();
+        boxes.queue(QMessageBox::Cancel);
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+            dlg->selectEntry("1213221530_work");
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
+            QVERIFY(!dlg->isVisible());
+        });
+        QCOMPARE(boxes.texts(), QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"});
+        QCOMPARE(names(Db(), "after the copy"), 1);
+
+        boxes.clear();
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+            // The kept copy of the first try is not there: nothing was restored.
+            QCOMPARE(dlg->entries(), (QStringList{"1213221530_work", "junk"}));
+            dlg->selectEntry("1213221530_work");
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
+        });
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(Db().isOpen());
+        QCOMPARE(names(Db(), "in the copy"), 1);
+        QCOMPARE(names(Db(), "after the copy"), 0);
+        QVERIFY(QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_restore_work.lmz"));
+    }
+
+    void restoreOfTheOpenFileIsRefused()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        BackupFileDialogs::open = [&](QWidget*, const QString& title, const QString&, const QString&) {
+            return title == QStringLiteral("选择墨舟数据") ? acc.path() : QString();
+        };
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复其它备份"));
+            QCOMPARE(boxes.texts(), QStringList{"该帐户数据已经打开!"});
+            QVERIFY(dlg->isVisible());
+        });
+        QVERIFY(Db().isOpen());
+    }
+
+    void restoreOfAFileThatIsNoAccountIsRefused()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        writeJunk(AppDir() + "other.lmz");
+        BackupFileDialogs::open = [&](QWidget*, const QString&, const QString&, const QString&) {
+            return AppDir() + "other.lmz";
+        };
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复其它备份"));
+            QCOMPARE(boxes.texts(), QStringList{"无法打开该帐户!"});
+            QVERIFY(dlg->isVisible());
+        });
+        QVERIFY(Db().isOpen());
+    }
+
+    void compactionCommandReopensTheAccount()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        addName("kept");
+        CompactAccountCommand();
+        QVERIFY(Db().isOpen());
+        QCOMPARE(names(Db(), "kept"), 1);
+        QCOMPARE(boxes.count(), 0);
+    }
+};
+
+QM_TEST_MAIN(TestBackupCommands)
+#include "tst_backupcommands.moc"
