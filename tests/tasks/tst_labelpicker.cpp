@@ -337,7 +337,7 @@ private Q_SLOTS:
         QString labels = "工作";
 
         QTimer::singleShot(0, [] {
-            auto* dlg = TestWidgets::topLevel<TForm9>();
+            auto* dlg = qobject_cast<TForm9*>(QApplication::activeModalWidget());
             QVERIFY(dlg && dlg->isVisible());
             QCOMPARE(dlg->windowTitle(), QString("管理/选择标签"));
             QVERIFY(dlg->isItemChecked(rowOf(*dlg, "工作")));
@@ -350,7 +350,7 @@ private Q_SLOTS:
 
         // Cancelled: the text stays, label edits made meanwhile stay too.
         QTimer::singleShot(0, [] {
-            auto* dlg = TestWidgets::topLevel<TForm9>();
+            auto* dlg = qobject_cast<TForm9*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             tick(*dlg, "家庭");
             rename(*dlg, "学习", "读书");
