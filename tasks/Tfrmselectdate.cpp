@@ -1,0 +1,53 @@
+#include "tasks/Tfrmselectdate.h"
+
+#include "platform/Clock.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+Tfrmselectdate::Tfrmselectdate(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmselectdate"));
+    setWindowTitle(QStringLiteral("选择日期"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    if (parent) setWindowModality(Qt::WindowModal);
+
+    MonthCalendar1 = new QCalendarWidget(this);
+    MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
+    MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    MonthCalendar1->setFirstDayOfWeek(Qt::Monday);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(MonthCalendar1, &QCalendarWidget::activated, this, &QDialog::accept);
+
+    auto* esc = new QAction(this);
+    esc->setShortcut(Qt::Key_Escape);
+    connect(esc, &QAction::triggered, this, &QDialog::reject);
+    addAction(esc);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MonthCalendar1);
+    layout->addLayout(buttons);
+}
+
+QDate Tfrmselectdate::selectedDate() const { return MonthCalendar1->selectedDate(); }
+
+void Tfrmselectdate::showEvent(QShowEvent* event)
+{
+    // Always today, whatever the caller set before.
+    const QDate today = Clock::today();
+    MonthCalendar1->setSelectedDate(today);
+    MonthCalendar1->setCurrentPage(today.year(), today.month());
+    QDialog::showEvent(event);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The date dialog "选择日期": a month calendar that always opens on today;
+// the caller reads MonthCalendar1 after 确定.
+#include <QDialog>
+
+class QCalendarWidget;
+class QPushButton;
+
+class Tfrmselectdate : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmselectdate(QWidget* parent = nullptr);
+
+    QDate selectedDate() const;
+
+    QCalendarWidget* MonthCalendar1;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
