@@ -30,9 +30,16 @@ QString blankCharacters()
     return s;
 }
 
+// Positions of kTaskColumns in a row.
+enum Col {
+    cId, cTitle, cDue, cStart, cUpdated, cLevel, cProgress, cFile, cAlarm, cNotes, cActive, cRank,
+    cParent, cIndex, cDone, cEnv, cTime, cEnergy, cStatus, cDelegates, cLabels
+};
+
 int intOr(const QVariant& v, int def)
 {
     if (v.isNull() || !v.isValid()) return def;
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toInt();
     bool ok = false;
     const int n = v.toString().trimmed().toInt(&ok);
     return ok ? n : def;
@@ -41,6 +48,7 @@ int intOr(const QVariant& v, int def)
 bool isTrue(const QVariant& v)
 {
     if (v.isNull() || !v.isValid()) return false;
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toLongLong() != 0;
     const QString t = v.toString().trimmed();
     if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
     bool ok = false;
@@ -48,39 +56,76 @@ bool isTrue(const QVariant& v)
     return ok && d != 0;
 }
 
-QString dayText(const QVariant& v)
+QString text(const QVariant& v)
 {
-    const QDateTime m = DbTime::fromDb(v);
-    return m.isValid() ? m.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+    return v.toString();
 }
 
-QString momentText(const QVariant& v, const char* format)
+// A stored moment in its three shapes. The stored text is almost always
+// "yyyy-MM-dd HH:mm:ss", which is cut directly; anything else goes through
+// the general reader.
+struct Moment {
+    QString day, minute, second;
+    QDateTime value;
+};
+
+bool digitsAt(const QString& s, std::initializer_list<int> at)
 {
-    const QDateTime m = DbTime::fromDb(v);
-    return m.isValid() ? m.toString(QLatin1String(format)) : QString();
+    for (int i : at)
+        if (!s.at(i).isDigit()) return false;
+    return true;
+}
+
+Moment moment(const QVariant& v, bool wantValue)
+{
+    Moment m;
+    if (v.isNull() || !v.isValid()) return m;
+    const QString s = text(v);
+    if (s.size() == 19 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') && s.at(10) == QLatin1Char(' ') &&
+        s.at(13) == QLatin1Char(':') && s.at(16) == QLatin1Char(':') &&
+        digitsAt(s, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})) {
+        const int y = QStringView(s).mid(0, 4).toInt(), mo = QStringView(s).mid(5, 2).toInt(),
+                  d = QStringView(s).mid(8, 2).toInt(), h = QStringView(s).mid(11, 2).toInt(),
+                  mi = QStringView(s).mid(14, 2).toInt(), se = QStringView(s).mid(17, 2).toInt();
+        if (QDate::isValid(y, mo, d) && QTime::isValid(h, mi, se)) {
+            m.day = s.left(10);
+            m.minute = s.left(16);
+            m.second = s;
+            if (wantValue) m.value = QDateTime(QDate(y, mo, d), QTime(h, mi, se));
+            return m;
+        }
+    }
+    const QDateTime dt = DbTime::fromDb(v);
+    if (!dt.isValid()) return m;
+    m.day = dt.toString(QStringLiteral("yyyy-MM-dd"));
+    m.minute = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    m.second = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    m.value = dt;
+    return m;
 }
 
 // Fills the fields that the full load and the refresh read alike.
 TTask readCommon(const SqlQuery& q)
 {
     TTask t;
-    t.Id = q.toInt(QStringLiteral("id"));
-    t.ParentId = intOr(q.value(QStringLiteral("parentid")), 0);
-    t.Subject = q.str(QStringLiteral("rctitle"));
-    t.DueText = dayText(q.value(QStringLiteral("enddtime")));
-    t.HasAttachment = isTrue(q.value(QStringLiteral("existfile")));
-    t.Importance = intOr(q.value(QStringLiteral("tasklevel")), -1);
-    t.HasNotes = isTrue(q.value(QStringLiteral("hasnotes")));
-    t.HasReminder = isTrue(q.value(QStringLiteral("isalarm")));
-    t.Repeats = intOr(q.value(QStringLiteral("activelevel")), 0) > 0;
-    t.Progress = intOr(q.value(QStringLiteral("progress")), 0);
-    t.Status = q.str(QStringLiteral("txxxmsg"));
-    t.SixPointRank = intOr(q.value(QStringLiteral("gzyxj")), -1);
-    t.NodeIndex = intOr(q.value(QStringLiteral("nodeindex")), 0);
-    t.CompletionTime = DbTime::fromDb(q.value(QStringLiteral("Achievetime")));
-    t.Energy = q.str(QStringLiteral("xqjl"));
-    t.TimeNeeded = q.str(QStringLiteral("sytime"));
-    t.Environment = q.str(QStringLiteral("gzhj"));
+    t.Id = intOr(q.value(cId), 0);
+    t.ParentId = intOr(q.value(cParent), 0);
+    t.Subject = text(q.value(cTitle));
+    t.DueText = moment(q.value(cDue), false).day;
+    t.HasAttachment = isTrue(q.value(cFile));
+    t.Importance = intOr(q.value(cLevel), -1);
+    t.HasNotes = isTrue(q.value(cNotes));
+    t.HasReminder = isTrue(q.value(cAlarm));
+    t.Repeats = intOr(q.value(cActive), 0) > 0;
+    t.Progress = intOr(q.value(cProgress), 0);
+    t.Status = text(q.value(cStatus));
+    t.SixPointRank = intOr(q.value(cRank), -1);
+    t.NodeIndex = intOr(q.value(cIndex), 0);
+    t.CompletionTime = moment(q.value(cDone), true).value;
+    t.Energy = text(q.value(cEnergy));
+    t.TimeNeeded = text(q.value(cTime));
+    t.Environment = text(q.value(cEnv));
     return t;
 }
 
@@ -107,19 +152,19 @@ QVector<TTask> TaskStore::loadTasks()
     SqlQuery l(&db_);
     if (RunSql(l, QStringLiteral("select taskid, placename from tasklinkplace"))) {
         for (; !l.eof(); l.next())
-            labels[l.toInt(QStringLiteral("taskid"))] += l.str(QStringLiteral("placename")).trimmed() + QLatin1Char(' ');
+            labels[intOr(l.value(0), 0)] += text(l.value(1)).trimmed() + QLatin1Char(' ');
     }
     QHash<int, int> delegates;
     SqlQuery d(&db_);
     if (RunSql(d, QStringLiteral("select linkid, count(*) as n from useraction where flag=1 group by linkid"))) {
-        for (; !d.eof(); d.next()) delegates[d.toInt(QStringLiteral("linkid"))] = d.toInt(QStringLiteral("n"));
+        for (; !d.eof(); d.next()) delegates[intOr(d.value(0), 0)] = intOr(d.value(1), 0);
     }
 
     tasks.reserve(q.recordCount());
     for (; !q.eof(); q.next()) {
         TTask t = readCommon(q);
-        t.ModifiedText = momentText(q.value(QStringLiteral("updatetime")), "yyyy-MM-dd HH:mm");
-        t.StartText = dayText(q.value(QStringLiteral("startdtime")));
+        t.ModifiedText = moment(q.value(cUpdated), false).minute;
+        t.StartText = moment(q.value(cStart), false).day;
         t.Labels = labels.value(t.Id);
         t.DelegateCount = delegates.value(t.Id);
         tasks.append(std::move(t));
@@ -135,10 +180,10 @@ std::optional<TTask> TaskStore::loadTask(int id)
         q.eof())
         return std::nullopt;
     TTask t = readCommon(q);
-    t.DelegateCount = intOr(q.value(QStringLiteral("wprnum")), 0);
-    t.Labels = q.str(QStringLiteral("placenames"));
-    t.ModifiedText = momentText(q.value(QStringLiteral("updatetime")), "yyyy-MM-dd HH:mm:ss");
-    t.StartText = momentText(q.value(QStringLiteral("startdtime")), "yyyy-MM-dd HH:mm:ss");
+    t.DelegateCount = intOr(q.value(cDelegates), 0);
+    t.Labels = text(q.value(cLabels));
+    t.ModifiedText = moment(q.value(cUpdated), false).second;
+    t.StartText = moment(q.value(cStart), false).second;
     return t;
 }
 
