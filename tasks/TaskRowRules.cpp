@@ -54,9 +54,10 @@ int TaskRowRules::designWidth(int column)
     case Subject: return 150;
     case Due: return 100;
     case Progress: return 50;
+    // Wide enough for the dates and times they show.
     case Start:
-    case Modified:
-    case Completed: return 60;
+    case Completed: return 80;
+    case Modified: return 110;
     case Order: return 10;
     default: return 18;
     }

@@ -541,6 +541,7 @@ void Tfrmtaskfrm::syncAllHidden()
 bool Tfrmtaskfrm::onUserCheck(int id, Qt::CheckState state)
 {
     TaskForest& forest = model_->forest();
+    if (!forest.contains(id) || forest.node(id)->check == state) return false;
     if (state == Qt::Checked && id == pressedId_) {
         pressedId_ = TaskForest::RootId;
         if (!MsgBox::ask(this, QStringLiteral("是否确认该任务已完成？"))) return false;

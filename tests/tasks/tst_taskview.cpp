@@ -251,6 +251,11 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::triggerAction(view(), "已完成"));
         QCOMPARE(boxes_->count(), 3);
         QCOMPARE(field(id, "progress").toInt(), 100);
+        // Once more on a completed task: no question, nothing written.
+        clock_->advance(60);
+        QVERIFY(TestWidgets::triggerAction(view(), "已完成"));
+        QCOMPARE(boxes_->count(), 3);
+        QCOMPARE(field(id, "Achievetime").toString(), QStringLiteral("2024-05-20 10:30:15"));
     }
 
     void checkingTracksSubtasks()
@@ -579,7 +584,7 @@ private Q_SLOTS:
         QVERIFY(ini("taskcolpos").endsWith(','));
         QCOMPARE(ini("taskcolvisible"), QStringLiteral("1,1,1,1,1,1,1,1,1,1,0,1,0,"));
         // A hidden column keeps its width for when it is shown again.
-        QCOMPARE(ini("taskcolwidth").split(',').value(TaskRowRules::Modified), QStringLiteral("60"));
+        QCOMPARE(ini("taskcolwidth").split(',').value(TaskRowRules::Modified), QStringLiteral("110"));
     }
 
     void editorCommandsOnlyWithAnEditor()
