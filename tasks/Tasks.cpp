@@ -62,6 +62,11 @@ void ShowTaskInTree(int id)
     if (view()) view()->ShowTaskInTree(id);
 }
 
+void ShowTaskPage(int index)
+{
+    if (view()) view()->showPage(index);
+}
+
 void SetAutoCheckSubtasks(bool on)
 {
     if (view()) view()->SetAutoCheckSubtasks(on);

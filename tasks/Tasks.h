@@ -34,6 +34,9 @@ bool DeleteTask(int id);
 // Shows the task in the tree: its top-level task expanded, it selected,
 // the tree page shown. Nothing when it is not in the tree.
 void ShowTaskInTree(int id);
+// Shows a page of the task view (the main window's ShowModeIndex: 0 the
+// tree; an index without page leaves the page as it is).
+void ShowTaskPage(int index);
 // Switches the tracking of subtasks by the check boxes ([TASK] autocheck).
 void SetAutoCheckSubtasks(bool on);
 
