@@ -43,11 +43,11 @@ QString shape(const TaskForest& f, int parent = TaskForest::RootId)
     return parts.join(',');
 }
 
-QVector<TTask> tasksFrom(const QString& spec)
+QVector<TTask> tasksFrom(const QString& rows)
 {
     // "id:parent" pairs in the order read.
     QVector<TTask> out;
-    for (const QString& p : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& p : rows.split(' ', Qt::SkipEmptyParts)) {
         const QStringList ip = p.split(':');
         out << task(ip[0].toInt(), ip[1].toInt());
     }
