@@ -1,5 +1,7 @@
 #include "shell/ModuleRegistry.h"
 
+#include "tasks/Tasks.h"
+
 #include <array>
 
 namespace {
@@ -24,4 +26,5 @@ void RegisterModuleViews()
 {
     // One line per module view, e.g.
     //   ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
+    ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
 }

@@ -1,0 +1,378 @@
+#include "tasks/TaskForest.h"
+
+#include <algorithm>
+
+namespace {
+const QVector<int> kNoChildren;
+}
+
+void TaskForest::clear()
+{
+    nodes_.clear();
+    roots_.clear();
+}
+
+TaskForest::Node* TaskForest::node(int id)
+{
+    auto it = nodes_.find(id);
+    return it == nodes_.end() ? nullptr : &it->second;
+}
+
+const TaskForest::Node* TaskForest::node(int id) const
+{
+    auto it = nodes_.find(id);
+    return it == nodes_.end() ? nullptr : &it->second;
+}
+
+const TTask* TaskForest::task(int id) const
+{
+    const Node* n = node(id);
+    return n ? &n->task : nullptr;
+}
+
+const QVector<int>& TaskForest::childrenOf(int id) const
+{
+    if (id == RootId) return roots_;
+    const Node* n = node(id);
+    return n ? n->children : kNoChildren;
+}
+
+QVector<int>& TaskForest::childList(int id)
+{
+    return id == RootId ? roots_ : nodes_.at(id).children;
+}
+
+int TaskForest::parentOf(int id) const
+{
+    const Node* n = node(id);
+    return n ? n->parent : RootId;
+}
+
+int TaskForest::rowOf(int id) const
+{
+    const Node* n = node(id);
+    return n ? n->row : -1;
+}
+
+int TaskForest::levelOf(int id) const
+{
+    int level = 0;
+    for (int p = parentOf(id); p != RootId; p = parentOf(p)) ++level;
+    return level;
+}
+
+bool TaskForest::inSubtree(int id, int root) const
+{
+    for (int p = id; p != RootId; p = parentOf(p)) {
+        if (p == root) return true;
+        if (!contains(p)) return false;
+    }
+    return false;
+}
+
+QVector<int> TaskForest::descendants(int id) const
+{
+    QVector<int> out;
+    // An explicit stack keeps deep trees off the call stack.
+    QVector<int> stack;
+    const QVector<int>& first = childrenOf(id);
+    for (auto it = first.crbegin(); it != first.crend(); ++it) stack.append(*it);
+    while (!stack.isEmpty()) {
+        const int n = stack.takeLast();
+        out.append(n);
+        const QVector<int>& kids = childrenOf(n);
+        for (auto it = kids.crbegin(); it != kids.crend(); ++it) stack.append(*it);
+    }
+    return out;
+}
+
+QVector<int> TaskForest::treeOrder() const { return descendants(RootId); }
+
+void TaskForest::renumber(int parent)
+{
+    const QVector<int>& kids = childList(parent);
+    for (int i = 0; i < kids.size(); ++i) nodes_.at(kids[i]).row = i;
+}
+
+void TaskForest::build(QVector<TTask> tasks)
+{
+    clear();
+    QVector<int> order;
+    order.reserve(tasks.size());
+    nodes_.reserve(size_t(tasks.size()));
+    for (TTask& t : tasks) {
+        if (t.Id == RootId || contains(t.Id)) continue;
+        const int id = t.Id;
+        Node n;
+        n.check = checkStateFor(t);
+        n.task = std::move(t);
+        nodes_.emplace(id, std::move(n));
+        order.append(id);
+    }
+    // Parent pass: each task, in the order read, goes under the task its
+    // parentid names, unless that would hang it under itself.
+    for (int id : std::as_const(order)) {
+        Node& n = nodes_.at(id);
+        const int pid = n.task.ParentId;
+        if (pid == id || !contains(pid) || inSubtree(pid, id)) continue;
+        n.parent = pid;
+        nodes_.at(pid).children.append(id);
+    }
+    for (int id : std::as_const(order)) {
+        Node& n = nodes_.at(id);
+        if (n.parent == RootId) {
+            n.row = int(roots_.size());
+            roots_.append(id);
+        }
+        for (int i = 0; i < n.children.size(); ++i) nodes_.at(n.children[i]).row = i;
+    }
+}
+
+void TaskForest::add(const TTask& task, int parent)
+{
+    if (task.Id == RootId || contains(task.Id)) return;
+    if (parent != RootId && !contains(parent)) parent = RootId;
+    Node n;
+    n.task = task;
+    n.parent = parent;
+    n.check = checkStateFor(task);
+    QVector<int>& kids = childList(parent);
+    n.row = int(kids.size());
+    kids.append(task.Id);
+    nodes_.emplace(task.Id, std::move(n));
+}
+
+void TaskForest::removeSubtree(int id)
+{
+    const Node* n = node(id);
+    if (!n) return;
+    const int parent = n->parent;
+    const QVector<int> gone = descendants(id);
+    childList(parent).removeOne(id);
+    for (int d : gone) nodes_.erase(d);
+    nodes_.erase(id);
+    renumber(parent);
+}
+
+void TaskForest::removeKeepingChildren(int id)
+{
+    Node* n = node(id);
+    if (!n) return;
+    const int parent = n->parent;
+    QVector<int>& siblings = childList(parent);
+    const int at = int(siblings.indexOf(id));
+    const QVector<int> kids = n->children;
+    siblings.remove(at);
+    for (int i = 0; i < kids.size(); ++i) {
+        siblings.insert(at + i, kids[i]);
+        nodes_.at(kids[i]).parent = parent;
+    }
+    nodes_.erase(id);
+    renumber(parent);
+}
+
+bool TaskForest::move(int id, int newParent, int index)
+{
+    Node* n = node(id);
+    if (!n) return false;
+    if (newParent != RootId && (!contains(newParent) || inSubtree(newParent, id))) return false;
+    const int oldParent = n->parent;
+    childList(oldParent).removeOne(id);
+    QVector<int>& kids = childList(newParent);
+    index = std::clamp(index, 0, int(kids.size()));
+    kids.insert(index, id);
+    n->parent = newParent;
+    renumber(oldParent);
+    if (newParent != oldParent) renumber(newParent);
+    return true;
+}
+
+void TaskForest::sort(const std::function<bool(const TTask&, const TTask&)>& less)
+{
+    auto byTask = [&](int a, int b) { return less(nodes_.at(a).task, nodes_.at(b).task); };
+    std::stable_sort(roots_.begin(), roots_.end(), byTask);
+    renumber(RootId);
+    for (auto& [id, n] : nodes_) {
+        if (n.children.size() < 2) continue;
+        std::stable_sort(n.children.begin(), n.children.end(), byTask);
+        for (int i = 0; i < n.children.size(); ++i) nodes_.at(n.children[i]).row = i;
+    }
+}
+
+bool TaskForest::passesFilter(const TTask& task, int mode, bool box, const QDate& today)
+{
+    const bool done = task.isCompleted();
+    if (!box) return mode == 0 ? !done : true;
+    switch (mode) {
+    case -1:
+        return !done;
+    case 100:
+        return done;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 30:
+        if (!done) return true;
+        return task.CompletionTime.isValid() && task.CompletionTime.date() > today.addDays(-mode);
+    default:
+        return true;
+    }
+}
+
+void TaskForest::applyFilter(int mode, bool box, const QDate& today)
+{
+    for (auto& [id, n] : nodes_) n.hidden = !passesFilter(n.task, mode, box, today);
+}
+
+Qt::CheckState TaskForest::checkStateFor(const TTask& task)
+{
+    return task.Progress == 100 ? Qt::Checked : Qt::Unchecked;
+}
+
+QVector<TaskForest::CheckChange> TaskForest::setCheck(int id, Qt::CheckState state, bool track)
+{
+    QVector<CheckChange> changes;
+    Node* n = node(id);
+    if (!n || n->check == state) return changes;
+    changes.append({id, n->check, state, true});
+    n->check = state;
+    if (!track) return changes;
+    if (state != Qt::PartiallyChecked) {
+        for (int d : descendants(id)) {
+            Node& c = nodes_.at(d);
+            if (c.check == state) continue;
+            changes.append({d, c.check, state, false});
+            c.check = state;
+        }
+    }
+    for (int p = n->parent; p != RootId; p = nodes_.at(p).parent) {
+        Node& pn = nodes_.at(p);
+        bool anyChecked = false, anyOther = false;
+        for (int c : std::as_const(pn.children)) {
+            const Qt::CheckState s = nodes_.at(c).check;
+            if (s == Qt::Checked) anyChecked = true;
+            if (s != Qt::Checked) anyOther = true;
+            if (s == Qt::PartiallyChecked) anyChecked = true;
+        }
+        const Qt::CheckState follows = anyChecked && anyOther ? Qt::PartiallyChecked
+                                       : anyChecked           ? Qt::Checked
+                                                              : Qt::Unchecked;
+        if (pn.children.isEmpty() || follows == pn.check) break;
+        changes.append({p, pn.check, follows, false});
+        pn.check = follows;
+    }
+    return changes;
+}
+
+TaskForest::MoveResult TaskForest::finishMove(int id, int oldParent, int oldLevel)
+{
+    MoveResult r;
+    r.id = id;
+    Node& m = nodes_.at(id);
+    const int parent = m.parent;
+    const int level = levelOf(id);
+    m.task.ParentId = parent == RootId ? 0 : parent;
+    m.task.NodeIndex = m.row;
+    r.writes.append({id, m.row, m.task.ParentId, level});
+    // Every sibling whose stored position no longer matches its place is
+    // renumbered, in the new place and, after a change of parent, in the
+    // old one, so the order shown is the order the next load gives.
+    auto renumberStored = [&](int p) {
+        for (int s : childList(p)) {
+            if (s == id) continue;
+            Node& sn = nodes_.at(s);
+            if (sn.task.NodeIndex == sn.row) continue;
+            sn.task.NodeIndex = sn.row;
+            r.writes.append({s, sn.row, std::nullopt, std::nullopt});
+        }
+    };
+    renumberStored(parent);
+    if (oldParent != parent) renumberStored(oldParent);
+    // A move to another depth takes the stored levels of the subtree along.
+    if (level != oldLevel) {
+        for (int d : descendants(id)) r.writes.append({d, std::nullopt, std::nullopt, levelOf(d)});
+    }
+    return r;
+}
+
+std::optional<TaskForest::MoveResult> TaskForest::moveOut(int id)
+{
+    const Node* n = node(id);
+    if (!n || n->parent == RootId) return std::nullopt;
+    const int oldParent = n->parent;
+    const int oldLevel = levelOf(id);
+    const int grand = parentOf(oldParent);
+    if (!move(id, grand, rowOf(oldParent) + 1)) return std::nullopt;
+    return finishMove(id, oldParent, oldLevel);
+}
+
+std::optional<TaskForest::MoveResult> TaskForest::moveIn(int id)
+{
+    const Node* n = node(id);
+    if (!n) return std::nullopt;
+    const QVector<int>& siblings = childrenOf(n->parent);
+    int target = RootId;
+    for (int i = n->row - 1; i >= 0; --i) {
+        if (!nodes_.at(siblings[i]).hidden) {
+            target = siblings[i];
+            break;
+        }
+    }
+    if (target == RootId) return std::nullopt;
+    const int oldParent = n->parent;
+    const int oldLevel = levelOf(id);
+    if (!move(id, target, int(childrenOf(target).size()))) return std::nullopt;
+    MoveResult r = finishMove(id, oldParent, oldLevel);
+    r.expandId = target;
+    return r;
+}
+
+std::optional<TaskForest::MoveResult> TaskForest::moveUp(int id)
+{
+    const Node* n = node(id);
+    if (!n) return std::nullopt;
+    const QVector<int>& siblings = childrenOf(n->parent);
+    for (int i = n->row - 1; i >= 0; --i) {
+        if (nodes_.at(siblings[i]).hidden) continue;
+        const int parent = n->parent;
+        const int level = levelOf(id);
+        move(id, parent, i);
+        return finishMove(id, parent, level);
+    }
+    return std::nullopt;
+}
+
+std::optional<TaskForest::MoveResult> TaskForest::moveDown(int id)
+{
+    const Node* n = node(id);
+    if (!n) return std::nullopt;
+    const QVector<int>& siblings = childrenOf(n->parent);
+    for (int i = n->row + 1; i < siblings.size(); ++i) {
+        if (nodes_.at(siblings[i]).hidden) continue;
+        const int parent = n->parent;
+        const int level = levelOf(id);
+        // Counted without the moved task, the place after sibling i is i.
+        move(id, parent, i);
+        return finishMove(id, parent, level);
+    }
+    return std::nullopt;
+}
+
+std::optional<TaskForest::MoveResult> TaskForest::drop(int id, int target, DropPosition position)
+{
+    if (!contains(id) || !contains(target) || inSubtree(target, id)) return std::nullopt;
+    const int oldParent = parentOf(id);
+    const int oldLevel = levelOf(id);
+    int newParent = target;
+    int index = 0;
+    if (position != DropPosition::On) {
+        newParent = parentOf(target);
+        index = rowOf(target) + (position == DropPosition::Below ? 1 : 0);
+        if (newParent == oldParent && rowOf(id) < rowOf(target)) --index;
+    }
+    if (!move(id, newParent, index)) return std::nullopt;
+    MoveResult r = finishMove(id, oldParent, oldLevel);
+    if (newParent != RootId) r.expandId = newParent;
+    return r;
+}

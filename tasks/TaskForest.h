@@ -1,0 +1,119 @@
+#pragma once
+// The task tree in memory: every task a node found by its id, its children
+// in display order. No widgets; the tree model shows it and the window
+// drives it. Nodes are never handed out for keeping: callers hold ids.
+//
+// Besides the structure it knows the rules that work on the tree alone:
+// linking the loaded rows into parents, the completed-task filter, the
+// check boxes with their tracking of subtasks, and the moves with the
+// positions they leave to be stored.
+#include "tasks/TaskStore.h"
+
+#include <QDate>
+#include <QVector>
+#include <climits>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+
+class TaskForest {
+public:
+    // The id under which the top-level tasks hang.
+    static constexpr int RootId = INT_MIN;
+
+    struct Node {
+        TTask task;
+        int parent = RootId;
+        QVector<int> children;
+        int row = 0;                        // index among its siblings
+        Qt::CheckState check = Qt::Unchecked;
+        bool hidden = false;                // hidden by the completed-task filter
+    };
+
+    // A box that changed, and whether the user changed it (direct) or it
+    // followed another box.
+    struct CheckChange {
+        int id = 0;
+        Qt::CheckState from = Qt::Unchecked;
+        Qt::CheckState to = Qt::Unchecked;
+        bool direct = false;
+    };
+
+    enum class DropPosition { Above, On, Below };
+
+    // What a move leaves to be stored and shown.
+    struct MoveResult {
+        int id = 0;
+        QVector<TaskPositionWrite> writes;
+        int expandId = RootId;              // a task to expand afterwards
+    };
+
+    void clear();
+    // Links the tasks, read in this order, into a forest: each starts at top
+    // level, then each top-level task goes under the task its ParentId
+    // names unless that is itself, missing or one of its own subtasks.
+    void build(QVector<TTask> tasks);
+
+    int count() const { return int(nodes_.size()); }
+    bool contains(int id) const { return nodes_.count(id) != 0; }
+    Node* node(int id);
+    const Node* node(int id) const;
+    const TTask* task(int id) const;
+    const QVector<int>& childrenOf(int id) const;
+    int parentOf(int id) const;
+    int rowOf(int id) const;
+    // 0 for a top-level task.
+    int levelOf(int id) const;
+    // True when id is root or lies below it.
+    bool inSubtree(int id, int root) const;
+    // Every task below id, depth first, a node before its children.
+    QVector<int> descendants(int id) const;
+    // Every task in display order, depth first.
+    QVector<int> treeOrder() const;
+
+    // Appends a task as the last child of parent (RootId: top level).
+    void add(const TTask& task, int parent);
+    // Removes the task with its subtree.
+    void removeSubtree(int id);
+    // Removes the task, its children taking its place among its siblings.
+    void removeKeepingChildren(int id);
+    // Moves id to index among the children of newParent (index counted
+    // without id). False when newParent is id or one of its subtasks.
+    bool move(int id, int newParent, int index);
+    // Sorts every level; ties keep their order.
+    void sort(const std::function<bool(const TTask&, const TTask&)>& less);
+
+    // Whether the completed-task filter shows the task: with the box
+    // checked mode 0 shows all, -1 hides completed tasks, 100 shows only
+    // completed ones, N (1, 3, 5, 7, 30) hides tasks completed N or more
+    // days before today (and completed ones without completion time); with
+    // the box unchecked mode 0 hides completed tasks and every other mode
+    // shows all.
+    static bool passesFilter(const TTask& task, int mode, bool box, const QDate& today);
+    void applyFilter(int mode, bool box, const QDate& today);
+
+    static Qt::CheckState checkStateFor(const TTask& task);
+    // Sets the box of id. With track, the subtasks take the same state and
+    // each parent follows its children (mixed when they differ). Returns
+    // every box that changed, the direct one first.
+    QVector<CheckChange> setCheck(int id, Qt::CheckState state, bool track);
+
+    // The moves of the tree; each returns nothing when there is no move to
+    // make. In: under the nearest shown previous sibling, as its last child.
+    // Out: after its parent. Up/Down: before the nearest shown previous /
+    // after the nearest shown next sibling. Drop: onto target as its first
+    // child, or before / after it.
+    std::optional<MoveResult> moveOut(int id);
+    std::optional<MoveResult> moveIn(int id);
+    std::optional<MoveResult> moveUp(int id);
+    std::optional<MoveResult> moveDown(int id);
+    std::optional<MoveResult> drop(int id, int target, DropPosition position);
+
+private:
+    QVector<int>& childList(int id);
+    void renumber(int parent);
+    MoveResult finishMove(int id, int oldParent, int oldLevel);
+
+    std::unordered_map<int, Node> nodes_;
+    QVector<int> roots_;
+};

@@ -1,0 +1,190 @@
+#include "tasks/TaskRowRules.h"
+
+#include "platform/Gbk.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+namespace {
+
+template <typename T>
+int threeWay(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int textOrder(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString TaskRowRules::caption(int column)
+{
+    switch (column) {
+    case Subject: return QStringLiteral("主题");
+    case Due: return QStringLiteral("截止日期");
+    case Importance: return QStringLiteral("重要性");
+    case Progress: return QStringLiteral("完成率");
+    case Start: return QStringLiteral("开始日期");
+    case Modified: return QStringLiteral("修改时间");
+    case Completed: return QStringLiteral("完成时间");
+    default: return QString();
+    }
+}
+
+QString TaskRowRules::headerHint(int column)
+{
+    switch (column) {
+    case Delegates: return QStringLiteral("委派人");
+    case Reminder: return QStringLiteral("提醒");
+    case Attachment: return QStringLiteral("附件");
+    case Repeats: return QStringLiteral("重复提醒");
+    case Notes: return QStringLiteral("备注");
+    case Order: return QStringLiteral("排序");
+    default: return caption(column);
+    }
+}
+
+int TaskRowRules::designWidth(int column)
+{
+    switch (column) {
+    case Subject: return 150;
+    case Due: return 100;
+    case Progress: return 50;
+    // Wide enough for the dates and times they show.
+    case Start:
+    case Completed: return 80;
+    case Modified: return 110;
+    case Order: return 10;
+    default: return 18;
+    }
+}
+
+bool TaskRowRules::isIconColumn(int column)
+{
+    return column == Importance || (column >= Delegates && column <= Notes);
+}
+
+QString TaskRowRules::importanceName(int importance)
+{
+    switch (importance) {
+    case 0: return QStringLiteral("重要且紧急");
+    case 1: return QStringLiteral("重要不紧急");
+    case 2: return QStringLiteral("紧急不重要");
+    case 3: return QStringLiteral("不紧急不重要");
+    default: return QString();
+    }
+}
+
+QString TaskRowRules::cellText(const TTask& t, int column)
+{
+    switch (column) {
+    case Subject: return t.Subject;
+    case Due: return t.DueText;
+    case Importance: return importanceName(t.Importance);
+    case Progress: return QString::number(std::clamp(t.Progress, 0, 100)) + QLatin1Char('%');
+    case Delegates: return t.DelegateCount > 0 ? QStringLiteral("[委派人]") : QString();
+    case Reminder: return t.HasReminder ? QStringLiteral("[提醒]") : QString();
+    case Attachment: return t.HasAttachment ? QStringLiteral("[附件]") : QString();
+    case Repeats: return t.Repeats ? QStringLiteral("[循环]") : QString();
+    case Notes: return t.HasNotes ? QStringLiteral("[备注]") : QString();
+    case Start: return t.StartText;
+    case Modified: return t.ModifiedText;
+    case Completed:
+        return t.CompletionTime.isValid() ? t.CompletionTime.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    default: return QString();
+    }
+}
+
+int TaskRowRules::iconIndex(const TTask& t, int column)
+{
+    switch (column) {
+    case Importance: return t.Importance >= 0 && t.Importance <= 3 ? t.Importance : -1;
+    case Delegates: return t.DelegateCount > 0 ? 8 : -1;
+    case Reminder: return t.HasReminder ? 6 : -1;
+    case Attachment: return t.HasAttachment ? 5 : -1;
+    case Repeats: return t.Repeats ? 4 : -1;
+    case Notes: return t.HasNotes ? 7 : -1;
+    default: return -1;
+    }
+}
+
+QString TaskRowRules::dueWord(const QString& dueText, const QDate& today)
+{
+    static const char* const words[] = {"前天", "昨天", "今天", "明天", "后天"};
+    for (int d = -2; d <= 2; ++d)
+        if (dueText == today.addDays(d).toString(QStringLiteral("yyyy-MM-dd"))) return QString::fromUtf8(words[d + 2]);
+    return dueText;
+}
+
+QColor TaskRowRules::dueColor(const QString& dueText, const QDate& today)
+{
+    const QString todayText = today.toString(QStringLiteral("yyyy-MM-dd"));
+    if (dueText == todayText) return QColor(Qt::blue);
+    if (!dueText.isEmpty() && dueText < todayText) return QColor(Qt::red);
+    return QColor(Qt::black);
+}
+
+const QByteArray& TaskRowRules::Comparer::subjectKey(const TTask& t) const
+{
+    auto it = keys_.find(t.Id);
+    if (it == keys_.end()) {
+        // Letter case does not count; Chinese characters sort by their code
+        // page 936 bytes, which is pinyin order.
+        it = keys_.insert(t.Id, Gbk::encode(t.Subject.toLower()));
+    }
+    return *it;
+}
+
+int TaskRowRules::Comparer::compare(const TTask& a, const TTask& b) const
+{
+    // Rows missing the sorted value go last, whatever the direction.
+    auto missingLast = [](bool aMissing, bool bMissing) -> std::optional<int> {
+        if (!aMissing && !bMissing) return std::nullopt;
+        if (aMissing && bMissing) return 0;
+        return aMissing ? 1 : -1;
+    };
+    auto rank = [](const TTask& t) { return t.SixPointRank >= 1 && t.SixPointRank <= 6; };
+
+    std::optional<int> fixed;
+    int c = 0;
+    switch (column_) {
+    case Subject: c = Gbk::compareBytes(subjectKey(a), subjectKey(b)); break;
+    case Due:
+        fixed = missingLast(a.DueText.isEmpty(), b.DueText.isEmpty());
+        if (!fixed) c = textOrder(a.DueText, b.DueText);
+        break;
+    case Importance:
+        fixed = missingLast(a.Importance < 0, b.Importance < 0);
+        // The larger value first in ascending order.
+        if (!fixed) c = threeWay(b.Importance, a.Importance);
+        break;
+    case Progress: c = threeWay(a.Progress, b.Progress); break;
+    case Delegates: c = threeWay(a.DelegateCount, b.DelegateCount); break;
+    case Reminder: c = threeWay(a.HasReminder, b.HasReminder); break;
+    case Attachment: c = threeWay(a.HasAttachment, b.HasAttachment); break;
+    case Repeats: c = threeWay(a.Repeats, b.Repeats); break;
+    case Notes: c = threeWay(a.HasNotes, b.HasNotes); break;
+    case Start: c = textOrder(a.StartText, b.StartText); break;
+    case Modified: c = textOrder(a.ModifiedText, b.ModifiedText); break;
+    case Completed: {
+        const qint64 ta = a.CompletionTime.isValid() ? a.CompletionTime.toSecsSinceEpoch() : LLONG_MIN;
+        const qint64 tb = b.CompletionTime.isValid() ? b.CompletionTime.toSecsSinceEpoch() : LLONG_MIN;
+        c = threeWay(ta, tb);
+        break;
+    }
+    case Order: c = threeWay(a.NodeIndex, b.NodeIndex); break;
+    case SixPoint:
+        fixed = missingLast(!rank(a), !rank(b));
+        if (!fixed) c = threeWay(b.SixPointRank, a.SixPointRank);
+        break;
+    default: break;
+    }
+    if (fixed) c = *fixed;
+    else if (order_ == Qt::DescendingOrder) c = -c;
+    if (c != 0) return c;
+    return threeWay(a.Id, b.Id);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// How a task row reads in the task tree: the columns, the cell texts and
+// hints, the due-date words and colours, and the sort order of each column.
+// No widgets; the tree model and its delegate ask here.
+#include "tasks/TaskStore.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+class TaskRowRules {
+public:
+    // Columns of the task tree.
+    enum Column {
+        Subject = 0,   // 主题
+        Due,           // 截止日期
+        Importance,    // 重要性 (icon)
+        Progress,      // 完成率
+        Delegates,     // 委派人 (icon)
+        Reminder,      // 提醒 (icon)
+        Attachment,    // 附件 (icon)
+        Repeats,       // 重复提醒 (icon)
+        Notes,         // 备注 (icon)
+        Start,         // 开始日期
+        Modified,      // 修改时间
+        Completed,     // 完成时间
+        Order,         // 排序 (hidden)
+        ColumnCount,
+        // The six-point rank, a column of the flat lists only (sort key).
+        SixPoint = 100
+    };
+
+    static QString caption(int column);      // header text; empty for icon columns
+    static QString headerHint(int column);   // caption, or the hint of an icon column
+    static int designWidth(int column);
+    static bool isIconColumn(int column);
+
+    // The cell's text: what the hint and the exports show.
+    static QString cellText(const TTask& task, int column);
+    // The icon of an icon column (an index of the task image list), -1 for none.
+    static int iconIndex(const TTask& task, int column);
+    // "今天", "明天", "后天", "昨天", "前天" for due dates near today, the
+    // date text otherwise.
+    static QString dueWord(const QString& dueText, const QDate& today);
+    // Colour of the due column: blue today, red when past, black otherwise.
+    static QColor dueColor(const QString& dueText, const QDate& today);
+    static QString importanceName(int importance);
+
+    // Three-way comparison of two rows for a column and direction: below 0
+    // when a is shown before b. Rows without due date, without importance
+    // or without rank go last in both directions; equal rows are ordered
+    // by id.
+    class Comparer {
+    public:
+        Comparer(int column, Qt::SortOrder order) : column_(column), order_(order) {}
+        int compare(const TTask& a, const TTask& b) const;
+        bool operator()(const TTask& a, const TTask& b) const { return compare(a, b) < 0; }
+
+    private:
+        const QByteArray& subjectKey(const TTask& t) const;
+        int column_;
+        Qt::SortOrder order_;
+        mutable QHash<int, QByteArray> keys_;
+    };
+};

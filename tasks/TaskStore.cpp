@@ -1,0 +1,353 @@
+#include "tasks/TaskStore.h"
+
+#include "core/AccountState.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/RunSql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+// The columns both the full load and the refresh read. remarck is only
+// tested for text, so the flag is computed by the database instead of
+// carrying every note into memory.
+const QString kTaskColumns = QStringLiteral(
+    "id, rctitle, enddtime, startdtime, updatetime, tasklevel, progress, existfile, isalarm, "
+    "case when remarck is null then 0 when length(trim(remarck, ?)) > 0 then 1 else 0 end as hasnotes, "
+    "activelevel, gzyxj, parentid, nodeindex, Achievetime, gzhj, sytime, xqjl, txxxmsg, wprnum, placenames");
+
+// Blank is every character up to and including the space.
+QString blankCharacters()
+{
+    QString s;
+    for (int c = 1; c <= 32; ++c) s += QChar(c);
+    return s;
+}
+
+// Positions of kTaskColumns in a row.
+enum Col {
+    cId, cTitle, cDue, cStart, cUpdated, cLevel, cProgress, cFile, cAlarm, cNotes, cActive, cRank,
+    cParent, cIndex, cDone, cEnv, cTime, cEnergy, cStatus, cDelegates, cLabels
+};
+
+int intOr(const QVariant& v, int def)
+{
+    if (v.isNull() || !v.isValid()) return def;
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toInt();
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n : def;
+}
+
+bool isTrue(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) return false;
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toLongLong() != 0;
+    const QString t = v.toString().trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok && d != 0;
+}
+
+QString text(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+// A stored moment in its three shapes. The stored text is almost always
+// "yyyy-MM-dd HH:mm:ss", which is cut directly; anything else goes through
+// the general reader.
+struct Moment {
+    QString day, minute, second;
+    QDateTime value;
+};
+
+bool digitsAt(const QString& s, std::initializer_list<int> at)
+{
+    for (int i : at)
+        if (!s.at(i).isDigit()) return false;
+    return true;
+}
+
+Moment moment(const QVariant& v, bool wantValue)
+{
+    Moment m;
+    if (v.isNull() || !v.isValid()) return m;
+    const QString s = text(v);
+    if (s.size() == 19 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') && s.at(10) == QLatin1Char(' ') &&
+        s.at(13) == QLatin1Char(':') && s.at(16) == QLatin1Char(':') &&
+        digitsAt(s, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})) {
+        const int y = QStringView(s).mid(0, 4).toInt(), mo = QStringView(s).mid(5, 2).toInt(),
+                  d = QStringView(s).mid(8, 2).toInt(), h = QStringView(s).mid(11, 2).toInt(),
+                  mi = QStringView(s).mid(14, 2).toInt(), se = QStringView(s).mid(17, 2).toInt();
+        if (QDate::isValid(y, mo, d) && QTime::isValid(h, mi, se)) {
+            m.day = s.left(10);
+            m.minute = s.left(16);
+            m.second = s;
+            if (wantValue) m.value = QDateTime(QDate(y, mo, d), QTime(h, mi, se));
+            return m;
+        }
+    }
+    const QDateTime dt = DbTime::fromDb(v);
+    if (!dt.isValid()) return m;
+    m.day = dt.toString(QStringLiteral("yyyy-MM-dd"));
+    m.minute = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    m.second = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    m.value = dt;
+    return m;
+}
+
+// Fills the fields that the full load and the refresh read alike.
+TTask readCommon(const SqlQuery& q)
+{
+    TTask t;
+    t.Id = intOr(q.value(cId), 0);
+    t.ParentId = intOr(q.value(cParent), 0);
+    t.Subject = text(q.value(cTitle));
+    t.DueText = moment(q.value(cDue), false).day;
+    t.HasAttachment = isTrue(q.value(cFile));
+    t.Importance = intOr(q.value(cLevel), -1);
+    t.HasNotes = isTrue(q.value(cNotes));
+    t.HasReminder = isTrue(q.value(cAlarm));
+    t.Repeats = intOr(q.value(cActive), 0) > 0;
+    t.Progress = intOr(q.value(cProgress), 0);
+    t.Status = text(q.value(cStatus));
+    t.SixPointRank = intOr(q.value(cRank), -1);
+    t.NodeIndex = intOr(q.value(cIndex), 0);
+    t.CompletionTime = moment(q.value(cDone), true).value;
+    t.Energy = text(q.value(cEnergy));
+    t.TimeNeeded = text(q.value(cTime));
+    t.Environment = text(q.value(cEnv));
+    return t;
+}
+
+bool exec(Database& db, const QString& sql, const QVariantList& params)
+{
+    SqlQuery q(&db);
+    return RunSql(q, sql, params);
+}
+
+} // namespace
+
+TaskStore::TaskStore(Database& db) : db_(db) {}
+
+QVector<TTask> TaskStore::loadTasks()
+{
+    QVector<TTask> tasks;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask"), {blankCharacters()}))
+        return tasks;
+
+    // Labels and delegate counts of all tasks at once, in the order the
+    // table returns them.
+    QHash<int, QString> labels;
+    SqlQuery l(&db_);
+    if (RunSql(l, QStringLiteral("select taskid, placename from tasklinkplace"))) {
+        for (; !l.eof(); l.next())
+            labels[intOr(l.value(0), 0)] += text(l.value(1)).trimmed() + QLatin1Char(' ');
+    }
+    QHash<int, int> delegates;
+    SqlQuery d(&db_);
+    if (RunSql(d, QStringLiteral("select linkid, count(*) as n from useraction where flag=1 group by linkid"))) {
+        for (; !d.eof(); d.next()) delegates[intOr(d.value(0), 0)] = intOr(d.value(1), 0);
+    }
+
+    tasks.reserve(q.recordCount());
+    for (; !q.eof(); q.next()) {
+        TTask t = readCommon(q);
+        t.ModifiedText = moment(q.value(cUpdated), false).minute;
+        t.StartText = moment(q.value(cStart), false).day;
+        t.Labels = labels.value(t.Id);
+        t.DelegateCount = delegates.value(t.Id);
+        tasks.append(std::move(t));
+    }
+    return tasks;
+}
+
+std::optional<TTask> TaskStore::loadTask(int id)
+{
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask where id=?"),
+                {blankCharacters(), id}) ||
+        q.eof())
+        return std::nullopt;
+    TTask t = readCommon(q);
+    t.DelegateCount = intOr(q.value(cDelegates), 0);
+    t.Labels = text(q.value(cLabels));
+    t.ModifiedText = moment(q.value(cUpdated), false).second;
+    t.StartText = moment(q.value(cStart), false).second;
+    return t;
+}
+
+bool TaskStore::taskExists(int id)
+{
+    SqlQuery q(&db_);
+    return RunSql(q, QStringLiteral("select id from mytask where id=?"), {id}) && !q.eof();
+}
+
+QVector<int> TaskStore::storedSubtaskIds(int id)
+{
+    QVector<int> result;
+    QSet<int> seen{id};
+    QVector<int> level{id};
+    SqlQuery q(&db_);
+    while (!level.isEmpty()) {
+        QVector<int> next;
+        for (int parent : level) {
+            if (!RunSql(q, QStringLiteral("select id from mytask where parentid=? order by id"), {parent})) continue;
+            for (; !q.eof(); q.next()) {
+                const int child = q.toInt(QStringLiteral("id"));
+                if (seen.contains(child)) continue;
+                seen.insert(child);
+                result.append(child);
+                next.append(child);
+            }
+        }
+        level = next;
+    }
+    return result;
+}
+
+bool TaskStore::deleteOne(int id, QStringList& freedCopies)
+{
+    if (!exec(db_, QStringLiteral("delete from tasklinkplace where taskid=?"), {id})) return false;
+    if (!exec(db_, QStringLiteral("delete from useraction where flag=1 and linkid=?"), {id})) return false;
+    // The task's attachments. Copies of the oldest kind live in the
+    // attachments folder under their file name; the file goes once no
+    // other row names it (checked after the rows are gone).
+    SqlQuery a(&db_);
+    if (RunSql(a, QStringLiteral("select filename from doc where dbid=? and dbtype=1 and filesize='0'"), {id})) {
+        for (; !a.eof(); a.next()) {
+            const QString name = QFileInfo(a.str(QStringLiteral("filename")).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+            if (!name.isEmpty()) freedCopies << name;
+        }
+    }
+    if (!exec(db_, QStringLiteral("delete from doc where dbid=? and dbtype=1"), {id})) return false;
+    if (!exec(db_, QStringLiteral("delete from mytask where id=?"), {id})) return false;
+    if (!exec(db_, QStringLiteral("delete from rwtable where groupid=?"), {id})) return false;
+    return true;
+}
+
+bool TaskStore::deleteTasks(const QVector<int>& ids)
+{
+    if (ids.isEmpty()) return true;
+    QStringList freedCopies;
+    {
+        Transaction t(db_);
+        if (!t.isActive()) return false;
+        for (int id : ids)
+            if (!deleteOne(id, freedCopies)) return false;
+        if (!t.commit()) return false;
+    }
+    const QString folder = Account().AttachDir;
+    if (folder.isEmpty()) return true;
+    for (const QString& name : std::as_const(freedCopies)) {
+        SqlQuery q(&db_);
+        const bool stillNamed = RunSql(q,
+            QStringLiteral("select id from doc where filesize='0' and substr(filename, -length(?))=?"), {name, name}) &&
+            !q.eof();
+        if (!stillNamed) QFile::remove(QDir::cleanPath(folder + QLatin1Char('/') + name));
+    }
+    return true;
+}
+
+bool TaskStore::deleteTaskWithSubtasks(int id)
+{
+    QVector<int> ids{id};
+    ids += storedSubtaskIds(id);
+    return deleteTasks(ids);
+}
+
+bool TaskStore::setCompletion(const QVector<TaskCompletion>& changes)
+{
+    if (changes.isEmpty()) return true;
+    const QVariant now = DbTime::toDb(Clock::now());
+    Transaction t(db_);
+    if (!t.isActive()) return false;
+    for (const TaskCompletion& c : changes) {
+        if (c.completed) {
+            if (!exec(db_, QStringLiteral("update mytask set progress=100, txxxmsg=?, Achievetime=?, updatetime=? where id=?"),
+                      {QStringLiteral("已完成"), now, now, c.id}))
+                return false;
+            if (!exec(db_, QStringLiteral("update rwtable set rwjindw=100 where groupid=?"), {c.id})) return false;
+        } else {
+            if (!exec(db_, QStringLiteral("update mytask set progress=50, updatetime=?, txxxmsg=?, Achievetime=null where id=?"),
+                      {now, QStringLiteral("进行中"), c.id}))
+                return false;
+        }
+    }
+    return t.commit();
+}
+
+bool TaskStore::savePositions(const QVector<TaskPositionWrite>& writes)
+{
+    if (writes.isEmpty()) return true;
+    Transaction t(db_);
+    if (!t.isActive()) return false;
+    for (const TaskPositionWrite& w : writes) {
+        QStringList sets;
+        QVariantList params;
+        if (w.nodeIndex) { sets << QStringLiteral("nodeindex=?"); params << *w.nodeIndex; }
+        if (w.parentId) { sets << QStringLiteral("parentid=?"); params << *w.parentId; }
+        if (w.nodeLevel) { sets << QStringLiteral("nodelevel=?"); params << *w.nodeLevel; }
+        if (sets.isEmpty()) continue;
+        params << w.id;
+        // Only fixed column names are joined here; every value is bound.
+        if (!exec(db_, QStringLiteral("update mytask set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where id=?"), params))
+            return false;
+    }
+    return t.commit();
+}
+
+std::optional<int> TaskStore::setSixPointRank(int id, int rank)
+{
+    if (rank < 1 || rank > 6) return std::nullopt;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select gzyxj from mytask where id=?"), {id}) || q.eof()) return std::nullopt;
+    if (intOr(q.value(0), -1) == rank) return std::nullopt;
+
+    // The first free rank from rank up to 6; a failing look-up counts as taken.
+    int freeRank = 0;
+    for (int f = rank; f <= 6 && !freeRank; ++f) {
+        if (RunSql(q, QStringLiteral("select id from mytask where gzyxj=?"), {f}) && q.eof()) freeRank = f;
+    }
+    const QVariant now = DbTime::toDb(Clock::now());
+    Transaction t(db_);
+    if (!t.isActive()) return std::nullopt;
+    bool ok = freeRank == 0
+        ? exec(db_, QStringLiteral("update mytask set gzyxj=gzyxj+1, updatetime=? where gzyxj>=?"), {now, rank})
+        : exec(db_, QStringLiteral("update mytask set gzyxj=gzyxj+1, updatetime=? where gzyxj<? and gzyxj>=?"), {now, freeRank, rank});
+    ok = ok && exec(db_, QStringLiteral("update mytask set gzyxj=?, updatetime=? where id=?"), {rank, now, id});
+    ok = ok && exec(db_, QStringLiteral("update mytask set gzyxj=-1, updatetime=? where gzyxj>=7"), {now});
+    if (!ok || !t.commit()) return std::nullopt;
+    return freeRank;
+}
+
+bool TaskStore::clearSixPointRank(int id)
+{
+    return exec(db_, QStringLiteral("update mytask set gzyxj=-1 where id=?"), {id});
+}
+
+int TaskStore::shiftedRank(int oldRank, int rank, int freeRank)
+{
+    if (oldRank < 1 || oldRank > 6 || oldRank < rank) return oldRank;
+    if (freeRank == 0) return oldRank == 6 ? -1 : oldRank + 1;
+    return oldRank < freeRank ? oldRank + 1 : oldRank;
+}
+
+QString TaskStore::internalLinkText(const QVector<QPair<int, QString>>& tasks)
+{
+    QString text;
+    for (const auto& [id, subject] : tasks)
+        text += QStringLiteral("\r\n{任务}") + subject + QStringLiteral(" \\\\Quillmarch:Task_") + QString::number(id);
+    if (!text.isEmpty()) text += QStringLiteral("\r\n ");
+    return text;
+}

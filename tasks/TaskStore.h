@@ -1,0 +1,118 @@
+#pragma once
+// Task records and every statement the task module runs on them: the full
+// load, the refresh of one task, deletion with subtasks, completion and
+// reopening, the stored order of the tree and the six-point ranks.
+//
+// No widgets here. Every command that writes runs all of its statements in
+// one transaction: either all of them stick or none does.
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+class Database;
+
+// One task as the lists show it (a row of mytask plus its labels and
+// delegate count).
+struct TTask {
+    QString Subject;            // rctitle
+    int Id = 0;                 // id; negative only for group header rows
+    QString DueText;            // enddtime "yyyy-MM-dd"; empty without due date
+    QString StartText;          // startdtime: "yyyy-MM-dd" (load), "yyyy-MM-dd HH:mm:ss" (refresh)
+    QString ModifiedText;       // updatetime: "yyyy-MM-dd HH:mm" (load), "yyyy-MM-dd HH:mm:ss" (refresh)
+    int Importance = -1;        // tasklevel: -1 none, 0..3 the quadrants
+    int Progress = 0;           // 0..100; 100 = completed
+    int DelegateCount = 0;
+    bool HasAttachment = false; // existfile
+    bool HasReminder = false;   // isalarm
+    bool HasNotes = false;      // remarck not blank
+    bool Repeats = false;       // activelevel > 0
+    int SixPointRank = -1;      // gzyxj: 1..6 ranked, anything else unranked
+    int ParentId = 0;           // 0 = top level
+    int NodeIndex = 0;          // manual order among siblings
+    int TreeLevel = 0;          // filled for printing only
+    QString Labels;             // each label followed by one blank
+    QString Environment;        // gzhj
+    QString TimeNeeded;         // sytime
+    QString Energy;             // xqjl
+    QString TypeName;           // review page only
+    QString Status;             // txxxmsg
+    QString DelegateNames;      // review page only
+    QDateTime CompletionTime;   // Achievetime; invalid = none
+
+    bool isCompleted() const { return Progress >= 100; }
+};
+
+// One stored position change of a task: each field that is set is written.
+struct TaskPositionWrite {
+    int id = 0;
+    std::optional<int> nodeIndex;
+    std::optional<int> parentId;
+    std::optional<int> nodeLevel;
+};
+
+// Completing (true) or reopening (false) one task.
+struct TaskCompletion {
+    int id = 0;
+    bool completed = false;
+};
+
+class TaskStore {
+public:
+    explicit TaskStore(Database& db);
+
+    // Every task in the order the table returns them, with its labels (from
+    // tasklinkplace, each followed by a blank) and its delegate count (rows
+    // of useraction with flag 1).
+    QVector<TTask> loadTasks();
+
+    // One task as a refresh reads it: labels from placenames, delegate
+    // count from wprnum, start and modification time with seconds. None
+    // when the row is missing or the statement fails.
+    std::optional<TTask> loadTask(int id);
+
+    bool taskExists(int id);
+
+    // The ids of every task whose parentid chain leads to id, level by level
+    // (a loop in the stored parents is walked once).
+    QVector<int> storedSubtaskIds(int id);
+
+    // Deletes each task with its label, delegate, attachment and reminder
+    // rows. False (and nothing deleted) when a statement fails.
+    bool deleteTasks(const QVector<int>& ids);
+    // Deletes the task and all its stored subtasks.
+    bool deleteTaskWithSubtasks(int id);
+
+    // Completion: progress 100, "已完成", completion and modification time
+    // now, its reminder occurrences done. Reopening: progress 50, "进行中",
+    // no completion time, modification time now.
+    bool setCompletion(const QVector<TaskCompletion>& changes);
+    bool completeTask(int id) { return setCompletion({{id, true}}); }
+    bool reopenTask(int id) { return setCompletion({{id, false}}); }
+
+    // Writes positions (nodeindex, parentid, nodelevel) of one move.
+    bool savePositions(const QVector<TaskPositionWrite>& writes);
+
+    // Six-point priority. Gives the task rank (1..6): the holders of rank
+    // and of the ranks after it, up to the first free one, move down by one;
+    // when rank..6 are all taken the holder of 6 loses its rank. Returns the
+    // free rank that stopped the shift (0 when there was none), or nullopt
+    // when nothing was written (the task already has that rank, a bad rank,
+    // or a failing statement).
+    std::optional<int> setSixPointRank(int id, int rank);
+    // Removes the task's rank (its modification time stays).
+    bool clearSixPointRank(int id);
+    // The rank an in-memory record gets after setSixPointRank(rank) shifted
+    // the others and stopped at freeRank (0 = none).
+    static int shiftedRank(int oldRank, int rank, int freeRank);
+
+    // Text of the internal links of tasks, as copied to the clipboard:
+    // for each task CR LF "{任务}" subject " \\Quillmarch:Task_" id, then
+    // CR LF and a blank; empty for no task.
+    static QString internalLinkText(const QVector<QPair<int, QString>>& tasks);
+
+private:
+    bool deleteOne(int id, QStringList& freedCopies);
+
+    Database& db_;
+};

@@ -1,0 +1,248 @@
+#include "tasks/TaskTreeModel.h"
+
+#include "platform/Clock.h"
+#include "tasks/TaskIcons.h"
+#include "tasks/TaskRowRules.h"
+
+#include <QFont>
+#include <QMimeData>
+
+const QString TaskTreeModel::DragMimeType = QStringLiteral("application/x-quillmarch-task-ids");
+
+TaskTreeModel::TaskTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+void TaskTreeModel::setLook(const TaskListLook& look)
+{
+    look_ = look;
+    if (forest_.count() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, TaskRowRules::ColumnCount - 1));
+}
+
+int TaskTreeModel::idOf(const QModelIndex& index)
+{
+    return index.isValid() ? int(index.internalId()) : TaskForest::RootId;
+}
+
+int TaskTreeModel::nodeIdAt(const QModelIndex& parent) const
+{
+    return parent.isValid() ? int(parent.internalId()) : TaskForest::RootId;
+}
+
+QModelIndex TaskTreeModel::indexOf(int id, int column) const
+{
+    const TaskForest::Node* n = forest_.node(id);
+    if (!n) return {};
+    return createIndex(n->row, column, quintptr(quint32(id)));
+}
+
+QModelIndex TaskTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column < 0 || column >= TaskRowRules::ColumnCount || row < 0) return {};
+    if (parent.isValid() && parent.column() != 0) return {};
+    const QVector<int>& kids = forest_.childrenOf(nodeIdAt(parent));
+    if (row >= kids.size()) return {};
+    return createIndex(row, column, quintptr(quint32(kids[row])));
+}
+
+QModelIndex TaskTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid()) return {};
+    const int p = forest_.parentOf(int(child.internalId()));
+    return p == TaskForest::RootId ? QModelIndex() : indexOf(p, 0);
+}
+
+int TaskTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() && parent.column() != 0) return 0;
+    return int(forest_.childrenOf(nodeIdAt(parent)).size());
+}
+
+int TaskTreeModel::columnCount(const QModelIndex&) const { return TaskRowRules::ColumnCount; }
+
+bool TaskTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+QVariant TaskTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) return {};
+    const TaskForest::Node* n = forest_.node(int(index.internalId()));
+    if (!n) return {};
+    const TTask& t = n->task;
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (TaskRowRules::isIconColumn(column)) return QString();
+        if (column == TaskRowRules::Due) return TaskRowRules::dueWord(t.DueText, Clock::today());
+        return TaskRowRules::cellText(t, column);
+    case Qt::ToolTipRole:
+    case CellTextRole:
+        return TaskRowRules::cellText(t, column);
+    case Qt::DecorationRole: {
+        const int icon = TaskRowRules::iconIndex(t, column);
+        return icon >= 0 ? QVariant(TaskIcons::icon(icon)) : QVariant();
+    }
+    case IconIndexRole:
+        return TaskRowRules::iconIndex(t, column);
+    case TaskIdRole:
+        return t.Id;
+    case Qt::CheckStateRole:
+        return column == TaskRowRules::Subject ? QVariant(int(n->check)) : QVariant();
+    case Qt::TextAlignmentRole:
+        if (column == TaskRowRules::Due || column == TaskRowRules::Progress) return int(Qt::AlignCenter);
+        return {};
+    case Qt::ForegroundRole:
+        if (column == TaskRowRules::Due && !t.DueText.isEmpty()) return TaskRowRules::dueColor(t.DueText, Clock::today());
+        if (t.Progress == 100) return look_.doneFontColor;
+        return {};
+    case Qt::FontRole: {
+        // Only the styles are set; family and size come from the view.
+        QFont f;
+        bool styled = false;
+        if (t.Progress == 100) {
+            f.setStrikeOut(true);
+            styled = true;
+        }
+        if (column == TaskRowRules::Progress) {
+            if (t.Status == QStringLiteral("正等待")) {
+                f.setItalic(true);
+                styled = true;
+            } else if (t.Status == QStringLiteral("已推迟")) {
+                f.setUnderline(true);
+                styled = true;
+            }
+        }
+        return styled ? QVariant(f) : QVariant();
+    }
+    default:
+        return {};
+    }
+}
+
+bool TaskTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != TaskRowRules::Subject) return false;
+    const int id = int(index.internalId());
+    if (!forest_.contains(id) || !onUserCheck) return false;
+    return onUserCheck(id, Qt::CheckState(value.toInt()));
+}
+
+QVariant TaskTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal) return {};
+    switch (role) {
+    case Qt::DisplayRole: return TaskRowRules::caption(section);
+    case Qt::ToolTipRole: return TaskRowRules::headerHint(section);
+    case Qt::TextAlignmentRole:
+        if (section == TaskRowRules::Due || section == TaskRowRules::Progress) return int(Qt::AlignCenter);
+        return {};
+    default: return {};
+    }
+}
+
+Qt::ItemFlags TaskTreeModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (index.column() == TaskRowRules::Subject) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QStringList TaskTreeModel::mimeTypes() const { return {DragMimeType}; }
+
+QMimeData* TaskTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    QStringList ids;
+    for (const QModelIndex& i : indexes) {
+        if (i.column() != 0) continue;
+        ids << QString::number(idOf(i));
+    }
+    auto* data = new QMimeData;
+    data->setData(DragMimeType, ids.join(QLatin1Char(',')).toLatin1());
+    return data;
+}
+
+Qt::DropActions TaskTreeModel::supportedDragActions() const { return Qt::MoveAction | Qt::CopyAction; }
+Qt::DropActions TaskTreeModel::supportedDropActions() const { return Qt::MoveAction | Qt::CopyAction; }
+
+bool TaskTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
+{
+    return data && data->hasFormat(DragMimeType);
+}
+
+bool TaskTreeModel::dropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) { return false; }
+
+void TaskTreeModel::resetTasks(QVector<TTask> tasks)
+{
+    beginResetModel();
+    forest_.build(std::move(tasks));
+    forest_.sort(TaskRowRules::Comparer(TaskRowRules::Order, Qt::AscendingOrder));
+    endResetModel();
+}
+
+void TaskTreeModel::clearTasks()
+{
+    beginResetModel();
+    forest_.clear();
+    endResetModel();
+}
+
+void TaskTreeModel::addTask(const TTask& task, int parentId)
+{
+    if (forest_.contains(task.Id)) return;
+    if (parentId != TaskForest::RootId && !forest_.contains(parentId)) parentId = TaskForest::RootId;
+    const QModelIndex parent = parentId == TaskForest::RootId ? QModelIndex() : indexOf(parentId);
+    const int row = rowCount(parent);
+    beginInsertRows(parent, row, row);
+    forest_.add(task, parentId);
+    endInsertRows();
+}
+
+void TaskTreeModel::updateTask(const TTask& task)
+{
+    TaskForest::Node* n = forest_.node(task.Id);
+    if (!n) return;
+    n->task = task;
+    if (task.Progress == 100) n->check = Qt::Checked;
+    else if (n->check == Qt::Checked) n->check = Qt::Unchecked;
+    rowChanged(task.Id);
+}
+
+void TaskTreeModel::removeTask(int id)
+{
+    if (!forest_.contains(id)) return;
+    const QModelIndex i = indexOf(id);
+    beginRemoveRows(i.parent(), i.row(), i.row());
+    forest_.removeSubtree(id);
+    endRemoveRows();
+}
+
+void TaskTreeModel::removeTaskKeepingChildren(int id)
+{
+    if (!forest_.contains(id)) return;
+    restructure([&] { forest_.removeKeepingChildren(id); });
+}
+
+void TaskTreeModel::restructure(const std::function<void()>& change)
+{
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QVector<QPair<int, int>> keys;
+    keys.reserve(before.size());
+    for (const QModelIndex& i : before) keys.append({idOf(i), i.column()});
+    change();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const auto& [id, column] : keys) after.append(indexOf(id, column));
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
+}
+
+void TaskTreeModel::sortTree(int column, Qt::SortOrder order)
+{
+    restructure([&] { forest_.sort(TaskRowRules::Comparer(column, order)); });
+}
+
+void TaskTreeModel::rowChanged(int id)
+{
+    if (!forest_.contains(id)) return;
+    Q_EMIT dataChanged(indexOf(id, 0), indexOf(id, TaskRowRules::ColumnCount - 1));
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The item model of the task tree: the forest of tasks shown with the
+// columns, texts, icons, colours and check boxes of the task rows.
+//
+// Every index carries its task's id; nodes are looked up by id on each
+// use, so an index never points into memory that a change could free.
+#include "tasks/TaskForest.h"
+#include "tasks/TaskListLook.h"
+
+#include <QAbstractItemModel>
+#include <functional>
+
+class TaskTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        TaskIdRole = Qt::UserRole + 1, // int: the task's id
+        IconIndexRole,                  // int: image of an icon column, -1 none
+        CellTextRole,                   // QString: the cell's text (hint, exports)
+    };
+    // Mime type of a drag that started in the tree.
+    static const QString DragMimeType;
+
+    explicit TaskTreeModel(QObject* parent = nullptr);
+
+    const TaskForest& forest() const { return forest_; }
+    // Direct access for changes that keep the structure (check boxes,
+    // hidden flags); the caller repaints the rows it changed with rowChanged.
+    TaskForest& forest() { return forest_; }
+
+    void setLook(const TaskListLook& look);
+    const TaskListLook& look() const { return look_; }
+
+    // Replaces every task: links them into the tree and orders each level
+    // by the stored position.
+    void resetTasks(QVector<TTask> tasks);
+    void clearTasks();
+    void addTask(const TTask& task, int parentId);
+    // Replaces the record of a task already in the tree; its box follows
+    // the new progress.
+    void updateTask(const TTask& task);
+    void removeTask(int id);
+    void removeTaskKeepingChildren(int id);
+    // Runs a change of the tree's structure (moves, sorts); selection,
+    // expansion and hidden rows stay with their tasks.
+    void restructure(const std::function<void()>& change);
+    void sortTree(int column, Qt::SortOrder order);
+    void rowChanged(int id);
+
+    QModelIndex indexOf(int id, int column = 0) const;
+    static int idOf(const QModelIndex& index);
+
+    // Called when the user changes a box; returns whether the change was made.
+    std::function<bool(int id, Qt::CheckState state)> onUserCheck;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    // Drops are carried out by the window (a move of the tree), never here.
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+private:
+    int nodeIdAt(const QModelIndex& parent) const;
+
+    TaskForest forest_;
+    TaskListLook look_;
+};

@@ -1,0 +1,705 @@
+#include "tasks/Tfrmtaskfrm.h"
+
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "tasks/TaskListLook.h"
+#include "tasks/TaskRowDelegate.h"
+#include "tasks/TaskRowRules.h"
+#include "tasks/TaskTreeModel.h"
+#include "tasks/TaskTreeView.h"
+#include "tasks/Tasks.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSet>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTask = QStringLiteral("TASK");
+
+TaskStore Store() { return TaskStore(Db()); }
+
+QToolButton* makeButton(QWidget* parent, const QString& name, const QString& text, const QString& tip = {})
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(tip.isEmpty() ? text : tip);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+const QVector<QPair<int, QString>>& Tfrmtaskfrm::completedModes()
+{
+    static const QVector<QPair<int, QString>> modes = {
+        {0, QStringLiteral("显示已完成的任务")},      {-1, QStringLiteral("隐藏已完成的任务")},
+        {100, QStringLiteral("只显示已完成的任务")},  {1, QStringLiteral("隐藏1天前完成的任务")},
+        {3, QStringLiteral("隐藏3天前完成的任务")},   {5, QStringLiteral("隐藏5天前完成的任务")},
+        {7, QStringLiteral("隐藏7天前完成的任务")},   {30, QStringLiteral("隐藏30天前完成的任务")},
+    };
+    return modes;
+}
+
+Tfrmtaskfrm::Tfrmtaskfrm(QWidget* parent) : ModuleView(parent)
+{
+    setObjectName(QStringLiteral("frmtaskfrm"));
+    setWindowTitle(QStringLiteral("任务"));
+    columnWidths_.resize(TaskRowRules::ColumnCount);
+    for (int c = 0; c < TaskRowRules::ColumnCount; ++c) columnWidths_[c] = TaskRowRules::designWidth(c);
+    buildActions();
+    buildUi();
+    readSettings();
+    applyRowMetrics();
+    updateEditorCommands();
+}
+
+Tfrmtaskfrm::~Tfrmtaskfrm() = default;
+
+// ---------------------------------------------------------------- building
+
+void Tfrmtaskfrm::buildActions()
+{
+    auto make = [this](const QString& name, const QString& text) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(name);
+        return a;
+    };
+    actNew_ = make(QStringLiteral("SpeedButton5"), QStringLiteral("新任务"));
+    actNewSub_ = make(QStringLiteral("ToolButton13"), QStringLiteral("新子任务"));
+    actEdit_ = make(QStringLiteral("editItem"), QStringLiteral("编辑"));
+    actDelete_ = make(QStringLiteral("delToolButton"), QStringLiteral("删除"));
+    actDone_ = make(QStringLiteral("doneItem"), QStringLiteral("已完成"));
+    actExpand_ = make(QStringLiteral("expandItem"), QStringLiteral("展开子任务"));
+    actCollapse_ = make(QStringLiteral("collapseItem"), QStringLiteral("隐藏子任务"));
+    actExpandAll_ = make(QStringLiteral("expandAllItem"), QStringLiteral("展开全部子任务"));
+    actCollapseAll_ = make(QStringLiteral("collapseAllItem"), QStringLiteral("隐藏全部子任务"));
+    actCopyLink_ = make(QStringLiteral("copyLinkItem"), QStringLiteral("复制内部链接地址"));
+    actMoveOut_ = make(QStringLiteral("moveOutItem"), QStringLiteral("移出   Ctrl+Alt+←"));
+    actMoveIn_ = make(QStringLiteral("moveInItem"), QStringLiteral("移入   Ctrl+Alt+→"));
+    actMoveUp_ = make(QStringLiteral("moveUpItem"), QStringLiteral("上移   Ctrl+Alt+↑"));
+    actMoveDown_ = make(QStringLiteral("moveDownItem"), QStringLiteral("下移   Ctrl+Alt+↓"));
+
+    connect(actNew_, &QAction::triggered, this, [this] { openEditor(0, 0); });
+    connect(actNewSub_, &QAction::triggered, this, [this] {
+        const int focused = pages_->currentWidget() == treePage_ ? focusedId() : TaskForest::RootId;
+        openEditor(0, focused == TaskForest::RootId ? 0 : focused);
+    });
+    connect(actEdit_, &QAction::triggered, this, [this] {
+        const int id = focusedId();
+        if (id != TaskForest::RootId) openEditor(id, 0);
+    });
+    connect(actDelete_, &QAction::triggered, this, &Tfrmtaskfrm::deleteSelected);
+    connect(actDone_, &QAction::triggered, this, &Tfrmtaskfrm::completeFocused);
+    connect(actExpand_, &QAction::triggered, this, [this] {
+        const QModelIndex i = tasktreelist_->currentIndex().siblingAtColumn(0);
+        if (i.isValid() && model_->hasChildren(i)) tasktreelist_->expandRecursively(i);
+    });
+    connect(actCollapse_, &QAction::triggered, this, [this] {
+        const int id = focusedId();
+        if (id == TaskForest::RootId || model_->forest().childrenOf(id).isEmpty()) return;
+        for (int d : model_->forest().descendants(id)) tasktreelist_->collapse(model_->indexOf(d));
+        tasktreelist_->collapse(model_->indexOf(id));
+    });
+    connect(actExpandAll_, &QAction::triggered, this, [this] { tasktreelist_->expandAll(); });
+    connect(actCollapseAll_, &QAction::triggered, this, [this] { tasktreelist_->collapseAll(); });
+    connect(actCopyLink_, &QAction::triggered, this, &Tfrmtaskfrm::copyInternalLinks);
+    connect(actMoveOut_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveOut); });
+    connect(actMoveIn_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveIn); });
+    connect(actMoveUp_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveUp); });
+    connect(actMoveDown_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveDown); });
+}
+
+void Tfrmtaskfrm::buildUi()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName(QStringLiteral("ToolBar1"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar_->addAction(actNew_);
+    toolbar_->addAction(actNewSub_);
+    toolbar_->addAction(actDelete_);
+    layout->addWidget(toolbar_);
+
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    // While the tree is the only page the tab bar stays out of the way.
+    pages_->setTabBarAutoHide(true);
+    layout->addWidget(pages_, 1);
+
+    buildTreePage();
+    pages_->addTab(treePage_, QStringLiteral("任务树"));
+
+    taskPopupMenu_ = new QMenu(this);
+    taskPopupMenu_->setObjectName(QStringLiteral("taskPopupMenu"));
+    taskPopupMenu_->addAction(actNew_);
+    taskPopupMenu_->addAction(actNewSub_);
+    taskPopupMenu_->addAction(actEdit_);
+    taskPopupMenu_->addAction(actDelete_);
+    taskPopupMenu_->addAction(actDone_);
+    taskPopupMenu_->addSeparator();
+    taskPopupMenu_->addAction(actExpand_);
+    taskPopupMenu_->addAction(actCollapse_);
+    taskPopupMenu_->addAction(actExpandAll_);
+    taskPopupMenu_->addAction(actCollapseAll_);
+    taskPopupMenu_->addSeparator();
+    taskPopupMenu_->addAction(actCopyLink_);
+    taskPopupMenu_->addSeparator();
+    taskPopupMenu_->addAction(actMoveIn_);
+    taskPopupMenu_->addAction(actMoveOut_);
+    taskPopupMenu_->addAction(actMoveUp_);
+    taskPopupMenu_->addAction(actMoveDown_);
+}
+
+void Tfrmtaskfrm::buildTreePage()
+{
+    treePage_ = new QWidget(this);
+    treePage_->setObjectName(QStringLiteral("TabSheet1"));
+    auto* v = new QVBoxLayout(treePage_);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto* bar = new QWidget(treePage_);
+    bar->setObjectName(QStringLiteral("moveBar"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(2, 2, 2, 2);
+    SpeedButton4_ = makeButton(bar, QStringLiteral("SpeedButton4"), QStringLiteral("手动排序"));
+    sbTaskLeft_ = makeButton(bar, QStringLiteral("sbTaskLeft"), QStringLiteral("移出"), QStringLiteral("移出 (Ctrl+Alt+←)"));
+    sbTaskRight_ = makeButton(bar, QStringLiteral("sbTaskRight"), QStringLiteral("移入"), QStringLiteral("移入 (Ctrl+Alt+→)"));
+    sbTaskUp_ = makeButton(bar, QStringLiteral("sbTaskUp"), QStringLiteral("上移"), QStringLiteral("上移 (Ctrl+Alt+↑)"));
+    sbTaskDown_ = makeButton(bar, QStringLiteral("sbTaskDown"), QStringLiteral("下移"), QStringLiteral("下移 (Ctrl+Alt+↓)"));
+    for (QToolButton* b : {SpeedButton4_, sbTaskLeft_, sbTaskRight_, sbTaskUp_, sbTaskDown_}) h->addWidget(b);
+    h->addStretch(1);
+    chHideCompletedTasks_ = new QCheckBox(bar);
+    chHideCompletedTasks_->setObjectName(QStringLiteral("chHideCompletedTasks"));
+    h->addWidget(chHideCompletedTasks_);
+    SpeedButton6_ = makeButton(bar, QStringLiteral("SpeedButton6"), QStringLiteral("▾"), QStringLiteral("已完成任务的显示方式"));
+    h->addWidget(SpeedButton6_);
+    v->addWidget(bar);
+
+    PopupMenu3_ = new QMenu(this);
+    PopupMenu3_->setObjectName(QStringLiteral("PopupMenu3"));
+    modeGroup_ = new QActionGroup(this);
+    modeGroup_->setExclusive(true);
+    for (const auto& [mode, caption] : completedModes()) {
+        if (mode == 1) {
+            QAction* line = PopupMenu3_->addAction(QStringLiteral("——————————"));
+            line->setEnabled(false);
+        }
+        QAction* a = PopupMenu3_->addAction(caption);
+        a->setCheckable(true);
+        a->setData(mode);
+        modeGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, mode = mode] { setCompletedMode(mode); });
+    }
+
+    tasktreelist_ = new TaskTreeView(treePage_);
+    tasktreelist_->setObjectName(QStringLiteral("tasktreelist"));
+    model_ = new TaskTreeModel(this);
+    delegate_ = new TaskRowDelegate(this);
+    tasktreelist_->setModel(model_);
+    tasktreelist_->setItemDelegate(delegate_);
+    tasktreelist_->setUniformRowHeights(true);
+    tasktreelist_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tasktreelist_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tasktreelist_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tasktreelist_->setAllColumnsShowFocus(true);
+    tasktreelist_->setAlternatingRowColors(true);
+    tasktreelist_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tasktreelist_->setSortingEnabled(false);
+    QHeaderView* header = tasktreelist_->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(sortColumn_, sortOrder_);
+    for (int c = 0; c < TaskRowRules::ColumnCount; ++c) header->resizeSection(c, TaskRowRules::designWidth(c));
+    tasktreelist_->setColumnHidden(TaskRowRules::Order, true);
+    v->addWidget(tasktreelist_, 1);
+
+    model_->onUserCheck = [this](int id, Qt::CheckState state) { return onUserCheck(id, state); };
+
+    connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (size > 0 && logical >= 0 && logical < columnWidths_.size()) columnWidths_[logical] = size;
+    });
+    connect(header, &QHeaderView::sectionClicked, this, &Tfrmtaskfrm::sortByColumn);
+    connect(SpeedButton4_, &QToolButton::clicked, this, &Tfrmtaskfrm::manualSort);
+    connect(sbTaskLeft_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveOut); });
+    connect(sbTaskRight_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveIn); });
+    connect(sbTaskUp_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveUp); });
+    connect(sbTaskDown_, &QToolButton::clicked, this, [this] { moveFocused(ViewCommand::MoveDown); });
+    connect(chHideCompletedTasks_, &QCheckBox::clicked, this, &Tfrmtaskfrm::setShowCompletedBox);
+    connect(SpeedButton6_, &QToolButton::clicked, this, [this] { PopupMenu3_->popup(QCursor::pos()); });
+    connect(tasktreelist_, &TaskTreeView::rowPressed, this, [this](int id) { pressedId_ = id; });
+    connect(tasktreelist_, &TaskTreeView::deleteRequested, this, &Tfrmtaskfrm::deleteSelected);
+    connect(tasktreelist_, &TaskTreeView::moveRequested, this, &Tfrmtaskfrm::moveFocused);
+    connect(tasktreelist_, &TaskTreeView::dropRequested, this, &Tfrmtaskfrm::dropOn);
+    connect(tasktreelist_, &QTreeView::customContextMenuRequested, this, &Tfrmtaskfrm::showPopup);
+    connect(tasktreelist_, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid() && Tasks::HasTaskEditor()) openEditor(TaskTreeModel::idOf(i), 0);
+    });
+}
+
+// ---------------------------------------------------------------- settings
+
+void Tfrmtaskfrm::readSettings()
+{
+    IniFile ini(ConfigIniPath());
+    bool box = ini.readBool(kTask, QStringLiteral("CheckBox1"), true);
+    readColumnLayout();
+    // The box as it was at the last close wins over the last click.
+    box = ini.readBool(kTask, QStringLiteral("showstate"), box);
+    int mode = ini.readInteger(kTask, QStringLiteral("showtype"), 0);
+    bool known = false;
+    for (const auto& m : completedModes()) known = known || m.first == mode;
+    if (!known) mode = 0;
+    treeCompletedMode_ = mode;
+    autoCheck_ = ini.readBool(kTask, QStringLiteral("autocheck"), true);
+
+    chHideCompletedTasks_->setChecked(box);
+    for (QAction* a : modeGroup_->actions()) {
+        if (a->data().toInt() != mode) continue;
+        a->setChecked(true);
+        chHideCompletedTasks_->setText(a->text());
+    }
+}
+
+void Tfrmtaskfrm::readColumnLayout()
+{
+    IniFile ini(ConfigIniPath());
+    const QStringList pos = ini.readString(kTask, QStringLiteral("taskcolpos")).split(QLatin1Char(','));
+    const QStringList width = ini.readString(kTask, QStringLiteral("taskcolwidth")).split(QLatin1Char(','));
+    const QStringList shown = ini.readString(kTask, QStringLiteral("taskcolvisible")).split(QLatin1Char(','));
+    QHeaderView* header = tasktreelist_->header();
+    const int n = TaskRowRules::ColumnCount;
+    for (int i = 0; i < n && i < width.size(); ++i) {
+        bool ok = false;
+        const int w = width[i].trimmed().toInt(&ok);
+        if (ok && w > 0) {
+            header->resizeSection(i, w);
+            columnWidths_[i] = w;
+        }
+    }
+    for (int i = 0; i < n && i < shown.size(); ++i) {
+        bool ok = false;
+        const int v = shown[i].trimmed().toInt(&ok);
+        if (ok) tasktreelist_->setColumnHidden(i, v != 1);
+    }
+    // Positions are placed from the leftmost on, so each column lands where
+    // it was stored.
+    QVector<QPair<int, int>> places;
+    for (int i = 0; i < n && i < pos.size(); ++i) {
+        bool ok = false;
+        const int p = pos[i].trimmed().toInt(&ok);
+        if (ok) places.append({std::clamp(p, 0, n - 1), i});
+    }
+    std::stable_sort(places.begin(), places.end());
+    for (const auto& [p, column] : places) header->moveSection(header->visualIndex(column), p);
+}
+
+void Tfrmtaskfrm::writeColumnLayout()
+{
+    QHeaderView* header = tasktreelist_->header();
+    QString pos, width, shown;
+    for (int i = 0; i < TaskRowRules::ColumnCount; ++i) {
+        const bool hidden = tasktreelist_->isColumnHidden(i);
+        pos += QString::number(header->visualIndex(i)) + QLatin1Char(',');
+        width += QString::number(hidden ? columnWidths_[i] : header->sectionSize(i)) + QLatin1Char(',');
+        shown += hidden ? QStringLiteral("0,") : QStringLiteral("1,");
+    }
+    IniFile ini(ConfigIniPath());
+    ini.writeString(kTask, QStringLiteral("taskcolpos"), pos);
+    ini.writeString(kTask, QStringLiteral("taskcolwidth"), width);
+    ini.writeString(kTask, QStringLiteral("taskcolvisible"), shown);
+}
+
+void Tfrmtaskfrm::writeFilterSettings()
+{
+    IniFile ini(ConfigIniPath());
+    ini.writeInteger(kTask, QStringLiteral("showtype"), treeCompletedMode_);
+    ini.writeBool(kTask, QStringLiteral("showstate"), completedBox());
+}
+
+void Tfrmtaskfrm::applyRowMetrics()
+{
+    const TaskListLook look = CurrentTaskListLook();
+    model_->setLook(look);
+    delegate_->setRowHeight(look.rowHeight);
+    QFont f = tasktreelist_->font();
+    f.setPointSize(look.rowFontSize);
+    tasktreelist_->setFont(f);
+    QPalette pal = tasktreelist_->palette();
+    pal.setColor(QPalette::AlternateBase, look.listBgColor);
+    tasktreelist_->setPalette(pal);
+    tasktreelist_->doItemsLayout();
+}
+
+// ---------------------------------------------------------------- module view
+
+void Tfrmtaskfrm::firstLoad() { LoadTasks(); }
+
+void Tfrmtaskfrm::perSwitch()
+{
+    applyRowMetrics();
+    updateEditorCommands();
+}
+
+void Tfrmtaskfrm::saveLayout()
+{
+    writeFilterSettings();
+    writeColumnLayout();
+}
+
+void Tfrmtaskfrm::closeView() { saveLayout(); }
+
+bool Tfrmtaskfrm::supports(ViewCommand command) const
+{
+    switch (command) {
+    case ViewCommand::Delete:
+    case ViewCommand::MoveIn:
+    case ViewCommand::MoveOut:
+    case ViewCommand::MoveUp:
+    case ViewCommand::MoveDown:
+    case ViewCommand::SelectAll:
+        return true;
+    case ViewCommand::NewItem:
+        return Tasks::HasTaskEditor();
+    default:
+        return false;
+    }
+}
+
+void Tfrmtaskfrm::runCommand(ViewCommand command)
+{
+    switch (command) {
+    case ViewCommand::NewItem: openEditor(0, 0); break;
+    case ViewCommand::Delete: deleteSelected(); break;
+    case ViewCommand::MoveIn:
+    case ViewCommand::MoveOut:
+    case ViewCommand::MoveUp:
+    case ViewCommand::MoveDown: moveFocused(command); break;
+    case ViewCommand::SelectAll: tasktreelist_->selectAll(); break;
+    default: break;
+    }
+}
+
+void Tfrmtaskfrm::showEvent(QShowEvent* e)
+{
+    updateEditorCommands();
+    ModuleView::showEvent(e);
+}
+
+void Tfrmtaskfrm::updateEditorCommands()
+{
+    const bool has = Tasks::HasTaskEditor();
+    actNew_->setVisible(has);
+    actNewSub_->setVisible(has);
+    actEdit_->setVisible(has);
+}
+
+void Tfrmtaskfrm::showPage(int index)
+{
+    if (index >= 0 && index < pages_->count()) pages_->setCurrentIndex(index);
+}
+
+// ---------------------------------------------------------------- load and refresh
+
+void Tfrmtaskfrm::LoadTasks()
+{
+    model_->resetTasks(Store().loadTasks());
+    // As a click on the box: the filter applies and the box is stored.
+    setShowCompletedBox(completedBox());
+    Q_EMIT tasksReloaded();
+}
+
+void Tfrmtaskfrm::RefreshTask(int id)
+{
+    const std::optional<TTask> row = Store().loadTask(id);
+    TaskForest& forest = model_->forest();
+    if (!row) {
+        // The task is gone from the account: its node goes, its subtasks
+        // (when they still exist) take its place.
+        if (forest.contains(id)) {
+            model_->removeTaskKeepingChildren(id);
+            Q_EMIT taskRemoved(id);
+        }
+        return;
+    }
+    if (!forest.contains(id)) {
+        const int parent = row->ParentId != id && forest.contains(row->ParentId) ? row->ParentId : TaskForest::RootId;
+        model_->addTask(*row, parent);
+    } else {
+        model_->updateTask(*row);
+    }
+    // The refreshed task is shown or hidden by the filter in force.
+    forest.node(id)->hidden = !TaskForest::passesFilter(*forest.task(id), treeCompletedMode_, completedBox(), Clock::today());
+    syncHidden(id);
+    Q_EMIT taskRefreshed(id);
+}
+
+bool Tfrmtaskfrm::FindTaskNode(int id) const { return model_->forest().contains(id); }
+
+void Tfrmtaskfrm::RemoveTaskFromLists(int id)
+{
+    Q_EMIT taskRemoved(id);
+    if (model_->forest().contains(id) && !Store().taskExists(id)) model_->removeTaskKeepingChildren(id);
+}
+
+bool Tfrmtaskfrm::DeleteTaskNode(int id)
+{
+    const TaskForest& forest = model_->forest();
+    if (!forest.contains(id)) return false;
+    QVector<int> ids{id};
+    ids += forest.descendants(id);
+    if (!Store().deleteTasks(ids)) return false;
+    model_->removeTask(id);
+    for (int gone : std::as_const(ids)) Q_EMIT taskRemoved(gone);
+    return true;
+}
+
+void Tfrmtaskfrm::ShowTaskInTree(int id)
+{
+    const TaskForest& forest = model_->forest();
+    if (!forest.contains(id)) return;
+    int top = id;
+    while (forest.parentOf(top) != TaskForest::RootId) top = forest.parentOf(top);
+    tasktreelist_->clearSelection();
+    tasktreelist_->expandRecursively(model_->indexOf(top));
+    const QModelIndex i = model_->indexOf(id);
+    tasktreelist_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    pages_->setCurrentWidget(treePage_);
+    tasktreelist_->scrollTo(i);
+}
+
+void Tfrmtaskfrm::SetAutoCheckSubtasks(bool on) { autoCheck_ = on; }
+
+// ---------------------------------------------------------------- filter
+
+bool Tfrmtaskfrm::completedBox() const { return chHideCompletedTasks_->isChecked(); }
+
+void Tfrmtaskfrm::setCompletedMode(int mode)
+{
+    for (QAction* a : modeGroup_->actions()) {
+        if (a->data().toInt() != mode) continue;
+        a->setChecked(true);
+        chHideCompletedTasks_->setText(a->text());
+    }
+    chHideCompletedTasks_->setChecked(true);
+    treeCompletedMode_ = mode;
+    applyFilter();
+    writeFilterSettings();
+}
+
+void Tfrmtaskfrm::setShowCompletedBox(bool on)
+{
+    chHideCompletedTasks_->setChecked(on);
+    applyFilter();
+    IniFile ini(ConfigIniPath());
+    ini.writeBool(kTask, QStringLiteral("CheckBox1"), on);
+    ini.writeBool(kTask, QStringLiteral("showstate"), on);
+}
+
+void Tfrmtaskfrm::applyFilter()
+{
+    model_->forest().applyFilter(treeCompletedMode_, completedBox(), Clock::today());
+    syncAllHidden();
+}
+
+void Tfrmtaskfrm::syncHidden(int id)
+{
+    const TaskForest::Node* n = model_->forest().node(id);
+    if (!n) return;
+    const QModelIndex i = model_->indexOf(id);
+    if (tasktreelist_->isRowHidden(i.row(), i.parent()) != n->hidden)
+        tasktreelist_->setRowHidden(i.row(), i.parent(), n->hidden);
+}
+
+void Tfrmtaskfrm::syncAllHidden()
+{
+    for (int id : model_->forest().treeOrder()) syncHidden(id);
+}
+
+// ---------------------------------------------------------------- completion
+
+bool Tfrmtaskfrm::onUserCheck(int id, Qt::CheckState state)
+{
+    TaskForest& forest = model_->forest();
+    if (!forest.contains(id) || forest.node(id)->check == state) return false;
+    if (state == Qt::Checked && id == pressedId_) {
+        pressedId_ = TaskForest::RootId;
+        if (!MsgBox::ask(this, QStringLiteral("是否确认该任务已完成？"))) return false;
+    }
+    const QVector<TaskForest::CheckChange> changes = forest.setCheck(id, state, autoCheck_);
+    if (changes.isEmpty()) return false;
+
+    // Checked boxes complete their tasks. A box that was unchecked by the
+    // user, or followed its parent, reopens its task; a parent whose box
+    // follows its children is reopened only when it was completed.
+    QVector<TaskCompletion> writes;
+    for (const TaskForest::CheckChange& c : changes) {
+        if (c.to == Qt::Checked) writes.append({c.id, true});
+        else if (c.direct || forest.task(c.id)->isCompleted()) writes.append({c.id, false});
+    }
+    if (!Store().setCompletion(writes)) {
+        for (auto it = changes.crbegin(); it != changes.crend(); ++it) forest.node(it->id)->check = it->from;
+        for (const TaskForest::CheckChange& c : changes) model_->rowChanged(c.id);
+        return false;
+    }
+    pressedId_ = TaskForest::RootId;
+    bool anyCompleted = false;
+    for (const TaskForest::CheckChange& c : changes) model_->rowChanged(c.id);
+    for (const TaskCompletion& w : std::as_const(writes)) {
+        anyCompleted = anyCompleted || w.completed;
+        RefreshTask(w.id);
+    }
+    if (anyCompleted) applyFilter();
+    return true;
+}
+
+void Tfrmtaskfrm::completeFocused()
+{
+    const QModelIndex i = tasktreelist_->currentIndex();
+    if (!i.isValid()) return;
+    pressedId_ = TaskTreeModel::idOf(i);
+    model_->setData(i.siblingAtColumn(0), int(Qt::Checked), Qt::CheckStateRole);
+}
+
+// ---------------------------------------------------------------- commands
+
+int Tfrmtaskfrm::focusedId() const
+{
+    const QModelIndex i = tasktreelist_->currentIndex();
+    return i.isValid() ? TaskTreeModel::idOf(i) : TaskForest::RootId;
+}
+
+QVector<int> Tfrmtaskfrm::selectedIds() const
+{
+    QSet<int> chosen;
+    for (const QModelIndex& i : tasktreelist_->selectionModel()->selectedRows(0)) chosen.insert(TaskTreeModel::idOf(i));
+    QVector<int> ids;
+    if (chosen.isEmpty()) return ids;
+    for (int id : model_->forest().treeOrder())
+        if (chosen.contains(id)) ids.append(id);
+    return ids;
+}
+
+void Tfrmtaskfrm::deleteSelected()
+{
+    const QVector<int> selected = selectedIds();
+    if (selected.isEmpty()) return;
+    if (!MsgBox::ask(this, QStringLiteral("确定删除选择的任务数据以及与之有关的所有数据吗？"))) return;
+    const TaskForest& forest = model_->forest();
+    // A selected task under another selected task goes with it.
+    const QSet<int> chosen(selected.cbegin(), selected.cend());
+    QVector<int> tops, ids;
+    for (int id : selected) {
+        bool under = false;
+        for (int p = forest.parentOf(id); p != TaskForest::RootId && !under; p = forest.parentOf(p)) under = chosen.contains(p);
+        if (under) continue;
+        tops.append(id);
+        ids.append(id);
+        ids += forest.descendants(id);
+    }
+    if (!Store().deleteTasks(ids)) return;
+    for (int id : std::as_const(tops)) model_->removeTask(id);
+    for (int id : std::as_const(ids)) Q_EMIT taskRemoved(id);
+}
+
+void Tfrmtaskfrm::copyInternalLinks()
+{
+    QVector<QPair<int, QString>> links;
+    for (int id : selectedIds()) links.append({id, model_->forest().task(id)->Subject});
+    const QString text = TaskStore::internalLinkText(links);
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void Tfrmtaskfrm::moveFocused(ViewCommand command)
+{
+    const int id = focusedId();
+    if (id == TaskForest::RootId) return;
+    TaskForest& forest = model_->forest();
+    const int oldRow = forest.rowOf(id);
+    std::optional<TaskForest::MoveResult> result;
+    QString kind;
+    model_->restructure([&] {
+        switch (command) {
+        case ViewCommand::MoveOut: result = forest.moveOut(id); kind = QStringLiteral("left"); break;
+        case ViewCommand::MoveIn: result = forest.moveIn(id); kind = QStringLiteral("right"); break;
+        case ViewCommand::MoveUp: result = forest.moveUp(id); kind = QStringLiteral("up"); break;
+        case ViewCommand::MoveDown: result = forest.moveDown(id); kind = QStringLiteral("down"); break;
+        default: break;
+        }
+    });
+    if (!result) return;
+    moveKind_ = kind;
+    moveOldIndex_ = oldRow;
+    applyMove(result);
+}
+
+void Tfrmtaskfrm::dropOn(int targetId, TaskForest::DropPosition position)
+{
+    moveKind_ = QStringLiteral("Drag");
+    const int id = focusedId();
+    if (id == TaskForest::RootId || !model_->forest().contains(targetId)) return;
+    std::optional<TaskForest::MoveResult> result;
+    model_->restructure([&] { result = model_->forest().drop(id, targetId, position); });
+    if (result) applyMove(result);
+}
+
+void Tfrmtaskfrm::applyMove(const std::optional<TaskForest::MoveResult>& result)
+{
+    Store().savePositions(result->writes);
+    if (result->expandId != TaskForest::RootId) tasktreelist_->expandRecursively(model_->indexOf(result->expandId));
+    const QModelIndex moved = model_->indexOf(result->id);
+    tasktreelist_->selectionModel()->setCurrentIndex(moved, QItemSelectionModel::NoUpdate);
+    tasktreelist_->scrollTo(moved);
+}
+
+void Tfrmtaskfrm::setMoveButtonsEnabled(bool on)
+{
+    for (QToolButton* b : {sbTaskLeft_, sbTaskRight_, sbTaskUp_, sbTaskDown_}) b->setEnabled(on);
+}
+
+void Tfrmtaskfrm::manualSort()
+{
+    sortColumn_ = TaskRowRules::Order;
+    tasktreelist_->header()->setSortIndicator(sortColumn_, sortOrder_);
+    setMoveButtonsEnabled(true);
+    model_->sortTree(sortColumn_, sortOrder_);
+}
+
+void Tfrmtaskfrm::sortByColumn(int column)
+{
+    if (column == sortColumn_)
+        sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    else
+        sortColumn_ = column;
+    tasktreelist_->header()->setSortIndicator(sortColumn_, sortOrder_);
+    setMoveButtonsEnabled(false);
+    model_->sortTree(sortColumn_, sortOrder_);
+}
+
+void Tfrmtaskfrm::showPopup(const QPoint& pos)
+{
+    updateEditorCommands();
+    taskPopupMenu_->popup(tasktreelist_->viewport()->mapToGlobal(pos));
+}
+
+void Tfrmtaskfrm::openEditor(int taskId, int parentId) { Tasks::OpenTaskEditor(taskId, parentId); }

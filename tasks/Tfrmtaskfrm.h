@@ -1,0 +1,147 @@
+#pragma once
+// The task module's window "任务": a toolbar and a page control whose first
+// page is the task tree with its move bar and completed-task filter. The
+// to-do, delegated and review lists and the details panel join as further
+// pages and panels; they follow the tree through the signals below.
+#include "shell/ModuleView.h"
+#include "tasks/TaskForest.h"
+#include "tasks/TaskStore.h"
+
+#include <QString>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TaskRowDelegate;
+class TaskTreeModel;
+class TaskTreeView;
+
+class Tfrmtaskfrm : public ModuleView {
+    Q_OBJECT
+public:
+    explicit Tfrmtaskfrm(QWidget* parent = nullptr);
+    ~Tfrmtaskfrm() override;
+
+    // Modes of the completed-task filter ([TASK] showtype).
+    static const QVector<QPair<int, QString>>& completedModes();
+
+    // ModuleView
+    void firstLoad() override;
+    void perSwitch() override;
+    void saveLayout() override;
+    void closeView() override;
+    bool supports(ViewCommand command) const override;
+    void runCommand(ViewCommand command) override;
+
+    // Full reload of the tree from the account.
+    void LoadTasks();
+    // Re-reads one task (see Tasks::RefreshTask).
+    void RefreshTask(int id);
+    bool FindTaskNode(int id) const;
+    // Removes the task's rows from the lists; its tree node goes only when
+    // the task no longer exists in the account.
+    void RemoveTaskFromLists(int id);
+    // Deletes the task with its subtasks and all their rows, and its node.
+    bool DeleteTaskNode(int id);
+    void ShowTaskInTree(int id);
+    void SetAutoCheckSubtasks(bool on);
+    bool autoCheckSubtasks() const { return autoCheck_; }
+
+    // The tree page's commands.
+    void deleteSelected();            // 删除, with its question
+    void completeFocused();           // 已完成
+    void copyInternalLinks();         // 复制内部链接地址
+    void moveFocused(ViewCommand command);
+    void dropOn(int targetId, TaskForest::DropPosition position);
+    void manualSort();                // 手动排序
+    void sortByColumn(int column);    // a click on the tree's header
+    void setCompletedMode(int mode);  // an item of the filter menu
+    void setShowCompletedBox(bool on); // a click on the filter box
+    void showPage(int index);
+    // The task editor became available or went away.
+    void updateEditorCommands();
+
+    int completedMode() const { return treeCompletedMode_; }
+    bool completedBox() const;
+    QString moveKind() const { return moveKind_; }
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+
+    TaskTreeView* tree() const { return tasktreelist_; }
+    TaskTreeModel* model() const { return model_; }
+    QTabWidget* pages() const { return pages_; }
+
+Q_SIGNALS:
+    // For the lists that follow the tree.
+    void tasksReloaded();
+    void taskRefreshed(int id);
+    void taskRemoved(int id);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void buildUi();
+    void buildTreePage();
+    void buildActions();
+    void readSettings();
+    void readColumnLayout();
+    void writeColumnLayout();
+    void writeFilterSettings();
+    void applyRowMetrics();
+    void applyFilter();
+    void syncHidden(int id);
+    void syncAllHidden();
+    void setMoveButtonsEnabled(bool on);
+    bool onUserCheck(int id, Qt::CheckState state);
+    void showPopup(const QPoint& pos);
+    int focusedId() const;
+    QVector<int> selectedIds() const;
+    void applyMove(const std::optional<TaskForest::MoveResult>& result);
+    void openEditor(int taskId, int parentId);
+
+    QToolBar* toolbar_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    QWidget* treePage_ = nullptr;
+    TaskTreeView* tasktreelist_ = nullptr;
+    TaskTreeModel* model_ = nullptr;
+    TaskRowDelegate* delegate_ = nullptr;
+    QToolButton* SpeedButton4_ = nullptr;  // 手动排序
+    QToolButton* sbTaskLeft_ = nullptr;    // 移出
+    QToolButton* sbTaskRight_ = nullptr;   // 移入
+    QToolButton* sbTaskUp_ = nullptr;      // 上移
+    QToolButton* sbTaskDown_ = nullptr;    // 下移
+    QCheckBox* chHideCompletedTasks_ = nullptr;
+    QToolButton* SpeedButton6_ = nullptr;  // opens the filter menu
+    QMenu* PopupMenu3_ = nullptr;          // completed-task modes
+    QActionGroup* modeGroup_ = nullptr;
+    QMenu* taskPopupMenu_ = nullptr;
+
+    QAction* actNew_ = nullptr;
+    QAction* actNewSub_ = nullptr;
+    QAction* actEdit_ = nullptr;
+    QAction* actDelete_ = nullptr;
+    QAction* actDone_ = nullptr;
+    QAction* actExpand_ = nullptr;
+    QAction* actCollapse_ = nullptr;
+    QAction* actExpandAll_ = nullptr;
+    QAction* actCollapseAll_ = nullptr;
+    QAction* actCopyLink_ = nullptr;
+    QAction* actMoveIn_ = nullptr;
+    QAction* actMoveOut_ = nullptr;
+    QAction* actMoveUp_ = nullptr;
+    QAction* actMoveDown_ = nullptr;
+
+    int treeCompletedMode_ = 0;
+    bool autoCheck_ = true;
+    int pressedId_ = TaskForest::RootId;  // the row under the last mouse press
+    QString moveKind_;
+    int moveOldIndex_ = -1;
+    int sortColumn_ = 9;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    QVector<int> columnWidths_;           // last shown width of each column
+};

@@ -1,0 +1,520 @@
+// Task records without widgets: loading, linking into a tree, deleting with
+// subtasks, completing and reopening, stored order and moves, the
+// completed-task filter, the check boxes, six-point ranks, row texts and
+// sort order.
+#include "support/FixedClock.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "TaskRows.h"
+
+#include "core/AccountState.h"
+#include "tasks/TaskForest.h"
+#include "tasks/TaskRowRules.h"
+#include "tasks/TaskStore.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace TaskRows;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 20), QTime(10, 30, 15));
+
+TTask task(int id, int parent = 0, int nodeIndex = 0)
+{
+    TTask t;
+    t.Id = id;
+    t.ParentId = parent;
+    t.NodeIndex = nodeIndex;
+    t.Subject = QStringLiteral("T%1").arg(id);
+    return t;
+}
+
+// "id(child,child)" for each top-level task, depth first.
+QString shape(const TaskForest& f, int parent = TaskForest::RootId)
+{
+    QStringList parts;
+    for (int id : f.childrenOf(parent)) {
+        QString s = QString::number(id);
+        if (!f.childrenOf(id).isEmpty()) s += "(" + shape(f, id) + ")";
+        parts << s;
+    }
+    return parts.join(',');
+}
+
+QVector<TTask> tasksFrom(const QString& rows)
+{
+    // "id:parent" pairs in the order read.
+    QVector<TTask> out;
+    for (const QString& p : rows.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList ip = p.split(':');
+        out << task(ip[0].toInt(), ip[1].toInt());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestTaskStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        account_ = std::make_unique<TestAccount>("tasks");
+        clock_ = std::make_unique<FixedClock>(kNow);
+    }
+    void cleanup()
+    {
+        clock_.reset();
+        account_.reset();
+    }
+
+    void loadReadsEveryField()
+    {
+        const int id = add("写报告", 0, 4, 30,
+                           {{"enddtime", "2024-05-21 18:00:00"}, {"startdtime", "2024-05-01 09:15:00"},
+                            {"updatetime", "2024-05-19 08:07:06"}, {"tasklevel", 2}, {"existfile", 1},
+                            {"isalarm", 1}, {"remarck", "  要点  "}, {"activelevel", 3}, {"gzyxj", 2},
+                            {"Achievetime", "2024-05-18 12:00:00"}, {"gzhj", "办公室"}, {"sytime", "1小时"},
+                            {"xqjl", "高"}, {"txxxmsg", "进行中"}, {"wprnum", 7}, {"placenames", "工作 "}});
+        const int blank = add("空白", 0, 0, 0, {{"remarck", " \r\n\t "}, {"activelevel", 0}});
+        exec("insert into tasklinkplace (taskid, placename) values (?, ?)", {id, " 工作 "});
+        exec("insert into tasklinkplace (taskid, placename) values (?, ?)", {id, "家"});
+        exec("insert into useraction (linkid, flag, titlemsg) values (?, 1, 'a')", {id});
+        exec("insert into useraction (linkid, flag, titlemsg) values (?, 1, 'b')", {id});
+        exec("insert into useraction (linkid, flag, titlemsg) values (?, 5, 'schedule')", {id});
+
+        const QVector<TTask> all = TaskStore(Db()).loadTasks();
+        QCOMPARE(all.size(), 2);
+        const TTask& t = all[0];
+        QCOMPARE(t.Id, id);
+        QCOMPARE(t.Subject, QStringLiteral("写报告"));
+        QCOMPARE(t.DueText, QStringLiteral("2024-05-21"));
+        QCOMPARE(t.StartText, QStringLiteral("2024-05-01"));
+        QCOMPARE(t.ModifiedText, QStringLiteral("2024-05-19 08:07"));
+        QCOMPARE(t.Importance, 2);
+        QCOMPARE(t.Progress, 30);
+        QCOMPARE(t.DelegateCount, 2);
+        QVERIFY(t.HasAttachment && t.HasReminder && t.HasNotes && t.Repeats);
+        QCOMPARE(t.SixPointRank, 2);
+        QCOMPARE(t.NodeIndex, 4);
+        QCOMPARE(t.Labels, QStringLiteral("工作 家 "));
+        QCOMPARE(t.Environment, QStringLiteral("办公室"));
+        QCOMPARE(t.TimeNeeded, QStringLiteral("1小时"));
+        QCOMPARE(t.Energy, QStringLiteral("高"));
+        QCOMPARE(t.Status, QStringLiteral("进行中"));
+        QCOMPARE(t.CompletionTime, QDateTime(QDate(2024, 5, 18), QTime(12, 0)));
+
+        const TTask& b = all[1];
+        QCOMPARE(b.Id, blank);
+        QVERIFY(!b.HasNotes);
+        QVERIFY(!b.Repeats);
+        QCOMPARE(b.Importance, -1);   // no importance stored
+        QCOMPARE(b.SixPointRank, -1);
+        QVERIFY(b.DueText.isEmpty() && b.StartText.isEmpty());
+        QVERIFY(!b.CompletionTime.isValid());
+        QCOMPARE(b.DelegateCount, 0);
+
+        // A refresh reads labels and delegates from the row and keeps seconds.
+        const std::optional<TTask> r = TaskStore(Db()).loadTask(id);
+        QVERIFY(r);
+        QCOMPARE(r->Labels, QStringLiteral("工作 "));
+        QCOMPARE(r->DelegateCount, 7);
+        QCOMPARE(r->StartText, QStringLiteral("2024-05-01 09:15:00"));
+        QCOMPARE(r->ModifiedText, QStringLiteral("2024-05-19 08:07:06"));
+        QVERIFY(!TaskStore(Db()).loadTask(id + 100));
+    }
+
+    void parentPassBuildsAForest_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("top level by 0, missing or own id") << "1:0 2:99 3:3" << "1,2,3";
+        QTest::newRow("child read before its parent") << "5:7 6:0 7:6" << "6(7(5))";
+        QTest::newRow("two tasks naming each other") << "1:2 2:1" << "2(1)";
+        QTest::newRow("a loop of three") << "1:3 2:1 3:2" << "3(1(2))";
+        QTest::newRow("children keep the order read") << "9:0 4:9 2:9 3:9" << "9(4,2,3)";
+    }
+    void parentPassBuildsAForest()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, expected);
+        TaskForest f;
+        f.build(tasksFrom(rows));
+        QCOMPARE(shape(f), expected);
+        // Every node is reachable exactly once from the top.
+        QCOMPARE(f.treeOrder().size(), f.count());
+    }
+
+    void deleteRemovesTheTaskSubtasksAndTheirRows()
+    {
+        const int parent = add("父");
+        const int child = add("子", parent);
+        const int grandchild = add("孙", child);
+        const int other = add("别的");
+        Account().AttachDir = TestHome::path() + "attach/";
+        QDir().mkpath(Account().AttachDir);
+        QFile copy(Account().AttachDir + "old.doc");
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.close();
+        for (int id : {parent, child, grandchild, other}) {
+            exec("insert into tasklinkplace (taskid, placename) values (?, 'x')", {id});
+            exec("insert into useraction (linkid, flag) values (?, 1)", {id});
+            exec("insert into useraction (linkid, flag) values (?, 5)", {id});
+            exec("insert into doc (dbid, dbtype, filename, filesize) values (?, 1, 'a.txt', '-1')", {id});
+            exec("insert into doc (dbid, dbtype, filename, filesize) values (?, 2, 'b.txt', '-1')", {id});
+            exec("insert into rwtable (groupid, rwjindw) values (?, 0)", {id});
+        }
+        exec("insert into doc (dbid, dbtype, filename, filesize) values (?, 1, 'C:\\old\\old.doc', '0')", {grandchild});
+
+        QVERIFY(TaskStore(Db()).deleteTaskWithSubtasks(parent));
+        for (int id : {parent, child, grandchild}) {
+            QCOMPARE(count("select count(*) from mytask where id=?", {id}), 0);
+            QCOMPARE(count("select count(*) from tasklinkplace where taskid=?", {id}), 0);
+            QCOMPARE(count("select count(*) from useraction where linkid=? and flag=1", {id}), 0);
+            QCOMPARE(count("select count(*) from useraction where linkid=? and flag=5", {id}), 1);
+            QCOMPARE(count("select count(*) from doc where dbid=? and dbtype=1", {id}), 0);
+            QCOMPARE(count("select count(*) from doc where dbid=? and dbtype=2", {id}), 1);
+            QCOMPARE(count("select count(*) from rwtable where groupid=?", {id}), 0);
+        }
+        QCOMPARE(count("select count(*) from mytask where id=?", {other}), 1);
+        QCOMPARE(count("select count(*) from tasklinkplace where taskid=?", {other}), 1);
+        QCOMPARE(count("select count(*) from useraction where linkid=? and flag=1", {other}), 1);
+        QCOMPARE(count("select count(*) from doc where dbid=? and dbtype=1", {other}), 1);
+        QCOMPARE(count("select count(*) from rwtable where groupid=?", {other}), 1);
+        QVERIFY(!QFile::exists(Account().AttachDir + "old.doc"));
+    }
+
+    void storedParentLoopIsDeletedOnce()
+    {
+        const int a = add("a");
+        const int b = add("b", a);
+        exec("update mytask set parentid=? where id=?", {b, a});
+        const QVector<int> sub = TaskStore(Db()).storedSubtaskIds(a);
+        QCOMPARE(sub, QVector<int>{b});
+        QVERIFY(TaskStore(Db()).deleteTaskWithSubtasks(a));
+        QCOMPARE(count("select count(*) from mytask"), 0);
+    }
+
+    void deleteIsAllOrNothing()
+    {
+        const int a = add("a");
+        const int b = add("b", a);
+        exec("insert into tasklinkplace (taskid, placename) values (?, 'x')", {a});
+        // The last statement of each task fails: nothing may be deleted.
+        QVERIFY(exec("drop table rwtable"));
+        QVERIFY(!TaskStore(Db()).deleteTasks({a, b}));
+        QCOMPARE(count("select count(*) from mytask"), 2);
+        QCOMPARE(count("select count(*) from tasklinkplace"), 1);
+    }
+
+    void completeAndReopen()
+    {
+        const int id = add("任务", 0, 0, 25, {{"txxxmsg", "进行中"}});
+        exec("insert into rwtable (groupid, rwjindw) values (?, 0)", {id});
+        exec("insert into rwtable (groupid, rwjindw) values (?, 20)", {id});
+        const int other = add("其他");
+        exec("insert into rwtable (groupid, rwjindw) values (?, 0)", {other});
+
+        QVERIFY(TaskStore(Db()).completeTask(id));
+        QCOMPARE(field(id, "progress").toInt(), 100);
+        QCOMPARE(field(id, "txxxmsg").toString(), QStringLiteral("已完成"));
+        QCOMPARE(field(id, "Achievetime").toString(), QStringLiteral("2024-05-20 10:30:15"));
+        QCOMPARE(field(id, "updatetime").toString(), QStringLiteral("2024-05-20 10:30:15"));
+        QCOMPARE(count("select count(*) from rwtable where groupid=? and rwjindw=100", {id}), 2);
+        QCOMPARE(count("select count(*) from rwtable where groupid=? and rwjindw=100", {other}), 0);
+
+        clock_->advance(60);
+        QVERIFY(TaskStore(Db()).reopenTask(id));
+        QCOMPARE(field(id, "progress").toInt(), 50);
+        QCOMPARE(field(id, "txxxmsg").toString(), QStringLiteral("进行中"));
+        QVERIFY(field(id, "Achievetime").isNull());
+        QCOMPARE(field(id, "updatetime").toString(), QStringLiteral("2024-05-20 10:31:15"));
+        // Reminder occurrences stay done.
+        QCOMPARE(count("select count(*) from rwtable where groupid=? and rwjindw=100", {id}), 2);
+    }
+
+    void sixPointRanks_data()
+    {
+        QTest::addColumn<QList<int>>("ranks");      // ranks of the existing tasks
+        QTest::addColumn<int>("given");
+        QTest::addColumn<QList<int>>("expected");   // their ranks afterwards
+        QTest::newRow("shift up to the first gap") << QList<int>{1, 2, 3} << 1 << QList<int>{2, 3, 4};
+        QTest::newRow("gap stops the shift") << QList<int>{1, 2, 4, 5} << 1 << QList<int>{2, 3, 4, 5};
+        QTest::newRow("all taken: old 6 loses its rank") << QList<int>{1, 2, 3, 4, 5, 6} << 1
+                                                        << QList<int>{2, 3, 4, 5, 6, -1};
+        QTest::newRow("ranks before the given one stay") << QList<int>{1, 2, 3} << 3 << QList<int>{1, 2, 4};
+        QTest::newRow("free rank taken directly") << QList<int>{1, 3} << 2 << QList<int>{1, 3};
+        QTest::newRow("unranked stay unranked") << QList<int>{-1, 6} << 6 << QList<int>{-1, -1};
+    }
+    void sixPointRanks()
+    {
+        QFETCH(QList<int>, ranks);
+        QFETCH(int, given);
+        QFETCH(QList<int>, expected);
+        QList<int> ids;
+        for (int r : ranks) ids << add("r", 0, 0, r == 1 ? 100 : 0, {{"gzyxj", r}}); // rank 1 completed: still blocks
+        const int newcomer = add("new", 0, 0, 0, {{"gzyxj", -1}});
+        const std::optional<int> freeRank = TaskStore(Db()).setSixPointRank(newcomer, given);
+        QVERIFY(freeRank);
+        QCOMPARE(field(newcomer, "gzyxj").toInt(), given);
+        for (int i = 0; i < ids.size(); ++i) {
+            QCOMPARE(field(ids[i], "gzyxj").toInt(), expected[i]);
+            // The in-memory rule gives the same ranks.
+            QCOMPARE(TaskStore::shiftedRank(ranks[i], given, *freeRank), expected[i]);
+        }
+        // Giving the same rank again changes nothing.
+        QVERIFY(!TaskStore(Db()).setSixPointRank(newcomer, given));
+        QVERIFY(TaskStore(Db()).clearSixPointRank(newcomer));
+        QCOMPARE(field(newcomer, "gzyxj").toInt(), -1);
+    }
+
+    void internalLinkText()
+    {
+        QCOMPARE(TaskStore::internalLinkText({{12, "A"}}), QStringLiteral("\r\n{任务}A \\\\Quillmarch:Task_12\r\n "));
+        QCOMPARE(TaskStore::internalLinkText({{1, "x"}, {2, "y"}}),
+                 QStringLiteral("\r\n{任务}x \\\\Quillmarch:Task_1\r\n{任务}y \\\\Quillmarch:Task_2\r\n "));
+        QVERIFY(TaskStore::internalLinkText({}).isEmpty());
+    }
+
+    void completedFilter_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("box");
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<int>("daysAgo");   // completion day; -1 none
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("0 box: completed shown") << 0 << true << 100 << 3 << true;
+        QTest::newRow("0 no box: completed hidden") << 0 << false << 100 << 3 << false;
+        QTest::newRow("0 no box: open shown") << 0 << false << 40 << -1 << true;
+        QTest::newRow("-1 box: completed hidden") << -1 << true << 100 << 0 << false;
+        QTest::newRow("-1 no box: all shown") << -1 << false << 100 << 0 << true;
+        QTest::newRow("100 box: open hidden") << 100 << true << 40 << -1 << false;
+        QTest::newRow("100 box: completed shown") << 100 << true << 100 << 40 << true;
+        QTest::newRow("100 no box: open shown") << 100 << false << 40 << -1 << true;
+        QTest::newRow("7: 7 days ago hidden") << 7 << true << 100 << 7 << false;
+        QTest::newRow("7: 6 days ago shown") << 7 << true << 100 << 6 << true;
+        QTest::newRow("1: today shown") << 1 << true << 100 << 0 << true;
+        QTest::newRow("1: yesterday hidden") << 1 << true << 100 << 1 << false;
+        QTest::newRow("30: no completion time hidden") << 30 << true << 100 << -1 << false;
+        QTest::newRow("30: open shown") << 30 << true << 0 << -1 << true;
+    }
+    void completedFilter()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, box);
+        QFETCH(int, progress);
+        QFETCH(int, daysAgo);
+        QFETCH(bool, shown);
+        TTask t = task(1);
+        t.Progress = progress;
+        if (daysAgo >= 0) t.CompletionTime = QDateTime(kNow.date().addDays(-daysAgo), QTime(23, 59));
+        QCOMPARE(TaskForest::passesFilter(t, mode, box, kNow.date()), shown);
+    }
+
+    void checkBoxesTrackSubtasks()
+    {
+        TaskForest f;
+        f.build(tasksFrom("1:0 2:1 3:1 4:3"));
+        // Checking the parent checks every subtask.
+        auto changes = f.setCheck(1, Qt::Checked, true);
+        QCOMPARE(changes.size(), 4);
+        QVERIFY(changes[0].direct && changes[0].id == 1);
+        for (int id : {2, 3, 4}) QCOMPARE(f.node(id)->check, Qt::Checked);
+        // Unchecking a grandchild turns its parent and the top mixed.
+        changes = f.setCheck(4, Qt::Unchecked, true);
+        QCOMPARE(f.node(3)->check, Qt::Unchecked);
+        QCOMPARE(f.node(1)->check, Qt::PartiallyChecked);
+        QCOMPARE(changes.size(), 3);
+        // Without tracking only the box itself changes.
+        changes = f.setCheck(2, Qt::Unchecked, false);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(f.node(1)->check, Qt::PartiallyChecked);
+        // Setting a box to the state it has changes nothing.
+        QVERIFY(f.setCheck(2, Qt::Unchecked, true).isEmpty());
+    }
+
+    void movesMakeNothingWithoutAPlace()
+    {
+        TaskForest f;
+        f.build(tasksFrom("1:0 2:1 3:1 4:0"));
+        QVERIFY(!f.moveUp(2));      // first child
+        QVERIFY(!f.moveDown(3));    // last child
+        QVERIFY(!f.moveOut(1));     // top level
+        QVERIFY(!f.moveIn(2));      // first child
+        QVERIFY(!f.drop(1, 3, TaskForest::DropPosition::On));    // onto its own subtask
+        QVERIFY(!f.drop(1, 2, TaskForest::DropPosition::Above)); // beside its own subtask
+        QVERIFY(!f.drop(1, 1, TaskForest::DropPosition::On));
+        QCOMPARE(shape(f), QStringLiteral("1(2,3),4"));
+    }
+
+    void movesSkipHiddenSiblingsAndReportWrites()
+    {
+        TaskForest f;
+        QVector<TTask> rows = tasksFrom("1:0 2:0 3:0 4:0");
+        for (int i = 0; i < rows.size(); ++i) rows[i].NodeIndex = i;
+        rows[1].Progress = 100;
+        f.build(rows);
+        f.applyFilter(-1, true, kNow.date()); // hides 2
+        // 上移 of 3 jumps over the hidden 2.
+        auto r = f.moveUp(3);
+        QVERIFY(r);
+        QCOMPARE(shape(f), QStringLiteral("3,1,2,4"));
+        // 3 stores index 0, parent 0, level 0; 1 and 2 are renumbered.
+        QCOMPARE(r->writes[0].id, 3);
+        QCOMPARE(*r->writes[0].nodeIndex, 0);
+        QCOMPARE(*r->writes[0].parentId, 0);
+        QCOMPARE(*r->writes[0].nodeLevel, 0);
+        QCOMPARE(r->writes.size(), 3);
+        QCOMPARE(f.task(1)->NodeIndex, 1);
+        QCOMPARE(f.task(2)->NodeIndex, 2);
+
+        // 移入 of 4 skips the hidden 2 and goes under 1 as its last child.
+        r = f.moveIn(4);
+        QVERIFY(r);
+        QCOMPARE(shape(f), QStringLiteral("3,1(4),2"));
+        QCOMPARE(*r->writes[0].parentId, 1);
+        QCOMPARE(*r->writes[0].nodeLevel, 1);
+        QCOMPARE(r->expandId, 1);
+        QCOMPARE(f.task(4)->ParentId, 1);
+    }
+
+    void moveOutLowersTheSubtreeLevels()
+    {
+        TaskForest f;
+        f.build(tasksFrom("1:0 2:1 3:2 4:3 5:1"));
+        auto r = f.moveOut(2);
+        QVERIFY(r);
+        QCOMPARE(shape(f), QStringLiteral("1(5),2(3(4))"));
+        QHash<int, int> levels;
+        for (const TaskPositionWrite& w : r->writes)
+            if (w.nodeLevel) levels[w.id] = *w.nodeLevel;
+        QCOMPARE(levels.value(2), 0);
+        QCOMPARE(levels.value(3), 1);
+        QCOMPARE(levels.value(4), 2);
+    }
+
+    void dropPlacesTheTask_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("on: first child") << 3 << int(TaskForest::DropPosition::On) << "2,3(1,4)";
+        QTest::newRow("above") << 4 << int(TaskForest::DropPosition::Above) << "2,3(1,4)";
+        QTest::newRow("below a later sibling") << 3 << int(TaskForest::DropPosition::Below) << "2,3(4),1";
+        QTest::newRow("above a later sibling") << 3 << int(TaskForest::DropPosition::Above) << "2,1,3(4)";
+    }
+    void dropPlacesTheTask()
+    {
+        QFETCH(int, target);
+        QFETCH(int, position);
+        QFETCH(QString, expected);
+        TaskForest f;
+        f.build(tasksFrom("1:0 2:0 3:0 4:3"));
+        QVERIFY(f.drop(1, target, TaskForest::DropPosition(position)));
+        QCOMPARE(shape(f), expected);
+        // The dropped task and its siblings keep their places in memory.
+        for (int id : f.childrenOf(f.parentOf(1))) QCOMPARE(f.task(id)->NodeIndex, f.rowOf(id));
+        QCOMPARE(f.task(1)->ParentId, f.parentOf(1) == TaskForest::RootId ? 0 : f.parentOf(1));
+    }
+
+    void savePositionsWritesOnlyWhatIsSet()
+    {
+        const int a = add("a", 0, 5);
+        QVERIFY(exec("update mytask set nodelevel=3 where id=?", {a}));
+        QVERIFY(TaskStore(Db()).savePositions({{a, 2, std::nullopt, std::nullopt}}));
+        QCOMPARE(field(a, "nodeindex").toInt(), 2);
+        QCOMPARE(field(a, "nodelevel").toInt(), 3);
+        QVERIFY(TaskStore(Db()).savePositions({{a, std::nullopt, 9, 1}}));
+        QCOMPARE(field(a, "nodeindex").toInt(), 2);
+        QCOMPARE(field(a, "parentid").toInt(), 9);
+        QCOMPARE(field(a, "nodelevel").toInt(), 1);
+    }
+
+    void rowTexts_data()
+    {
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("150") << 150 << "100%";
+        QTest::newRow("-5") << -5 << "0%";
+        QTest::newRow("42") << 42 << "42%";
+    }
+    void rowTexts()
+    {
+        QFETCH(int, progress);
+        QFETCH(QString, text);
+        TTask t = task(1);
+        t.Progress = progress;
+        QCOMPARE(TaskRowRules::cellText(t, TaskRowRules::Progress), text);
+    }
+
+    void dueWordsAndColours()
+    {
+        const QDate today = kNow.date();
+        QCOMPARE(TaskRowRules::dueWord("2024-05-20", today), QStringLiteral("今天"));
+        QCOMPARE(TaskRowRules::dueWord("2024-05-21", today), QStringLiteral("明天"));
+        QCOMPARE(TaskRowRules::dueWord("2024-05-22", today), QStringLiteral("后天"));
+        QCOMPARE(TaskRowRules::dueWord("2024-05-19", today), QStringLiteral("昨天"));
+        QCOMPARE(TaskRowRules::dueWord("2024-05-18", today), QStringLiteral("前天"));
+        QCOMPARE(TaskRowRules::dueWord("2024-05-17", today), QStringLiteral("2024-05-17"));
+        QCOMPARE(TaskRowRules::dueColor("2024-05-20", today), QColor(Qt::blue));
+        QCOMPARE(TaskRowRules::dueColor("2024-05-17", today), QColor(Qt::red));
+        QCOMPARE(TaskRowRules::dueColor("2024-05-23", today), QColor(Qt::black));
+        TTask t = task(1);
+        QVERIFY(TaskRowRules::cellText(t, TaskRowRules::Notes).isEmpty());
+        t.HasNotes = true;
+        QCOMPARE(TaskRowRules::cellText(t, TaskRowRules::Notes), QStringLiteral("[备注]"));
+        QCOMPARE(TaskRowRules::iconIndex(t, TaskRowRules::Notes), 7);
+    }
+
+    void sortOrder_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("expected");
+        // Rows: 1 due 05-03 imp 1 rank 2, 2 no due imp -1 rank -1, 3 due 05-01 imp 3 rank 1, 4 due 05-03 imp 0 rank 6
+        QTest::newRow("due ascending") << int(TaskRowRules::Due) << int(Qt::AscendingOrder) << "3,1,4,2";
+        QTest::newRow("due descending") << int(TaskRowRules::Due) << int(Qt::DescendingOrder) << "1,4,3,2";
+        QTest::newRow("importance ascending") << int(TaskRowRules::Importance) << int(Qt::AscendingOrder) << "3,1,4,2";
+        QTest::newRow("importance descending") << int(TaskRowRules::Importance) << int(Qt::DescendingOrder) << "4,1,3,2";
+        QTest::newRow("six-point descending") << int(TaskRowRules::SixPoint) << int(Qt::DescendingOrder) << "3,1,4,2";
+        QTest::newRow("subject pinyin") << int(TaskRowRules::Subject) << int(Qt::AscendingOrder) << "4,2,1,3";
+    }
+    void sortOrder()
+    {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(QString, expected);
+        QVector<TTask> rows;
+        const char* due[] = {"2024-05-03", "", "2024-05-01", "2024-05-03"};
+        const int imp[] = {1, -1, 3, 0};
+        const int rank[] = {2, -1, 1, 6};
+        const char* subject[] = {"张", "阿", "周", "b"};
+        for (int i = 0; i < 4; ++i) {
+            TTask t = task(i + 1);
+            t.DueText = QString::fromLatin1(due[i]);
+            t.Importance = imp[i];
+            t.SixPointRank = rank[i];
+            t.Subject = QString::fromUtf8(subject[i]);
+            rows << t;
+        }
+        // "b" sorts before the Chinese subjects; 阿 (a) before 张 (z) before 周 (z-h-o).
+        TaskRowRules::Comparer cmp(column, Qt::SortOrder(order));
+        std::stable_sort(rows.begin(), rows.end(), cmp);
+        QStringList ids;
+        for (const TTask& t : rows) ids << QString::number(t.Id);
+        QCOMPARE(ids.join(','), expected);
+        // A true three-way order: ties by id, and each pair answers consistently.
+        for (const TTask& a : rows)
+            for (const TTask& b : rows) QCOMPARE(cmp.compare(a, b), -cmp.compare(b, a));
+    }
+
+private:
+    std::unique_ptr<TestAccount> account_;
+    std::unique_ptr<FixedClock> clock_;
+};
+
+QM_TEST_MAIN(TestTaskStore)
+#include "tst_taskstore.moc"
