@@ -1,6 +1,7 @@
 #include "core/Startup.h"
 
 #include "core/AccountState.h"
+#include "core/Backup.h"
 #include "core/InstanceGuard.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -77,6 +78,7 @@ int RunQuillmarch(int argc, char** argv)
     RegisterModuleViews();
     TForm1 services;
     TCustomerData data;
+    InstallAutoBackup(data);
     Tfrmmain main;
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
 

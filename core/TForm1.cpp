@@ -1,6 +1,7 @@
 #include "core/TForm1.h"
 
 #include "core/AccountState.h"
+#include "core/Attachments.h"
 #include "core/InternalLink.h"
 #include "core/TCustomerData.h"
 #include "platform/RunSql.h"
@@ -123,8 +124,8 @@ void TForm1::DeleteInboxItem(qint64 keyId)
     Transaction t(Db());
     Db().exec(QStringLiteral("delete from usernote where keyid=?"), {keyId});
     Db().exec(QStringLiteral("delete from notelinkplace where noteid=?"), {keyId});
-    Db().exec(QStringLiteral("delete from doc where dbid=? and dbtype=3"), {keyId});
     t.commit();
+    DeleteRecordAttachments(int(keyId), 3);
     if (onInboxItemDeleted) onInboxItemDeleted(keyId);
 }
 

@@ -16,6 +16,9 @@
 #include "shell/Tfrminputpsd.h"
 #include "shell/Tfrmnewdataform.h"
 #include "shell/WebAddresses.h"
+#include "shell/BackupCommands.h"
+#include "tasks/TaskListLook.h"
+#include "tasks/Tasks.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -102,6 +105,14 @@ void Tfrmmain::FormCreate()
 {
     ProgramSettings& s = Settings();
     s.load();
+    SetTaskListLookSource([] {
+        TaskListLook look;
+        look.rowHeight = Settings().RowHeight;
+        look.rowFontSize = Settings().RowFontSize;
+        look.doneFontColor = Settings().DoneFontColor;
+        look.listBgColor = Settings().ListBgColor;
+        return look;
+    });
     prepareFolders();
     Account().CurrentDbFile = s.CurrentDbFile;
     Account().WindowLocked = s.OpenPsd;
@@ -152,6 +163,10 @@ void Tfrmmain::buildMenus()
     QAction* openAccount = fileMenu_->addAction(QStringLiteral("新建/打开帐户"), this,
                                                 [this] { Tfrmnewdataform::showShared(*this, this); });
     openAccount->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    fileMenu_->addSeparator();
+    backup_ = fileMenu_->addAction(QStringLiteral("备份数据库"), this, [this] { BackupAccountCommand(this); });
+    restore_ = fileMenu_->addAction(QStringLiteral("恢复数据库"), this, [this] { RestoreAccountCommand(this, *this); });
+    fileMenu_->addAction(QStringLiteral("压缩数据"), this, [] { CompactAccountCommand(); });
     fileMenu_->addSeparator();
     QAction* refresh = fileMenu_->addAction(QStringLiteral("刷新数据"), this, [this] {
         if (!Account().AccountOpen) return;
@@ -354,6 +369,8 @@ void Tfrmmain::updateAccountCommands()
     toolsMenu_->menuAction()->setVisible(open && anyTool);
     protect_->setEnabled(open);
     unprotect_->setEnabled(open);
+    backup_->setVisible(open);
+    restore_->setVisible(open);
     navScroll_->setVisible(open);
 }
 
@@ -405,6 +422,8 @@ bool Tfrmmain::showView(ViewKind kind)
     }
     client_->setCurrentWidget(v);
     v->perSwitch();
+    if (kind == ViewKind::Task && Settings().ShowModeIndex >= 0 && Settings().ShowModeIndex <= 2)
+        Tasks::ShowTaskPage(Settings().ShowModeIndex);
     return true;
 }
 

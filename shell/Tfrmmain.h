@@ -125,6 +125,8 @@ private:
     QAction* delete_ = nullptr;
     QAction* protect_ = nullptr;
     QAction* unprotect_ = nullptr;
+    QAction* backup_ = nullptr;
+    QAction* restore_ = nullptr;
     std::array<QAction*, size_t(ViewKind::Count)> viewActions_{};
     bool closing_ = false;
     bool closeConfirmed_ = false;
