@@ -540,6 +540,12 @@ void Tfrmmain::moveNavButtonUp(int number)
     LayoutNavBar();
 }
 
+// ---------------------------------------------------------------- hot keys
+
+void Tfrmmain::RegisterHotKeys() { UnregisterHotKeys(); }
+
+void Tfrmmain::UnregisterHotKeys() {}
+
 // ---------------------------------------------------------------- showing and hiding
 
 void Tfrmmain::showMain()

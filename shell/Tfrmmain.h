@@ -65,6 +65,10 @@ public:
     void moveNavButtonDown(int number);                  // 下移
     const NavOrder& navOrder() const { return navOrder_; }
 
+    // --- hot keys: reads [HotKey], sets the menu shortcuts, grabs the global keys
+    void RegisterHotKeys();
+    void UnregisterHotKeys();
+
     // --- showing, hiding, the second copy's request
     void showMain();
     void hideMain();
