@@ -17,6 +17,9 @@
 #include "shell/Tfrmnewdataform.h"
 #include "shell/WebAddresses.h"
 #include "shell/BackupCommands.h"
+#include "shell/HotKeyTable.h"
+#include "shell/ShortcutDispatcher.h"
+#include "platform/GlobalHotKeys.h"
 #include "tasks/TaskListLook.h"
 #include "tasks/Tasks.h"
 
@@ -142,6 +145,10 @@ void Tfrmmain::FormCreate()
     if (s.MainFormState == QLatin1String("Maximized")) setWindowState(windowState() | Qt::WindowMaximized);
 
     if (TCustomerData* d = TCustomerData::instance()) d->setAutoBackup(s.AutoBackupOn);
+    globalKeys_ = new GlobalHotKeys(this);
+    connect(globalKeys_, &GlobalHotKeys::activated, this, &Tfrmmain::HandleHotKey);
+    dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
+    RegisterHotKeys();
     if (TForm1* f = TForm1::instance()) {
         connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);
         connect(f, &TForm1::trayRightClicked, this, &Tfrmmain::onTrayRightClick);
@@ -175,15 +182,14 @@ void Tfrmmain::buildMenus()
     });
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setObjectName(QStringLiteral("refreshData"));
-    addAction(refresh); // hidden in the menu, its key still works
-    refresh->setVisible(false);
+    fileMenu_->removeAction(refresh); // no menu shows it; its key works (hidden menu below)
     protect_ = fileMenu_->addAction(QStringLiteral("密码保护"), this, [this] { ProtectWithPassword(this); });
     unprotect_ = fileMenu_->addAction(QStringLiteral("取消密码保护"), this, [this] { RemovePasswordProtection(this); });
     printPreview_ = new QAction(QStringLiteral("打印预览"), this);
     printPreview_->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     printPreview_->setEnabled(false);
     connect(printPreview_, &QAction::triggered, this, [this] { runViewCommand(ViewCommand::PrintPreview); });
-    addAction(printPreview_);
+
     fileMenu_->addSeparator();
     QAction* quit = fileMenu_->addAction(QStringLiteral("退出"), this, &Tfrmmain::quitProgram);
     quit->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));
@@ -227,7 +233,10 @@ void Tfrmmain::buildMenus()
     helpMenu_->addAction(QStringLiteral("反馈和建议"), this, [] { OpenUrl(WebAddresses::feedback()); });
     helpMenu_->addAction(QStringLiteral("官方网站"), this, [] { OpenUrl(WebAddresses::home()); });
 
-    // The hidden shortcut menu: its keys act on the visible view.
+    // The hidden shortcut menu (never shown; a hidden action would lose its
+    // key): File's 刷新数据 and 打印预览, and keys that act on the visible view.
+    shortcutMenu_->addAction(refresh);
+    shortcutMenu_->addAction(printPreview_);
     struct Key { const char* seq; ViewCommand cmd; };
     for (const Key& k : {Key{"Ctrl+Alt+Right", ViewCommand::MoveIn}, Key{"Ctrl+Alt+Left", ViewCommand::MoveOut},
                          Key{"Ctrl+Alt+Up", ViewCommand::MoveUp}, Key{"Ctrl+Alt+Down", ViewCommand::MoveDown},
@@ -235,14 +244,26 @@ void Tfrmmain::buildMenus()
                          Key{"Ctrl+G", ViewCommand::NewGroup}}) {
         QAction* a = shortcutMenu_->addAction(QString(), this, [this, c = k.cmd] { runViewCommand(c); });
         a->setShortcut(QKeySequence(QLatin1String(k.seq)));
-        addAction(a);
     }
+
+    globalMenu_ = shortcutMenu_->addMenu(QStringLiteral("全局"));
+    auto taskPage = [this](int page) {
+        if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Task)) Tasks::ShowTaskPage(page);
+    };
+    globalMenu_->addAction(QStringLiteral("任务树"), this, [taskPage] { taskPage(0); });
+    globalMenu_->addAction(QStringLiteral("待办事项"), this, [taskPage] { taskPage(1); });
+    globalMenu_->addAction(QStringLiteral("任务搜索"), this, [taskPage] { taskPage(2); });
 
     // Tray menus.
     icoPopupMenu_ = new QMenu(this);
-    icoPopupMenu_->addAction(QStringLiteral("最小化/还原主窗口"), this, &Tfrmmain::ToggleMainWindow);
+    trayToggleMain_ = icoPopupMenu_->addAction(QStringLiteral("最小化/还原主窗口"), this, [this] { HandleHotKey(HotKeySysMin); });
+    trayLock_ = icoPopupMenu_->addAction(QStringLiteral("锁定/解锁主窗口"), this, [this] { HandleHotKey(HotKeySysClose); });
+    trayToggleMain_->setShortcut(QKeySequence(QStringLiteral("Alt+Z")));
+    trayLock_->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
+    trayToggleMain_->setShortcutContext(Qt::WidgetShortcut);
+    trayLock_->setShortcutContext(Qt::WidgetShortcut);
     icoPopupMenu_->addAction(QStringLiteral("打开主窗口"), this, [this] {
-        if (Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty() && !isVisible()) {
+        if (Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty() && !isShowing()) {
             if (!AskAccountPassword(nullptr)) return;
             showMain();
             showMaximized();
@@ -542,9 +563,78 @@ void Tfrmmain::moveNavButtonUp(int number)
 
 // ---------------------------------------------------------------- hot keys
 
-void Tfrmmain::RegisterHotKeys() { UnregisterHotKeys(); }
+void Tfrmmain::RegisterHotKeys()
+{
+    UnregisterHotKeys();
+    const auto effective = HotKeyTable::effective();
+    auto textOf = [&](const QString& name) {
+        for (const auto& e : effective)
+            if (e.first == name) return e.second;
+        return QString();
+    };
+    // Menu shortcuts: the items of 操作, 视图 and 全局 whose caption names an entry.
+    for (QMenu* menu : {operationMenu_, viewMenu_, globalMenu_}) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu()) continue;
+            QString caption = a->text();
+            caption.remove(QLatin1Char('&'));
+            const QString text = textOf(caption);
+            if (!text.isEmpty()) a->setShortcut(HotKeyTable::parse(text));
+        }
+    }
+    dispatcher_->takeOver();
+    // The three global hot keys.
+    struct Global { const char* name; int id; QAction* trayItem; };
+    for (const Global& g : {Global{HotKeyTable::ShowHideMain, HotKeySysMin, trayToggleMain_},
+                            Global{HotKeyTable::LockHideMain, HotKeySysClose, trayLock_},
+                            Global{HotKeyTable::ShowHideCollector, HotKeyShowHide, nullptr}}) {
+        const QString text = textOf(QString::fromUtf8(g.name));
+        Qt::KeyboardModifiers mods;
+        Qt::Key key;
+        if (!HotKeyTable::parseGlobal(text, mods, key)) continue;
+        if (g.trayItem) g.trayItem->setShortcut(QKeySequence(QKeyCombination(mods, key)));
+        if (g.trayItem) g.trayItem->setShortcutContext(Qt::WidgetShortcut);
+        globalKeys_->registerKey(g.id, mods, key);
+    }
+}
 
-void Tfrmmain::UnregisterHotKeys() {}
+void Tfrmmain::UnregisterHotKeys()
+{
+    if (globalKeys_) globalKeys_->unregisterAll();
+}
+
+void Tfrmmain::hideToTray()
+{
+    if (TForm1* f = TForm1::instance())
+        for (QWidget* c : f->collectors()) c->hide();
+    hideMain();
+}
+
+void Tfrmmain::showAfterHotKey()
+{
+    showMain();
+    Account().WindowLocked = false;
+    if (TForm1* f = TForm1::instance()) f->ReshowCollectors();
+}
+
+void Tfrmmain::HandleHotKey(int id)
+{
+    AccountState& acc = Account();
+    if (!acc.AccountOpen) return;
+    if (id == HotKeyShowHide) return; // the collectors come with the in-basket
+    const bool showing = isShowing();
+    if (!acc.AccountPasswordDigest.isEmpty() && !showing && acc.WindowLocked) {
+        if (!AskAccountPassword(nullptr)) return;
+        showAfterHotKey();
+        return;
+    }
+    if (showing) {
+        if (id == HotKeySysClose) acc.WindowLocked = true;
+        hideToTray();
+        return;
+    }
+    showAfterHotKey();
+}
 
 // ---------------------------------------------------------------- showing and hiding
 
@@ -567,15 +657,13 @@ void Tfrmmain::hideMain()
 void Tfrmmain::ToggleMainWindow()
 {
     const bool locked = Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty();
-    if (locked && !isVisible()) {
+    if (locked && !isShowing()) {
         if (!AskAccountPassword(nullptr)) return;
         showMain();
         return;
     }
-    if (isVisible() && !isMinimized()) {
-        if (TForm1* f = TForm1::instance())
-            for (QWidget* c : f->collectors()) c->hide();
-        hideMain();
+    if (isShowing()) {
+        hideToTray();
         return;
     }
     showMain();
@@ -614,7 +702,7 @@ void Tfrmmain::onTrayLeftClick()
         }
         return;
     }
-    if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !isVisible()) {
+    if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !isShowing()) {
         if (!AskAccountPassword(nullptr)) return;
         showMain();
         showMaximized();

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <array>
 
+class GlobalHotKeys;
+class ShortcutDispatcher;
 class QAction;
 class QMenu;
 class QStackedWidget;
@@ -68,10 +70,18 @@ public:
     // --- hot keys: reads [HotKey], sets the menu shortcuts, grabs the global keys
     void RegisterHotKeys();
     void UnregisterHotKeys();
+    // A global hot key arrived (1 show/hide, 2 lock and hide, 3 collectors).
+    void HandleHotKey(int id);
+    enum HotKeyId { HotKeySysMin = 1, HotKeySysClose = 2, HotKeyShowHide = 3 };
+    GlobalHotKeys* globalHotKeys() const { return globalKeys_; }
+    ShortcutDispatcher* shortcutDispatcher() const { return dispatcher_; }
+    QMenu* globalMenu() const { return globalMenu_; }
 
     // --- showing, hiding, the second copy's request
     void showMain();
     void hideMain();
+    // Shown on the screen: visible and not minimised.
+    bool isShowing() const { return isVisible() && !isMinimized(); }
     void ToggleMainWindow();
     // Closes everything and ends the program (File › 退出, tray 退出).
     void quitProgram();
@@ -121,6 +131,13 @@ private:
     QMenu* toolsMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
     QMenu* shortcutMenu_ = nullptr;
+    QMenu* globalMenu_ = nullptr;
+    QAction* trayToggleMain_ = nullptr;
+    QAction* trayLock_ = nullptr;
+    GlobalHotKeys* globalKeys_ = nullptr;
+    ShortcutDispatcher* dispatcher_ = nullptr;
+    void hideToTray();
+    void showAfterHotKey();
     QMenu* icoPopupMenu_ = nullptr;
     QMenu* trayLoginMenu_ = nullptr;
     QAction* loginAction_ = nullptr;

@@ -1,0 +1,199 @@
+// Hot keys: the table and its texts, the one dispatcher of menu keys, the
+// global keys, the lock of the main window and the close box.
+#include "support/TestMain.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+
+#include "core/AccountState.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "shell/HotKeyTable.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/ShortcutDispatcher.h"
+#include "shell/Tfrminputpsd.h"
+#include "shell/Tfrmmain.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+void writeIni(const QString& section, const QString& key, const QString& value)
+{
+    IniFile ini(ConfigIniPath());
+    ini.writeString(section, key, value);
+}
+QAction* actionIn(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text().remove('&') == text) return a;
+    return nullptr;
+}
+// Answers the next shared password prompt with the given text.
+void answerPasswordPrompt(const QString& text)
+{
+    QTimer::singleShot(0, [text] {
+        Tfrminputpsd* d = Tfrminputpsd::shared();
+        if (!d) return;
+        d->Edit1->setText(text);
+        d->accept();
+    });
+}
+} // namespace
+
+class TestHotKeys : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { RegisterModuleViews(); }
+    void init() { TestHome::reset(); }
+
+    void globalKeyTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<int>("key");
+        QTest::newRow("alt z") << "Alt+Z" << true << int(Qt::AltModifier) << int(Qt::Key_Z);
+        QTest::newRow("f9 lower case") << "f9" << true << 0 << int(Qt::Key_F9);
+        QTest::newRow("ctrl alt f5") << "Ctrl+Alt+F5" << true << int(Qt::ControlModifier | Qt::AltModifier) << int(Qt::Key_F5);
+        QTest::newRow("ctrl shift n") << "Ctrl+Shift+N" << true << int(Qt::ControlModifier | Qt::ShiftModifier) << int(Qt::Key_N);
+        QTest::newRow("one character") << "Z" << false << 0 << 0;
+        QTest::newRow("empty") << "" << false << 0 << 0;
+    }
+    void globalKeyTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(int, mods);
+        QFETCH(int, key);
+        Qt::KeyboardModifiers m;
+        Qt::Key k = Qt::Key_unknown;
+        QCOMPARE(HotKeyTable::parseGlobal(text, m, k), ok);
+        if (!ok) return;
+        QCOMPARE(int(m), mods);
+        QCOMPARE(int(k), key);
+    }
+
+    void tableHasNoSharedDefaults()
+    {
+        QCOMPARE(HotKeyTable::entries().size(), 29);
+        QSet<QString> seen;
+        for (const auto& e : HotKeyTable::entries()) {
+            const QString k = HotKeyTable::parse(e.defaultText).toString();
+            QVERIFY2(!seen.contains(k), qPrintable(e.name));
+            seen.insert(k);
+        }
+        for (const char* taken : {"Ctrl+T", "Ctrl+G"}) QVERIFY(!seen.contains(QString::fromLatin1(taken)));
+    }
+
+    void emptyTextKeepsTheTrayShortcut()
+    {
+        writeIni("HotKey", "hotkey01", "");
+        writeIni("HotKey", "hotkey28", "Ctrl+Alt+F5");
+        TForm1 services;
+        TestAccount acc("keys", false);
+        Tfrmmain w;
+        QCOMPARE(actionIn(w.icoPopupMenu(), "最小化/还原主窗口")->shortcut(), QKeySequence("Alt+Z"));
+        QCOMPARE(actionIn(w.icoPopupMenu(), "锁定/解锁主窗口")->shortcut(), QKeySequence("Ctrl+Alt+F5"));
+    }
+
+    void firstCommandWithAKeyWins()
+    {
+        QWidget window;
+        QMenu a("a"), b("b"), hidden("hidden");
+        int first = 0, second = 0;
+        QAction* one = a.addAction("one", [&] { ++first; });
+        one->setShortcut(QKeySequence("Ctrl+T"));
+        one->setEnabled(false);
+        b.addAction("two", [&] { ++second; })->setShortcut(QKeySequence("Ctrl+T"));
+        QAction* deep = hidden.addMenu("sub")->addAction("deep", [&] { ++second; });
+        deep->setShortcut(QKeySequence("Ctrl+L"));
+        hidden.menuAction()->setVisible(false); // a menu never shown
+        ShortcutDispatcher d(&window, {&a, &b, &hidden});
+        bool found = false;
+        QCOMPARE(d.commandFor(QKeySequence("Ctrl+T"), &found), nullptr); // the first holder is disabled
+        QVERIFY(found);
+        QCOMPARE(d.commandFor(QKeySequence("Ctrl+L")), deep); // hidden commands keep their keys
+        d.commandFor(QKeySequence("Ctrl+Q"), &found);
+        QVERIFY(!found);
+    }
+
+    void keysReachTheFirstCommandInTheRunningWindow()
+    {
+        MsgBoxAnswerer boxes;
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("dispatch");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(w.showView(ViewKind::Task));
+        // 到今天 holds Ctrl+T and is disabled in the task view: the key does nothing.
+        QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+        // A key of the hidden 全局 menu still works.
+        bool found = false;
+        QAction* todo = w.shortcutDispatcher()->commandFor(QKeySequence("Ctrl+L"), &found);
+        QVERIFY(found);
+        QCOMPARE(todo->text(), QStringLiteral("待办事项"));
+        QCOMPARE(w.shortcutDispatcher()->commandFor(QKeySequence("Ctrl+Shift+T"))->text(), QStringLiteral("任务树"));
+    }
+
+    void lockAndUnlock()
+    {
+        MsgBoxAnswerer boxes;
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("locked");
+        QVERIFY(AccountService::SetAccountPassword("pw"));
+        w.show();
+        w.HandleHotKey(Tfrmmain::HotKeySysClose); // lock and hide
+        QVERIFY(Account().WindowLocked);
+        QVERIFY(!w.isVisible() || w.isMinimized());
+        answerPasswordPrompt("wrong");
+        w.ToggleMainWindow();
+        QCOMPARE(boxes.last(), QStringLiteral("密码错误,不能取消保护!"));
+        QVERIFY(!w.isVisible() || w.isMinimized());
+        answerPasswordPrompt("pw");
+        w.ToggleMainWindow(); // shows, but the lock stays
+        QVERIFY(w.isVisible() && !w.isMinimized());
+        QVERIFY(Account().WindowLocked);
+        w.HandleHotKey(Tfrmmain::HotKeySysMin);
+        QVERIFY(!w.isVisible() || w.isMinimized());
+        answerPasswordPrompt("pw");
+        w.HandleHotKey(Tfrmmain::HotKeySysMin); // the hot key clears the lock
+        QVERIFY(!Account().WindowLocked);
+    }
+
+    void lockWithoutPasswordAsksNothing()
+    {
+        MsgBoxAnswerer boxes;
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("open");
+        w.show();
+        w.HandleHotKey(Tfrmmain::HotKeySysClose);
+        QVERIFY(!w.isVisible() || w.isMinimized());
+        w.HandleHotKey(Tfrmmain::HotKeySysMin);
+        QVERIFY(w.isVisible() && !w.isMinimized());
+        QVERIFY(boxes.texts().isEmpty());
+    }
+
+    void closeBoxHidesOrEnds()
+    {
+        writeIni("SYS", "ExitSoft", "0");
+        MsgBoxAnswerer boxes;
+        {
+            TForm1 services;
+            Tfrmmain w;
+            TestAccount acc("close");
+            w.show();
+            w.close();
+            QVERIFY(Db().isOpen()); // only hidden
+            QVERIFY(!TForm1::quitRequested());
+        }
+    }
+};
+
+QM_TEST_MAIN(TestHotKeys)
+#include "tst_hotkeys.moc"
