@@ -101,7 +101,7 @@ void AccountService::SetAccountFolders(const QString& path)
     QDir().mkpath(acc.PhotoDir);
 }
 
-bool AccountService::ConnectAndUpgrade(const QString& path, AccountUi& ui)
+bool AccountService::ConnectAndUpgrade(const QString& path, AccountUi& ui, Database* opened)
 {
     TCustomerData* data = TCustomerData::instance();
     if (!data) return false;
@@ -109,21 +109,15 @@ bool AccountService::ConnectAndUpgrade(const QString& path, AccountUi& ui)
         ui.closeMainWindow();
         return false;
     }
-    // Prove the file opens before the current connection is given up.
-    {
-        Database probe;
-        if (!probe.open(path, DbPassword())) {
-            MsgBox::info(ui.messageParent(), QStringLiteral("无法与数据库建立连接，请检查数据库是否已经存在。"));
-            return false;
-        }
-    }
-    data->dbConnection.close();
-    if (!data->dbConnection.open(path, DbPassword())) {
-        Q_EMIT data->connectionChanged();
+    // The new connection is proved before the current one is given up.
+    Database fresh;
+    if (opened && opened->isOpen() && SamePath(opened->path(), path)) fresh.swap(*opened);
+    else if (!fresh.open(path, DbPassword())) {
         MsgBox::info(ui.messageParent(), QStringLiteral("无法与数据库建立连接，请检查数据库是否已经存在。"));
-        ui.closeMainWindow();
         return false;
     }
+    data->dbConnection.swap(fresh);
+    fresh.close();
     Q_EMIT data->connectionChanged();
     ui.accountConnected();
     SetAccountFolders(path);
@@ -153,8 +147,8 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
         return false;
     }
     UsermsgRow row;
+    Database temp;
     {
-        Database temp;
         if (!temp.open(path, DbPassword())) {
             MsgBox::warn(parent, QStringLiteral("登陆失败,数据格式错误！"));
             return false;
@@ -206,7 +200,7 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
     acc.AccountPasswordDigest = hasPassword ? row.password.trimmed() : QString();
     acc.DocNeedsPassword = row.hasOpendocform && row.opendocform;
     acc.DocPassword = row.hasDocdefpsd && !row.docdefpsd.isEmpty() ? row.docdefpsd : DefaultDocPassword();
-    if (!ConnectAndUpgrade(path, ui)) {
+    if (!ConnectAndUpgrade(path, ui, &temp)) {
         // Nothing of the new account sticks.
         const bool stillOpen = TCustomerData::instance() && TCustomerData::instance()->isConnected() &&
                                SamePath(TCustomerData::instance()->dbConnection.path(), previous.CurrentDbFile);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
 class QWidget;
 
 // What opening an account asks of the windows.
@@ -47,7 +48,8 @@ public:
     // Opens path as the account. Silent: no prompt and no window (auto-start).
     static bool OpenAccount(const QString& path, bool silent, AccountUi& ui);
     // Connects the data module to path, sets the account folders and upgrades.
-    static bool ConnectAndUpgrade(const QString& path, AccountUi& ui);
+    // An already open connection to path may be handed over in opened.
+    static bool ConnectAndUpgrade(const QString& path, AccountUi& ui, Database* opened = nullptr);
     static void SetAccountFolders(const QString& path);
 
     // Reloads CalendarStyles and their icons.

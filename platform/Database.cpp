@@ -114,6 +114,16 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
     return true;
 }
 
+void Database::swap(Database& other)
+{
+    std::swap(db_, other.db_);
+    std::swap(path_, other.path_);
+    std::swap(lastError_, other.lastError_);
+    std::swap(depth_, other.depth_);
+    cache_.swap(other.cache_);
+    cacheOrder_.swap(other.cacheOrder_);
+}
+
 void Database::close()
 {
     clearCache();

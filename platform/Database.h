@@ -33,6 +33,9 @@ public:
     bool open(const QString& path, const QByteArray& key, Mode mode = Mode::OpenExisting);
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    // Exchanges the connections of two objects (keying a file is slow: an
+    // open connection is handed over rather than opened twice).
+    void swap(Database& other);
     QString path() const { return path_; }
     QString lastError() const { return lastError_; }
     sqlite3* handle() const { return db_; }
