@@ -1,0 +1,172 @@
+// The account dialogs as the user drives them: the new/open-account dialog,
+// the set-password dialog and the password commands.
+#include "support/TestMain.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+
+#include "core/AccountState.h"
+#include "core/TCustomerData.h"
+#include "platform/RunSql.h"
+#include "shell/PasswordCommands.h"
+#include "shell/Tfrminputpsd.h"
+#include "shell/Tfrmnewdataform.h"
+#include "shell/Tfrmsetnewpwd.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+// Runs fn on the next modal dialog of type T once it shows.
+template <typename T>
+void onNextDialog(std::function<void(T*)> fn)
+{
+    QTimer::singleShot(0, [fn] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) {
+                fn(d);
+                return;
+            }
+        onNextDialog<T>(fn);
+    });
+}
+QString storedPassword()
+{
+    SqlQuery q(&Db());
+    RunSql(q, "select password from usermsg");
+    return q.str("password");
+}
+} // namespace
+
+class TestAccountDialogs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TestHome::reset(); }
+
+    void nameFieldRefusesFileNameCharacters()
+    {
+        TestAccount acc("x", false);
+        Tfrmnewdataform dlg(acc.ui);
+        QTest::keyClicks(dlg.Edit2, "a\"b/c:d<e>f\\g|h");
+        QCOMPARE(dlg.Edit2->text(), QStringLiteral("abcdefgh"));
+        dlg.Edit2->clear();
+        QApplication::clipboard()->setText("工作/账户:1");
+        dlg.Edit2->paste();
+        QCOMPARE(dlg.Edit2->text(), QStringLiteral("工作账户1"));
+    }
+
+    void createOpenAndDelete()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount first("first");
+        Tfrmnewdataform* dlg = new Tfrmnewdataform(first.ui);
+        dlg->btnCreate->click();
+        QCOMPARE(boxes.last(), QStringLiteral("请输入账户名称!"));
+        QTest::keyClicks(dlg->Edit2, "second");
+        dlg->btnCreate->click();
+        QVERIFY(Account().CurrentDbFile.endsWith("/data/second.lmz"));
+        SqlQuery q(&Db());
+        QVERIFY(RunSql(q, "select field1 from usermsg"));
+        QCOMPARE(q.str("field1"), QStringLiteral("520"));
+
+        // An existing name asks first; Cancel writes nothing.
+        auto* again = new Tfrmnewdataform(first.ui);
+        QTest::keyClicks(again->Edit2, "first");
+        boxes.queue(QMessageBox::Cancel);
+        again->btnCreate->click();
+        QCOMPARE(boxes.last(), QStringLiteral("账户已存在，是否覆盖？"));
+        // The open account cannot be created over nor deleted.
+        again->Edit2->setText("second");
+        again->btnCreate->click();
+        QCOMPARE(boxes.last(), QStringLiteral("该帐户数据已经打开!"));
+        again->refreshList();
+        const auto items = again->ListBox1->findItems("second", Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        again->ListBox1->setCurrentItem(items.first());
+        boxes.queue(QMessageBox::Ok);
+        again->btnDelete->click();
+        QCOMPARE(boxes.last(), QStringLiteral("该帐户数据已经打开,请先关闭!"));
+        QVERIFY(QFile::exists(Account().CurrentDbFile));
+        // Another one goes.
+        again->ListBox1->setCurrentItem(again->ListBox1->findItems("first", Qt::MatchExactly).first());
+        boxes.queue(QMessageBox::Ok);
+        again->btnDelete->click();
+        QVERIFY(boxes.texts().contains(QStringLiteral("确认删除选中的帐户 \"first\" 吗？")));
+        QVERIFY(!QFile::exists(first.path()));
+        QVERIFY(again->ListBox1->findItems("first", Qt::MatchExactly).isEmpty());
+        delete again;
+    }
+
+    void setPasswordButtonFollowsTheEdits()
+    {
+        TestAccount acc("pw");
+        Tfrmsetnewpwd dlg;
+        QVERIFY(!dlg.Button1->isEnabled());
+        QTest::keyClicks(dlg.Edit1, "Abc");
+        QTest::keyClicks(dlg.Edit2, "abc");
+        QVERIFY(!dlg.Button1->isEnabled()); // differs in case only
+        dlg.Edit2->clear();
+        QTest::keyClicks(dlg.Edit2, "Abc");
+        QVERIFY(dlg.Button1->isEnabled());
+        dlg.Button3->click(); // 清除
+        QVERIFY(dlg.Edit1->text().isEmpty() && dlg.Edit2->text().isEmpty());
+        QVERIFY(!dlg.Button1->isEnabled());
+    }
+
+    void enterTwiceInTheConfirmationStores()
+    {
+        TestAccount acc("enter");
+        Tfrmsetnewpwd dlg;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QTest::keyClicks(dlg.Edit1, " s p ");
+        QTest::keyClick(dlg.Edit1, Qt::Key_Return);
+        QTest::keyClicks(dlg.Edit2, " s p ");
+        QTest::keyClick(dlg.Edit2, Qt::Key_Return);
+        QCOMPARE(dlg.focusWidget(), dlg.Button1);
+        QTest::keyClick(dlg.Button1, Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(AccountService::CheckStoredPassword(" s p ", storedPassword()));
+        QVERIFY(!AccountService::CheckStoredPassword("s p", storedPassword()));
+    }
+
+    void protectAndRemove()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("cmd");
+        // No password yet: the set-password dialog comes at once.
+        onNextDialog<Tfrmsetnewpwd>([](Tfrmsetnewpwd* d) {
+            d->Edit1->setText("pw");
+            d->Edit2->setText("pw");
+            d->Button1->click();
+        });
+        ProtectWithPassword(nullptr);
+        QVERIFY(!Account().AccountPasswordDigest.isEmpty());
+        // Removing it with a wrong password changes nothing.
+        onNextDialog<Tfrminputpsd>([](Tfrminputpsd* d) {
+            d->Edit1->setText("nope");
+            d->accept();
+        });
+        RemovePasswordProtection(nullptr);
+        QCOMPARE(boxes.last(), QStringLiteral("密码错误,不能取消保护!"));
+        QVERIFY(!Account().AccountPasswordDigest.isEmpty());
+        onNextDialog<Tfrminputpsd>([](Tfrminputpsd* d) {
+            d->Edit1->setText("pw");
+            d->accept();
+        });
+        RemovePasswordProtection(nullptr);
+        QCOMPARE(storedPassword(), QStringLiteral(" "));
+        QVERIFY(Account().AccountPasswordDigest.isEmpty());
+        const int prompts = acc.ui.passwordPrompts;
+        QVERIFY(acc.open());
+        QCOMPARE(acc.ui.passwordPrompts, prompts);
+    }
+};
+
+QM_TEST_MAIN(TestAccountDialogs)
+#include "tst_accountdialogs.moc"
