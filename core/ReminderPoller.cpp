@@ -1,0 +1,335 @@
+#include "core/ReminderPoller.h"
+
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DebugLog.h"
+#include "platform/IniFile.h"
+#include "platform/RunSql.h"
+
+#include <QTime>
+#include <exception>
+
+// How the statements find their rows: every due test is a range on an
+// indexed time column, read through the partial indexes of pending
+// reminders (see resources/indexes.sql), so a poll touches only the rows
+// that are due. A time text "yyyy-MM-dd HH:mm" cut to the minute is at most
+// N exactly when the stored text is below the next minute's text; texts
+// before "1900" are "no date".
+
+namespace {
+
+const QString NoDate = QStringLiteral("1900");
+
+const QString TaskSql = QStringLiteral(
+    "select id,groupid,rctitle,alarmdate,soundfile,gqwtx from rwtable "
+    "where gqwtx=0 and rwjindw<>100 and alarmdate>=? and alarmdate<? order by alarmdate,id");
+const QString ScheduleSql = QStringLiteral(
+    "select id,groupid,rctitle,alarmdate,rwjindw,soundfile,gqwtx from rctable "
+    "where isalarm<>0 and gqwtx=0 and myfield1=0 and alarmdate>=? and alarmdate<? order by alarmdate,id");
+const QString AdvanceSql = QStringLiteral(
+    "select id,groupid,rctitle,alarmdate,startdate,rwjindw,soundfile,gqwtx from rctable "
+    "where isalarm<>0 and gqwtx=0 and myfield1<>0 "
+    "and datetime(startdate,(-(myfield2*myfield3))||' seconds')<? order by startdate,id");
+const QString ContactSql = QStringLiteral(
+    "select id,groupid,title,alarmtime,gqwtx from usertable "
+    "where gqwtx=0 and alarmtime>=? and alarmtime<? order by alarmtime,id");
+const QString InbasketSql = QStringLiteral(
+    "select keyid,txtime,nodetitle,gqwtx,soundfile from usernote "
+    "where gqwtx=0 and txtime>=? and txtime<? order by txtime,rowid");
+const QString MemoOnceSql = QStringLiteral(
+    "select keyid,txtime,nodetitle,gqwtx,soundfile from newnote "
+    "where istx<>0 and nodetype=2 and ((gqwtx=0 and txtime>=? and txtime<?) or (txtime>=? and txtime<?)) "
+    "order by txtime,keyid");
+const QString MemoIntervalSql = QStringLiteral(
+    "select keyid,nodetitle,gqwtx,soundfile,jgfz,stime,etime from newnote "
+    "where istimetx<>0 and nodetype=2 and stime<=? and etime>=? order by stime,keyid");
+
+QString minuteText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+// The minute of the day of a time text "hh:mm[:ss]"; 0 when it is no time.
+int minuteOfDay(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() < 2) return 0;
+    bool okH = false, okM = false;
+    const int h = parts[0].trimmed().toInt(&okH);
+    const int m = parts[1].trimmed().toInt(&okM);
+    if (!okH || !okM || h < 0 || h > 23 || m < 0 || m > 59) return 0;
+    return h * 60 + m;
+}
+
+} // namespace
+
+struct ReminderPoller::Step {
+    QString table;
+    QString keyColumn;  // the row's key, for its fired mark
+    QString dueColumn;  // the row's due text, part of the shown-unmarked key
+    QString select;     // must also return keyColumn, dueColumn and gqwtx
+    QVariantList params;
+    // Interval memos fire by their interval, not by their flag: every row is
+    // marked, only some fire, and a row that cannot be marked still fires.
+    bool firesByFlag = true;
+    // Makes the entry of a row; false when the row does not fire now.
+    std::function<bool(const SqlQuery&, ReminderEntry&)> make;
+};
+
+QString ContactReminderSound()
+{
+    IniFile ini(ConfigIniPath());
+    const QString file = ini.readString(QStringLiteral("USERSET"), QStringLiteral("vidfilename")).trimmed();
+    return file.isEmpty() ? AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav") : file;
+}
+
+ReminderPoller::ReminderPoller(std::function<ReminderSink*()> sink, std::function<Database*()> db)
+    : ContactSound(&ContactReminderSound), sink_(std::move(sink)), db_(std::move(db))
+{
+}
+
+Database* ReminderPoller::connection() const
+{
+    Database* db = db_ ? db_() : &Db();
+    return db && db->isOpen() ? db : nullptr;
+}
+
+void ReminderPoller::fire(Database& db, const Step& step, QVector<ReminderEntry>& out)
+{
+    struct Fetched {
+        ReminderEntry entry;
+        QString key;
+        bool marked;
+        bool fires;
+    };
+    QVector<Fetched> rows;
+    bool committed = false;
+    {
+        Transaction t(db);
+        SqlQuery q(&db);
+        if (!RunSql(q, step.select, step.params)) return;
+        const QString mark = QStringLiteral("update %1 set gqwtx=1 where %2=?").arg(step.table, step.keyColumn);
+        for (; !q.eof(); q.next()) {
+            try {
+                Fetched f;
+                f.fires = step.make(q, f.entry);
+                f.key = step.table + QLatin1Char(':') + q.str(step.keyColumn) + QLatin1Char(':') +
+                        q.str(step.dueColumn);
+                f.marked = true;
+                if (!q.toBool(QStringLiteral("gqwtx"))) {
+                    SqlQuery u(&db);
+                    f.marked = RunSql(u, mark, {q.value(step.keyColumn)});
+                    if (!f.marked)
+                        qCWarning(lcSql) << "reminder row could not be marked fired in" << step.table;
+                }
+                rows.append(std::move(f));
+            } catch (const std::exception& e) {
+                qCWarning(lcSql) << "reminder row skipped in" << step.table << e.what();
+            }
+        }
+        q.close();
+        committed = t.isActive() ? t.commit() : true;
+    }
+    for (Fetched& f : rows) {
+        const bool marked = f.marked && committed;
+        if (step.firesByFlag) {
+            // A row whose mark did not stick comes back on every tick: show it
+            // the first time only.
+            if (shownUnmarked_.contains(f.key)) continue;
+            if (!marked) shownUnmarked_.insert(f.key);
+        }
+        if (f.fires) out.append(std::move(f.entry));
+    }
+}
+
+void ReminderPoller::handOff(ReminderSink& sink, const QVector<ReminderEntry>& entries)
+{
+    for (const ReminderEntry& e : entries) sink.addReminder(e, true);
+    if (!entries.isEmpty()) {
+        sink.PlayReminderSound();
+        sink.showReminders();
+    }
+    sink.setReminderCaption(QString::number(sink.reminderCount()) + QStringLiteral(" 个提醒"));
+}
+
+int ReminderPoller::PollReminders()
+{
+    if (busy_) return 0;
+    Database* db = connection();
+    if (!db) return 0;
+    ReminderSink* sink = sink_ ? sink_() : nullptr;
+    if (!sink) return 0;
+    busy_ = true;
+
+    const QDateTime now = Clock::now();
+    const QString nextMinute = minuteText(now.addSecs(60));
+    const QString thisMinute = minuteText(now);
+    QVector<ReminderEntry> fired;
+
+    // Task reminder occurrences.
+    Step tasks;
+    tasks.table = QStringLiteral("rwtable");
+    tasks.keyColumn = QStringLiteral("id");
+    tasks.dueColumn = QStringLiteral("alarmdate");
+    tasks.select = TaskSql;
+    tasks.params = {NoDate, nextMinute};
+    tasks.make = [](const SqlQuery& q, ReminderEntry& e) {
+        e.caption = q.str(QStringLiteral("rctitle"));
+        e.timeText = q.str(QStringLiteral("alarmdate"));
+        e.image = 0;
+        e.record.Id = q.str(QStringLiteral("groupid"));
+        e.record.Kind = TIQTask;
+        e.sound = q.str(QStringLiteral("soundfile"));
+        return true;
+    };
+    fire(*db, tasks, fired);
+
+    // Schedule occurrences at their reminder time, then those reminded a
+    // given time before their start (whatever their alarmdate says).
+    auto makeOccurrence = [](const SqlQuery& q, ReminderEntry& e) {
+        e.caption = q.str(QStringLiteral("rctitle"));
+        e.timeText = q.str(QStringLiteral("alarmdate"));
+        e.image = 1;
+        e.record.Id = q.str(QStringLiteral("id"));
+        e.record.GroupId = q.str(QStringLiteral("groupid"));
+        e.record.Progress = q.toInt(QStringLiteral("rwjindw"));
+        e.record.Kind = TIQSchedule;
+        e.sound = q.str(QStringLiteral("soundfile"));
+        return true;
+    };
+    Step schedule;
+    schedule.table = QStringLiteral("rctable");
+    schedule.keyColumn = QStringLiteral("id");
+    schedule.dueColumn = QStringLiteral("alarmdate");
+    schedule.select = ScheduleSql;
+    schedule.params = {NoDate, nextMinute};
+    schedule.make = makeOccurrence;
+    fire(*db, schedule, fired);
+
+    Step advance = schedule;
+    advance.dueColumn = QStringLiteral("startdate");
+    advance.select = AdvanceSql;
+    advance.params = {nextMinute};
+    fire(*db, advance, fired);
+
+    // Contact reminders fire only during their own minute.
+    Step contacts;
+    contacts.table = QStringLiteral("usertable");
+    contacts.keyColumn = QStringLiteral("id");
+    contacts.dueColumn = QStringLiteral("alarmtime");
+    contacts.select = ContactSql;
+    contacts.params = {thisMinute, nextMinute};
+    QString contactSound;
+    bool contactSoundRead = false;
+    contacts.make = [&](const SqlQuery& q, ReminderEntry& e) {
+        if (!contactSoundRead) {
+            contactSound = ContactSound ? ContactSound() : QString();
+            contactSoundRead = true;
+        }
+        e.caption = q.str(QStringLiteral("title"));
+        e.timeText = q.str(QStringLiteral("alarmtime"));
+        e.image = 2;
+        e.record.Id = q.str(QStringLiteral("groupid"));
+        e.record.Kind = TIQContact;
+        e.sound = contactSound;
+        return true;
+    };
+    fire(*db, contacts, fired);
+
+    // In-basket items.
+    Step inbasket;
+    inbasket.table = QStringLiteral("usernote");
+    inbasket.keyColumn = QStringLiteral("keyid");
+    inbasket.dueColumn = QStringLiteral("txtime");
+    inbasket.select = InbasketSql;
+    inbasket.params = {NoDate, nextMinute};
+    inbasket.make = [](const SqlQuery& q, ReminderEntry& e) {
+        e.caption = q.str(QStringLiteral("nodetitle"));
+        e.timeText = q.str(QStringLiteral("txtime"));
+        e.image = 4;
+        e.record.Id = q.str(QStringLiteral("keyid"));
+        e.record.Kind = TIQInbasket;
+        e.sound = q.str(QStringLiteral("soundfile"));
+        return true;
+    };
+    fire(*db, inbasket, fired);
+
+    handOff(*sink, fired);
+    busy_ = false;
+    return int(fired.size());
+}
+
+int ReminderPoller::PollMemos()
+{
+    if (busy_) return 0;
+    Database* db = connection();
+    if (!db) return 0;
+    ReminderSink* sink = sink_ ? sink_() : nullptr;
+    if (!sink) return 0;
+
+    const QDateTime now = Clock::now();
+    const QString thisMinute = minuteText(now);
+    if (thisMinute == LastMemoPollMinute) return 0;
+    LastMemoPollMinute = thisMinute;
+    busy_ = true;
+    const QString nextMinute = minuteText(now.addSecs(60));
+    const QString timeOfDay = now.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
+    QVector<ReminderEntry> fired;
+
+    // One-time memo reminders: one due this minute fires whatever its flag,
+    // one due earlier when it has not fired yet.
+    Step once;
+    once.table = QStringLiteral("newnote");
+    once.keyColumn = QStringLiteral("keyid");
+    once.dueColumn = QStringLiteral("txtime");
+    once.select = MemoOnceSql;
+    once.params = {NoDate, thisMinute, thisMinute, nextMinute};
+    once.make = [](const SqlQuery& q, ReminderEntry& e) {
+        e.caption = q.str(QStringLiteral("nodetitle"));
+        e.timeText = q.str(QStringLiteral("txtime"));
+        e.image = 3;
+        e.record.Id = q.str(QStringLiteral("keyid"));
+        e.record.Kind = TIQMemo;
+        e.sound = q.str(QStringLiteral("soundfile"));
+        return true;
+    };
+    fire(*db, once, fired);
+
+    // Interval memo reminders: every stime..etime of every day, each jgfz
+    // minutes counted from stime.
+    Step interval;
+    interval.table = QStringLiteral("newnote");
+    interval.keyColumn = QStringLiteral("keyid");
+    interval.dueColumn = QStringLiteral("stime");
+    interval.firesByFlag = false;
+    interval.select = MemoIntervalSql;
+    interval.params = {timeOfDay, timeOfDay};
+    const int minuteNow = now.time().hour() * 60 + now.time().minute();
+    interval.make = [&](const SqlQuery& q, ReminderEntry& e) {
+        const int start = minuteOfDay(q.str(QStringLiteral("stime")));
+        const int every = q.toInt(QStringLiteral("jgfz"));
+        if (every <= 0 || (minuteNow - start) % every != 0) return false;
+        e.caption = q.str(QStringLiteral("nodetitle"));
+        e.timeText = thisMinute;
+        e.image = 3;
+        e.record.Id = q.str(QStringLiteral("keyid"));
+        e.record.Kind = TIQMemo;
+        e.sound = q.str(QStringLiteral("soundfile"));
+        return true;
+    };
+    fire(*db, interval, fired);
+
+    handOff(*sink, fired);
+    busy_ = false;
+    return int(fired.size());
+}
+
+QStringList ReminderPoller::StatementTexts()
+{
+    return {TaskSql, ScheduleSql, AdvanceSql, ContactSql, InbasketSql, MemoOnceSql, MemoIntervalSql};
+}
+
+void InstallReminderPoller(TCustomerData& data, ReminderPoller& poller)
+{
+    data.onReminderPoll = [&poller] { poller.PollReminders(); };
+    data.onMemoPoll = [&poller] { poller.PollMemos(); };
+}
