@@ -28,9 +28,14 @@ const QString TaskSql = QStringLiteral(
 const QString ScheduleSql = QStringLiteral(
     "select id,groupid,rctitle,alarmdate,rwjindw,soundfile,gqwtx from rctable "
     "where isalarm<>0 and gqwtx=0 and myfield1=0 and alarmdate>=? and alarmdate<? order by alarmdate,id");
+// The longest lead of the pending advance reminders: no row that starts
+// later than the next minute plus this lead can be due.
+const QString AdvanceLeadSql = QStringLiteral(
+    "select myfield2*myfield3 as lead from rctable where isalarm<>0 and gqwtx=0 and myfield1<>0 "
+    "order by myfield2*myfield3 desc limit 1");
 const QString AdvanceSql = QStringLiteral(
     "select id,groupid,rctitle,alarmdate,startdate,rwjindw,soundfile,gqwtx from rctable "
-    "where isalarm<>0 and gqwtx=0 and myfield1<>0 "
+    "where isalarm<>0 and gqwtx=0 and myfield1<>0 and startdate<? "
     "and datetime(startdate,(-(myfield2*myfield3))||' seconds')<? order by startdate,id");
 const QString ContactSql = QStringLiteral(
     "select id,groupid,title,alarmtime,gqwtx from usertable "
@@ -42,22 +47,35 @@ const QString MemoOnceSql = QStringLiteral(
     "select keyid,txtime,nodetitle,gqwtx,soundfile from newnote "
     "where istx<>0 and nodetype=2 and ((gqwtx=0 and txtime>=? and txtime<?) or (txtime>=? and txtime<?)) "
     "order by txtime,keyid");
+// Interval memos: every row inside its daily window is marked fired; the
+// rows whose interval, counted in minutes from stime (a stime that is no
+// time counts as 00:00), meets the current minute fire. One pass over the
+// covering index finds the rows to mark and the rows that fire.
+#define QM_INTERVAL_MEETS \
+    "(jgfz>0 and (?-(cast(substr(stime,1,2) as integer)*60+cast(substr(stime,4,2) as integer)))%jgfz=0)"
 const QString MemoIntervalSql = QStringLiteral(
-    "select keyid,nodetitle,gqwtx,soundfile,jgfz,stime,etime from newnote "
-    "where istimetx<>0 and nodetype=2 and stime<=? and etime>=? order by stime,keyid");
+    "select keyid,gqwtx," QM_INTERVAL_MEETS " as fires from newnote "
+    "where istimetx<>0 and nodetype=2 and stime<=? and etime>=? and (gqwtx=0 or " QM_INTERVAL_MEETS ") "
+    "order by stime,keyid");
+#undef QM_INTERVAL_MEETS
+const QString MemoIntervalRowSql =
+    QStringLiteral("select keyid,nodetitle,soundfile from newnote where keyid=?");
 
 QString minuteText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
-// The minute of the day of a time text "hh:mm[:ss]"; 0 when it is no time.
-int minuteOfDay(const QString& text)
+// The start before which every due advance reminder lies: the next minute
+// plus the longest pending lead. Empty when no advance reminder is pending.
+QString advanceBound(Database& db, const QDateTime& now)
 {
-    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
-    if (parts.size() < 2) return 0;
-    bool okH = false, okM = false;
-    const int h = parts[0].trimmed().toInt(&okH);
-    const int m = parts[1].trimmed().toInt(&okM);
-    if (!okH || !okM || h < 0 || h > 23 || m < 0 || m > 59) return 0;
-    return h * 60 + m;
+    SqlQuery q(&db);
+    if (!RunSql(q, AdvanceLeadSql) || q.eof() || q.isNull(QStringLiteral("lead"))) return {};
+    const qint64 lead = q.toInt64(QStringLiteral("lead"));
+    constexpr qint64 Century = 100LL * 366 * 24 * 3600;
+    if (lead > Century) return QStringLiteral("9999");
+    if (lead < -Century) return {};
+    // Wall-clock arithmetic, as the statement's datetime() does it.
+    const QDateTime next(now.date(), QTime(now.time().hour(), now.time().minute()), Qt::UTC);
+    return next.addSecs(60 + lead).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
@@ -68,11 +86,8 @@ struct ReminderPoller::Step {
     QString dueColumn;  // the row's due text, part of the shown-unmarked key
     QString select;     // must also return keyColumn, dueColumn and gqwtx
     QVariantList params;
-    // Interval memos fire by their interval, not by their flag: every row is
-    // marked, only some fire, and a row that cannot be marked still fires.
-    bool firesByFlag = true;
-    // Makes the entry of a row; false when the row does not fire now.
-    std::function<bool(const SqlQuery&, ReminderEntry&)> make;
+    // Makes the entry of a row.
+    std::function<void(const SqlQuery&, ReminderEntry&)> make;
 };
 
 QString ContactReminderSound()
@@ -99,7 +114,6 @@ void ReminderPoller::fire(Database& db, const Step& step, QVector<ReminderEntry>
         ReminderEntry entry;
         QString key;
         bool marked;
-        bool fires;
     };
     QVector<Fetched> rows;
     bool committed = false;
@@ -111,7 +125,7 @@ void ReminderPoller::fire(Database& db, const Step& step, QVector<ReminderEntry>
         for (; !q.eof(); q.next()) {
             try {
                 Fetched f;
-                f.fires = step.make(q, f.entry);
+                step.make(q, f.entry);
                 f.key = step.table + QLatin1Char(':') + q.str(step.keyColumn) + QLatin1Char(':') +
                         q.str(step.dueColumn);
                 f.marked = true;
@@ -130,14 +144,11 @@ void ReminderPoller::fire(Database& db, const Step& step, QVector<ReminderEntry>
         committed = t.isActive() ? t.commit() : true;
     }
     for (Fetched& f : rows) {
-        const bool marked = f.marked && committed;
-        if (step.firesByFlag) {
-            // A row whose mark did not stick comes back on every tick: show it
-            // the first time only.
-            if (shownUnmarked_.contains(f.key)) continue;
-            if (!marked) shownUnmarked_.insert(f.key);
-        }
-        if (f.fires) out.append(std::move(f.entry));
+        // A row whose mark did not stick comes back on every tick: show it
+        // the first time only.
+        if (shownUnmarked_.contains(f.key)) continue;
+        if (!(f.marked && committed)) shownUnmarked_.insert(f.key);
+        out.append(std::move(f.entry));
     }
 }
 
@@ -179,7 +190,6 @@ int ReminderPoller::PollReminders()
         e.record.Id = q.str(QStringLiteral("groupid"));
         e.record.Kind = TIQTask;
         e.sound = q.str(QStringLiteral("soundfile"));
-        return true;
     };
     fire(*db, tasks, fired);
 
@@ -194,7 +204,6 @@ int ReminderPoller::PollReminders()
         e.record.Progress = q.toInt(QStringLiteral("rwjindw"));
         e.record.Kind = TIQSchedule;
         e.sound = q.str(QStringLiteral("soundfile"));
-        return true;
     };
     Step schedule;
     schedule.table = QStringLiteral("rctable");
@@ -205,11 +214,13 @@ int ReminderPoller::PollReminders()
     schedule.make = makeOccurrence;
     fire(*db, schedule, fired);
 
-    Step advance = schedule;
-    advance.dueColumn = QStringLiteral("startdate");
-    advance.select = AdvanceSql;
-    advance.params = {nextMinute};
-    fire(*db, advance, fired);
+    if (const QString latestStart = advanceBound(*db, now); !latestStart.isEmpty()) {
+        Step advance = schedule;
+        advance.dueColumn = QStringLiteral("startdate");
+        advance.select = AdvanceSql;
+        advance.params = {latestStart, nextMinute};
+        fire(*db, advance, fired);
+    }
 
     // Contact reminders fire only during their own minute.
     Step contacts;
@@ -231,7 +242,6 @@ int ReminderPoller::PollReminders()
         e.record.Id = q.str(QStringLiteral("groupid"));
         e.record.Kind = TIQContact;
         e.sound = contactSound;
-        return true;
     };
     fire(*db, contacts, fired);
 
@@ -249,7 +259,6 @@ int ReminderPoller::PollReminders()
         e.record.Id = q.str(QStringLiteral("keyid"));
         e.record.Kind = TIQInbasket;
         e.sound = q.str(QStringLiteral("soundfile"));
-        return true;
     };
     fire(*db, inbasket, fired);
 
@@ -290,33 +299,37 @@ int ReminderPoller::PollMemos()
         e.record.Id = q.str(QStringLiteral("keyid"));
         e.record.Kind = TIQMemo;
         e.sound = q.str(QStringLiteral("soundfile"));
-        return true;
     };
     fire(*db, once, fired);
 
     // Interval memo reminders: every stime..etime of every day, each jgfz
-    // minutes counted from stime.
-    Step interval;
-    interval.table = QStringLiteral("newnote");
-    interval.keyColumn = QStringLiteral("keyid");
-    interval.dueColumn = QStringLiteral("stime");
-    interval.firesByFlag = false;
-    interval.select = MemoIntervalSql;
-    interval.params = {timeOfDay, timeOfDay};
-    const int minuteNow = now.time().hour() * 60 + now.time().minute();
-    interval.make = [&](const SqlQuery& q, ReminderEntry& e) {
-        const int start = minuteOfDay(q.str(QStringLiteral("stime")));
-        const int every = q.toInt(QStringLiteral("jgfz"));
-        if (every <= 0 || (minuteNow - start) % every != 0) return false;
-        e.caption = q.str(QStringLiteral("nodetitle"));
-        e.timeText = thisMinute;
-        e.image = 3;
-        e.record.Id = q.str(QStringLiteral("keyid"));
-        e.record.Kind = TIQMemo;
-        e.sound = q.str(QStringLiteral("soundfile"));
-        return true;
-    };
-    fire(*db, interval, fired);
+    // minutes counted from stime. They fire by their interval, not by their
+    // flag, so a failed mark changes nothing.
+    {
+        Transaction t(*db);
+        SqlQuery q(db);
+        const int minuteNow = now.time().hour() * 60 + now.time().minute();
+        if (RunSql(q, MemoIntervalSql, {minuteNow, timeOfDay, timeOfDay, minuteNow})) {
+            SqlQuery u(db);
+            for (; !q.eof(); q.next()) {
+                const QVariant key = q.value(QStringLiteral("keyid"));
+                if (!q.toBool(QStringLiteral("gqwtx")))
+                    RunSql(u, QStringLiteral("update newnote set gqwtx=1 where keyid=?"), {key});
+                if (!q.toBool(QStringLiteral("fires")) || !RunSql(u, MemoIntervalRowSql, {key}) || u.eof())
+                    continue;
+                ReminderEntry e;
+                e.caption = u.str(QStringLiteral("nodetitle"));
+                e.timeText = thisMinute;
+                e.image = 3;
+                e.record.Id = u.str(QStringLiteral("keyid"));
+                e.record.Kind = TIQMemo;
+                e.sound = u.str(QStringLiteral("soundfile"));
+                fired.append(std::move(e));
+            }
+        }
+        q.close();
+        if (t.isActive()) t.commit();
+    }
 
     handOff(*sink, fired);
     busy_ = false;
@@ -325,7 +338,8 @@ int ReminderPoller::PollMemos()
 
 QStringList ReminderPoller::StatementTexts()
 {
-    return {TaskSql, ScheduleSql, AdvanceSql, ContactSql, InbasketSql, MemoOnceSql, MemoIntervalSql};
+    return {TaskSql,     ScheduleSql, AdvanceLeadSql,      AdvanceSql,     ContactSql,
+            InbasketSql, MemoOnceSql, MemoIntervalSql, MemoIntervalRowSql};
 }
 
 void InstallReminderPoller(TCustomerData& data, ReminderPoller& poller)

@@ -39,6 +39,7 @@ create index if not exists ix_dydoc_tagid on dydoc (tagid);
 create index if not exists ix_rwtable_pending on rwtable (alarmdate) where gqwtx=0 and rwjindw<>100;
 create index if not exists ix_rctable_pending on rctable (alarmdate) where isalarm<>0 and gqwtx=0 and myfield1=0;
 create index if not exists ix_rctable_advance on rctable (startdate) where isalarm<>0 and gqwtx=0 and myfield1<>0;
+create index if not exists ix_rctable_lead on rctable ((myfield2*myfield3)) where isalarm<>0 and gqwtx=0 and myfield1<>0;
 create index if not exists ix_usernote_pending on usernote (txtime) where gqwtx=0;
 create index if not exists ix_newnote_pending on newnote (txtime) where gqwtx=0;
-create index if not exists ix_newnote_interval on newnote (stime) where istimetx<>0 and nodetype=2;
+create index if not exists ix_newnote_interval on newnote (stime, etime, jgfz, gqwtx, istimetx, nodetype) where istimetx<>0 and nodetype=2;

@@ -190,6 +190,26 @@ private Q_SLOTS:
         QCOMPARE(poller.PollReminders(), 0);
     }
 
+    // Advance reminders of different leads: the longest lead decides how far
+    // ahead the poll looks, every row fires at its own moment.
+    void advanceLeadsOfDifferentLengths()
+    {
+        TestAccount acc;
+        addOccurrence("明天的会", "", "2024-05-07 10:00:00", true, 1, 86400);
+        addOccurrence("今天的会", "", "2024-05-06 10:00:00", true, 15, 60);
+        addOccurrence("后天的会", "", "2024-05-08 10:00:00", true, 2, 60);
+        addOccurrence("之后提醒", "", "2024-05-06 08:00:00", true, -30, 60);
+        FixedClock clock(at("08:29:00"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QStringList firedAt;
+        for (int tick = 0; tick < 4 * 120; ++tick) {
+            if (poller.PollReminders() > 0) firedAt << Clock::now().toString("HH:mm") + " " + sink.list.first().caption;
+            clock.advance(15);
+        }
+        QCOMPARE(firedAt, (QStringList{"08:30 之后提醒", "09:45 今天的会", "10:00 明天的会"}));
+    }
+
     // Contact reminders fire only within their own minute.
     void contactReminderOnlyInItsMinute()
     {
@@ -420,7 +440,7 @@ private Q_SLOTS:
     {
         TestAccount acc;
         const QStringList statements = ReminderPoller::StatementTexts();
-        QCOMPARE(statements.size(), 7);
+        QCOMPARE(statements.size(), 9);
         for (const QString& sql : statements) {
             QVariantList params;
             for (int i = 0; i < sql.count('?'); ++i) params << QStringLiteral("2024-05-06 08:00");
@@ -434,14 +454,17 @@ private Q_SLOTS:
             }
             const QString text = plan.join(" | ");
             QVERIFY2(!plan.isEmpty(), qPrintable(sql));
-            QVERIFY2(text.contains("USING INDEX") || text.contains("USING COVERING INDEX"),
+            QVERIFY2(text.contains("USING INDEX") || text.contains("USING COVERING INDEX") ||
+                         text.contains("USING INTEGER PRIMARY KEY"),
                      qPrintable(sql + "\n" + text));
+            // The interval memos inside their window are many: read from the index alone.
+            if (sql.contains("jgfz")) QVERIFY2(text.contains("COVERING INDEX"), qPrintable(sql + "\n" + text));
             // Only the due rows may be sorted; no table is read whole. The
-            // advance reminders read all pending advance rows (their lead
-            // time varies), through their own partial index.
+            // longest advance lead is the first entry of its index.
             for (const QString& line : plan) {
                 if (!line.startsWith("SCAN")) continue;
-                QVERIFY2(line == "SCAN TABLE rctable USING INDEX ix_rctable_advance", qPrintable(sql + "\n" + text));
+                QVERIFY2(line == "SCAN TABLE rctable USING INDEX ix_rctable_lead" && sql.contains("limit 1"),
+                         qPrintable(sql + "\n" + text));
             }
         }
     }
