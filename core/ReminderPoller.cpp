@@ -1,9 +1,11 @@
 #include "core/ReminderPoller.h"
 
 #include "core/TCustomerData.h"
+#include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/DbTime.h"
 #include "platform/DebugLog.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
@@ -334,6 +336,93 @@ int ReminderPoller::PollMemos()
     handOff(*sink, fired);
     busy_ = false;
     return int(fired.size());
+}
+
+int ReminderPoller::CheckBirthdays()
+{
+    if (busy_ || !LunarMonthDay) return 0;
+    Database* db = connection();
+    if (!db) return 0;
+    const QDate today = Clock::today();
+    const QString lunarToday = LunarMonthDay(today);
+    if (lunarToday == LastBirthdayCheckDay) return 0;
+    LastBirthdayCheckDay = lunarToday;
+    busy_ = true;
+
+    const QString solar = QStringLiteral("阳历");
+    const QString lunar = QStringLiteral("阴历");
+    const QString both = QStringLiteral("阳历阴历");
+    const QString sound = ContactSound ? ContactSound() : QString();
+    QVector<ReminderEntry> found;
+    auto add = [&](const SqlQuery& q, const QString& what, int notice, const QString& timeText) {
+        QString name = q.str(QStringLiteral("uname"));
+        if (q.str(QStringLiteral("kzfield2")).trimmed() != QStringLiteral("2")) name = DecryptHex(name);
+        ReminderEntry e;
+        e.caption = name + (notice > 0 ? QStringLiteral("-%1天后").arg(notice) : QStringLiteral("-今日")) + what;
+        e.timeText = timeText;
+        e.image = 1;
+        e.record.Id = q.str(QStringLiteral("keyid"));
+        e.record.Kind = TIQContact;
+        e.sound = sound;
+        found.append(std::move(e));
+    };
+    SqlQuery q(db);
+
+    // Solar birthdays whose days of notice begin today.
+    if (RunSql(q, QStringLiteral("select keyid,uname,glrq,kzfield2,srtxsj from userinfo where srtxsj>=0 and glrq>=? "
+                                 "and (udtfmt=? or udtfmt=?) and strftime('%m-%d',glrq,(-srtxsj)||' days')=? "
+                                 "order by keyid"),
+               {NoDate, solar, both, today.toString(QStringLiteral("MM-dd"))}))
+        for (; !q.eof(); q.next())
+            add(q, QStringLiteral("阳历生日"), q.toInt(QStringLiteral("srtxsj")), q.str(QStringLiteral("glrq")));
+
+    // Lunar birthdays and anniversaries on the day.
+    if (RunSql(q, QStringLiteral("select keyid,uname,uhsr,kzfield2 from userinfo where srtxsj=0 "
+                                 "and (udtfmt=? or udtfmt=?) and srmd=? order by keyid"),
+               {lunar, both, lunarToday}))
+        for (; !q.eof(); q.next()) add(q, QStringLiteral("阴历生日"), 0, q.str(QStringLiteral("uhsr")));
+    if (RunSql(q, QStringLiteral("select keyid,uname,jnrylrq,kzfield2 from userinfo where jnrtxsj=0 "
+                                 "and (jnrfmt=? or jnrfmt=?) and jnrmd=? order by keyid"),
+               {lunar, both, lunarToday}))
+        for (; !q.eof(); q.next()) add(q, QStringLiteral("阴历纪念日"), 0, q.str(QStringLiteral("jnrylrq")));
+
+    // Solar anniversaries ("mm-dd") whose days of notice begin today.
+    if (RunSql(q, QStringLiteral("select keyid,uname,ujhjnr,kzfield2,jnrtxsj from userinfo where jnrtxsj>=0 "
+                                 "and ujhjnr<>'' and (jnrfmt=? or jnrfmt=?) "
+                                 "and ujhjnr=strftime('%m-%d',?,jnrtxsj||' days') order by keyid"),
+               {solar, both, DbTime::toDb(today)}))
+        for (; !q.eof(); q.next())
+            add(q, QStringLiteral("阳历纪念日"), q.toInt(QStringLiteral("jnrtxsj")), q.str(QStringLiteral("ujhjnr")));
+
+    // Lunar birthdays and anniversaries a number of days ahead.
+    if (RunSql(q, QStringLiteral("select keyid,uname,udtfmt,jnrfmt,jnrmd,srmd,kzfield2,srtxsj,jnrtxsj from userinfo "
+                                 "where (jnrtxsj>0 and (jnrfmt=? or jnrfmt=?)) or (srtxsj>0 and (udtfmt=? or udtfmt=?)) "
+                                 "order by keyid"),
+               {lunar, both, lunar, both})) {
+        for (; !q.eof(); q.next()) {
+            const int birthdayNotice = q.toInt(QStringLiteral("srtxsj"));
+            const QString birthday = q.str(QStringLiteral("srmd")).trimmed();
+            if (birthdayNotice > 0 && q.str(QStringLiteral("udtfmt")).contains(lunar) && !birthday.isEmpty() &&
+                birthday == LunarMonthDay(today.addDays(birthdayNotice)))
+                add(q, QStringLiteral("阴历生日"), birthdayNotice, q.str(QStringLiteral("srmd")));
+            const int anniversaryNotice = q.toInt(QStringLiteral("jnrtxsj"));
+            const QString anniversary = q.str(QStringLiteral("jnrmd")).trimmed();
+            if (anniversaryNotice > 0 && q.str(QStringLiteral("jnrfmt")).contains(lunar) &&
+                anniversary == LunarMonthDay(today.addDays(anniversaryNotice)))
+                add(q, QStringLiteral("阴历纪念日"), anniversaryNotice, q.str(QStringLiteral("jnrmd")));
+        }
+    }
+    q.close();
+
+    if (!found.isEmpty()) {
+        if (ReminderSink* sink = sink_ ? sink_() : nullptr) {
+            for (const ReminderEntry& e : found) sink->addReminder(e, false);
+            sink->PlayReminderSound();
+            sink->showReminders();
+        }
+    }
+    busy_ = false;
+    return int(found.size());
 }
 
 QStringList ReminderPoller::StatementTexts()

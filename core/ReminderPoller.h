@@ -24,6 +24,7 @@
 #include <functional>
 
 class Database;
+class QDate;
 class TCustomerData;
 
 // One fired reminder as the pop-up lists it.
@@ -62,11 +63,24 @@ public:
     // One tick of the memo poll; the number of entries it fired.
     int PollMemos();
 
+    // The daily contact-date check: lists the contacts' solar and lunar
+    // birthdays and anniversaries of today (and those whose days of notice
+    // begin today) at the end of the pop-up, once per lunar day of the run.
+    // Marks nothing. The number of entries it listed.
+    int CheckBirthdays();
+
     // The select statements of the polls, in the order they run.
     static QStringList StatementTexts();
 
     // The minute text "yyyy-MM-dd HH:mm" that the memo poll handled last.
     QString LastMemoPollMinute;
+
+    // The lunar month and day "MM-DD" that the contact-date check handled last.
+    QString LastBirthdayCheckDay;
+
+    // The lunar month and day of a date as "MM-DD" (two digits each);
+    // replaceable.
+    std::function<QString(const QDate&)> LunarMonthDay;
 
     // The sound of contact reminders (AlarmSoundFile): [USERSET] vidfilename,
     // or the program's DefaultAlarm.wav. Replaceable.

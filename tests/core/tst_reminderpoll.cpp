@@ -1,11 +1,13 @@
 // Reminder polling: which rows fire when, that they fire once, what the
 // pop-up gets, and that the statements read the pending-reminder indexes.
 #include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
 #include "core/ReminderPoller.h"
 #include "core/TCustomerData.h"
+#include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
@@ -74,6 +76,13 @@ qint64 addMemo(const QString& title, const QVariant& due, int fired, bool interv
          "values (?,2,?,?,?,?,?,?,?,'memo.wav')",
          {title, interval ? 0 : 1, due, fired, interval ? 1 : 0, start, end, every});
     return Db().lastInsertId();
+}
+
+ReminderEntry entry(const QString& caption)
+{
+    ReminderEntry e;
+    e.caption = caption;
+    return e;
 }
 
 QStringList captions(const FakeSink& sink)
@@ -433,6 +442,106 @@ private Q_SLOTS:
         ReminderPoller poller([&] { return &sink; });
         QCOMPARE(poller.PollReminders(), 2);
         QCOMPARE(captions(sink), (QStringList{"收集", "日程"}));
+    }
+
+    // The daily contact-date check: solar and lunar birthdays and
+    // anniversaries of today and those whose days of notice begin today,
+    // appended at the end, once per lunar day of the run.
+    void contactDates()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("first");
+        FixedClock clock(at("09:00:00"));
+        // A stand-in calendar: the lunar date is the solar one 38 days earlier.
+        auto lunar = [](const QDate& d) { return d.addDays(-38).toString("MM-dd"); };
+        const QString today = lunar(Day);
+        auto contact = [](const QString& name, bool plain, const QVariantMap& v) {
+            QStringList cols{"uname", "kzfield2"};
+            QVariantList vals{plain ? name : EncryptHex(name), plain ? "2" : ""};
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                cols << it.key();
+                vals << it.value();
+            }
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i) marks << "?";
+            QVERIFY(exec("insert into userinfo (" + cols.join(',') + ",nodetype) values (" + marks.join(',') + ",2)", vals));
+        };
+        contact("张三", true, {{"udtfmt", "阴历"}, {"srtxsj", 3}, {"srmd", lunar(Day.addDays(3))}, {"uhsr", "x"}});
+        contact("李四", false, {{"udtfmt", "阴历"}, {"srtxsj", 0}, {"srmd", today}, {"uhsr", "三月廿八"}});
+        contact("王五", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"glrq", "1990-05-06 00:00:00"}});
+        contact("赵六", true, {{"udtfmt", "阳历阴历"}, {"srtxsj", 3}, {"glrq", "1991-05-09 00:00:00"},
+                              {"srmd", "01-01"}});
+        contact("孙七", true, {{"jnrfmt", "阳历"}, {"jnrtxsj", 2}, {"ujhjnr", "05-08"}});
+        contact("周八", true, {{"jnrfmt", "阳历阴历"}, {"jnrtxsj", 5}, {"jnrmd", lunar(Day.addDays(5))}});
+        contact("吴九", true, {{"jnrfmt", "阴历"}, {"jnrtxsj", 0}, {"jnrmd", today}, {"jnrylrq", "三月廿八"}});
+        // Not today: notice days that do not begin today, another calendar,
+        // no days of notice at all.
+        contact("郑十", true, {{"udtfmt", "阴历"}, {"srtxsj", 3}, {"srmd", today}});
+        contact("钱一", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"srmd", today}, {"glrq", "1990-05-07"}});
+        contact("冯二", true, {{"udtfmt", "阴历"}, {"srmd", today}});
+        contact("陈三", true, {{"jnrfmt", "阴历"}, {"jnrtxsj", 0}, {"ujhjnr", "05-06"}});
+
+        FakeSink sink;
+        sink.addReminder(entry("已有"), true);
+        sink.caption = "1 个提醒";
+        ReminderPoller poller([&] { return &sink; });
+        poller.ContactSound = [] { return QStringLiteral("/snd/birthday.wav"); };
+        poller.LunarMonthDay = lunar;
+        QCOMPARE(poller.CheckBirthdays(), 7);
+        QCOMPARE(captions(sink), (QStringList{"已有", "王五-今日阳历生日", "赵六-3天后阳历生日", "李四-今日阴历生日",
+                                              "吴九-今日阴历纪念日", "孙七-2天后阳历纪念日", "张三-3天后阴历生日",
+                                              "周八-5天后阴历纪念日"}));
+        QCOMPARE(sink.list[1].timeText, QStringLiteral("1990-05-06 00:00:00"));
+        QCOMPARE(sink.list[3].timeText, QStringLiteral("三月廿八"));
+        QCOMPARE(sink.list[4].timeText, QStringLiteral("三月廿八"));
+        QCOMPARE(sink.list[5].timeText, QStringLiteral("05-08"));
+        QCOMPARE(sink.list[6].timeText, lunar(Day.addDays(3)));
+        for (int i = 1; i < sink.list.size(); ++i) {
+            QCOMPARE(sink.list[i].image, 1);
+            QCOMPARE(sink.list[i].record.Kind, int(TIQContact));
+        }
+        QCOMPARE(sink.sound, QStringLiteral("/snd/birthday.wav"));
+        QCOMPARE(sink.plays, 1);
+        QCOMPARE(sink.shows, 1);
+        QCOMPARE(sink.caption, QStringLiteral("1 个提醒")); // not the check's business
+        QCOMPARE(poller.LastBirthdayCheckDay, today);
+        QCOMPARE(value("select count(*) from userinfo where kzfield2 is null").toInt(), 0);
+
+        // Later the same day, also after switching account: nothing.
+        clock.advance(3 * 3600);
+        QCOMPARE(poller.CheckBirthdays(), 0);
+        TestAccount second("second");
+        contact("新人", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"glrq", "1990-05-06 00:00:00"}});
+        QCOMPARE(poller.CheckBirthdays(), 0);
+        // The next lunar day lists the account open then.
+        clock.advance(24 * 3600);
+        QCOMPARE(poller.CheckBirthdays(), 0);
+        QCOMPARE(poller.LastBirthdayCheckDay, lunar(Day.addDays(1)));
+        contact("明天", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"glrq", "1990-05-08 00:00:00"}});
+        clock.advance(24 * 3600);
+        QCOMPARE(poller.CheckBirthdays(), 1);
+        QCOMPARE(sink.list.last().caption, QStringLiteral("明天-今日阳历生日"));
+    }
+
+    void contactDatesNeedAnOpenAccount()
+    {
+        TestAccount acc;
+        FixedClock clock(at("09:00:00"));
+        exec("insert into userinfo (uname,kzfield2,udtfmt,srtxsj,glrq) values ('王五','2','阳历',0,'1990-05-06')");
+        Database closed;
+        int asked = 0;
+        FakeSink sink;
+        ReminderPoller poller([&] { ++asked; return &sink; }, [&] { return &closed; });
+        poller.LunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
+        QCOMPARE(poller.CheckBirthdays(), 0);
+        QCOMPARE(asked, 0);
+        QVERIFY(poller.LastBirthdayCheckDay.isEmpty());
+        // Nothing to list: the pop-up is not needed.
+        ReminderPoller open([&] { ++asked; return &sink; });
+        open.LunarMonthDay = [](const QDate& d) { return d.addDays(-1).toString("MM-dd"); };
+        exec("delete from userinfo");
+        QCOMPARE(open.CheckBirthdays(), 0);
+        QCOMPARE(asked, 0);
     }
 
     // Every poll statement reads an index, never the whole table.
