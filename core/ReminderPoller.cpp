@@ -128,8 +128,8 @@ void ReminderPoller::fire(Database& db, const Step& step, QVector<ReminderEntry>
             try {
                 Fetched f;
                 step.make(q, f.entry);
-                f.key = step.table + QLatin1Char(':') + q.str(step.keyColumn) + QLatin1Char(':') +
-                        q.str(step.dueColumn);
+                f.key = db.path() + QLatin1Char(':') + step.table + QLatin1Char(':') + q.str(step.keyColumn) +
+                        QLatin1Char(':') + q.str(step.dueColumn);
                 f.marked = true;
                 if (!q.toBool(QStringLiteral("gqwtx"))) {
                     SqlQuery u(&db);

@@ -95,7 +95,7 @@ private:
 
     std::function<ReminderSink*()> sink_;
     std::function<Database*()> db_;
-    // Rows shown although their fired mark could not be written ("table:key:due").
+    // Rows shown although their fired mark could not be written ("file:table:key:due").
     QSet<QString> shownUnmarked_;
     bool busy_ = false;
 };

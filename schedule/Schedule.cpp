@@ -47,13 +47,22 @@ void ReleaseAlarmWindow()
 
 void ShowReminders() { AlarmWindow()->showReminders(); }
 
+// The program's poller: its per-run state (the memo poll's last minute, the
+// contact-date check's last lunar day) lives as long as the program.
+static ReminderPoller& programPoller()
+{
+    static ReminderPoller poller([]() -> ReminderSink* { return AlarmWindow(); });
+    return poller;
+}
+
 void InstallReminderPolls(TCustomerData* data)
 {
     if (!data) data = TCustomerData::instance();
     if (!data) return;
-    static ReminderPoller poller([]() -> ReminderSink* { return AlarmWindow(); });
-    InstallReminderPoller(*data, poller);
+    InstallReminderPoller(*data, programPoller());
 }
+
+int CheckBirthdays() { return programPoller().CheckBirthdays(); }
 
 void SetReminderOpener(int kind, ReminderOpener opener)
 {

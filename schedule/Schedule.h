@@ -23,6 +23,12 @@ void ShowReminders();
 // program's data module when data is null). Call once at start-up.
 void InstallReminderPolls(TCustomerData* data = nullptr);
 
+// The daily contact-date check: lists today's contact birthdays and
+// anniversaries (and those whose days of notice begin today) in the pop-up,
+// once per lunar day of the run. Call it as the last step of opening an
+// account and each time the main window is shown while an account is open.
+int CheckBirthdays();
+
 // ---- Hooks that other folders fill -----------------------------------------
 
 // Opens the record behind a pop-up entry of one TIQ kind (1 task, 2 schedule
