@@ -64,6 +64,11 @@ void InstallReminderPolls(TCustomerData* data)
 
 int CheckBirthdays() { return programPoller().CheckBirthdays(); }
 
+void SetLunarMonthDay(std::function<QString(const QDate&)> lunarMonthDay)
+{
+    programPoller().LunarMonthDay = std::move(lunarMonthDay);
+}
+
 void SetReminderOpener(int kind, ReminderOpener opener)
 {
     if (opener) openers().insert(kind, std::move(opener));

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <functional>
 
+class QDate;
 class QWidget;
 class TCustomerData;
 class Tfrmalarmwin;
@@ -28,6 +29,9 @@ void InstallReminderPolls(TCustomerData* data = nullptr);
 // once per lunar day of the run. Call it as the last step of opening an
 // account and each time the main window is shown while an account is open.
 int CheckBirthdays();
+// The lunar calendar the check uses: a date's lunar month and day as "MM-DD"
+// (two digits each). Until it is set the check lists nothing.
+void SetLunarMonthDay(std::function<QString(const QDate&)> lunarMonthDay);
 
 // ---- Hooks that other folders fill -----------------------------------------
 

@@ -152,6 +152,28 @@ private Q_SLOTS:
         acc.data()->onMemoPoll = nullptr;
     }
 
+    // The contact-date check appends to the pop-up and leaves its caption.
+    void contactDatesAppend()
+    {
+        TestAccount acc;
+        FixedClock clock(Morning);
+        exec("insert into userinfo (uname,kzfield2,udtfmt,srtxsj,glrq,nodetype) values ('王五','2','阳历',0,'1990-05-06',2)");
+        QCOMPARE(CheckBirthdays(), 0); // no calendar yet
+        QVERIFY(!AlarmWindow(false));
+        SetLunarMonthDay([](const QDate& d) { return d.toString("MM-dd"); });
+        Tfrmalarmwin* w = AlarmWindow();
+        w->addReminder(entry(TIQTask, "1", "任务"), true);
+        w->setReminderCaption("1 个提醒");
+        QCOMPARE(CheckBirthdays(), 1);
+        QCOMPARE(w->model()->rowCount(), 2);
+        QCOMPARE(w->model()->entry(1).caption, QStringLiteral("王五-今日阳历生日"));
+        QCOMPARE(w->model()->entry(1).image, 1);
+        QCOMPARE(w->windowTitle(), QStringLiteral("1 个提醒"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(CheckBirthdays(), 0); // once a day
+        SetLunarMonthDay(nullptr);
+    }
+
     // 再次提醒: hides, stops the sound, shows again with the last sound after
     // the chosen time; nothing chosen or a typed text is 5 minutes.
     void snooze_data()
