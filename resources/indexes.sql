@@ -34,3 +34,12 @@ create index if not exists ix_mytask_tagid on mytask (tagid);
 create index if not exists ix_rctable_tagid on rctable (tagid);
 create index if not exists ix_newnote_tagid on newnote (tagid);
 create index if not exists ix_dydoc_tagid on dydoc (tagid);
+-- Pending reminders only: the polls read these every 15 seconds, and rows
+-- leave them as soon as they are marked fired.
+create index if not exists ix_rwtable_pending on rwtable (alarmdate) where gqwtx=0 and rwjindw<>100;
+create index if not exists ix_rctable_pending on rctable (alarmdate) where isalarm<>0 and gqwtx=0 and myfield1=0;
+create index if not exists ix_rctable_advance on rctable (startdate) where isalarm<>0 and gqwtx=0 and myfield1<>0;
+create index if not exists ix_rctable_lead on rctable ((myfield2*myfield3)) where isalarm<>0 and gqwtx=0 and myfield1<>0;
+create index if not exists ix_usernote_pending on usernote (txtime) where gqwtx=0;
+create index if not exists ix_newnote_pending on newnote (txtime) where gqwtx=0;
+create index if not exists ix_newnote_interval on newnote (stime, etime, jgfz, gqwtx, istimetx, nodetype) where istimetx<>0 and nodetype=2;

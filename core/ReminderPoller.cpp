@@ -1,0 +1,438 @@
+#include "core/ReminderPoller.h"
+
+#include "core/TCustomerData.h"
+#include "core/TextCipher.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/DebugLog.h"
+#include "platform/IniFile.h"
+#include "platform/RunSql.h"
+
+#include <QTime>
+#include <exception>
+
+// How the statements find their rows: every due test is a range on an
+// indexed time column, read through the partial indexes of pending
+// reminders (see resources/indexes.sql), so a poll touches only the rows
+// that are due. A time text "yyyy-MM-dd HH:mm" cut to the minute is at most
+// N exactly when the stored text is below the next minute's text; texts
+// before "1900" are "no date".
+
+namespace {
+
+const QString NoDate = QStringLiteral("1900");
+
+const QString TaskSql = QStringLiteral(
+    "select id,groupid,rctitle,alarmdate,soundfile,gqwtx from rwtable "
+    "where gqwtx=0 and rwjindw<>100 and alarmdate>=? and alarmdate<? order by alarmdate,id");
+const QString ScheduleSql = QStringLiteral(
+    "select id,groupid,rctitle,alarmdate,rwjindw,soundfile,gqwtx from rctable "
+    "where isalarm<>0 and gqwtx=0 and myfield1=0 and alarmdate>=? and alarmdate<? order by alarmdate,id");
+// The longest lead of the pending advance reminders: no row that starts
+// later than the next minute plus this lead can be due.
+const QString AdvanceLeadSql = QStringLiteral(
+    "select myfield2*myfield3 as lead from rctable where isalarm<>0 and gqwtx=0 and myfield1<>0 "
+    "order by myfield2*myfield3 desc limit 1");
+const QString AdvanceSql = QStringLiteral(
+    "select id,groupid,rctitle,alarmdate,startdate,rwjindw,soundfile,gqwtx from rctable "
+    "where isalarm<>0 and gqwtx=0 and myfield1<>0 and startdate<? "
+    "and datetime(startdate,(-(myfield2*myfield3))||' seconds')<? order by startdate,id");
+const QString ContactSql = QStringLiteral(
+    "select id,groupid,title,alarmtime,gqwtx from usertable "
+    "where gqwtx=0 and alarmtime>=? and alarmtime<? order by alarmtime,id");
+const QString InbasketSql = QStringLiteral(
+    "select keyid,txtime,nodetitle,gqwtx,soundfile from usernote "
+    "where gqwtx=0 and txtime>=? and txtime<? order by txtime,rowid");
+const QString MemoOnceSql = QStringLiteral(
+    "select keyid,txtime,nodetitle,gqwtx,soundfile from newnote "
+    "where istx<>0 and nodetype=2 and ((gqwtx=0 and txtime>=? and txtime<?) or (txtime>=? and txtime<?)) "
+    "order by txtime,keyid");
+// Interval memos: every row inside its daily window is marked fired; the
+// rows whose interval, counted in minutes from stime (a stime that is no
+// time counts as 00:00), meets the current minute fire. One pass over the
+// covering index finds the rows to mark and the rows that fire.
+#define QM_INTERVAL_MEETS \
+    "(jgfz>0 and (?-(cast(substr(stime,1,2) as integer)*60+cast(substr(stime,4,2) as integer)))%jgfz=0)"
+const QString MemoIntervalSql = QStringLiteral(
+    "select keyid,gqwtx," QM_INTERVAL_MEETS " as fires from newnote "
+    "where istimetx<>0 and nodetype=2 and stime<=? and etime>=? and (gqwtx=0 or " QM_INTERVAL_MEETS ") "
+    "order by stime,keyid");
+#undef QM_INTERVAL_MEETS
+const QString MemoIntervalRowSql =
+    QStringLiteral("select keyid,nodetitle,soundfile from newnote where keyid=?");
+
+QString minuteText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+// The start before which every due advance reminder lies: the next minute
+// plus the longest pending lead. Empty when no advance reminder is pending.
+QString advanceBound(Database& db, const QDateTime& now)
+{
+    SqlQuery q(&db);
+    if (!RunSql(q, AdvanceLeadSql) || q.eof() || q.isNull(QStringLiteral("lead"))) return {};
+    const qint64 lead = q.toInt64(QStringLiteral("lead"));
+    constexpr qint64 Century = 100LL * 366 * 24 * 3600;
+    if (lead > Century) return QStringLiteral("9999");
+    if (lead < -Century) return {};
+    // Wall-clock arithmetic, as the statement's datetime() does it.
+    const QDateTime next(now.date(), QTime(now.time().hour(), now.time().minute()), Qt::UTC);
+    return next.addSecs(60 + lead).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+struct ReminderPoller::Step {
+    QString table;
+    QString keyColumn;  // the row's key, for its fired mark
+    QString dueColumn;  // the row's due text, part of the shown-unmarked key
+    QString select;     // must also return keyColumn, dueColumn and gqwtx
+    QVariantList params;
+    // Makes the entry of a row.
+    std::function<void(const SqlQuery&, ReminderEntry&)> make;
+};
+
+QString ContactReminderSound()
+{
+    IniFile ini(ConfigIniPath());
+    const QString file = ini.readString(QStringLiteral("USERSET"), QStringLiteral("vidfilename")).trimmed();
+    return file.isEmpty() ? AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav") : file;
+}
+
+ReminderPoller::ReminderPoller(std::function<ReminderSink*()> sink, std::function<Database*()> db)
+    : ContactSound(&ContactReminderSound), sink_(std::move(sink)), db_(std::move(db))
+{
+}
+
+Database* ReminderPoller::connection() const
+{
+    Database* db = db_ ? db_() : &Db();
+    return db && db->isOpen() ? db : nullptr;
+}
+
+void ReminderPoller::fire(Database& db, const Step& step, QVector<ReminderEntry>& out)
+{
+    struct Fetched {
+        ReminderEntry entry;
+        QString key;
+        bool marked;
+    };
+    QVector<Fetched> rows;
+    bool committed = false;
+    {
+        Transaction t(db);
+        SqlQuery q(&db);
+        if (!RunSql(q, step.select, step.params)) return;
+        const QString mark = QStringLiteral("update %1 set gqwtx=1 where %2=?").arg(step.table, step.keyColumn);
+        for (; !q.eof(); q.next()) {
+            try {
+                Fetched f;
+                step.make(q, f.entry);
+                f.key = db.path() + QLatin1Char(':') + step.table + QLatin1Char(':') + q.str(step.keyColumn) +
+                        QLatin1Char(':') + q.str(step.dueColumn);
+                f.marked = true;
+                if (!q.toBool(QStringLiteral("gqwtx"))) {
+                    SqlQuery u(&db);
+                    f.marked = RunSql(u, mark, {q.value(step.keyColumn)});
+                    if (!f.marked)
+                        qCWarning(lcSql) << "reminder row could not be marked fired in" << step.table;
+                }
+                rows.append(std::move(f));
+            } catch (const std::exception& e) {
+                qCWarning(lcSql) << "reminder row skipped in" << step.table << e.what();
+            }
+        }
+        q.close();
+        committed = t.isActive() ? t.commit() : true;
+    }
+    for (Fetched& f : rows) {
+        // A row whose mark did not stick comes back on every tick: show it
+        // the first time only.
+        if (shownUnmarked_.contains(f.key)) continue;
+        if (!(f.marked && committed)) shownUnmarked_.insert(f.key);
+        out.append(std::move(f.entry));
+    }
+}
+
+void ReminderPoller::handOff(ReminderSink& sink, const QVector<ReminderEntry>& entries)
+{
+    for (const ReminderEntry& e : entries) sink.addReminder(e, true);
+    if (!entries.isEmpty()) {
+        sink.PlayReminderSound();
+        sink.showReminders();
+    }
+    sink.setReminderCaption(QString::number(sink.reminderCount()) + QStringLiteral(" 个提醒"));
+}
+
+int ReminderPoller::PollReminders()
+{
+    if (busy_) return 0;
+    Database* db = connection();
+    if (!db) return 0;
+    ReminderSink* sink = sink_ ? sink_() : nullptr;
+    if (!sink) return 0;
+    busy_ = true;
+
+    const QDateTime now = Clock::now();
+    const QString nextMinute = minuteText(now.addSecs(60));
+    const QString thisMinute = minuteText(now);
+    QVector<ReminderEntry> fired;
+
+    // Task reminder occurrences.
+    Step tasks;
+    tasks.table = QStringLiteral("rwtable");
+    tasks.keyColumn = QStringLiteral("id");
+    tasks.dueColumn = QStringLiteral("alarmdate");
+    tasks.select = TaskSql;
+    tasks.params = {NoDate, nextMinute};
+    tasks.make = [](const SqlQuery& q, ReminderEntry& e) {
+        e.caption = q.str(QStringLiteral("rctitle"));
+        e.timeText = q.str(QStringLiteral("alarmdate"));
+        e.image = 0;
+        e.record.Id = q.str(QStringLiteral("groupid"));
+        e.record.Kind = TIQTask;
+        e.sound = q.str(QStringLiteral("soundfile"));
+    };
+    fire(*db, tasks, fired);
+
+    // Schedule occurrences at their reminder time, then those reminded a
+    // given time before their start (whatever their alarmdate says).
+    auto makeOccurrence = [](const SqlQuery& q, ReminderEntry& e) {
+        e.caption = q.str(QStringLiteral("rctitle"));
+        e.timeText = q.str(QStringLiteral("alarmdate"));
+        e.image = 1;
+        e.record.Id = q.str(QStringLiteral("id"));
+        e.record.GroupId = q.str(QStringLiteral("groupid"));
+        e.record.Progress = q.toInt(QStringLiteral("rwjindw"));
+        e.record.Kind = TIQSchedule;
+        e.sound = q.str(QStringLiteral("soundfile"));
+    };
+    Step schedule;
+    schedule.table = QStringLiteral("rctable");
+    schedule.keyColumn = QStringLiteral("id");
+    schedule.dueColumn = QStringLiteral("alarmdate");
+    schedule.select = ScheduleSql;
+    schedule.params = {NoDate, nextMinute};
+    schedule.make = makeOccurrence;
+    fire(*db, schedule, fired);
+
+    if (const QString latestStart = advanceBound(*db, now); !latestStart.isEmpty()) {
+        Step advance = schedule;
+        advance.dueColumn = QStringLiteral("startdate");
+        advance.select = AdvanceSql;
+        advance.params = {latestStart, nextMinute};
+        fire(*db, advance, fired);
+    }
+
+    // Contact reminders fire only during their own minute.
+    Step contacts;
+    contacts.table = QStringLiteral("usertable");
+    contacts.keyColumn = QStringLiteral("id");
+    contacts.dueColumn = QStringLiteral("alarmtime");
+    contacts.select = ContactSql;
+    contacts.params = {thisMinute, nextMinute};
+    QString contactSound;
+    bool contactSoundRead = false;
+    contacts.make = [&](const SqlQuery& q, ReminderEntry& e) {
+        if (!contactSoundRead) {
+            contactSound = ContactSound ? ContactSound() : QString();
+            contactSoundRead = true;
+        }
+        e.caption = q.str(QStringLiteral("title"));
+        e.timeText = q.str(QStringLiteral("alarmtime"));
+        e.image = 2;
+        e.record.Id = q.str(QStringLiteral("groupid"));
+        e.record.Kind = TIQContact;
+        e.sound = contactSound;
+    };
+    fire(*db, contacts, fired);
+
+    // In-basket items.
+    Step inbasket;
+    inbasket.table = QStringLiteral("usernote");
+    inbasket.keyColumn = QStringLiteral("keyid");
+    inbasket.dueColumn = QStringLiteral("txtime");
+    inbasket.select = InbasketSql;
+    inbasket.params = {NoDate, nextMinute};
+    inbasket.make = [](const SqlQuery& q, ReminderEntry& e) {
+        e.caption = q.str(QStringLiteral("nodetitle"));
+        e.timeText = q.str(QStringLiteral("txtime"));
+        e.image = 4;
+        e.record.Id = q.str(QStringLiteral("keyid"));
+        e.record.Kind = TIQInbasket;
+        e.sound = q.str(QStringLiteral("soundfile"));
+    };
+    fire(*db, inbasket, fired);
+
+    handOff(*sink, fired);
+    busy_ = false;
+    return int(fired.size());
+}
+
+int ReminderPoller::PollMemos()
+{
+    if (busy_) return 0;
+    Database* db = connection();
+    if (!db) return 0;
+    ReminderSink* sink = sink_ ? sink_() : nullptr;
+    if (!sink) return 0;
+
+    const QDateTime now = Clock::now();
+    const QString thisMinute = minuteText(now);
+    if (thisMinute == LastMemoPollMinute) return 0;
+    LastMemoPollMinute = thisMinute;
+    busy_ = true;
+    const QString nextMinute = minuteText(now.addSecs(60));
+    const QString timeOfDay = now.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
+    QVector<ReminderEntry> fired;
+
+    // One-time memo reminders: one due this minute fires whatever its flag,
+    // one due earlier when it has not fired yet.
+    Step once;
+    once.table = QStringLiteral("newnote");
+    once.keyColumn = QStringLiteral("keyid");
+    once.dueColumn = QStringLiteral("txtime");
+    once.select = MemoOnceSql;
+    once.params = {NoDate, thisMinute, thisMinute, nextMinute};
+    once.make = [](const SqlQuery& q, ReminderEntry& e) {
+        e.caption = q.str(QStringLiteral("nodetitle"));
+        e.timeText = q.str(QStringLiteral("txtime"));
+        e.image = 3;
+        e.record.Id = q.str(QStringLiteral("keyid"));
+        e.record.Kind = TIQMemo;
+        e.sound = q.str(QStringLiteral("soundfile"));
+    };
+    fire(*db, once, fired);
+
+    // Interval memo reminders: every stime..etime of every day, each jgfz
+    // minutes counted from stime. They fire by their interval, not by their
+    // flag, so a failed mark changes nothing.
+    {
+        Transaction t(*db);
+        SqlQuery q(db);
+        const int minuteNow = now.time().hour() * 60 + now.time().minute();
+        if (RunSql(q, MemoIntervalSql, {minuteNow, timeOfDay, timeOfDay, minuteNow})) {
+            SqlQuery u(db);
+            for (; !q.eof(); q.next()) {
+                const QVariant key = q.value(QStringLiteral("keyid"));
+                if (!q.toBool(QStringLiteral("gqwtx")))
+                    RunSql(u, QStringLiteral("update newnote set gqwtx=1 where keyid=?"), {key});
+                if (!q.toBool(QStringLiteral("fires")) || !RunSql(u, MemoIntervalRowSql, {key}) || u.eof())
+                    continue;
+                ReminderEntry e;
+                e.caption = u.str(QStringLiteral("nodetitle"));
+                e.timeText = thisMinute;
+                e.image = 3;
+                e.record.Id = u.str(QStringLiteral("keyid"));
+                e.record.Kind = TIQMemo;
+                e.sound = u.str(QStringLiteral("soundfile"));
+                fired.append(std::move(e));
+            }
+        }
+        q.close();
+        if (t.isActive()) t.commit();
+    }
+
+    handOff(*sink, fired);
+    busy_ = false;
+    return int(fired.size());
+}
+
+int ReminderPoller::CheckBirthdays()
+{
+    if (busy_ || !LunarMonthDay) return 0;
+    Database* db = connection();
+    if (!db) return 0;
+    const QDate today = Clock::today();
+    const QString lunarToday = LunarMonthDay(today);
+    if (lunarToday == LastBirthdayCheckDay) return 0;
+    LastBirthdayCheckDay = lunarToday;
+    busy_ = true;
+
+    const QString solar = QStringLiteral("阳历");
+    const QString lunar = QStringLiteral("阴历");
+    const QString both = QStringLiteral("阳历阴历");
+    const QString sound = ContactSound ? ContactSound() : QString();
+    QVector<ReminderEntry> found;
+    auto add = [&](const SqlQuery& q, const QString& what, int notice, const QString& timeText) {
+        QString name = q.str(QStringLiteral("uname"));
+        if (q.str(QStringLiteral("kzfield2")).trimmed() != QStringLiteral("2")) name = DecryptHex(name);
+        ReminderEntry e;
+        e.caption = name + (notice > 0 ? QStringLiteral("-%1天后").arg(notice) : QStringLiteral("-今日")) + what;
+        e.timeText = timeText;
+        e.image = 1;
+        e.record.Id = q.str(QStringLiteral("keyid"));
+        e.record.Kind = TIQContact;
+        e.sound = sound;
+        found.append(std::move(e));
+    };
+    SqlQuery q(db);
+
+    // Solar birthdays whose days of notice begin today.
+    if (RunSql(q, QStringLiteral("select keyid,uname,glrq,kzfield2,srtxsj from userinfo where srtxsj>=0 and glrq>=? "
+                                 "and (udtfmt=? or udtfmt=?) and strftime('%m-%d',glrq,(-srtxsj)||' days')=? "
+                                 "order by keyid"),
+               {NoDate, solar, both, today.toString(QStringLiteral("MM-dd"))}))
+        for (; !q.eof(); q.next())
+            add(q, QStringLiteral("阳历生日"), q.toInt(QStringLiteral("srtxsj")), q.str(QStringLiteral("glrq")));
+
+    // Lunar birthdays and anniversaries on the day.
+    if (RunSql(q, QStringLiteral("select keyid,uname,uhsr,kzfield2 from userinfo where srtxsj=0 "
+                                 "and (udtfmt=? or udtfmt=?) and srmd=? order by keyid"),
+               {lunar, both, lunarToday}))
+        for (; !q.eof(); q.next()) add(q, QStringLiteral("阴历生日"), 0, q.str(QStringLiteral("uhsr")));
+    if (RunSql(q, QStringLiteral("select keyid,uname,jnrylrq,kzfield2 from userinfo where jnrtxsj=0 "
+                                 "and (jnrfmt=? or jnrfmt=?) and jnrmd=? order by keyid"),
+               {lunar, both, lunarToday}))
+        for (; !q.eof(); q.next()) add(q, QStringLiteral("阴历纪念日"), 0, q.str(QStringLiteral("jnrylrq")));
+
+    // Solar anniversaries ("mm-dd") whose days of notice begin today.
+    if (RunSql(q, QStringLiteral("select keyid,uname,ujhjnr,kzfield2,jnrtxsj from userinfo where jnrtxsj>=0 "
+                                 "and ujhjnr<>'' and (jnrfmt=? or jnrfmt=?) "
+                                 "and ujhjnr=strftime('%m-%d',?,jnrtxsj||' days') order by keyid"),
+               {solar, both, DbTime::toDb(today)}))
+        for (; !q.eof(); q.next())
+            add(q, QStringLiteral("阳历纪念日"), q.toInt(QStringLiteral("jnrtxsj")), q.str(QStringLiteral("ujhjnr")));
+
+    // Lunar birthdays and anniversaries a number of days ahead.
+    if (RunSql(q, QStringLiteral("select keyid,uname,udtfmt,jnrfmt,jnrmd,srmd,kzfield2,srtxsj,jnrtxsj from userinfo "
+                                 "where (jnrtxsj>0 and (jnrfmt=? or jnrfmt=?)) or (srtxsj>0 and (udtfmt=? or udtfmt=?)) "
+                                 "order by keyid"),
+               {lunar, both, lunar, both})) {
+        for (; !q.eof(); q.next()) {
+            const int birthdayNotice = q.toInt(QStringLiteral("srtxsj"));
+            const QString birthday = q.str(QStringLiteral("srmd")).trimmed();
+            if (birthdayNotice > 0 && q.str(QStringLiteral("udtfmt")).contains(lunar) && !birthday.isEmpty() &&
+                birthday == LunarMonthDay(today.addDays(birthdayNotice)))
+                add(q, QStringLiteral("阴历生日"), birthdayNotice, q.str(QStringLiteral("srmd")));
+            const int anniversaryNotice = q.toInt(QStringLiteral("jnrtxsj"));
+            const QString anniversary = q.str(QStringLiteral("jnrmd")).trimmed();
+            if (anniversaryNotice > 0 && q.str(QStringLiteral("jnrfmt")).contains(lunar) &&
+                anniversary == LunarMonthDay(today.addDays(anniversaryNotice)))
+                add(q, QStringLiteral("阴历纪念日"), anniversaryNotice, q.str(QStringLiteral("jnrmd")));
+        }
+    }
+    q.close();
+
+    if (!found.isEmpty()) {
+        if (ReminderSink* sink = sink_ ? sink_() : nullptr) {
+            for (const ReminderEntry& e : found) sink->addReminder(e, false);
+            sink->PlayReminderSound();
+            sink->showReminders();
+        }
+    }
+    busy_ = false;
+    return int(found.size());
+}
+
+QStringList ReminderPoller::StatementTexts()
+{
+    return {TaskSql,     ScheduleSql, AdvanceLeadSql,      AdvanceSql,     ContactSql,
+            InbasketSql, MemoOnceSql, MemoIntervalSql, MemoIntervalRowSql};
+}
+
+void InstallReminderPoller(TCustomerData& data, ReminderPoller& poller)
+{
+    data.onReminderPoll = [&poller] { poller.PollReminders(); };
+    data.onMemoPoll = [&poller] { poller.PollMemos(); };
+}

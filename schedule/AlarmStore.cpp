@@ -1,0 +1,25 @@
+#include "schedule/AlarmStore.h"
+
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/RunSql.h"
+
+bool AlarmStore::MarkTaskDone(Database& db, qint64 taskId)
+{
+    const QVariant now = DbTime::toDb(Clock::now());
+    Transaction t(db);
+    SqlQuery q(&db);
+    if (!RunSql(q, QStringLiteral("update mytask set progress=100,txxxmsg=?,Achievetime=?,updatetime=? where id=?"),
+                {QStringLiteral("已完成"), now, now, taskId}))
+        return false;
+    if (!RunSql(q, QStringLiteral("update rwtable set rwjindw=100 where groupid=?"), {taskId})) return false;
+    return t.commit();
+}
+
+bool AlarmStore::MarkOccurrenceDone(Database& db, qint64 occurrenceId)
+{
+    SqlQuery q(&db);
+    return RunSql(q, QStringLiteral("update rctable set rwjindw=100,updatetime=? where id=?"),
+                  {DbTime::toDb(Clock::now()), occurrenceId});
+}

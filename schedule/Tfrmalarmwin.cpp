@@ -1,0 +1,279 @@
+#include "schedule/Tfrmalarmwin.h"
+
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/VclColor.h"
+#include "schedule/AlarmListModel.h"
+#include "schedule/AlarmStore.h"
+#include "schedule/ReminderAction.h"
+#include "schedule/Schedule.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+// The snooze choices and their minutes.
+struct SnoozeChoice {
+    const char* text;
+    int minutes;
+};
+constexpr SnoozeChoice SnoozeChoices[] = {{"5分钟", 5},  {"10分钟", 10}, {"15分钟", 15},
+                                          {"30分钟", 30}, {"45分钟", 45}, {"1小时", 60},
+                                          {"2小时", 120}, {"3小时", 180}, {"4小时", 240}};
+constexpr int DefaultSnoozeMinutes = 5;
+
+QColor listBackground()
+{
+    IniFile ini(ConfigIniPath());
+    return VclColor::decode(ini.readString(QStringLiteral("SYS"), QStringLiteral("ListbgColor")),
+                            VclColor::decode(QStringLiteral("$00EDEDDC")));
+}
+} // namespace
+
+Tfrmalarmwin::Tfrmalarmwin(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmalarmwin"));
+    setWindowTitle(QStringLiteral("提醒"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    resize(440, 280);
+
+    model_ = new AlarmListModel(this);
+    model_->setDoneBackground(listBackground());
+
+    ListView1 = new QTreeView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(model_);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setItemsExpandable(false);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setIconSize(QSize(16, 16));
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->setColumnWidth(0, 200);
+    ListView1->setColumnWidth(1, 172);
+    ListView1->installEventFilter(this);
+
+    openButton_ = new QPushButton(QStringLiteral("打开项目"), this);
+    doneButton_ = new QPushButton(QStringLiteral("标记完成"), this);
+    doneButton_->setToolTip(QStringLiteral("仅支持日程,任务"));
+    clearButton_ = new QPushButton(QStringLiteral("清除"), this);
+    clearAllButton_ = new QPushButton(QStringLiteral("全部清除"), this);
+    snoozeButton_ = new QPushButton(QStringLiteral("再次提醒"), this);
+
+    auto* label = new QLabel(QStringLiteral("单击“再次提醒”按钮在此时间后再次提醒："), this);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    for (const SnoozeChoice& c : SnoozeChoices) ComboBox1->addItem(QString::fromUtf8(c.text));
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(QStringLiteral("5分钟"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(openButton_);
+    buttons->addWidget(doneButton_);
+    buttons->addWidget(clearButton_);
+    buttons->addWidget(clearAllButton_);
+    buttons->addStretch();
+    auto* snooze = new QHBoxLayout;
+    snooze->addWidget(ComboBox1, 1);
+    snooze->addWidget(snoozeButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ListView1, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(label);
+    layout->addLayout(snooze);
+
+    // Esc closes (hides) the window.
+    auto* esc = new QAction(this);
+    esc->setShortcut(QKeySequence(Qt::Key_Escape));
+    esc->setShortcutContext(Qt::WindowShortcut);
+    addAction(esc);
+    connect(esc, &QAction::triggered, this, &QWidget::close);
+
+    connect(openButton_, &QPushButton::clicked, this, &Tfrmalarmwin::Button3Click);
+    connect(doneButton_, &QPushButton::clicked, this, &Tfrmalarmwin::btn1Click);
+    connect(clearButton_, &QPushButton::clicked, this, &Tfrmalarmwin::Button4Click);
+    connect(clearAllButton_, &QPushButton::clicked, this, &Tfrmalarmwin::Button2Click);
+    connect(snoozeButton_, &QPushButton::clicked, this, &Tfrmalarmwin::Button1Click);
+    connect(ListView1, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { Button3Click(); });
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { updateButtons(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { updateButtons(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { updateButtons(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { updateButtons(); });
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &Tfrmalarmwin::Timer1Timer);
+    updateButtons();
+}
+
+Tfrmalarmwin::~Tfrmalarmwin() { Timer1.stop(); }
+
+void Tfrmalarmwin::addReminder(const ReminderEntry& entry, bool atTop)
+{
+    model_->add(entry, atTop);
+    if (!entry.sound.isEmpty()) SoundPath = entry.sound;
+}
+
+int Tfrmalarmwin::reminderCount() const { return model_->rowCount(); }
+
+void Tfrmalarmwin::setReminderCaption(const QString& caption) { setWindowTitle(caption); }
+
+void Tfrmalarmwin::showReminders()
+{
+    model_->setDoneBackground(listBackground());
+    show();
+    raise();
+}
+
+void Tfrmalarmwin::PlayReminderSound()
+{
+    // A path that no longer names a file is looked up by its name in the
+    // program's sound folder (a sound chosen by name, or moved with the
+    // program).
+    const QString file = ReminderAction::ResolvePath(SoundPath);
+    if (file.isEmpty()) return;
+    SoundPath = file;
+    if (ReminderAction::IsSoundFile(file)) {
+        player_.play(file);
+        return;
+    }
+    // Not a sound: only a program the user chose on this machine, and only
+    // after asking. The question comes after the poll that called us is done.
+    if (!ReminderAction::IsAllowedProgram(file) || programQuestionPending_) return;
+    programQuestionPending_ = true;
+    QTimer::singleShot(0, this, [this, file] { askToRunProgram(file); });
+}
+
+void Tfrmalarmwin::askToRunProgram(const QString& program)
+{
+    ReminderAction::RunProgram(isVisible() ? this : nullptr, program);
+    programQuestionPending_ = false;
+}
+
+int Tfrmalarmwin::selectedRow() const
+{
+    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void Tfrmalarmwin::selectRow(int row)
+{
+    if (row < 0 || row >= model_->rowCount()) {
+        ListView1->clearSelection();
+        return;
+    }
+    ListView1->selectionModel()->select(model_->index(row, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ListView1->setCurrentIndex(model_->index(row, 0));
+}
+
+int Tfrmalarmwin::snoozeMinutes() const
+{
+    // Only a chosen entry counts; nothing chosen or a typed text is 5 minutes.
+    const int i = ComboBox1->currentIndex();
+    if (i < 0 || i >= int(std::size(SnoozeChoices))) return DefaultSnoozeMinutes;
+    if (ComboBox1->currentText() != ComboBox1->itemText(i)) return DefaultSnoozeMinutes;
+    return SnoozeChoices[i].minutes;
+}
+
+void Tfrmalarmwin::updateButtons()
+{
+    const int row = selectedRow();
+    const int kind = row >= 0 ? model_->entry(row).record.Kind : 0;
+    openButton_->setEnabled(row >= 0 && bool(ReminderOpenerFor(kind)));
+    doneButton_->setEnabled(kind == TIQTask || kind == TIQSchedule);
+    clearButton_->setEnabled(row >= 0);
+    clearAllButton_->setEnabled(model_->rowCount() > 0);
+}
+
+void Tfrmalarmwin::Button3Click()
+{
+    const int row = selectedRow();
+    if (row < 0) return;
+    const TIQ& r = model_->entry(row).record;
+    if (ReminderOpener open = ReminderOpenerFor(r.Kind)) open(r.Id);
+}
+
+void Tfrmalarmwin::btn1Click()
+{
+    const int row = selectedRow();
+    if (row < 0) return;
+    TIQ& r = model_->record(row);
+    bool numeric = false;
+    const qint64 id = r.Id.trimmed().toLongLong(&numeric);
+    if (r.Kind == TIQTask) {
+        r.Progress = 100;
+        if (numeric) {
+            AlarmStore::MarkTaskDone(Db(), id);
+            if (OnReminderTaskDone()) OnReminderTaskDone()(id);
+        }
+    } else if (r.Kind == TIQSchedule) {
+        r.Progress = 100;
+        if (numeric) {
+            AlarmStore::MarkOccurrenceDone(Db(), id);
+            if (OnReminderOccurrenceDone()) OnReminderOccurrenceDone()(id);
+        }
+    }
+    model_->rowChanged(row);
+}
+
+void Tfrmalarmwin::Button4Click()
+{
+    const int row = selectedRow();
+    if (row < 0) return;
+    model_->removeAt(row);
+    if (model_->rowCount() == 0) Timer1.stop();
+}
+
+void Tfrmalarmwin::Button2Click()
+{
+    model_->clear();
+    Timer1.stop();
+    close();
+}
+
+void Tfrmalarmwin::Button1Click()
+{
+    hide();
+    player_.stop();
+    SnoozeSeconds = snoozeMinutes() * 60;
+    SnoozeTicks = 0;
+    Timer1.start();
+}
+
+void Tfrmalarmwin::Timer1Timer()
+{
+    ++SnoozeTicks;
+    if (SnoozeTicks < SnoozeSeconds) return;
+    SnoozeTicks = 0;
+    Timer1.stop();
+    PlayReminderSound();
+    showReminders();
+}
+
+void Tfrmalarmwin::closeEvent(QCloseEvent* event)
+{
+    player_.stop();
+    event->accept(); // hidden, not freed: the list stays
+}
+
+bool Tfrmalarmwin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListView1 && event->type() == QEvent::Resize)
+        ListView1->setColumnWidth(0, std::max(60, ListView1->width() - 180));
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,583 @@
+// Reminder polling: which rows fire when, that they fire once, what the
+// pop-up gets, and that the statements read the pending-reminder indexes.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+
+#include "core/ReminderPoller.h"
+#include "core/TCustomerData.h"
+#include "core/TextCipher.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/RunSql.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+const QDate Day(2024, 5, 6);
+
+QDateTime at(const QString& hhmmss) { return QDateTime(Day, QTime::fromString(hhmmss, QStringLiteral("HH:mm:ss"))); }
+
+// Records what the polls hand over, in list order (top first).
+class FakeSink : public ReminderSink {
+public:
+    QVector<ReminderEntry> list;
+    QString sound;
+    QString caption;
+    int plays = 0;
+    int shows = 0;
+    void addReminder(const ReminderEntry& e, bool atTop) override
+    {
+        if (atTop) list.prepend(e);
+        else list.append(e);
+        if (!e.sound.isEmpty()) sound = e.sound;
+    }
+    int reminderCount() const override { return int(list.size()); }
+    void PlayReminderSound() override { ++plays; }
+    void showReminders() override { ++shows; }
+    void setReminderCaption(const QString& c) override { caption = c; }
+};
+
+bool exec(const QString& sql, const QVariantList& params = {})
+{
+    SqlQuery q(&Db());
+    return RunSql(q, sql, params);
+}
+
+QVariant value(const QString& sql, const QVariantList& params = {})
+{
+    SqlQuery q(&Db());
+    return RunSql(q, sql, params) && !q.eof() ? q.value(0) : QVariant();
+}
+
+qint64 addTaskReminder(const QString& title, const QString& due, int progress = 0, int fired = 0,
+                       qint64 task = 7, const QString& sound = {})
+{
+    exec("insert into rwtable (rctitle,alarmdate,rwjindw,gqwtx,groupid,soundfile,isalarm) values (?,?,?,?,?,?,1)",
+         {title, due, progress, fired, task, sound});
+    return Db().lastInsertId();
+}
+
+qint64 addOccurrence(const QString& title, const QString& due, const QString& start, bool advance, int amount,
+                     int unit, const QString& sound = {}, int progress = 0, bool alarm = true)
+{
+    exec("insert into rctable (rctitle,alarmdate,startdate,isalarm,gqwtx,myfield1,myfield2,myfield3,groupid,"
+         "soundfile,rwjindw) values (?,?,?,?,0,?,?,?,42,?,?)",
+         {title, due, start, alarm ? 1 : 0, advance ? 1 : 0, amount, unit, sound, progress});
+    return Db().lastInsertId();
+}
+
+qint64 addMemo(const QString& title, const QVariant& due, int fired, bool interval = false, const QString& start = {},
+               const QString& end = {}, int every = 0)
+{
+    exec("insert into newnote (nodetitle,nodetype,istx,txtime,gqwtx,istimetx,stime,etime,jgfz,soundfile) "
+         "values (?,2,?,?,?,?,?,?,?,'memo.wav')",
+         {title, interval ? 0 : 1, due, fired, interval ? 1 : 0, start, end, every});
+    return Db().lastInsertId();
+}
+
+ReminderEntry entry(const QString& caption)
+{
+    ReminderEntry e;
+    e.caption = caption;
+    return e;
+}
+
+QStringList captions(const FakeSink& sink)
+{
+    QStringList out;
+    for (const ReminderEntry& e : sink.list) out << e.caption;
+    return out;
+}
+
+} // namespace
+
+class TestReminderPoll : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TestHome::reset(); }
+
+    // A task reminder fires at the first poll at or after its minute, with
+    // its stored time, and never again; done tasks and fired rows never fire.
+    void taskReminder_data()
+    {
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<int>("fired");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<bool>("fires");
+        QTest::newRow("minute before") << "2024-05-06 08:30:00" << 0 << 0 << "08:29:59" << false;
+        QTest::newRow("its minute") << "2024-05-06 08:30:00" << 0 << 0 << "08:30:00" << true;
+        QTest::newRow("seconds within the minute") << "2024-05-06 08:30:45" << 0 << 0 << "08:30:05" << true;
+        QTest::newRow("missed earlier") << "2024-05-06 08:30:00" << 0 << 0 << "11:02:00" << true;
+        QTest::newRow("stored without seconds") << "2024-05-06 08:30" << 0 << 0 << "08:30:00" << true;
+        QTest::newRow("task done") << "2024-05-06 08:30:00" << 100 << 0 << "09:00:00" << false;
+        QTest::newRow("already fired") << "2024-05-06 08:30:00" << 0 << 1 << "09:00:00" << false;
+        QTest::newRow("no date") << "" << 0 << 0 << "09:00:00" << false;
+    }
+    void taskReminder()
+    {
+        QFETCH(QString, due);
+        QFETCH(int, progress);
+        QFETCH(int, fired);
+        QFETCH(QString, now);
+        QFETCH(bool, fires);
+        TestAccount acc;
+        FixedClock clock(at(now));
+        const qint64 id = addTaskReminder("交报告", due, progress, fired, 7, "ring.wav");
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QCOMPARE(poller.PollReminders(), fires ? 1 : 0);
+        QCOMPARE(sink.list.size(), fires ? 1 : 0);
+        QCOMPARE(sink.caption, fires ? QStringLiteral("1 个提醒") : QStringLiteral("0 个提醒"));
+        QCOMPARE(sink.plays, fires ? 1 : 0);
+        QCOMPARE(sink.shows, fires ? 1 : 0);
+        if (!fires) return;
+        const ReminderEntry& e = sink.list.first();
+        QCOMPARE(e.caption, QStringLiteral("交报告"));
+        QCOMPARE(e.timeText, due);
+        QCOMPARE(e.image, 0);
+        QCOMPARE(e.record.Id, QStringLiteral("7"));
+        QCOMPARE(e.record.Kind, int(TIQTask));
+        QCOMPARE(e.sound, QStringLiteral("ring.wav"));
+        QCOMPARE(value("select gqwtx from rwtable where id=?", {id}).toInt(), 1);
+        clock.advance(15);
+        QCOMPARE(poller.PollReminders(), 0);
+        clock.advance(24 * 3600);
+        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(sink.list.size(), 1);
+    }
+
+    // Schedule occurrences: at alarmdate, or myfield2 x myfield3 seconds
+    // before the start whatever alarmdate says.
+    void scheduleReminder_data()
+    {
+        QTest::addColumn<bool>("advance");
+        QTest::addColumn<int>("amount");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<bool>("alarm");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<bool>("fires");
+        // start 10:00, alarmdate 07:00
+        QTest::newRow("at alarmdate") << false << 0 << 0 << true << "07:00:00" << true;
+        QTest::newRow("before alarmdate") << false << 0 << 0 << true << "06:59:59" << false;
+        QTest::newRow("no reminder") << false << 0 << 0 << false << "09:50:00" << false;
+        QTest::newRow("15 min ahead, 09:44") << true << 15 << 60 << true << "09:44:59" << false;
+        QTest::newRow("15 min ahead, 09:45") << true << 15 << 60 << true << "09:45:00" << true;
+        QTest::newRow("15 min ahead ignores alarmdate") << true << 15 << 60 << true << "07:30:00" << false;
+        QTest::newRow("2 hours ahead") << true << 2 << 3600 << true << "08:00:00" << true;
+        QTest::newRow("1 day ahead: fired since the day before") << true << 1 << 86400 << true << "00:00:00" << true;
+        QTest::newRow("no unit: at the start") << true << 15 << 0 << true << "10:00:00" << true;
+        QTest::newRow("no unit: not before") << true << 15 << 0 << true << "09:59:00" << false;
+    }
+    void scheduleReminder()
+    {
+        QFETCH(bool, advance);
+        QFETCH(int, amount);
+        QFETCH(int, unit);
+        QFETCH(bool, alarm);
+        QFETCH(QString, now);
+        QFETCH(bool, fires);
+        TestAccount acc;
+        FixedClock clock(at(now));
+        const qint64 id = addOccurrence("周会", "2024-05-06 07:00:00", "2024-05-06 10:00:00", advance, amount, unit,
+                                        "s.wav", 30, alarm);
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QCOMPARE(poller.PollReminders(), fires ? 1 : 0);
+        if (!fires) return;
+        const ReminderEntry& e = sink.list.first();
+        QCOMPARE(e.timeText, QStringLiteral("2024-05-06 07:00:00"));
+        QCOMPARE(e.image, 1);
+        QCOMPARE(e.record.Id, QString::number(id));
+        QCOMPARE(e.record.GroupId, QStringLiteral("42"));
+        QCOMPARE(e.record.Progress, 30);
+        QCOMPARE(e.record.Kind, int(TIQSchedule));
+        clock.advance(60);
+        QCOMPARE(poller.PollReminders(), 0);
+    }
+
+    // Advance reminders of different leads: the longest lead decides how far
+    // ahead the poll looks, every row fires at its own moment.
+    void advanceLeadsOfDifferentLengths()
+    {
+        TestAccount acc;
+        addOccurrence("明天的会", "", "2024-05-07 10:00:00", true, 1, 86400);
+        addOccurrence("今天的会", "", "2024-05-06 10:00:00", true, 15, 60);
+        addOccurrence("后天的会", "", "2024-05-08 10:00:00", true, 2, 60);
+        addOccurrence("之后提醒", "", "2024-05-06 08:00:00", true, -30, 60);
+        FixedClock clock(at("08:29:00"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QStringList firedAt;
+        for (int tick = 0; tick < 4 * 120; ++tick) {
+            if (poller.PollReminders() > 0) firedAt << Clock::now().toString("HH:mm") + " " + sink.list.first().caption;
+            clock.advance(15);
+        }
+        QCOMPARE(firedAt, (QStringList{"08:30 之后提醒", "09:45 今天的会", "10:00 明天的会"}));
+    }
+
+    // Contact reminders fire only within their own minute.
+    void contactReminderOnlyInItsMinute()
+    {
+        TestAccount acc;
+        {
+            IniFile ini(ConfigIniPath());
+            ini.writeString("USERSET", "vidfilename", " /snd/contact.wav ");
+        }
+        exec("insert into usertable (title,alarmtime,groupid,gqwtx) values ('回电话','2024-05-06 08:30:00',5,0)");
+        exec("insert into usertable (title,alarmtime,groupid,gqwtx) values ('约饭','2024-05-06 08:31:00',6,0)");
+        FixedClock clock(at("08:31:20"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QCOMPARE(poller.PollReminders(), 1);
+        QCOMPARE(captions(sink), QStringList{"约饭"});
+        QCOMPARE(sink.list.first().record.Id, QStringLiteral("6"));
+        QCOMPARE(sink.list.first().record.Kind, int(TIQContact));
+        QCOMPARE(sink.list.first().image, 2);
+        QCOMPARE(sink.sound, QStringLiteral("/snd/contact.wav"));
+        // The passed one stays unfired and never comes back.
+        QCOMPARE(value("select gqwtx from usertable where groupid=5").toInt(), 0);
+        clock.advance(3600);
+        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(ContactReminderSound(), QStringLiteral("/snd/contact.wav"));
+        {
+            IniFile ini(ConfigIniPath());
+            ini.deleteKey("USERSET", "vidfilename");
+        }
+        QCOMPARE(ContactReminderSound(), AppDir() + "res/sound/DefaultAlarm.wav");
+    }
+
+    void inbasketReminder()
+    {
+        TestAccount acc;
+        exec("insert into usernote (keyid,nodetitle,txtime,gqwtx,soundfile) values (11,'买票','2024-05-06 08:00:00',0,'t.wav')");
+        exec("insert into usernote (keyid,nodetitle,txtime,gqwtx) values (12,'无时间',null,0)");
+        exec("insert into usernote (keyid,nodetitle,txtime,gqwtx) values (13,'明天','2024-05-07 08:00:00',0)");
+        FixedClock clock(at("08:00:30"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QCOMPARE(poller.PollReminders(), 1);
+        QCOMPARE(sink.list.first().record.Id, QStringLiteral("11"));
+        QCOMPARE(sink.list.first().record.Kind, int(TIQInbasket));
+        QCOMPARE(sink.list.first().image, 4);
+        QCOMPARE(poller.PollReminders(), 0);
+    }
+
+    // Two rows in one tick: the later-fetched one is on top, the sound is the
+    // last non-empty one, the caption counts the list.
+    void severalInOneTick()
+    {
+        TestAccount acc;
+        addOccurrence("早", "2024-05-06 08:00:00", "2024-05-06 09:00:00", false, 0, 0, "first.wav");
+        addOccurrence("晚", "2024-05-06 08:05:00", "2024-05-06 09:00:00", false, 0, 0, "");
+        addTaskReminder("更早", "2024-05-06 07:00:00", 0, 0, 3, "task.wav");
+        FixedClock clock(at("08:10:00"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QCOMPARE(poller.PollReminders(), 3);
+        QCOMPARE(captions(sink), (QStringList{"晚", "早", "更早"}));
+        QCOMPARE(sink.sound, QStringLiteral("first.wav"));
+        QCOMPARE(sink.caption, QStringLiteral("3 个提醒"));
+        QCOMPARE(sink.plays, 1);
+    }
+
+    // With no account open neither poll asks for the pop-up.
+    void noAccountNoPopup()
+    {
+        TestAccount acc;
+        addTaskReminder("x", "2024-05-06 08:00:00");
+        FixedClock clock(at("09:00:00"));
+        Database closed;
+        int asked = 0;
+        FakeSink sink;
+        ReminderPoller poller([&] { ++asked; return &sink; }, [&] { return &closed; });
+        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(poller.PollMemos(), 0);
+        QCOMPARE(asked, 0);
+        QVERIFY(sink.caption.isEmpty());
+        QVERIFY(poller.LastMemoPollMinute.isEmpty());
+        // Through the data module's timers too.
+        ReminderPoller installed([&] { ++asked; return &sink; });
+        InstallReminderPoller(*acc.data(), installed);
+        acc.data()->dbConnection.close();
+        acc.data()->alarmTimerTimer();
+        acc.data()->Timer1Timer();
+        QCOMPARE(asked, 0);
+        acc.data()->onReminderPoll = nullptr;
+        acc.data()->onMemoPoll = nullptr;
+    }
+
+    void installedPollsRunOnTheTimers()
+    {
+        TestAccount acc;
+        addTaskReminder("x", "2024-05-06 08:00:00");
+        addMemo("m", "2024-05-06 08:00:00", 0);
+        FixedClock clock(at("09:00:00"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        InstallReminderPoller(*acc.data(), poller);
+        acc.data()->alarmTimerTimer();
+        QCOMPARE(captions(sink), QStringList{"x"});
+        acc.data()->Timer1Timer();
+        QCOMPARE(captions(sink), (QStringList{"m", "x"}));
+        acc.data()->onReminderPoll = nullptr;
+        acc.data()->onMemoPoll = nullptr;
+    }
+
+    // One-time memos: due this minute fires whatever its flag; earlier only
+    // when not fired; one pass per minute.
+    void oneTimeMemo_data()
+    {
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<int>("fired");
+        QTest::addColumn<bool>("fires");
+        QTest::newRow("this minute") << "2024-05-06 08:30:00" << 0 << true;
+        QTest::newRow("this minute, fired in an earlier run") << "2024-05-06 08:30:00" << 1 << true;
+        QTest::newRow("earlier, not fired") << "2024-05-06 07:00:00" << 0 << true;
+        QTest::newRow("earlier, fired") << "2024-05-06 07:00:00" << 1 << false;
+        QTest::newRow("later") << "2024-05-06 08:45:00" << 0 << false;
+    }
+    void oneTimeMemo()
+    {
+        QFETCH(QString, due);
+        QFETCH(int, fired);
+        QFETCH(bool, fires);
+        TestAccount acc;
+        const qint64 id = addMemo("备忘", due, fired);
+        FixedClock clock(at("08:30:10"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QCOMPARE(poller.PollMemos(), fires ? 1 : 0);
+        QCOMPARE(poller.LastMemoPollMinute, QStringLiteral("2024-05-06 08:30"));
+        QCOMPARE(sink.caption, QString::number(sink.list.size()) + " 个提醒");
+        if (fires) {
+            QCOMPARE(sink.list.first().record.Id, QString::number(id));
+            QCOMPARE(sink.list.first().record.Kind, int(TIQMemo));
+            QCOMPARE(sink.list.first().image, 3);
+            QCOMPARE(sink.list.first().timeText, due);
+            QCOMPARE(value("select gqwtx from newnote where keyid=?", {id}).toInt(), 1);
+        }
+        clock.advance(30);
+        QCOMPARE(poller.PollMemos(), 0); // same minute
+        clock.advance(60);
+        QCOMPARE(poller.PollMemos(), 0); // fired rows stay fired
+    }
+
+    // An interval memo 08:00-18:00 every 30 minutes fires at 08:00, 08:30 ...
+    // 18:00 and at no other minute of the day; with jgfz 0 never.
+    void intervalMemo_data()
+    {
+        QTest::addColumn<int>("every");
+        QTest::addColumn<QStringList>("expected");
+        QStringList half;
+        for (int m = 8 * 60; m <= 18 * 60; m += 30) half << QTime(m / 60, m % 60).toString("HH:mm");
+        QTest::newRow("every 30") << 30 << half;
+        QTest::newRow("every 0") << 0 << QStringList();
+        QTest::newRow("negative") << -5 << QStringList();
+    }
+    void intervalMemo()
+    {
+        QFETCH(int, every);
+        QFETCH(QStringList, expected);
+        TestAccount acc;
+        addMemo("喝水", QVariant(), 0, true, "08:00:00", "18:00:00", every);
+        FixedClock clock(at("00:00:20"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QStringList firedAt;
+        for (int minute = 0; minute < 24 * 60; ++minute) {
+            for (int tick = 0; tick < 4; ++tick) { // four 15-second ticks a minute
+                if (poller.PollMemos() > 0) firedAt << Clock::now().toString("HH:mm");
+                clock.advance(15);
+            }
+        }
+        QCOMPARE(firedAt, expected);
+        if (!expected.isEmpty()) {
+            QCOMPARE(sink.list.first().timeText, QStringLiteral("2024-05-06 18:00"));
+            QCOMPARE(sink.list.first().caption, QStringLiteral("喝水"));
+        }
+        // Every row inside its window is marked fired, fired or not.
+        QCOMPARE(value("select gqwtx from newnote").toInt(), 1);
+    }
+
+    // A row whose fired mark cannot be written does not stop the others and
+    // is shown once, not on every tick.
+    void badRowDoesNotStopThePass()
+    {
+        TestAccount acc;
+        addTaskReminder("一", "2024-05-06 08:00:00");
+        addTaskReminder("坏", "2024-05-06 08:01:00");
+        addTaskReminder("三", "2024-05-06 08:02:00");
+        addOccurrence("日程", "2024-05-06 08:03:00", "2024-05-06 09:00:00", false, 0, 0);
+        QVERIFY(exec("create trigger keep_bad before update on rwtable when old.rctitle='坏' "
+                     "begin select raise(abort, 'row is locked'); end"));
+        FixedClock clock(at("08:10:00"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QCOMPARE(poller.PollReminders(), 4);
+        QCOMPARE(captions(sink), (QStringList{"日程", "三", "坏", "一"}));
+        QCOMPARE(value("select count(*) from rwtable where gqwtx=1").toInt(), 2);
+        QCOMPARE(value("select gqwtx from rctable").toInt(), 1);
+        clock.advance(15);
+        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(sink.list.size(), 4);
+        // A later row of the same table still fires.
+        addTaskReminder("四", "2024-05-06 08:10:00");
+        QCOMPARE(poller.PollReminders(), 1);
+        QCOMPARE(sink.list.first().caption, QStringLiteral("四"));
+    }
+
+    // A failing statement skips its own step only.
+    void failingStepSkipsOnlyItself()
+    {
+        TestAccount acc;
+        addOccurrence("日程", "2024-05-06 08:03:00", "2024-05-06 09:00:00", false, 0, 0);
+        exec("insert into usernote (keyid,nodetitle,txtime,gqwtx) values (1,'收集','2024-05-06 08:00:00',0)");
+        QVERIFY(exec("drop table rwtable"));
+        FixedClock clock(at("08:10:00"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QCOMPARE(poller.PollReminders(), 2);
+        QCOMPARE(captions(sink), (QStringList{"收集", "日程"}));
+    }
+
+    // The daily contact-date check: solar and lunar birthdays and
+    // anniversaries of today and those whose days of notice begin today,
+    // appended at the end, once per lunar day of the run.
+    void contactDates()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("first");
+        FixedClock clock(at("09:00:00"));
+        // A stand-in calendar: the lunar date is the solar one 38 days earlier.
+        auto lunar = [](const QDate& d) { return d.addDays(-38).toString("MM-dd"); };
+        const QString today = lunar(Day);
+        auto contact = [](const QString& name, bool plain, const QVariantMap& v) {
+            QStringList cols{"uname", "kzfield2"};
+            QVariantList vals{plain ? name : EncryptHex(name), plain ? "2" : ""};
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                cols << it.key();
+                vals << it.value();
+            }
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i) marks << "?";
+            QVERIFY(exec("insert into userinfo (" + cols.join(',') + ",nodetype) values (" + marks.join(',') + ",2)", vals));
+        };
+        contact("张三", true, {{"udtfmt", "阴历"}, {"srtxsj", 3}, {"srmd", lunar(Day.addDays(3))}, {"uhsr", "x"}});
+        contact("李四", false, {{"udtfmt", "阴历"}, {"srtxsj", 0}, {"srmd", today}, {"uhsr", "三月廿八"}});
+        contact("王五", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"glrq", "1990-05-06 00:00:00"}});
+        contact("赵六", true, {{"udtfmt", "阳历阴历"}, {"srtxsj", 3}, {"glrq", "1991-05-09 00:00:00"},
+                              {"srmd", "01-01"}});
+        contact("孙七", true, {{"jnrfmt", "阳历"}, {"jnrtxsj", 2}, {"ujhjnr", "05-08"}});
+        contact("周八", true, {{"jnrfmt", "阳历阴历"}, {"jnrtxsj", 5}, {"jnrmd", lunar(Day.addDays(5))}});
+        contact("吴九", true, {{"jnrfmt", "阴历"}, {"jnrtxsj", 0}, {"jnrmd", today}, {"jnrylrq", "三月廿八"}});
+        // Not today: notice days that do not begin today, another calendar,
+        // no days of notice at all.
+        contact("郑十", true, {{"udtfmt", "阴历"}, {"srtxsj", 3}, {"srmd", today}});
+        contact("钱一", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"srmd", today}, {"glrq", "1990-05-07"}});
+        contact("冯二", true, {{"udtfmt", "阴历"}, {"srmd", today}});
+        contact("陈三", true, {{"jnrfmt", "阴历"}, {"jnrtxsj", 0}, {"ujhjnr", "05-06"}});
+
+        FakeSink sink;
+        sink.addReminder(entry("已有"), true);
+        sink.caption = "1 个提醒";
+        ReminderPoller poller([&] { return &sink; });
+        poller.ContactSound = [] { return QStringLiteral("/snd/birthday.wav"); };
+        poller.LunarMonthDay = lunar;
+        QCOMPARE(poller.CheckBirthdays(), 7);
+        QCOMPARE(captions(sink), (QStringList{"已有", "王五-今日阳历生日", "赵六-3天后阳历生日", "李四-今日阴历生日",
+                                              "吴九-今日阴历纪念日", "孙七-2天后阳历纪念日", "张三-3天后阴历生日",
+                                              "周八-5天后阴历纪念日"}));
+        QCOMPARE(sink.list[1].timeText, QStringLiteral("1990-05-06 00:00:00"));
+        QCOMPARE(sink.list[3].timeText, QStringLiteral("三月廿八"));
+        QCOMPARE(sink.list[4].timeText, QStringLiteral("三月廿八"));
+        QCOMPARE(sink.list[5].timeText, QStringLiteral("05-08"));
+        QCOMPARE(sink.list[6].timeText, lunar(Day.addDays(3)));
+        for (int i = 1; i < sink.list.size(); ++i) {
+            QCOMPARE(sink.list[i].image, 1);
+            QCOMPARE(sink.list[i].record.Kind, int(TIQContact));
+        }
+        QCOMPARE(sink.sound, QStringLiteral("/snd/birthday.wav"));
+        QCOMPARE(sink.plays, 1);
+        QCOMPARE(sink.shows, 1);
+        QCOMPARE(sink.caption, QStringLiteral("1 个提醒")); // not the check's business
+        QCOMPARE(poller.LastBirthdayCheckDay, today);
+        QCOMPARE(value("select count(*) from userinfo where kzfield2 is null").toInt(), 0);
+
+        // Later the same day, also after switching account: nothing.
+        clock.advance(3 * 3600);
+        QCOMPARE(poller.CheckBirthdays(), 0);
+        TestAccount second("second");
+        contact("新人", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"glrq", "1990-05-06 00:00:00"}});
+        QCOMPARE(poller.CheckBirthdays(), 0);
+        // The next lunar day lists the account open then.
+        clock.advance(24 * 3600);
+        QCOMPARE(poller.CheckBirthdays(), 0);
+        QCOMPARE(poller.LastBirthdayCheckDay, lunar(Day.addDays(1)));
+        contact("明天", true, {{"udtfmt", "阳历"}, {"srtxsj", 0}, {"glrq", "1990-05-08 00:00:00"}});
+        clock.advance(24 * 3600);
+        QCOMPARE(poller.CheckBirthdays(), 1);
+        QCOMPARE(sink.list.last().caption, QStringLiteral("明天-今日阳历生日"));
+    }
+
+    void contactDatesNeedAnOpenAccount()
+    {
+        TestAccount acc;
+        FixedClock clock(at("09:00:00"));
+        exec("insert into userinfo (uname,kzfield2,udtfmt,srtxsj,glrq) values ('王五','2','阳历',0,'1990-05-06')");
+        Database closed;
+        int asked = 0;
+        FakeSink sink;
+        ReminderPoller poller([&] { ++asked; return &sink; }, [&] { return &closed; });
+        poller.LunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
+        QCOMPARE(poller.CheckBirthdays(), 0);
+        QCOMPARE(asked, 0);
+        QVERIFY(poller.LastBirthdayCheckDay.isEmpty());
+        // Nothing to list: the pop-up is not needed.
+        ReminderPoller open([&] { ++asked; return &sink; });
+        open.LunarMonthDay = [](const QDate& d) { return d.addDays(-1).toString("MM-dd"); };
+        exec("delete from userinfo");
+        QCOMPARE(open.CheckBirthdays(), 0);
+        QCOMPARE(asked, 0);
+    }
+
+    // Every poll statement reads an index, never the whole table.
+    void statementsUseIndexes()
+    {
+        TestAccount acc;
+        const QStringList statements = ReminderPoller::StatementTexts();
+        QCOMPARE(statements.size(), 9);
+        for (const QString& sql : statements) {
+            QVariantList params;
+            for (int i = 0; i < sql.count('?'); ++i) params << QStringLiteral("2024-05-06 08:00");
+            // RunSql opens only statements that begin with select: ask the
+            // connection directly.
+            QStringList plan;
+            Database& db = Db();
+            if (sqlite3_stmt* st = db.prepare("explain query plan " + sql, params)) {
+                while (sqlite3_step(st) == SQLITE_ROW) plan << Database::columnValue(st, 3).toString();
+                db.release(st);
+            }
+            const QString text = plan.join(" | ");
+            QVERIFY2(!plan.isEmpty(), qPrintable(sql));
+            QVERIFY2(text.contains("USING INDEX") || text.contains("USING COVERING INDEX") ||
+                         text.contains("USING INTEGER PRIMARY KEY"),
+                     qPrintable(sql + "\n" + text));
+            // The interval memos inside their window are many: read from the index alone.
+            if (sql.contains("jgfz")) QVERIFY2(text.contains("COVERING INDEX"), qPrintable(sql + "\n" + text));
+            // Only the due rows may be sorted; no table is read whole. The
+            // longest advance lead is the first entry of its index.
+            for (const QString& line : plan) {
+                if (!line.startsWith("SCAN")) continue;
+                QVERIFY2(line == "SCAN TABLE rctable USING INDEX ix_rctable_lead" && sql.contains("limit 1"),
+                         qPrintable(sql + "\n" + text));
+            }
+        }
+    }
+};
+
+QM_TEST_MAIN(TestReminderPoll)
+#include "tst_reminderpoll.moc"

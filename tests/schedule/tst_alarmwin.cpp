@@ -1,0 +1,561 @@
+// The reminder pop-up filled by the polls, its commands, its sound and the
+// reminder action dialog.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/RunSql.h"
+#include "platform/SoundPlayer.h"
+#include "schedule/AlarmListModel.h"
+#include "schedule/ReminderAction.h"
+#include "schedule/Schedule.h"
+#include "schedule/TfrmFormfile.h"
+#include "schedule/Tfrmalarmwin.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+
+namespace {
+
+const QDateTime Morning(QDate(2024, 5, 6), QTime(8, 10, 0));
+
+bool exec(const QString& sql, const QVariantList& params = {})
+{
+    SqlQuery q(&Db());
+    return RunSql(q, sql, params);
+}
+
+QVariant value(const QString& sql, const QVariantList& params = {})
+{
+    SqlQuery q(&Db());
+    return RunSql(q, sql, params) && !q.eof() ? q.value(0) : QVariant();
+}
+
+QString touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("RIFF");
+    return path;
+}
+
+ReminderEntry entry(int kind, const QString& id, const QString& caption = QStringLiteral("提醒"),
+                    const QString& sound = {})
+{
+    ReminderEntry e;
+    e.caption = caption;
+    e.timeText = QStringLiteral("2024-05-06 08:00:00");
+    e.record.Kind = kind;
+    e.record.Id = id;
+    e.sound = sound;
+    return e;
+}
+
+QPushButton* button(QWidget* w, const QString& text)
+{
+    return TestWidgets::findByText<QPushButton>(w, text);
+}
+
+} // namespace
+
+class TestAlarmWin : public QObject {
+    Q_OBJECT
+
+    QStringList played; // files the sound player was given ("" = stopped)
+    QStringList ran;    // programs started
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        ReleaseAlarmWindow();
+        played.clear();
+        ran.clear();
+        SoundPlayer::setHook([this](const QString& f) { played << f; });
+        ReminderAction::SetRunner([this](const QString& f) { ran << f; return true; });
+        for (int k = 1; k <= 5; ++k) SetReminderOpener(k, nullptr);
+    }
+    void cleanup()
+    {
+        ReleaseAlarmWindow();
+        SoundPlayer::setHook(nullptr);
+        ReminderAction::SetRunner(nullptr);
+        TfrmFormfile::setFileChooser(nullptr);
+        OnReminderTaskDone() = nullptr;
+        OnReminderOccurrenceDone() = nullptr;
+    }
+
+    // The installed polls create the pop-up, list the later-fetched row on
+    // top, play the last non-empty sound and count the list in the caption.
+    void pollsFillThePopup()
+    {
+        TestAccount acc;
+        InstallDefaultSounds();
+        FixedClock clock(Morning);
+        exec("insert into rctable (rctitle,alarmdate,isalarm,gqwtx,myfield1,groupid,soundfile,rwjindw) "
+             "values ('早会','2024-05-06 08:00:00',1,0,0,9,'Bell.wav',0)");
+        exec("insert into rctable (rctitle,alarmdate,isalarm,gqwtx,myfield1,groupid,soundfile,rwjindw) "
+             "values ('午会','2024-05-06 08:05:00',1,0,0,9,'',100)");
+        InstallReminderPolls(acc.data());
+        QVERIFY(!AlarmWindow(false));
+        acc.data()->alarmTimerTimer();
+        Tfrmalarmwin* w = AlarmWindow(false);
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("2 个提醒"));
+        AlarmListModel* m = w->model();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->data(m->index(0, 0)).toString(), QStringLiteral("午会"));
+        QCOMPARE(m->data(m->index(0, 1)).toString(), QStringLiteral("2024-05-06 08:05:00"));
+        QCOMPARE(m->data(m->index(1, 0)).toString(), QStringLiteral("早会"));
+        QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("主题"));
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("提醒时间"));
+        // An occurrence already done when it fired is drawn struck out.
+        QVERIFY(m->data(m->index(0, 0), Qt::FontRole).value<QFont>().strikeOut());
+        QVERIFY(!m->data(m->index(1, 0), Qt::FontRole).isValid());
+        QCOMPARE(played, QStringList{AppDir() + "res/sound/Bell.wav"});
+
+        // Later ticks add nothing but keep the caption up to date.
+        w->close();
+        clock.advance(15);
+        acc.data()->alarmTimerTimer();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(w->windowTitle(), QStringLiteral("2 个提醒"));
+        acc.data()->onReminderPoll = nullptr;
+        acc.data()->onMemoPoll = nullptr;
+    }
+
+    void noAccountLeavesThePopupAlone()
+    {
+        TestAccount acc;
+        exec("insert into rwtable (rctitle,alarmdate,rwjindw,gqwtx,groupid) values ('x','2024-05-06 08:00:00',0,0,1)");
+        FixedClock clock(Morning);
+        InstallReminderPolls(acc.data());
+        acc.data()->dbConnection.close();
+        acc.data()->alarmTimerTimer();
+        acc.data()->Timer1Timer();
+        QVERIFY(!AlarmWindow(false));
+        acc.data()->onReminderPoll = nullptr;
+        acc.data()->onMemoPoll = nullptr;
+    }
+
+    // The contact-date check appends to the pop-up and leaves its caption.
+    void contactDatesAppend()
+    {
+        TestAccount acc;
+        FixedClock clock(Morning);
+        exec("insert into userinfo (uname,kzfield2,udtfmt,srtxsj,glrq,nodetype) values ('王五','2','阳历',0,'1990-05-06',2)");
+        QCOMPARE(CheckBirthdays(), 0); // no calendar yet
+        QVERIFY(!AlarmWindow(false));
+        SetLunarMonthDay([](const QDate& d) { return d.toString("MM-dd"); });
+        Tfrmalarmwin* w = AlarmWindow();
+        w->addReminder(entry(TIQTask, "1", "任务"), true);
+        w->setReminderCaption("1 个提醒");
+        QCOMPARE(CheckBirthdays(), 1);
+        QCOMPARE(w->model()->rowCount(), 2);
+        QCOMPARE(w->model()->entry(1).caption, QStringLiteral("王五-今日阳历生日"));
+        QCOMPARE(w->model()->entry(1).image, 1);
+        QCOMPARE(w->windowTitle(), QStringLiteral("1 个提醒"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(CheckBirthdays(), 0); // once a day
+        SetLunarMonthDay(nullptr);
+    }
+
+    // 再次提醒: hides, stops the sound, shows again with the last sound after
+    // the chosen time; nothing chosen or a typed text is 5 minutes.
+    void snooze_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("nothing chosen") << -1 << QString() << 300;
+        QTest::newRow("typed text") << -1 << "7分钟" << 300;
+        QTest::newRow("chosen then typed over") << 8 << "4小时以后" << 300;
+        QTest::newRow("5分钟") << 0 << QString() << 300;
+        QTest::newRow("45分钟") << 4 << QString() << 2700;
+        QTest::newRow("1小时") << 5 << QString() << 3600;
+        QTest::newRow("4小时") << 8 << QString() << 14400;
+    }
+    void snooze()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, typed);
+        QFETCH(int, seconds);
+        InstallDefaultSounds();
+        Tfrmalarmwin* w = AlarmWindow();
+        QCOMPARE(w->ComboBox1->count(), 9);
+        QCOMPARE(w->ComboBox1->currentIndex(), -1);
+        QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("5分钟"));
+        w->addReminder(entry(TIQTask, "1", "a", "DefaultAlarm.wav"), true);
+        w->PlayReminderSound();
+        w->showReminders();
+        if (index >= 0) w->ComboBox1->setCurrentIndex(index);
+        if (!typed.isNull()) w->ComboBox1->setEditText(typed);
+        played.clear();
+        QVERIFY(TestWidgets::clickButton(w, "再次提醒"));
+        QVERIFY(!w->isVisible());
+        QVERIFY(w->Timer1.isActive());
+        QCOMPARE(w->Timer1.interval(), 1000);
+        QCOMPARE(w->SnoozeSeconds, seconds);
+        QCOMPARE(played, QStringList{QString()}); // the sound was stopped
+        for (int i = 1; i < seconds; ++i) w->Timer1Timer();
+        QVERIFY(!w->isVisible());
+        w->Timer1Timer();
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->Timer1.isActive());
+        QCOMPARE(played.last(), AppDir() + "res/sound/DefaultAlarm.wav");
+        QCOMPARE(w->model()->rowCount(), 1);
+    }
+
+    // 标记完成 on a task: the task and all its reminder occurrences.
+    void markTaskDone()
+    {
+        TestAccount acc;
+        FixedClock clock(Morning);
+        exec("insert into mytask (rctitle,progress,txxxmsg) values ('写周报',20,'进行中')");
+        const qint64 task = Db().lastInsertId();
+        exec("insert into mytask (rctitle,progress) values ('别的',20)");
+        exec("insert into rwtable (rctitle,groupid,rwjindw) values ('r1',?,20)", {task});
+        exec("insert into rwtable (rctitle,groupid,rwjindw) values ('r2',?,20)", {task});
+        exec("insert into rwtable (rctitle,groupid,rwjindw) values ('other',?,20)", {task + 1});
+        qint64 refreshed = -1;
+        OnReminderTaskDone() = [&](qint64 id) { refreshed = id; };
+        Tfrmalarmwin* w = AlarmWindow();
+        w->addReminder(entry(TIQTask, QString::number(task)), true);
+        w->selectRow(0);
+        QPushButton* done = button(w, "标记完成");
+        QVERIFY(done && done->isEnabled());
+        QCOMPARE(done->toolTip(), QStringLiteral("仅支持日程,任务"));
+        done->click();
+        QCOMPARE(value("select progress from mytask where id=?", {task}).toInt(), 100);
+        QCOMPARE(value("select txxxmsg from mytask where id=?", {task}).toString(), QStringLiteral("已完成"));
+        QCOMPARE(value("select Achievetime from mytask where id=?", {task}).toString(),
+                 QStringLiteral("2024-05-06 08:10:00"));
+        QCOMPARE(value("select updatetime from mytask where id=?", {task}).toString(),
+                 QStringLiteral("2024-05-06 08:10:00"));
+        QCOMPARE(value("select count(*) from rwtable where groupid=? and rwjindw=100", {task}).toInt(), 2);
+        QCOMPARE(value("select rwjindw from rwtable where rctitle='other'").toInt(), 20);
+        QCOMPARE(value("select progress from mytask where rctitle='别的'").toInt(), 20);
+        QCOMPARE(refreshed, task);
+        QCOMPARE(w->model()->entry(0).record.Progress, 100);
+        QVERIFY(w->model()->data(w->model()->index(0, 0), Qt::FontRole).value<QFont>().strikeOut());
+        QCOMPARE(w->model()->rowCount(), 1);
+    }
+
+    // 标记完成 on a schedule occurrence: only that rctable row.
+    void markOccurrenceDone()
+    {
+        TestAccount acc;
+        FixedClock clock(Morning);
+        exec("insert into rcmytask (rctitle,progress) values ('例会',0)");
+        const qint64 series = Db().lastInsertId();
+        exec("insert into rctable (rctitle,groupid,rwjindw) values ('一',?,0)", {series});
+        const qint64 first = Db().lastInsertId();
+        exec("insert into rctable (rctitle,groupid,rwjindw) values ('二',?,0)", {series});
+        qint64 refreshed = -1;
+        OnReminderOccurrenceDone() = [&](qint64 id) { refreshed = id; };
+        Tfrmalarmwin* w = AlarmWindow();
+        ReminderEntry e = entry(TIQSchedule, QString::number(first));
+        e.record.GroupId = QString::number(series);
+        w->addReminder(e, true);
+        w->selectRow(0);
+        w->btn1Click();
+        QCOMPARE(value("select rwjindw from rctable where id=?", {first}).toInt(), 100);
+        QCOMPARE(value("select updatetime from rctable where id=?", {first}).toString(),
+                 QStringLiteral("2024-05-06 08:10:00"));
+        QCOMPARE(value("select rwjindw from rctable where rctitle='二'").toInt(), 0);
+        QCOMPARE(value("select progress from rcmytask").toInt(), 0);
+        QCOMPARE(refreshed, first);
+        QCOMPARE(w->model()->entry(0).record.Progress, 100);
+    }
+
+    // Other kinds: nothing in the database, the entry as it was.
+    void markDoneOtherKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("contact") << int(TIQContact);
+        QTest::newRow("memo") << int(TIQMemo);
+        QTest::newRow("in-basket") << int(TIQInbasket);
+    }
+    void markDoneOtherKinds()
+    {
+        QFETCH(int, kind);
+        TestAccount acc;
+        exec("insert into rwtable (rctitle,groupid,rwjindw) values ('r',1,0)");
+        exec("insert into rctable (rctitle,groupid,rwjindw) values ('o',1,0)");
+        exec("insert into mytask (id,rctitle,progress) values (1,'t',0)");
+        Tfrmalarmwin* w = AlarmWindow();
+        w->addReminder(entry(kind, "1"), true);
+        w->selectRow(0);
+        QVERIFY(!button(w, "标记完成")->isEnabled());
+        w->btn1Click();
+        QCOMPARE(w->model()->entry(0).record.Progress, 0);
+        QCOMPARE(value("select count(*) from rwtable where rwjindw=100").toInt(), 0);
+        QCOMPARE(value("select count(*) from rctable where rwjindw=100").toInt(), 0);
+        QCOMPARE(value("select progress from mytask").toInt(), 0);
+    }
+
+    // 清除, 全部清除 and closing.
+    void clearingAndClosing()
+    {
+        Tfrmalarmwin* w = AlarmWindow();
+        w->addReminder(entry(TIQTask, "1", "a"), true);
+        w->addReminder(entry(TIQMemo, "2", "b"), true);
+        w->addReminder(entry(TIQContact, "3", "c"), false);
+        w->showReminders();
+        // Closing (also Esc) hides and keeps the list.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w->ListView1, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->model()->rowCount(), 3);
+        w->showReminders();
+        w->close();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->model()->rowCount(), 3);
+        QCOMPARE(AlarmWindow(false), w);
+
+        w->showReminders();
+        QVERIFY(!button(w, "清除")->isEnabled());
+        w->selectRow(0); // "b"
+        QVERIFY(TestWidgets::clickButton(w, "清除"));
+        QCOMPARE(w->model()->rowCount(), 2);
+        QCOMPARE(w->model()->entry(0).caption, QStringLiteral("a"));
+        // Removing the last entry cancels a running snooze.
+        w->Button1Click();
+        QVERIFY(w->Timer1.isActive());
+        w->selectRow(0);
+        w->Button4Click();
+        QVERIFY(w->Timer1.isActive());
+        w->selectRow(0);
+        w->Button4Click();
+        QCOMPARE(w->model()->rowCount(), 0);
+        QVERIFY(!w->Timer1.isActive());
+
+        // 全部清除 empties, hides and cancels the snooze.
+        w->addReminder(entry(TIQTask, "1"), true);
+        w->addReminder(entry(TIQTask, "2"), true);
+        w->showReminders();
+        w->Button1Click();
+        w->showReminders();
+        QVERIFY(TestWidgets::clickButton(w, "全部清除"));
+        QCOMPARE(w->model()->rowCount(), 0);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->Timer1.isActive());
+    }
+
+    // 打开项目 and a double-click use the kind's opener; kinds without one are
+    // not offered.
+    void openingEntries()
+    {
+        QStringList opened;
+        SetReminderOpener(TIQTask, [&](const QString& id) { opened << "task " + id; });
+        SetReminderOpener(TIQInbasket, [&](const QString& id) { opened << "inbasket " + id; });
+        Tfrmalarmwin* w = AlarmWindow();
+        w->addReminder(entry(TIQMemo, "9"), true);
+        w->addReminder(entry(TIQInbasket, "8"), true);
+        w->addReminder(entry(TIQTask, "7"), true);
+        w->showReminders();
+        QPushButton* open = button(w, "打开项目");
+        QVERIFY(!open->isEnabled()); // nothing selected
+        w->selectRow(0);
+        QVERIFY(open->isEnabled());
+        open->click();
+        w->selectRow(1);
+        w->ListView1->doubleClicked(w->model()->index(1, 0));
+        w->selectRow(2);
+        QVERIFY(!open->isEnabled());
+        w->Button3Click();
+        QCOMPARE(opened, (QStringList{"task 7", "inbasket 8"}));
+        QCOMPARE(w->model()->rowCount(), 3); // opened entries stay
+    }
+
+    // The sound: a path that names no file is looked up by name in
+    // res/sound/; only sound files play; other files run only when the user
+    // chose them as reminder programs, after asking.
+    void playingTheSound()
+    {
+        MsgBoxAnswerer boxes;
+        const QString folder = AppDir() + "res/sound/";
+        touch(folder + "A.WAV");
+        const QString program = touch(TestHome::path() + "bin/remind.sh");
+        const QString text = touch(TestHome::path() + "notes.txt");
+        Tfrmalarmwin* w = AlarmWindow();
+
+        w->SoundPath = "/gone/folder/A.WAV"; // moved: found by name, capitals count as sound
+        w->PlayReminderSound();
+        QCOMPARE(played, QStringList{folder + "A.WAV"});
+        QCOMPARE(w->SoundPath, folder + "A.WAV");
+
+        played.clear();
+        w->SoundPath = "C:\\old\\missing.wav"; // nowhere
+        w->PlayReminderSound();
+        w->SoundPath = QString();
+        w->PlayReminderSound();
+        w->SoundPath = AppDir();
+        w->PlayReminderSound();
+        QVERIFY(played.isEmpty());
+
+        // A program or document named by the data is neither run nor opened.
+        for (const QString& p : {program, text}) {
+            w->SoundPath = p;
+            w->PlayReminderSound();
+            QTest::qWait(20);
+        }
+        QVERIFY(ran.isEmpty());
+        QCOMPARE(boxes.count(), 0);
+
+        // A program the user chose runs after a Yes, not after a No.
+        ReminderAction::AllowProgram(program);
+        QVERIFY(ReminderAction::IsAllowedProgram(program));
+        QVERIFY(!ReminderAction::IsAllowedProgram(text));
+        boxes.queue(QMessageBox::No);
+        w->SoundPath = program;
+        w->PlayReminderSound();
+        QTRY_COMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().contains(program));
+        QVERIFY(ran.isEmpty());
+        boxes.queue(QMessageBox::Yes);
+        w->PlayReminderSound();
+        QTRY_COMPARE(ran, QStringList{QFileInfo(program).canonicalFilePath()});
+        QVERIFY(played.isEmpty());
+    }
+
+    void sounds()
+    {
+        InstallDefaultSounds();
+        const QString folder = AppDir() + "res/sound/";
+        for (const QString& name : DefaultSoundNames()) {
+            QFileInfo fi(folder + name);
+            QVERIFY2(fi.isFile(), qPrintable(name));
+            QVERIFY(fi.size() > 1000 && fi.size() < 200 * 1024);
+        }
+        // An existing file is kept.
+        QFile f(folder + "Bell.wav");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("mine");
+        f.close();
+        InstallDefaultSounds();
+        QCOMPARE(QFileInfo(folder + "Bell.wav").size(), 4);
+
+        QVERIFY(SoundPlayer::isSoundFile("x/A.WAV"));
+        QVERIFY(SoundPlayer::isSoundFile("C:\\snd\\b.Mid"));
+        QVERIFY(!SoundPlayer::isSoundFile("run.exe"));
+        QVERIFY(!SoundPlayer::isSoundFile("wav"));
+        SoundPlayer p;
+        QVERIFY(!p.play(folder + "missing.wav"));
+        QVERIFY(!p.play(touch(TestHome::path() + "tool.sh")));
+        QVERIFY(p.play(folder + "Chime.wav"));
+        QCOMPARE(played.last(), folder + "Chime.wav");
+    }
+
+    // 提醒设置.
+    void presetReminderAction_data()
+    {
+        QTest::addColumn<QString>("file");     // "" = a missing file
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("missing") << QString() << false;
+        QTest::newRow("capital WAV") << "A.WAV" << true;
+        QTest::newRow("midi") << "tune.mid" << true;
+        QTest::newRow("program") << "tool" << false;
+    }
+    void presetReminderAction()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, sound);
+        const QString path = file.isEmpty() ? TestHome::path() + "nowhere/x.wav" : touch(TestHome::path() + file);
+        TfrmFormfile d;
+        QCOMPARE(d.windowTitle(), QStringLiteral("提醒设置"));
+        QVERIFY(!d.RadioButton1->isChecked() && !d.RadioButton2->isChecked());
+        d.PresetReminderAction("  " + path + " ");
+        if (file.isEmpty()) {
+            QVERIFY(d.Edit1->text().isEmpty() && d.Edit2->text().isEmpty());
+            QVERIFY(!d.RadioButton1->isChecked() && !d.RadioButton2->isChecked());
+            QVERIFY(d.ChosenPath().isEmpty());
+            return;
+        }
+        QCOMPARE(d.RadioButton1->isChecked(), sound);
+        QCOMPARE(d.RadioButton2->isChecked(), !sound);
+        QCOMPARE(sound ? d.Edit1->text() : d.Edit2->text(), path);
+        QVERIFY((sound ? d.Edit2->text() : d.Edit1->text()).isEmpty());
+        QCOMPARE(d.ChosenPath(), path);
+    }
+
+    void actionDialogChoosing()
+    {
+        MsgBoxAnswerer boxes;
+        const QString sound = touch(AppDir() + "res/sound/ring.wav");
+        const QString program = touch(TestHome::path() + "tools/alarm-tool");
+        QString offered;
+        QString folderSeen;
+        TfrmFormfile::setFileChooser([&](QWidget*, const QString&, const QString& folder, const QString& filter) {
+            folderSeen = folder;
+            return filter.contains("*.wav") ? sound : program;
+        });
+
+        // 浏览 chooses no radio button: a program picked while nothing is
+        // chosen is returned, a sound picked that way is not.
+        {
+            TfrmFormfile d;
+            d.BrowseSound();
+            QCOMPARE(folderSeen, AppDir() + "res/sound/");
+            QCOMPARE(d.Edit1->text(), sound);
+            QVERIFY(!d.RadioButton1->isChecked());
+            QVERIFY(d.ChosenPath().isEmpty());
+            d.BrowseProgram();
+            QCOMPARE(d.ChosenPath(), program);
+            QVERIFY(!ReminderAction::IsAllowedProgram(program));
+            d.accept();
+            QVERIFY(ReminderAction::IsAllowedProgram(program)); // the user's choice on this machine
+        }
+        {
+            TfrmFormfile d;
+            d.BrowseSound();
+            d.RadioButton1->setChecked(true);
+            QCOMPARE(d.ChosenPath(), sound);
+            // 试听 and 运行 on a sound file play it.
+            d.Listen();
+            QCOMPARE(played.last(), sound);
+            d.PresetReminderAction(sound);
+            d.Edit2->setText(sound);
+            played.clear();
+            d.Run();
+            QCOMPARE(played, (QStringList{QString(), sound})); // the first one stopped, then played again
+            QVERIFY(ran.isEmpty());
+        }
+        {
+            // A program preset from the data and not chosen here is not run
+            // and not allowed by 确定.
+            const QString other = touch(TestHome::path() + "tools/other-tool");
+            TfrmFormfile d;
+            d.PresetReminderAction(other);
+            d.Run();
+            QVERIFY(ran.isEmpty());
+            QCOMPARE(boxes.count(), 0);
+            d.accept();
+            QVERIFY(!ReminderAction::IsAllowedProgram(other));
+            // An allowed program runs from 运行 after a Yes.
+            d.PresetReminderAction(program);
+            boxes.queue(QMessageBox::Yes);
+            d.Run();
+            QCOMPARE(boxes.count(), 1);
+            QCOMPARE(ran, QStringList{QFileInfo(program).canonicalFilePath()});
+        }
+    }
+};
+
+QM_TEST_MAIN(TestAlarmWin)
+#include "tst_alarmwin.moc"
