@@ -1,0 +1,78 @@
+#include "shell/HotKeyTable.h"
+
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+
+#include <QStringList>
+
+const QVector<HotKeyEntry>& HotKeyTable::entries()
+{
+    static const QVector<HotKeyEntry> table = [] {
+        struct Row { const char* name; const char* key; const char* text; const char* group; };
+        static const Row rows[] = {
+            {"打开/隐藏主窗口", "hotkey01", "Alt+Z", "全局"},
+            {"加密隐藏主窗口", "hotkey28", "Alt+X", "全局"},
+            {"显示/隐藏收集器", "hotkey02", "f9", "全局"},
+            {"新建便笺", "hotkey03", "Ctrl+Shift+N", "全局"},
+            {"新建日程", "hotkey04", "Ctrl+Shift+A", "全局"},
+            {"新建任务", "hotkey05", "Ctrl+Shift+K", "全局"},
+            {"新建人脉", "hotkey06", "Ctrl+Shift+C", "全局"},
+            {"新建资料", "hotkey07", "Ctrl+Shift+J", "全局"},
+            {"新建备忘录", "hotkey08", "Ctrl+Shift+M", "全局"},
+            {"墨舟今日", "hotkey09", "Ctrl+1", "模块间切换"},
+            {"工作篮", "hotkey10", "Ctrl+2", "模块间切换"},
+            {"日程表", "hotkey11", "Ctrl+3", "模块间切换"},
+            {"任务", "hotkey12", "Ctrl+4", "模块间切换"},
+            {"人脉", "hotkey13", "Ctrl+5", "模块间切换"},
+            {"日记资料", "hotkey14", "Ctrl+6", "模块间切换"},
+            {"备忘录", "hotkey15", "Ctrl+7", "模块间切换"},
+            {"墨舟资讯", "hotkey16", "Ctrl+8", "模块间切换"},
+            {"天视图", "hotkey17", "Ctrl+D", "日程表"},
+            {"周视图", "hotkey18", "Ctrl+W", "日程表"},
+            {"月视图", "hotkey19", "Ctrl+M", "日程表"},
+            {"搜索视图", "hotkey20", "Ctrl+E", "日程表"},
+            {"到今日", "hotkey21", "Ctrl+T", "日程表"},
+            {"日期转到", "hotkey22", "Ctrl+G", "日程表"},
+            {"任务树", "hotkey23", "Ctrl+T", "任务"},
+            {"待办事项", "hotkey24", "Ctrl+L", "任务"},
+            {"任务搜索", "hotkey25", "Ctrl+E", "任务"},
+            {"隐藏/显示已完成项", "hotkey26", "Ctrl+H", "任务"},
+            {"新建子任务", "hotkey27", "Ctrl+I", "任务"},
+            {"计时器", "hotkey31", "Alt+F9", "全局"},
+        };
+        QVector<HotKeyEntry> out;
+        for (const Row& r : rows)
+            out.append({QString::fromUtf8(r.name), QLatin1String(r.key), QLatin1String(r.text), QString::fromUtf8(r.group)});
+        return out;
+    }();
+    return table;
+}
+
+QStringList HotKeyTable::groups()
+{
+    return {QStringLiteral("全局"), QStringLiteral("模块间切换"), QStringLiteral("日程表"), QStringLiteral("任务")};
+}
+
+const HotKeyEntry* HotKeyTable::find(const QString& name)
+{
+    for (const HotKeyEntry& e : entries())
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+QString HotKeyTable::storedText(const HotKeyEntry& entry)
+{
+    IniFile ini(ConfigIniPath());
+    return ini.readString(QStringLiteral("HotKey"), entry.key, entry.defaultText);
+}
+
+QVector<QPair<QString, QString>> HotKeyTable::effective()
+{
+    IniFile ini(ConfigIniPath());
+    QVector<QPair<QString, QString>> out;
+    for (const HotKeyEntry& e : entries()) {
+        const QString text = ini.readString(QStringLiteral("HotKey"), e.key, e.defaultText);
+        if (!text.isEmpty()) out.append({e.name, text});
+    }
+    return out;
+}
