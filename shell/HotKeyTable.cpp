@@ -3,52 +3,75 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 
-#include <QStringList>
-
 const QVector<HotKeyEntry>& HotKeyTable::entries()
 {
     // Four defaults differ from the old table, where 到今日 and 任务树 shared
     // Ctrl+T with 到今天, 任务搜索 shared Ctrl+E with 搜索视图 and 日期转到
-    // shared Ctrl+G with 新组: a shared key can only ever run the first
-    // command, so each now has a key of its own.
-    static const QVector<HotKeyEntry> table = {
-        {QStringLiteral("打开/隐藏主窗口"), QStringLiteral("hotkey01"), QStringLiteral("Alt+Z")},
-        {QStringLiteral("加密隐藏主窗口"), QStringLiteral("hotkey28"), QStringLiteral("Alt+X")},
-        {QStringLiteral("显示/隐藏收集器"), QStringLiteral("hotkey02"), QStringLiteral("f9")},
-        {QStringLiteral("新建便笺"), QStringLiteral("hotkey03"), QStringLiteral("Ctrl+Shift+N")},
-        {QStringLiteral("新建日程"), QStringLiteral("hotkey04"), QStringLiteral("Ctrl+Shift+A")},
-        {QStringLiteral("新建任务"), QStringLiteral("hotkey05"), QStringLiteral("Ctrl+Shift+K")},
-        {QStringLiteral("新建人脉"), QStringLiteral("hotkey06"), QStringLiteral("Ctrl+Shift+C")},
-        {QStringLiteral("新建资料"), QStringLiteral("hotkey07"), QStringLiteral("Ctrl+Shift+J")},
-        {QStringLiteral("新建备忘录"), QStringLiteral("hotkey08"), QStringLiteral("Ctrl+Shift+M")},
-        {QStringLiteral("墨舟今日"), QStringLiteral("hotkey09"), QStringLiteral("Ctrl+1")},
-        {QStringLiteral("工作篮"), QStringLiteral("hotkey10"), QStringLiteral("Ctrl+2")},
-        {QStringLiteral("日程表"), QStringLiteral("hotkey11"), QStringLiteral("Ctrl+3")},
-        {QStringLiteral("任务"), QStringLiteral("hotkey12"), QStringLiteral("Ctrl+4")},
-        {QStringLiteral("人脉"), QStringLiteral("hotkey13"), QStringLiteral("Ctrl+5")},
-        {QStringLiteral("日记资料"), QStringLiteral("hotkey14"), QStringLiteral("Ctrl+6")},
-        {QStringLiteral("备忘录"), QStringLiteral("hotkey15"), QStringLiteral("Ctrl+7")},
-        {QStringLiteral("墨舟资讯"), QStringLiteral("hotkey16"), QStringLiteral("Ctrl+8")},
-        {QStringLiteral("天视图"), QStringLiteral("hotkey17"), QStringLiteral("Ctrl+D")},
-        {QStringLiteral("周视图"), QStringLiteral("hotkey18"), QStringLiteral("Ctrl+W")},
-        {QStringLiteral("月视图"), QStringLiteral("hotkey19"), QStringLiteral("Ctrl+M")},
-        {QStringLiteral("搜索视图"), QStringLiteral("hotkey20"), QStringLiteral("Ctrl+E")},
-        {QStringLiteral("到今日"), QStringLiteral("hotkey21"), QStringLiteral("Ctrl+Alt+T")},
-        {QStringLiteral("日期转到"), QStringLiteral("hotkey22"), QStringLiteral("Ctrl+Shift+D")},
-        {QStringLiteral("任务树"), QStringLiteral("hotkey23"), QStringLiteral("Ctrl+Shift+T")},
-        {QStringLiteral("待办事项"), QStringLiteral("hotkey24"), QStringLiteral("Ctrl+L")},
-        {QStringLiteral("任务搜索"), QStringLiteral("hotkey25"), QStringLiteral("Ctrl+Shift+E")},
-        {QStringLiteral("隐藏/显示已完成项"), QStringLiteral("hotkey26"), QStringLiteral("Ctrl+H")},
-        {QStringLiteral("新建子任务"), QStringLiteral("hotkey27"), QStringLiteral("Ctrl+I")},
-        {QStringLiteral("计时器"), QStringLiteral("hotkey31"), QStringLiteral("Alt+F9")},
-    };
+    // shared Ctrl+G with 新组: a shared key only ever runs the first command,
+    // so each now has a key of its own.
+    static const QVector<HotKeyEntry> table = [] {
+        struct Row { const char* name; const char* key; const char* text; const char* group; };
+        static const Row rows[] = {
+            {"打开/隐藏主窗口", "hotkey01", "Alt+Z", "全局"},
+            {"加密隐藏主窗口", "hotkey28", "Alt+X", "全局"},
+            {"显示/隐藏收集器", "hotkey02", "f9", "全局"},
+            {"新建便笺", "hotkey03", "Ctrl+Shift+N", "全局"},
+            {"新建日程", "hotkey04", "Ctrl+Shift+A", "全局"},
+            {"新建任务", "hotkey05", "Ctrl+Shift+K", "全局"},
+            {"新建人脉", "hotkey06", "Ctrl+Shift+C", "全局"},
+            {"新建资料", "hotkey07", "Ctrl+Shift+J", "全局"},
+            {"新建备忘录", "hotkey08", "Ctrl+Shift+M", "全局"},
+            {"墨舟今日", "hotkey09", "Ctrl+1", "模块间切换"},
+            {"工作篮", "hotkey10", "Ctrl+2", "模块间切换"},
+            {"日程表", "hotkey11", "Ctrl+3", "模块间切换"},
+            {"任务", "hotkey12", "Ctrl+4", "模块间切换"},
+            {"人脉", "hotkey13", "Ctrl+5", "模块间切换"},
+            {"日记资料", "hotkey14", "Ctrl+6", "模块间切换"},
+            {"备忘录", "hotkey15", "Ctrl+7", "模块间切换"},
+            {"墨舟资讯", "hotkey16", "Ctrl+8", "模块间切换"},
+            {"天视图", "hotkey17", "Ctrl+D", "日程表"},
+            {"周视图", "hotkey18", "Ctrl+W", "日程表"},
+            {"月视图", "hotkey19", "Ctrl+M", "日程表"},
+            {"搜索视图", "hotkey20", "Ctrl+E", "日程表"},
+            {"到今日", "hotkey21", "Ctrl+Alt+T", "日程表"},
+            {"日期转到", "hotkey22", "Ctrl+Shift+D", "日程表"},
+            {"任务树", "hotkey23", "Ctrl+Shift+T", "任务"},
+            {"待办事项", "hotkey24", "Ctrl+L", "任务"},
+            {"任务搜索", "hotkey25", "Ctrl+Shift+E", "任务"},
+            {"隐藏/显示已完成项", "hotkey26", "Ctrl+H", "任务"},
+            {"新建子任务", "hotkey27", "Ctrl+I", "任务"},
+            {"计时器", "hotkey31", "Alt+F9", "全局"},
+        };
+        QVector<HotKeyEntry> out;
+        for (const Row& r : rows)
+            out.append({QString::fromUtf8(r.name), QLatin1String(r.key), QLatin1String(r.text), QString::fromUtf8(r.group)});
+        return out;
+    }();
     return table;
+}
+
+QStringList HotKeyTable::groups()
+{
+    return {QStringLiteral("全局"), QStringLiteral("模块间切换"), QStringLiteral("日程表"), QStringLiteral("任务")};
+}
+
+const HotKeyEntry* HotKeyTable::find(const QString& name)
+{
+    for (const HotKeyEntry& e : entries())
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+QString HotKeyTable::storedText(const HotKeyEntry& entry)
+{
+    IniFile ini(ConfigIniPath());
+    return ini.readString(QStringLiteral("HotKey"), entry.key, entry.defaultText);
 }
 
 QVector<QPair<QString, QString>> HotKeyTable::effective()
 {
-    QVector<QPair<QString, QString>> out;
     IniFile ini(ConfigIniPath());
+    QVector<QPair<QString, QString>> out;
     for (const HotKeyEntry& e : entries()) {
         const QString text = ini.readString(QStringLiteral("HotKey"), e.key, e.defaultText).trimmed();
         if (!text.isEmpty()) out.append({e.name, text});
@@ -73,9 +96,8 @@ bool HotKeyTable::parseGlobal(const QString& text, Qt::KeyboardModifiers& modifi
     if (upper.contains(QLatin1String("ALT"))) modifiers |= Qt::AltModifier;
     if (upper.contains(QLatin1String("SHIFT"))) modifiers |= Qt::ShiftModifier;
     // The key is what follows the modifier words.
-    QStringList parts = text.trimmed().split(QLatin1Char('+'));
     QString keyName;
-    for (const QString& p : parts) {
+    for (const QString& p : text.trimmed().split(QLatin1Char('+'))) {
         const QString u = p.trimmed().toUpper();
         if (u == QLatin1String("CTRL") || u == QLatin1String("ALT") || u == QLatin1String("SHIFT")) continue;
         keyName = p.trimmed();

@@ -1,0 +1,24 @@
+#include "shell/SettingsEvents.h"
+
+#include "shell/Tfrmmain.h"
+
+SettingsEvents::SettingsEvents() { resetHooks(); }
+
+SettingsEvents* SettingsEvents::instance()
+{
+    static SettingsEvents* events = new SettingsEvents;
+    return events;
+}
+
+void SettingsEvents::resetHooks()
+{
+    registerHotKeys = [] {
+        if (Tfrmmain* m = Tfrmmain::instance()) m->RegisterHotKeys();
+    };
+    editCalendarTypes = nullptr;
+}
+
+void SettingsEvents::runRegisterHotKeys()
+{
+    if (registerHotKeys) registerHotKeys();
+}

@@ -1,0 +1,288 @@
+#include "shell/SysSettings.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "core/Backup.h"
+#include "core/DocPassword.h"
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/VclColor.h"
+#include "shell/HotKeyTable.h"
+#include "shell/ProgramSettings.h"
+#include "shell/SettingsEvents.h"
+#include "shell/Tfrmmain.h"
+#include "tasks/Tasks.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QScrollArea>
+#include <optional>
+
+namespace {
+
+const QString SYS = QStringLiteral("SYS");
+const QString TASK = QStringLiteral("TASK");
+const QString USERSET = QStringLiteral("USERSET");
+const QString OTHER = QStringLiteral("other");
+
+QString workWeekKey(int day) { return QStringLiteral("WorkWeek%1").arg(day); }
+QString todoOpenKey(int node) { return QStringLiteral("TaskOpenIndex%1").arg(node); }
+
+// The nearest folder of path that exists; empty when none does.
+QString existingAncestor(QString path)
+{
+    while (!path.isEmpty()) {
+        QFileInfo fi(path);
+        if (fi.exists()) return fi.isDir() ? fi.absoluteFilePath() : QString();
+        const QString up = fi.absolutePath();
+        if (up == path || up == fi.absoluteFilePath()) return {};
+        path = up;
+    }
+    return {};
+}
+
+// The colours of the main window that follow at once.
+void applyMainWindow(const ProgramSettings& p)
+{
+    Tfrmmain* main = Tfrmmain::instance();
+    if (!main) return;
+    if (auto* nav = main->findChild<QScrollArea*>(QStringLiteral("navBar"))) {
+        if (QWidget* bar = nav->widget()) {
+            QPalette pal = bar->palette();
+            pal.setColor(QPalette::Window, p.NavBarColor);
+            bar->setPalette(pal);
+        }
+    }
+    // The task lists take their colours from the values of this run.
+    if (ModuleView* tasks = main->view(ViewKind::Task)) tasks->perSwitch();
+}
+
+} // namespace
+
+int SysSettings::parseSubjectLength(const QString& text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return qBound(10, ok ? n : 0, 100);
+}
+
+QString SysSettings::resolvedBackupFolder() const
+{
+    QString f = QDir::fromNativeSeparators(backupFolder.trimmed());
+    if (f.isEmpty()) return Backup::DefaultBackupDir();
+    if (!f.endsWith(QLatin1Char('/'))) f += QLatin1Char('/');
+    return f;
+}
+
+SysSettings SysSettings::read()
+{
+    SysSettings s;
+    const ProgramSettings& p = Settings();
+    IniFile ini(ConfigIniPath());
+
+    s.autoStart = ini.readBool(SYS, QStringLiteral("SysAutStart"), false);
+    s.remindAfterPassword = ini.readBool(SYS, QStringLiteral("SysPsdOff"), false);
+    s.showCollectorAtStart = ini.readBool(SYS, QStringLiteral("showTopfrm"), true);
+    s.showStatusInfo = ini.readBool(SYS, QStringLiteral("ShowStatusInfo"), true);
+    s.minimizeToTray = ini.readBool(SYS, QStringLiteral("mintoico"), true);
+    s.exitOnClose = ini.readBool(SYS, QStringLiteral("ExitSoft"), true);
+    s.allowManyInstances = ini.readBool(SYS, QStringLiteral("startall"), false);
+    s.showInfoGrid = ini.readBool(SYS, QStringLiteral("ShowInfoGrid"), true);
+    s.startView = ini.readInteger(QStringLiteral("MainWindow"), QStringLiteral("WinViewIndex"), 0);
+    s.listBgColor = ini.readString(SYS, QStringLiteral("ListbgColor"), s.listBgColor);
+    s.navBarColor = ini.readString(SYS, QStringLiteral("LeftBarColor"), s.navBarColor);
+    s.autoStartMinimized = ini.readBool(SYS, QStringLiteral("AutStMin"), true);
+    s.subjectLengthText = QString::number(p.SubjectLength);
+
+    const QString current = p.BackupDir.trimmed();
+    s.backupFolder = current.isEmpty() || AccountService::SamePath(current, Backup::DefaultBackupDir()) ? QString() : current;
+    s.backupMinutes = ini.readInteger(SYS, QStringLiteral("BakTime"), 30);
+    s.backupKeepCount = ini.readInteger(SYS, QStringLiteral("BakCount"), 5);
+    s.autoBackup = p.AutoBackupOn;
+
+    s.todayPage = ini.readInteger(SYS, QStringLiteral("TABPAGEINDEX"), 1);
+    s.todayDayCount = qBound(0, ini.readInteger(USERSET, QStringLiteral("daycount"), 0), 6);
+
+    s.inboxFontName = ini.readString(OTHER, QStringLiteral("Name3"), s.inboxFontName);
+    s.inboxFontSize = ini.readInteger(OTHER, QStringLiteral("Szie3"), s.inboxFontSize);
+    s.docFontName = ini.readString(OTHER, QStringLiteral("Name2"), s.docFontName);
+    s.docFontSize = ini.readInteger(OTHER, QStringLiteral("Szie2"), s.docFontSize);
+    s.memoFontName = ini.readString(OTHER, QStringLiteral("Name4"), s.memoFontName);
+    s.memoFontSize = ini.readInteger(OTHER, QStringLiteral("Szie4"), s.memoFontSize);
+
+    s.showChinaDate = ini.readBool(SYS, QStringLiteral("ShowCh"), true);
+    s.showContactDates = p.ShowContactDates;
+    s.showHolidays = p.ShowHolidays;
+    s.scheduleView = ini.readInteger(SYS, QStringLiteral("ViewType"), 2);
+    s.scheduleBgColor = ini.readString(TASK, QStringLiteral("bgColor"), s.scheduleBgColor);
+    s.scheduleMyBgColor = ini.readString(TASK, QStringLiteral("MybgColor"), s.scheduleMyBgColor);
+    s.todoDoneFontColor = ini.readString(TASK, QStringLiteral("TodoEndFontColor"), s.todoDoneFontColor);
+    for (int d = 0; d < 7; ++d) s.workWeek[d] = ini.readBool(TASK, workWeekKey(d), d >= 1 && d <= 5);
+    s.dayStart = ini.readTime(TASK, QStringLiteral("TimeDayStart"), s.dayStart);
+    s.dayEnd = ini.readTime(TASK, QStringLiteral("TimeDayEnd"), s.dayEnd);
+    s.weekStart = ini.readInteger(TASK, QStringLiteral("WeekStart"), 1);
+
+    s.taskPage = ini.readInteger(SYS, QStringLiteral("ShowModeIndex"), 0);
+    s.todoOrder = ini.readInteger(TASK, QStringLiteral("OrderByIndex"), 0);
+    s.doneFontColor = ini.readString(TASK, QStringLiteral("EndFontColor"), s.doneFontColor);
+    for (int n = 0; n < 6; ++n) s.todoOpenNodes[n] = ini.readBool(SYS, todoOpenKey(n), true);
+    s.openSummary = ini.readBool(TASK, QStringLiteral("opentab1"), true);
+    s.openNotes = ini.readBool(TASK, QStringLiteral("opentab2"), true);
+    s.openAttachments = ini.readBool(TASK, QStringLiteral("opentab3"), true);
+    s.openDelegates = ini.readBool(TASK, QStringLiteral("opentab4"), true);
+    s.autoCheckSubtasks = ini.readBool(TASK, QStringLiteral("autocheck"), true);
+    s.printWithoutStrikeOut = ini.readBool(TASK, QStringLiteral("printStyle"), false);
+
+    s.alarmSound = p.AlarmSoundFile;
+    s.contactQuery = ini.readString(USERSET, QStringLiteral("qvname"), s.contactQuery);
+
+    s.docNeedsPassword = Account().DocNeedsPassword;
+
+    for (const HotKeyEntry& e : HotKeyTable::entries())
+        s.hotKeys.append({e.name, ini.readString(QStringLiteral("HotKey"), e.key, e.defaultText)});
+    return s;
+}
+
+QString SysSettings::validate() const
+{
+    if (!dayStart.isValid() || !dayEnd.isValid() || dayEnd <= dayStart)
+        return QStringLiteral("日程表的结束时间必须晚于开始时间！");
+    if (backupMinutes < 10 || backupMinutes > 600) return QStringLiteral("备份时间间隔应在10到600分钟之间！");
+    if (backupKeepCount < 3 || backupKeepCount > 20) return QStringLiteral("保留备份文件数目应在3到20个之间！");
+    const QString folder = QDir::fromNativeSeparators(backupFolder.trimmed());
+    if (!folder.isEmpty()) {
+        const QString base = QDir::isAbsolutePath(folder) ? existingAncestor(QDir::cleanPath(folder)) : QString();
+        if (base.isEmpty() || !QFileInfo(base).isWritable())
+            return QStringLiteral("备份文件夹“") + backupFolder.trimmed() + QStringLiteral("”无法使用，请重新选择！");
+    }
+    for (const auto& hk : hotKeys) {
+        if (!HotKeyTable::find(hk.first)) return QStringLiteral("快捷键“") + hk.first + QStringLiteral("”不存在！");
+        if (hk.second.isEmpty()) continue;
+        const QKeySequence seq = QKeySequence::fromString(hk.second, QKeySequence::PortableText);
+        if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown)
+            return QStringLiteral("快捷键“") + hk.first + QStringLiteral("：") + hk.second + QStringLiteral("”无法识别！");
+    }
+    for (int size : {inboxFontSize, docFontSize, memoFontSize})
+        if (size <= 0) return QStringLiteral("字体大小设置错误！");
+    return {};
+}
+
+bool SysSettings::write() const
+{
+    // The account's value first, left uncommitted until config.ini is
+    // written: both stick or neither.
+    std::optional<Transaction> t;
+    Database& db = Db();
+    if (Account().AccountOpen && db.isOpen()) {
+        t.emplace(db);
+        if (!t->isActive() || !StoreDocNeedsPassword(docNeedsPassword)) return false;
+    }
+
+    IniFile ini(ConfigIniPath());
+    ini.writeInteger(SYS, QStringLiteral("TABPAGEINDEX"), todayPage);
+    ini.writeBool(TASK, QStringLiteral("autocheck"), autoCheckSubtasks);
+    ini.writeBool(TASK, QStringLiteral("printStyle"), printWithoutStrikeOut);
+    ini.writeInteger(TASK, QStringLiteral("OrderByIndex"), todoOrder);
+    ini.writeString(TASK, QStringLiteral("EndFontColor"), doneFontColor);
+    ini.writeString(TASK, QStringLiteral("TodoEndFontColor"), todoDoneFontColor);
+    ini.writeString(SYS, QStringLiteral("LeftBarColor"), navBarColor);
+    ini.writeInteger(QStringLiteral("MainWindow"), QStringLiteral("WinViewIndex"), startView);
+    ini.writeBool(SYS, QStringLiteral("showTopfrm"), showCollectorAtStart);
+    ini.writeBool(SYS, QStringLiteral("ShowInfoGrid"), showInfoGrid);
+    ini.writeBool(SYS, QStringLiteral("ShowStatusInfo"), showStatusInfo);
+    ini.writeBool(SYS, QStringLiteral("ExitSoft"), exitOnClose);
+    ini.writeBool(SYS, QStringLiteral("AutStMin"), autoStartMinimized);
+    ini.writeBool(SYS, QStringLiteral("mintoico"), minimizeToTray);
+    ini.writeInteger(SYS, QStringLiteral("ShowModeIndex"), taskPage);
+    for (int n = 0; n < 6; ++n) ini.writeBool(SYS, todoOpenKey(n), todoOpenNodes[n]);
+    ini.writeBool(SYS, QStringLiteral("AUTOBak"), autoBackup);
+    ini.writeString(SYS, QStringLiteral("BakPath"), QDir::fromNativeSeparators(backupFolder.trimmed()));
+    ini.writeInteger(SYS, QStringLiteral("BakTime"), backupMinutes);
+    ini.writeInteger(SYS, QStringLiteral("BakCount"), backupKeepCount);
+    ini.writeBool(SYS, QStringLiteral("SysAutStart"), autoStart);
+    ini.writeBool(SYS, QStringLiteral("SysPsdOff"), remindAfterPassword);
+    ini.writeString(USERSET, QStringLiteral("qvname"), contactQuery);
+    ini.writeString(USERSET, QStringLiteral("vidfilename"), alarmSound.trimmed());
+    ini.writeBool(SYS, QStringLiteral("show2"), showContactDates);
+    ini.writeBool(SYS, QStringLiteral("startall"), allowManyInstances);
+    ini.writeBool(SYS, QStringLiteral("show1"), showHolidays);
+    ini.writeBool(SYS, QStringLiteral("ShowCh"), showChinaDate);
+    ini.writeInteger(SYS, QStringLiteral("ViewType"), scheduleView);
+    ini.writeString(TASK, QStringLiteral("bgColor"), scheduleBgColor);
+    ini.writeString(SYS, QStringLiteral("ListbgColor"), listBgColor);
+    ini.writeString(TASK, QStringLiteral("MybgColor"), scheduleMyBgColor);
+    ini.writeTime(TASK, QStringLiteral("TimeDayStart"), dayStart);
+    ini.writeTime(TASK, QStringLiteral("TimeDayEnd"), dayEnd);
+    ini.writeInteger(TASK, QStringLiteral("WeekStart"), weekStart);
+    ini.writeBool(TASK, QStringLiteral("opentab1"), openSummary);
+    ini.writeBool(TASK, QStringLiteral("opentab2"), openNotes);
+    ini.writeBool(TASK, QStringLiteral("opentab3"), openAttachments);
+    ini.writeBool(TASK, QStringLiteral("opentab4"), openDelegates);
+    ini.writeString(OTHER, QStringLiteral("Name2"), docFontName);
+    ini.writeInteger(SYS, QStringLiteral("XFontSzie"), subjectLength());
+    ini.writeInteger(OTHER, QStringLiteral("Szie2"), docFontSize);
+    ini.writeString(OTHER, QStringLiteral("Name3"), inboxFontName);
+    ini.writeInteger(OTHER, QStringLiteral("Szie3"), inboxFontSize);
+    ini.writeString(OTHER, QStringLiteral("Name4"), memoFontName);
+    ini.writeInteger(OTHER, QStringLiteral("Szie4"), memoFontSize);
+    for (int d = 0; d < 7; ++d) ini.writeBool(TASK, workWeekKey(d), workWeek[d]);
+    for (const auto& hk : hotKeys)
+        if (const HotKeyEntry* e = HotKeyTable::find(hk.first)) ini.writeString(QStringLiteral("HotKey"), e->key, hk.second);
+    ini.writeInteger(USERSET, QStringLiteral("daycount"), qBound(0, todayDayCount, 6));
+
+    if (!ini.save()) return false;
+    if (t && !t->commit()) return false;
+    return true;
+}
+
+void SysSettings::apply(const SysSettings& before) const
+{
+    ProgramSettings& p = Settings();
+    p.ExitOnClose = exitOnClose;
+    p.ListBgColor = VclColor::decode(listBgColor, p.ListBgColor);
+    p.NavBarColor = VclColor::decode(navBarColor, p.NavBarColor);
+    p.SubjectLength = subjectLength();
+    p.SubjectHint = ProgramSettings::subjectHintFor(p.SubjectLength);
+    p.BackupDir = resolvedBackupFolder();
+    QDir().mkpath(p.BackupDir);
+    p.BackupMinutes = backupMinutes;
+    p.BackupKeepCount = backupKeepCount;
+    p.AutoBackupOn = autoBackup;
+    p.DoneFontColor = VclColor::decode(doneFontColor, p.DoneFontColor);
+    p.TodoDoneFontColor = VclColor::decode(todoDoneFontColor, p.TodoDoneFontColor);
+    p.ShowHolidays = showHolidays;
+    p.ShowContactDates = showContactDates;
+    const QString sound = alarmSound.trimmed();
+    if (!sound.isEmpty() && QFileInfo(sound).isFile()) p.AlarmSoundFile = sound;
+    p.SysPsdOff = remindAfterPassword;
+    p.ShowTopCollector = showCollectorAtStart;
+    p.ShowModeIndex = taskPage;
+    p.WinViewIndex = startView;
+    p.StartViewCaption = ProgramSettings::startViewCaptionFor(startView);
+    p.MinimizeToTray = minimizeToTray;
+    p.ShowStatusInfo = showStatusInfo;
+    if (Account().AccountOpen) Account().DocNeedsPassword = docNeedsPassword;
+
+    if (TCustomerData* d = TCustomerData::instance()) d->setAutoBackup(autoBackup);
+    Tasks::SetAutoCheckSubtasks(autoCheckSubtasks);
+    applyMainWindow(p);
+    SettingsEvents* events = SettingsEvents::instance();
+    events->runRegisterHotKeys();
+    Q_EMIT events->applied(*this, before);
+    if (showHolidays != before.showHolidays || showContactDates != before.showContactDates)
+        Q_EMIT events->scheduleReloadNeeded();
+}
+
+bool SysSettings::save(const SysSettings& before, QString* message) const
+{
+    QString why = validate();
+    if (why.isEmpty() && !write()) why = QStringLiteral("保存错误！");
+    if (!why.isEmpty()) {
+        if (message) *message = why;
+        return false;
+    }
+    apply(before);
+    return true;
+}

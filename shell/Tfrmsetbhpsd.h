@@ -1,0 +1,19 @@
+#pragma once
+// The documents password dialog ("日记资料加密密码修改"): two masked fields
+// 新密码： and 确认新密码：, 确定 and 取消. The caller reads both fields
+// after OK and decides.
+#include <QDialog>
+
+class QLineEdit;
+
+class Tfrmsetbhpsd : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmsetbhpsd(QWidget* parent = nullptr);
+
+    QString newPassword() const;
+    QString confirmation() const;
+
+    QLineEdit* Edit1; // 新密码：
+    QLineEdit* Edit2; // 确认新密码：
+};

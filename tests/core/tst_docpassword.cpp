@@ -1,0 +1,75 @@
+// The documents password: the forms an account may keep it in, and a change
+// that marks the protected documents anew.
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+
+#include "core/AccountState.h"
+#include "core/DocPassword.h"
+#include "core/InstallSettings.h"
+#include "core/PasswordDigest.h"
+#include "core/TCustomerData.h"
+#include "platform/RunSql.h"
+
+class TestDocPassword : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TestHome::reset(); }
+
+    void storedForms_data()
+    {
+        QTest::addColumn<QString>("docdefpsd"); // as the account keeps it
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("wrong");
+        QTest::newRow("none: the installation default") << "" << DefaultDocPassword() << "123";
+        QTest::newRow("blank: the installation default") << "   " << DefaultDocPassword() << "   ";
+        QTest::newRow("plain text of an earlier version") << "Abc 1" << "Abc 1" << "abc 1";
+        QTest::newRow("digest") << MakePasswordDigest("z9") << "z9" << "Z9";
+    }
+    void storedForms()
+    {
+        QFETCH(QString, docdefpsd);
+        QFETCH(QString, right);
+        QFETCH(QString, wrong);
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        QVERIFY(Db().exec("update usermsg set docdefpsd=?", {docdefpsd}));
+        QVERIFY(acc.open());
+        QVERIFY(VerifyDocPassword(right));
+        QVERIFY(!VerifyDocPassword(wrong));
+        QVERIFY(!VerifyDocPassword(QString()));
+        // The marker is never the password itself.
+        const QString marker = DocProtectionMarker();
+        QVERIFY(IsPasswordDigest(marker));
+        QVERIFY(VerifyPassword(right, marker));
+    }
+
+    void changeMarksProtectedDocuments()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        QVERIFY(Db().exec("delete from usermsg"));
+        QVERIFY(Db().exec("insert into dydoc (id, title, bhpsd) values (1, 'a', '0A1B')"));
+        QVERIFY(Db().exec("insert into dydoc (id, title, bhpsd) values (2, 'b', '  ')"));
+        QVERIFY(ChangeDocPassword("p4ss"));
+        // The row was missing: it is made.
+        const QString stored = Db().scalar("select docdefpsd from usermsg").toString();
+        QCOMPARE(Account().DocPassword, stored);
+        QVERIFY(VerifyPassword("p4ss", stored));
+        QCOMPARE(Db().scalar("select bhpsd from dydoc where id=1").toString(), stored);
+        QCOMPARE(Db().scalar("select bhpsd from dydoc where id=2").toString(), QStringLiteral("  "));
+        QVERIFY(VerifyDocPassword("p4ss"));
+        QVERIFY(!VerifyDocPassword(DefaultDocPassword()));
+    }
+
+    void nothingChangesWithoutAnAccount()
+    {
+        Account().DocPassword.clear();
+        QVERIFY(!ChangeDocPassword("x"));
+        QVERIFY(!StoreDocNeedsPassword(true));
+        QVERIFY(VerifyDocPassword(DefaultDocPassword()));
+    }
+};
+
+QM_TEST_MAIN(TestDocPassword)
+#include "tst_docpassword.moc"

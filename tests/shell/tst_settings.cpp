@@ -1,0 +1,822 @@
+// The settings dialog "系统", driven through its pages, fields and buttons:
+// what it stores in config.ini and the account, what it pushes into the
+// running program, and what it does at once.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "core/Backup.h"
+#include "core/DocPassword.h"
+#include "core/InstallSettings.h"
+#include "core/PasswordDigest.h"
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/Autostart.h"
+#include "platform/IniFile.h"
+#include "platform/RunSql.h"
+#include "shell/BackupCommands.h"
+#include "shell/ColorList.h"
+#include "shell/ProgramSettings.h"
+#include "shell/SettingsEvents.h"
+#include "shell/Tfrminputpsd.h"
+#include "shell/Tfrmsetbhpsd.h"
+#include "shell/Tfrmsetnewpwd.h"
+#include "shell/Tfrmsysset.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListView>
+#include <QSpinBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QStringListModel>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+const QDateTime kMoment(QDate(2024, 12, 13), QTime(9, 30, 0));
+
+QString iniValue(const QString& section, const QString& key, const QString& def = QStringLiteral("<missing>"))
+{
+    IniFile ini(ConfigIniPath());
+    return ini.readString(section, key, def);
+}
+
+void writeIni(const QString& section, const QString& key, const QString& value)
+{
+    IniFile ini(ConfigIniPath());
+    ini.writeString(section, key, value);
+}
+
+QString usermsg(const QString& column)
+{
+    SqlQuery q(&Db());
+    if (!RunSql(q, QStringLiteral("select * from usermsg order by id limit 1")) || q.eof()) return QStringLiteral("<none>");
+    return q.str(column);
+}
+
+// Acts on the first visible window of type T as soon as one shows, while
+// the object lives (a modal dialog's own event loop runs the polling).
+template <typename T>
+class WhenShown {
+public:
+    explicit WhenShown(std::function<void(T*)> act) : act_(std::move(act))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { poll(); });
+        timer_.start();
+    }
+    bool fired() const { return fired_; }
+
+private:
+    void poll()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            T* t = qobject_cast<T*>(w);
+            if (!t || !t->isVisible()) continue;
+            timer_.stop();
+            fired_ = true;
+            act_(t);
+            return;
+        }
+    }
+    std::function<void(T*)> act_;
+    QTimer timer_;
+    bool fired_ = false;
+};
+
+// The next password prompt gets text and OK, or Cancel.
+class PromptAnswer : public WhenShown<Tfrminputpsd> {
+public:
+    explicit PromptAnswer(const QString& text, bool cancel = false)
+        : WhenShown<Tfrminputpsd>([text, cancel](Tfrminputpsd* dlg) {
+              if (cancel) {
+                  dlg->reject();
+                  return;
+              }
+              dlg->Edit1->setText(text);
+              dlg->accept();
+          })
+    {
+    }
+};
+
+void click(QAbstractButton* b)
+{
+    QVERIFY(b->isEnabled());
+    b->click();
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        Settings().load();
+        Account() = AccountState();
+    }
+    void cleanup()
+    {
+        SettingsEvents::instance()->resetHooks();
+        BackupFileDialogs::reset();
+        ColorList::resetPicker();
+        SysSetPickers::reset();
+        Account() = AccountState();
+    }
+
+    // ---------------------------------------------------------------- pages
+
+    void pageTreeShowsPages()
+    {
+        Tfrmsysset dlg;
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("系统"));
+        QCOMPARE(dlg.currentPageName(), QStringLiteral("常规"));
+        QVERIFY(dlg.selectNode(QStringLiteral("数据备份")));
+        QCOMPARE(dlg.currentPageName(), QStringLiteral("备份"));
+        QVERIFY(dlg.selectNode(QStringLiteral("工作篮")));
+        QCOMPARE(dlg.currentPageName(), QStringLiteral("工作蓝"));
+        // Nodes without a page leave the page as it is.
+        QVERIFY(dlg.selectNode(QStringLiteral("模块")));
+        QCOMPARE(dlg.currentPageName(), QStringLiteral("工作蓝"));
+        QVERIFY(dlg.selectNode(QStringLiteral("墨舟资讯")));
+        QCOMPARE(dlg.currentPageName(), QStringLiteral("工作蓝"));
+        QVERIFY(dlg.selectNode(QStringLiteral("安全")));
+        QCOMPARE(dlg.currentPageName(), QStringLiteral("安全"));
+    }
+
+    void entryPointOpensAndCancelKeepsValues()
+    {
+        WhenShown<Tfrmsysset> cancel([](Tfrmsysset* dlg) {
+            dlg->edSubjectLength->setText(QStringLiteral("40"));
+            dlg->btCancel->click();
+        });
+        ShowSettingsDialog(nullptr);
+        QVERIFY(cancel.fired());
+        QCOMPARE(iniValue("SYS", "XFontSzie"), QStringLiteral("<missing>"));
+        QCOMPARE(Settings().SubjectLength, 10);
+    }
+
+    // ---------------------------------------------------------------- 常规
+
+    void subjectLength_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("no number") << "abc" << 10;
+        QTest::newRow("above the limit") << "500" << 100;
+        QTest::newRow("below the limit") << "5" << 10;
+        QTest::newRow("inside") << "35" << 35;
+    }
+    void subjectLength()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        MsgBoxAnswerer boxes;
+        Tfrmsysset dlg;
+        QCOMPARE(dlg.edSubjectLength->text(), QStringLiteral("10")); // shows SubjectLength
+        dlg.edSubjectLength->setText(typed);
+        click(dlg.btOk);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(iniValue("SYS", "XFontSzie"), QString::number(stored));
+        QCOMPARE(Settings().SubjectLength, stored);
+        QCOMPARE(Settings().SubjectHint,
+                 QStringLiteral("主题可不填写，默认将正文前") + QString::number(stored) + QStringLiteral("字设为主题"));
+    }
+
+    void exitSoftIsStoredInverted_data()
+    {
+        QTest::addColumn<bool>("closeToTray");
+        QTest::newRow("box ticked") << true;
+        QTest::newRow("box clear") << false;
+    }
+    void exitSoftIsStoredInverted()
+    {
+        QFETCH(bool, closeToTray);
+        writeIni("SYS", "ExitSoft", closeToTray ? "1" : "0");
+        Tfrmsysset dlg;
+        QCOMPARE(dlg.cbCloseToTray->isChecked(), !closeToTray);
+        dlg.cbCloseToTray->setChecked(closeToTray);
+        click(dlg.btApply);
+        QCOMPARE(iniValue("SYS", "ExitSoft"), closeToTray ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(Settings().ExitOnClose, !closeToTray);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected)); // 应用 does not close
+    }
+
+    void indexOutsideListShowsNoSelection()
+    {
+        writeIni("SYS", "ViewType", "7");
+        writeIni("MainWindow", "WinViewIndex", "3");
+        Tfrmsysset dlg;
+        QCOMPARE(dlg.cbScheduleView->currentIndex(), -1);
+        QCOMPARE(dlg.cbStartView->currentIndex(), 3);
+        dlg.cbStartView->setCurrentIndex(6);
+        click(dlg.btOk);
+        QCOMPARE(iniValue("SYS", "ViewType"), QStringLiteral("-1"));
+        QCOMPARE(iniValue("MainWindow", "WinViewIndex"), QStringLiteral("6"));
+        QCOMPARE(Settings().StartViewCaption, QStringLiteral("备忘录"));
+    }
+
+    void autostartEntryFollowsTheBox()
+    {
+        MsgBoxAnswerer boxes;
+        Tfrmsysset dlg;
+        QVERIFY(!dlg.cbAutoStart->isChecked());
+        dlg.cbAutoStart->click();
+        QVERIFY(QFileInfo::exists(Autostart::entryPath()));
+        QFile f(Autostart::entryPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString entry = QString::fromUtf8(f.readAll());
+        QVERIFY2(entry.contains(QRegularExpression(QStringLiteral("Exec=.* start\\n"))), qPrintable(entry));
+        // Rewriting by the second box keeps it while the first is ticked.
+        dlg.cbAutoStartMinimized->click();
+        QVERIFY(QFileInfo::exists(Autostart::entryPath()));
+        // At once: 取消 does not undo it; the key is written only when applied.
+        click(dlg.btCancel);
+        QVERIFY(QFileInfo::exists(Autostart::entryPath()));
+        QCOMPARE(iniValue("SYS", "SysAutStart"), QStringLiteral("<missing>"));
+
+        Tfrmsysset again;
+        again.cbAutoStart->setChecked(true);
+        again.cbAutoStart->click();
+        QVERIFY(!QFileInfo::exists(Autostart::entryPath()));
+        click(again.btOk);
+        QCOMPARE(iniValue("SYS", "SysAutStart"), QStringLiteral("0"));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void colourListsShowAndStoreColourTexts()
+    {
+        writeIni("SYS", "ListbgColor", "$00CAE4FF");   // one of the list's entries
+        writeIni("TASK", "bgColor", "$00123456");       // none of them
+        writeIni("TASK", "MybgColor", "$00123456");
+        Tfrmsysset dlg;
+        QCOMPARE(dlg.clListBg->currentIndex(), 2);
+        QCOMPARE(dlg.clListBg->custom(), QStringLiteral("$00CAE4FF"));
+        QCOMPARE(dlg.clScheduleBg->currentIndex(), 0);
+        QCOMPARE(dlg.clNavBar->colorText(), QStringLiteral("clSilver"));
+
+        // The custom entry opens the colour dialog; its colour stays selected.
+        ColorList::pickColor = [](QWidget*, const QColor&) { return QColor(0x11, 0x22, 0x33); };
+        dlg.clScheduleBg->setCurrentIndex(0);
+        Q_EMIT dlg.clScheduleBg->activated(0);
+        QCOMPARE(dlg.clScheduleBg->colorText(), QStringLiteral("$00332211"));
+        dlg.clDoneFont->setCurrentIndex(1);
+        click(dlg.btApply);
+        QCOMPARE(iniValue("TASK", "bgColor"), QStringLiteral("$00332211"));
+        QCOMPARE(iniValue("TASK", "MybgColor"), QStringLiteral("$00332211"));
+        QCOMPARE(iniValue("TASK", "EndFontColor"), QStringLiteral("clBlack"));
+        QCOMPARE(iniValue("SYS", "ListbgColor"), QStringLiteral("$00CAE4FF"));
+        QCOMPARE(Settings().DoneFontColor, QColor(Qt::black));
+        QCOMPARE(Settings().ListBgColor, QColor(0xFF, 0xE4, 0xCA));
+    }
+
+    // ---------------------------------------------------------------- checking first
+
+    void refusedValuesStoreNothing_data()
+    {
+        QTest::addColumn<QTime>("start");
+        QTest::addColumn<QTime>("end");
+        QTest::newRow("end before start") << QTime(18, 0) << QTime(8, 0);
+        QTest::newRow("empty day") << QTime(9, 0) << QTime(9, 0);
+    }
+    void refusedValuesStoreNothing()
+    {
+        QFETCH(QTime, start);
+        QFETCH(QTime, end);
+        MsgBoxAnswerer boxes;
+        Tfrmsysset dlg;
+        dlg.edSubjectLength->setText(QStringLiteral("40"));
+        dlg.cbCloseToTray->setChecked(true);
+        dlg.teDayStart->setTime(start);
+        dlg.teDayEnd->setTime(end);
+        click(dlg.btOk);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("日程表的结束时间必须晚于开始时间！")});
+        QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+        QVERIFY(dlg.result() != QDialog::Accepted);
+        // Nothing at all was stored or applied, not even the steps before.
+        QCOMPARE(iniValue("SYS", "XFontSzie"), QStringLiteral("<missing>"));
+        QCOMPARE(iniValue("TASK", "TimeDayEnd"), QStringLiteral("<missing>"));
+        QCOMPARE(Settings().SubjectLength, 10);
+        QVERIFY(Settings().ExitOnClose);
+        // Put right, the same dialog stores everything.
+        dlg.teDayStart->setTime(QTime(7, 30));
+        dlg.teDayEnd->setTime(QTime(17, 0));
+        click(dlg.btOk);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(iniValue("TASK", "TimeDayStart"), QStringLiteral("07:30:00"));
+        QCOMPARE(iniValue("SYS", "XFontSzie"), QStringLiteral("40"));
+    }
+
+    void unwritableConfigAppliesNothing()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        Tfrmsysset dlg;
+        dlg.edSubjectLength->setText(QStringLiteral("50"));
+        dlg.cbAutoBackup->setChecked(false);
+        Account().DocNeedsPassword = false;
+        dlg.cbDocNeedsPassword->setChecked(true); // checking asks nothing
+        QFile::remove(ConfigIniPath());
+        QVERIFY(QDir().mkpath(ConfigIniPath())); // config.ini cannot be written now
+        click(dlg.btApply);
+        QCOMPARE(boxes.last(), QStringLiteral("保存错误！"));
+        QCOMPARE(Settings().SubjectLength, 10);
+        QVERIFY(Settings().AutoBackupOn);
+        QVERIFY(acc.data()->dbbakTimer.isActive());
+        QVERIFY(!Account().DocNeedsPassword);
+        QCOMPARE(usermsg("opendocform"), QStringLiteral("0")); // the account's value was rolled back
+    }
+
+    // ---------------------------------------------------------------- 备份
+
+    void backupFolderAndTimer()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        Tfrmsysset dlg;
+        QVERIFY(dlg.rbDefaultFolder->isChecked());
+        QVERIFY(!dlg.edBackupFolder->isEnabled());
+        QCOMPARE(dlg.spBackupCount->value(), 5);
+
+        // "选择其它文件夹" with an empty edit is the default folder.
+        dlg.rbOtherFolder->setChecked(true);
+        dlg.edBackupFolder->clear();
+        click(dlg.btApply);
+        QCOMPARE(iniValue("SYS", "BakPath"), QString());
+        QCOMPARE(Settings().BackupDir, AppDir() + "data/backup/");
+
+        const QString other = AppDir() + "elsewhere/copies";
+        dlg.edBackupFolder->setText("  " + other + "  ");
+        dlg.spBackupMinutes->setValue(45);
+        dlg.spBackupCount->setValue(8);
+        dlg.cbAutoBackup->setChecked(false);
+        click(dlg.btOk);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(iniValue("SYS", "BakPath"), other);
+        QCOMPARE(Settings().BackupDir, other + "/");
+        QVERIFY(QFileInfo(other).isDir());
+        QCOMPARE(Settings().BackupMinutes, 45);
+        QCOMPARE(Settings().BackupKeepCount, 8);
+        QCOMPARE(iniValue("SYS", "AUTOBak"), QStringLiteral("0"));
+        QVERIFY(!acc.data()->dbbakTimer.isActive());
+
+        // Shown again: the other folder with its path.
+        Tfrmsysset again;
+        QVERIFY(again.rbOtherFolder->isChecked());
+        QCOMPARE(QDir::fromNativeSeparators(again.edBackupFolder->text()), other + "/");
+        QVERIFY(!again.cbAutoBackup->isChecked());
+    }
+
+    void unusableBackupFolderIsRefused()
+    {
+        MsgBoxAnswerer boxes;
+        QFile file(AppDir() + "plain.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Tfrmsysset dlg;
+        dlg.rbOtherFolder->setChecked(true);
+        dlg.edBackupFolder->setText(AppDir() + "plain.txt/inside");
+        click(dlg.btOk);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().contains(QStringLiteral("无法使用")));
+        QCOMPARE(iniValue("SYS", "BakPath"), QStringLiteral("<missing>"));
+    }
+
+    void backupNow_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("new file") << false << false;
+        QTest::newRow("existing, overwrite") << true << true;
+        QTest::newRow("existing, keep") << true << false;
+    }
+    void backupNow()
+    {
+        QFETCH(bool, exists);
+        QFETCH(bool, overwrite);
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        const QString target = AppDir() + "out/mine.lmz";
+        QDir().mkpath(AppDir() + "out");
+        if (exists) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("older");
+        }
+        QString title, proposed;
+        BackupFileDialogs::save = [&](QWidget*, const QString& t, const QString&, const QString& p) {
+            title = t;
+            proposed = p;
+            return AppDir() + "out/mine"; // typed without extension
+        };
+        if (exists) boxes.queue(overwrite ? QMessageBox::Yes : QMessageBox::No);
+        Tfrmsysset dlg;
+        QVERIFY(dlg.selectNode(QStringLiteral("数据备份")));
+        click(dlg.btBackupNow);
+        QCOMPARE(title, QStringLiteral("墨舟数据备份"));
+        QCOMPARE(proposed, AppDir() + "20241213bak.lmz");
+        QCOMPARE(boxes.texts(), exists ? QStringList{QStringLiteral("文件已经存在覆盖吗？")} : QStringList());
+        QCOMPARE(Backup::TestOpenBackup(target), !exists || overwrite);
+    }
+
+    void failedBackupNowIsReported()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        QFile blocker(AppDir() + "blocker");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        BackupFileDialogs::save = [](QWidget*, const QString&, const QString&, const QString&) {
+            return AppDir() + "blocker/copy.lmz"; // below a file: cannot be written
+        };
+        Tfrmsysset dlg;
+        click(dlg.btBackupNow);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+        QVERIFY(!QFileInfo::exists(AppDir() + "blocker/copy.lmz"));
+    }
+
+    // ---------------------------------------------------------------- 快捷键
+
+    void hotKeysEditOnlyTheListUntilApplied()
+    {
+        writeIni("HotKey", "hotkey01", "Ctrl+Alt+F5");
+        writeIni("HotKey", "hotkey05", "");
+        int registered = 0;
+        SettingsEvents::instance()->registerHotKeys = [&] {
+            ++registered;
+            // The registration reads what was just stored.
+            QCOMPARE(iniValue("HotKey", "hotkey01"), QStringLiteral("Alt+Z"));
+        };
+        Tfrmsysset dlg;
+        QVERIFY(dlg.selectNode(QStringLiteral("快捷键")));
+        const QStringList shown = dlg.hotKeyNodeTexts();
+        QCOMPARE(shown.size(), 29);
+        QVERIFY(shown.contains(QStringLiteral("打开/隐藏主窗口：Ctrl+Alt+F5")));
+        QVERIFY(shown.contains(QStringLiteral("新建任务：")));
+        QVERIFY(shown.contains(QStringLiteral("计时器：Alt+F9")));
+
+        click(dlg.btHotKeyDefaults);
+        QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("打开/隐藏主窗口：Alt+Z")));
+        QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("新建任务：Ctrl+Shift+K")));
+        // Nothing stored yet, nothing registered.
+        QCOMPARE(iniValue("HotKey", "hotkey01"), QStringLiteral("Ctrl+Alt+F5"));
+        QCOMPARE(registered, 0);
+
+        // 修改 takes the hot-key field; 清除 empties only the field.
+        QVERIFY(dlg.selectHotKey(QStringLiteral("日期转到")));
+        QCOMPARE(dlg.edHotKeyName->text(), QStringLiteral("日期转到"));
+        QCOMPARE(dlg.edHotKey->keySequence(), QKeySequence(QStringLiteral("Ctrl+G")));
+        dlg.edHotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Shift+G")));
+        click(dlg.btHotKeyChange);
+        QVERIFY(dlg.selectHotKey(QStringLiteral("新建子任务")));
+        click(dlg.btHotKeyClear);
+        QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("新建子任务：Ctrl+I")));
+        click(dlg.btHotKeyChange);
+        QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("新建子任务：")));
+
+        click(dlg.btApply);
+        QCOMPARE(registered, 1);
+        QCOMPARE(iniValue("HotKey", "hotkey05"), QStringLiteral("Ctrl+Shift+K"));
+        QCOMPARE(iniValue("HotKey", "hotkey22"), QStringLiteral("Ctrl+Shift+G"));
+        QCOMPARE(iniValue("HotKey", "hotkey27"), QString());
+        QCOMPARE(iniValue("HotKey", "hotkey02"), QStringLiteral("f9"));
+    }
+
+    // ---------------------------------------------------------------- 安全
+
+    void accountPasswordBox_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("right password") << QStringLiteral("secret") << false << true << QString();
+        QTest::newRow("wrong password") << QStringLiteral("guess") << false << false
+                                        << QStringLiteral("密码错误,不能取消保护!");
+        QTest::newRow("cancel") << QStringLiteral("secret") << true << false << QString();
+    }
+    void accountPasswordBox()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, cancel);
+        QFETCH(bool, removed);
+        QFETCH(QString, message);
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        QVERIFY(AccountService::SetAccountPassword(QStringLiteral("secret")));
+        Tfrmsysset dlg;
+        QVERIFY(dlg.selectNode(QStringLiteral("安全")));
+        QVERIFY(dlg.cbAccountPassword->isChecked());
+        PromptAnswer prompt(answer, cancel);
+        dlg.cbAccountPassword->click();
+        QVERIFY(prompt.fired());
+        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(dlg.cbAccountPassword->isChecked(), !removed);
+        if (removed) {
+            QCOMPARE(usermsg("password"), QStringLiteral(" "));
+            QVERIFY(Account().AccountPasswordDigest.isEmpty());
+        } else {
+            QVERIFY(IsPasswordDigest(usermsg("password")));
+            QVERIFY(!Account().AccountPasswordDigest.isEmpty());
+        }
+    }
+
+    void tickingAccountPasswordSetsOne()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        Tfrmsysset dlg;
+        QVERIFY(!dlg.cbAccountPassword->isChecked());
+        WhenShown<Tfrmsetnewpwd> setPassword([](Tfrmsetnewpwd* d) {
+            d->Edit1->setText(QStringLiteral("new pw"));
+            d->Edit2->setText(QStringLiteral("new pw"));
+            d->Button1->click();
+        });
+        dlg.cbAccountPassword->click();
+        QVERIFY(setPassword.fired());
+        QVERIFY(dlg.cbAccountPassword->isChecked());
+        QVERIFY(VerifyPassword(QStringLiteral("new pw"), usermsg("password")));
+
+        // Cancelled: the box shows that there is still no password.
+        TestAccount other("other");
+        Tfrmsysset second;
+        WhenShown<Tfrmsetnewpwd> cancel([](Tfrmsetnewpwd* d) { d->Button2->click(); });
+        second.cbAccountPassword->click();
+        QVERIFY(cancel.fired());
+        QVERIFY(!second.cbAccountPassword->isChecked());
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // ---------------------------------------------------------------- 日记资料
+
+    void newDocumentsPassword()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        QVERIFY(Db().exec("insert into dydoc (id, title, nodetype, bhpsd) values (1, 'a', '2', 'old marker')"));
+        QVERIFY(Db().exec("insert into dydoc (id, title, nodetype, bhpsd) values (2, 'b', '2', '')"));
+        QVERIFY(Db().exec("insert into dydoc (id, title, nodetype, bhpsd) values (3, 'c', '2', null)"));
+        const QString old = DefaultDocPassword();
+        QVERIFY(VerifyDocPassword(old));
+
+        Tfrmsysset dlg;
+        QVERIFY(dlg.selectNode(QStringLiteral("日记资料")));
+        QCOMPARE(dlg.lbDefaultDocPassword->text(), QStringLiteral("初始默认密码为") + old);
+        PromptAnswer prompt(QStringLiteral(" ") + old + QStringLiteral(" ")); // the input is trimmed
+        WhenShown<Tfrmsetbhpsd> newPassword([](Tfrmsetbhpsd* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("日记资料加密密码修改"));
+            d->Edit1->setText(QStringLiteral("n3w"));
+            d->Edit2->setText(QStringLiteral("n3w"));
+            d->accept();
+        });
+        click(dlg.btDocPassword);
+        QVERIFY(prompt.fired());
+        QVERIFY(newPassword.fired());
+        QCOMPARE(boxes.count(), 0);
+
+        QVERIFY(VerifyDocPassword(QStringLiteral("n3w")));
+        QVERIFY(!VerifyDocPassword(old));
+        const QString stored = usermsg("docdefpsd");
+        QVERIFY(IsPasswordDigest(stored));
+        QVERIFY(!stored.contains(QStringLiteral("n3w")));
+        QCOMPARE(Db().scalar("select bhpsd from dydoc where id=1").toString(), stored);
+        QCOMPARE(Db().scalar("select bhpsd from dydoc where id=2").toString(), QString());
+        QVERIFY(Db().scalar("select bhpsd from dydoc where id=3").isNull());
+
+        // Opened again, the account checks the new password.
+        QVERIFY(acc.open());
+        QVERIFY(VerifyDocPassword(QStringLiteral("n3w")));
+        QVERIFY(!VerifyDocPassword(old));
+    }
+
+    void refusedDocumentsPassword_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("secondDialog");
+        const QString right = DefaultDocPassword();
+        QTest::newRow("wrong current") << "nope" << "x" << "x" << "密码不正确！" << false;
+        QTest::newRow("mismatch") << right << "abc" << "abd" << "密码不能为空或两次密码输入不一致！" << true;
+        QTest::newRow("empty") << right << "  " << "  " << "密码不能为空或两次密码输入不一致！" << true;
+    }
+    void refusedDocumentsPassword()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, message);
+        QFETCH(bool, secondDialog);
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        QVERIFY(Db().exec("insert into dydoc (id, title, nodetype, bhpsd) values (1, 'a', '2', 'old marker')"));
+        const QString before = usermsg("docdefpsd");
+        Tfrmsysset dlg;
+        PromptAnswer prompt(current);
+        WhenShown<Tfrmsetbhpsd> newPassword([first, second](Tfrmsetbhpsd* d) {
+            d->Edit1->setText(first);
+            d->Edit2->setText(second);
+            d->accept();
+        });
+        click(dlg.btDocPassword);
+        QVERIFY(prompt.fired());
+        QCOMPARE(newPassword.fired(), secondDialog);
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(usermsg("docdefpsd"), before);
+        QCOMPARE(Db().scalar("select bhpsd from dydoc where id=1").toString(), QStringLiteral("old marker"));
+        QVERIFY(VerifyDocPassword(DefaultDocPassword()));
+    }
+
+    void clearingDocumentsPasswordAsks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("staysClear");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("right") << DefaultDocPassword() << false << true << QStringList();
+        QTest::newRow("wrong") << "nope" << false << false << QStringList{QStringLiteral("密码不正确！")};
+        QTest::newRow("cancel") << DefaultDocPassword() << true << false << QStringList();
+    }
+    void clearingDocumentsPasswordAsks()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, cancel);
+        QFETCH(bool, staysClear);
+        QFETCH(QStringList, messages);
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        QVERIFY(StoreDocNeedsPassword(true));
+        QVERIFY(acc.open());
+        QVERIFY(Account().DocNeedsPassword);
+        Tfrmsysset dlg;
+        QVERIFY(dlg.cbDocNeedsPassword->isChecked());
+        PromptAnswer prompt(answer, cancel);
+        dlg.cbDocNeedsPassword->click();
+        QVERIFY(prompt.fired());
+        QCOMPARE(boxes.texts(), messages);
+        QCOMPARE(dlg.cbDocNeedsPassword->isChecked(), !staysClear);
+        click(dlg.btOk);
+        QCOMPARE(usermsg("opendocform"), staysClear ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(Account().DocNeedsPassword, !staysClear);
+    }
+
+    // ---------------------------------------------------------------- 任务
+
+    void listMaintenanceBlanksAValue()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        for (const char* place : {"办公室", "家", "家", ""})
+            QVERIFY(Db().exec("insert into mytask (rctitle, gzhj, updatetime) values ('t', ?, '2020-01-01 00:00:00')",
+                              {QString::fromUtf8(place)}));
+        QVERIFY(Db().exec("insert into mytask (rctitle, sytime) values ('t', '1小时')"));
+        QSignalSpy removed(SettingsEvents::instance(), &SettingsEvents::taskListValueRemoved);
+        Tfrmsysset dlg;
+        QVERIFY(dlg.selectNode(QStringLiteral("任务")));
+        dlg.cbListKind->setCurrentIndex(1);
+        QCOMPARE(dlg.listValuesModel->stringList(), QStringList{QStringLiteral("1小时")});
+        dlg.cbListKind->setCurrentIndex(0);
+        QStringList values = dlg.listValuesModel->stringList();
+        values.sort();
+        QStringList expected{QStringLiteral("办公室"), QStringLiteral("家")};
+        expected.sort();
+        QCOMPARE(values, expected);
+        const int row = dlg.listValuesModel->stringList().indexOf(QStringLiteral("家"));
+        dlg.lvListValues->setCurrentIndex(dlg.listValuesModel->index(row));
+        click(dlg.btDeleteListValue);
+        QCOMPARE(dlg.listValuesModel->stringList(), QStringList{QStringLiteral("办公室")});
+        QCOMPARE(Db().scalar("select count(*) from mytask where gzhj=?", {QStringLiteral("家")}).toInt(), 0);
+        QCOMPARE(Db().scalar("select count(*) from mytask where gzhj='' and updatetime=?",
+                             {QStringLiteral("2024-12-13 09:30:00")}).toInt(), 2);
+        QCOMPARE(Db().scalar("select count(*) from mytask where gzhj=?", {QStringLiteral("办公室")}).toInt(), 1);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.first().at(0).toInt(), 0);
+        QCOMPARE(removed.first().at(1).toString(), QStringLiteral("家"));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void taskOptionsAreStored()
+    {
+        Tfrmsysset dlg;
+        QVERIFY(dlg.cbAutoCheck->isChecked());
+        dlg.cbAutoCheck->setChecked(false);
+        dlg.cbPrintStyle->setChecked(true);
+        dlg.cbTodoOrder->setCurrentIndex(4);
+        dlg.cbOpenDelegates->setChecked(false); // 委派人 is opentab4
+        dlg.todoOpenModel->item(2)->setCheckState(Qt::Unchecked);
+        dlg.workWeekModel->item(6)->setCheckState(Qt::Checked);
+        click(dlg.btOk);
+        QCOMPARE(iniValue("TASK", "autocheck"), QStringLiteral("0"));
+        QCOMPARE(iniValue("TASK", "printStyle"), QStringLiteral("1"));
+        QCOMPARE(iniValue("TASK", "OrderByIndex"), QStringLiteral("4"));
+        QCOMPARE(iniValue("TASK", "opentab4"), QStringLiteral("0"));
+        QCOMPARE(iniValue("TASK", "opentab3"), QStringLiteral("1"));
+        QCOMPARE(iniValue("SYS", "TaskOpenIndex2"), QStringLiteral("0"));
+        QCOMPARE(iniValue("SYS", "TaskOpenIndex1"), QStringLiteral("1"));
+        QCOMPARE(iniValue("TASK", "WorkWeek6"), QStringLiteral("1"));
+        QCOMPARE(iniValue("TASK", "WorkWeek0"), QStringLiteral("0"));
+    }
+
+    // ---------------------------------------------------------------- 日程表, fonts, 人脉
+
+    void calendarRemindersReloadTheScheduleOnce()
+    {
+        QSignalSpy reload(SettingsEvents::instance(), &SettingsEvents::scheduleReloadNeeded);
+        QSignalSpy applied(SettingsEvents::instance(), &SettingsEvents::applied);
+        Tfrmsysset dlg;
+        QVERIFY(dlg.cbShowHolidays->isChecked());
+        dlg.cbShowHolidays->setChecked(false);
+        dlg.cbShowContactDates->setChecked(false);
+        click(dlg.btApply);
+        QCOMPARE(reload.count(), 1);
+        QVERIFY(!Settings().ShowHolidays);
+        QVERIFY(!Settings().ShowContactDates);
+        click(dlg.btApply);
+        QCOMPARE(reload.count(), 1);
+        QCOMPARE(applied.count(), 2);
+    }
+
+    void atOnceScheduleSignals()
+    {
+        QSignalSpy chinaDate(SettingsEvents::instance(), &SettingsEvents::chinaDateShown);
+        QSignalSpy day(SettingsEvents::instance(), &SettingsEvents::activeDayChanged);
+        Tfrmsysset dlg; // showing the stored times is no change
+        QCOMPARE(day.count(), 0);
+        dlg.cbShowChinaDate->click();
+        QCOMPARE(chinaDate.count(), 1);
+        QCOMPARE(chinaDate.first().at(0).toBool(), false);
+        dlg.teDayEnd->setTime(QTime(19, 0));
+        QCOMPARE(day.count(), 1);
+        QCOMPARE(day.last().at(1).toTime(), QTime(19, 0));
+        QVERIFY(!dlg.btCalendarTypes->isEnabled()); // no calendar types dialog in this program yet
+    }
+
+    void calendarTypesRunTheScheduleDialog()
+    {
+        int runs = 0;
+        SettingsEvents::instance()->editCalendarTypes = [&](QWidget*) { ++runs; };
+        Tfrmsysset dlg;
+        click(dlg.btCalendarTypes);
+        QCOMPARE(runs, 1);
+    }
+
+    void fontsAndSound()
+    {
+        QFile wav(AppDir() + "ding.wav");
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        wav.close();
+        SysSetPickers::font = [](QWidget*, QFont& f) {
+            f = QFont(QStringLiteral("DejaVu Sans"), 14);
+            return true;
+        };
+        SysSetPickers::openFile = [](QWidget*, const QString&, const QString& filter) {
+            return filter.contains("*.wav") ? AppDir() + "ding.wav" : QString();
+        };
+        Tfrmsysset dlg;
+        QCOMPARE(dlg.edDocFont->text(), QStringLiteral("宋体 12"));
+        QCOMPARE(dlg.edInboxFont->text(), QStringLiteral("宋体 9"));
+        click(dlg.btMemoFont);
+        QCOMPARE(dlg.edMemoFont->text(), QFont(QStringLiteral("DejaVu Sans")).family() + QStringLiteral(" 14"));
+        click(dlg.btAlarmSound);
+        QCOMPARE(Settings().AlarmSoundFile, AppDir() + "ding.wav"); // taken at once
+        dlg.cbContactQuery->setCurrentText(QStringLiteral("所有信息项"));
+        click(dlg.btOk);
+        QCOMPARE(iniValue("other", "Szie4"), QStringLiteral("14"));
+        QCOMPARE(iniValue("other", "Name2"), QStringLiteral("宋体"));
+        QCOMPARE(iniValue("USERSET", "vidfilename"), AppDir() + "ding.wav");
+        QCOMPARE(iniValue("USERSET", "qvname"), QStringLiteral("所有信息项"));
+
+        // A sound that does not exist is stored but not used.
+        Tfrmsysset again;
+        again.edAlarmSound->setText(AppDir() + "missing.wav");
+        click(again.btOk);
+        QCOMPARE(iniValue("USERSET", "vidfilename"), AppDir() + "missing.wav");
+        QCOMPARE(Settings().AlarmSoundFile, AppDir() + "ding.wav");
+    }
+};
+
+QM_TEST_MAIN(TestSettings)
+#include "tst_settings.moc"
