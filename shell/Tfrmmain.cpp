@@ -17,6 +17,8 @@
 #include "shell/Tfrmnewdataform.h"
 #include "shell/WebAddresses.h"
 #include "shell/BackupCommands.h"
+#include "shell/Tfrmsysset.h"
+#include "core/DocPassword.h"
 #include "shell/HotKeyTable.h"
 #include "shell/ShortcutDispatcher.h"
 #include "platform/GlobalHotKeys.h"
@@ -215,7 +217,7 @@ void Tfrmmain::buildMenus()
     }
 
     // Tools
-    toolsMenu_->menuAction()->setVisible(false);
+    toolsMenu_->addAction(QStringLiteral("选项"), this, [this] { ShowSettingsDialog(this); });
 
     // Help
     QAction* helpContents = helpMenu_->addAction(QStringLiteral("帮助目录"), this, [this] {
@@ -271,6 +273,8 @@ void Tfrmmain::buildMenus()
         }
         showMain();
     });
+    icoPopupMenu_->addSeparator();
+    icoPopupMenu_->addAction(QStringLiteral("选项"), this, [this] { ShowSettingsDialog(nullptr); });
     icoPopupMenu_->addSeparator();
     icoPopupMenu_->addAction(QStringLiteral("退出"), this, &Tfrmmain::quitProgram);
 
@@ -419,7 +423,7 @@ bool Tfrmmain::showView(ViewKind kind)
         QString entry;
         if (!Tfrminputpsd::ask(this, QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(), entry))
             return false;
-        if (entry != Account().DocPassword) {
+        if (!VerifyDocPassword(entry)) {
             MsgBox::warn(this, QStringLiteral("密码不正确！"));
             return false;
         }

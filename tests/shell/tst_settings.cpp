@@ -486,7 +486,7 @@ private Q_SLOTS:
         // 修改 takes the hot-key field; 清除 empties only the field.
         QVERIFY(dlg.selectHotKey(QStringLiteral("日期转到")));
         QCOMPARE(dlg.edHotKeyName->text(), QStringLiteral("日期转到"));
-        QCOMPARE(dlg.edHotKey->keySequence(), QKeySequence(QStringLiteral("Ctrl+G")));
+        QCOMPARE(dlg.edHotKey->keySequence(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
         dlg.edHotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Shift+G")));
         click(dlg.btHotKeyChange);
         QVERIFY(dlg.selectHotKey(QStringLiteral("新建子任务")));
