@@ -2,6 +2,7 @@
 
 #include "core/AccountState.h"
 #include "core/Backup.h"
+#include "schedule/Schedule.h"
 #include "core/InstanceGuard.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -79,6 +80,8 @@ int RunQuillmarch(int argc, char** argv)
     TForm1 services;
     TCustomerData data;
     InstallAutoBackup(data);
+    InstallDefaultSounds();
+    InstallReminderPolls(&data);
     Tfrmmain main;
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
 

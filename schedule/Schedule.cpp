@@ -1,5 +1,7 @@
 #include "schedule/Schedule.h"
 
+#include "core/LunarCalendar.h"
+
 #include "core/FileRoutines.h"
 #include "core/ReminderPoller.h"
 #include "core/TCustomerData.h"
@@ -60,6 +62,12 @@ void InstallReminderPolls(TCustomerData* data)
     if (!data) data = TCustomerData::instance();
     if (!data) return;
     InstallReminderPoller(*data, programPoller());
+    if (!programPoller().LunarMonthDay)
+        programPoller().LunarMonthDay = [](const QDate& d) {
+            const int month = LunarMonth(d), day = LunarDay(d);
+            if (month <= 0 || day <= 0) return QString();
+            return QStringLiteral("%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+        };
 }
 
 int CheckBirthdays() { return programPoller().CheckBirthdays(); }

@@ -18,6 +18,7 @@
 #include "shell/WebAddresses.h"
 #include "shell/BackupCommands.h"
 #include "shell/Tfrmsysset.h"
+#include "schedule/Schedule.h"
 #include "core/DocPassword.h"
 #include "shell/HotKeyTable.h"
 #include "shell/ShortcutDispatcher.h"
@@ -147,6 +148,7 @@ void Tfrmmain::FormCreate()
     if (s.MainFormState == QLatin1String("Maximized")) setWindowState(windowState() | Qt::WindowMaximized);
 
     if (TCustomerData* d = TCustomerData::instance()) d->setAutoBackup(s.AutoBackupOn);
+    OnReminderTaskDone() = [](qint64 id) { Tasks::RefreshTask(int(id)); };
     globalKeys_ = new GlobalHotKeys(this);
     connect(globalKeys_, &GlobalHotKeys::activated, this, &Tfrmmain::HandleHotKey);
     dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
@@ -380,7 +382,11 @@ void Tfrmmain::freeCollector() {}
 
 void Tfrmmain::showStartupCollector() {}
 
-void Tfrmmain::accountOpened() { updateAccountCommands(); }
+void Tfrmmain::accountOpened()
+{
+    updateAccountCommands();
+    CheckBirthdays();
+}
 
 void Tfrmmain::startUpdateCheck() {}
 
@@ -680,6 +686,7 @@ void Tfrmmain::showEvent(QShowEvent* event)
         wasShownOnce_ = true;
         toolbar01Click(nullptr);
     }
+    if (Account().AccountOpen) CheckBirthdays();
     LayoutNavBar();
 }
 
