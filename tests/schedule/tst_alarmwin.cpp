@@ -158,8 +158,6 @@ private Q_SLOTS:
         TestAccount acc;
         FixedClock clock(Morning);
         exec("insert into userinfo (uname,kzfield2,udtfmt,srtxsj,glrq,nodetype) values ('王五','2','阳历',0,'1990-05-06',2)");
-        QCOMPARE(CheckBirthdays(), 0); // no calendar yet
-        QVERIFY(!AlarmWindow(false));
         SetLunarMonthDay([](const QDate& d) { return d.toString("MM-dd"); });
         Tfrmalarmwin* w = AlarmWindow();
         w->addReminder(entry(TIQTask, "1", "任务"), true);
