@@ -10,6 +10,7 @@
 #include "TaskRows.h"
 
 #include "core/AccountState.h"
+#include "core/AttachmentList.h"
 #include "core/EditorRegistry.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -305,6 +307,59 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts(), QStringList{"信息已经修改是否保存？"});
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Information);
         QCOMPARE(field(id, "progress").toInt(), 50);
+    }
+
+    // A save is all or nothing: a failing step leaves the account as it was.
+    void failedSaveWritesNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("delegates") << "useraction";
+        QTest::newRow("reminders") << "rwtable";
+        QTest::newRow("label links") << "tasklinkplace";
+    }
+    void failedSaveWritesNothing()
+    {
+        QFETCH(QString, table);
+        MsgBoxAnswerer boxes;
+        const int id = add("原来的", 0, 0);
+        TForm8* fresh = openEditor("");
+        TForm8* e = openEditor(QString::number(id));
+        QVERIFY(exec("alter table " + table + " rename to gone_" + table));
+        type(e->Edit1, "改过的");
+        type(e->placesnames->lineEdit(), "新标签");
+        e->isalarm->setChecked(true);
+        e->actSave->trigger();
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().startsWith("保存失败："));
+        QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
+        QVERIFY(e->isModified());
+        QCOMPARE(text(id, "rctitle"), QString("原来的"));
+        QCOMPARE(count("select count(*) from taskplaces where placesname='新标签'"), 0);
+
+        type(fresh->Edit1, "新的");
+        fresh->actSave->trigger();
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY(fresh->curid().isEmpty());
+        QCOMPARE(count("select count(*) from mytask"), 1);
+    }
+
+    void attachmentsStoredWithTheTask()
+    {
+        MsgBoxAnswerer boxes;
+        const QString file = TestHome::path() + "plan.txt";
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("plan");
+        f.close();
+        TForm8* e = openEditor("");
+        type(e->Edit1, "带附件");
+        e->addAttachments({NewAttachment(file, AttachLink)});
+        e->actSave->trigger();
+        const int id = e->curid().toInt();
+        QCOMPARE(field(id, "existfile").toInt(), 1);
+        QCOMPARE(count("select count(*) from doc where dbid=? and dbtype=1", {id}), 1);
+        TForm8* again = openEditor(QString::number(id));
+        QCOMPARE(again->fileListView->count(), 1);
     }
 
     // ---------------------------------------------------------------- labels
