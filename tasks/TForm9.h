@@ -6,7 +6,7 @@
 //
 // Calling protocol: LoadLabels(family), CheckLabels(record's text), exec(),
 // on Accepted the record's text := GetCheckedLabels(). PickLabels() in
-// tasks/TaskDialogs.h does all of it.
+// tasks/Tasks.h does all of it.
 #include "tasks/LabelStore.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "tasks/TaskDialogs.h"
+#include "tasks/Tasks.h"
 
 #include "core/TCustomerData.h"
 #include "platform/Clock.h"

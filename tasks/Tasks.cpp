@@ -1,8 +1,12 @@
 #include "tasks/Tasks.h"
 
 #include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/AttachmentModel.h"
 #include "platform/RunSql.h"
+#include "tasks/TForm8.h"
 #include "tasks/TaskStore.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/Tfrmtaskfrm.h"
 
 #include <QClipboard>
@@ -23,6 +27,37 @@ TaskEditorOpener& opener()
 {
     static TaskEditorOpener o;
     return o;
+}
+
+ReminderActionPicker& reminderPicker()
+{
+    static ReminderActionPicker p;
+    return p;
+}
+
+void applyPresets(TForm8* e, const TaskEditorPresets& p)
+{
+    if (p.parentTaskId > 0) e->setParentTask(p.parentTaskId);
+    if (p.goalId != 0 || !p.goalPath.isEmpty()) e->setGoal(p.goalId, p.goalPath, p.goalFixed);
+    if (p.inboxItemKey != 0) e->setInboxItem(p.inboxItemKey);
+    if (p.afterSave) e->setAfterSave(p.afterSave);
+    if (!p.subject.isEmpty()) e->setSubject(p.subject);
+    if (!p.notes.isEmpty()) e->setNotes(p.notes);
+    if (!p.labels.isEmpty()) e->setLabels(p.labels);
+    if (!p.attachments.isEmpty()) e->addAttachments(p.attachments);
+}
+
+// The shared editor with task id (0: new) and the presets, shown.
+void showShared(qint64 id, const TaskEditorPresets& presets)
+{
+    TForm8* e = TForm8::sharedEditor(true);
+    if (e->confirmSwitch()) {
+        e->OpenTask(id > 0 ? QString::number(id) : QString());
+        applyPresets(e, presets);
+    }
+    e->show();
+    e->raise();
+    e->activateWindow();
 }
 
 } // namespace
@@ -96,5 +131,66 @@ bool OpenTaskEditor(int taskId, int parentTaskId)
     opener()(taskId, parentTaskId);
     return true;
 }
+
+int TaskTreeLevel(int id)
+{
+    if (!view() || !view()->model()->forest().contains(id)) return -1;
+    return view()->model()->forest().levelOf(id);
+}
+
+int TaskTreeChildCount(int id)
+{
+    if (!view()) return -1;
+    const TaskForest& f = view()->model()->forest();
+    if (id == 0) return int(f.childrenOf(TaskForest::RootId).size());
+    return f.contains(id) ? int(f.childrenOf(id).size()) : -1;
+}
+
+// ---- the task editor
+
+void InstallTaskEditor()
+{
+    SetTaskEditorOpener([](int taskId, int parentTaskId) {
+        if (taskId > 0) OpenTaskEditor(qint64(taskId));
+        else NewTask(parentTaskId);
+    });
+    if (TForm1* f = TForm1::instance())
+        f->setLinkOpener(QStringLiteral("task"), [](qint64 id) { OpenTaskEditor(id); });
+}
+
+void OpenTaskEditor(qint64 id) { showShared(id, {}); }
+
+void NewTask(int parentTaskId)
+{
+    TaskEditorPresets p;
+    p.parentTaskId = parentTaskId;
+    showShared(0, p);
+}
+
+bool TaskEditorExists() { return TForm8::sharedEditor(false) != nullptr; }
+
+void NewTaskWith(const TaskEditorPresets& presets) { showShared(0, presets); }
+
+bool RunTaskEditor(QWidget* caller, qint64 id, const TaskEditorPresets& presets, TaskEditorResult* result)
+{
+    TForm8 editor;
+    editor.SetModalMode(true);
+    editor.OpenTask(id > 0 ? QString::number(id) : QString());
+    applyPresets(&editor, presets);
+    if (editor.exec(caller) != TForm8::OK) return false;
+    if (result) {
+        result->id = editor.curid().toLongLong();
+        result->subject = editor.subject();
+        result->labels = editor.labels();
+        result->progress = editor.progressPosition() * 25;
+        result->hasDue = editor.hasDueDate();
+        result->due = editor.dueDate();
+        result->completionTime = editor.completionTime();
+    }
+    return true;
+}
+
+void SetReminderActionPicker(ReminderActionPicker picker) { reminderPicker() = std::move(picker); }
+ReminderActionPicker GetReminderActionPicker() { return reminderPicker(); }
 
 } // namespace Tasks

@@ -4,6 +4,11 @@
 //
 // The task view exists at most once (one per open account); every function
 // that works on it does nothing while it does not exist.
+#include "core/Attachments.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -57,4 +62,98 @@ bool HasTaskEditor();
 // Runs the opener; false when there is none.
 bool OpenTaskEditor(int taskId, int parentTaskId);
 
+// Where a task sits in the task view's tree: its level (0 top level) and
+// its number of subtasks (id 0: the number of top-level tasks). -1 while
+// the view does not exist or does not hold the task.
+int TaskTreeLevel(int id);
+int TaskTreeChildCount(int id);
+
+// ---- The task editor "任务" ------------------------------------------------
+// One shared editor window, created on demand and freed when it closes.
+
+// Called once at start: registers the editor as the task view's opener
+// (新任务, 新子任务, 编辑) and as the opener of internal task links.
+void InstallTaskEditor();
+
+// Shows the shared editor with task id (0: a new task). When the editor
+// already holds unsaved changes of another task it asks about them first.
+void OpenTaskEditor(qint64 id);
+// Shows the shared editor with a new task; parentTaskId the task it goes
+// under (0: top level).
+void NewTask(int parentTaskId = 0);
+// True while the shared editor exists.
+bool TaskEditorExists();
+
+// What a caller hands to the editor for a new task or a hand-over.
+struct TaskEditorPresets {
+    int parentTaskId = 0;        // the new task goes under this task
+    QString subject;             // senders cut long texts (TruncateGbk)
+    QString notes;
+    QString labels;              // "工作 家庭 "
+    qint64 goalId = 0;           // the goal the task belongs to
+    QString goalPath;
+    bool goalFixed = false;      // the goal editor decides the goal
+    qint64 inboxItemKey = 0;     // in-basket item turned into this task
+    QList<TDoc> attachments;     // not stored yet; the save stores them
+    // Called after each save with the task's id (the goal editor's list,
+    // the collector's clearing, the memo editor's deletion).
+    std::function<void(qint64 id)> afterSave;
+};
+
+// The values a modal run leaves for its caller.
+struct TaskEditorResult {
+    qint64 id = 0;               // 0 when nothing was saved
+    QString subject;
+    QString labels;
+    int progress = 0;            // the up-down's position x 25
+    bool hasDue = false;
+    QDate due;
+    QDateTime completionTime;
+};
+
+// The shared editor with a new task and the presets, shown without waiting.
+void NewTaskWith(const TaskEditorPresets& presets);
+// A private editor run modally above caller with task id (0: new) and the
+// presets; true when it ended with OK (then *result holds its values).
+bool RunTaskEditor(QWidget* caller, qint64 id, const TaskEditorPresets& presets, TaskEditorResult* result);
+
+// The reminder action dialog of the 设置 links (sound or program of the
+// reminder): gets the current path, true on OK with path set to the chosen
+// file. The links are offered only while a picker is set.
+using ReminderActionPicker = std::function<bool(QWidget* parent, QString& path)>;
+void SetReminderActionPicker(ReminderActionPicker picker);
+ReminderActionPicker GetReminderActionPicker();
+
 } // namespace Tasks
+
+// ---- Small dialogs of the task folder ----------------------------------------
+// Each runs its dialog modally above parent (window-modal; application-modal
+// without a parent) and frees it afterwards. They return true for 确定 and
+// change their in/out arguments only then.
+
+// The label picker "管理/选择标签" for task labels (isSchedule false) or
+// schedule labels (true): labels is the record's labels text; on 确定 it
+// becomes the ticked labels, each followed by one blank ("工作 家庭 ").
+// Label edits made in the dialog are stored even when it is cancelled.
+bool PickLabels(QWidget* parent, bool isSchedule, QString& labels);
+
+// Rewrites the label links of task taskId from its labels text, adding
+// labels that do not exist yet; "全部" is refused with a warning. (The caller
+// stores the text itself in placenames.)
+bool SaveTaskLabels(QWidget* parent, const QString& labels, qint64 taskId);
+
+// Called whenever the picker changed the task labels, so the task module can
+// reload its label filter menu.
+void SetTaskLabelsChangedHandler(std::function<void()> handler);
+
+// "选择日期": opens on today; on 确定 date := the chosen day.
+bool PickDate(QWidget* parent, QDate& date);
+
+// "请设置时间": start and end of a schedule item (presets: the caller's values;
+// an end before the start is moved onto it); on 确定 start, end (never before
+// start) and allDay (保存为全天事件) are set.
+bool PickTimeSpan(QWidget* parent, QDateTime& start, QDateTime& end, bool& allDay);
+
+// "设置任务完成时间": preset with moment (now when invalid); on 确定 moment :=
+// the chosen date and time (to the minute).
+bool PickCompletionTime(QWidget* parent, QDateTime& moment);

@@ -4,7 +4,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
-#include "tasks/TaskDialogs.h"
+#include "tasks/Tasks.h"
 #include "tasks/Tfrmselectdate.h"
 #include "tasks/Tfrmsettasktime.h"
 #include "tasks/Tfrmtimedlg.h"

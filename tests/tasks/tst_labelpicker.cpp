@@ -13,7 +13,7 @@
 #include "platform/RunSql.h"
 #include "tasks/LabelStore.h"
 #include "tasks/TForm9.h"
-#include "tasks/TaskDialogs.h"
+#include "tasks/Tasks.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

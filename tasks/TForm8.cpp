@@ -1,0 +1,1149 @@
+#include "tasks/TForm8.h"
+
+#include "core/AccountState.h"
+#include "core/AttachmentList.h"
+#include "core/AttachmentModel.h"
+#include "core/InternalLink.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+#include "shell/Tfrmmain.h"
+#include "tasks/RepeatRulePage.h"
+#include "tasks/TaskIcons.h"
+#include "tasks/TaskStore.h"
+#include "tasks/Tasks.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+QPointer<TForm8>& sharedRef()
+{
+    static QPointer<TForm8> editor;
+    return editor;
+}
+
+const QString kWaiting = QStringLiteral("正等待");
+const QString kPostponed = QStringLiteral("已推迟");
+const QString kNotStarted = QStringLiteral("未开始");
+const QString kInProgress = QStringLiteral("进行中");
+
+const QStringList& statusItems()
+{
+    static const QStringList items{kNotStarted, kInProgress, kWaiting, kPostponed, TaskEditorStore::doneStatus()};
+    return items;
+}
+
+bool isHeld(const QString& status) { return status == kWaiting || status == kPostponed; }
+
+QString minuteText(const QDateTime& m) { return m.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+// The delegate images: 0 男, 1 女, 2 anything else.
+QIcon delegateIcon(int image)
+{
+    static const QColor colours[] = {QColor(0x2E, 0x6F, 0xD0), QColor(0xD0, 0x4E, 0x8A), QColor(0x80, 0x80, 0x80)};
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colours[std::clamp(image, 0, 2)]);
+    p.drawEllipse(QRectF(10, 3, 12, 12));
+    p.drawRoundedRect(QRectF(5, 17, 22, 13), 6, 6);
+    return QIcon(pm);
+}
+
+// A caption that acts as a link.
+QLabel* makeLink(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::RichText);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return l;
+}
+
+QComboBox* makeCombo(const QString& name, bool editable, QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(editable);
+    if (editable) c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+TRichEditUrl* makeMemo(const QString& name, QWidget* parent)
+{
+    auto* m = new TRichEditUrl(parent);
+    m->setObjectName(name);
+    m->setAcceptRichText(false);
+    return m;
+}
+
+// Refills an editable list with values, keeping its text.
+void refill(QComboBox* box, const QStringList& values)
+{
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(values);
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+}
+
+void setEditText(QComboBox* box, const QString& text)
+{
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+}
+
+} // namespace
+
+QString TForm8::defaultSound() { return AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav"); }
+
+TForm8* TForm8::sharedEditor(bool create)
+{
+    if (!sharedRef() && create) {
+        sharedRef() = new TForm8();
+        sharedRef()->setAttribute(Qt::WA_DeleteOnClose, true);
+    }
+    return sharedRef();
+}
+
+TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("TForm8"));
+    setWindowTitle(QStringLiteral("任务"));
+    const QString icon = AppDir() + QStringLiteral("res/image/任务.ico");
+    if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+    buildUi();
+    resize(784, 578);
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+
+    achieveTime_ = Clock::now();
+    reminderAction_ = repeatAction_ = defaultSound();
+    fillStyleTypes();
+    resetControls();
+    connectChanges();
+    pages->setCurrentIndex(0);
+    EditorRegistry::add(this);
+    ready_ = true;
+}
+
+TForm8::~TForm8()
+{
+    EditorRegistry::remove(this);
+    if (loop_) loop_->exit(result_);
+}
+
+// ---------------------------------------------------------------- building
+
+void TForm8::buildUi()
+{
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(4, 4, 4, 4);
+
+    toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto action = [this](const QString& text, const QString& name, const QKeySequence& key) {
+        auto* a = toolbar->addAction(text);
+        a->setObjectName(name);
+        if (!key.isEmpty()) a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        return a;
+    };
+    // The shortcuts every record editor shares.
+    actSave = action(QStringLiteral("保存"), QStringLiteral("actSave"), QKeySequence(Qt::ALT | Qt::Key_S));
+    actSaveClose = action(QStringLiteral("保存并关闭"), QStringLiteral("actSaveClose"), QKeySequence(Qt::ALT | Qt::Key_Q));
+    actSaveNew = action(QStringLiteral("保存并新增"), QStringLiteral("actSaveNew"), QKeySequence(Qt::ALT | Qt::Key_N));
+    toolbar->addSeparator();
+    actComplete = action(QStringLiteral("标记完成"), QStringLiteral("actComplete"), {});
+    actFindInTree = action(QStringLiteral("查找任务树"), QStringLiteral("actFindInTree"), {});
+    actDelete = action(QStringLiteral("删除"), QStringLiteral("actDelete"), {});
+    toolbar->addSeparator();
+    actClose = action(QStringLiteral("关闭"), QStringLiteral("actClose"), QKeySequence(Qt::Key_Escape));
+    connect(actSave, &QAction::triggered, this, &TForm8::saveCommand);
+    connect(actSaveClose, &QAction::triggered, this, &TForm8::saveAndClose);
+    connect(actSaveNew, &QAction::triggered, this, &TForm8::saveAndNew);
+    connect(actComplete, &QAction::triggered, this, &TForm8::markComplete);
+    connect(actFindInTree, &QAction::triggered, this, &TForm8::findInTree);
+    connect(actDelete, &QAction::triggered, this, &TForm8::deleteTask);
+    connect(actClose, &QAction::triggered, this, &TForm8::closeCommand);
+    top->addWidget(toolbar);
+
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->addTab(buildTaskPage(), QStringLiteral("任务"));
+    pages->addTab(buildAnalysisPage(), QStringLiteral("任务分析"));
+    repeatPage = new RepeatRulePage(pages);
+    repeatPage->setObjectName(QStringLiteral("repeatPage"));
+    pages->addTab(repeatPage, QStringLiteral("重复提醒"));
+    // The analysis page is carried, not offered.
+    pages->setTabVisible(1, false);
+    top->addWidget(pages, 1);
+
+    auto* bottom = new QHBoxLayout;
+    createdLabel = new QLabel(QStringLiteral("创建时间："), this);
+    updatedLabel = new QLabel(QStringLiteral("更新时间："), this);
+    completedLabel = new QLabel(QStringLiteral("完成时间："), this);
+    completedLabel->setObjectName(QStringLiteral("completedLabel"));
+    modifyButton = new QPushButton(QStringLiteral("修改"), this);
+    modifyButton->setObjectName(QStringLiteral("modifyButton"));
+    modifyButton->setFlat(true);
+    connect(modifyButton, &QPushButton::clicked, this, &TForm8::changeCompletionTime);
+    bottom->addWidget(createdLabel);
+    bottom->addSpacing(16);
+    bottom->addWidget(updatedLabel);
+    bottom->addSpacing(16);
+    bottom->addWidget(completedLabel);
+    bottom->addWidget(modifyButton);
+    bottom->addStretch(1);
+    top->addLayout(bottom);
+}
+
+QWidget* TForm8::buildTaskPage()
+{
+    auto* page = new QWidget(this);
+    auto* g = new QGridLayout(page);
+    int row = 0;
+    auto caption = [page](const QString& text) { return new QLabel(text, page); };
+
+    Edit1 = new QLineEdit(page);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    g->addWidget(caption(QStringLiteral("主    题")), row, 0);
+    g->addWidget(Edit1, row, 1, 1, 5);
+    ++row;
+
+    Edit3 = new QLineEdit(page);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setReadOnly(true);
+    g->addWidget(caption(QStringLiteral("归属目标")), row, 0);
+    g->addWidget(Edit3, row, 1, 1, 5);
+    ++row;
+
+    CheckBox3 = new QCheckBox(QStringLiteral("开始日期:"), page);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    startdate = new QDateEdit(page);
+    startdate->setObjectName(QStringLiteral("startdate"));
+    startdate->setDisplayFormat(QStringLiteral("yyyy-MM-dd dddd"));
+    startdate->setCalendarPopup(true);
+    CheckBox2 = new QCheckBox(QStringLiteral("截止日期:"), page);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    enddate = new QDateEdit(page);
+    enddate->setObjectName(QStringLiteral("enddate"));
+    enddate->setDisplayFormat(QStringLiteral("yyyy-MM-dd dddd"));
+    enddate->setCalendarPopup(true);
+    g->addWidget(CheckBox3, row, 0);
+    g->addWidget(startdate, row, 1, 1, 2);
+    g->addWidget(CheckBox2, row, 3);
+    g->addWidget(enddate, row, 4, 1, 2);
+    ++row;
+
+    ComboBox1 = makeCombo(QStringLiteral("ComboBox1"), false, page);
+    ComboBox1->addItems(statusItems());
+    Edit5 = new QLineEdit(page);
+    Edit5->setObjectName(QStringLiteral("Edit5"));
+    Edit5->setMaximumWidth(60);
+    ProgressBar2 = new QSpinBox(page);
+    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+    ProgressBar2->setRange(0, 4);
+    ProgressBar2->setFixedWidth(20);
+    ProgressBar2->setToolTip(QStringLiteral("0%, 25%, 50%, 75%, 100%"));
+    auto* progress = new QHBoxLayout;
+    progress->setSpacing(0);
+    progress->addWidget(Edit5);
+    progress->addWidget(ProgressBar2);
+    progress->addStretch(1);
+    g->addWidget(caption(QStringLiteral("状  态")), row, 0);
+    g->addWidget(ComboBox1, row, 1, 1, 2);
+    g->addWidget(caption(QStringLiteral("完成率:")), row, 3);
+    g->addLayout(progress, row, 4, 1, 2);
+    ++row;
+
+    taskremark = makeMemo(QStringLiteral("taskremark"), page);
+    taskremark->setMinimumHeight(70);
+    g->addWidget(caption(QStringLiteral("行动备注")), row, 0, Qt::AlignTop);
+    g->addWidget(taskremark, row, 1, 1, 5);
+    g->setRowStretch(row, 2);
+    ++row;
+
+    fileListView = new AttachmentList(page);
+    fileListView->setObjectName(QStringLiteral("fileListView"));
+    fileListView->setMinimumHeight(60);
+    addFileButton = new QPushButton(QStringLiteral("添加"), page);
+    addFileButton->setObjectName(QStringLiteral("addFileButton"));
+    deleteFileButton = new QPushButton(QStringLiteral("删除"), page);
+    deleteFileButton->setObjectName(QStringLiteral("deleteFileButton"));
+    connect(addFileButton, &QPushButton::clicked, fileListView, &AttachmentList::addAttachments);
+    connect(deleteFileButton, &QPushButton::clicked, fileListView, &AttachmentList::deleteSelectedAttachment);
+    auto* fileButtons = new QVBoxLayout;
+    fileButtons->addWidget(caption(QStringLiteral("附    件")));
+    fileButtons->addWidget(addFileButton);
+    fileButtons->addWidget(deleteFileButton);
+    fileButtons->addStretch(1);
+    g->addLayout(fileButtons, row, 0);
+    g->addWidget(fileListView, row, 1, 1, 5);
+    g->setRowStretch(row, 1);
+    ++row;
+
+    delegateModel = new QStandardItemModel(this);
+    ListView1 = new QListView(page);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(delegateModel);
+    ListView1->setViewMode(QListView::IconMode);
+    ListView1->setIconSize(QSize(32, 32));
+    ListView1->setMovement(QListView::Static);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setMaximumHeight(70);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    deleteDelegateButton = new QPushButton(QStringLiteral("删除"), page);
+    deleteDelegateButton->setObjectName(QStringLiteral("deleteDelegateButton"));
+    connect(deleteDelegateButton, &QPushButton::clicked, this, &TForm8::removeDelegate);
+    connect(ListView1, &QListView::doubleClicked, this, &TForm8::openDelegate);
+    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu menu(this);
+        QAction* remove = menu.addAction(QStringLiteral("删除"), this, &TForm8::removeDelegate);
+        remove->setEnabled(ListView1->currentIndex().isValid());
+        if (TForm1::instance() && TForm1::instance()->hasLinkOpener(QStringLiteral("contact"))) {
+            QAction* open = menu.addAction(QStringLiteral("打开"), this, &TForm8::openDelegate);
+            open->setEnabled(ListView1->currentIndex().isValid());
+        }
+        menu.exec(ListView1->viewport()->mapToGlobal(pos));
+    });
+    auto* delegateButtons = new QVBoxLayout;
+    delegateButtons->addWidget(caption(QStringLiteral("委 派 人")));
+    delegateButtons->addWidget(deleteDelegateButton);
+    delegateButtons->addStretch(1);
+    g->addLayout(delegateButtons, row, 0);
+    g->addWidget(ListView1, row, 1, 1, 5);
+    ++row;
+
+    labelsLink = makeLink(QStringLiteral("标    签"), QStringLiteral("labelsLink"), page);
+    connect(labelsLink, &QLabel::linkActivated, this, &TForm8::pickLabels);
+    placesnames = makeCombo(QStringLiteral("placesnames"), true, page);
+    g->addWidget(labelsLink, row, 0);
+    g->addWidget(placesnames, row, 1, 1, 5);
+    ++row;
+
+    ComboBox4 = makeCombo(QStringLiteral("ComboBox4"), true, page);
+    ComboBox6 = makeCombo(QStringLiteral("ComboBox6"), true, page);
+    ComboBox5 = makeCombo(QStringLiteral("ComboBox5"), true, page);
+    g->addWidget(caption(QStringLiteral("环    境")), row, 0);
+    g->addWidget(ComboBox4, row, 1);
+    g->addWidget(caption(QStringLiteral("精力需要")), row, 2);
+    g->addWidget(ComboBox6, row, 3);
+    g->addWidget(caption(QStringLiteral("预计耗时")), row, 4);
+    g->addWidget(ComboBox5, row, 5);
+    ++row;
+
+    ComboBox2 = makeCombo(QStringLiteral("ComboBox2"), false, page);
+    ComboBox2->addItem(QString());
+    const QStringList quadrants{QStringLiteral("重要且紧急"), QStringLiteral("重要不紧急"), QStringLiteral("紧急不重要"),
+                                QStringLiteral("不紧急不重要")};
+    for (int i = 0; i < quadrants.size(); ++i) ComboBox2->addItem(TaskIcons::icon(i), quadrants[i]);
+    styletype = makeCombo(QStringLiteral("styletype"), false, page);
+    g->addWidget(caption(QStringLiteral("重 要 性")), row, 0);
+    g->addWidget(ComboBox2, row, 1, 1, 2);
+    g->addWidget(caption(QStringLiteral("类    型")), row, 3);
+    g->addWidget(styletype, row, 4, 1, 2);
+    ++row;
+
+    isalarm = new QCheckBox(QStringLiteral("提 醒"), page);
+    isalarm->setObjectName(QStringLiteral("isalarm"));
+    DateTimePicker3 = new QDateEdit(page);
+    DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
+    DateTimePicker3->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker3->setCalendarPopup(true);
+    DateTimePicker4 = new QTimeEdit(page);
+    DateTimePicker4->setObjectName(QStringLiteral("DateTimePicker4"));
+    DateTimePicker4->setDisplayFormat(QStringLiteral("HH:mm"));
+    reminderLink = makeLink(QStringLiteral("设置"), QStringLiteral("reminderLink"), page);
+    connect(reminderLink, &QLabel::linkActivated, this, [this] { pickReminderAction(false); });
+    auto* alarm = new QHBoxLayout;
+    alarm->addWidget(DateTimePicker3);
+    alarm->addWidget(DateTimePicker4);
+    alarm->addWidget(reminderLink);
+    alarm->addStretch(1);
+    g->addWidget(isalarm, row, 0);
+    g->addLayout(alarm, row, 1, 1, 5);
+    ++row;
+
+    Memo5 = makeMemo(QStringLiteral("Memo5"), page);
+    Memo5->setMinimumHeight(50);
+    g->addWidget(caption(QStringLiteral("总    结:")), row, 0, Qt::AlignTop);
+    g->addWidget(Memo5, row, 1, 1, 5);
+    g->setRowStretch(row, 1);
+
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    g->setColumnStretch(5, 1);
+
+    for (TRichEditUrl* m : {taskremark, Memo5}) m->onUrlClick = [this](const QString& url) { internalLink(url); };
+    return page;
+}
+
+QWidget* TForm8::buildAnalysisPage()
+{
+    auto* page = new QWidget(this);
+    auto* v = new QVBoxLayout(page);
+    Edit4 = new QLineEdit(page);
+    Edit4->setObjectName(QStringLiteral("Edit4"));
+    Edit4->setMaxLength(100);
+    v->addWidget(new QLabel(QStringLiteral("明确目标"), page));
+    v->addWidget(Edit4);
+    Memo1 = makeMemo(QStringLiteral("Memo1"), page);
+    Memo2 = makeMemo(QStringLiteral("Memo2"), page);
+    Memo3 = makeMemo(QStringLiteral("Memo3"), page);
+    Memo4 = makeMemo(QStringLiteral("Memo4"), page);
+    ProgressBar1 = new QSlider(Qt::Horizontal, page);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    v->addWidget(new QLabel(QStringLiteral("实现该目标可以得到什么快乐，或者减少什么痛苦"), page));
+    v->addWidget(Memo1);
+    v->addWidget(new QLabel(QStringLiteral("该任务目标的量化标准是那些"), page));
+    v->addWidget(Memo2);
+    v->addWidget(new QLabel(QStringLiteral("实现该目标的意愿强度"), page));
+    v->addWidget(ProgressBar1);
+    v->addWidget(new QLabel(QStringLiteral("如何有效的利用各种资源尽快实现该目标？"), page));
+    v->addWidget(Memo3);
+    v->addWidget(new QLabel(QStringLiteral("实现该目标，我需要积极采取那些行动？"), page));
+    v->addWidget(Memo4);
+    return page;
+}
+
+void TForm8::connectChanges()
+{
+    auto mark = [this] { setModifiedByUser(); };
+    connect(Edit1, &QLineEdit::textChanged, this, mark);
+    connect(Edit3, &QLineEdit::textChanged, this, mark);
+    connect(Edit4, &QLineEdit::textChanged, this, mark);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, mark);
+    connect(styletype, &QComboBox::currentIndexChanged, this, mark);
+    for (QComboBox* c : {ComboBox4, ComboBox5, ComboBox6, placesnames})
+        connect(c, &QComboBox::currentTextChanged, this, mark);
+    for (TRichEditUrl* m : {taskremark, Memo5, Memo1, Memo2, Memo3, Memo4})
+        connect(m, &QTextEdit::textChanged, this, mark);
+    for (QCheckBox* b : {CheckBox3, CheckBox2, isalarm})
+        connect(b, &QCheckBox::toggled, this, [this] {
+            enablePickers();
+            setModifiedByUser();
+        });
+    connect(startdate, &QDateEdit::dateChanged, this, &TForm8::startDateChanged);
+    connect(enddate, &QDateEdit::dateChanged, this, mark);
+    connect(DateTimePicker3, &QDateEdit::dateChanged, this, mark);
+    connect(DateTimePicker4, &QTimeEdit::timeChanged, this, mark);
+    connect(ProgressBar1, &QSlider::valueChanged, this, mark);
+    connect(repeatPage, &RepeatRulePage::modified, this, mark);
+    connect(repeatPage, &RepeatRulePage::reminderSettingsRequested, this, [this] { pickReminderAction(true); });
+    connect(fileListView, &AttachmentList::modified, this, mark);
+
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm8::statusChanged);
+    connect(ProgressBar2, &QSpinBox::valueChanged, this, &TForm8::progressStepped);
+    connect(Edit5, &QLineEdit::editingFinished, this, &TForm8::progressTyped);
+    // Typing a progress is a change even before the box is left.
+    connect(Edit5, &QLineEdit::textEdited, this, mark);
+}
+
+void TForm8::fillStyleTypes()
+{
+    QScopedValueRollback guard(updating_, true);
+    const QVariant held = styletype->currentData();
+    styletype->clear();
+    for (const TStyle& s : Account().CalendarStyles) {
+        QIcon icon = s.icon;
+        if (icon.isNull()) {
+            QPixmap pm(12, 12);
+            pm.fill(s.color.isValid() ? s.color : QColor(Qt::white));
+            icon = QIcon(pm);
+        }
+        styletype->addItem(icon, s.name, s.id);
+    }
+    styletype->setCurrentIndex(held.isValid() ? styletype->findData(held) : -1);
+}
+
+void TForm8::fillLists()
+{
+    QScopedValueRollback guard(updating_, true);
+    TaskEditorStore store(Db());
+    refill(ComboBox4, store.distinctValues(QStringLiteral("gzhj")));
+    refill(ComboBox5, store.distinctValues(QStringLiteral("sytime")));
+    refill(ComboBox6, store.distinctValues(QStringLiteral("xqjl")));
+    refill(placesnames, store.labelNames());
+}
+
+// ---------------------------------------------------------------- loading
+
+void TForm8::resetControls()
+{
+    QScopedValueRollback guard(updating_, true);
+    const QDateTime now = Clock::now();
+    Edit1->clear();
+    Edit3->clear();
+    Edit4->clear();
+    goalId_ = 0;
+    goalFixed_ = false;
+    CheckBox3->setChecked(false);
+    CheckBox2->setChecked(false);
+    startdate->setDate(now.date());
+    enddate->setDate(now.date());
+    ComboBox1->setCurrentIndex(0);
+    setProgressControls(0, 0);
+    for (TRichEditUrl* m : {taskremark, Memo5, Memo1, Memo2, Memo3, Memo4}) m->clear();
+    for (QComboBox* c : {ComboBox4, ComboBox5, ComboBox6, placesnames}) setEditText(c, QString());
+    ComboBox2->setCurrentIndex(0);
+    styletype->setCurrentIndex(-1);
+    isalarm->setChecked(false);
+    DateTimePicker3->setDate(now.date());
+    DateTimePicker4->setTime(QTime(now.time().hour(), now.time().minute()));
+    ProgressBar1->setValue(0);
+    flagA_ = flagB_ = true;
+    repeatPage->setReady(false);
+    repeatPage->setTaskStartDate(now.date());
+    repeatPage->resetDefaults();
+    createdLabel->setText(QStringLiteral("创建时间："));
+    updatedLabel->setText(QStringLiteral("更新时间："));
+    completedLabel->setText(QStringLiteral("完成时间："));
+    enablePickers();
+}
+
+void TForm8::OpenTask(const QString& id)
+{
+    ready_ = false;
+    {
+        QScopedValueRollback guard(updating_, true);
+        parentTask_ = 0;
+        completionTimeSet_ = false;
+        achieveTime_ = Clock::now();
+        fileListView->clear();
+        delegateModel->clear();
+        curid_.clear();
+        reminderAction_ = repeatAction_ = defaultSound();
+        heldStatus_.clear();
+        inboxItemKey_ = 0;
+        afterSave_ = nullptr;
+        skipCloseQuestion_ = false;
+        fillStyleTypes();
+        fillLists();
+        resetControls();
+        loadedStatus_ = ComboBox1->currentText();
+
+        bool ok = false;
+        const qint64 key = id.trimmed().toLongLong(&ok);
+        TaskEditorStore store(Db());
+        if (ok && key > 0) {
+            if (std::optional<TaskEditorRecord> r = store.load(key)) loadRecord(*r);
+        }
+        if (!curid_.isEmpty()) {
+            try {
+                fileListView->load(int(curid_.toLongLong()), OwnerTask);
+            } catch (...) {
+            }
+        }
+        // A task with one of its two dates gets the other picker on that date.
+        if (!CheckBox3->isChecked() && CheckBox2->isChecked()) startdate->setDate(enddate->date());
+        else if (CheckBox3->isChecked() && !CheckBox2->isChecked()) enddate->setDate(startdate->date());
+        enablePickers();
+        repeatPage->setTaskStartDate(startdate->date());
+    }
+    const bool picker = bool(Tasks::GetReminderActionPicker());
+    reminderLink->setVisible(picker);
+    repeatPage->remindSetButton->setEnabled(picker);
+    repeatPage->setReady(true);
+    pages->setCurrentIndex(0);
+    ready_ = true;
+    modified_ = false;
+}
+
+void TForm8::loadRecord(const TaskEditorRecord& r)
+{
+    setEditText(ComboBox4, r.environment);
+    setEditText(ComboBox5, r.timeNeeded);
+    setEditText(ComboBox6, r.energy);
+    for (const TaskDelegate& d : r.delegates) addDelegateItem(d);
+    curid_ = QString::number(r.id);
+    setEditText(placesnames, r.labels);
+
+    Edit1->setText(r.subject);
+    Edit4->setText(r.aim);
+    goalId_ = r.goalId;
+    Edit3->setText(r.goalPath);
+    styletype->setCurrentIndex(r.styleType ? styletype->findData(*r.styleType) : -1);
+    CheckBox3->setChecked(r.start.isValid());
+    if (r.start.isValid()) startdate->setDate(r.start);
+    CheckBox2->setChecked(r.due.isValid());
+    if (r.due.isValid()) enddate->setDate(r.due);
+    ComboBox2->setCurrentIndex(r.importance >= -1 && r.importance <= 3 ? r.importance + 1 : -1);
+    setProgressControls(r.progress, std::clamp(r.progress / 25, 0, 4));
+    taskremark->setPlainText(r.notes);
+    isalarm->setChecked(r.alarmOn);
+    if (r.alarmOn && r.alarmAt.isValid()) {
+        DateTimePicker3->setDate(r.alarmAt.date());
+        DateTimePicker4->setTime(QTime(r.alarmAt.time().hour(), r.alarmAt.time().minute()));
+    }
+
+    repeatPage->setTaskStartDate(r.start.isValid() ? r.start : startdate->date());
+    repeatPage->loadStored(r.activelevel, r.daystr, r.activestdate, r.activedate, r.cfnum, r.cffs);
+    flagA_ = r.flagA;
+    flagB_ = r.flagB;
+    ComboBox1->setCurrentIndex(statusItems().indexOf(r.status));
+    loadedStatus_ = ComboBox1->currentText();
+    if (!r.repeatAction.isEmpty()) repeatAction_ = r.repeatAction;
+    if (!r.reminderAction.isEmpty()) reminderAction_ = r.reminderAction;
+
+    refreshTimeLabels(r.inserted, r.updated);
+    if (r.achieved.isValid()) achieveTime_ = r.achieved;
+    refreshCompletedLabel();
+
+    ProgressBar1->setValue(std::clamp(r.willingness, 0, 100));
+    Memo1->setPlainText(r.analysis[0]);
+    Memo2->setPlainText(r.analysis[1]);
+    Memo3->setPlainText(r.analysis[2]);
+    Memo4->setPlainText(r.analysis[3]);
+    Memo5->setPlainText(r.summary);
+}
+
+void TForm8::refreshTimeLabels(const QDateTime& inserted, const QDateTime& updated)
+{
+    createdLabel->setText(QStringLiteral("创建时间：") + (inserted.isValid() ? minuteText(inserted) : QString()));
+    updatedLabel->setText(QStringLiteral("更新时间：") + (updated.isValid() ? minuteText(updated) : QString()));
+}
+
+void TForm8::refreshCompletedLabel()
+{
+    const bool done = loadedStatus_ == TaskEditorStore::doneStatus() && achieveTime_.isValid();
+    completedLabel->setText(QStringLiteral("完成时间：") + (done ? minuteText(achieveTime_) : QString()));
+}
+
+void TForm8::enablePickers()
+{
+    startdate->setEnabled(CheckBox3->isChecked());
+    enddate->setEnabled(CheckBox2->isChecked());
+    DateTimePicker3->setEnabled(isalarm->isChecked());
+    DateTimePicker4->setEnabled(isalarm->isChecked());
+}
+
+void TForm8::addDelegateItem(const TaskDelegate& d)
+{
+    auto* item = new QStandardItem(delegateIcon(d.image), d.name);
+    item->setData(d.contactId, Qt::UserRole);
+    item->setData(d.image, Qt::UserRole + 1);
+    item->setEditable(false);
+    delegateModel->appendRow(item);
+}
+
+QList<TaskDelegate> TForm8::delegateList() const
+{
+    QList<TaskDelegate> out;
+    for (int row = 0; row < delegateModel->rowCount(); ++row) {
+        const QStandardItem* item = delegateModel->item(row);
+        out << TaskDelegate{item->data(Qt::UserRole).toLongLong(), item->text(), item->data(Qt::UserRole + 1).toInt()};
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- presets and results
+
+void TForm8::setParentTask(int parentTaskId) { parentTask_ = std::max(parentTaskId, 0); }
+
+void TForm8::setGoal(qint64 goalId, const QString& path, bool fixed)
+{
+    goalId_ = goalId;
+    goalFixed_ = fixed;
+    Edit3->setText(path);
+}
+
+void TForm8::setInboxItem(qint64 key) { inboxItemKey_ = key; }
+void TForm8::setAfterSave(std::function<void(qint64)> handler) { afterSave_ = std::move(handler); }
+void TForm8::setSubject(const QString& subject) { Edit1->setText(subject); }
+void TForm8::setNotes(const QString& notes) { taskremark->setPlainText(notes); }
+void TForm8::setLabels(const QString& labels) { placesnames->setEditText(labels); }
+
+void TForm8::addAttachments(const QList<TDoc>& docs)
+{
+    for (const TDoc& d : docs) fileListView->model()->append(d);
+    if (!docs.isEmpty()) setModifiedByUser();
+}
+
+QString TForm8::subject() const { return Edit1->text().trimmed(); }
+QString TForm8::labels() const { return placesnames->currentText(); }
+int TForm8::progressPosition() const { return ProgressBar2->value(); }
+bool TForm8::hasDueDate() const { return CheckBox2->isChecked(); }
+QDate TForm8::dueDate() const { return enddate->date(); }
+
+void TForm8::SetModalMode(bool modal)
+{
+    modalMode_ = modal;
+    actSave->setEnabled(!modal);
+    actSaveNew->setEnabled(!modal);
+    if (modal) setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+int TForm8::exec(QWidget* caller)
+{
+    SetModalMode(true);
+    result_ = Cancel;
+    if (caller) {
+        winId();
+        if (QWindow* w = windowHandle()) w->setTransientParent(caller->window()->windowHandle());
+        setWindowModality(Qt::WindowModal);
+    } else {
+        setWindowModality(Qt::ApplicationModal);
+    }
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    loop_ = &loop;
+    QPointer<TForm8> self(this);
+    const int r = loop.exec(QEventLoop::DialogExec);
+    if (self) loop_ = nullptr;
+    return r;
+}
+
+// ---------------------------------------------------------------- changes
+
+void TForm8::setModifiedByUser()
+{
+    if (ready_ && !updating_) modified_ = true;
+}
+
+void TForm8::setStatusText(const QString& status)
+{
+    QScopedValueRollback guard(updating_, true);
+    ComboBox1->setCurrentIndex(statusItems().indexOf(status));
+}
+
+void TForm8::setProgressControls(int percent, int position)
+{
+    QScopedValueRollback guard(updating_, true);
+    Edit5->setText(QString::number(percent) + QLatin1Char('%'));
+    ProgressBar2->setValue(position);
+}
+
+void TForm8::statusChanged()
+{
+    if (updating_ || !ready_) return;
+    modified_ = true;
+    if (ComboBox1->currentText() == TaskEditorStore::doneStatus()) setProgressControls(100, 4);
+    else setProgressControls(0, 0);
+}
+
+void TForm8::progressStepped()
+{
+    if (updating_ || !ready_) return;
+    const int position = ProgressBar2->value();
+    if (position < 0 || position > 4) return;
+    setProgressControls(position * 25, position);
+    applyProgressRule(position, -1);
+    modified_ = true;
+}
+
+void TForm8::progressTyped()
+{
+    if (updating_ || !ready_) return;
+    if (Edit5->text().trimmed().isEmpty()) return;
+    const int n = TaskEditorStore::readProgress(Edit5->text());
+    if (n < 0 || n > 100) {
+        MsgBox::show(this, QStringLiteral("完成百分比必须介于0和100直接。"), QMessageBox::Question, QMessageBox::Ok);
+        QTimer::singleShot(0, Edit5, [e = QPointer<QLineEdit>(Edit5)] {
+            if (e) e->setFocus();
+        });
+        return;
+    }
+    setProgressControls(n, n / 25);
+    applyProgressRule(n / 25, n);
+    modified_ = true;
+}
+
+// The status that a progress position gives; typed is the typed number
+// (-1 for a click on the up-down).
+void TForm8::applyProgressRule(int position, int typed)
+{
+    const QString status = ComboBox1->currentText();
+    const QString& done = TaskEditorStore::doneStatus();
+    if (!isHeld(heldStatus_)) {
+        if (!isHeld(status)) {
+            if (position == 0) setStatusText(typed > 0 ? kInProgress : kNotStarted);
+            else if (position < 4) setStatusText(kInProgress);
+            else setStatusText(done);
+        } else {
+            heldStatus_ = status;
+            if (position == 4) setStatusText(done);
+        }
+    } else {
+        setStatusText(position == 4 ? done : heldStatus_);
+    }
+}
+
+void TForm8::startDateChanged()
+{
+    if (updating_) return;
+    if (enddate->date() < startdate->date()) enddate->setDate(startdate->date());
+    repeatPage->setTaskStartDate(startdate->date());
+    setModifiedByUser();
+}
+
+// ---------------------------------------------------------------- saving
+
+TaskEditorRecord TForm8::collectRecord() const
+{
+    TaskEditorRecord r;
+    r.id = curid_.toLongLong();
+    r.subject = Edit1->text();
+    r.aim = Edit4->text();
+    r.goalId = goalId_;
+    r.goalPath = Edit3->text();
+    if (styletype->currentIndex() >= 0) {
+        bool ok = false;
+        const int t = styletype->currentData().toInt(&ok);
+        if (ok) r.styleType = t;
+    }
+    if (CheckBox3->isChecked()) r.start = startdate->date();
+    if (CheckBox2->isChecked()) r.due = enddate->date();
+    r.importance = ComboBox2->currentIndex() > 0 ? ComboBox2->currentIndex() - 1 : -1;
+    r.progress = TaskEditorStore::readProgress(Edit5->text());
+    r.status = ComboBox1->currentText();
+    r.notes = taskremark->toPlainText();
+    r.summary = Memo5->toPlainText();
+    r.analysis = {Memo1->toPlainText(), Memo2->toPlainText(), Memo3->toPlainText(), Memo4->toPlainText()};
+    r.willingness = ProgressBar1->value();
+    r.alarmOn = isalarm->isChecked();
+    r.alarmAt = QDateTime(DateTimePicker3->date(),
+                          QTime(DateTimePicker4->time().hour(), DateTimePicker4->time().minute()));
+    r.reminderAction = reminderAction_;
+    r.repeatAction = repeatAction_;
+    r.flagA = flagA_;
+    r.flagB = flagB_;
+    r.environment = ComboBox4->currentText();
+    r.timeNeeded = ComboBox5->currentText();
+    r.energy = ComboBox6->currentText();
+    r.labels = placesnames->currentText();
+    r.delegates = delegateList();
+    return r;
+}
+
+TaskPlace TForm8::newTaskPlace()
+{
+    TaskEditorStore store(Db());
+    if (parentTask_ > 0) {
+        const int level = Tasks::TaskTreeLevel(parentTask_);
+        if (level >= 0) {
+            TaskPlace p;
+            p.parentId = parentTask_;
+            p.nodeLevel = level + 1;
+            p.nodeIndex = Tasks::TaskTreeChildCount(parentTask_) + 1;
+            return p;
+        }
+        return store.placeFromRows(parentTask_);
+    }
+    const int top = Tasks::TaskTreeChildCount(0);
+    if (top >= 0) {
+        TaskPlace p;
+        p.nodeIndex = top;
+        return p;
+    }
+    return store.placeFromRows(0);
+}
+
+bool TForm8::SaveTask()
+{
+    TaskSaveInput in;
+    in.record = collectRecord();
+    in.repeat = repeatPage->rule();
+    in.repeatTaskStart = repeatPage->taskStartDate();
+    const QString status = ComboBox1->currentText();
+    const QString& done = TaskEditorStore::doneStatus();
+    if (status != done) in.achieved = QDateTime();
+    else if (loadedStatus_ != done || completionTimeSet_) in.achieved = achieveTime_;
+    in.hasAttachments = fileListView->count() > 0;
+    if (in.record.id <= 0 || !TaskStore(Db()).taskExists(int(in.record.id))) in.place = newTaskPlace();
+
+    TaskEditorStore store(Db());
+    const TaskSaveResult res = store.save(in);
+    if (!res.ok) {
+        MsgBox::error(this, QStringLiteral("保存失败：") + res.error);
+        return false;
+    }
+    for (const QString& name : res.refusedLabels)
+        MsgBox::warn(this, QStringLiteral("不能添加标签 ") + name + QStringLiteral("！"));
+
+    curid_ = QString::number(res.id);
+    loadedStatus_ = status;
+    if (res.achieved.isValid()) achieveTime_ = res.achieved;
+    refreshTimeLabels(res.inserted, res.updated);
+    refreshCompletedLabel();
+    {
+        // The label text as the links give it.
+        QScopedValueRollback guard(updating_, true);
+        if (std::optional<TaskEditorRecord> saved = store.load(res.id)) setEditText(placesnames, saved->labels);
+    }
+
+    try {
+        fileListView->applyChanges(int(res.id), OwnerTask);
+    } catch (...) {
+    }
+    Tasks::RefreshTask(int(res.id));
+    if (inboxItemKey_ != 0) {
+        try {
+            if (TForm1* f = TForm1::instance()) f->DeleteInboxItem(inboxItemKey_);
+        } catch (...) {
+        }
+        inboxItemKey_ = 0;
+    }
+    if (afterSave_) {
+        try {
+            afterSave_(res.id);
+        } catch (...) {
+        }
+    }
+    modified_ = false;
+    return true;
+}
+
+// ---------------------------------------------------------------- commands
+
+void TForm8::focusSubject()
+{
+    pages->setCurrentIndex(0);
+    Edit1->setFocus();
+}
+
+bool TForm8::closingSubjectCheck()
+{
+    if (!Edit1->text().trimmed().isEmpty()) return true;
+    const auto answer = MsgBox::show(this, QStringLiteral("主题不能为空，是否重新填写？"), QMessageBox::Question,
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) focusSubject();
+    else if (answer == QMessageBox::No) closeWithResult(Cancel, true);
+    return false;
+}
+
+void TForm8::closeWithResult(int result, bool skipQuestion)
+{
+    result_ = result;
+    skipCloseQuestion_ = skipQuestion;
+    if (!close()) skipCloseQuestion_ = false;
+}
+
+void TForm8::saveCommand()
+{
+    if (modalMode_) return;
+    if (Edit1->text().trimmed().isEmpty()) {
+        if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) focusSubject();
+        return;
+    }
+    SaveTask();
+}
+
+void TForm8::saveAndClose()
+{
+    if (!closingSubjectCheck()) return;
+    if (!SaveTask()) return;
+    closeWithResult(OK, true);
+}
+
+void TForm8::saveAndNew()
+{
+    if (modalMode_) return;
+    if (Edit1->text().trimmed().isEmpty()) {
+        const auto answer = MsgBox::show(this, QStringLiteral("主题不能为空，是否重新填写？"), QMessageBox::Question,
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) Edit1->setFocus();
+        else if (answer == QMessageBox::No) curid_.clear();
+        return;
+    }
+    if (!SaveTask()) return;
+    curid_.clear();
+    OpenTask(QStringLiteral("0"));
+    Edit1->setFocus();
+}
+
+void TForm8::markComplete()
+{
+    setStatusText(TaskEditorStore::doneStatus());
+    setProgressControls(100, 4);
+    achieveTime_ = Clock::now();
+    completionTimeSet_ = true;
+    modified_ = true;
+    if (!closingSubjectCheck()) return;
+    if (!SaveTask()) return;
+    closeWithResult(OK, true);
+}
+
+void TForm8::findInTree()
+{
+    if (!closingSubjectCheck()) return;
+    if (!SaveTask()) return;
+    const int id = int(curid_.toLongLong());
+    if (Tfrmmain* m = Tfrmmain::instance()) m->ShowTaskView();
+    Tasks::ShowTaskInTree(id);
+    closeWithResult(OK, true);
+}
+
+void TForm8::deleteTask()
+{
+    if (!MsgBox::ask(this, QStringLiteral("确定删除该任务、子任务以及与之有关的所有数据吗？"))) return;
+    // A task never saved has nothing to delete.
+    bool ok = false;
+    const qint64 id = curid_.toLongLong(&ok);
+    if (ok && id > 0) Tasks::DeleteTask(int(id));
+    // The edits went with the task: closing asks nothing.
+    closeWithResult(OK, true);
+}
+
+void TForm8::closeCommand() { closeWithResult(Cancel, false); }
+
+void TForm8::changeCompletionTime()
+{
+    QDateTime moment = achieveTime_;
+    if (!PickCompletionTime(this, moment)) return;
+    completionTimeSet_ = true;
+    achieveTime_ = moment;
+    completedLabel->setText(QStringLiteral("完成时间：") + minuteText(moment));
+    setModifiedByUser();
+}
+
+void TForm8::pickLabels()
+{
+    QString text = placesnames->currentText();
+    if (PickLabels(this, false, text)) placesnames->setEditText(text);
+    fillLists();
+}
+
+void TForm8::pickReminderAction(bool repeat)
+{
+    const Tasks::ReminderActionPicker picker = Tasks::GetReminderActionPicker();
+    if (!picker) return;
+    QString path = repeat ? repeatAction_ : reminderAction_;
+    if (!picker(this, path)) return;
+    path = path.trimmed();
+    if (!path.isEmpty() && QFileInfo::exists(path)) (repeat ? repeatAction_ : reminderAction_) = path;
+    setModifiedByUser();
+}
+
+void TForm8::removeDelegate()
+{
+    const QModelIndex i = ListView1->currentIndex();
+    if (!i.isValid()) return;
+    delegateModel->removeRow(i.row());
+    setModifiedByUser();
+}
+
+void TForm8::openDelegate()
+{
+    const QModelIndex i = ListView1->currentIndex();
+    TForm1* f = TForm1::instance();
+    if (!i.isValid() || !f) return;
+    const qint64 contact = delegateModel->item(i.row())->data(Qt::UserRole).toLongLong();
+    f->OpenInternalLink(InternalLink::token(QStringLiteral("Contact"), contact));
+}
+
+void TForm8::internalLink(const QString& url)
+{
+    if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+}
+
+bool TForm8::confirmSwitch()
+{
+    if (!isVisible() || !modified_) return true;
+    raise();
+    activateWindow();
+    const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Information,
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::Yes && !Edit1->text().trimmed().isEmpty()) return SaveTask();
+    return true;
+}
+
+// ---------------------------------------------------------------- RecordEditor
+
+bool TForm8::saveRecord()
+{
+    if (Edit1->text().trimmed().isEmpty()) {
+        if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) {
+            show();
+            raise();
+            focusSubject();
+            return false;
+        }
+        modified_ = false;
+        return true;
+    }
+    return SaveTask();
+}
+
+QString TForm8::editorCaption() const
+{
+    const QString s = Edit1->text().trimmed();
+    return s.isEmpty() ? windowTitle() : windowTitle() + QStringLiteral("：") + s;
+}
+
+// ---------------------------------------------------------------- window events
+
+void TForm8::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    for (TRichEditUrl* m : {taskremark, Memo5, Memo1, Memo2, Memo3, Memo4}) m->setURLDetect(true);
+    enablePickers();
+    pages->setCurrentIndex(0);
+    Edit1->setFocus();
+}
+
+void TForm8::closeEvent(QCloseEvent* event)
+{
+    if (!skipCloseQuestion_ && modified_) {
+        const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Information,
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel) {
+            event->ignore();
+            return;
+        }
+        // A blank subject closes without saving.
+        if (answer == QMessageBox::Yes && !Edit1->text().trimmed().isEmpty()) {
+            if (!SaveTask()) {
+                event->ignore();
+                return;
+            }
+            result_ = OK;
+        }
+    }
+    skipCloseQuestion_ = false;
+    modified_ = false;
+    delegateModel->clear();
+    fileListView->clear();
+    event->accept();
+    if (loop_) {
+        QEventLoop* loop = loop_;
+        loop_ = nullptr;
+        loop->exit(result_);
+    }
+}
