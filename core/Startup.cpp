@@ -3,6 +3,7 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "schedule/Schedule.h"
+#include "tasks/Tasks.h"
 #include "core/InstanceGuard.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -82,6 +83,9 @@ int RunQuillmarch(int argc, char** argv)
     InstallAutoBackup(data);
     InstallDefaultSounds();
     InstallReminderPolls(&data);
+    Tasks::InstallTaskEditor();
+    Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
+    SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toLongLong()); });
     Tfrmmain main;
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
 

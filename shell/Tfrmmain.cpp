@@ -199,6 +199,10 @@ void Tfrmmain::buildMenus()
     quit->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));
 
     // Operations
+    operationMenu_->addAction(QStringLiteral("新建任务"), this, [] {
+        if (Account().AccountOpen) Tasks::NewTask();
+    })->setShortcut(QKeySequence(QStringLiteral("F11")));
+    operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
     operationMenu_->addAction(QStringLiteral("反向选择"), this, [this] { runViewCommand(ViewCommand::InvertSelection); });
@@ -262,6 +266,12 @@ void Tfrmmain::buildMenus()
     icoPopupMenu_ = new QMenu(this);
     trayToggleMain_ = icoPopupMenu_->addAction(QStringLiteral("最小化/还原主窗口"), this, [this] { HandleHotKey(HotKeySysMin); });
     trayLock_ = icoPopupMenu_->addAction(QStringLiteral("锁定/解锁主窗口"), this, [this] { HandleHotKey(HotKeySysClose); });
+    QAction* trayNewTask = new QAction(QStringLiteral("新建任务"), this);
+    connect(trayNewTask, &QAction::triggered, this, [] {
+        if (Account().AccountOpen) Tasks::NewTask();
+    });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayNewTask);
+    icoPopupMenu_->insertSeparator(trayToggleMain_);
     trayToggleMain_->setShortcut(QKeySequence(QStringLiteral("Alt+Z")));
     trayLock_->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
     trayToggleMain_->setShortcutContext(Qt::WidgetShortcut);
