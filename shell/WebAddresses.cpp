@@ -17,3 +17,4 @@ QString WebAddresses::news() { return read("News", "https://news.quillmarch.exam
 QString WebAddresses::downloads() { return read("Downloads", "https://down.quillmarch.example/index_999.htm"); }
 QString WebAddresses::videos() { return read("Videos", "https://video.quillmarch.example/index_999.htm"); }
 QString WebAddresses::updateHost() { return read("Update", "https://update.quillmarch.example/"); }
+QString WebAddresses::articles() { return read("Articles", "https://www.quillmarch.example/articles/"); }

@@ -12,6 +12,7 @@ public:
     static QString downloads(); // 网上资料
     static QString videos();    // 网上视听
     static QString updateHost(); // where "soft.txt" and the update list live
+    static QString articles();  // folder of the status line's articles
 private:
     static QString read(const char* key, const char* def);
 };

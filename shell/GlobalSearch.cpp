@@ -1,0 +1,482 @@
+#include "shell/GlobalSearch.h"
+
+#include "core/AccountState.h"
+#include "core/FileRoutines.h"
+#include "core/PasswordDigest.h"
+#include "core/TextCipher.h"
+#include "platform/Database.h"
+#include "platform/RunSql.h"
+
+#include <array>
+
+namespace {
+
+std::array<GlobalSearch::Opener, size_t(SearchTarget::Count)>& openers()
+{
+    static std::array<GlobalSearch::Opener, size_t(SearchTarget::Count)> table;
+    return table;
+}
+
+const QString kTwo = QStringLiteral("2");
+
+QString text(const SqlQuery& q, int column) { return q.value(column).toString(); }
+
+void setId(SearchHit& hit, const QVariant& value)
+{
+    const std::optional<qint64> id = GlobalSearch::wholeNumber(value);
+    hit.hasId = id.has_value();
+    hit.id = id.value_or(0);
+}
+
+} // namespace
+
+// ---- hit types and openers ------------------------------------------------
+
+QString SearchHit::typeText() const { return GlobalSearch::typeText(type); }
+
+QString GlobalSearch::typeText(HitType type)
+{
+    switch (type) {
+    case HitType::None: return {};
+    case HitType::Task: return QStringLiteral("任务");
+    case HitType::Schedule: return QStringLiteral("日程");
+    case HitType::Contact: return QStringLiteral("人脉");
+    case HitType::Document: return QStringLiteral("日记资料");
+    case HitType::Saying: return QStringLiteral("名言");
+    case HitType::Recommended: return QStringLiteral("推荐资料");
+    case HitType::Inbox: return QStringLiteral("收集器");
+    case HitType::Memo: return QStringLiteral("备忘录");
+    case HitType::Goal: return QStringLiteral("目标");
+    case HitType::TaskAttachment: return QStringLiteral("任务附件");
+    case HitType::ScheduleAttachment: return QStringLiteral("日程附件");
+    case HitType::InboxAttachment: return QStringLiteral("收集器附件");
+    case HitType::MemoAttachment: return QStringLiteral("备忘录附件");
+    case HitType::DocumentAttachment: return QStringLiteral("日记资料附件");
+    case HitType::GoalAttachment: return QStringLiteral("目标附件");
+    }
+    return {};
+}
+
+std::optional<SearchTarget> GlobalSearch::targetOf(HitType type)
+{
+    switch (type) {
+    case HitType::None: return std::nullopt;
+    case HitType::Task:
+    case HitType::TaskAttachment: return SearchTarget::Task;
+    case HitType::Schedule: return SearchTarget::ScheduleOccurrence;
+    case HitType::ScheduleAttachment: return SearchTarget::ScheduleItem;
+    case HitType::Contact: return SearchTarget::Contact;
+    case HitType::Document:
+    case HitType::DocumentAttachment: return SearchTarget::Document;
+    case HitType::Saying: return SearchTarget::Saying;
+    case HitType::Recommended: return SearchTarget::Recommended;
+    case HitType::Inbox:
+    case HitType::InboxAttachment: return SearchTarget::Inbox;
+    case HitType::Memo:
+    case HitType::MemoAttachment: return SearchTarget::Memo;
+    case HitType::Goal:
+    case HitType::GoalAttachment: return SearchTarget::Goal;
+    }
+    return std::nullopt;
+}
+
+void GlobalSearch::setOpener(SearchTarget target, Opener opener)
+{
+    if (target == SearchTarget::Count) return;
+    openers()[size_t(target)] = std::move(opener);
+}
+
+const GlobalSearch::Opener& GlobalSearch::opener(SearchTarget target)
+{
+    static const Opener none;
+    if (target == SearchTarget::Count) return none;
+    return openers()[size_t(target)];
+}
+
+void GlobalSearch::clearOpeners()
+{
+    for (Opener& o : openers()) o = nullptr;
+}
+
+// ---- helpers ----------------------------------------------------------------
+
+QString GlobalSearch::containsPattern(const QString& keyword)
+{
+    QString escaped;
+    escaped.reserve(keyword.size() + 2);
+    for (const QChar c : keyword) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+std::optional<qint64> GlobalSearch::wholeNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return value.toLongLong();
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qint64 v = value.toLongLong(&ok);
+        return ok ? std::optional<qint64>(v) : std::nullopt;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!(d >= -9.0e15 && d <= 9.0e15)) return std::nullopt;
+        const qint64 v = qint64(d);
+        return double(v) == d ? std::optional<qint64>(v) : std::nullopt;
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString t = value.toString().trimmed();
+        if (t.isEmpty()) return std::nullopt;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const QChar c = t.at(i);
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) continue;
+            if (i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+')) && t.size() > 1) continue;
+            return std::nullopt;
+        }
+        bool ok = false;
+        const qint64 v = t.toLongLong(&ok);
+        return ok ? std::optional<qint64>(v) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool GlobalSearch::readDocumentProtection(Database& db, qint64 id, bool& flag, QString& marker)
+{
+    SqlQuery q(&db);
+    if (!RunSql(q, QStringLiteral("select bhdoc, bhpsd from dydoc where id=?"), {id}) || q.eof()) return false;
+    flag = q.toBool(QStringLiteral("bhdoc"));
+    marker = q.str(QStringLiteral("bhpsd")).trimmed();
+    return true;
+}
+
+bool GlobalSearch::documentPasswordMatches(const QString& entry)
+{
+    const QString& stored = Account().DocPassword;
+    if (IsPasswordDigest(stored)) return VerifyPassword(entry, stored);
+    return !stored.isEmpty() && entry == stored;
+}
+
+// ---- the search ---------------------------------------------------------------
+
+// A scanned kind: the statement reads every row; a row with a caption is a
+// hit when one of its tested columns, as the kind deciphers it, contains the
+// keyword.
+struct GlobalSearch::Scan {
+    QString sql;
+    QVariantList params;
+    HitType type = HitType::None;
+    // The row's caption (deciphered where the kind says so).
+    std::function<QString(const SqlQuery&)> caption;
+    // The text of one column as it is tested; null: the stored text.
+    std::function<QString(const SqlQuery&, int column, const QString& name)> decipher;
+    // Only these columns are tested; empty: every column but the first and
+    // any named id or keyid.
+    QStringList onlyColumns;
+    // Fills the hit's record (id and the rest) from the row.
+    std::function<void(const SqlQuery&, SearchHit&)> record;
+};
+
+void GlobalSearch::scan(const Scan& spec, const QString& k, QVector<SearchHit>& hits)
+{
+    if (k.isEmpty()) return;
+    SqlQuery q(&db_);
+    if (!RunSql(q, spec.sql, spec.params)) return;
+    const QStringList names = q.fieldNames();
+    QVector<int> tested;
+    if (spec.onlyColumns.isEmpty()) {
+        for (int c = 1; c < names.size(); ++c) {
+            const QString& n = names.at(c);
+            if (n.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0
+                || n.compare(QLatin1String("keyid"), Qt::CaseInsensitive) == 0)
+                continue;
+            tested.append(c);
+        }
+    } else {
+        for (const QString& n : spec.onlyColumns)
+            if (const int c = q.fieldIndex(n); c >= 0) tested.append(c);
+    }
+
+    for (; !q.eof(); q.next()) {
+        const QString caption = spec.caption(q);
+        if (caption.isEmpty()) continue;
+        bool found = false;
+        for (const int c : tested) {
+            const QString value = spec.decipher ? spec.decipher(q, c, names.at(c)) : text(q, c);
+            if (value.contains(k, Qt::CaseSensitive)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) continue;
+        SearchHit hit;
+        hit.caption = caption;
+        hit.type = spec.type;
+        spec.record(q, hit);
+        hits.append(hit);
+    }
+}
+
+QVector<SearchHit> GlobalSearch::run(const QString& keyword, SearchKinds kinds)
+{
+    QVector<SearchHit> hits;
+    const QString k = keyword.trimmed();
+    if (kinds & SearchKind::Label) searchLabels(k, hits);
+    if (kinds & SearchKind::Task) searchTasks(k, hits);
+    if (kinds & SearchKind::Schedule) searchSchedule(k, hits);
+    if (kinds & SearchKind::Contact) searchContacts(k, hits);
+    if (kinds & SearchKind::Document) searchDocuments(k, hits);
+    if (kinds & SearchKind::Info) searchInfo(k, hits);
+    if (kinds & SearchKind::Inbox) searchInbox(k, hits);
+    if (kinds & SearchKind::Memo) searchMemos(k, hits);
+    if (kinds & SearchKind::Attachment) searchAttachments(k, hits);
+    if (kinds & SearchKind::Goal) searchGoals(k, hits);
+    return hits;
+}
+
+void GlobalSearch::searchTasks(const QString& k, QVector<SearchHit>& hits)
+{
+    Scan s;
+    s.sql = QStringLiteral("select id, rctitle, remarck, text1, text2, text3, text4, text5, startdate, enddate, "
+                           "progress from mytask");
+    s.type = HitType::Task;
+    s.caption = [](const SqlQuery& q) { return q.str(QStringLiteral("rctitle")); };
+    s.record = [](const SqlQuery& q, SearchHit& h) {
+        setId(h, q.value(QStringLiteral("id")));
+        h.progress = q.toInt(QStringLiteral("progress"));
+    };
+    scan(s, k, hits);
+}
+
+void GlobalSearch::searchSchedule(const QString& k, QVector<SearchHit>& hits)
+{
+    Scan s;
+    s.sql = QStringLiteral("select id, rctitle, qvtext4, rwjindw from rctable");
+    s.type = HitType::Schedule;
+    s.caption = [](const SqlQuery& q) { return q.str(QStringLiteral("rctitle")); };
+    s.record = [](const SqlQuery& q, SearchHit& h) {
+        setId(h, q.value(QStringLiteral("id")));
+        h.progress = q.toInt(QStringLiteral("rwjindw"));
+    };
+    scan(s, k, hits);
+}
+
+void GlobalSearch::searchContacts(const QString& k, QVector<SearchHit>& hits)
+{
+    // Rows of earlier versions (kzfield2 not "2") keep some columns enciphered.
+    Scan s;
+    s.sql = QStringLiteral("select keyid, kzfield2, uname, uwkaddress, uzw, unc, uxb, usx, uxx, uah, utc, uqq, "
+                           "uzgxl, ubyyx, uzczg, umtel, uwtlp, uhtlp, uwcz, uemail, uhtml, uqq, ufz, ujtdz "
+                           "from userinfo where nodetype=? order by uname collate GBK");
+    s.params = {2};
+    s.type = HitType::Contact;
+    s.caption = [](const SqlQuery& q) {
+        const QString name = q.str(QStringLiteral("uname"));
+        return q.str(QStringLiteral("kzfield2")) == kTwo ? name : DecryptHex(name);
+    };
+    s.decipher = [](const SqlQuery& q, int column, const QString& name) {
+        return CryptContactField(text(q, column), name, q.str(QStringLiteral("kzfield2")), true);
+    };
+    s.record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
+    scan(s, k, hits);
+}
+
+void GlobalSearch::searchDocuments(const QString& k, QVector<SearchHit>& hits)
+{
+    Scan s;
+    s.sql = QStringLiteral("select bhdoc, bhpsd, id, nodelevel, title from dydoc where nodetype=?");
+    s.params = {kTwo};
+    s.type = HitType::Document;
+    s.caption = [](const SqlQuery& q) { return DecryptHex(q.str(QStringLiteral("title"))); };
+    s.onlyColumns = {QStringLiteral("title")};
+    s.decipher = [](const SqlQuery& q, int column, const QString&) { return DecryptHex(text(q, column)); };
+    s.record = [](const SqlQuery& q, SearchHit& h) {
+        setId(h, q.value(QStringLiteral("id")));
+        h.docFlag = q.toBool(QStringLiteral("bhdoc"));
+        h.docMarker = q.str(QStringLiteral("bhpsd")).trimmed();
+    };
+    scan(s, k, hits);
+}
+
+void GlobalSearch::searchInfo(const QString& k, QVector<SearchHit>& hits)
+{
+    const auto decipherAll = [](const SqlQuery& q, int column, const QString&) { return DecryptHex(text(q, column)); };
+    const auto caption = [](const SqlQuery& q) { return DecryptHex(q.str(QStringLiteral("nodetitle"))); };
+    const auto record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
+
+    Scan sayings;
+    sayings.sql = QStringLiteral("select keyid, nodetitle from mz_mrmy where nodetype=?");
+    sayings.params = {kTwo};
+    sayings.type = HitType::Saying;
+    sayings.caption = caption;
+    sayings.decipher = decipherAll;
+    sayings.record = record;
+    scan(sayings, k, hits);
+
+    Scan articles = sayings;
+    articles.sql = QStringLiteral("select keyid, nodetitle from quillmarchinfo where nodetype=?");
+    articles.type = HitType::Recommended;
+    scan(articles, k, hits);
+}
+
+void GlobalSearch::searchInbox(const QString& k, QVector<SearchHit>& hits)
+{
+    Scan s;
+    s.sql = QStringLiteral("select keyid, nodetitle, isjm from usernote");
+    s.type = HitType::Inbox;
+    s.caption = [](const SqlQuery& q) {
+        const QString title = q.str(QStringLiteral("nodetitle"));
+        return q.str(QStringLiteral("isjm")) == kTwo ? title : DecryptHex(title);
+    };
+    s.decipher = [](const SqlQuery& q, int column, const QString&) {
+        const QString value = text(q, column);
+        return q.str(QStringLiteral("isjm")) == kTwo ? value : DecryptHex(value);
+    };
+    s.record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
+    scan(s, k, hits);
+}
+
+void GlobalSearch::searchMemos(const QString& k, QVector<SearchHit>& hits)
+{
+    Scan s;
+    s.sql = QStringLiteral("select keyid, nodetitle, remark from newnote");
+    s.type = HitType::Memo;
+    s.caption = [](const SqlQuery& q) { return q.str(QStringLiteral("nodetitle")); };
+    s.record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
+    scan(s, k, hits);
+}
+
+void GlobalSearch::searchGoals(const QString& k, QVector<SearchHit>& hits)
+{
+    Scan s;
+    s.sql = QStringLiteral("select id, tagname, tagstate, taglx, tagjb, taglh, tagzj from target");
+    s.type = HitType::Goal;
+    s.caption = [](const SqlQuery& q) { return q.str(QStringLiteral("tagname")); };
+    s.record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("id"))); };
+    scan(s, k, hits);
+}
+
+void GlobalSearch::searchAttachments(const QString& k, QVector<SearchHit>& hits)
+{
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select dbid, dbtype, filename from doc where dbid>0 and filename like ? escape '\\'"),
+                {containsPattern(k)}))
+        return;
+    for (; !q.eof(); q.next()) {
+        SearchHit h;
+        h.caption = FileNameOf(q.str(QStringLiteral("filename")));
+        switch (q.toInt(QStringLiteral("dbtype"))) {
+        case 1: h.type = HitType::TaskAttachment; break;
+        case 2: h.type = HitType::ScheduleAttachment; break;
+        case 3: h.type = HitType::InboxAttachment; break;
+        case 4: h.type = HitType::MemoAttachment; break;
+        case 5: h.type = HitType::DocumentAttachment; break;
+        case 6: h.type = HitType::GoalAttachment; break;
+        default: h.type = HitType::None; break;
+        }
+        setId(h, q.value(QStringLiteral("dbid")));
+        hits.append(h);
+    }
+}
+
+void GlobalSearch::searchLabels(const QString& k, QVector<SearchHit>& hits)
+{
+    const QString pattern = containsPattern(k);
+    SqlQuery q(&db_);
+
+    if (RunSql(q, QStringLiteral("select id, rctitle, progress from mytask where placenames like ? escape '\\'"),
+               {pattern})) {
+        for (; !q.eof(); q.next()) {
+            SearchHit h;
+            h.caption = q.str(QStringLiteral("rctitle"));
+            h.type = HitType::Task;
+            setId(h, q.value(QStringLiteral("id")));
+            h.progress = q.toInt(QStringLiteral("progress"));
+            hits.append(h);
+        }
+    }
+
+    if (RunSql(q, QStringLiteral("select id, rctitle, rwjindw from rctable where qvtext1 like ? escape '\\'"),
+               {pattern})) {
+        for (; !q.eof(); q.next()) {
+            SearchHit h;
+            h.caption = q.str(QStringLiteral("rctitle"));
+            h.type = HitType::Schedule;
+            setId(h, q.value(QStringLiteral("id")));
+            h.progress = q.toInt(QStringLiteral("rwjindw"));
+            hits.append(h);
+        }
+    }
+
+    SqlQuery row(&db_);
+    if (RunSql(q, QStringLiteral("select distinct keyid from userlinkplace where placename like ? escape '\\'"),
+               {pattern})) {
+        for (; !q.eof(); q.next()) {
+            const std::optional<qint64> keyid = wholeNumber(q.value(0));
+            if (!keyid) continue;
+            if (!RunSql(row, QStringLiteral("select keyid, uname, kzfield2 from userinfo where keyid=?"), {*keyid})
+                || row.eof())
+                continue;
+            SearchHit h;
+            const QString name = row.str(QStringLiteral("uname"));
+            h.caption = row.str(QStringLiteral("kzfield2")) == kTwo ? name : DecryptHex(name);
+            h.type = HitType::Contact;
+            h.id = *keyid;
+            h.hasId = true;
+            hits.append(h);
+        }
+    }
+
+    if (RunSql(q, QStringLiteral("select distinct docid from doclinkplace where placename like ? escape '\\'"),
+               {pattern})) {
+        for (; !q.eof(); q.next()) {
+            const std::optional<qint64> docid = wholeNumber(q.value(0));
+            if (!docid) continue;
+            if (!RunSql(row, QStringLiteral("select id, title, bhdoc, bhpsd from dydoc where nodetype=? and id=?"),
+                        {kTwo, *docid})
+                || row.eof())
+                continue;
+            SearchHit h;
+            h.caption = DecryptHex(row.str(QStringLiteral("title")));
+            h.type = HitType::Document;
+            h.id = *docid;
+            h.hasId = true;
+            h.docFlag = row.toBool(QStringLiteral("bhdoc"));
+            h.docMarker = row.str(QStringLiteral("bhpsd")).trimmed();
+            hits.append(h);
+        }
+    }
+
+    if (RunSql(q, QStringLiteral("select keyid, nodetitle, isjm from usernote where placenames like ? escape '\\'"),
+               {pattern})) {
+        for (; !q.eof(); q.next()) {
+            SearchHit h;
+            const QString title = q.str(QStringLiteral("nodetitle"));
+            h.caption = q.str(QStringLiteral("isjm")) == kTwo ? title : DecryptHex(title);
+            h.type = HitType::Inbox;
+            setId(h, q.value(QStringLiteral("keyid")));
+            hits.append(h);
+        }
+    }
+
+    if (RunSql(q, QStringLiteral("select keyid, nodetitle from newnote where placenames like ? escape '\\'"),
+               {pattern})) {
+        for (; !q.eof(); q.next()) {
+            SearchHit h;
+            h.caption = q.str(QStringLiteral("nodetitle"));
+            h.type = HitType::Memo;
+            setId(h, q.value(QStringLiteral("keyid")));
+            hits.append(h);
+        }
+    }
+}

@@ -1,0 +1,195 @@
+#include "shell/TForm6.h"
+
+#include "core/AccountState.h"
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/MsgBox.h"
+#include "shell/SearchResultModel.h"
+#include "shell/Tfrminputpsd.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<TForm6> g_shared;
+
+struct KindBox {
+    SearchKind kind;
+    const char* caption;
+    int row;
+};
+
+// Two rows of kinds, as the window shows them.
+const KindBox kKindBoxes[] = {
+    {SearchKind::Inbox, "工作篮", 0},    {SearchKind::Schedule, "日程", 0}, {SearchKind::Task, "任务", 0},
+    {SearchKind::Contact, "人脉", 0},    {SearchKind::Document, "日记资料", 0},
+    {SearchKind::Info, "墨舟资讯", 1},   {SearchKind::Memo, "备忘录", 1},   {SearchKind::Attachment, "附件", 1},
+    {SearchKind::Goal, "目标", 1},       {SearchKind::Label, "标签", 1},
+};
+
+} // namespace
+
+TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Form6"));
+    setWindowTitle(QStringLiteral("墨舟－综合搜索"));
+    const QString icon = AppDir() + QStringLiteral("res/image/查找.ico");
+    if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+
+    auto* keywordLabel = new QLabel(QStringLiteral("关键字"), this);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    keywordLabel->setBuddy(Edit1);
+    Button1 = new QPushButton(QStringLiteral("搜索"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    auto* keywordRow = new QHBoxLayout;
+    keywordRow->addWidget(keywordLabel);
+    keywordRow->addWidget(Edit1, 1);
+    keywordRow->addWidget(Button1);
+
+    CheckBox9 = new QCheckBox(QStringLiteral("全选"), this);
+    CheckBox9->setObjectName(QStringLiteral("CheckBox9"));
+    auto* kinds = new QGridLayout;
+    kinds->addWidget(CheckBox9, 0, 0);
+    int column[2] = {1, 1};
+    for (const KindBox& k : kKindBoxes) {
+        auto* box = new QCheckBox(QString::fromUtf8(k.caption), this);
+        kindBoxes_.append({k.kind, box});
+        kinds->addWidget(box, k.row, column[k.row]++);
+    }
+    kinds->setColumnStretch(6, 1);
+
+    model_ = new SearchResultModel(this);
+    ListView1 = new QTableView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(model_);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setShowGrid(false);
+    ListView1->setWordWrap(false);
+    ListView1->verticalHeader()->hide();
+    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
+    ListView1->horizontalHeader()->setHighlightSections(false);
+    ListView1->setColumnWidth(0, 300);
+    ListView1->setColumnWidth(1, 100);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(keywordRow);
+    layout->addLayout(kinds);
+    layout->addWidget(ListView1, 1);
+    resize(460, 420);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TForm6::Button1Click);
+    connect(CheckBox9, &QCheckBox::clicked, this, &TForm6::CheckBox9Click);
+    connect(ListView1, &QTableView::doubleClicked, this, &TForm6::ListView1DblClick);
+
+    auto* esc = new QAction(this);
+    esc->setShortcut(Qt::Key_Escape);
+    esc->setShortcutContext(Qt::WindowShortcut);
+    connect(esc, &QAction::triggered, this, &QWidget::hide);
+    addAction(esc);
+
+    // Hits name records of the account they were found in: they go when the
+    // connection moves to another account or closes.
+    if (TCustomerData* data = TCustomerData::instance())
+        connect(data, &TCustomerData::connectionChanged, this, &TForm6::clearResults);
+}
+
+TForm6::~TForm6() = default;
+
+TForm6* TForm6::shared() { return g_shared; }
+
+TForm6* TForm6::showShared()
+{
+    if (!g_shared) g_shared = new TForm6;
+    g_shared->show();
+    g_shared->raise();
+    g_shared->activateWindow();
+    return g_shared;
+}
+
+QCheckBox* TForm6::kindBox(SearchKind kind) const
+{
+    for (const auto& [k, box] : kindBoxes_)
+        if (k == kind) return box;
+    return nullptr;
+}
+
+SearchKinds TForm6::checkedKinds() const
+{
+    SearchKinds kinds;
+    for (const auto& [k, box] : kindBoxes_)
+        if (box->isChecked()) kinds |= k;
+    return kinds;
+}
+
+void TForm6::CheckBox9Click()
+{
+    for (const auto& [k, box] : kindBoxes_) box->setChecked(CheckBox9->isChecked());
+}
+
+void TForm6::clearResults() { model_->clear(); }
+
+void TForm6::Button1Click()
+{
+    model_->clear();
+    const SearchKinds kinds = checkedKinds();
+    if (!kinds) return;
+    GlobalSearch search(Db());
+    model_->setHits(search.run(Edit1->text(), kinds));
+}
+
+void TForm6::ListView1DblClick()
+{
+    const QModelIndex current = ListView1->currentIndex();
+    if (!current.isValid() || !ListView1->selectionModel()->isRowSelected(current.row(), QModelIndex())) return;
+    const SearchHit* hit = model_->hit(current.row());
+    if (!hit) return;
+    const SearchHit copy = *hit; // the list may be cleared while an editor opens
+    openHit(copy);
+}
+
+bool TForm6::openHit(const SearchHit& hit)
+{
+    if (!hit.hasId) return false;
+    const std::optional<SearchTarget> target = GlobalSearch::targetOf(hit.type);
+    if (!target) return false;
+    const GlobalSearch::Opener open = GlobalSearch::opener(*target);
+    if (!open) return false;
+
+    if (*target == SearchTarget::Document) {
+        bool flag = hit.docFlag;
+        QString marker = hit.docMarker;
+        if (hit.type == HitType::DocumentAttachment) {
+            flag = false;
+            marker.clear();
+            GlobalSearch::readDocumentProtection(Db(), hit.id, flag, marker);
+        }
+        // A document is protected by its protection marker.
+        if (!marker.isEmpty()) {
+            QString entry;
+            if (!Tfrminputpsd::ask(this, QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName(),
+                                   entry))
+                return false;
+            if (!GlobalSearch::documentPasswordMatches(entry)) {
+                MsgBox::warn(this, QStringLiteral("密码不正确！"));
+                return false;
+            }
+        }
+    }
+    open(hit.id);
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The countdown box of the timed shutdown: a one-line message with 确定 and
+// 取消. 确定 counts down once a second ("确定(60)" ... "确定(0)") and the box
+// confirms by itself one second after "确定(0)".
+#include <QDialog>
+#include <QTimer>
+
+class QLabel;
+class QPushButton;
+
+class TfrmMyDlgMsgBox : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kCountdownSeconds = 60;
+
+    explicit TfrmMyDlgMsgBox(const QString& message, QWidget* parent = nullptr);
+
+    // One tick of the countdown (the timer calls it every second).
+    void Timer1Timer();
+    int counter() const { return counter_; }
+
+    void done(int result) override;
+
+    QLabel* Label1;
+    QPushButton* BitBtn1; // 确定
+    QPushButton* BitBtn2; // 取消
+    QTimer Timer1;
+
+private:
+    int counter_ = kCountdownSeconds;
+};

@@ -1,0 +1,179 @@
+#include "shell/Tfrmsetdate.h"
+
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "shell/TfrmMyDlgMsgBox.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<Tfrmsetdate> g_shared;
+
+const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+
+} // namespace
+
+Tfrmsetdate::Tfrmsetdate(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmsetdate"));
+    setWindowTitle(QStringLiteral("定时关机"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    const QString icon = AppDir() + QStringLiteral("res/image/定时关机.ico");
+    if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+
+    auto* timeLabel = new QLabel(QStringLiteral("定时时间："), this);
+    DateTimePicker1 = new QTimeEdit(this);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(kTimeFormat);
+    DateTimePicker1->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    DateTimePicker1->setTime(Clock::time());
+    timeLabel->setBuddy(DateTimePicker1);
+    auto* timeRow = new QHBoxLayout;
+    timeRow->addWidget(timeLabel);
+    timeRow->addWidget(DateTimePicker1, 1);
+
+    auto* actionBox = new QGroupBox(this);
+    RadioButton1 = new QRadioButton(QStringLiteral("关机"), actionBox);
+    RadioButton2 = new QRadioButton(QStringLiteral("重起"), actionBox);
+    RadioButton3 = new QRadioButton(QStringLiteral("注销"), actionBox);
+    RadioButton1->setChecked(true);
+    auto* actionRow = new QHBoxLayout(actionBox);
+    actionRow->addWidget(RadioButton1);
+    actionRow->addWidget(RadioButton2);
+    actionRow->addWidget(RadioButton3);
+
+    auto* modeBox = new QGroupBox(this);
+    RadioButton4 = new QRadioButton(QStringLiteral("无需提示，直接执行"), modeBox);
+    RadioButton5 = new QRadioButton(QStringLiteral("提示1分钟后，自动执行"), modeBox);
+    RadioButton4->setChecked(true);
+    auto* modeColumn = new QVBoxLayout(modeBox);
+    modeColumn->addWidget(RadioButton4);
+    modeColumn->addWidget(RadioButton5);
+
+    Button2 = new QPushButton(QStringLiteral("启动"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button1 = new QPushButton(QStringLiteral("中止"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    connect(Button2, &QPushButton::clicked, this, &Tfrmsetdate::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &Tfrmsetdate::Button1Click);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(timeRow);
+    layout->addWidget(actionBox);
+    layout->addWidget(modeBox);
+    layout->addLayout(buttons);
+
+    // Esc hides the window; the timer keeps its state.
+    auto* esc = new QAction(this);
+    esc->setShortcut(Qt::Key_Escape);
+    esc->setShortcutContext(Qt::WindowShortcut);
+    connect(esc, &QAction::triggered, this, &QWidget::hide);
+    addAction(esc);
+
+    Timerclose.setInterval(500);
+    connect(&Timerclose, &QTimer::timeout, this, &Tfrmsetdate::TimercloseTimer);
+}
+
+Tfrmsetdate::~Tfrmsetdate() = default;
+
+Tfrmsetdate* Tfrmsetdate::shared() { return g_shared; }
+
+Tfrmsetdate* Tfrmsetdate::showShared()
+{
+    if (!g_shared) g_shared = new Tfrmsetdate;
+    g_shared->show();
+    g_shared->raise();
+    g_shared->activateWindow();
+    return g_shared;
+}
+
+void Tfrmsetdate::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    if (QScreen* screen = this->screen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+void Tfrmsetdate::Button2Click()
+{
+    Timerclose.start();
+    hide();
+}
+
+void Tfrmsetdate::Button1Click()
+{
+    Timerclose.stop();
+    hide();
+}
+
+Power::Action Tfrmsetdate::selectedAction() const
+{
+    if (RadioButton2->isChecked()) return Power::Action::Restart;
+    if (RadioButton3->isChecked()) return Power::Action::LogOff;
+    return Power::Action::Shutdown;
+}
+
+QString Tfrmsetdate::confirmText(Power::Action action)
+{
+    switch (action) {
+    case Power::Action::Restart: return QStringLiteral("确定重起计算机吗？");
+    case Power::Action::LogOff: return QStringLiteral("确定注销计算机吗？");
+    case Power::Action::Shutdown: break;
+    }
+    return QStringLiteral("确定关闭计算机吗？");
+}
+
+void Tfrmsetdate::TimercloseTimer()
+{
+    // A question of the program's own close may run an event loop while the
+    // timer is still armed: ticks arriving meanwhile wait for it.
+    if (acting_ || !Timerclose.isActive()) return;
+    if (DateTimePicker1->time().toString(kTimeFormat) != Clock::time().toString(kTimeFormat)) return;
+
+    acting_ = true;
+    const Power::Action action = selectedAction();
+    if (RadioButton5->isChecked()) {
+        // The timer stays off from here: a cancelled countdown needs 启动 again.
+        Timerclose.stop();
+        auto* box = new TfrmMyDlgMsgBox(confirmText(action), this);
+        box->setWindowModality(Qt::WindowModal);
+        const int result = box->exec();
+        delete box;
+        if (result != QDialog::Accepted) {
+            acting_ = false;
+            return;
+        }
+    }
+    if (beforePowerAction && !beforePowerAction()) {
+        Timerclose.stop();
+        acting_ = false;
+        return;
+    }
+    // The session is ending once the system took the request; a refusal
+    // leaves the timer as it was, so the next tick of the same second tries
+    // again.
+    if (Power::current().perform(action)) Timerclose.stop();
+    acting_ = false;
+}

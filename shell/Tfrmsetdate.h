@@ -1,0 +1,59 @@
+#pragma once
+// The timed shutdown (定时关机): a time of day, an action (关机, 重起, 注销)
+// and a mode (at once, or after a box that counts down a minute). 启动 arms a
+// half-second check that acts when the clock's time of day equals the chosen
+// one, so the action happens at the next occurrence of that time.
+//
+// The window exists once for the run and is hidden, not freed, when closed.
+#include "platform/Power.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+class QRadioButton;
+class QTimeEdit;
+
+class Tfrmsetdate : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfrmsetdate(QWidget* parent = nullptr);
+    ~Tfrmsetdate() override;
+
+    // The window of the run, or nullptr before the first showShared().
+    static Tfrmsetdate* shared();
+    // Creates the window when missing and shows it (not modal).
+    static Tfrmsetdate* showShared();
+
+    // Runs the program's own close before the session is ended; false (the
+    // user kept something open) abandons the action and disarms the timer.
+    // Unset: the action goes ahead.
+    inline static std::function<bool()> beforePowerAction;
+
+    void Button2Click();    // 启动: arms the timer, hides the window
+    void Button1Click();    // 中止: disarms the timer, hides the window
+    void TimercloseTimer(); // the check, every 500 ms; nothing while disarmed
+
+    bool isArmed() const { return Timerclose.isActive(); }
+    Power::Action selectedAction() const;
+    // The question of the countdown box for an action.
+    static QString confirmText(Power::Action action);
+
+    QTimeEdit* DateTimePicker1;
+    QRadioButton* RadioButton1; // 关机
+    QRadioButton* RadioButton2; // 重起
+    QRadioButton* RadioButton3; // 注销
+    QRadioButton* RadioButton4; // 无需提示，直接执行
+    QRadioButton* RadioButton5; // 提示1分钟后，自动执行
+    QPushButton* Button2;       // 启动
+    QPushButton* Button1;       // 中止
+    QTimer Timerclose;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool acting_ = false;
+    bool centred_ = false;
+};

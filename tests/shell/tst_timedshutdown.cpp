@@ -1,0 +1,281 @@
+// The timed shutdown: the half-second check against the clock, the two
+// modes, the countdown box and the program's own close before the session
+// ends. The power layer is a fake; nothing real is shut down.
+#include "support/FakePower.h"
+#include "support/FixedClock.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
+#include "shell/TfrmMyDlgMsgBox.h"
+#include "shell/Tfrmsetdate.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QTimer>
+#include <memory>
+
+Q_DECLARE_METATYPE(Power::Action)
+
+namespace {
+
+const QDateTime kTen(QDate(2024, 5, 6), QTime(10, 0, 0));
+
+using Actions = QList<Power::Action>;
+
+// Answers the countdown box once it is up: drive() gets it.
+void onCountdownBox(std::function<void(TfrmMyDlgMsgBox*)> drive, bool* seen)
+{
+    QTimer::singleShot(0, [drive = std::move(drive), seen] {
+        auto* box = qobject_cast<TfrmMyDlgMsgBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        *seen = true;
+        drive(box);
+    });
+}
+
+} // namespace
+
+class TestTimedShutdown : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        clock_ = std::make_unique<FixedClock>(kTen);
+        power_ = std::make_unique<FakePower>();
+        Tfrmsetdate::beforePowerAction = nullptr;
+        w_ = std::make_unique<Tfrmsetdate>();
+    }
+    void cleanup()
+    {
+        w_.reset();
+        power_.reset();
+        clock_.reset();
+        Tfrmsetdate::beforePowerAction = nullptr;
+    }
+
+    void startsWithTheDefaults()
+    {
+        QCOMPARE(w_->windowTitle(), QStringLiteral("定时关机"));
+        QVERIFY(w_->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(w_->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QCOMPARE(w_->DateTimePicker1->time(), QTime(10, 0, 0));
+        QVERIFY(w_->RadioButton1->isChecked());
+        QVERIFY(w_->RadioButton4->isChecked());
+        QVERIFY(!w_->isArmed());
+        QCOMPARE(w_->Timerclose.interval(), 500);
+    }
+
+    void actsAtTheNextOccurrenceOfTheTime()
+    {
+        int closes = 0;
+        Tfrmsetdate::beforePowerAction = [&] {
+            ++closes;
+            return true;
+        };
+        w_->show();
+        w_->DateTimePicker1->setTime(QTime(9, 59, 59));
+        QVERIFY(TestWidgets::clickButton(w_.get(), "启动"));
+        QVERIFY(w_->isArmed());
+        QVERIFY(!w_->isVisible());
+        // Two ticks a second for a whole day, up to the chosen second.
+        const QDateTime due(QDate(2024, 5, 7), QTime(9, 59, 59));
+        while (Clock::now() < due) {
+            w_->TimercloseTimer();
+            w_->TimercloseTimer();
+            if (!power_->requests.isEmpty()) break;
+            clock_->advance(1);
+        }
+        QVERIFY(power_->requests.isEmpty());
+        QCOMPARE(Clock::now(), due);
+        w_->TimercloseTimer();
+        QCOMPARE(power_->requests, Actions{Power::Action::Shutdown});
+        QCOMPARE(closes, 1);
+        // The session is ending: the second tick of that second asks nothing more.
+        QVERIFY(!w_->isArmed());
+        w_->TimercloseTimer();
+        QCOMPARE(power_->requests.size(), 1);
+    }
+
+    void actionOfEachButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<Power::Action>("action");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("关机") << "关机" << Power::Action::Shutdown << "确定关闭计算机吗？";
+        QTest::newRow("重起") << "重起" << Power::Action::Restart << "确定重起计算机吗？";
+        QTest::newRow("注销") << "注销" << Power::Action::LogOff << "确定注销计算机吗？";
+    }
+    void actionOfEachButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(Power::Action, action);
+        QFETCH(QString, question);
+        QVERIFY(TestWidgets::clickButton(w_.get(), button));
+        w_->Button2Click();
+        w_->TimercloseTimer();
+        QCOMPARE(power_->requests, Actions{action});
+
+        // With the countdown: the box asks the action's question.
+        power_->requests.clear();
+        QVERIFY(TestWidgets::clickButton(w_.get(), "提示1分钟后，自动执行"));
+        w_->Button2Click();
+        bool seen = false;
+        QString asked;
+        onCountdownBox([&](TfrmMyDlgMsgBox* box) {
+            asked = box->Label1->text();
+            box->BitBtn1->click();
+        }, &seen);
+        w_->TimercloseTimer();
+        QVERIFY(seen);
+        QCOMPARE(asked, question);
+        QCOMPARE(power_->requests, Actions{action});
+    }
+
+    void cancelledCountdownDisarms()
+    {
+        w_->RadioButton5->setChecked(true);
+        w_->Button2Click();
+        bool seen = false;
+        onCountdownBox([](TfrmMyDlgMsgBox* box) { QVERIFY(TestWidgets::clickButton(box, "取消")); }, &seen);
+        w_->TimercloseTimer();
+        QVERIFY(seen);
+        QVERIFY(power_->requests.isEmpty());
+        QVERIFY(!w_->isArmed());
+        // The next day at that time nothing happens either: 启动 is needed again.
+        clock_->advance(24 * 3600);
+        w_->TimercloseTimer();
+        QVERIFY(power_->requests.isEmpty());
+    }
+
+    void unansweredCountdownConfirmsItself()
+    {
+        w_->RadioButton5->setChecked(true);
+        w_->Button2Click();
+        bool seen = false;
+        int ticks = 0;
+        onCountdownBox([&](TfrmMyDlgMsgBox* box) {
+            while (box->isVisible() && ticks < 100) {
+                box->Timer1Timer();
+                ++ticks;
+            }
+        }, &seen);
+        w_->TimercloseTimer();
+        QVERIFY(seen);
+        QCOMPARE(ticks, 62);
+        QCOMPARE(power_->requests, Actions{Power::Action::Shutdown});
+    }
+
+    void countdownBox()
+    {
+        TfrmMyDlgMsgBox box(QStringLiteral("确定关闭计算机吗？"));
+        QCOMPARE(box.windowTitle(), QStringLiteral("墨舟"));
+        QCOMPARE(box.BitBtn1->text(), QStringLiteral("确定"));
+        QVERIFY(box.Timer1.isActive());
+        QCOMPARE(box.Timer1.interval(), 1000);
+        box.show();
+        for (int n = 60; n >= 0; --n) {
+            box.Timer1Timer();
+            QCOMPARE(box.BitBtn1->text(), QStringLiteral("确定(%1)").arg(n));
+            QVERIFY(box.isVisible());
+        }
+        box.Timer1Timer();
+        QVERIFY(!box.isVisible());
+        QCOMPARE(box.result(), int(QDialog::Accepted));
+        QVERIFY(!box.Timer1.isActive());
+    }
+
+    void countdownButtonsStopTheTimer_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("result");
+        QTest::newRow("确定") << "确定" << int(QDialog::Accepted);
+        QTest::newRow("取消") << "取消" << int(QDialog::Rejected);
+    }
+    void countdownButtonsStopTheTimer()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, result);
+        TfrmMyDlgMsgBox box(QStringLiteral("?"));
+        box.show();
+        QVERIFY(TestWidgets::clickButton(&box, button));
+        QCOMPARE(box.result(), result);
+        QVERIFY(!box.Timer1.isActive());
+    }
+
+    void programCloseComesFirst_data()
+    {
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("closed") << true;
+        QTest::newRow("kept open") << false;
+    }
+    void programCloseComesFirst()
+    {
+        QFETCH(bool, closes);
+        Actions seenAtClose;
+        Tfrmsetdate::beforePowerAction = [&] {
+            seenAtClose = power_->requests;
+            return closes;
+        };
+        w_->RadioButton3->setChecked(true);
+        w_->Button2Click();
+        w_->TimercloseTimer();
+        QVERIFY(seenAtClose.isEmpty());
+        QCOMPARE(power_->requests, closes ? Actions{Power::Action::LogOff} : Actions{});
+        // A close the user stopped gives up the shutdown.
+        QVERIFY(!w_->isArmed());
+    }
+
+    void refusedRequestTriesAgain()
+    {
+        power_->accept = false;
+        w_->Button2Click();
+        w_->TimercloseTimer();
+        w_->TimercloseTimer();
+        QCOMPARE(power_->requests.size(), 2);
+        QVERIFY(w_->isArmed());
+        clock_->advance(1);
+        w_->TimercloseTimer();
+        QCOMPARE(power_->requests.size(), 2);
+    }
+
+    void stopAndEsc()
+    {
+        w_->show();
+        w_->Button2Click();
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QTest::keyClick(w_->DateTimePicker1, Qt::Key_Escape);
+        QVERIFY(!w_->isVisible());
+        QVERIFY(w_->isArmed());
+        w_->show();
+        QVERIFY(TestWidgets::clickButton(w_.get(), "中止"));
+        QVERIFY(!w_->isArmed());
+        QVERIFY(!w_->isVisible());
+        w_->TimercloseTimer();
+        QVERIFY(power_->requests.isEmpty());
+    }
+
+    void windowIsCreatedOnce()
+    {
+        Tfrmsetdate* first = Tfrmsetdate::showShared();
+        QVERIFY(first->isVisible());
+        first->RadioButton2->setChecked(true);
+        first->Button2Click();
+        Tfrmsetdate* second = Tfrmsetdate::showShared();
+        QCOMPARE(second, first);
+        QVERIFY(second->RadioButton2->isChecked());
+        QVERIFY(second->isArmed());
+        delete first;
+        QVERIFY(!Tfrmsetdate::shared());
+    }
+
+private:
+    std::unique_ptr<FixedClock> clock_;
+    std::unique_ptr<FakePower> power_;
+    std::unique_ptr<Tfrmsetdate> w_;
+};
+
+QM_TEST_MAIN(TestTimedShutdown)
+#include "tst_timedshutdown.moc"
