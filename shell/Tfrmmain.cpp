@@ -18,6 +18,11 @@
 #include "shell/WebAddresses.h"
 #include "shell/BackupCommands.h"
 #include "shell/Tfrmsysset.h"
+#include "shell/GlobalSearch.h"
+#include "shell/StatusTicker.h"
+#include "shell/TForm6.h"
+#include "shell/Tfrmsetdate.h"
+#include "shell/UpdateCheck.h"
 #include "schedule/Schedule.h"
 #include "core/DocPassword.h"
 #include "shell/HotKeyTable.h"
@@ -35,6 +40,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -153,6 +160,9 @@ void Tfrmmain::FormCreate()
     connect(globalKeys_, &GlobalHotKeys::activated, this, &Tfrmmain::HandleHotKey);
     dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
     RegisterHotKeys();
+    ticker_->setRunning(s.ShowStatusInfo);
+    Tfrmsetdate::beforePowerAction = [this] { return FormCloseQuery(); };
+    GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
     if (TForm1* f = TForm1::instance()) {
         connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);
         connect(f, &TForm1::trayRightClicked, this, &Tfrmmain::onTrayRightClick);
@@ -207,6 +217,9 @@ void Tfrmmain::buildMenus()
     selectAll->setObjectName(QStringLiteral("selectAll"));
     operationMenu_->addAction(QStringLiteral("反向选择"), this, [this] { runViewCommand(ViewCommand::InvertSelection); });
     delete_ = operationMenu_->addAction(QStringLiteral("删除"), this, [this] { runViewCommand(ViewCommand::Delete); });
+    operationMenu_->addAction(QStringLiteral("综合搜索"), this, [] {
+        if (Account().AccountOpen) TForm6::showShared();
+    })->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     toToday_ = operationMenu_->addAction(QStringLiteral("到今天"), this, [this] { runViewCommand(ViewCommand::GoToday); });
     toToday_->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
     toToday_->setEnabled(false);
@@ -223,6 +236,13 @@ void Tfrmmain::buildMenus()
     }
 
     // Tools
+    toolsMenu_->addAction(QStringLiteral("定时关机"), this, [] { Tfrmsetdate::showShared(); });
+    for (const char* calc : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
+        const QString path = QStandardPaths::findExecutable(QLatin1String(calc));
+        if (path.isEmpty()) continue;
+        toolsMenu_->addAction(QStringLiteral("计算器"), this, [path] { QProcess::startDetached(path, {}); });
+        break;
+    }
     toolsMenu_->addAction(QStringLiteral("选项"), this, [this] { ShowSettingsDialog(this); });
 
     // Help
@@ -239,6 +259,7 @@ void Tfrmmain::buildMenus()
     helpContents->setShortcut(QKeySequence(Qt::Key_F1));
     helpMenu_->addAction(QStringLiteral("在线帮助"), this, [] { OpenUrl(WebAddresses::onlineHelp()); });
     helpMenu_->addAction(QStringLiteral("反馈和建议"), this, [] { OpenUrl(WebAddresses::feedback()); });
+    helpMenu_->addAction(QStringLiteral("自动升级"), this, [] { UpdateCheck::StartUpdater(); });
     helpMenu_->addAction(QStringLiteral("官方网站"), this, [] { OpenUrl(WebAddresses::home()); });
 
     // The hidden shortcut menu (never shown; a hidden action would lose its
@@ -358,6 +379,8 @@ void Tfrmmain::buildStatusLine()
     statusInfo_ = new QLabel(this);
     statusInfo_->setObjectName(QStringLiteral("lb1"));
     statusBar()->addWidget(statusInfo_, 1);
+    ticker_ = new StatusTicker(statusInfo_, this);
+    updateCheck_ = new UpdateCheck(this, this);
     auto* feedback = new QToolButton(this);
     feedback->setText(QStringLiteral("我要提建议"));
     feedback->setToolTip(QStringLiteral("我要提建议"));
@@ -398,7 +421,7 @@ void Tfrmmain::accountOpened()
     CheckBirthdays();
 }
 
-void Tfrmmain::startUpdateCheck() {}
+void Tfrmmain::startUpdateCheck() { updateCheck_->startDelayedCheck(); }
 
 void Tfrmmain::updateAccountCommands()
 {
@@ -703,6 +726,7 @@ void Tfrmmain::showEvent(QShowEvent* event)
 void Tfrmmain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) updateCheck_->startDelayedCheck();
     if (event->type() == QEvent::WindowStateChange && isMinimized() && Settings().MinimizeToTray && TForm1::instance() &&
         TForm1::instance()->hasTray()) {
         // Minimised into the tray.
@@ -764,8 +788,12 @@ void Tfrmmain::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    if (Settings().ExitOnClose) quitProgram();
-    else hideMain();
+    if (Settings().ExitOnClose) {
+        quitProgram();
+    } else {
+        hideMain();
+        updateCheck_->startDelayedCheck();
+    }
 }
 
 void Tfrmmain::saveWindowLayout()
@@ -784,12 +812,15 @@ void Tfrmmain::saveWindowLayout()
 
 bool Tfrmmain::FormCloseQuery()
 {
+    ticker_->setRunning(false);
     // Editors with unsaved work, in the order they were opened.
     for (RecordEditor* e : EditorRegistry::editors()) {
         if (!e->isModified()) continue;
         const auto answer = MsgBox::askYesNoCancel(this, QStringLiteral("是否保存资料：") + e->editorCaption() + QStringLiteral("?"));
-        if (answer == QMessageBox::Cancel) return false;
-        if (answer == QMessageBox::Yes && !e->saveRecord()) return false;
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !e->saveRecord())) {
+            ticker_->setRunning(Settings().ShowStatusInfo);
+            return false;
+        }
     }
     for (RecordEditor* e : EditorRegistry::editors()) e->discardWork();
 

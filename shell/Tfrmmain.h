@@ -12,6 +12,8 @@
 #include <array>
 
 class GlobalHotKeys;
+class StatusTicker;
+class UpdateCheck;
 class ShortcutDispatcher;
 class QAction;
 class QMenu;
@@ -95,6 +97,8 @@ public:
     QMenu* icoPopupMenu() const { return icoPopupMenu_; }
     QMenu* TBPopupMenu1() const { return trayLoginMenu_; }
     QAction* printPreviewAction() const { return printPreview_; }
+    StatusTicker* ticker() const { return ticker_; }
+    UpdateCheck* updateCheck() const { return updateCheck_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -135,6 +139,8 @@ private:
     QAction* trayToggleMain_ = nullptr;
     QAction* trayLock_ = nullptr;
     GlobalHotKeys* globalKeys_ = nullptr;
+    StatusTicker* ticker_ = nullptr;
+    UpdateCheck* updateCheck_ = nullptr;
     ShortcutDispatcher* dispatcher_ = nullptr;
     void hideToTray();
     void showAfterHotKey();
