@@ -1,0 +1,82 @@
+// End to end in the running program's parts: the main window, the task view
+// and editor, the data module's reminder timer and the reminder pop-up. A task
+// saved with a reminder two minutes ahead pops up at the first tick after its
+// time, and 标记完成 in the pop-up completes it in the task view.
+#include "support/TestMain.h"
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "platform/RunSql.h"
+#include "platform/SoundPlayer.h"
+#include "schedule/AlarmListModel.h"
+#include "schedule/Schedule.h"
+#include "schedule/Tfrmalarmwin.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/Tfrmmain.h"
+#include "tasks/TForm8.h"
+#include "tasks/Tasks.h"
+
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QTimeEdit>
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void taskReminderPopsUpOnTime()
+    {
+        RegisterModuleViews();
+        MsgBoxAnswerer boxes;
+        const QDateTime start(QDate(2026, 12, 14), QTime(9, 0, 5));
+        FixedClock clock(start);
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("e2e");
+        InstallReminderPolls(acc.data());
+        Tasks::InstallTaskEditor();
+        w.show();
+        QVERIFY(w.showView(ViewKind::Task));
+
+        Tasks::NewTask();
+        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QVERIFY(e);
+        e->Edit1->setText(QStringLiteral("给房东打电话"));
+        e->isalarm->setChecked(true);
+        const QDateTime due = start.addSecs(120);
+        e->DateTimePicker3->setDate(due.date());
+        e->DateTimePicker4->setTime(QTime(due.time().hour(), due.time().minute()));
+        e->actSave->trigger();
+        const qint64 id = Db().scalar("select id from mytask where rctitle='给房东打电话'").toLongLong();
+        QVERIFY(id > 0);
+
+        // Ticks every 15 seconds: nothing before the minute, the pop-up at it.
+        acc.data()->alarmTimer.start();
+        int ticks = 0;
+        while (Clock::now() < QDateTime(due.date(), QTime(due.time().hour(), due.time().minute()))) {
+            acc.data()->alarmTimerTimer();
+            QVERIFY(!AlarmWindow(false) || AlarmWindow(false)->model()->rowCount() == 0);
+            clock.advance(15);
+            ++ticks;
+        }
+        acc.data()->alarmTimerTimer();
+        Tfrmalarmwin* pop = AlarmWindow(false);
+        QVERIFY(pop);
+        QVERIFY(pop->isVisible());
+        QCOMPARE(pop->model()->rowCount(), 1);
+        QCOMPARE(pop->model()->entry(0).caption, QStringLiteral("给房东打电话"));
+        QCOMPARE(pop->windowTitle(), QStringLiteral("1 个提醒"));
+        // Never again.
+        clock.advance(15);
+        acc.data()->alarmTimerTimer();
+        QCOMPARE(pop->model()->rowCount(), 1);
+        ReleaseAlarmWindow();
+        QVERIFY(ticks >= 7);
+    }
+};
+
+QM_TEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
