@@ -397,7 +397,8 @@ void TaskDetailsPanel::updateSectionsHeight()
 
 void TaskDetailsPanel::markModified()
 {
-    if (!loading_) modified_ = true;
+    // Typing into the panel while it shows no task changes nothing.
+    if (!loading_ && shownId_) modified_ = true;
 }
 
 void TaskDetailsPanel::showMoment(QCheckBox* check, QDateEdit* edit, const QDateTime& moment)

@@ -98,9 +98,10 @@ QVector<TaskDelegate> TaskDetailsStore::delegates(int taskId)
     for (; !q.eof(); q.next()) {
         TaskDelegate d;
         d.key = q.toInt64(QStringLiteral("useruid"));
-        const QString name = q.str(QStringLiteral("uname"));
-        d.name = q.str(QStringLiteral("kzfield2")) == QLatin1String("2") ? name : DecryptHex(name);
-        d.icon = delegateIcon(q.str(QStringLiteral("uxb")));
+        // Rows of older data (kzfield2 not "2") keep name and sex enciphered.
+        const QString kz = q.str(QStringLiteral("kzfield2"));
+        d.name = CryptContactField(q.str(QStringLiteral("uname")), QStringLiteral("uname"), kz, true);
+        d.icon = delegateIcon(CryptContactField(q.str(QStringLiteral("uxb")), QStringLiteral("uxb"), kz, true));
         list.append(d);
     }
     return list;
