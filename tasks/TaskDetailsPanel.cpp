@@ -179,7 +179,7 @@ TaskDetailsPanel::TaskDetailsPanel(QWidget* parent) : QWidget(parent)
     ListView1_->setModel(delegates_);
     ListView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1_->setViewMode(QListView::IconMode);
+    ListView1_->setViewMode(QListView::ListMode);
     ListView1_->setFlow(QListView::LeftToRight);
     ListView1_->setWrapping(true);
     ListView1_->setResizeMode(QListView::Adjust);
@@ -238,6 +238,7 @@ QWidget* TaskDetailsPanel::buildSummary()
         edit->setObjectName(name);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setCalendarPopup(true);
+        edit->setMinimumWidth(60);
         h->addWidget(check);
         h->addWidget(edit, 1);
         return box;
@@ -247,6 +248,8 @@ QWidget* TaskDetailsPanel::buildSummary()
     ComboBox1_ = new QComboBox(w);
     ComboBox1_->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1_->addItems(statuses());
+    ComboBox1_->setMinimumWidth(60);
+    ComboBox1_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     Edit6_ = new QLineEdit(w);
     Edit6_->setObjectName(QStringLiteral("Edit6"));
     Edit6_->setReadOnly(true);

@@ -16,6 +16,7 @@
 #include "tasks/TodoListPage.h"
 #include "tasks/TodoListView.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -124,7 +125,7 @@ void TaskListPages::placeWidgets()
     splitter_->addWidget(details_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
-    splitter_->setSizes({700, 300});
+    splitter_->setSizes({800, 380});
 
     // 保存 of the toolbar stores the details.
     actSave_ = new QAction(QStringLiteral("保存"), view_);
@@ -311,9 +312,16 @@ bool TaskListPages::deleteSelectedRows()
         return true;
     }
     QWidget* page = view_->pages()->currentWidget();
-    if (page == todoTab_) deleteRows(todo_->list(), false);
-    else if (page == delegatedTab_) deleteRows(delegated_->list(), false);
-    else return false;
+    if (page == todoTab_) {
+        deleteRows(todo_->list(), false);
+    } else if (page == delegatedTab_) {
+        deleteRows(delegated_->list(), false);
+    } else if (auto* review = page ? page->findChild<QAbstractItemView*>(QStringLiteral("VirtualStringTree2")) : nullptr) {
+        // The review list: its group rows (negative ids) are never deleted.
+        deleteRows(review, false);
+    } else {
+        return false;
+    }
     return true;
 }
 

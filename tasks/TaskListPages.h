@@ -47,8 +47,9 @@ public:
     QWidget* takeDelegatedPanel();
     void returnPanels();
 
-    // The window's 删除 while a list page is shown (or the to-do list when
-    // the window is hidden): true when a list took it.
+    // The window's 删除 while a list page is shown (the to-do, delegated or
+    // review list "VirtualStringTree2"; the to-do list when the window is
+    // hidden): true when a list took it.
     bool deleteSelectedRows();
     // Deletes the tasks of a list's selected rows (only the first with
     // firstOnly) with their subtasks, after asking.

@@ -32,6 +32,8 @@ TodoListView::TodoListView(TodoListModel* model, QWidget* parent)
     h->setSectionsMovable(true);
     h->setSectionsClickable(true);
     h->setSortIndicatorShown(true);
+    // No sort column until one is chosen.
+    h->setSortIndicator(-1, Qt::AscendingOrder);
     widths_.resize(TodoListRules::ColumnCount);
     for (int c = 0; c < TodoListRules::ColumnCount; ++c) {
         widths_[c] = TodoListRules::designWidth(c);

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QMenu>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -472,6 +473,35 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::triggerAction(view_, "删除"));
         QVERIFY(TaskStore(Db()).taskExists(a));
         QVERIFY(!TaskStore(Db()).taskExists(b));
+    }
+
+    void windowDeleteOnAReviewPage()
+    {
+        const int a = add("甲", 0, 0, 0);
+        openView();
+        // A page with a review list: a group row (id -1) and a task row.
+        auto* page = new QWidget;
+        auto* list = new QTreeView(page);
+        list->setObjectName("VirtualStringTree2");
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        auto* rows = new QStandardItemModel(page);
+        for (int id : {-1, a}) {
+            auto* item = new QStandardItem(QString::number(id));
+            item->setData(id, Qt::UserRole + 1);
+            rows->appendRow(item);
+        }
+        list->setModel(rows);
+        view_->pages()->addTab(page, "回顾&&搜索");
+        view_->pages()->setCurrentWidget(page);
+        list->setCurrentIndex(rows->index(0, 0));
+        view_->deleteSelected();
+        QCOMPARE(boxes_->count(), 0);
+        QVERIFY(TaskStore(Db()).taskExists(a));
+        list->selectAll();
+        boxes_->queue(QMessageBox::Yes);
+        view_->deleteSelected();
+        QCOMPARE(boxes_->count(), 1);
+        QVERIFY(!TaskStore(Db()).taskExists(a));
     }
 
     void copyLinksOfTheSelectedRows()
