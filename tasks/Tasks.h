@@ -10,9 +10,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVector>
 #include <functional>
 
 class ModuleView;
+class QAbstractItemView;
+class QPoint;
 class QWidget;
 
 namespace Tasks {
@@ -123,6 +126,54 @@ bool RunTaskEditor(QWidget* caller, qint64 id, const TaskEditorPresets& presets,
 using ReminderActionPicker = std::function<bool(QWidget* parent, QString& path)>;
 void SetReminderActionPicker(ReminderActionPicker picker);
 ReminderActionPicker GetReminderActionPicker();
+
+// ---- To-do and delegated lists, details panel (defined in TaskListPages.cpp)
+
+// The to-do list panel (with its filter bar) and the delegated list panel
+// (with its box), taken off their pages of the task view for the today
+// page, which re-parents them; nullptr without a task view. The panels stay
+// owned by the task view. ReturnListPanels puts both back onto their pages
+// (the main window, whenever it shows the task view).
+QWidget* TakeTodoPanel();
+QWidget* TakeDelegatedPanel();
+void ReturnListPanels();
+
+// Rebuilds the to-do list with the filters in force.
+void RebuildTodoList();
+// Refill the to-do list's filter menus (label picker after it changed the
+// task labels; settings dialog after it blanked an environment, time or
+// energy value); the filters in force stay.
+void LoadFilterMenus();
+void LoadLabelFilter();
+void LoadEnvironmentFilter();
+void LoadTimeFilter();
+void LoadEnergyFilter();
+
+// The details panel: show a task (another list's selection, e.g. the
+// review list), store its pending edits.
+void ShowTaskDetails(int id);
+void SaveTaskDetails();
+
+// The list menu (查看所在任务树, 编辑, 新任务, 新子任务, 已完成, 复制链接地址,
+// 删除) for a list whose rows give their task id (Qt::UserRole + 1), at a
+// global position; 六点优先工作 is offered only on the to-do list.
+void PopupTaskListMenu(QAbstractItemView* list, const QPoint& globalPos);
+
+// 导出委派人 of a task (the task editor's command writes the same file).
+bool ExportTaskDelegates(QWidget* parent, int taskId);
+
+// The contact picker for the delegates' 添加: seeded with the delegates
+// listed, it leaves the chosen contacts in chosen and returns true on OK.
+// Empty until the contacts module sets it; 添加 is offered only then.
+struct PickedContact {
+    qint64 key = 0;      // userinfo.keyid
+    QString name;
+    int icon = 2;        // 0 male, 1 female, 2 not given
+};
+using ContactPicker = std::function<bool(QWidget* parent, QVector<PickedContact>& chosen)>;
+void SetContactPicker(ContactPicker picker);
+bool HasContactPicker();
+bool PickContacts(QWidget* parent, QVector<PickedContact>& chosen);
 
 } // namespace Tasks
 

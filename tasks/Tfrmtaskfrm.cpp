@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "tasks/TaskListLook.h"
+#include "tasks/TaskListPages.h"
 #include "tasks/TaskRowDelegate.h"
 #include "tasks/TaskRowRules.h"
 #include "tasks/TaskTreeModel.h"
@@ -66,6 +67,7 @@ Tfrmtaskfrm::Tfrmtaskfrm(QWidget* parent) : ModuleView(parent)
     readSettings();
     applyRowMetrics();
     updateEditorCommands();
+    listPages_ = new TaskListPages(this);
 }
 
 Tfrmtaskfrm::~Tfrmtaskfrm() = default;
@@ -365,9 +367,14 @@ void Tfrmtaskfrm::saveLayout()
 {
     writeFilterSettings();
     writeColumnLayout();
+    listPages_->saveLayout();
 }
 
-void Tfrmtaskfrm::closeView() { saveLayout(); }
+void Tfrmtaskfrm::closeView()
+{
+    listPages_->closeView();
+    saveLayout();
+}
 
 bool Tfrmtaskfrm::supports(ViewCommand command) const
 {
@@ -602,6 +609,7 @@ QVector<int> Tfrmtaskfrm::selectedIds() const
 
 void Tfrmtaskfrm::deleteSelected()
 {
+    if (listPages_ && listPages_->deleteSelectedRows()) return;
     const QVector<int> selected = selectedIds();
     if (selected.isEmpty()) return;
     if (!MsgBox::ask(this, QStringLiteral("确定删除选择的任务数据以及与之有关的所有数据吗？"))) return;

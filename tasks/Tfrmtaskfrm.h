@@ -16,6 +16,7 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class TaskListPages;
 class TaskRowDelegate;
 class TaskTreeModel;
 class TaskTreeView;
@@ -74,6 +75,8 @@ public:
     TaskTreeView* tree() const { return tasktreelist_; }
     TaskTreeModel* model() const { return model_; }
     QTabWidget* pages() const { return pages_; }
+    // The to-do and delegated pages and the details panel.
+    TaskListPages* listPages() const { return listPages_; }
 
 Q_SIGNALS:
     // For the lists that follow the tree.
@@ -144,4 +147,5 @@ private:
     int sortColumn_ = 9;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QVector<int> columnWidths_;           // last shown width of each column
+    TaskListPages* listPages_ = nullptr;
 };

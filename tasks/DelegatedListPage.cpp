@@ -1,0 +1,149 @@
+#include "tasks/DelegatedListPage.h"
+
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "tasks/TaskStore.h"
+#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TodoListModel.h"
+#include "tasks/TodoListView.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+DelegatedListPage::DelegatedListPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Panel7"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("delegatedBar"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(2, 2, 2, 2);
+    h->addStretch(1);
+    CheckBox1_ = new QCheckBox(QStringLiteral("显示已完成的任务"), bar);
+    CheckBox1_->setObjectName(QStringLiteral("CheckBox1"));
+    h->addWidget(CheckBox1_);
+    SpeedButton9_ = new QToolButton(bar);
+    SpeedButton9_->setObjectName(QStringLiteral("SpeedButton9"));
+    SpeedButton9_->setText(QStringLiteral("▾"));
+    SpeedButton9_->setToolTip(QStringLiteral("已完成任务的显示方式"));
+    SpeedButton9_->setAutoRaise(true);
+    h->addWidget(SpeedButton9_);
+    v->addWidget(bar);
+
+    PopupMenu5_ = new QMenu(this);
+    PopupMenu5_->setObjectName(QStringLiteral("PopupMenu5"));
+    modeGroup_ = new QActionGroup(this);
+    modeGroup_->setExclusive(true);
+    for (const auto& [mode, caption] : Tfrmtaskfrm::completedModes()) {
+        if (mode == 1) {
+            QAction* line = PopupMenu5_->addAction(QStringLiteral("——————————"));
+            line->setEnabled(false);
+        }
+        QAction* a = PopupMenu5_->addAction(caption);
+        a->setCheckable(true);
+        a->setData(mode);
+        a->setChecked(mode == 0);
+        modeGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, mode = mode] { setCompletedMode(mode); });
+    }
+
+    model_ = new TodoListModel(true, this);
+    list_ = new TodoListView(model_, this);
+    list_->setObjectName(QStringLiteral("VirtualStringTree3"));
+    v->addWidget(list_, 1);
+    model_->onUserCheck = [this](int id, Qt::CheckState state) { return checkRow(id, state); };
+
+    IniFile ini(ConfigIniPath());
+    CheckBox1_->setChecked(ini.readBool(QStringLiteral("TASK"), QStringLiteral("CheckBox2"), true));
+    connect(CheckBox1_, &QCheckBox::clicked, this, &DelegatedListPage::setShowCompletedBox);
+    connect(SpeedButton9_, &QToolButton::clicked, this, [this] { PopupMenu5_->popup(QCursor::pos()); });
+    applyFilter();
+}
+
+void DelegatedListPage::applyFilter()
+{
+    const int mode = mode_;
+    const bool box = CheckBox1_->isChecked();
+    const QDate today = Clock::today();
+    model_->setRowFilter([mode, box, today](const TTask& t) { return TaskForest::passesFilter(t, mode, box, today); });
+}
+
+void DelegatedListPage::reload()
+{
+    const TaskForest* forest = forestSource ? forestSource() : nullptr;
+    QVector<TTask> rows;
+    if (forest) {
+        for (int id : forest->treeOrder()) {
+            const TTask* t = forest->task(id);
+            if (t && t->DelegateCount > 0) rows.append(*t);
+        }
+        std::sort(rows.begin(), rows.end(), [](const TTask& a, const TTask& b) { return a.Id < b.Id; });
+    }
+    applyFilter();
+    model_->setRows(rows);
+}
+
+void DelegatedListPage::syncTask(int id)
+{
+    const TaskForest* forest = forestSource ? forestSource() : nullptr;
+    const TTask* t = forest ? forest->task(id) : nullptr;
+    if (!t || t->DelegateCount < 1) {
+        model_->remove(id);
+        return;
+    }
+    // The filter's day may have moved on since it was set.
+    applyFilter();
+    model_->upsert(*t);
+}
+
+void DelegatedListPage::removeTask(int id) { model_->remove(id); }
+
+void DelegatedListPage::setCompletedMode(int mode)
+{
+    for (QAction* a : modeGroup_->actions()) {
+        if (a->data().toInt() != mode) continue;
+        a->setChecked(true);
+        CheckBox1_->setText(a->text());
+    }
+    CheckBox1_->setChecked(true);
+    mode_ = mode;
+    applyFilter();
+}
+
+void DelegatedListPage::setShowCompletedBox(bool on)
+{
+    CheckBox1_->setChecked(on);
+    applyFilter();
+    IniFile ini(ConfigIniPath());
+    ini.writeBool(QStringLiteral("TASK"), QStringLiteral("CheckBox2"), on);
+}
+
+bool DelegatedListPage::checkRow(int id, Qt::CheckState state)
+{
+    const TTask* t = model_->task(id);
+    if (!t) return false;
+    const bool complete = state == Qt::Checked;
+    if (complete == t->isCompleted()) return false;
+    if (complete && !MsgBox::ask(this, QStringLiteral("是否确认该任务已完成？"))) return false;
+    TaskStore store(Db());
+    if (!(complete ? store.completeTask(id) : store.reopenTask(id))) return false;
+    if (refreshTask) {
+        refreshTask(id);
+    } else if (const std::optional<TTask> row = store.loadTask(id)) {
+        model_->upsert(*row);
+    }
+    return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The delegated list panel "Panel7": the completed-task box "CheckBox1"
+// with its mode menu above the delegated list "VirtualStringTree3", one row
+// per task that has delegates.
+//
+// The box is stored in [TASK] CheckBox2 when clicked; the mode (the same
+// modes as the tree's) starts at 0 in every run and is not stored. Like the
+// to-do panel it may be borrowed by the today page.
+#include "tasks/TaskForest.h"
+
+#include <QWidget>
+#include <functional>
+
+class QActionGroup;
+class QCheckBox;
+class QMenu;
+class QToolButton;
+class TodoListModel;
+class TodoListView;
+
+class DelegatedListPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit DelegatedListPage(QWidget* parent = nullptr);
+
+    std::function<const TaskForest*()> forestSource;
+    // Re-reads a task everywhere after this panel changed it.
+    std::function<void(int id)> refreshTask;
+
+    TodoListView* list() const { return list_; }
+    TodoListModel* model() const { return model_; }
+    QCheckBox* completedBox() const { return CheckBox1_; }
+    QMenu* modeMenu() const { return PopupMenu5_; }
+    int completedMode() const { return mode_; }
+
+    // Every task of the tree with delegates, in id order.
+    void reload();
+    // Brings the task's row in line with its tree record: added when it
+    // has delegates, removed when it has none or is gone.
+    void syncTask(int id);
+    void removeTask(int id);
+
+    // An item of the mode menu: checks it, names the box after it, checks
+    // the box and applies the filter.
+    void setCompletedMode(int mode);
+    // A click on the box: applies the filter and stores the box.
+    void setShowCompletedBox(bool on);
+
+    // Completion and reopening from a row's box.
+    bool checkRow(int id, Qt::CheckState state);
+
+private:
+    void applyFilter();
+
+    QCheckBox* CheckBox1_;
+    QToolButton* SpeedButton9_;
+    QMenu* PopupMenu5_;
+    QActionGroup* modeGroup_;
+    TodoListModel* model_;
+    TodoListView* list_;
+    int mode_ = 0;
+};

@@ -1,0 +1,157 @@
+#pragma once
+// The details panel at the right of the task module: the task of the row
+// last selected in any of its lists, with its main fields edited in place
+// (摘要), its action notes, attachments, delegates and summary, in five
+// sections that open and collapse, under a small toolbar (详细信息>>,
+// 全部展开, 全部合并).
+//
+// Edits are stored by SaveDetails: when another task is shown, on 保存 and
+// when the module closes. Attachments and delegates are stored at once.
+#include <QDateTime>
+#include <QWidget>
+#include <functional>
+
+class AttachmentList;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QAction;
+class QScrollArea;
+class QSpinBox;
+class QStandardItemModel;
+class QToolButton;
+class TRichEditUrl;
+
+class TaskDetailsPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum SectionIndex { Summary = 0, Notes, Attachments, Delegates, Conclusion, SectionCount };
+
+    explicit TaskDetailsPanel(QWidget* parent = nullptr);
+
+    // Re-reads a task everywhere after the panel stored it.
+    std::function<void(int id)> refreshTask;
+
+    // Shows a task (saving pending edits of the one shown first); ids below
+    // 0 (group rows) are ignored. A task that does not exist shows nothing.
+    void ShowTaskDetails(int id);
+    // Stores pending edits of the task shown.
+    void SaveDetails();
+    // Shows nothing (pending edits are dropped).
+    void clearDetails();
+    // The task shown; 0 for none.
+    int shownTaskId() const { return shownId_; }
+    bool isModified() const { return modified_; }
+
+    // Sections: open to their height, or collapsed to their header (24).
+    static int openHeight(int section);
+    bool isSectionOpen(int section) const;
+    void setSectionOpen(int section, bool open);
+    void toggleSection(int section);
+    void expandAll();   // 全部展开
+    void collapseAll(); // 全部合并
+    QWidget* section(int section) const;
+    QWidget* sectionHeader(int section) const;
+    // The height of the column of sections (the sum of theirs).
+    int sectionsHeight() const;
+
+    // A click on the progress arrows at position 0..4 (25% a step).
+    void progressClicked(int position);
+    QString heldStatus() const { return heldStatus_; }
+
+    // Delegates.
+    void addDelegates();             // 添加 (through the contact picker)
+    void removeSelectedDelegate();   // 删除
+    void openSelectedDelegate();     // 打开
+    void exportDelegates();          // 导出委派人
+    // 导出委派人 of any task: asks for the file (".csv" added when missing,
+    // "文件已经存在，确认覆盖吗？" before replacing one) and writes it.
+    static bool exportDelegatesOf(QWidget* parent, int taskId);
+
+    // The fields, for the module and its tests.
+    QLineEdit* subjectEdit() const { return Edit1_; }
+    QLineEdit* goalEdit() const { return Edit2_; }
+    QCheckBox* startCheck() const { return startCheck_; }
+    QDateEdit* startEdit() const { return DateTimePicker3_; }
+    QCheckBox* dueCheck() const { return dueCheck_; }
+    QDateEdit* dueEdit() const { return DateTimePicker4_; }
+    QComboBox* statusBox() const { return ComboBox1_; }
+    QLineEdit* progressEdit() const { return Edit6_; }
+    QSpinBox* progressArrows() const { return ProgressBar2_; }
+    TRichEditUrl* notesMemo() const { return Memo1_; }
+    TRichEditUrl* summaryMemo() const { return RichEditUrl1_; }
+    AttachmentList* attachments() const { return fileListView_; }
+    QListView* delegatesView() const { return ListView1_; }
+    QStandardItemModel* delegatesModel() const { return delegates_; }
+    QMenu* delegatesMenu() const { return PopupMenu2_; }
+    QScrollArea* scrollBox() const { return ScrollBox1_; }
+
+    // The save dialog of 导出委派人; tests put their own in place.
+    struct Dialogs {
+        std::function<QString(QWidget*)> saveCsvFile; // empty on Cancel
+    };
+    static Dialogs& dialogs();
+    static void resetDialogs();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Section {
+        QWidget* frame = nullptr;
+        QWidget* header = nullptr;
+        QWidget* content = nullptr;
+        QToolButton* toggle = nullptr;
+        int openHeight = 24;
+    };
+    QWidget* buildSummary();
+    void addSection(int index, const QString& name, const QString& caption, QWidget* content);
+    void updateSectionsHeight();
+    void markModified();
+    void setStatusText(const QString& status);
+    void loadDelegates(int taskId);
+    void updateCommands();
+    QDateTime pickedMoment(QCheckBox* check, QDateEdit* edit, const QDateTime& loaded) const;
+    void showMoment(QCheckBox* check, QDateEdit* edit, const QDateTime& moment);
+    QVector<qint64> listedDelegateKeys() const;
+
+    QToolButton* SpeedButton3_ = nullptr; // 详细信息>>
+    QToolButton* SpeedButton1_ = nullptr; // 全部展开
+    QToolButton* SpeedButton2_ = nullptr; // 全部合并
+    QScrollArea* ScrollBox1_ = nullptr;
+    QWidget* column_ = nullptr;
+    Section sections_[SectionCount];
+
+    QLineEdit* Edit1_ = nullptr;
+    QLineEdit* Edit2_ = nullptr;
+    QCheckBox* startCheck_ = nullptr;
+    QDateEdit* DateTimePicker3_ = nullptr;
+    QCheckBox* dueCheck_ = nullptr;
+    QDateEdit* DateTimePicker4_ = nullptr;
+    QComboBox* ComboBox1_ = nullptr;
+    QLineEdit* Edit6_ = nullptr;
+    QSpinBox* ProgressBar2_ = nullptr;
+    TRichEditUrl* Memo1_ = nullptr;
+    TRichEditUrl* RichEditUrl1_ = nullptr;
+    AttachmentList* fileListView_ = nullptr;
+    QListView* ListView1_ = nullptr;
+    QStandardItemModel* delegates_ = nullptr;
+    QMenu* PopupMenu2_ = nullptr;
+    QAction* actAddDelegate_ = nullptr;
+    QAction* actRemoveDelegate_ = nullptr;
+    QAction* actOpenDelegate_ = nullptr;
+    QAction* actExportDelegates_ = nullptr;
+
+    int shownId_ = 0;
+    bool modified_ = false;
+    bool loading_ = false;
+    bool progressTouched_ = false;
+    QString loadedStatus_;
+    QDateTime loadedStart_;
+    QDateTime loadedDue_;
+    QString heldStatus_;
+};

@@ -1,0 +1,493 @@
+#include "tasks/TaskListPages.h"
+
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "tasks/DelegatedListPage.h"
+#include "tasks/TaskDetailsPanel.h"
+#include "tasks/TaskListLook.h"
+#include "tasks/TaskStore.h"
+#include "tasks/TaskTreeModel.h"
+#include "tasks/TaskTreeView.h"
+#include "tasks/Tasks.h"
+#include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TodoListModel.h"
+#include "tasks/TodoListPage.h"
+#include "tasks/TodoListView.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTaskIdRole = Qt::UserRole + 1;
+
+QPointer<TaskListPages>& currentPages()
+{
+    static QPointer<TaskListPages> p;
+    return p;
+}
+
+QWidget* makeTab(QWidget* parent, const QString& name, QWidget* panel)
+{
+    auto* tab = new QWidget(parent);
+    tab->setObjectName(name);
+    auto* v = new QVBoxLayout(tab);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(panel);
+    return tab;
+}
+
+} // namespace
+
+TaskListPages* TaskListPages::current() { return currentPages(); }
+
+TaskListPages::TaskListPages(Tfrmtaskfrm* view) : QObject(view), view_(view)
+{
+    setObjectName(QStringLiteral("taskListPages"));
+    currentPages() = this;
+
+    auto forest = [this]() -> const TaskForest* { return &view_->model()->forest(); };
+    auto refresh = [this](int id) { view_->RefreshTask(id); };
+
+    todo_ = new TodoListPage;
+    todo_->forestSource = forest;
+    todo_->refreshTask = refresh;
+    delegated_ = new DelegatedListPage;
+    delegated_->forestSource = forest;
+    delegated_->refreshTask = refresh;
+    details_ = new TaskDetailsPanel;
+    details_->refreshTask = refresh;
+
+    buildListMenu();
+    placeWidgets();
+    readSettings();
+
+    connect(view_, &Tfrmtaskfrm::tasksReloaded, this, &TaskListPages::onReloaded);
+    connect(view_, &Tfrmtaskfrm::taskRefreshed, this, &TaskListPages::onRefreshed);
+    connect(view_, &Tfrmtaskfrm::taskRemoved, this, &TaskListPages::onRemoved);
+    connect(view_->tree()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) showDetailsOf(TaskTreeModel::idOf(current));
+            });
+    for (TodoListView* list : {todo_->list(), delegated_->list()}) {
+        connect(list, &TodoListView::currentTaskChanged, this, &TaskListPages::showDetailsOf);
+        connect(list, &TodoListView::deleteRequested, this, [this, list] { deleteRows(list, false); });
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
+            popupListMenu(list, list->viewport()->mapToGlobal(pos));
+        });
+        connect(list, &QAbstractItemView::doubleClicked, this, [](const QModelIndex& i) {
+            const int id = i.data(kTaskIdRole).toInt();
+            if (id > 0) Tasks::OpenTaskEditor(id, 0);
+        });
+    }
+    connect(view_->pages(), &QTabWidget::currentChanged, this, [this](int) {
+        if (view_->pages()->currentWidget() == todoTab_) todo_->rebuild();
+    });
+    view_->installEventFilter(this);
+}
+
+TaskListPages::~TaskListPages()
+{
+    // Borrowed panels go with the task view, wherever they are shown.
+    for (QWidget* panel : {static_cast<QWidget*>(todo_.data()), static_cast<QWidget*>(delegated_.data())})
+        if (panel && !view_->isAncestorOf(panel)) delete panel;
+}
+
+void TaskListPages::placeWidgets()
+{
+    QTabWidget* pages = view_->pages();
+    todoTab_ = makeTab(pages, QStringLiteral("TabSheet2"), todo_);
+    delegatedTab_ = makeTab(pages, QStringLiteral("TabSheet3"), delegated_);
+    pages->insertTab(1, todoTab_, QStringLiteral("待办事项"));
+    pages->insertTab(2, delegatedTab_, QStringLiteral("委派事项"));
+
+    // The details panel at the right of the pages, behind a splitter.
+    splitter_ = new QSplitter(Qt::Horizontal, view_);
+    splitter_->setObjectName(QStringLiteral("detailsSplitter"));
+    if (auto* layout = qobject_cast<QBoxLayout*>(view_->layout())) {
+        const int at = layout->indexOf(pages);
+        layout->removeWidget(pages);
+        layout->insertWidget(at < 0 ? layout->count() : at, splitter_, 1);
+    }
+    splitter_->addWidget(pages);
+    splitter_->addWidget(details_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setSizes({800, 380});
+
+    // 保存 of the toolbar stores the details.
+    actSave_ = new QAction(QStringLiteral("保存"), view_);
+    actSave_->setObjectName(QStringLiteral("systool02"));
+    connect(actSave_, &QAction::triggered, details_, &TaskDetailsPanel::SaveDetails);
+    if (auto* bar = view_->findChild<QToolBar*>(QStringLiteral("ToolBar1"))) {
+        QAction* del = view_->findChild<QAction*>(QStringLiteral("delToolButton"));
+        if (del && bar->actions().contains(del)) bar->insertAction(del, actSave_);
+        else bar->addAction(actSave_);
+    }
+}
+
+void TaskListPages::readSettings()
+{
+    IniFile ini(ConfigIniPath());
+    todo_->list()->readColumnLayout(QStringLiteral("1"));
+    delegated_->list()->readColumnLayout(QStringLiteral("2"));
+    todo_->setOrderByIndex(ini.readInteger(QStringLiteral("TASK"), QStringLiteral("OrderByIndex"), 0));
+    applyLook();
+}
+
+void TaskListPages::applyLook()
+{
+    const TaskListLook look = CurrentTaskListLook();
+    todo_->list()->applyLook(look);
+    delegated_->list()->applyLook(look);
+}
+
+bool TaskListPages::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::Show) applyLook();
+    return QObject::eventFilter(watched, event);
+}
+
+void TaskListPages::buildListMenu()
+{
+    PopupMenu1_ = new QMenu(view_);
+    PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    auto add = [this](const QString& name, const QString& text) {
+        QAction* a = PopupMenu1_->addAction(text);
+        a->setObjectName(name);
+        return a;
+    };
+    actShowInTree_ = add(QStringLiteral("showInTreeItem"), QStringLiteral("查看所在任务树"));
+    sixPointMenu_ = PopupMenu1_->addMenu(QStringLiteral("六点优先工作"));
+    sixPointMenu_->setObjectName(QStringLiteral("sixPointMenu"));
+    static const char* const ranks[] = {"第一优先", "第二优先", "第三优先", "第四优先", "第五优先", "第六优先"};
+    for (int r = 1; r <= 6; ++r) {
+        QAction* a = sixPointMenu_->addAction(QString::fromUtf8(ranks[r - 1]));
+        a->setData(r);
+        connect(a, &QAction::triggered, this, [this, r] { setSixPointRank(r); });
+    }
+    sixPointMenu_->addSeparator();
+    QAction* cancel = sixPointMenu_->addAction(QStringLiteral("取消"));
+    cancel->setData(-1);
+    connect(cancel, &QAction::triggered, this, [this] { setSixPointRank(-1); });
+    PopupMenu1_->addSeparator();
+    actEdit_ = add(QStringLiteral("listEditItem"), QStringLiteral("编辑"));
+    actNew_ = add(QStringLiteral("listNewItem"), QStringLiteral("新任务"));
+    actNewSub_ = add(QStringLiteral("listNewSubItem"), QStringLiteral("新子任务"));
+    actDone_ = add(QStringLiteral("listDoneItem"), QStringLiteral("已完成"));
+    PopupMenu1_->addSeparator();
+    actCopyLink_ = add(QStringLiteral("listCopyLinkItem"), QStringLiteral("复制链接地址"));
+    actDelete_ = add(QStringLiteral("listDeleteItem"), QStringLiteral("删除"));
+    PopupMenu1_->addSeparator();
+
+    connect(actShowInTree_, &QAction::triggered, this, [this] {
+        const int id = focusedIdOf(menuList_);
+        if (id > 0) view_->ShowTaskInTree(id);
+    });
+    connect(actEdit_, &QAction::triggered, this, [this] {
+        const int id = focusedIdOf(menuList_);
+        if (id > 0) Tasks::OpenTaskEditor(id, 0);
+    });
+    connect(actNew_, &QAction::triggered, this, [] { Tasks::OpenTaskEditor(0, 0); });
+    connect(actNewSub_, &QAction::triggered, this, [this] {
+        const int id = focusedIdOf(menuList_);
+        Tasks::OpenTaskEditor(0, id > 0 && view_->FindTaskNode(id) ? id : 0);
+    });
+    connect(actDone_, &QAction::triggered, this, [this] {
+        if (!menuList_) return;
+        const QModelIndex i = menuList_->currentIndex().siblingAtColumn(0);
+        if (i.isValid() && i.data(kTaskIdRole).toInt() > 0)
+            menuList_->model()->setData(i, int(Qt::Checked), Qt::CheckStateRole);
+    });
+    connect(actCopyLink_, &QAction::triggered, this, [this] {
+        if (!menuList_) return;
+        QVector<QPair<int, QString>> links;
+        QAbstractItemModel* m = menuList_->model();
+        const QVector<int> ids = selectedIdsOf(menuList_);
+        for (int id : ids) {
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const QModelIndex i = m->index(r, 0);
+                if (i.data(kTaskIdRole).toInt() == id) links.append({id, i.data(Qt::DisplayRole).toString()});
+            }
+        }
+        const QString text = TaskStore::internalLinkText(links);
+        if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+    });
+    connect(actDelete_, &QAction::triggered, this, [this] {
+        if (menuList_) deleteRows(menuList_, true);
+    });
+}
+
+void TaskListPages::popupListMenu(QAbstractItemView* list, const QPoint& globalPos)
+{
+    menuList_ = list;
+    const bool hasEditor = Tasks::HasTaskEditor();
+    actShowInTree_->setVisible(view_->isVisible());
+    sixPointMenu_->menuAction()->setVisible(list == todo_->list());
+    actEdit_->setVisible(hasEditor);
+    actNew_->setVisible(hasEditor);
+    actNewSub_->setVisible(hasEditor);
+    PopupMenu1_->popup(globalPos);
+}
+
+int TaskListPages::focusedIdOf(QAbstractItemView* list)
+{
+    if (!list) return 0;
+    const QModelIndex i = list->currentIndex();
+    return i.isValid() ? i.siblingAtColumn(0).data(kTaskIdRole).toInt() : 0;
+}
+
+QVector<int> TaskListPages::selectedIdsOf(QAbstractItemView* list)
+{
+    QVector<int> ids;
+    if (!list || !list->selectionModel()) return ids;
+    QModelIndexList rows = list->selectionModel()->selectedRows(0);
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& i : std::as_const(rows)) {
+        const int id = i.data(kTaskIdRole).toInt();
+        if (id > 0 && !ids.contains(id)) ids.append(id);
+    }
+    return ids;
+}
+
+// ---------------------------------------------------------------- following the tree
+
+void TaskListPages::onReloaded()
+{
+    todo_->loadFilterMenus();
+    delegated_->reload();
+    todo_->rebuild();
+    const int shown = details_->shownTaskId();
+    if (shown && !view_->FindTaskNode(shown)) details_->clearDetails();
+}
+
+void TaskListPages::onRefreshed(int id)
+{
+    delegated_->syncTask(id);
+    todo_->loadFilterMenus();
+    todo_->rebuild();
+}
+
+void TaskListPages::onRemoved(int id)
+{
+    todo_->model()->remove(id);
+    delegated_->removeTask(id);
+    if (details_->shownTaskId() == id && !TaskStore(Db()).taskExists(id)) details_->clearDetails();
+    scheduleRebuild();
+}
+
+void TaskListPages::scheduleRebuild()
+{
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildPending_ = false;
+        todo_->rebuild();
+    });
+}
+
+void TaskListPages::showDetailsOf(int id)
+{
+    if (id > 0) details_->ShowTaskDetails(id);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TaskListPages::deleteSelectedRows()
+{
+    if (!view_->isVisible()) {
+        deleteRows(todo_->list(), false);
+        return true;
+    }
+    QWidget* page = view_->pages()->currentWidget();
+    if (page == todoTab_) {
+        deleteRows(todo_->list(), false);
+    } else if (page == delegatedTab_) {
+        deleteRows(delegated_->list(), false);
+    } else if (auto* review = page ? page->findChild<QAbstractItemView*>(QStringLiteral("VirtualStringTree2")) : nullptr) {
+        // The review list: its group rows (negative ids) are never deleted.
+        deleteRows(review, false);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TaskListPages::deleteRows(QAbstractItemView* list, bool firstOnly)
+{
+    QVector<int> ids = selectedIdsOf(list);
+    if (ids.isEmpty()) return;
+    if (firstOnly) ids.resize(1);
+    if (!MsgBox::ask(view_, QStringLiteral("确定删除选择的任务数据以及与之有关的所有数据吗？"))) return;
+    for (int id : std::as_const(ids)) {
+        // A row whose task is not in the tree (or already went with a
+        // deleted parent) stays where it is.
+        if (view_->FindTaskNode(id)) view_->DeleteTaskNode(id);
+    }
+    if (list->selectionModel()) list->selectionModel()->clearSelection();
+    todo_->rebuild();
+}
+
+void TaskListPages::setSixPointRank(int rank)
+{
+    const int id = todo_->list()->focusedId();
+    if (id <= 0 || !Db().isOpen()) return;
+    TaskStore store(Db());
+    TaskForest& forest = view_->model()->forest();
+    QVector<int> changed;
+    if (rank < 1) {
+        if (!store.clearSixPointRank(id)) return;
+        if (TaskForest::Node* n = forest.node(id)) n->task.SixPointRank = -1;
+        changed.append(id);
+    } else {
+        const std::optional<int> freeRank = store.setSixPointRank(id, rank);
+        if (!freeRank) return;
+        // The records follow the shift the database made.
+        for (int t : forest.treeOrder()) {
+            TTask& rec = forest.node(t)->task;
+            const int shifted = TaskStore::shiftedRank(rec.SixPointRank, rank, *freeRank);
+            if (shifted != rec.SixPointRank) {
+                rec.SixPointRank = shifted;
+                changed.append(t);
+            }
+        }
+        if (TaskForest::Node* n = forest.node(id)) n->task.SixPointRank = rank;
+        if (!changed.contains(id)) changed.append(id);
+    }
+    for (int t : std::as_const(changed)) {
+        view_->model()->rowChanged(t);
+        if (delegated_->model()->contains(t)) delegated_->syncTask(t);
+    }
+    todo_->rebuild();
+}
+
+// ---------------------------------------------------------------- borrowing
+
+QWidget* TaskListPages::takeTodoPanel()
+{
+    todo_->setParent(nullptr);
+    return todo_;
+}
+
+QWidget* TaskListPages::takeDelegatedPanel()
+{
+    delegated_->setParent(nullptr);
+    return delegated_;
+}
+
+void TaskListPages::returnPanels()
+{
+    const auto putBack = [](QWidget* tab, QWidget* panel) {
+        if (panel->parentWidget() == tab) return;
+        panel->setParent(tab);
+        tab->layout()->addWidget(panel);
+        panel->show();
+    };
+    if (todo_) putBack(todoTab_, todo_);
+    if (delegated_) putBack(delegatedTab_, delegated_);
+}
+
+// ---------------------------------------------------------------- closing
+
+void TaskListPages::closeView() { details_->SaveDetails(); }
+
+void TaskListPages::saveLayout()
+{
+    todo_->list()->writeColumnLayout(QStringLiteral("1"));
+    delegated_->list()->writeColumnLayout(QStringLiteral("2"));
+}
+
+// ---------------------------------------------------------------- entry points
+
+namespace Tasks {
+namespace {
+ContactPicker& contactPicker()
+{
+    static ContactPicker p;
+    return p;
+}
+} // namespace
+
+QWidget* TakeTodoPanel() { return TaskListPages::current() ? TaskListPages::current()->takeTodoPanel() : nullptr; }
+
+QWidget* TakeDelegatedPanel()
+{
+    return TaskListPages::current() ? TaskListPages::current()->takeDelegatedPanel() : nullptr;
+}
+
+void ReturnListPanels()
+{
+    if (TaskListPages::current()) TaskListPages::current()->returnPanels();
+}
+
+void RebuildTodoList()
+{
+    if (TaskListPages::current()) TaskListPages::current()->todoPage()->rebuild();
+}
+
+void LoadFilterMenus()
+{
+    if (TaskListPages::current()) TaskListPages::current()->todoPage()->loadFilterMenus();
+}
+
+void LoadLabelFilter()
+{
+    if (TaskListPages::current()) TaskListPages::current()->todoPage()->loadFilterMenu(TodoListRules::LabelFilter);
+}
+
+void LoadEnvironmentFilter()
+{
+    if (TaskListPages::current())
+        TaskListPages::current()->todoPage()->loadFilterMenu(TodoListRules::EnvironmentFilter);
+}
+
+void LoadTimeFilter()
+{
+    if (TaskListPages::current()) TaskListPages::current()->todoPage()->loadFilterMenu(TodoListRules::TimeFilter);
+}
+
+void LoadEnergyFilter()
+{
+    if (TaskListPages::current()) TaskListPages::current()->todoPage()->loadFilterMenu(TodoListRules::EnergyFilter);
+}
+
+void ShowTaskDetails(int id)
+{
+    if (TaskListPages::current()) TaskListPages::current()->details()->ShowTaskDetails(id);
+}
+
+void SaveTaskDetails()
+{
+    if (TaskListPages::current()) TaskListPages::current()->details()->SaveDetails();
+}
+
+void PopupTaskListMenu(QAbstractItemView* list, const QPoint& globalPos)
+{
+    if (TaskListPages::current() && list) TaskListPages::current()->popupListMenu(list, globalPos);
+}
+
+bool ExportTaskDelegates(QWidget* parent, int taskId) { return TaskDetailsPanel::exportDelegatesOf(parent, taskId); }
+
+void SetContactPicker(ContactPicker picker) { contactPicker() = std::move(picker); }
+
+bool HasContactPicker() { return bool(contactPicker()); }
+
+bool PickContacts(QWidget* parent, QVector<PickedContact>& chosen)
+{
+    if (!contactPicker()) return false;
+    return contactPicker()(parent, chosen);
+}
+
+} // namespace Tasks

@@ -1,0 +1,263 @@
+#include "tasks/TodoListModel.h"
+
+#include "platform/Clock.h"
+#include "tasks/TaskIcons.h"
+#include "tasks/TaskRowRules.h"
+#include "tasks/TodoListRules.h"
+
+#include <QFont>
+#include <QSet>
+#include <algorithm>
+
+TodoListModel::TodoListModel(bool checkable, QObject* parent) : QAbstractItemModel(parent), checkable_(checkable) {}
+
+void TodoListModel::setLook(const TaskListLook& look)
+{
+    look_ = look;
+    if (!shown_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, TodoListRules::ColumnCount - 1));
+}
+
+int TodoListModel::idOf(const QModelIndex& index)
+{
+    return index.isValid() ? int(index.internalId()) : 0;
+}
+
+QModelIndex TodoListModel::indexOf(int id, int column) const
+{
+    const auto it = shownRow_.constFind(id);
+    if (it == shownRow_.constEnd()) return {};
+    return createIndex(*it, column, quintptr(quint32(id)));
+}
+
+const TTask* TodoListModel::task(int id) const
+{
+    const auto it = pos_.constFind(id);
+    return it == pos_.constEnd() ? nullptr : &all_[*it];
+}
+
+QVector<int> TodoListModel::ids() const
+{
+    QVector<int> out;
+    out.reserve(all_.size());
+    for (const TTask& t : all_) out.append(t.Id);
+    return out;
+}
+
+void TodoListModel::setRows(const QVector<TTask>& rows)
+{
+    all_.clear();
+    pos_.clear();
+    all_.reserve(rows.size());
+    for (const TTask& t : rows) {
+        if (pos_.contains(t.Id)) continue;
+        pos_.insert(t.Id, int(all_.size()));
+        all_.append(t);
+    }
+    publish();
+}
+
+void TodoListModel::upsert(const TTask& task)
+{
+    const auto it = pos_.constFind(task.Id);
+    if (it != pos_.constEnd()) {
+        all_[*it] = task;
+    } else {
+        pos_.insert(task.Id, int(all_.size()));
+        all_.append(task);
+    }
+    publish();
+}
+
+bool TodoListModel::remove(int id)
+{
+    const auto it = pos_.constFind(id);
+    if (it == pos_.constEnd()) return false;
+    all_.remove(*it);
+    pos_.clear();
+    for (int i = 0; i < all_.size(); ++i) pos_.insert(all_[i].Id, i);
+    publish();
+    return true;
+}
+
+void TodoListModel::clear() { setRows({}); }
+
+void TodoListModel::setRowFilter(std::function<bool(const TTask&)> filter)
+{
+    filter_ = std::move(filter);
+    publish();
+}
+
+void TodoListModel::refilter() { publish(); }
+
+void TodoListModel::sortBy(int column, Qt::SortOrder order)
+{
+    sortColumn_ = column;
+    sortOrder_ = order;
+    publish();
+}
+
+QVector<int> TodoListModel::wantedRows() const
+{
+    QVector<int> rows;
+    rows.reserve(all_.size());
+    for (const TTask& t : all_)
+        if (!filter_ || filter_(t)) rows.append(t.Id);
+    if (sortColumn_ >= 0 && sortColumn_ < TodoListRules::ColumnCount) {
+        const TaskRowRules::Comparer cmp(TodoListRules::ruleColumn(sortColumn_), sortOrder_);
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return cmp(*task(a), *task(b)); });
+    }
+    return rows;
+}
+
+void TodoListModel::reindexShown()
+{
+    shownRow_.clear();
+    shownRow_.reserve(shown_.size());
+    for (int r = 0; r < shown_.size(); ++r) shownRow_.insert(shown_[r], r);
+}
+
+void TodoListModel::publish()
+{
+    const QVector<int> wanted = wantedRows();
+    const QSet<int> keep(wanted.cbegin(), wanted.cend());
+
+    // Rows that go, in runs from the bottom.
+    for (int r = int(shown_.size()) - 1; r >= 0;) {
+        if (keep.contains(shown_[r])) {
+            --r;
+            continue;
+        }
+        const int last = r;
+        while (r >= 0 && !keep.contains(shown_[r])) --r;
+        beginRemoveRows({}, r + 1, last);
+        shown_.remove(r + 1, last - r);
+        reindexShown();
+        endRemoveRows();
+    }
+    // Rows that come, at the end.
+    QVector<int> added;
+    for (int id : wanted)
+        if (!shownRow_.contains(id)) added.append(id);
+    if (!added.isEmpty()) {
+        const int first = int(shown_.size());
+        beginInsertRows({}, first, first + int(added.size()) - 1);
+        shown_ += added;
+        reindexShown();
+        endInsertRows();
+    }
+    // Then the order.
+    if (shown_ != wanted) {
+        Q_EMIT layoutAboutToBeChanged();
+        const QModelIndexList before = persistentIndexList();
+        QVector<QPair<int, int>> keys;
+        keys.reserve(before.size());
+        for (const QModelIndex& i : before) keys.append({idOf(i), i.column()});
+        shown_ = wanted;
+        reindexShown();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const auto& [id, column] : keys) after.append(indexOf(id, column));
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged();
+    }
+    if (!shown_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, TodoListRules::ColumnCount - 1));
+}
+
+QModelIndex TodoListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= shown_.size() || column < 0 || column >= TodoListRules::ColumnCount)
+        return {};
+    return createIndex(row, column, quintptr(quint32(shown_[row])));
+}
+
+QModelIndex TodoListModel::parent(const QModelIndex&) const { return {}; }
+
+int TodoListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(shown_.size()); }
+
+int TodoListModel::columnCount(const QModelIndex&) const { return TodoListRules::ColumnCount; }
+
+QVariant TodoListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) return {};
+    const TTask* tp = task(idOf(index));
+    if (!tp) return {};
+    const TTask& t = *tp;
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (TodoListRules::isIconColumn(column)) return QString();
+        if (column == TodoListRules::Due) return TaskRowRules::dueWord(t.DueText, Clock::today());
+        return TodoListRules::cellText(t, column);
+    case Qt::ToolTipRole:
+    case CellTextRole:
+        return TodoListRules::cellText(t, column);
+    case Qt::DecorationRole: {
+        const int icon = TodoListRules::iconIndex(t, column);
+        return icon >= 0 ? QVariant(TaskIcons::icon(icon)) : QVariant();
+    }
+    case IconIndexRole:
+        return TodoListRules::iconIndex(t, column);
+    case TaskIdRole:
+        return t.Id;
+    case Qt::CheckStateRole:
+        if (!checkable_ || column != TodoListRules::Subject) return {};
+        return int(t.Progress == 100 ? Qt::Checked : Qt::Unchecked);
+    case Qt::TextAlignmentRole:
+        if (column == TodoListRules::Due || column == TodoListRules::Progress) return int(Qt::AlignCenter);
+        return {};
+    case Qt::ForegroundRole:
+        if (column == TodoListRules::Due && !t.DueText.isEmpty()) return TaskRowRules::dueColor(t.DueText, Clock::today());
+        if (t.Progress == 100) return look_.doneFontColor;
+        return {};
+    case Qt::FontRole: {
+        QFont f;
+        bool styled = false;
+        if (t.Progress == 100) {
+            f.setStrikeOut(true);
+            styled = true;
+        }
+        if (column == TodoListRules::Progress) {
+            if (t.Status == QStringLiteral("正等待")) {
+                f.setItalic(true);
+                styled = true;
+            } else if (t.Status == QStringLiteral("已推迟")) {
+                f.setUnderline(true);
+                styled = true;
+            }
+        }
+        return styled ? QVariant(f) : QVariant();
+    }
+    default:
+        return {};
+    }
+}
+
+bool TodoListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!checkable_ || role != Qt::CheckStateRole || !index.isValid() || index.column() != TodoListRules::Subject)
+        return false;
+    const int id = idOf(index);
+    if (!contains(id) || !onUserCheck) return false;
+    return onUserCheck(id, Qt::CheckState(value.toInt()));
+}
+
+QVariant TodoListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal) return {};
+    switch (role) {
+    case Qt::DisplayRole: return TodoListRules::caption(section);
+    case Qt::ToolTipRole: return TodoListRules::headerHint(section);
+    case Qt::TextAlignmentRole:
+        if (section == TodoListRules::Due || section == TodoListRules::Progress) return int(Qt::AlignCenter);
+        return {};
+    default: return {};
+    }
+}
+
+Qt::ItemFlags TodoListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (checkable_ && index.column() == TodoListRules::Subject) f |= Qt::ItemIsUserCheckable;
+    return f;
+}

@@ -1,0 +1,186 @@
+#include "tasks/TodoListRules.h"
+
+#include "platform/Database.h"
+#include "platform/RunSql.h"
+#include "tasks/TaskRowRules.h"
+
+namespace {
+
+// A leaf of the walk carries the tree record without the four filter
+// fields; a task that stands for its completed subtasks carries neither
+// them nor its start, modification and completion times.
+TTask leafRow(const TTask& t)
+{
+    TTask r = t;
+    r.Labels.clear();
+    r.Environment.clear();
+    r.TimeNeeded.clear();
+    r.Energy.clear();
+    r.TypeName.clear();
+    r.DelegateNames.clear();
+    return r;
+}
+
+TTask parentRow(const TTask& t)
+{
+    TTask r = leafRow(t);
+    r.StartText.clear();
+    r.ModifiedText.clear();
+    r.CompletionTime = QDateTime();
+    return r;
+}
+
+void collectChain(const TaskForest& forest, const QVector<int>& chain, int parentId, const TodoFilter& filter,
+                  QVector<TTask>& out)
+{
+    bool handled = false;
+    for (int id : chain) {
+        const TaskForest::Node* n = forest.node(id);
+        if (!n || n->task.isCompleted()) continue;
+        handled = true;
+        if (!n->children.isEmpty()) {
+            collectChain(forest, n->children, id, filter, out);
+            continue;
+        }
+        if (TodoListRules::passes(n->task, filter)) out.append(leafRow(n->task));
+    }
+    if (handled || parentId == TaskForest::RootId) return;
+    // Every subtask is completed: the task itself is the next action.
+    const TaskForest::Node* parent = forest.node(parentId);
+    if (parent && !parent->task.isCompleted()) out.append(parentRow(parent->task));
+}
+
+} // namespace
+
+int TodoListRules::ruleColumn(int column)
+{
+    switch (column) {
+    case SixPoint: return TaskRowRules::SixPoint;
+    case Start: return TaskRowRules::Start;
+    case Modified: return TaskRowRules::Modified;
+    case Completed: return TaskRowRules::Completed;
+    default: return column; // 0..8 are the tree's own
+    }
+}
+
+QString TodoListRules::caption(int column)
+{
+    if (column == Progress) return QStringLiteral("完成");
+    if (column == SixPoint) return QString();
+    return TaskRowRules::caption(ruleColumn(column));
+}
+
+QString TodoListRules::headerHint(int column)
+{
+    if (column == Progress) return QStringLiteral("完成");
+    if (column == SixPoint) return QStringLiteral("六点优先");
+    return TaskRowRules::headerHint(ruleColumn(column));
+}
+
+int TodoListRules::designWidth(int column)
+{
+    if (isIconColumn(column)) return 20;
+    return TaskRowRules::designWidth(ruleColumn(column));
+}
+
+bool TodoListRules::isIconColumn(int column)
+{
+    return column == Importance || (column >= Delegates && column <= SixPoint);
+}
+
+QString TodoListRules::cellText(const TTask& task, int column)
+{
+    if (column == SixPoint) return QString();
+    return TaskRowRules::cellText(task, ruleColumn(column));
+}
+
+int TodoListRules::iconIndex(const TTask& task, int column)
+{
+    if (column == SixPoint) return task.SixPointRank >= 1 && task.SixPointRank <= 6 ? 8 + task.SixPointRank : -1;
+    if (!isIconColumn(column)) return -1;
+    return TaskRowRules::iconIndex(task, column);
+}
+
+bool TodoListRules::passes(const TTask& task, const TodoFilter& filter)
+{
+    const QString all = TodoFilter::all();
+    if (filter.label != all && !task.Labels.contains(filter.label)) return false;
+    if (filter.environment != all && filter.environment != task.Environment) return false;
+    if (filter.timeNeeded != all && filter.timeNeeded != task.TimeNeeded) return false;
+    if (filter.energy != all && filter.energy != task.Energy) return false;
+    return true;
+}
+
+QVector<TTask> TodoListRules::collect(const TaskForest& forest, const TodoFilter& filter)
+{
+    QVector<TTask> rows;
+    collectChain(forest, forest.childrenOf(TaskForest::RootId), TaskForest::RootId, filter, rows);
+    return rows;
+}
+
+QStringList TodoListRules::filterValues(Database& db, FilterKind kind)
+{
+    QString sql;
+    switch (kind) {
+    case LabelFilter:
+        sql = QStringLiteral("select placename from tasklinkplace where placename is not null and placename<>'' "
+                             "group by placename order by placename collate GBK");
+        break;
+    case EnvironmentFilter:
+        sql = QStringLiteral("select gzhj from mytask where gzhj is not null and trim(gzhj)<>'' group by gzhj");
+        break;
+    case TimeFilter:
+        sql = QStringLiteral("select sytime from mytask where sytime is not null and trim(sytime)<>'' group by sytime");
+        break;
+    case EnergyFilter:
+        sql = QStringLiteral("select xqjl from mytask where xqjl is not null and trim(xqjl)<>'' group by xqjl");
+        break;
+    }
+    QStringList values;
+    SqlQuery q(&db);
+    if (!RunSql(q, sql)) return values;
+    for (; !q.eof(); q.next()) values << q.value(0).toString();
+    return values;
+}
+
+QString TodoListRules::filterName(FilterKind kind)
+{
+    switch (kind) {
+    case LabelFilter: return QStringLiteral("标签");
+    case EnvironmentFilter: return QStringLiteral("环境");
+    case TimeFilter: return QStringLiteral("耗时");
+    case EnergyFilter: return QStringLiteral("精力");
+    }
+    return {};
+}
+
+QString TodoListRules::initialCaption(FilterKind kind)
+{
+    return filterName(kind) + QLatin1Char(':') + TodoFilter::all() + QStringLiteral(">>");
+}
+
+QString TodoListRules::valueOfCaption(const QString& caption)
+{
+    const int colon = caption.indexOf(QLatin1Char(':'));
+    if (colon < 0) return TodoFilter::all();
+    QString rest = caption.mid(colon + 1);
+    if (rest.endsWith(QStringLiteral(">>"))) rest.chop(2);
+    return rest;
+}
+
+QString TodoListRules::captionWithValue(const QString& caption, const QString& value)
+{
+    const int colon = caption.indexOf(QLatin1Char(':'));
+    return caption.left(colon + 1) + value + QStringLiteral(">>");
+}
+
+QPair<int, Qt::SortOrder> TodoListRules::initialSort(int orderByIndex)
+{
+    switch (orderByIndex) {
+    case 1: return {Due, Qt::AscendingOrder};
+    case 2: return {Progress, Qt::DescendingOrder};
+    case 3: return {Importance, Qt::DescendingOrder};
+    case 4: return {SixPoint, Qt::DescendingOrder};
+    default: return {Subject, Qt::DescendingOrder};
+    }
+}

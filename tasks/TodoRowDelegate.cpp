@@ -1,0 +1,37 @@
+#include "tasks/TodoRowDelegate.h"
+
+#include "tasks/TodoListRules.h"
+
+#include <QApplication>
+#include <QPainter>
+
+TodoRowDelegate::TodoRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void TodoRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!TodoListRules::isIconColumn(index.column())) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QIcon icon = opt.icon;
+    opt.text.clear();
+    opt.icon = QIcon();
+    opt.features &= ~QStyleOptionViewItem::HasDecoration;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (icon.isNull()) return;
+    const int side = std::min({16, option.rect.width() - 2, option.rect.height() - 2});
+    if (side <= 0) return;
+    const QRect r(option.rect.center().x() - side / 2 + 1, option.rect.center().y() - side / 2 + 1, side, side);
+    icon.paint(painter, r, Qt::AlignCenter);
+}
+
+QSize TodoRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    s.setHeight(rowHeight_);
+    return s;
+}
