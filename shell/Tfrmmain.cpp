@@ -18,6 +18,8 @@
 #include "shell/WebAddresses.h"
 #include "shell/BackupCommands.h"
 #include "shell/Tfrmsysset.h"
+#include "shell/SettingsEvents.h"
+#include "shell/SysSettings.h"
 #include "shell/GlobalSearch.h"
 #include "shell/StatusTicker.h"
 #include "shell/TForm6.h"
@@ -161,6 +163,16 @@ void Tfrmmain::FormCreate()
     dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
     RegisterHotKeys();
     ticker_->setRunning(s.ShowStatusInfo);
+    SetTaskLabelsChangedHandler([] { Tasks::LoadLabelFilter(); });
+    SettingsEvents* events = SettingsEvents::instance();
+    connect(events, &SettingsEvents::applied, this, [this](const SysSettings& now, const SysSettings&) {
+        ticker_->setRunning(now.showStatusInfo);
+    });
+    connect(events, &SettingsEvents::taskListValueRemoved, this, [](int list, const QString&) {
+        if (list == 0) Tasks::LoadEnvironmentFilter();
+        else if (list == 1) Tasks::LoadTimeFilter();
+        else if (list == 2) Tasks::LoadEnergyFilter();
+    });
     Tfrmsetdate::beforePowerAction = [this] { return FormCloseQuery(); };
     GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
     if (TForm1* f = TForm1::instance()) {
@@ -486,8 +498,10 @@ bool Tfrmmain::showView(ViewKind kind)
     }
     client_->setCurrentWidget(v);
     v->perSwitch();
-    if (kind == ViewKind::Task && Settings().ShowModeIndex >= 0 && Settings().ShowModeIndex <= 2)
-        Tasks::ShowTaskPage(Settings().ShowModeIndex);
+    if (kind == ViewKind::Task) {
+        Tasks::ReturnListPanels(); // the today page may have borrowed them
+        if (Settings().ShowModeIndex >= 0 && Settings().ShowModeIndex <= 2) Tasks::ShowTaskPage(Settings().ShowModeIndex);
+    }
     return true;
 }
 
