@@ -4,6 +4,7 @@
 #include "platform/MsgBox.h"
 #include "tasks/TaskFileDialogs.h"
 
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QValueAxis>
 #include <algorithm>
 
 namespace {
@@ -64,6 +66,17 @@ TaskCharts::TaskCharts(QWidget* parent) : QObject(parent)
     Series2_->setLabelsFormat(QStringLiteral("@value"));
     Series2_->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
     bar->addSeries(Series2_);
+    // The bars need axes to be placed; the chart shows none.
+    auto* categories = new QBarCategoryAxis(bar);
+    categories->append(QStringLiteral(" "));
+    bar->addAxis(categories, Qt::AlignLeft);
+    Series2_->attachAxis(categories);
+    values_ = new QValueAxis(bar);
+    values_->setRange(0, 1);
+    bar->addAxis(values_, Qt::AlignBottom);
+    Series2_->attachAxis(values_);
+    categories->setVisible(false);
+    values_->setVisible(false);
     Chart2_ = new QChartView(bar, parent);
     Chart2_->setObjectName(QStringLiteral("Chart2"));
 
@@ -109,7 +122,11 @@ void TaskCharts::rebuild(const QVector<QPair<QString, int>>& counts)
         slice->setLabelVisible(true);
         slice->setBorderColor(kSliceOutline);
     }
-    // Bars in the order of the groups, one colour each.
+    // Bars in the order of the groups, one colour each, the longest with
+    // room for its mark.
+    int most = 0;
+    for (const auto& p : std::as_const(points)) most = std::max(most, p.second);
+    values_->setRange(0, most > 0 ? most * 1.15 : 1);
     for (const auto& [caption, value] : std::as_const(points)) {
         auto* set = new QBarSet(caption + QLatin1Char(' ') + percentText(value, total));
         set->append(value);

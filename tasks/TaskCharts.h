@@ -13,6 +13,7 @@ class QWidget;
 class QChartView;
 class QPieSeries;
 class QHorizontalBarSeries;
+class QValueAxis;
 
 class TaskCharts : public QObject {
     Q_OBJECT
@@ -56,5 +57,6 @@ private:
     QChartView* Chart2_ = nullptr;
     QPieSeries* Series1_ = nullptr;
     QHorizontalBarSeries* Series2_ = nullptr;
+    QValueAxis* values_ = nullptr;
     QMenu* PopupMenu4_ = nullptr;
 };

@@ -98,7 +98,9 @@ QString TaskPrint::subjectText(const TTask& row)
 
 QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
 {
-    auto width = [](int column) { return QString::number(qRound(Report::mmToPx(kWidthsMm[column]))); };
+    // Shares of the usable width (190 mm); the cells' padding is inside them.
+    auto width = [](int column) { return QString::number(kWidthsMm[column] * 100.0 / 190.0, 'f', 2) + QLatin1Char('%'); };
+    const QString padding = QStringLiteral("padding-top:6px; padding-bottom:6px; padding-left:2px; padding-right:2px;");
     // The title band: 15 mm with the title centred in it.
     const int titleMargin = qRound((Report::mmToPx(kTitleBandMm) - 21) / 2);
 
@@ -108,7 +110,7 @@ QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const 
     h += QStringLiteral("<p align=\"center\" style=\"font-size:16px; font-weight:bold; margin-top:%1px; margin-bottom:%1px;\">")
              .arg(titleMargin) +
          esc(title) + QStringLiteral("</p>");
-    h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"5\" "
+    h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"0\" "
                         "style=\"border-collapse:collapse; border-color:#c0c0c0; border-style:solid;\">");
     // The page header, repeated on every page.
     h += QStringLiteral("<thead><tr>");
@@ -116,8 +118,8 @@ QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const 
         QString text;
         if (c == 0) text = QStringLiteral("主题");
         if (c == 1) text = QStringLiteral("截止日期");
-        h += QStringLiteral("<th width=\"%1\" bgcolor=\"#e4e4e4\" align=\"%2\" style=\"font-weight:normal;\">%3</th>")
-                 .arg(width(c), c == 0 ? QStringLiteral("left") : QStringLiteral("center"),
+        h += QStringLiteral("<th width=\"%1\" bgcolor=\"#e4e4e4\" align=\"%2\" style=\"font-weight:normal; %3\">%4</th>")
+                 .arg(width(c), c == 0 ? QStringLiteral("left") : QStringLiteral("center"), padding,
                       text.isEmpty() ? QStringLiteral("&nbsp;") : esc(text));
     }
     h += QStringLiteral("</tr></thead>");
@@ -133,20 +135,22 @@ QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const 
                                                                     style.plainDone ? QString() : QStringLiteral(" text-decoration:line-through;"));
         else textStyle = QStringLiteral("color:#000000;");
         auto textCell = [&](int c, const QString& text, const QString& align) {
-            return QStringLiteral("<td width=\"%1\" align=\"%2\" valign=\"middle\"><span style=\"%3\">%4</span></td>")
-                .arg(width(c), align, textStyle, text.isEmpty() ? QStringLiteral("&nbsp;") : text);
+            return QStringLiteral("<td width=\"%1\" align=\"%2\" valign=\"middle\" style=\"%3\"><span style=\"%4\">%5</span></td>")
+                .arg(width(c), align, padding, textStyle, text.isEmpty() ? QStringLiteral("&nbsp;") : text);
         };
         auto pictureCell = [&](int c) {
             const int icon = header ? -1 : pictureOf(t, c);
             const QString img = icon < 0 ? QStringLiteral("&nbsp;")
                                          : QStringLiteral("<img src=\"%1\" width=\"14\" height=\"14\">").arg(iconName(icon));
-            return QStringLiteral("<td width=\"%1\" align=\"center\" valign=\"middle\">%2</td>").arg(width(c), img);
+            return QStringLiteral("<td width=\"%1\" align=\"center\" valign=\"middle\" style=\"%2\">%3</td>").arg(width(c), padding, img);
         };
         h += QStringLiteral("<tr>");
         h += textCell(0, keepBlanks(subjectText(t)), QStringLiteral("left"));
         h += textCell(1, header ? QString() : esc(t.DueText), QStringLiteral("center"));
         h += pictureCell(2);
-        h += textCell(3, header ? QString() : QString::number(t.Progress) + QLatin1Char('%'), QStringLiteral("center"));
+        // The narrow progress cell gives its text the whole width.
+        h += textCell(3, header ? QString() : QString::number(t.Progress) + QLatin1Char('%'), QStringLiteral("center"))
+                 .replace(QStringLiteral("padding-left:2px; padding-right:2px;"), QStringLiteral("padding-left:0px; padding-right:0px;"));
         for (int c = 4; c < kColumns; ++c) h += pictureCell(c);
         h += QStringLiteral("</tr>");
     }

@@ -277,9 +277,9 @@ private Q_SLOTS:
         const QString pdf = dir.filePath("tasks.pdf");
         QVERIFY(r.savePdf(pdf));
         const QString text = pdfText(pdf);
-        for (const QString& s : {"我的任务报表", "主题", "截止日期", "父任务", "孙任务", "普通任务", "批量任务59", "2024-05-25",
+        for (const char* s : {"我的任务报表", "主题", "截止日期", "父任务", "孙任务", "普通任务", "批量任务59", "2024-05-25",
                                  "2024-06-01", "50%", "7%"})
-            QVERIFY2(text.contains(s), qPrintable(s + " missing in:\n" + text));
+            QVERIFY2(text.contains(s), qPrintable(QString(s) + " missing in:\n" + text));
         // The page header is printed again on the following pages.
         QVERIFY(text.count("截止日期") >= 2);
     }
@@ -579,7 +579,7 @@ private Q_SLOTS:
         const QString xml = QString::fromUtf8(zipPart(path, "word/document.xml"));
         QVERIFY(!xml.isEmpty());
         QVERIFY2(!xml.contains("&lt;#"), "a placeholder is left");
-        for (const QString& v : {"周报 &lt;&amp;&gt;", "2024-05-01", "2024-05-31 17:30:00", "进行中", "60%", "办公室", "2小时",
+        for (const char* v : {"周报 &lt;&amp;&gt;", "2024-05-01", "2024-05-31 17:30:00", "进行中", "60%", "办公室", "2小时",
                                  "紧急不重要", "工作 周报 ", "张三 ", "第一行</w:t><w:br/>", "计划.xlsx</w:t><w:br/>",
                                  "总结文字", "目标文字", "成果文字", "标准文字", "资源文字", "行动文字", ">8<"})
             QVERIFY2(xml.contains(v), qPrintable(v));
@@ -594,8 +594,8 @@ private Q_SLOTS:
         QVERIFY(lo.waitForFinished(180000));
         const QString text = QString::fromUtf8(readFile(dir.filePath("周报.txt")));
         QVERIFY2(text.contains("周报 <&>"), qPrintable(text));
-        for (const QString& v : {"任务表", "任务分析", "紧急不重要", "张三", "第二行", "纪要.txt", "行动文字", "明确目标："})
-            QVERIFY2(text.contains(v), qPrintable(v + " missing in:\n" + text));
+        for (const char* v : {"任务表", "任务分析", "紧急不重要", "张三", "第二行", "纪要.txt", "行动文字", "明确目标："})
+            QVERIFY2(text.contains(v), qPrintable(QString(v) + " missing in:\n" + text));
         QVERIFY(!text.contains("<#"));
     }
 
