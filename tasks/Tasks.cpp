@@ -7,6 +7,11 @@
 #include "tasks/TForm8.h"
 #include "tasks/TaskStore.h"
 #include "tasks/TaskTreeModel.h"
+#include "tasks/TaskCsvExport.h"
+#include "tasks/TaskListExport.h"
+#include "tasks/TaskPrint.h"
+#include "tasks/TaskStore.h"
+#include "tasks/TaskWordExport.h"
 #include "tasks/Tfrmtaskfrm.h"
 
 #include <QClipboard>
@@ -192,5 +197,45 @@ bool RunTaskEditor(QWidget* caller, qint64 id, const TaskEditorPresets& presets,
 
 void SetReminderActionPicker(ReminderActionPicker picker) { reminderPicker() = std::move(picker); }
 ReminderActionPicker GetReminderActionPicker() { return reminderPicker(); }
+void ShowTaskSearch()
+{
+    if (view()) view()->showReviewPage();
+}
+
+void PrintTaskView()
+{
+    if (view()) view()->printPreview();
+}
+
+void SaveTaskTreeAs()
+{
+    if (view()) view()->saveTreeAs();
+}
+
+QVector<TTask> CollectTaskPrintRows(const QTreeView* v, const TaskRecordOf& record)
+{
+    return TaskPrint::collectRows(v, record);
+}
+
+void PrintTaskRows(QWidget* parent, const QVector<TTask>& rows) { TaskPrint::preview(parent, rows); }
+
+void SetTaskPagePrintSource(QWidget* page, std::function<QVector<TTask>()> source, bool hiddenView)
+{
+    if (!view()) return;
+    if (hiddenView) view()->setHiddenPrintSource(source);
+    if (page) view()->setPrintSource(page, std::move(source));
+}
+
+void SaveTaskListAs(QWidget* parent, const QTreeView* v, int focusedTaskId)
+{
+    TaskListExport::saveAs(parent, v, focusedTaskId);
+}
+
+bool ExportTaskListCsv(QWidget* parent, const QVector<int>& rootIds) { return TaskCsvExport::run(parent, rootIds); }
+
+bool ExportTaskToWord(QWidget* parent, int taskId, const QString& fileName)
+{
+    return TaskWordExport::run(parent, taskId, fileName) == TaskWordExport::Result::Done;
+}
 
 } // namespace Tasks

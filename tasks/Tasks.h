@@ -9,13 +9,18 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include "tasks/TaskStore.h"
+
+#include <QModelIndex>
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class ModuleView;
 class QAbstractItemView;
 class QPoint;
+class QTreeView;
 class QWidget;
 
 namespace Tasks {
@@ -174,6 +179,35 @@ using ContactPicker = std::function<bool(QWidget* parent, QVector<PickedContact>
 void SetContactPicker(ContactPicker picker);
 bool HasContactPicker();
 bool PickContacts(QWidget* parent, QVector<PickedContact>& chosen);
+// ---- Review, printing and exports ------------------------------------------
+
+// 全局 › 任务搜索 (Ctrl+E): shows the review and search page with the
+// keyword box focused. Nothing without the task view.
+void ShowTaskSearch();
+// 文件 › 打印预览 while the task view is shown (also the view's own
+// 打印预览 button and ViewCommand::PrintPreview): previews the shown list.
+void PrintTaskView();
+// 另存为... of the tree (the lists' menus have their own).
+void SaveTaskTreeAs();
+
+// For the pages that hand over their own rows: the rows of a list's view as
+// printing takes them (hidden rows left out with their subtrees, collapsed
+// rows' children taken, each with TreeLevel), and the preview of rows.
+using TaskRecordOf = std::function<std::optional<TTask>(const QModelIndex&)>;
+QVector<TTask> CollectTaskPrintRows(const QTreeView* view, const TaskRecordOf& record);
+void PrintTaskRows(QWidget* parent, const QVector<TTask>& rows);
+// Registers the rows a page of the task view prints (the to-do and
+// delegated pages); hiddenView: the source used while the task view is
+// hidden (its to-do list shown in the today page).
+void SetTaskPagePrintSource(QWidget* page, std::function<QVector<TTask>()> source, bool hiddenView = false);
+
+// 另存为... of any task list (HTML, UTF-16, RTF, CSV, text, Word of the
+// focused task) and 导出当前窗口数据 of a list's top-level rows (ids;
+// group headers negative).
+void SaveTaskListAs(QWidget* parent, const QTreeView* view, int focusedTaskId);
+bool ExportTaskListCsv(QWidget* parent, const QVector<int>& rootIds);
+// The Word export of one task to a chosen file name.
+bool ExportTaskToWord(QWidget* parent, int taskId, const QString& fileName);
 
 } // namespace Tasks
 

@@ -5,6 +5,9 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
+#include "tasks/ReviewPage.h"
+#include "tasks/TaskListExport.h"
+#include "tasks/TaskPrint.h"
 #include "tasks/TaskListLook.h"
 #include "tasks/TaskListPages.h"
 #include "tasks/TaskRowDelegate.h"
@@ -20,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSet>
 #include <QTabWidget>
@@ -95,6 +99,8 @@ void Tfrmtaskfrm::buildActions()
     actMoveIn_ = make(QStringLiteral("moveInItem"), QStringLiteral("移入   Ctrl+Alt+→"));
     actMoveUp_ = make(QStringLiteral("moveUpItem"), QStringLiteral("上移   Ctrl+Alt+↑"));
     actMoveDown_ = make(QStringLiteral("moveDownItem"), QStringLiteral("下移   Ctrl+Alt+↓"));
+    actPrint_ = make(QStringLiteral("printButton"), QStringLiteral("打印预览"));
+    actSaveAs_ = make(QStringLiteral("N8"), QStringLiteral("另存为..."));
 
     connect(actNew_, &QAction::triggered, this, [this] { openEditor(0, 0); });
     connect(actNewSub_, &QAction::triggered, this, [this] {
@@ -124,6 +130,8 @@ void Tfrmtaskfrm::buildActions()
     connect(actMoveIn_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveIn); });
     connect(actMoveUp_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveUp); });
     connect(actMoveDown_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveDown); });
+    connect(actPrint_, &QAction::triggered, this, &Tfrmtaskfrm::printPreview);
+    connect(actSaveAs_, &QAction::triggered, this, &Tfrmtaskfrm::saveTreeAs);
 }
 
 void Tfrmtaskfrm::buildUi()
@@ -138,6 +146,7 @@ void Tfrmtaskfrm::buildUi()
     toolbar_->addAction(actNew_);
     toolbar_->addAction(actNewSub_);
     toolbar_->addAction(actDelete_);
+    toolbar_->addAction(actPrint_);
     layout->addWidget(toolbar_);
 
     pages_ = new QTabWidget(this);
@@ -148,6 +157,13 @@ void Tfrmtaskfrm::buildUi()
 
     buildTreePage();
     pages_->addTab(treePage_, QStringLiteral("任务树"));
+    reviewPage_ = new ReviewPage(this);
+    pages_->addTab(reviewPage_, QStringLiteral("回顾&&搜索"));
+    connect(pages_, &QTabWidget::currentChanged, reviewPage_, &ReviewPage::uncheckPickers);
+    connect(this, &Tfrmtaskfrm::taskRefreshed, reviewPage_, [this](int id) {
+        if (const TTask* t = model_->forest().task(id)) reviewPage_->taskRefreshed(*t);
+    });
+    connect(this, &Tfrmtaskfrm::taskRemoved, reviewPage_, &ReviewPage::taskRemoved);
 
     taskPopupMenu_ = new QMenu(this);
     taskPopupMenu_->setObjectName(QStringLiteral("taskPopupMenu"));
@@ -163,6 +179,7 @@ void Tfrmtaskfrm::buildUi()
     taskPopupMenu_->addAction(actCollapseAll_);
     taskPopupMenu_->addSeparator();
     taskPopupMenu_->addAction(actCopyLink_);
+    taskPopupMenu_->addAction(actSaveAs_);
     taskPopupMenu_->addSeparator();
     taskPopupMenu_->addAction(actMoveIn_);
     taskPopupMenu_->addAction(actMoveOut_);
@@ -351,6 +368,7 @@ void Tfrmtaskfrm::applyRowMetrics()
     pal.setColor(QPalette::AlternateBase, look.listBgColor);
     tasktreelist_->setPalette(pal);
     tasktreelist_->doItemsLayout();
+    reviewPage_->applyLook(look);
 }
 
 // ---------------------------------------------------------------- module view
@@ -368,6 +386,7 @@ void Tfrmtaskfrm::saveLayout()
     writeFilterSettings();
     writeColumnLayout();
     listPages_->saveLayout();
+    reviewPage_->saveLayout();
 }
 
 void Tfrmtaskfrm::closeView()
@@ -385,6 +404,7 @@ bool Tfrmtaskfrm::supports(ViewCommand command) const
     case ViewCommand::MoveUp:
     case ViewCommand::MoveDown:
     case ViewCommand::SelectAll:
+    case ViewCommand::PrintPreview:
         return true;
     case ViewCommand::NewItem:
         return Tasks::HasTaskEditor();
@@ -403,6 +423,7 @@ void Tfrmtaskfrm::runCommand(ViewCommand command)
     case ViewCommand::MoveUp:
     case ViewCommand::MoveDown: moveFocused(command); break;
     case ViewCommand::SelectAll: tasktreelist_->selectAll(); break;
+    case ViewCommand::PrintPreview: printPreview(); break;
     default: break;
     }
 }
@@ -410,6 +431,7 @@ void Tfrmtaskfrm::runCommand(ViewCommand command)
 void Tfrmtaskfrm::showEvent(QShowEvent* e)
 {
     updateEditorCommands();
+    reviewPage_->uncheckPickers();
     ModuleView::showEvent(e);
 }
 
@@ -424,6 +446,42 @@ void Tfrmtaskfrm::updateEditorCommands()
 void Tfrmtaskfrm::showPage(int index)
 {
     if (index >= 0 && index < pages_->count()) pages_->setCurrentIndex(index);
+}
+
+void Tfrmtaskfrm::showReviewPage()
+{
+    pages_->setCurrentWidget(reviewPage_);
+    reviewPage_->keywordEdit()->setFocus();
+}
+
+// ---------------------------------------------------------------- printing
+
+void Tfrmtaskfrm::setPrintSource(QWidget* page, PrintSource source) { printSources_.insert(page, std::move(source)); }
+
+void Tfrmtaskfrm::setHiddenPrintSource(PrintSource source) { hiddenPrintSource_ = std::move(source); }
+
+QVector<TTask> Tfrmtaskfrm::printRows() const
+{
+    if (!isVisible() && hiddenPrintSource_) return hiddenPrintSource_();
+    QWidget* page = pages_->currentWidget();
+    if (page == reviewPage_) return reviewPage_->printRows();
+    if (page != treePage_) {
+        const auto it = printSources_.constFind(page);
+        return it != printSources_.cend() && *it ? (*it)() : QVector<TTask>();
+    }
+    return TaskPrint::collectRows(tasktreelist_, [this](const QModelIndex& i) -> std::optional<TTask> {
+        const TTask* t = model_->forest().task(TaskTreeModel::idOf(i));
+        if (!t) return std::nullopt;
+        return *t;
+    });
+}
+
+void Tfrmtaskfrm::printPreview() { TaskPrint::preview(this, printRows()); }
+
+void Tfrmtaskfrm::saveTreeAs()
+{
+    const int id = focusedId();
+    TaskListExport::saveAs(this, tasktreelist_, id == TaskForest::RootId ? 0 : id);
 }
 
 // ---------------------------------------------------------------- load and refresh

@@ -7,7 +7,9 @@
 #include "tasks/TaskForest.h"
 #include "tasks/TaskStore.h"
 
+#include <QHash>
 #include <QString>
+#include <functional>
 
 class QAction;
 class QActionGroup;
@@ -17,6 +19,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TaskListPages;
+class ReviewPage;
 class TaskRowDelegate;
 class TaskTreeModel;
 class TaskTreeView;
@@ -63,6 +66,18 @@ public:
     void setCompletedMode(int mode);  // an item of the filter menu
     void setShowCompletedBox(bool on); // a click on the filter box
     void showPage(int index);
+    void showReviewPage();
+
+    // Printing and 另存为... of the shown list. Each page hands over its
+    // own rows: the tree and the review page are known here; other pages
+    // register theirs. While the window is hidden (its to-do list shown
+    // elsewhere) the hidden-window source prints.
+    using PrintSource = std::function<QVector<TTask>()>;
+    void setPrintSource(QWidget* page, PrintSource source);
+    void setHiddenPrintSource(PrintSource source);
+    QVector<TTask> printRows() const;
+    void printPreview();              // 打印预览
+    void saveTreeAs();                // 另存为... of the tree
     // The task editor became available or went away.
     void updateEditorCommands();
 
@@ -77,6 +92,7 @@ public:
     QTabWidget* pages() const { return pages_; }
     // The to-do and delegated pages and the details panel.
     TaskListPages* listPages() const { return listPages_; }
+    ReviewPage* reviewPage() const { return reviewPage_; }
 
 Q_SIGNALS:
     // For the lists that follow the tree.
@@ -110,6 +126,9 @@ private:
     QToolBar* toolbar_ = nullptr;
     QTabWidget* pages_ = nullptr;
     QWidget* treePage_ = nullptr;
+    ReviewPage* reviewPage_ = nullptr;
+    QHash<QWidget*, PrintSource> printSources_;
+    PrintSource hiddenPrintSource_;
     TaskTreeView* tasktreelist_ = nullptr;
     TaskTreeModel* model_ = nullptr;
     TaskRowDelegate* delegate_ = nullptr;
@@ -138,6 +157,8 @@ private:
     QAction* actMoveOut_ = nullptr;
     QAction* actMoveUp_ = nullptr;
     QAction* actMoveDown_ = nullptr;
+    QAction* actPrint_ = nullptr;
+    QAction* actSaveAs_ = nullptr;
 
     int treeCompletedMode_ = 0;
     bool autoCheck_ = true;

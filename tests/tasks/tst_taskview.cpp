@@ -313,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(box->text(), QStringLiteral("显示已完成的任务"));
         for (int id : {sevenAgo, sixAgo, noTime, open}) QVERIFY(shown(id));
 
-        QVERIFY(TestWidgets::triggerAction(view(), "隐藏7天前完成的任务"));
+        QVERIFY(TestWidgets::triggerAction(view()->findChild<QMenu*>("PopupMenu3"), "隐藏7天前完成的任务"));
         QCOMPARE(box->text(), QStringLiteral("隐藏7天前完成的任务"));
         QVERIFY(!shown(sevenAgo));
         QVERIFY(shown(sixAgo));
@@ -329,7 +329,7 @@ private Q_SLOTS:
         QVERIFY(shown(sixAgo));
 
         // Mode 100: only completed tasks while checked, every task unchecked.
-        QVERIFY(TestWidgets::triggerAction(view(), "只显示已完成的任务"));
+        QVERIFY(TestWidgets::triggerAction(view()->findChild<QMenu*>("PopupMenu3"), "只显示已完成的任务"));
         QVERIFY(!shown(open));
         QVERIFY(shown(noTime));
         box->click();
@@ -554,7 +554,7 @@ private Q_SLOTS:
         Tasks::RefreshTask(sub);
         QCOMPARE(order(parent), QString::number(sub));
         // A changed task is re-read; completed, it follows the filter.
-        QVERIFY(TestWidgets::triggerAction(view(), "隐藏已完成的任务"));
+        QVERIFY(TestWidgets::triggerAction(view()->findChild<QMenu*>("PopupMenu3"), "隐藏已完成的任务"));
         exec("update mytask set rctitle='renamed', progress=100 where id=?", {kept});
         Tasks::RefreshTask(kept);
         QCOMPARE(idx(kept).data().toString(), QStringLiteral("renamed"));

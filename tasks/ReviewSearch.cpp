@@ -1,0 +1,264 @@
+#include "tasks/ReviewSearch.h"
+
+#include "core/AccountState.h"
+#include "core/TextCipher.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/RunSql.h"
+
+#include <QHash>
+#include <climits>
+
+namespace {
+
+// The columns of the search, in this order; the keyword fields 1..10 are
+// the columns 1..10.
+const char* const kColumns[] = {
+    "parentid", "rctitle", "title", "placenames", "txxxmsg", "progress", "gzhj", "sytime", "xqjl", "remarck",
+    "text5", "text1", "text2", "text3", "text4", "startdtime", "enddtime", "id", "existfile", "tasklevel",
+    "isalarm", "activelevel", "gzyxj", "wprnum", "styletype", "Achievetime", "updatetime"};
+constexpr int kColumnCount = int(sizeof(kColumns) / sizeof(kColumns[0]));
+enum Col {
+    cParent, cTitle, cGoal, cLabels, cStatus, cProgress, cEnv, cTime, cEnergy, cNotes, cSummary,
+    cText1, cText2, cText3, cText4, cStart, cDue, cId, cFile, cLevel, cAlarm, cActive, cRank, cDelegates,
+    cStyle, cDone, cUpdated
+};
+
+// The time columns of 开始时间 .. 提醒时间.
+const char* const kTimeColumns[] = {"startdtime", "enddtime", "inserttime", "updatetime", "Achievetime", "alarmdate"};
+
+QString text(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
+}
+
+int intOr(const QVariant& v, int def)
+{
+    if (!v.isValid() || v.isNull()) return def;
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toInt();
+    bool ok = false;
+    const int n = text(v).trimmed().toInt(&ok);
+    return ok ? n : def;
+}
+
+bool isTrue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return false;
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toLongLong() != 0;
+    const QString t = text(v).trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok && d != 0;
+}
+
+QString dayText(const QVariant& v)
+{
+    const QDateTime dt = DbTime::fromDb(v);
+    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// The keyword as a LIKE pattern of "contains", its wildcards escaped.
+QString containsPattern(const QString& keyword)
+{
+    QString escaped;
+    escaped.reserve(keyword.size() + 2);
+    for (QChar c : keyword) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QString typeName(int styleId)
+{
+    for (const TStyle& s : Account().CalendarStyles)
+        if (s.id == styleId) return s.name;
+    return QString();
+}
+
+} // namespace
+
+ReviewSearch::ReviewSearch(Database& db) : db_(db) {}
+
+const QStringList& ReviewSearch::fieldNames()
+{
+    static const QStringList names = {
+        QStringLiteral("All"),  QStringLiteral("主题"), QStringLiteral("目标"), QStringLiteral("标签"),
+        QStringLiteral("状态"), QStringLiteral("完成率"), QStringLiteral("环境"), QStringLiteral("耗时"),
+        QStringLiteral("精力"), QStringLiteral("行动备注"), QStringLiteral("总结")};
+    return names;
+}
+
+const QStringList& ReviewSearch::timeFieldNames()
+{
+    static const QStringList names = {QString(), QStringLiteral("开始时间"), QStringLiteral("截止时间"),
+                                      QStringLiteral("创建时间"), QStringLiteral("修改时间"),
+                                      QStringLiteral("完成时间"), QStringLiteral("提醒时间")};
+    return names;
+}
+
+const QStringList& ReviewSearch::presetNames()
+{
+    static const QStringList names = {
+        QString(),              QStringLiteral("今天"),   QStringLiteral("明天"),   QStringLiteral("昨天"),
+        QStringLiteral("本周"), QStringLiteral("下周"),   QStringLiteral("上周"),   QStringLiteral("本月"),
+        QStringLiteral("下个月"), QStringLiteral("上个月"), QStringLiteral("今年"), QStringLiteral("去年"),
+        QStringLiteral("明年")};
+    return names;
+}
+
+std::optional<QPair<QDate, QDate>> ReviewSearch::presetPeriod(int choice, const QDate& today)
+{
+    // The week's Sunday, whatever the configured first day of the week.
+    const QDate sunday = today.addDays(-(today.dayOfWeek() % 7));
+    const QDate month(today.year(), today.month(), 1);
+    const QDate year(today.year(), 1, 1);
+    auto span = [](const QDate& a, const QDate& b) { return std::optional<QPair<QDate, QDate>>({a, b}); };
+    switch (choice) {
+    case 1: return span(today, today);
+    case 2: return span(today.addDays(1), today.addDays(1));
+    case 3: return span(today.addDays(-1), today.addDays(-1));
+    case 4: return span(sunday, sunday.addDays(6));
+    case 5: return span(sunday.addDays(7), sunday.addDays(13));
+    case 6: return span(sunday.addDays(-7), sunday.addDays(-1));
+    // Last days are the first day of the following month or year, less one.
+    case 7: return span(month, month.addMonths(1).addDays(-1));
+    case 8: return span(month.addMonths(1), month.addMonths(2).addDays(-1));
+    case 9: return span(month.addMonths(-1), month.addDays(-1));
+    case 10: return span(year, year.addYears(1).addDays(-1));
+    case 11: return span(year.addYears(-1), year.addDays(-1));
+    case 12: return span(year.addYears(1), year.addYears(2).addDays(-1));
+    default: return std::nullopt;
+    }
+}
+
+bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
+{
+    hits.clear();
+    QStringList columns;
+    for (const char* c : kColumns) columns << QLatin1String(c);
+
+    // Only fixed column names enter the statement; the keyword and the
+    // dates are bound as numbered parameters.
+    QStringList conditions;
+    QVariantList params;
+    auto bind = [&params](const QVariant& value) {
+        params << value;
+        return QStringLiteral("?%1").arg(params.size());
+    };
+
+    if (criteria.timeField >= 1 && criteria.timeField <= 6) {
+        const QString column = QLatin1String(kTimeColumns[criteria.timeField - 1]);
+        const QString day = QStringLiteral("strftime('%Y-%m-%d', ") + column + QLatin1Char(')');
+        if (criteria.from) conditions << day + QStringLiteral(">=") + bind(criteria.from->toString(QStringLiteral("yyyy-MM-dd")));
+        if (criteria.to) conditions << day + QStringLiteral("<=") + bind(criteria.to->toString(QStringLiteral("yyyy-MM-dd")));
+        if (!criteria.from && !criteria.to) conditions << column + QStringLiteral(" is not null and ") + column + QStringLiteral("<>''");
+    }
+
+    const QString keyword = criteria.keyword.trimmed();
+    const int field = criteria.field >= 1 && criteria.field <= 10 ? criteria.field : 0;
+    if (!keyword.isEmpty()) {
+        const QString mark = bind(containsPattern(keyword));
+        auto like = [&mark](const QString& column) {
+            return QStringLiteral("cast(") + column + QStringLiteral(" as text) like ") + mark + QStringLiteral(" escape '\\'");
+        };
+        if (field > 0) {
+            conditions << like(columns[field]);
+        } else {
+            QStringList any;
+            for (const QString& c : std::as_const(columns)) any << like(c);
+            conditions << QLatin1Char('(') + any.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        }
+    }
+
+    QString sql = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from mytask");
+    if (!conditions.isEmpty()) sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    sql += QStringLiteral(" order by enddtime desc");
+
+    SqlQuery q(&db_);
+    if (!RunSql(q, sql, params)) return false;
+
+    // LIKE ignores the case of Latin letters; the keyword matches with its case.
+    auto matches = [&](const SqlQuery& row) {
+        if (keyword.isEmpty()) return true;
+        if (field > 0) return text(row.value(field)).contains(keyword, Qt::CaseSensitive);
+        for (int c = 0; c < kColumnCount; ++c)
+            if (text(row.value(c)).contains(keyword, Qt::CaseSensitive)) return true;
+        return false;
+    };
+
+    QVector<int> ids;
+    for (; !q.eof(); q.next()) {
+        if (!matches(q)) continue;
+        ReviewHit hit;
+        TTask& t = hit.row;
+        t.Subject = text(q.value(cTitle));
+        t.Id = intOr(q.value(cId), 0);
+        t.ParentId = intOr(q.value(cParent), 0);
+        t.DueText = dayText(q.value(cDue));
+        t.StartText = dayText(q.value(cStart));
+        const QDateTime updated = DbTime::fromDb(q.value(cUpdated));
+        t.ModifiedText = updated.isValid() ? updated.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+        t.Importance = intOr(q.value(cLevel), -1);
+        t.Progress = intOr(q.value(cProgress), 0);
+        t.DelegateCount = intOr(q.value(cDelegates), 0);
+        t.SixPointRank = intOr(q.value(cRank), -1);
+        t.Status = text(q.value(cStatus));
+        t.CompletionTime = DbTime::fromDb(q.value(cDone));
+        t.HasAttachment = isTrue(q.value(cFile));
+        t.HasReminder = isTrue(q.value(cAlarm));
+        t.HasNotes = !text(q.value(cNotes)).trimmed().isEmpty();
+        t.Repeats = intOr(q.value(cActive), 0) > 0;
+
+        TTask& k = hit.kept;
+        k.Subject = t.Subject;
+        k.Id = t.Id;
+        k.ParentId = t.ParentId;
+        k.DueText = t.DueText;
+        k.Importance = t.Importance;
+        k.Progress = t.Progress;
+        k.DelegateCount = t.DelegateCount;
+        k.SixPointRank = t.SixPointRank;
+        k.HasAttachment = t.HasAttachment;
+        k.HasReminder = t.HasReminder;
+        k.HasNotes = t.HasNotes;
+        k.Repeats = t.Repeats;
+        k.Status = t.Status;
+        k.Environment = text(q.value(cEnv));
+        k.TimeNeeded = text(q.value(cTime));
+        k.Energy = text(q.value(cEnergy));
+        k.TypeName = typeName(intOr(q.value(cStyle), INT_MIN));
+        hits.append(std::move(hit));
+        ids.append(t.Id);
+    }
+    if (hits.isEmpty()) return true;
+
+    // Labels and delegates of the found tasks, each in the order the table
+    // returns them.
+    QHash<int, int> position;
+    for (int i = 0; i < ids.size(); ++i) position.insert(ids[i], i);
+    SqlQuery l(&db_);
+    if (RunSql(l, QStringLiteral("select taskid, placename from tasklinkplace"))) {
+        for (; !l.eof(); l.next()) {
+            const auto it = position.constFind(intOr(l.value(0), 0));
+            if (it != position.cend()) hits[*it].kept.Labels += text(l.value(1)).trimmed() + Separator;
+        }
+    }
+    SqlQuery d(&db_);
+    if (RunSql(d, QStringLiteral("select a.linkid, u.uname, u.kzfield2 from useraction a, userinfo u "
+                                 "where a.flag=1 and a.useruid=u.keyid order by a.id"))) {
+        for (; !d.eof(); d.next()) {
+            const auto it = position.constFind(intOr(d.value(0), 0));
+            if (it == position.cend()) continue;
+            const QString name = CryptContactField(text(d.value(1)), QStringLiteral("uname"), text(d.value(2)), true);
+            hits[*it].kept.DelegateNames += name + Separator;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The search of the review page: tasks found by one of their time columns
+// and a date range, narrowed by a keyword, each with the record the
+// groupings are later built from. Also the preset periods of the page.
+// No widgets here.
+#include "tasks/TaskStore.h"
+
+#include <QDate>
+#include <QPair>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+class Database;
+
+struct ReviewCriteria {
+    QString keyword;               // trimmed before use; empty matches every task
+    // 0 "All" (or nothing chosen), 1..10 the fields of fieldNames()
+    int field = 0;
+    // 0 blank (every task, the dates ignored), 1..6 the columns of timeFieldNames()
+    int timeField = 2;
+    std::optional<QDate> from;     // 时间≥ when checked
+    std::optional<QDate> to;       // 时间≤ when checked
+};
+
+// One found task: the row the list shows and the record kept for grouping
+// (labels and delegate names each followed by chr(24), type name, the
+// one-value attributes).
+struct ReviewHit {
+    TTask row;
+    TTask kept;
+};
+
+class ReviewSearch {
+public:
+    // The separator after each label and delegate name of a kept record.
+    static constexpr QChar Separator = QChar(24);
+
+    explicit ReviewSearch(Database& db);
+
+    // Runs the search, newest due date first. False (and no hits) when the
+    // statement fails.
+    bool run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits);
+
+    // "All", "主题", "目标", "标签", "状态", "完成率", "环境", "耗时", "精力", "行动备注", "总结"
+    static const QStringList& fieldNames();
+    // "", "开始时间", "截止时间", "创建时间", "修改时间", "完成时间", "提醒时间"
+    static const QStringList& timeFieldNames();
+    // "", "今天", "明天", "昨天", "本周", "下周", "上周", "本月", "下个月", "上个月", "今年", "去年", "明年"
+    static const QStringList& presetNames();
+    // The dates of a preset (1..12) taken from today; nothing for 0 or an
+    // unknown choice. A week runs from Sunday to Saturday.
+    static std::optional<QPair<QDate, QDate>> presetPeriod(int choice, const QDate& today);
+
+private:
+    Database& db_;
+};

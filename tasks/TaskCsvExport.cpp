@@ -1,0 +1,109 @@
+#include "tasks/TaskCsvExport.h"
+
+#include "core/FileRoutines.h"
+#include "core/TCustomerData.h"
+#include "platform/DbTime.h"
+#include "platform/Gbk.h"
+#include "platform/MsgBox.h"
+#include "platform/RunSql.h"
+#include "tasks/TaskFileDialogs.h"
+#include "tasks/TaskListExport.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString quoted(const QString& s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString text(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return QString();
+    if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+    if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+} // namespace
+
+const QVector<QPair<QString, QString>>& TaskCsvExport::columns()
+{
+    static const QVector<QPair<QString, QString>> list = {
+        {QStringLiteral("rctitle"), QStringLiteral("主题")},        {QStringLiteral("remarck"), QStringLiteral("行动备注")},
+        {QStringLiteral("text5"), QStringLiteral("总结")},          {QStringLiteral("title"), QStringLiteral("目标")},
+        {QStringLiteral("text1"), QStringLiteral("任务成果")},      {QStringLiteral("text2"), QStringLiteral("量化标准")},
+        {QStringLiteral("text3"), QStringLiteral("可利用资源")},    {QStringLiteral("text4"), QStringLiteral("需采取行动")},
+        {QStringLiteral("activelevel"), QStringLiteral("级别")},    {QStringLiteral("progress"), QStringLiteral("完成百分比")},
+        {QStringLiteral("tasklevel"), QStringLiteral("轻重缓急")},  {QStringLiteral("startdtime"), QStringLiteral("开始日期")},
+        {QStringLiteral("enddtime"), QStringLiteral("结束日期")},   {QStringLiteral("isalarm"), QStringLiteral("提醒开关")},
+        {QStringLiteral("alarmdate"), QStringLiteral("提醒日期")},  {QStringLiteral("alarmtime"), QStringLiteral("提醒时间")},
+        {QStringLiteral("txxxmsg"), QStringLiteral("状态")},
+    };
+    return list;
+}
+
+QString TaskCsvExport::progressText(int progress)
+{
+    const int p = std::clamp(progress, 0, 100);
+    if (p == 100) return QStringLiteral("1.0");
+    if (p < 10) return QStringLiteral("0.0") + QString::number(p);
+    return QStringLiteral("0.") + QString::number(p);
+}
+
+QByteArray TaskCsvExport::content(Database& db, const QVector<int>& rootIds)
+{
+    QString s;
+    for (const auto& c : columns()) s += quoted(c.second) + QLatin1Char(',');
+    s += kCrLf;
+
+    SqlQuery q(&db);
+    for (int id : rootIds) {
+        if (id <= 0) continue;
+        if (!RunSql(q, QStringLiteral("select * from mytask where id=?"), {id}) || q.eof()) continue;
+        for (const auto& c : columns()) {
+            const QString& column = c.first;
+            if (column == QLatin1String("progress")) {
+                s += quoted(progressText(q.toInt(column)));
+            } else if (column == QLatin1String("isalarm")) {
+                s += q.toBool(column) ? QStringLiteral("-1") : QStringLiteral("0");
+            } else if (column == QLatin1String("alarmdate") || column == QLatin1String("alarmtime")) {
+                const QDateTime alarm = DbTime::fromDb(q.value(QStringLiteral("alarmdate")));
+                if (alarm.isValid())
+                    s += quoted(alarm.toString(column == QLatin1String("alarmdate") ? QStringLiteral("yyyy-MM-dd")
+                                                                                   : QStringLiteral("HH:mm:ss")));
+            } else {
+                s += quoted(text(q.value(column)));
+            }
+            s += QLatin1Char(',');
+        }
+        s += kCrLf;
+    }
+    return Gbk::encode(s);
+}
+
+bool TaskCsvExport::run(QWidget* parent, const QVector<int>& rootIds)
+{
+    if (rootIds.isEmpty()) return false;
+    int filter = 1;
+    QString name = TaskFileDialogs::save(parent, QString(), {QStringLiteral("文件(*.csv)")}, &filter, false);
+    if (name.isEmpty()) return false;
+    if (FileExtOf(name) != QLatin1String("csv")) name += QStringLiteral(".csv");
+    if (QFileInfo::exists(name) &&
+        MsgBox::show(parent, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
+                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    TCustomerData* data = TCustomerData::instance();
+    if (!data || !data->isConnected() || !TaskListExport::writeFile(name, content(Db(), rootIds))) {
+        MsgBox::show(parent, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    MsgBox::show(parent, QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// "导出当前窗口数据": the tasks of a list's top-level rows written as a CSV
+// file in code page 936, one line per task with the columns of columns().
+#include <QByteArray>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+class Database;
+class QWidget;
+
+class TaskCsvExport {
+public:
+    // The written columns: (column of mytask, caption) in file order.
+    static const QVector<QPair<QString, QString>>& columns();
+
+    // The progress as the file writes it: 100 "1.0", 7 "0.07", 50 "0.50".
+    static QString progressText(int progress);
+
+    // The file's bytes for the tasks (ids of the list's top-level rows;
+    // group headers, id 0 or below, are left out, as are tasks that cannot
+    // be read). Fields are quoted with their quotes doubled; each field is
+    // followed by a comma and each line ends CR LF.
+    static QByteArray content(Database& db, const QVector<int>& rootIds);
+
+    // The command: nothing for a list without rows; asks for the file
+    // (".csv" appended unless it ends so), asks before replacing one,
+    // writes it and says "导出完成！", or "导出失败!" when it cannot.
+    // True when the file was written.
+    static bool run(QWidget* parent, const QVector<int>& rootIds);
+};

@@ -1,0 +1,186 @@
+#include "tasks/TaskPrint.h"
+
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "tasks/TaskIcons.h"
+#include "tasks/TaskListLook.h"
+
+#include <QInputDialog>
+#include <QPrintPreviewDialog>
+#include <QTreeView>
+
+namespace {
+
+// Widths of the report's columns in millimetres: subject, due date,
+// importance, progress, delegates, reminder, attachment, repeat, notes,
+// six-point rank.
+const double kWidthsMm[] = {109, 36, 5, 10, 5, 5, 5, 5, 5, 5};
+constexpr int kColumns = 10;
+constexpr double kTitleBandMm = 15;
+
+QString iconName(int index) { return QStringLiteral("taskicon:%1").arg(index); }
+
+// The icon of a picture cell (report columns 2 and 4..9); -1 for none.
+int pictureOf(const TTask& t, int column)
+{
+    switch (column) {
+    case 2: return t.Importance >= 0 && t.Importance <= 3 ? t.Importance : -1;
+    case 4: return t.DelegateCount > 0 ? 8 : -1;
+    case 5: return t.HasReminder ? 6 : -1;
+    case 6: return t.HasAttachment ? 5 : -1;
+    case 7: return t.Repeats ? 4 : -1;
+    case 8: return t.HasNotes ? 7 : -1;
+    case 9: return t.SixPointRank >= 1 && t.SixPointRank <= 6 ? 8 + t.SixPointRank : -1;
+    default: return -1;
+    }
+}
+
+QString esc(const QString& s) { return s.toHtmlEscaped(); }
+
+// Blanks that HTML keeps.
+QString keepBlanks(const QString& s)
+{
+    QString out = esc(s);
+    out.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    return out;
+}
+
+void walk(const QTreeView* view, const QModelIndex& parent, int level, const TaskPrint::RecordOf& record,
+          QVector<TTask>& rows)
+{
+    const QAbstractItemModel* model = view->model();
+    const int n = model->rowCount(parent);
+    for (int r = 0; r < n; ++r) {
+        if (view->isRowHidden(r, parent)) continue;
+        const QModelIndex i = model->index(r, 0, parent);
+        if (std::optional<TTask> t = record(i)) {
+            t->TreeLevel = level;
+            rows.append(*t);
+        }
+        walk(view, i, level + 1, record, rows);
+    }
+}
+
+} // namespace
+
+std::function<std::optional<QString>(QWidget*, const QString&)> TaskPrint::askTitle =
+    [](QWidget* parent, const QString& current) -> std::optional<QString> {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, QStringLiteral("修改"), QStringLiteral("报表标题:"),
+                                               QLineEdit::Normal, current, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+};
+
+QString TaskPrint::defaultTitle() { return QStringLiteral("报表标题单击可以修改"); }
+
+QVector<TTask> TaskPrint::collectRows(const QTreeView* view, const RecordOf& record)
+{
+    QVector<TTask> rows;
+    if (view && view->model() && record) walk(view, view->rootIndex(), 0, record, rows);
+    return rows;
+}
+
+TaskPrintStyle TaskPrint::currentStyle()
+{
+    TaskPrintStyle style;
+    style.doneColor = CurrentTaskListLook().doneFontColor;
+    IniFile ini(ConfigIniPath());
+    style.plainDone = ini.readBool(QStringLiteral("TASK"), QStringLiteral("printStyle"), false);
+    return style;
+}
+
+QString TaskPrint::subjectText(const TTask& row)
+{
+    if (row.Id <= 0) return row.Subject;
+    return QString(1 + 2 * std::max(0, row.TreeLevel), QLatin1Char(' ')) + row.Subject;
+}
+
+QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
+{
+    // Shares of the usable width (190 mm); the cells' padding is inside them.
+    auto width = [](int column) { return QString::number(kWidthsMm[column] * 100.0 / 190.0, 'f', 2) + QLatin1Char('%'); };
+    const QString padding = QStringLiteral("padding-top:6px; padding-bottom:6px; padding-left:2px; padding-right:2px;");
+    // The title band: 15 mm with the title centred in it.
+    const int titleMargin = qRound((Report::mmToPx(kTitleBandMm) - 21) / 2);
+
+    QString h;
+    h += QStringLiteral("<html><head><meta charset=\"utf-8\"></head>"
+                        "<body style=\"font-family:'宋体','SimSun','Noto Serif CJK SC','Noto Sans CJK SC'; font-size:13px;\">");
+    h += QStringLiteral("<p align=\"center\" style=\"font-size:16px; font-weight:bold; margin-top:%1px; margin-bottom:%1px;\">")
+             .arg(titleMargin) +
+         esc(title) + QStringLiteral("</p>");
+    h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"0\" "
+                        "style=\"border-collapse:collapse; border-color:#c0c0c0; border-style:solid;\">");
+    // The page header, repeated on every page.
+    h += QStringLiteral("<thead><tr>");
+    for (int c = 0; c < kColumns; ++c) {
+        QString text;
+        if (c == 0) text = QStringLiteral("主题");
+        if (c == 1) text = QStringLiteral("截止日期");
+        h += QStringLiteral("<th width=\"%1\" bgcolor=\"#e4e4e4\" align=\"%2\" style=\"font-weight:normal; %3\">%4</th>")
+                 .arg(width(c), c == 0 ? QStringLiteral("left") : QStringLiteral("center"), padding,
+                      text.isEmpty() ? QStringLiteral("&nbsp;") : esc(text));
+    }
+    h += QStringLiteral("</tr></thead>");
+
+    for (const TTask& t : rows) {
+        const bool header = t.Id <= 0;
+        const bool done = !header && t.Progress == 100;
+        // Subject, due date and progress of a completed row take the
+        // completed colour, struck out unless the plain style is chosen.
+        QString textStyle;
+        if (header) textStyle = QStringLiteral("font-weight:bold;");
+        else if (done) textStyle = QStringLiteral("color:%1;%2").arg(style.doneColor.name(),
+                                                                    style.plainDone ? QString() : QStringLiteral(" text-decoration:line-through;"));
+        else textStyle = QStringLiteral("color:#000000;");
+        auto textCell = [&](int c, const QString& text, const QString& align) {
+            return QStringLiteral("<td width=\"%1\" align=\"%2\" valign=\"middle\" style=\"%3\"><span style=\"%4\">%5</span></td>")
+                .arg(width(c), align, padding, textStyle, text.isEmpty() ? QStringLiteral("&nbsp;") : text);
+        };
+        auto pictureCell = [&](int c) {
+            const int icon = header ? -1 : pictureOf(t, c);
+            const QString img = icon < 0 ? QStringLiteral("&nbsp;")
+                                         : QStringLiteral("<img src=\"%1\" width=\"14\" height=\"14\">").arg(iconName(icon));
+            return QStringLiteral("<td width=\"%1\" align=\"center\" valign=\"middle\" style=\"%2\">%3</td>").arg(width(c), padding, img);
+        };
+        h += QStringLiteral("<tr>");
+        h += textCell(0, keepBlanks(subjectText(t)), QStringLiteral("left"));
+        h += textCell(1, header ? QString() : esc(t.DueText), QStringLiteral("center"));
+        h += pictureCell(2);
+        // The narrow progress cell gives its text the whole width.
+        h += textCell(3, header ? QString() : QString::number(t.Progress) + QLatin1Char('%'), QStringLiteral("center"))
+                 .replace(QStringLiteral("padding-left:2px; padding-right:2px;"), QStringLiteral("padding-left:0px; padding-right:0px;"));
+        for (int c = 4; c < kColumns; ++c) h += pictureCell(c);
+        h += QStringLiteral("</tr>");
+    }
+    h += QStringLiteral("</table></body></html>");
+    return h;
+}
+
+Report TaskPrint::report(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
+{
+    Report r;
+    r.setPageSize(QPageSize(QPageSize::A4));
+    r.setMargins(QMarginsF(10, 10, 10, 10));
+    r.setTitle(QStringLiteral("打印预览"));
+    r.setHtml(html(rows, title, style));
+    for (int i = 0; i < TaskIcons::Count; ++i) r.addImage(iconName(i), TaskIcons::pixmap(i, 32).toImage());
+    return r;
+}
+
+QPrintPreviewDialog* TaskPrint::preview(QWidget* parent, const QVector<TTask>& rows)
+{
+    const TaskPrintStyle style = currentStyle();
+    Report r = report(rows, defaultTitle(), style);
+    // The title band spans the usable width below the top margin.
+    auto title = std::make_shared<QString>(defaultTitle());
+    r.setFirstPageClick(QRectF(10, 10, 190, kTitleBandMm), [rows, style, title](Report& shown, QWidget* dialog) {
+        const std::optional<QString> text = askTitle(dialog, *title);
+        if (!text) return false;
+        *title = *text;
+        shown.setHtml(html(rows, *title, style));
+        return true;
+    });
+    return r.preview(parent);
+}

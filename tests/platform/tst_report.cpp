@@ -1,0 +1,154 @@
+// The report layer: page geometry, PDF output (read back with pdftotext),
+// a header that repeats on every page, failed writes, and the preview with
+// its click region on the first page.
+#include "support/TestMain.h"
+
+#include "platform/Report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+namespace {
+
+// The text of a PDF's pages (first..last, 0 for all); empty when pdftotext
+// fails. The PDF names a glyph shared by a character and a Kangxi radical by
+// the radical; the compatibility form gives the character back.
+QString pdfText(const QString& path, int first = 0, int last = 0)
+{
+    QStringList args;
+    if (first > 0) args << "-f" << QString::number(first) << "-l" << QString::number(last);
+    args << path << "-";
+    QProcess p;
+    p.start("pdftotext", args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+bool havePdfToText() { return !QStandardPaths::findExecutable("pdftotext").isEmpty(); }
+
+QString longTable(int rows)
+{
+    QString h = "<html><body><table border=1 cellspacing=0><thead><tr><th>表头标题</th><th>截止日期</th></tr></thead>";
+    for (int i = 0; i < rows; ++i) h += QString("<tr><td>第%1行</td><td>2024-05-%2</td></tr>").arg(i).arg(i % 28 + 1, 2, 10, QChar('0'));
+    return h + "</table></body></html>";
+}
+
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+private Q_SLOTS:
+    void pageGeometry()
+    {
+        Report r;
+        // A4 less 10 mm on every side: 190 x 277 mm at 96 pixels per inch.
+        QCOMPARE(qRound(r.bodyWidthPx()), 718);
+        QCOMPARE(qRound(r.bodyHeightPx()), 1047);
+        r.setMargins(QMarginsF(20, 10, 20, 10));
+        QCOMPARE(qRound(r.bodyWidthPx()), qRound(Report::mmToPx(170)));
+        r.setHtml("<p>x</p>");
+        QCOMPARE(r.document()->pageSize().toSize(), QSize(qRound(Report::mmToPx(170)), 1047));
+    }
+
+    void pdfHoldsTheTextAndPictures()
+    {
+        if (!havePdfToText()) QSKIP("pdftotext is not installed");
+        Report r;
+        QImage dot(8, 8, QImage::Format_ARGB32);
+        dot.fill(Qt::red);
+        r.addImage("dot", dot);
+        r.setHtml("<p>墨舟报表 <b>Quillmarch</b> &amp; 任务</p><p><img src=\"dot\" width=8 height=8> 图片行</p>");
+        const QString pdf = dir_.filePath("one.pdf");
+        QString error;
+        QVERIFY2(r.savePdf(pdf, &error), qPrintable(error));
+        QVERIFY(QFile(pdf).size() > 0);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains("墨舟报表") && text.contains("Quillmarch & 任务") && text.contains("图片行"), qPrintable(text));
+    }
+
+    void headerRepeatsOnEveryPage()
+    {
+        if (!havePdfToText()) QSKIP("pdftotext is not installed");
+        Report r;
+        r.setHtml(longTable(150));
+        QVERIFY(r.pageCount() > 1);
+        const QString pdf = dir_.filePath("long.pdf");
+        QVERIFY(r.savePdf(pdf));
+        const QString second = pdfText(pdf, 2, 2);
+        QVERIFY2(second.contains("表头标题"), qPrintable(second));
+        QVERIFY(!second.contains("第0行"));
+        QVERIFY(pdfText(pdf).contains("第149行"));
+    }
+
+    void unwritablePdfIsReported()
+    {
+        Report r;
+        r.setHtml("<p>x</p>");
+        QString error;
+        QVERIFY(!r.savePdf(dir_.filePath("missing/folder/x.pdf"), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void previewOpensAtFullSizeAndAnswersTitleClicks()
+    {
+        auto* parent = new QWidget;
+        parent->resize(300, 200);
+        parent->show();
+        Report r;
+        r.setHtml("<p align=center>标题</p>" + longTable(10));
+        int clicks = 0;
+        r.setFirstPageClick(QRectF(10, 10, 190, 15), [&clicks](Report& shown, QWidget*) {
+            ++clicks;
+            shown.setHtml("<p>新标题</p>");
+            return true;
+        });
+        QPrintPreviewDialog* dialog = r.preview(parent);
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->printer()->pageLayout().pageSize().id(), QPageSize::A4);
+        auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+        QVERIFY(widget);
+        QCOMPARE(widget->zoomFactor(), 1.0);
+        QTRY_VERIFY(widget->pageCount() >= 1);
+
+        auto* view = widget->findChild<QGraphicsView*>();
+        QVERIFY(view);
+        QList<QGraphicsItem*> pages;
+        for (QGraphicsItem* i : view->scene()->items())
+            if (!i->parentItem()) pages << i;
+        QVERIFY(!pages.isEmpty());
+        std::sort(pages.begin(), pages.end(), [](auto* a, auto* b) { return a->sceneBoundingRect().top() < b->sceneBoundingRect().top(); });
+        // A point 100 mm across and 15 mm down the first page, then one in the middle of it.
+        QPrinter* printer = dialog->printer();
+        const QSizeF paper = printer->pageLayout().fullRectPixels(printer->resolution()).size();
+        auto pointAt = [&](double xMm, double yMm) {
+            const QPointF local(xMm / 210.0 * paper.width(), yMm / 297.0 * paper.height());
+            view->centerOn(pages.first()->mapToScene(local));
+            return view->mapFromScene(pages.first()->mapToScene(local));
+        };
+        QPoint p = pointAt(100, 150);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p);
+        QCOMPARE(clicks, 0);
+        p = pointAt(100, 17);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p);
+        QCOMPARE(clicks, 1);
+        dialog->close();
+        delete parent;
+    }
+};
+
+QM_TEST_MAIN(TestReport)
+#include "tst_report.moc"

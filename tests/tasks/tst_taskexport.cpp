@@ -1,0 +1,667 @@
+// Printing and exports of the task lists: the rows each page hands to the
+// report and how they print (levels, completed rows, group captions, the
+// PDF's text), "另存为..." in its five text formats, "导出当前窗口数据" and
+// the Word export from our template (checked with LibreOffice when it is
+// installed).
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+#include "TaskRows.h"
+
+#include "core/TextCipher.h"
+#include "platform/AppDir.h"
+#include "platform/Gbk.h"
+#include "platform/IniFile.h"
+#include "platform/Shell.h"
+#include "tasks/ReviewPage.h"
+#include "tasks/TaskCsvExport.h"
+#include "tasks/TaskFileDialogs.h"
+#include "tasks/TaskListExport.h"
+#include "tasks/TaskPrint.h"
+#include "tasks/TaskRowRules.h"
+#include "tasks/TaskTreeModel.h"
+#include "tasks/TaskTreeView.h"
+#include "tasks/TaskWordExport.h"
+#include "tasks/Tasks.h"
+#include "tasks/Tfrmtaskfrm.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolBar>
+#include <zip.h>
+
+using namespace TaskRows;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 20), QTime(10, 30, 15));
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One part of a zip package; empty when missing.
+QByteArray zipPart(const QString& path, const char* name)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z) return {};
+    QByteArray out;
+    zip_stat_t st;
+    if (zip_stat(z, name, 0, &st) == 0) {
+        if (zip_file_t* f = zip_fopen(z, name, 0)) {
+            out.resize(qsizetype(st.size));
+            if (zip_fread(f, out.data(), st.size) != zip_int64_t(st.size)) out.clear();
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return out;
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
+    // Glyphs shared with Kangxi radicals are named by the radical.
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// The character format at the first occurrence of text in the document.
+QTextCharFormat formatOf(const QTextDocument& doc, const QString& text)
+{
+    const QTextCursor c = doc.find(text);
+    if (c.isNull()) return QTextCharFormat();
+    QTextCursor at(c);
+    at.setPosition(c.selectionStart() + 1);
+    return at.charFormat();
+}
+
+} // namespace
+
+class TestTaskExport : public QObject {
+    Q_OBJECT
+
+    Tfrmtaskfrm* view_ = nullptr;
+    std::unique_ptr<TestAccount> account_;
+    std::unique_ptr<FixedClock> clock_;
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    QStringList opened_;
+
+    TaskTreeModel* model() const { return view_->model(); }
+    ReviewPage* page() const { return view_->reviewPage(); }
+
+    void openView()
+    {
+        view_ = static_cast<Tfrmtaskfrm*>(Tasks::CreateTaskView(nullptr));
+        view_->resize(1000, 600);
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_));
+        view_->firstLoad();
+    }
+    static QString rowsText(const QVector<TTask>& rows)
+    {
+        QStringList out;
+        for (const TTask& t : rows) out << QString("%1:%2").arg(t.TreeLevel).arg(t.Subject);
+        return out.join(' ');
+    }
+    // The file dialog answers with this name and filter.
+    void answerSave(const QString& name, int filter = 1)
+    {
+        TaskFileDialogs::save = [name, filter](QWidget*, const QString&, const QStringList&, int* index, bool) {
+            if (index) *index = filter;
+            return name;
+        };
+    }
+    void triggerTreeSaveAs()
+    {
+        QMenu* popup = view_->findChild<QMenu*>("taskPopupMenu");
+        for (QAction* a : popup->actions())
+            if (a->text() == "另存为...") return a->trigger();
+        QFAIL("no 另存为... item");
+    }
+    void searchAll()
+    {
+        Tasks::ShowTaskSearch();
+        page()->timeFieldBox()->setCurrentIndex(0);
+        QTest::mouseClick(page()->searchButton(), Qt::LeftButton);
+    }
+    void groupReviewBy(const QString& kind)
+    {
+        for (QAction* a : page()->groupMenu()->actions())
+            if (a->text() == kind) return a->trigger();
+    }
+    // A tree: parent > child > grandchild, a completed and filtered task
+    // with a subtask, and a plain task.
+    struct Tree {
+        int parent, child, grandchild, done, doneSub, plain;
+    };
+    Tree buildTree()
+    {
+        Tree t;
+        t.parent = add("父任务", 0, 0, 50, {{"enddtime", "2024-05-25 00:00:00"}, {"tasklevel", 0}, {"isalarm", 1}});
+        t.child = add("子任务", t.parent, 0, 7);
+        t.grandchild = add("孙任务", t.child, 0, 0);
+        t.done = add("已完成的任务", 0, 1, 100, {{"Achievetime", "2024-01-01 10:00:00"}, {"txxxmsg", "已完成"}});
+        t.doneSub = add("完成任务的子任务", t.done, 0, 0);
+        t.plain = add("普通任务", 0, 2, 0, {{"gzyxj", 3}, {"remarck", "备注"}});
+        return t;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        account_ = std::make_unique<TestAccount>("export");
+        clock_ = std::make_unique<FixedClock>(kNow);
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        opened_.clear();
+        Shell::setHandler([this](const QUrl& url) {
+            opened_ << url.toLocalFile();
+            return true;
+        });
+    }
+    void cleanup()
+    {
+        delete view_;
+        view_ = nullptr;
+        TaskFileDialogs::reset();
+        Shell::setHandler({});
+        boxes_.reset();
+        clock_.reset();
+        account_.reset();
+    }
+
+    // ------------------------------------------------------------ printing
+
+    void collapsedParentsPrintTheirSubtasksIndented()
+    {
+        const Tree t = buildTree();
+        openView();
+        view_->tree()->collapseAll();
+        QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:父任务 1:子任务 2:孙任务 0:已完成的任务 1:完成任务的子任务 0:普通任务"));
+        // A task hidden by the completed filter is left out with its subtasks.
+        QVERIFY(TestWidgets::triggerAction(view_->findChild<QMenu*>("PopupMenu3"), "隐藏已完成的任务"));
+        const QVector<TTask> rows = view_->printRows();
+        QCOMPARE(rowsText(rows), QStringLiteral("0:父任务 1:子任务 2:孙任务 0:普通任务"));
+        QCOMPARE(TaskPrint::subjectText(rows[0]), QStringLiteral(" 父任务"));
+        QCOMPARE(TaskPrint::subjectText(rows[2]), QStringLiteral("     孙任务"));
+        // The report's cells keep the blanks.
+        const Report r = TaskPrint::report(rows, TaskPrint::defaultTitle(), TaskPrintStyle());
+        const std::unique_ptr<QTextDocument> doc = r.document();
+        QVERIFY2(doc->toRawText().contains(QString(QChar(0xA0)).repeated(5) + "孙任务"), qPrintable(doc->toRawText()));
+        QVERIFY(!doc->find("报表标题单击可以修改").isNull());
+        Q_UNUSED(t);
+    }
+
+    void completedRowsPrintGreyStruckOrPlain_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("struck out") << false;
+        QTest::newRow("printStyle") << true;
+    }
+    void completedRowsPrintGreyStruckOrPlain()
+    {
+        QFETCH(bool, plain);
+        add("完成项", 0, 0, 100, {{"enddtime", "2024-05-01 00:00:00"}});
+        add("进行项", 0, 1, 40, {{"enddtime", "2024-05-02 00:00:00"}});
+        IniFile ini(ConfigIniPath());
+        ini.writeBool("TASK", "printStyle", plain);
+        ini.writeString("TASK", "EndFontColor", "$00808080");
+        ini.save();
+        openView();
+        const TaskPrintStyle style = TaskPrint::currentStyle();
+        QCOMPARE(style.plainDone, plain);
+        QCOMPARE(style.doneColor, QColor(0x80, 0x80, 0x80));
+        const std::unique_ptr<QTextDocument> doc = TaskPrint::report(view_->printRows(), "t", style).document();
+        for (const QString& cell : {QStringLiteral("完成项"), QStringLiteral("2024-05-01"), QStringLiteral("100%")}) {
+            const QTextCharFormat f = formatOf(*doc, cell);
+            QCOMPARE(f.foreground().color(), QColor(0x80, 0x80, 0x80));
+            QCOMPARE(f.fontStrikeOut(), !plain);
+        }
+        const QTextCharFormat open = formatOf(*doc, "进行项");
+        QCOMPARE(open.foreground().color(), QColor(Qt::black));
+        QVERIFY(!open.fontStrikeOut());
+    }
+
+    void groupedReviewListPrintsBoldCaptions()
+    {
+        const int a = add("甲任务", 0, 0, 30, {{"tasklevel", 1}, {"isalarm", 1}});
+        add("乙任务", 0, 1, 0);
+        exec("insert into tasklinkplace (taskid, placename) values (?, ?)", {a, QStringLiteral("标签一")});
+        openView();
+        searchAll();
+        groupReviewBy("标签");
+        const QVector<TTask> rows = view_->printRows();
+        QCOMPARE(rowsText(rows), QStringLiteral("0:未设置 1:乙任务 0:标签一 1:甲任务"));
+        QCOMPARE(TaskPrint::subjectText(rows[0]), QStringLiteral("未设置"));
+        QCOMPARE(TaskPrint::subjectText(rows[3]), QStringLiteral("   甲任务"));
+        const QString html = TaskPrint::html(rows, "t", TaskPrintStyle());
+        const std::unique_ptr<QTextDocument> doc = TaskPrint::report(rows, "t", TaskPrintStyle()).document();
+        QVERIFY(formatOf(*doc, "标签一").font().bold());
+        QVERIFY(!formatOf(*doc, "甲任务").font().bold());
+        // Header rows show no progress and no icons; task rows do.
+        QCOMPARE(html.count(">0%<"), 1);
+        QCOMPARE(html.count(">30%<"), 1);
+        QCOMPARE(html.count("<img"), 2);
+    }
+
+    void printedPdfHoldsTheRows()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext is not installed");
+        buildTree();
+        for (int i = 0; i < 60; ++i) add(QString("批量任务%1").arg(i), 0, 10 + i, i, {{"enddtime", "2024-06-01 00:00:00"}});
+        openView();
+        const Report r = TaskPrint::report(view_->printRows(), "我的任务报表", TaskPrint::currentStyle());
+        QVERIFY(r.pageCount() >= 2);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("tasks.pdf");
+        QVERIFY(r.savePdf(pdf));
+        const QString text = pdfText(pdf);
+        for (const char* s : {"我的任务报表", "主题", "截止日期", "父任务", "孙任务", "普通任务", "批量任务59", "2024-05-25",
+                                 "2024-06-01", "50%", "7%"})
+            QVERIFY2(text.contains(s), qPrintable(QString(s) + " missing in:\n" + text));
+        // The page header is printed again on the following pages.
+        QVERIFY(text.count("截止日期") >= 2);
+    }
+
+    void printPreviewShowsTheShownPage()
+    {
+        add("树上的任务", 0, 0);
+        openView();
+        QAction* print = view_->findChild<QAction*>("printButton");
+        QVERIFY(print);
+        QVERIFY(view_->findChild<QToolBar*>("ToolBar1")->actions().contains(print));
+        QVERIFY(view_->supports(ViewCommand::PrintPreview));
+        print->trigger();
+        auto* dialog = view_->findChild<QPrintPreviewDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        dialog->close();
+        QTRY_VERIFY(!view_->findChild<QPrintPreviewDialog*>());
+
+        // The review page prints its own rows; a registered page its own.
+        searchAll();
+        QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:树上的任务"));
+        auto* delegated = new QWidget;
+        view_->pages()->addTab(delegated, "委派事项");
+        TTask row;
+        row.Id = 99;
+        row.Subject = "委派的任务";
+        Tasks::SetTaskPagePrintSource(delegated, [row] { return QVector<TTask>{row}; });
+        view_->pages()->setCurrentWidget(delegated);
+        QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:委派的任务"));
+        // While the view is hidden the to-do list's source prints.
+        TTask todo = row;
+        todo.Subject = "待办的任务";
+        Tasks::SetTaskPagePrintSource(nullptr, [todo] { return QVector<TTask>{todo}; }, true);
+        view_->hide();
+        QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:待办的任务"));
+    }
+
+    void titleClickAsksForANewTitle()
+    {
+        add("任务", 0, 0);
+        openView();
+        QStringList asked;
+        const auto oldAsk = TaskPrint::askTitle;
+        TaskPrint::askTitle = [&asked](QWidget*, const QString& current) -> std::optional<QString> {
+            asked << current;
+            return QStringLiteral("五月报表");
+        };
+        QPrintPreviewDialog* dialog = TaskPrint::preview(view_, view_->printRows());
+        auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+        QTRY_VERIFY(widget->pageCount() >= 1);
+        auto* pageView = widget->findChild<QGraphicsView*>();
+        QGraphicsItem* first = nullptr;
+        for (QGraphicsItem* i : pageView->scene()->items())
+            if (!i->parentItem() && (!first || i->sceneBoundingRect().top() < first->sceneBoundingRect().top())) first = i;
+        QVERIFY(first);
+        QPrinter* printer = dialog->printer();
+        const QSizeF paper = printer->pageLayout().fullRectPixels(printer->resolution()).size();
+        // A click into the title band: 20 mm down, in the middle.
+        auto clickAt = [&](double xMm, double yMm) {
+            const QPointF scene = first->mapToScene(QPointF(xMm / 210 * paper.width(), yMm / 297 * paper.height()));
+            pageView->centerOn(scene);
+            QTest::mouseClick(pageView->viewport(), Qt::LeftButton, {}, pageView->mapFromScene(scene));
+        };
+        clickAt(105, 100);
+        QVERIFY(asked.isEmpty());
+        clickAt(105, 20);
+        clickAt(60, 15);
+        QCOMPARE(asked, (QStringList{"报表标题单击可以修改", "五月报表"}));
+        dialog->close();
+        TaskPrint::askTitle = oldAsk;
+    }
+
+    // ------------------------------------------------------------ 另存为...
+
+    void targetNames_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("html without dot") << "/d/list" << 1 << "/d/list.html";
+        QTest::newRow("html with dot") << "/d/list.htm" << 1 << "/d/list.htm";
+        QTest::newRow("html dot in folder") << "/d.x/list" << 1 << "/d.x/list.html";
+        QTest::newRow("uni replaces") << "/d/list.txt" << 2 << "/d/list.uni";
+        QTest::newRow("rtf appends") << "/d/list" << 3 << "/d/list.rtf";
+        QTest::newRow("csv replaces") << "/d/a.b.html" << 4 << "/d/a.b.csv";
+        QTest::newRow("txt") << "/d/list.csv" << 5 << "/d/list.txt";
+        QTest::newRow("other index") << "/d/list" << 9 << "/d/list.txt";
+        QTest::newRow("word appends") << "/d/list" << 6 << "/d/list.docx";
+        QTest::newRow("word keeps") << "/d/list.DOCX" << 6 << "/d/list.DOCX";
+        QTest::newRow("word after doc") << "/d/list.doc" << 6 << "/d/list.doc.docx";
+    }
+    void targetNames()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(int, format);
+        QFETCH(QString, expected);
+        QCOMPARE(TaskListExport::targetName(chosen, format), expected);
+    }
+
+    void saveAsWritesEachFormat()
+    {
+        add("甲 <b>&\"引号\"", 0, 0, 50, {{"enddtime", "2024-05-25 00:00:00"}, {"isalarm", 1}});
+        const int parent = add("乙,逗号{}\\", 0, 1, 100);
+        add("乙的子任务", parent, 0, 0);
+        openView();
+        view_->tree()->expandAll();
+        view_->tree()->setColumnHidden(TaskRowRules::Modified, true);
+        QTemporaryDir dir;
+
+        answerSave(dir.filePath("list"), TaskListExport::Html);
+        triggerTreeSaveAs();
+        const QByteArray html = readFile(dir.filePath("list.html"));
+        QVERIFY(html.startsWith("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\">\r\n<html>\r\n"));
+        QVERIFY(html.contains("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"));
+        QVERIFY(html.contains("<title>Virtual Treeview export</title>"));
+        QVERIFY(html.contains(QString("甲 &lt;b&gt;&amp;&quot;引号&quot;").toUtf8()));
+        QVERIFY(html.contains(QString("[提醒]").toUtf8()));
+        QVERIFY(!html.contains(QString("修改时间").toUtf8()));
+        QVERIFY(html.endsWith("</body></html>\r\n"));
+
+        answerSave(dir.filePath("list.xyz"), TaskListExport::Unicode);
+        triggerTreeSaveAs();
+        const QByteArray uni = readFile(dir.filePath("list.uni"));
+        QVERIFY(!uni.startsWith("\xFF\xFE"));
+        const QString uniText = QString::fromUtf16(reinterpret_cast<const char16_t*>(uni.constData()), uni.size() / 2);
+        const QStringList lines = uniText.split("\r\n");
+        QVERIFY(lines[0].startsWith("主题\t截止日期\t重要性\t完成率"));
+        QVERIFY(lines[1].startsWith("甲 <b>&\"引号\"\t2024-05-25\t"));
+        QVERIFY2(lines.contains(QString("  乙的子任务\t\t\t0%\t\t\t\t\t\t\t")), qPrintable(lines.join('|')));
+
+        answerSave(dir.filePath("list"), TaskListExport::Rtf);
+        triggerTreeSaveAs();
+        const QByteArray rtf = readFile(dir.filePath("list.rtf"));
+        QVERIFY(rtf.startsWith("{\\rtf1\\ansi"));
+        QVERIFY(rtf.contains("\\u20057?")); // 乙
+        QVERIFY(rtf.contains("\\{\\}\\\\"));
+        QVERIFY(rtf.trimmed().endsWith("}"));
+
+        answerSave(dir.filePath("list"), TaskListExport::Csv);
+        triggerTreeSaveAs();
+        const QString csv = Gbk::decode(readFile(dir.filePath("list.csv")));
+        QVERIFY(csv.contains("\"甲 <b>&\"\"引号\"\"\",2024-05-25,"));
+        QVERIFY(csv.contains("\"乙,逗号{}\\\",,,100%"));
+
+        answerSave(dir.filePath("list.csv"), TaskListExport::Text);
+        triggerTreeSaveAs();
+        const QByteArray txt = readFile(dir.filePath("list.txt"));
+        QVERIFY(txt.contains(Gbk::encode("乙,逗号{}\\\t\t\t100%")));
+        QCOMPARE(boxes_->count(), 0);
+
+        // A file that cannot be written is reported.
+        answerSave(dir.filePath("missing/list"), TaskListExport::Html);
+        triggerTreeSaveAs();
+        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+    }
+
+    // ------------------------------------------------------------ 导出当前窗口数据
+
+    void progressTexts_data()
+    {
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("7") << 7 << "0.07";
+        QTest::newRow("0") << 0 << "0.00";
+        QTest::newRow("10") << 10 << "0.10";
+        QTest::newRow("50") << 50 << "0.50";
+        QTest::newRow("99") << 99 << "0.99";
+        QTest::newRow("100") << 100 << "1.0";
+        QTest::newRow("150") << 150 << "1.0";
+        QTest::newRow("-5") << -5 << "0.00";
+    }
+    void progressTexts()
+    {
+        QFETCH(int, progress);
+        QFETCH(QString, text);
+        QCOMPARE(TaskCsvExport::progressText(progress), text);
+    }
+
+    void currentDataExportWritesTheFoundTasks()
+    {
+        add("七", 0, 0, 7, {{"enddtime", "2024-05-03 00:00:00"}, {"isalarm", 1}, {"alarmdate", "2024-05-02 08:30:00"},
+                            {"remarck", "说\"你好\",\r\n再见"}, {"startdtime", "2024-05-01 09:00:00"}});
+        add("百", 0, 1, 100, {{"enddtime", "2024-05-02 00:00:00"}});
+        add("半", 0, 2, 50, {{"enddtime", "2024-05-01 00:00:00"}, {"txxxmsg", "进行中"}});
+        openView();
+        searchAll();
+        QTemporaryDir dir;
+        answerSave(dir.filePath("data"));
+        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        const QByteArray bytes = readFile(dir.filePath("data.csv"));
+        QVERIFY(!bytes.isEmpty());
+        QCOMPARE(Gbk::encode(Gbk::decode(bytes)), bytes);
+        QVERIFY(bytes.contains(Gbk::encode("\"主题\",\"行动备注\",")));
+        const QStringList lines = Gbk::decode(bytes).split("\r\n");
+        QCOMPARE(lines[0], QStringLiteral("\"主题\",\"行动备注\",\"总结\",\"目标\",\"任务成果\",\"量化标准\",\"可利用资源\","
+                                          "\"需采取行动\",\"级别\",\"完成百分比\",\"轻重缓急\",\"开始日期\",\"结束日期\","
+                                          "\"提醒开关\",\"提醒日期\",\"提醒时间\",\"状态\","));
+        const QString all = Gbk::decode(bytes);
+        QVERIFY(all.startsWith(lines[0] + "\r\n\"七\",\"说\"\"你好\"\",\r\n再见\","));
+        QVERIFY(all.contains("\"0.07\",\"\",\"2024-05-01 09:00:00\",\"2024-05-03 00:00:00\",-1,\"2024-05-02\",\"08:30:00\",\"\",\r\n"));
+        QVERIFY(all.contains("\"百\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"1.0\",\"\",\"\",\"2024-05-02 00:00:00\",0,,,\"\",\r\n"));
+        QVERIFY(all.contains("\"0.50\",\"\",\"\",\"2024-05-01 00:00:00\",0,,,\"进行中\",\r\n"));
+        QVERIFY(all.endsWith("\r\n"));
+
+        // An existing file is replaced only after Yes.
+        boxes_->clear();
+        boxes_->queue(QMessageBox::No);
+        QFile::remove(dir.filePath("data.csv"));
+        QFile old(dir.filePath("data.csv"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        answerSave(dir.filePath("data.csv"));
+        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QCOMPARE(boxes_->texts(), QStringList{"文件已经存在，确认覆盖吗？"});
+        QCOMPARE(readFile(dir.filePath("data.csv")), QByteArray("old"));
+
+        // A grouped list writes the header line alone.
+        groupReviewBy("状态");
+        boxes_->clear();
+        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QCOMPARE(boxes_->texts(), (QStringList{"文件已经存在，确认覆盖吗？", "导出完成！"}));
+        QCOMPARE(Gbk::decode(readFile(dir.filePath("data.csv"))), lines[0] + "\r\n");
+
+        // A write that fails says so.
+        answerSave(dir.filePath("none/data"));
+        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+    }
+
+    void currentDataExportOfAnEmptyListDoesNothing()
+    {
+        openView();
+        searchAll();
+        int asked = 0;
+        TaskFileDialogs::save = [&asked](QWidget*, const QString&, const QStringList&, int*, bool) {
+            ++asked;
+            return QString();
+        };
+        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QCOMPARE(asked, 0);
+        QCOMPARE(boxes_->count(), 0);
+    }
+
+    // ------------------------------------------------------------ Word
+
+    void templateHoldsEveryPlaceholderInOneRun()
+    {
+        QByteArray package;
+        QFile f(TaskWordExport::templateResource());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("t.docx");
+        QVERIFY(f.copy(copy));
+        const QString xml = QString::fromUtf8(zipPart(copy, "word/document.xml"));
+        QCOMPARE(TaskWordExport::fieldNames().size(), 22);
+        for (const QString& name : TaskWordExport::fieldNames())
+            QVERIFY2(xml.contains("<w:t xml:space=\"preserve\">&lt;#" + name + "&gt;</w:t>"), qPrintable(name));
+        QVERIFY(!zipPart(copy, "[Content_Types].xml").isEmpty());
+        QVERIFY(!zipPart(copy, "_rels/.rels").isEmpty());
+    }
+
+    void fillReplacesOncePerPlaceholder()
+    {
+        const QByteArray xml = "<w:t xml:space=\"preserve\">&lt;#Title&gt;</w:t><w:t>&lt;#state&gt;</w:t><w:t>&lt;#Unknown&gt;</w:t>";
+        const QByteArray out = TaskWordExport::fill(xml, {{"Title", "<#State> & \"x\"\nnext"}, {"State", "进行中"}});
+        QCOMPARE(QString::fromUtf8(out),
+                 QStringLiteral("<w:t xml:space=\"preserve\">&lt;#State&gt; &amp; &quot;x&quot;</w:t><w:br/><w:t xml:space=\"preserve\">next</w:t>"
+                                "<w:t>进行中</w:t><w:t>&lt;#Unknown&gt;</w:t>"));
+    }
+
+    void wordExportFillsTheTemplate()
+    {
+        const int id = add("周报 <&>", 0, 0, 60, {{"startdtime", "2024-05-01 00:00:00"}, {"enddtime", "2024-05-31 17:30:00"},
+                                             {"txxxmsg", "进行中"}, {"gzhj", "办公室"}, {"sytime", "2小时"}, {"xqjl", "高"},
+                                             {"tasklevel", 2}, {"remarck", "第一行\n第二行"}, {"text5", "总结文字"},
+                                             {"title", "目标文字"}, {"text1", "成果文字"}, {"text2", "标准文字"},
+                                             {"sxqd", 8}, {"text3", "资源文字"}, {"text4", "行动文字"}});
+        exec("insert into tasklinkplace (taskid, placename) values (?, ?)", {id, QStringLiteral(" 工作 ")});
+        exec("insert into tasklinkplace (taskid, placename) values (?, ?)", {id, QStringLiteral("周报")});
+        exec("insert into doc (dbid, dbtype, filename) values (?, 1, ?)", {id, QStringLiteral("计划.xlsx")});
+        exec("insert into doc (dbid, dbtype, filename) values (?, 1, ?)", {id, QStringLiteral("纪要.txt")});
+        SqlQuery q(&Db());
+        RunSql(q, "insert into userinfo (uname, kzfield2) values (?, ?)", {EncryptHex("张三"), QString()});
+        const int contact = int(Db().lastInsertId());
+        exec("insert into useraction (useruid, linkid, flag, typestr) values (?, ?, 1, ?)", {contact, id, QStringLiteral("任务")});
+        openView();
+        view_->tree()->setCurrentIndex(model()->indexOf(id));
+        QTemporaryDir dir;
+        answerSave(dir.filePath("周报"), TaskListExport::Word);
+        triggerTreeSaveAs();
+        QCOMPARE(boxes_->texts(), QStringList{"导出完成！"});
+        const QString path = dir.filePath("周报.docx");
+        QCOMPARE(opened_, QStringList{path});
+        const QString xml = QString::fromUtf8(zipPart(path, "word/document.xml"));
+        QVERIFY(!xml.isEmpty());
+        QVERIFY2(!xml.contains("&lt;#"), "a placeholder is left");
+        for (const char* v : {"周报 &lt;&amp;&gt;", "2024-05-01", "2024-05-31 17:30:00", "进行中", "60%", "办公室", "2小时",
+                                 "紧急不重要", "工作 周报 ", "张三 ", "第一行</w:t><w:br/>", "计划.xlsx</w:t><w:br/>",
+                                 "总结文字", "目标文字", "成果文字", "标准文字", "资源文字", "行动文字", ">8<"})
+            QVERIFY2(xml.contains(v), qPrintable(v));
+
+        // The document opens in LibreOffice where it is installed.
+        const QString office = QStandardPaths::findExecutable("libreoffice");
+        if (office.isEmpty()) QSKIP("LibreOffice is not installed");
+        QTemporaryDir profile;
+        QProcess lo;
+        lo.start(office, {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(), "--headless",
+                          "--convert-to", "txt:Text", "--outdir", dir.path(), path});
+        QVERIFY(lo.waitForFinished(180000));
+        const QString text = QString::fromUtf8(readFile(dir.filePath("周报.txt")));
+        QVERIFY2(text.contains("周报 <&>"), qPrintable(text));
+        for (const char* v : {"任务表", "任务分析", "紧急不重要", "张三", "第二行", "纪要.txt", "行动文字", "明确目标："})
+            QVERIFY2(text.contains(v), qPrintable(QString(v) + " missing in:\n" + text));
+        QVERIFY(!text.contains("<#"));
+    }
+
+    void wordExportRefusals()
+    {
+        const int id = add("任务", 0, 0, 0);
+        openView();
+        QTemporaryDir dir;
+        // No focused row.
+        answerSave(dir.filePath("none"), TaskListExport::Word);
+        view_->tree()->setCurrentIndex(QModelIndex());
+        triggerTreeSaveAs();
+        QCOMPARE(boxes_->last(), QStringLiteral("请选择任务！"));
+        QCOMPARE(boxes_->requests().last().buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
+        QVERIFY(!QFile::exists(dir.filePath("none.docx")));
+
+        // An existing file stays after No.
+        const QString path = dir.filePath("old.docx");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        view_->tree()->setCurrentIndex(model()->indexOf(id));
+        boxes_->clear();
+        boxes_->queue(QMessageBox::No);
+        answerSave(dir.filePath("old"), TaskListExport::Word);
+        triggerTreeSaveAs();
+        QCOMPARE(boxes_->texts(), QStringList{"文件已经存在，确认覆盖吗？"});
+        QCOMPARE(readFile(path), QByteArray("old"));
+
+        // A task deleted meanwhile leaves the file alone.
+        exec("delete from mytask where id=?", {id});
+        boxes_->clear();
+        answerSave(path, TaskListExport::Word);
+        triggerTreeSaveAs();
+        QCOMPARE(boxes_->texts(), (QStringList{"文件已经存在，确认覆盖吗？", "选择任务数据已经不存在！"}));
+        QCOMPARE(readFile(path), QByteArray("old"));
+        QVERIFY(opened_.isEmpty());
+    }
+
+    void wordExportWithoutCompletionTimeLeavesItEmpty()
+    {
+        const int id = add("未完成", 0, 0, 30);
+        const int done = add("已完成", 0, 1, 100, {{"Achievetime", "2024-05-19 18:00:00"}});
+        QHash<QString, QString> v = TaskWordExport::values(Db(), id);
+        QCOMPARE(v.size(), 22);
+        QCOMPARE(v.value("_EndTime"), QString());
+        QCOMPARE(v.value("Level"), QString());
+        QCOMPARE(v.value("Progress"), QStringLiteral("30%"));
+        QCOMPARE(TaskWordExport::values(Db(), done).value("_EndTime"), QStringLiteral("2024-05-19 18:00:00"));
+        QVERIFY(TaskWordExport::values(Db(), 9999).isEmpty());
+        // Written, the 完成时间 cell stays empty.
+        QTemporaryDir dir;
+        QVERIFY(TaskWordExport::write(dir.filePath("a.docx"), v));
+        const QString xml = QString::fromUtf8(zipPart(dir.filePath("a.docx"), "word/document.xml"));
+        const qsizetype label = xml.indexOf("完成时间：");
+        QVERIFY(label > 0);
+        const QString cell = "<w:t xml:space=\"preserve\">";
+        const qsizetype value = xml.indexOf(cell, label);
+        QVERIFY(value > 0);
+        QCOMPARE(xml.mid(value + cell.size(), 6), QStringLiteral("</w:t>"));
+        // A file that cannot be written is reported by the command.
+        QCOMPARE(TaskWordExport::run(nullptr, id, dir.filePath("no/such/a")), TaskWordExport::Result::Failed);
+        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+    }
+};
+
+QM_TEST_MAIN(TestTaskExport)
+#include "tst_taskexport.moc"
