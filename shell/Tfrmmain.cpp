@@ -293,7 +293,13 @@ void Tfrmmain::buildMenus()
     };
     globalMenu_->addAction(QStringLiteral("任务树"), this, [taskPage] { taskPage(0); });
     globalMenu_->addAction(QStringLiteral("待办事项"), this, [taskPage] { taskPage(1); });
-    globalMenu_->addAction(QStringLiteral("任务搜索"), this, [taskPage] { taskPage(2); });
+    auto onTaskView = [this](const std::function<void()>& fn) {
+        if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Task)) fn();
+    };
+    globalMenu_->addAction(QStringLiteral("任务搜索"), this, [onTaskView] { onTaskView([] { Tasks::ShowTaskSearch(); }); });
+    globalMenu_->addAction(QStringLiteral("隐藏/显示已完成项"), this,
+                           [onTaskView] { onTaskView([] { Tasks::ToggleShowCompletedTasks(); }); });
+    globalMenu_->addAction(QStringLiteral("新建子任务"), this, [onTaskView] { onTaskView([] { Tasks::PressNewSubtask(); }); });
 
     // Tray menus.
     icoPopupMenu_ = new QMenu(this);

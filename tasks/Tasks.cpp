@@ -76,6 +76,16 @@ ModuleView* CreateTaskView(QWidget* parent)
 
 bool TaskViewExists() { return !view().isNull(); }
 
+void ToggleShowCompletedTasks()
+{
+    if (view()) view()->toggleShowCompletedBox();
+}
+
+void PressNewSubtask()
+{
+    if (view()) view()->pressNewSubtask();
+}
+
 void LoadTasks()
 {
     if (view()) view()->LoadTasks();

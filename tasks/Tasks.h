@@ -50,6 +50,10 @@ void ShowTaskInTree(int id);
 // Shows a page of the task view (the main window's ShowModeIndex: 0 the
 // tree; an index without page leaves the page as it is).
 void ShowTaskPage(int index);
+// The main window's 全局 keys on the task view: flips the box "显示已完成的任务"
+// (Ctrl+H) and presses 新子任务 (Ctrl+I).
+void ToggleShowCompletedTasks();
+void PressNewSubtask();
 // Switches the tracking of subtasks by the check boxes ([TASK] autocheck).
 void SetAutoCheckSubtasks(bool on);
 

@@ -769,3 +769,10 @@ void Tfrmtaskfrm::showPopup(const QPoint& pos)
 }
 
 void Tfrmtaskfrm::openEditor(int taskId, int parentId) { Tasks::OpenTaskEditor(taskId, parentId); }
+
+void Tfrmtaskfrm::toggleShowCompletedBox() { setShowCompletedBox(!completedBox()); }
+
+void Tfrmtaskfrm::pressNewSubtask()
+{
+    if (actNewSub_->isEnabled()) actNewSub_->trigger();
+}

@@ -65,6 +65,8 @@ public:
     void sortByColumn(int column);    // a click on the tree's header
     void setCompletedMode(int mode);  // an item of the filter menu
     void setShowCompletedBox(bool on); // a click on the filter box
+    void toggleShowCompletedBox();     // 全局 › 隐藏/显示已完成项
+    void pressNewSubtask();            // 全局 › 新建子任务
     void showPage(int index);
     void showReviewPage();
 
