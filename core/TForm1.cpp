@@ -23,6 +23,7 @@ bool TForm1::quitRequested() { return g_quitRequested; }
 TForm1::TForm1(QObject* parent) : QObject(parent)
 {
     if (!g_instance) g_instance = this;
+    g_quitRequested = false;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/app.svg")), this);
         tray_->setToolTip(QStringLiteral("墨舟"));

@@ -5,6 +5,7 @@
 #include "support/TestAccount.h"
 
 #include "core/AccountState.h"
+#include "core/EditorRegistry.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "platform/AppDir.h"
@@ -27,6 +28,35 @@ public:
     void perSwitch() override { ++switches; }
     void closeView() override { ++closes; }
     void saveLayout() override { ++layouts; }
+};
+
+// A view whose close handler fails.
+class FailingView : public ModuleView {
+public:
+    using ModuleView::ModuleView;
+    void closeView() override { throw std::runtime_error("cannot close"); }
+};
+
+// An editor window with unsaved work.
+class EditorStub : public QWidget, public RecordEditor {
+public:
+    explicit EditorStub(const QString& caption) : caption_(caption) { EditorRegistry::add(this); }
+    ~EditorStub() override { EditorRegistry::remove(this); }
+    QWidget* editorWindow() override { return this; }
+    bool isModified() const override { return modified; }
+    bool saveRecord() override
+    {
+        ++saves;
+        modified = false;
+        return true;
+    }
+    QString editorCaption() const override { return caption_; }
+    void discardWork() override { ++discards; }
+    bool modified = true;
+    int saves = 0, discards = 0;
+
+private:
+    QString caption_;
 };
 
 void writeIni(const QString& section, const QString& key, const QString& value)
@@ -214,6 +244,45 @@ private Q_SLOTS:
         QVERIFY(!QDir(AppDir() + "template.files").exists());
         QVERIFY(!Db().isOpen());
         QVERIFY(!contacts); // freed after saving its layout
+    }
+
+    void freeingGoesOnPastAViewThatFails()
+    {
+        MsgBoxAnswerer boxes;
+        ModuleRegistry::setFactory(ViewKind::Goal, [](QWidget* p) { return new FailingView(p); });
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("failing");
+        w.show();
+        QVERIFY(w.showView(ViewKind::Goal));
+        QVERIFY(w.showView(ViewKind::Memo));
+        w.FreeModuleViews(); // goals come before memos
+        QVERIFY(!w.view(ViewKind::Goal));
+        QVERIFY(!w.view(ViewKind::Memo));
+    }
+
+    void unsavedEditorsAreAskedAboutInOrder()
+    {
+        MsgBoxAnswerer boxes;
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("editors");
+        w.show();
+        EditorStub first("甲"), second("乙");
+        boxes.queue(QMessageBox::Yes);
+        boxes.queue(QMessageBox::Cancel);
+        w.quitProgram(); // cancelled at the second editor
+        QCOMPARE(boxes.texts(), QStringList({"是否保存资料：甲?", "是否保存资料：乙?"}));
+        QCOMPARE(first.saves, 1);
+        QVERIFY(Db().isOpen());
+        QVERIFY(!TForm1::quitRequested());
+        boxes.clear();
+        boxes.queue(QMessageBox::No);
+        w.quitProgram(); // the first was saved already; No to the second ends it
+        QCOMPARE(boxes.texts(), QStringList({"是否保存资料：乙?"}));
+        QCOMPARE(second.saves, 0);
+        QCOMPARE(first.discards + second.discards, 2);
+        QVERIFY(!Db().isOpen());
     }
 
     void noTrayMeansMinimiseNotHide()
