@@ -8,11 +8,11 @@
 #include "tasks/TaskCsvExport.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskPrint.h"
+#include "tasks/TaskRowDelegate.h"
 #include "tasks/Tasks.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QChartView>
 #include <QComboBox>
@@ -22,11 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -34,42 +32,6 @@
 namespace {
 
 const QString kTask = QStringLiteral("TASK");
-
-// Rows of the review list: icon columns show their image centred, every
-// row is the list's row height.
-class ReviewRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    int rowHeight = 20;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (!ReviewListModel::isIconColumn(index.column())) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QIcon icon = opt.icon;
-        opt.text.clear();
-        opt.icon = QIcon();
-        opt.features &= ~QStyleOptionViewItem::HasDecoration;
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-        if (icon.isNull()) return;
-        const int side = std::min({16, option.rect.width() - 2, option.rect.height() - 2});
-        if (side <= 0) return;
-        icon.paint(painter, QRect(option.rect.center().x() - side / 2 + 1, option.rect.center().y() - side / 2 + 1, side, side));
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(rowHeight);
-        return s;
-    }
-};
 
 QLabel* label(const QString& text, QWidget* parent)
 {
@@ -214,7 +176,7 @@ void ReviewPage::buildUi()
     VirtualStringTree2_->setObjectName(QStringLiteral("VirtualStringTree2"));
     model_ = new ReviewListModel(this);
     VirtualStringTree2_->setModel(model_);
-    VirtualStringTree2_->setItemDelegate(new ReviewRowDelegate(VirtualStringTree2_));
+    VirtualStringTree2_->setItemDelegate(new TaskRowDelegate(&ReviewListModel::isIconColumn, VirtualStringTree2_));
     VirtualStringTree2_->setUniformRowHeights(true);
     VirtualStringTree2_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     VirtualStringTree2_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -455,7 +417,7 @@ void ReviewPage::saveChartAsPicture() { charts_->saveAsPicture(visibleChart(), t
 void ReviewPage::applyLook(const TaskListLook& look)
 {
     model_->setLook(look);
-    static_cast<ReviewRowDelegate*>(VirtualStringTree2_->itemDelegate())->rowHeight = look.rowHeight;
+    static_cast<TaskRowDelegate*>(VirtualStringTree2_->itemDelegate())->setRowHeight(look.rowHeight);
     QFont f = VirtualStringTree2_->font();
     f.setPointSize(look.rowFontSize);
     VirtualStringTree2_->setFont(f);

@@ -1,15 +1,16 @@
 #include "tasks/TaskRowDelegate.h"
 
-#include "tasks/TaskRowRules.h"
-
 #include <QApplication>
 #include <QPainter>
 
-TaskRowDelegate::TaskRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+TaskRowDelegate::TaskRowDelegate(IconColumnTest isIconColumn, QObject* parent)
+    : QStyledItemDelegate(parent), isIconColumn_(isIconColumn)
+{
+}
 
 void TaskRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (!TaskRowRules::isIconColumn(index.column())) {
+    if (!isIconColumn_ || !isIconColumn_(index.column())) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }

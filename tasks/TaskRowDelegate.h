@@ -1,12 +1,17 @@
 #pragma once
-// Paints the task rows: icon columns show their image centred in the cell
-// and no text; every row is rowHeight pixels high.
+// Paints the rows of the task lists (the tree, the to-do and delegated lists
+// and the review list): the icon columns, as the list's own test tells them,
+// show their image centred in the cell and no text; every row is rowHeight
+// pixels high.
 #include <QStyledItemDelegate>
 
 class TaskRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit TaskRowDelegate(QObject* parent = nullptr);
+    // Whether a column of the list is an icon column.
+    using IconColumnTest = bool (*)(int column);
+
+    explicit TaskRowDelegate(IconColumnTest isIconColumn, QObject* parent = nullptr);
     void setRowHeight(int height) { rowHeight_ = height; }
     int rowHeight() const { return rowHeight_; }
 
@@ -14,5 +19,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    IconColumnTest isIconColumn_;
     int rowHeight_ = 20;
 };

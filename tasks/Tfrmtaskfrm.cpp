@@ -232,7 +232,7 @@ void Tfrmtaskfrm::buildTreePage()
     tasktreelist_ = new TaskTreeView(treePage_);
     tasktreelist_->setObjectName(QStringLiteral("tasktreelist"));
     model_ = new TaskTreeModel(this);
-    delegate_ = new TaskRowDelegate(this);
+    delegate_ = new TaskRowDelegate(&TaskRowRules::isIconColumn, this);
     tasktreelist_->setModel(model_);
     tasktreelist_->setItemDelegate(delegate_);
     tasktreelist_->setUniformRowHeights(true);

@@ -3,16 +3,16 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "tasks/TaskListLook.h"
+#include "tasks/TaskRowDelegate.h"
 #include "tasks/TodoListModel.h"
 #include "tasks/TodoListRules.h"
-#include "tasks/TodoRowDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSet>
 
 TodoListView::TodoListView(TodoListModel* model, QWidget* parent)
-    : QTreeView(parent), model_(model), delegate_(new TodoRowDelegate(this))
+    : QTreeView(parent), model_(model), delegate_(new TaskRowDelegate(&TodoListRules::isIconColumn, this))
 {
     setModel(model_);
     setItemDelegate(delegate_);

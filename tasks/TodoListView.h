@@ -6,7 +6,7 @@
 
 struct TaskListLook;
 class TodoListModel;
-class TodoRowDelegate;
+class TaskRowDelegate;
 
 class TodoListView : public QTreeView {
     Q_OBJECT
@@ -42,6 +42,6 @@ protected:
 
 private:
     TodoListModel* model_;
-    TodoRowDelegate* delegate_;
+    TaskRowDelegate* delegate_;
     QVector<int> widths_;
 };
