@@ -300,31 +300,9 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const
     }
     case TaskTreeModel::IconIndexRole: return iconIndex();
     case TaskTreeModel::TaskIdRole: return t.Id;
-    case Qt::TextAlignmentRole:
-        if (column == Due || column == Progress) return int(Qt::AlignCenter);
-        return {};
-    case Qt::ForegroundRole:
-        if (column == Due && !t.DueText.isEmpty()) return TaskRowRules::dueColor(t.DueText, Clock::today());
-        if (t.Progress == 100) return look_.doneFontColor;
-        return {};
-    case Qt::FontRole: {
-        QFont f;
-        bool styled = false;
-        if (t.Progress == 100) {
-            f.setStrikeOut(true);
-            styled = true;
-        }
-        if (column == Progress) {
-            if (t.Status == QStringLiteral("正等待")) {
-                f.setItalic(true);
-                styled = true;
-            } else if (t.Status == QStringLiteral("已推迟")) {
-                f.setUnderline(true);
-                styled = true;
-            }
-        }
-        return styled ? QVariant(f) : QVariant();
-    }
+    case Qt::TextAlignmentRole: return TaskRowRules::cellAlignment(rule);
+    case Qt::ForegroundRole: return TaskRowRules::cellForeground(t, rule, Clock::today(), look_.doneFontColor);
+    case Qt::FontRole: return TaskRowRules::cellFont(t, rule);
     default: return {};
     }
 }
@@ -335,9 +313,7 @@ QVariant ReviewListModel::headerData(int section, Qt::Orientation orientation, i
     switch (role) {
     case Qt::DisplayRole: return caption(section);
     case Qt::ToolTipRole: return headerHint(section);
-    case Qt::TextAlignmentRole:
-        if (section == Due || section == Progress) return int(Qt::AlignCenter);
-        return {};
+    case Qt::TextAlignmentRole: return TaskRowRules::cellAlignment(ruleColumn(section));
     default: return {};
     }
 }

@@ -2,6 +2,8 @@
 
 #include "platform/Gbk.h"
 
+#include <QFont>
+
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -126,6 +128,40 @@ QColor TaskRowRules::dueColor(const QString& dueText, const QDate& today)
     if (dueText == todayText) return QColor(Qt::blue);
     if (!dueText.isEmpty() && dueText < todayText) return QColor(Qt::red);
     return QColor(Qt::black);
+}
+
+QVariant TaskRowRules::cellAlignment(int column)
+{
+    if (column == Due || column == Progress) return int(Qt::AlignCenter);
+    return {};
+}
+
+QVariant TaskRowRules::cellForeground(const TTask& task, int column, const QDate& today, const QColor& doneColor)
+{
+    if (column == Due && !task.DueText.isEmpty()) return dueColor(task.DueText, today);
+    if (task.Progress == 100) return doneColor;
+    return {};
+}
+
+QVariant TaskRowRules::cellFont(const TTask& task, int column)
+{
+    // Only the styles are set; family and size come from the view.
+    QFont f;
+    bool styled = false;
+    if (task.Progress == 100) {
+        f.setStrikeOut(true);
+        styled = true;
+    }
+    if (column == Progress) {
+        if (task.Status == QStringLiteral("正等待")) {
+            f.setItalic(true);
+            styled = true;
+        } else if (task.Status == QStringLiteral("已推迟")) {
+            f.setUnderline(true);
+            styled = true;
+        }
+    }
+    return styled ? QVariant(f) : QVariant();
 }
 
 const QByteArray& TaskRowRules::Comparer::subjectKey(const TTask& t) const

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 class TaskRowRules {
 public:
@@ -46,6 +47,14 @@ public:
     static QString dueWord(const QString& dueText, const QDate& today);
     // Colour of the due column: blue today, red when past, black otherwise.
     static QColor dueColor(const QString& dueText, const QDate& today);
+    // The look of a cell that every task list shares; an invalid value keeps
+    // the view's own. Alignment (of the cell and its caption): due date and
+    // progress centred. Foreground: the due date in its colour, the rest of
+    // a completed row in doneColor. Font: completed rows struck out, the
+    // progress of waiting tasks in italics and of postponed ones underlined.
+    static QVariant cellAlignment(int column);
+    static QVariant cellForeground(const TTask& task, int column, const QDate& today, const QColor& doneColor);
+    static QVariant cellFont(const TTask& task, int column);
     static QString importanceName(int importance);
 
     // Three-way comparison of two rows for a column and direction: below 0

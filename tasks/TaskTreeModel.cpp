@@ -4,7 +4,6 @@
 #include "tasks/TaskIcons.h"
 #include "tasks/TaskRowRules.h"
 
-#include <QFont>
 #include <QMimeData>
 
 const QString TaskTreeModel::DragMimeType = QStringLiteral("application/x-quillmarch-task-ids");
@@ -87,31 +86,11 @@ QVariant TaskTreeModel::data(const QModelIndex& index, int role) const
     case Qt::CheckStateRole:
         return column == TaskRowRules::Subject ? QVariant(int(n->check)) : QVariant();
     case Qt::TextAlignmentRole:
-        if (column == TaskRowRules::Due || column == TaskRowRules::Progress) return int(Qt::AlignCenter);
-        return {};
+        return TaskRowRules::cellAlignment(column);
     case Qt::ForegroundRole:
-        if (column == TaskRowRules::Due && !t.DueText.isEmpty()) return TaskRowRules::dueColor(t.DueText, Clock::today());
-        if (t.Progress == 100) return look_.doneFontColor;
-        return {};
-    case Qt::FontRole: {
-        // Only the styles are set; family and size come from the view.
-        QFont f;
-        bool styled = false;
-        if (t.Progress == 100) {
-            f.setStrikeOut(true);
-            styled = true;
-        }
-        if (column == TaskRowRules::Progress) {
-            if (t.Status == QStringLiteral("正等待")) {
-                f.setItalic(true);
-                styled = true;
-            } else if (t.Status == QStringLiteral("已推迟")) {
-                f.setUnderline(true);
-                styled = true;
-            }
-        }
-        return styled ? QVariant(f) : QVariant();
-    }
+        return TaskRowRules::cellForeground(t, column, Clock::today(), look_.doneFontColor);
+    case Qt::FontRole:
+        return TaskRowRules::cellFont(t, column);
     default:
         return {};
     }
@@ -131,9 +110,7 @@ QVariant TaskTreeModel::headerData(int section, Qt::Orientation orientation, int
     switch (role) {
     case Qt::DisplayRole: return TaskRowRules::caption(section);
     case Qt::ToolTipRole: return TaskRowRules::headerHint(section);
-    case Qt::TextAlignmentRole:
-        if (section == TaskRowRules::Due || section == TaskRowRules::Progress) return int(Qt::AlignCenter);
-        return {};
+    case Qt::TextAlignmentRole: return TaskRowRules::cellAlignment(section);
     default: return {};
     }
 }

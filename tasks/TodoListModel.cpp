@@ -5,7 +5,6 @@
 #include "tasks/TaskRowRules.h"
 #include "tasks/TodoListRules.h"
 
-#include <QFont>
 #include <QSet>
 #include <algorithm>
 
@@ -203,30 +202,11 @@ QVariant TodoListModel::data(const QModelIndex& index, int role) const
         if (!checkable_ || column != TodoListRules::Subject) return {};
         return int(t.Progress == 100 ? Qt::Checked : Qt::Unchecked);
     case Qt::TextAlignmentRole:
-        if (column == TodoListRules::Due || column == TodoListRules::Progress) return int(Qt::AlignCenter);
-        return {};
+        return TaskRowRules::cellAlignment(TodoListRules::ruleColumn(column));
     case Qt::ForegroundRole:
-        if (column == TodoListRules::Due && !t.DueText.isEmpty()) return TaskRowRules::dueColor(t.DueText, Clock::today());
-        if (t.Progress == 100) return look_.doneFontColor;
-        return {};
-    case Qt::FontRole: {
-        QFont f;
-        bool styled = false;
-        if (t.Progress == 100) {
-            f.setStrikeOut(true);
-            styled = true;
-        }
-        if (column == TodoListRules::Progress) {
-            if (t.Status == QStringLiteral("正等待")) {
-                f.setItalic(true);
-                styled = true;
-            } else if (t.Status == QStringLiteral("已推迟")) {
-                f.setUnderline(true);
-                styled = true;
-            }
-        }
-        return styled ? QVariant(f) : QVariant();
-    }
+        return TaskRowRules::cellForeground(t, TodoListRules::ruleColumn(column), Clock::today(), look_.doneFontColor);
+    case Qt::FontRole:
+        return TaskRowRules::cellFont(t, TodoListRules::ruleColumn(column));
     default:
         return {};
     }
@@ -247,9 +227,7 @@ QVariant TodoListModel::headerData(int section, Qt::Orientation orientation, int
     switch (role) {
     case Qt::DisplayRole: return TodoListRules::caption(section);
     case Qt::ToolTipRole: return TodoListRules::headerHint(section);
-    case Qt::TextAlignmentRole:
-        if (section == TodoListRules::Due || section == TodoListRules::Progress) return int(Qt::AlignCenter);
-        return {};
+    case Qt::TextAlignmentRole: return TaskRowRules::cellAlignment(TodoListRules::ruleColumn(section));
     default: return {};
     }
 }
