@@ -1,12 +1,11 @@
 #include "tasks/ReviewPage.h"
 
 #include "core/TCustomerData.h"
-#include "platform/AppDir.h"
 #include "platform/Clock.h"
-#include "platform/IniFile.h"
 #include "tasks/CheckedDateEdit.h"
 #include "tasks/TaskCsvExport.h"
 #include "tasks/TaskListExport.h"
+#include "tasks/TaskListViewSetup.h"
 #include "tasks/TaskPrint.h"
 #include "tasks/TaskRowDelegate.h"
 #include "tasks/Tasks.h"
@@ -30,8 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kTask = QStringLiteral("TASK");
 
 QLabel* label(const QString& text, QWidget* parent)
 {
@@ -417,59 +414,15 @@ void ReviewPage::saveChartAsPicture() { charts_->saveAsPicture(visibleChart(), t
 void ReviewPage::applyLook(const TaskListLook& look)
 {
     model_->setLook(look);
-    static_cast<TaskRowDelegate*>(VirtualStringTree2_->itemDelegate())->setRowHeight(look.rowHeight);
-    QFont f = VirtualStringTree2_->font();
-    f.setPointSize(look.rowFontSize);
-    VirtualStringTree2_->setFont(f);
-    QPalette pal = VirtualStringTree2_->palette();
-    pal.setColor(QPalette::AlternateBase, look.listBgColor);
-    VirtualStringTree2_->setPalette(pal);
-    VirtualStringTree2_->doItemsLayout();
+    ApplyTaskListLook(VirtualStringTree2_, static_cast<TaskRowDelegate*>(VirtualStringTree2_->itemDelegate()), look);
 }
 
 void ReviewPage::readLayout()
 {
-    IniFile ini(ConfigIniPath());
-    const QStringList pos = ini.readString(kTask, QStringLiteral("taskcolpos3")).split(QLatin1Char(','));
-    const QStringList width = ini.readString(kTask, QStringLiteral("taskcolwidth3")).split(QLatin1Char(','));
-    const QStringList shown = ini.readString(kTask, QStringLiteral("taskcolvisible3")).split(QLatin1Char(','));
-    QHeaderView* header = VirtualStringTree2_->header();
-    const int n = ReviewListModel::ColumnCount;
-    for (int i = 0; i < n && i < width.size(); ++i) {
-        bool ok = false;
-        const int w = width[i].trimmed().toInt(&ok);
-        if (ok && w > 0) {
-            header->resizeSection(i, w);
-            columnWidths_[i] = w;
-        }
-    }
-    for (int i = 0; i < n && i < shown.size(); ++i) {
-        bool ok = false;
-        const int v = shown[i].trimmed().toInt(&ok);
-        if (ok) VirtualStringTree2_->setColumnHidden(i, v != 1);
-    }
-    QVector<QPair<int, int>> places;
-    for (int i = 0; i < n && i < pos.size(); ++i) {
-        bool ok = false;
-        const int p = pos[i].trimmed().toInt(&ok);
-        if (ok) places.append({std::clamp(p, 0, n - 1), i});
-    }
-    std::stable_sort(places.begin(), places.end());
-    for (const auto& [p, column] : places) header->moveSection(header->visualIndex(column), p);
+    ReadTaskColumnLayout(VirtualStringTree2_, ReviewListModel::ColumnCount, QStringLiteral("3"), columnWidths_);
 }
 
 void ReviewPage::saveLayout()
 {
-    QHeaderView* header = VirtualStringTree2_->header();
-    QString pos, width, shown;
-    for (int i = 0; i < ReviewListModel::ColumnCount; ++i) {
-        const bool hidden = VirtualStringTree2_->isColumnHidden(i);
-        pos += QString::number(header->visualIndex(i)) + QLatin1Char(',');
-        width += QString::number(hidden ? columnWidths_[i] : header->sectionSize(i)) + QLatin1Char(',');
-        shown += hidden ? QStringLiteral("0,") : QStringLiteral("1,");
-    }
-    IniFile ini(ConfigIniPath());
-    ini.writeString(kTask, QStringLiteral("taskcolpos3"), pos);
-    ini.writeString(kTask, QStringLiteral("taskcolwidth3"), width);
-    ini.writeString(kTask, QStringLiteral("taskcolvisible3"), shown);
+    WriteTaskColumnLayout(VirtualStringTree2_, ReviewListModel::ColumnCount, QStringLiteral("3"), columnWidths_);
 }

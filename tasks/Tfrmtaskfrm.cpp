@@ -10,6 +10,7 @@
 #include "tasks/TaskPrint.h"
 #include "tasks/TaskListLook.h"
 #include "tasks/TaskListPages.h"
+#include "tasks/TaskListViewSetup.h"
 #include "tasks/TaskRowDelegate.h"
 #include "tasks/TaskRowRules.h"
 #include "tasks/TaskTreeModel.h"
@@ -302,51 +303,12 @@ void Tfrmtaskfrm::readSettings()
 
 void Tfrmtaskfrm::readColumnLayout()
 {
-    IniFile ini(ConfigIniPath());
-    const QStringList pos = ini.readString(kTask, QStringLiteral("taskcolpos")).split(QLatin1Char(','));
-    const QStringList width = ini.readString(kTask, QStringLiteral("taskcolwidth")).split(QLatin1Char(','));
-    const QStringList shown = ini.readString(kTask, QStringLiteral("taskcolvisible")).split(QLatin1Char(','));
-    QHeaderView* header = tasktreelist_->header();
-    const int n = TaskRowRules::ColumnCount;
-    for (int i = 0; i < n && i < width.size(); ++i) {
-        bool ok = false;
-        const int w = width[i].trimmed().toInt(&ok);
-        if (ok && w > 0) {
-            header->resizeSection(i, w);
-            columnWidths_[i] = w;
-        }
-    }
-    for (int i = 0; i < n && i < shown.size(); ++i) {
-        bool ok = false;
-        const int v = shown[i].trimmed().toInt(&ok);
-        if (ok) tasktreelist_->setColumnHidden(i, v != 1);
-    }
-    // Positions are placed from the leftmost on, so each column lands where
-    // it was stored.
-    QVector<QPair<int, int>> places;
-    for (int i = 0; i < n && i < pos.size(); ++i) {
-        bool ok = false;
-        const int p = pos[i].trimmed().toInt(&ok);
-        if (ok) places.append({std::clamp(p, 0, n - 1), i});
-    }
-    std::stable_sort(places.begin(), places.end());
-    for (const auto& [p, column] : places) header->moveSection(header->visualIndex(column), p);
+    ReadTaskColumnLayout(tasktreelist_, TaskRowRules::ColumnCount, QString(), columnWidths_);
 }
 
 void Tfrmtaskfrm::writeColumnLayout()
 {
-    QHeaderView* header = tasktreelist_->header();
-    QString pos, width, shown;
-    for (int i = 0; i < TaskRowRules::ColumnCount; ++i) {
-        const bool hidden = tasktreelist_->isColumnHidden(i);
-        pos += QString::number(header->visualIndex(i)) + QLatin1Char(',');
-        width += QString::number(hidden ? columnWidths_[i] : header->sectionSize(i)) + QLatin1Char(',');
-        shown += hidden ? QStringLiteral("0,") : QStringLiteral("1,");
-    }
-    IniFile ini(ConfigIniPath());
-    ini.writeString(kTask, QStringLiteral("taskcolpos"), pos);
-    ini.writeString(kTask, QStringLiteral("taskcolwidth"), width);
-    ini.writeString(kTask, QStringLiteral("taskcolvisible"), shown);
+    WriteTaskColumnLayout(tasktreelist_, TaskRowRules::ColumnCount, QString(), columnWidths_);
 }
 
 void Tfrmtaskfrm::writeFilterSettings()
@@ -360,14 +322,7 @@ void Tfrmtaskfrm::applyRowMetrics()
 {
     const TaskListLook look = CurrentTaskListLook();
     model_->setLook(look);
-    delegate_->setRowHeight(look.rowHeight);
-    QFont f = tasktreelist_->font();
-    f.setPointSize(look.rowFontSize);
-    tasktreelist_->setFont(f);
-    QPalette pal = tasktreelist_->palette();
-    pal.setColor(QPalette::AlternateBase, look.listBgColor);
-    tasktreelist_->setPalette(pal);
-    tasktreelist_->doItemsLayout();
+    ApplyTaskListLook(tasktreelist_, delegate_, look);
     reviewPage_->applyLook(look);
 }
 

@@ -1,8 +1,7 @@
 #include "tasks/TodoListView.h"
 
-#include "platform/AppDir.h"
-#include "platform/IniFile.h"
 #include "tasks/TaskListLook.h"
+#include "tasks/TaskListViewSetup.h"
 #include "tasks/TaskRowDelegate.h"
 #include "tasks/TodoListModel.h"
 #include "tasks/TodoListRules.h"
@@ -70,14 +69,7 @@ void TodoListView::selectTask(int id)
 void TodoListView::applyLook(const TaskListLook& look)
 {
     model_->setLook(look);
-    delegate_->setRowHeight(look.rowHeight);
-    QFont f = font();
-    f.setPointSize(look.rowFontSize);
-    setFont(f);
-    QPalette pal = palette();
-    pal.setColor(QPalette::AlternateBase, look.listBgColor);
-    setPalette(pal);
-    doItemsLayout();
+    ApplyTaskListLook(this, delegate_, look);
 }
 
 void TodoListView::fitSubjectColumn()
@@ -99,50 +91,12 @@ void TodoListView::sortByHeader(int column)
 
 void TodoListView::readColumnLayout(const QString& suffix)
 {
-    IniFile ini(ConfigIniPath());
-    const QString section = QStringLiteral("TASK");
-    const QStringList pos = ini.readString(section, QStringLiteral("taskcolpos") + suffix).split(QLatin1Char(','));
-    const QStringList width = ini.readString(section, QStringLiteral("taskcolwidth") + suffix).split(QLatin1Char(','));
-    const QStringList shown = ini.readString(section, QStringLiteral("taskcolvisible") + suffix).split(QLatin1Char(','));
-    const int n = TodoListRules::ColumnCount;
-    QHeaderView* h = header();
-    for (int i = 0; i < n && i < width.size(); ++i) {
-        bool ok = false;
-        const int w = width[i].trimmed().toInt(&ok);
-        if (ok && w > 0) {
-            h->resizeSection(i, w);
-            widths_[i] = w;
-        }
-    }
-    for (int i = 0; i < n && i < shown.size(); ++i) {
-        bool ok = false;
-        const int v = shown[i].trimmed().toInt(&ok);
-        if (ok) setColumnHidden(i, v != 1);
-    }
-    QVector<QPair<int, int>> places;
-    for (int i = 0; i < n && i < pos.size(); ++i) {
-        bool ok = false;
-        const int p = pos[i].trimmed().toInt(&ok);
-        if (ok) places.append({std::clamp(p, 0, n - 1), i});
-    }
-    std::stable_sort(places.begin(), places.end());
-    for (const auto& [p, column] : places) h->moveSection(h->visualIndex(column), p);
+    ReadTaskColumnLayout(this, TodoListRules::ColumnCount, suffix, widths_);
 }
 
 void TodoListView::writeColumnLayout(const QString& suffix) const
 {
-    QString pos, width, shown;
-    for (int i = 0; i < TodoListRules::ColumnCount; ++i) {
-        const bool hidden = isColumnHidden(i);
-        pos += QString::number(header()->visualIndex(i)) + QLatin1Char(',');
-        width += QString::number(hidden ? widths_[i] : header()->sectionSize(i)) + QLatin1Char(',');
-        shown += hidden ? QStringLiteral("0,") : QStringLiteral("1,");
-    }
-    IniFile ini(ConfigIniPath());
-    const QString section = QStringLiteral("TASK");
-    ini.writeString(section, QStringLiteral("taskcolpos") + suffix, pos);
-    ini.writeString(section, QStringLiteral("taskcolwidth") + suffix, width);
-    ini.writeString(section, QStringLiteral("taskcolvisible") + suffix, shown);
+    WriteTaskColumnLayout(this, TodoListRules::ColumnCount, suffix, widths_);
 }
 
 void TodoListView::keyPressEvent(QKeyEvent* e)

@@ -1,0 +1,78 @@
+#include "tasks/TaskListViewSetup.h"
+
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "tasks/TaskRowDelegate.h"
+
+#include <QHeaderView>
+#include <QPair>
+#include <QStringList>
+#include <QTreeView>
+#include <algorithm>
+
+namespace {
+
+const QString kTask = QStringLiteral("TASK");
+
+} // namespace
+
+void ReadTaskColumnLayout(QTreeView* view, int columnCount, const QString& suffix, QVector<int>& widths)
+{
+    IniFile ini(ConfigIniPath());
+    const QStringList pos = ini.readString(kTask, QStringLiteral("taskcolpos") + suffix).split(QLatin1Char(','));
+    const QStringList width = ini.readString(kTask, QStringLiteral("taskcolwidth") + suffix).split(QLatin1Char(','));
+    const QStringList shown = ini.readString(kTask, QStringLiteral("taskcolvisible") + suffix).split(QLatin1Char(','));
+    QHeaderView* header = view->header();
+    const int n = columnCount;
+    for (int i = 0; i < n && i < width.size(); ++i) {
+        bool ok = false;
+        const int w = width[i].trimmed().toInt(&ok);
+        if (ok && w > 0) {
+            header->resizeSection(i, w);
+            widths[i] = w;
+        }
+    }
+    for (int i = 0; i < n && i < shown.size(); ++i) {
+        bool ok = false;
+        const int v = shown[i].trimmed().toInt(&ok);
+        if (ok) view->setColumnHidden(i, v != 1);
+    }
+    // Positions are placed from the leftmost on, so each column lands where
+    // it was stored.
+    QVector<QPair<int, int>> places;
+    for (int i = 0; i < n && i < pos.size(); ++i) {
+        bool ok = false;
+        const int p = pos[i].trimmed().toInt(&ok);
+        if (ok) places.append({std::clamp(p, 0, n - 1), i});
+    }
+    std::stable_sort(places.begin(), places.end());
+    for (const auto& [p, column] : places) header->moveSection(header->visualIndex(column), p);
+}
+
+void WriteTaskColumnLayout(const QTreeView* view, int columnCount, const QString& suffix, const QVector<int>& widths)
+{
+    const QHeaderView* header = view->header();
+    QString pos, width, shown;
+    for (int i = 0; i < columnCount; ++i) {
+        const bool hidden = view->isColumnHidden(i);
+        pos += QString::number(header->visualIndex(i)) + QLatin1Char(',');
+        width += QString::number(hidden ? widths[i] : header->sectionSize(i)) + QLatin1Char(',');
+        shown += hidden ? QStringLiteral("0,") : QStringLiteral("1,");
+    }
+    IniFile ini(ConfigIniPath());
+    ini.writeString(kTask, QStringLiteral("taskcolpos") + suffix, pos);
+    ini.writeString(kTask, QStringLiteral("taskcolwidth") + suffix, width);
+    ini.writeString(kTask, QStringLiteral("taskcolvisible") + suffix, shown);
+}
+
+void ApplyTaskListLook(QTreeView* view, TaskRowDelegate* delegate, const TaskListLook& look)
+{
+    delegate->setRowHeight(look.rowHeight);
+    QFont f = view->font();
+    f.setPointSize(look.rowFontSize);
+    view->setFont(f);
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::AlternateBase, look.listBgColor);
+    view->setPalette(pal);
+    view->doItemsLayout();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What the task lists' views (the tree, the to-do and delegated lists and
+// the review list) share beyond their models: the stored column layout and
+// the installation-wide look.
+//
+// A column layout lives in [TASK] of config.ini as taskcolpos<suffix>,
+// taskcolwidth<suffix> and taskcolvisible<suffix>: one comma-ended number
+// per column, in column order (visual position, width, 1 shown / 0 hidden).
+#include "tasks/TaskListLook.h"
+
+#include <QString>
+#include <QVector>
+
+class QTreeView;
+class TaskRowDelegate;
+
+// Applies the stored layout to the view's first columnCount columns. Every
+// stored width above 0 is also kept in widths (the width a hidden column
+// comes back with). A missing or unreadable number leaves its column alone.
+void ReadTaskColumnLayout(QTreeView* view, int columnCount, const QString& suffix, QVector<int>& widths);
+// Stores the layout; a hidden column is stored with its width in widths.
+void WriteTaskColumnLayout(const QTreeView* view, int columnCount, const QString& suffix, const QVector<int>& widths);
+
+// Sets the row height, the rows' font size and the colour of every other
+// row, and lays the rows out again. The model takes the look itself.
+void ApplyTaskListLook(QTreeView* view, TaskRowDelegate* delegate, const TaskListLook& look);
