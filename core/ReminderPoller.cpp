@@ -65,6 +65,21 @@ const QString MemoIntervalRowSql =
 
 QString minuteText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
+// The pop-up entry of a polled row whose title, record id and sound
+// ("soundfile"; none where the table has no such column) are its own columns.
+ReminderEntry rowEntry(const SqlQuery& q, const QString& titleColumn, const QString& timeText, int image,
+                       const QString& idColumn, TIQKind kind)
+{
+    ReminderEntry e;
+    e.caption = q.str(titleColumn);
+    e.timeText = timeText;
+    e.image = image;
+    e.record.Id = q.str(idColumn);
+    e.record.Kind = kind;
+    e.sound = q.str(QStringLiteral("soundfile"));
+    return e;
+}
+
 // The start before which every due advance reminder lies: the next minute
 // plus the longest pending lead. Empty when no advance reminder is pending.
 QString advanceBound(Database& db, const QDateTime& now)
@@ -89,7 +104,7 @@ struct ReminderPoller::Step {
     QString select;     // must also return keyColumn, dueColumn and gqwtx
     QVariantList params;
     // Makes the entry of a row.
-    std::function<void(const SqlQuery&, ReminderEntry&)> make;
+    std::function<ReminderEntry(const SqlQuery&)> make;
 };
 
 QString ContactReminderSound()
@@ -127,7 +142,7 @@ void ReminderPoller::fire(Database& db, const Step& step, QVector<ReminderEntry>
         for (; !q.eof(); q.next()) {
             try {
                 Fetched f;
-                step.make(q, f.entry);
+                f.entry = step.make(q);
                 f.key = db.path() + QLatin1Char(':') + step.table + QLatin1Char(':') + q.str(step.keyColumn) +
                         QLatin1Char(':') + q.str(step.dueColumn);
                 f.marked = true;
@@ -179,41 +194,25 @@ int ReminderPoller::PollReminders()
     QVector<ReminderEntry> fired;
 
     // Task reminder occurrences.
-    Step tasks;
-    tasks.table = QStringLiteral("rwtable");
-    tasks.keyColumn = QStringLiteral("id");
-    tasks.dueColumn = QStringLiteral("alarmdate");
-    tasks.select = TaskSql;
-    tasks.params = {NoDate, nextMinute};
-    tasks.make = [](const SqlQuery& q, ReminderEntry& e) {
-        e.caption = q.str(QStringLiteral("rctitle"));
-        e.timeText = q.str(QStringLiteral("alarmdate"));
-        e.image = 0;
-        e.record.Id = q.str(QStringLiteral("groupid"));
-        e.record.Kind = TIQTask;
-        e.sound = q.str(QStringLiteral("soundfile"));
-    };
-    fire(*db, tasks, fired);
+    fire(*db,
+         {QStringLiteral("rwtable"), QStringLiteral("id"), QStringLiteral("alarmdate"), TaskSql, {NoDate, nextMinute},
+          [](const SqlQuery& q) {
+              return rowEntry(q, QStringLiteral("rctitle"), q.str(QStringLiteral("alarmdate")), 0,
+                              QStringLiteral("groupid"), TIQTask);
+          }},
+         fired);
 
     // Schedule occurrences at their reminder time, then those reminded a
     // given time before their start (whatever their alarmdate says).
-    auto makeOccurrence = [](const SqlQuery& q, ReminderEntry& e) {
-        e.caption = q.str(QStringLiteral("rctitle"));
-        e.timeText = q.str(QStringLiteral("alarmdate"));
-        e.image = 1;
-        e.record.Id = q.str(QStringLiteral("id"));
+    auto makeOccurrence = [](const SqlQuery& q) {
+        ReminderEntry e = rowEntry(q, QStringLiteral("rctitle"), q.str(QStringLiteral("alarmdate")), 1,
+                                   QStringLiteral("id"), TIQSchedule);
         e.record.GroupId = q.str(QStringLiteral("groupid"));
         e.record.Progress = q.toInt(QStringLiteral("rwjindw"));
-        e.record.Kind = TIQSchedule;
-        e.sound = q.str(QStringLiteral("soundfile"));
+        return e;
     };
-    Step schedule;
-    schedule.table = QStringLiteral("rctable");
-    schedule.keyColumn = QStringLiteral("id");
-    schedule.dueColumn = QStringLiteral("alarmdate");
-    schedule.select = ScheduleSql;
-    schedule.params = {NoDate, nextMinute};
-    schedule.make = makeOccurrence;
+    const Step schedule{QStringLiteral("rctable"), QStringLiteral("id"), QStringLiteral("alarmdate"), ScheduleSql,
+                        {NoDate, nextMinute}, makeOccurrence};
     fire(*db, schedule, fired);
 
     if (const QString latestStart = advanceBound(*db, now); !latestStart.isEmpty()) {
@@ -224,45 +223,34 @@ int ReminderPoller::PollReminders()
         fire(*db, advance, fired);
     }
 
-    // Contact reminders fire only during their own minute.
-    Step contacts;
-    contacts.table = QStringLiteral("usertable");
-    contacts.keyColumn = QStringLiteral("id");
-    contacts.dueColumn = QStringLiteral("alarmtime");
-    contacts.select = ContactSql;
-    contacts.params = {thisMinute, nextMinute};
+    // Contact reminders fire only during their own minute, with the sound
+    // of contact reminders.
     QString contactSound;
     bool contactSoundRead = false;
-    contacts.make = [&](const SqlQuery& q, ReminderEntry& e) {
-        if (!contactSoundRead) {
-            contactSound = ContactSound ? ContactSound() : QString();
-            contactSoundRead = true;
-        }
-        e.caption = q.str(QStringLiteral("title"));
-        e.timeText = q.str(QStringLiteral("alarmtime"));
-        e.image = 2;
-        e.record.Id = q.str(QStringLiteral("groupid"));
-        e.record.Kind = TIQContact;
-        e.sound = contactSound;
-    };
-    fire(*db, contacts, fired);
+    fire(*db,
+         {QStringLiteral("usertable"), QStringLiteral("id"), QStringLiteral("alarmtime"), ContactSql,
+          {thisMinute, nextMinute},
+          [&](const SqlQuery& q) {
+              if (!contactSoundRead) {
+                  contactSound = ContactSound ? ContactSound() : QString();
+                  contactSoundRead = true;
+              }
+              ReminderEntry e = rowEntry(q, QStringLiteral("title"), q.str(QStringLiteral("alarmtime")), 2,
+                                         QStringLiteral("groupid"), TIQContact);
+              e.sound = contactSound;
+              return e;
+          }},
+         fired);
 
     // In-basket items.
-    Step inbasket;
-    inbasket.table = QStringLiteral("usernote");
-    inbasket.keyColumn = QStringLiteral("keyid");
-    inbasket.dueColumn = QStringLiteral("txtime");
-    inbasket.select = InbasketSql;
-    inbasket.params = {NoDate, nextMinute};
-    inbasket.make = [](const SqlQuery& q, ReminderEntry& e) {
-        e.caption = q.str(QStringLiteral("nodetitle"));
-        e.timeText = q.str(QStringLiteral("txtime"));
-        e.image = 4;
-        e.record.Id = q.str(QStringLiteral("keyid"));
-        e.record.Kind = TIQInbasket;
-        e.sound = q.str(QStringLiteral("soundfile"));
-    };
-    fire(*db, inbasket, fired);
+    fire(*db,
+         {QStringLiteral("usernote"), QStringLiteral("keyid"), QStringLiteral("txtime"), InbasketSql,
+          {NoDate, nextMinute},
+          [](const SqlQuery& q) {
+              return rowEntry(q, QStringLiteral("nodetitle"), q.str(QStringLiteral("txtime")), 4,
+                              QStringLiteral("keyid"), TIQInbasket);
+          }},
+         fired);
 
     handOff(*sink, fired);
     busy_ = false;
@@ -288,21 +276,14 @@ int ReminderPoller::PollMemos()
 
     // One-time memo reminders: one due this minute fires whatever its flag,
     // one due earlier when it has not fired yet.
-    Step once;
-    once.table = QStringLiteral("newnote");
-    once.keyColumn = QStringLiteral("keyid");
-    once.dueColumn = QStringLiteral("txtime");
-    once.select = MemoOnceSql;
-    once.params = {NoDate, thisMinute, thisMinute, nextMinute};
-    once.make = [](const SqlQuery& q, ReminderEntry& e) {
-        e.caption = q.str(QStringLiteral("nodetitle"));
-        e.timeText = q.str(QStringLiteral("txtime"));
-        e.image = 3;
-        e.record.Id = q.str(QStringLiteral("keyid"));
-        e.record.Kind = TIQMemo;
-        e.sound = q.str(QStringLiteral("soundfile"));
-    };
-    fire(*db, once, fired);
+    fire(*db,
+         {QStringLiteral("newnote"), QStringLiteral("keyid"), QStringLiteral("txtime"), MemoOnceSql,
+          {NoDate, thisMinute, thisMinute, nextMinute},
+          [](const SqlQuery& q) {
+              return rowEntry(q, QStringLiteral("nodetitle"), q.str(QStringLiteral("txtime")), 3,
+                              QStringLiteral("keyid"), TIQMemo);
+          }},
+         fired);
 
     // Interval memo reminders: every stime..etime of every day, each jgfz
     // minutes counted from stime. They fire by their interval, not by their
@@ -319,14 +300,7 @@ int ReminderPoller::PollMemos()
                     RunSql(u, QStringLiteral("update newnote set gqwtx=1 where keyid=?"), {key});
                 if (!q.toBool(QStringLiteral("fires")) || !RunSql(u, MemoIntervalRowSql, {key}) || u.eof())
                     continue;
-                ReminderEntry e;
-                e.caption = u.str(QStringLiteral("nodetitle"));
-                e.timeText = thisMinute;
-                e.image = 3;
-                e.record.Id = u.str(QStringLiteral("keyid"));
-                e.record.Kind = TIQMemo;
-                e.sound = u.str(QStringLiteral("soundfile"));
-                fired.append(std::move(e));
+                fired.append(rowEntry(u, QStringLiteral("nodetitle"), thisMinute, 3, QStringLiteral("keyid"), TIQMemo));
             }
         }
         q.close();
