@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "tasks/TaskIcons.h"
+#include "tasks/TaskItemRoles.h"
 #include "tasks/TaskRowRules.h"
-#include "tasks/TaskTreeModel.h"
 
 #include <QFont>
 #include <QHash>
@@ -267,9 +267,9 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-        case TaskTreeModel::CellTextRole: return column == Subject ? t.Subject : QString();
-        case TaskTreeModel::TaskIdRole: return t.Id;
-        case TaskTreeModel::IconIndexRole: return -1;
+        case TaskItemRoles::CellTextRole: return column == Subject ? t.Subject : QString();
+        case TaskItemRoles::TaskIdRole: return t.Id;
+        case TaskItemRoles::IconIndexRole: return -1;
         case Qt::FontRole: {
             QFont f;
             f.setBold(true);
@@ -293,13 +293,13 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const
         if (column == Due) return TaskRowRules::dueWord(t.DueText, Clock::today());
         return cellText();
     case Qt::ToolTipRole:
-    case TaskTreeModel::CellTextRole: return cellText();
+    case TaskItemRoles::CellTextRole: return cellText();
     case Qt::DecorationRole: {
         const int icon = iconIndex();
         return icon >= 0 ? QVariant(TaskIcons::icon(icon)) : QVariant();
     }
-    case TaskTreeModel::IconIndexRole: return iconIndex();
-    case TaskTreeModel::TaskIdRole: return t.Id;
+    case TaskItemRoles::IconIndexRole: return iconIndex();
+    case TaskItemRoles::TaskIdRole: return t.Id;
     case Qt::TextAlignmentRole: return TaskRowRules::cellAlignment(rule);
     case Qt::ForegroundRole: return TaskRowRules::cellForeground(t, rule, Clock::today(), look_.doneFontColor);
     case Qt::FontRole: return TaskRowRules::cellFont(t, rule);

@@ -4,7 +4,7 @@
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
 #include "tasks/TaskFileDialogs.h"
-#include "tasks/TaskTreeModel.h"
+#include "tasks/TaskItemRoles.h"
 #include "tasks/TaskWordExport.h"
 
 #include <QFileInfo>
@@ -91,13 +91,13 @@ void walk(const QTreeView* view, const QModelIndex& parent, int level, const QVe
         QStringList cells;
         for (int c : columns) {
             const QModelIndex i = m->index(r, c, parent);
-            QVariant v = i.data(TaskTreeModel::CellTextRole);
+            QVariant v = i.data(TaskItemRoles::CellTextRole);
             if (!v.isValid()) v = i.data(Qt::DisplayRole);
             cells << v.toString();
         }
         t.rows.append(cells);
         t.levels.append(level);
-        t.groupRows.append(first.data(TaskTreeModel::TaskIdRole).toInt() < 0);
+        t.groupRows.append(first.data(TaskItemRoles::TaskIdRole).toInt() < 0);
         if (view->isExpanded(first)) walk(view, first, level + 1, columns, t);
     }
 }

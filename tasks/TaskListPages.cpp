@@ -6,6 +6,7 @@
 #include "platform/MsgBox.h"
 #include "tasks/DelegatedListPage.h"
 #include "tasks/TaskDetailsPanel.h"
+#include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListLook.h"
 #include "tasks/TaskStore.h"
 #include "tasks/TaskTreeModel.h"
@@ -30,8 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kTaskIdRole = Qt::UserRole + 1;
 
 QPointer<TaskListPages>& currentPages()
 {
@@ -88,7 +87,7 @@ TaskListPages::TaskListPages(Tfrmtaskfrm* view) : QObject(view), view_(view)
             popupListMenu(list, list->viewport()->mapToGlobal(pos));
         });
         connect(list, &QAbstractItemView::doubleClicked, this, [](const QModelIndex& i) {
-            const int id = i.data(kTaskIdRole).toInt();
+            const int id = i.data(TaskItemRoles::TaskIdRole).toInt();
             if (id > 0) Tasks::OpenTaskEditor(id, 0);
         });
     }
@@ -208,7 +207,7 @@ void TaskListPages::buildListMenu()
     connect(actDone_, &QAction::triggered, this, [this] {
         if (!menuList_) return;
         const QModelIndex i = menuList_->currentIndex().siblingAtColumn(0);
-        if (i.isValid() && i.data(kTaskIdRole).toInt() > 0)
+        if (i.isValid() && i.data(TaskItemRoles::TaskIdRole).toInt() > 0)
             menuList_->model()->setData(i, int(Qt::Checked), Qt::CheckStateRole);
     });
     connect(actCopyLink_, &QAction::triggered, this, [this] {
@@ -219,7 +218,7 @@ void TaskListPages::buildListMenu()
         for (int id : ids) {
             for (int r = 0; r < m->rowCount(); ++r) {
                 const QModelIndex i = m->index(r, 0);
-                if (i.data(kTaskIdRole).toInt() == id) links.append({id, i.data(Qt::DisplayRole).toString()});
+                if (i.data(TaskItemRoles::TaskIdRole).toInt() == id) links.append({id, i.data(Qt::DisplayRole).toString()});
             }
         }
         const QString text = TaskStore::internalLinkText(links);
@@ -246,7 +245,7 @@ int TaskListPages::focusedIdOf(QAbstractItemView* list)
 {
     if (!list) return 0;
     const QModelIndex i = list->currentIndex();
-    return i.isValid() ? i.siblingAtColumn(0).data(kTaskIdRole).toInt() : 0;
+    return i.isValid() ? i.siblingAtColumn(0).data(TaskItemRoles::TaskIdRole).toInt() : 0;
 }
 
 QVector<int> TaskListPages::selectedIdsOf(QAbstractItemView* list)
@@ -256,7 +255,7 @@ QVector<int> TaskListPages::selectedIdsOf(QAbstractItemView* list)
     QModelIndexList rows = list->selectionModel()->selectedRows(0);
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     for (const QModelIndex& i : std::as_const(rows)) {
-        const int id = i.data(kTaskIdRole).toInt();
+        const int id = i.data(TaskItemRoles::TaskIdRole).toInt();
         if (id > 0 && !ids.contains(id)) ids.append(id);
     }
     return ids;

@@ -5,6 +5,7 @@
 // Every index carries its task's id; nodes are looked up by id on each
 // use, so an index never points into memory that a change could free.
 #include "tasks/TaskForest.h"
+#include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListLook.h"
 
 #include <QAbstractItemModel>
@@ -13,11 +14,7 @@
 class TaskTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Role {
-        TaskIdRole = Qt::UserRole + 1, // int: the task's id
-        IconIndexRole,                  // int: image of an icon column, -1 none
-        CellTextRole,                   // QString: the cell's text (hint, exports)
-    };
+    using enum TaskItemRoles::Role;
     // Mime type of a drag that started in the tree.
     static const QString DragMimeType;
 

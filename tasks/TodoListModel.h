@@ -5,6 +5,7 @@
 //
 // Each index carries its task's id. Replacing, filtering and sorting the
 // rows keep the selection and the current row with their tasks.
+#include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListLook.h"
 #include "tasks/TaskStore.h"
 
@@ -16,11 +17,7 @@
 class TodoListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Role {
-        TaskIdRole = Qt::UserRole + 1, // int: the task's id
-        IconIndexRole,                  // int: image of an icon column, -1 none
-        CellTextRole,                   // QString: the cell's text (hint, exports)
-    };
+    using enum TaskItemRoles::Role;
 
     explicit TodoListModel(bool checkable, QObject* parent = nullptr);
 
