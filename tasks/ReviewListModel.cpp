@@ -4,6 +4,7 @@
 #include "tasks/TaskIcons.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskRowRules.h"
+#include "tasks/TodoListRules.h"
 
 #include <QFont>
 #include <QHash>
@@ -41,37 +42,19 @@ bool passes(const TTask& t, ReviewListModel::Filter filter)
 
 ReviewListModel::ReviewListModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-int ReviewListModel::ruleColumn(int column)
-{
-    if (column <= Notes) return column;
-    if (column == SixPoint) return TaskRowRules::SixPoint;
-    return column - 1; // 开始日期, 修改时间, 完成时间
-}
+// The review list shows the columns of the flat task lists.
+static_assert(int(ReviewListModel::Due) == int(TodoListRules::Due) &&
+              int(ReviewListModel::Progress) == int(TodoListRules::Progress) &&
+              int(ReviewListModel::Notes) == int(TodoListRules::Notes) &&
+              int(ReviewListModel::SixPoint) == int(TodoListRules::SixPoint) &&
+              int(ReviewListModel::Completed) == int(TodoListRules::Completed) &&
+              int(ReviewListModel::ColumnCount) == int(TodoListRules::ColumnCount));
 
-QString ReviewListModel::caption(int column)
-{
-    if (column == Progress) return QStringLiteral("完成");
-    if (column == SixPoint) return QString();
-    return TaskRowRules::caption(ruleColumn(column));
-}
-
-QString ReviewListModel::headerHint(int column)
-{
-    if (column == SixPoint) return QStringLiteral("六点优先");
-    if (column == Progress) return caption(column);
-    return TaskRowRules::headerHint(ruleColumn(column));
-}
-
-int ReviewListModel::designWidth(int column)
-{
-    if (isIconColumn(column)) return 20;
-    return TaskRowRules::designWidth(ruleColumn(column));
-}
-
-bool ReviewListModel::isIconColumn(int column)
-{
-    return column == SixPoint || TaskRowRules::isIconColumn(ruleColumn(column));
-}
+int ReviewListModel::ruleColumn(int column) { return TodoListRules::ruleColumn(column); }
+QString ReviewListModel::caption(int column) { return TodoListRules::caption(column); }
+QString ReviewListModel::headerHint(int column) { return TodoListRules::headerHint(column); }
+int ReviewListModel::designWidth(int column) { return TodoListRules::designWidth(column); }
+bool ReviewListModel::isIconColumn(int column) { return TodoListRules::isIconColumn(column); }
 
 void ReviewListModel::setLook(const TaskListLook& look)
 {
@@ -280,13 +263,8 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const
         }
     }
     const int rule = ruleColumn(column);
-    auto cellText = [&]() {
-        return column == SixPoint ? QString() : TaskRowRules::cellText(t, rule);
-    };
-    auto iconIndex = [&]() {
-        if (column == SixPoint) return t.SixPointRank >= 1 && t.SixPointRank <= 6 ? 8 + t.SixPointRank : -1;
-        return TaskRowRules::iconIndex(t, rule);
-    };
+    auto cellText = [&]() { return TodoListRules::cellText(t, column); };
+    auto iconIndex = [&]() { return TodoListRules::iconIndex(t, column); };
     switch (role) {
     case Qt::DisplayRole:
         if (isIconColumn(column)) return QString();
