@@ -192,6 +192,19 @@ void FillFolderTree(QStandardItem* parent, const QString& folder, bool withFiles
     fillTree(parent, folder, withFiles);
 }
 
+// ---- Files ----------------------------------------------------------------
+
+bool WriteBinaryFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
 // ---- Text files -----------------------------------------------------------
 
 void WriteTextFile(const QString& path, const QString& text)
@@ -237,13 +250,7 @@ bool SaveResourceToFile(const QString& resourcePath, const QString& fileName)
 {
     QByteArray bytes;
     if (!LoadResourceStream(resourcePath, bytes)) return false;
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return WriteBinaryFile(fileName, bytes);
 }
 
 bool LoadResourceStream(const QString& resourcePath, QByteArray& out)

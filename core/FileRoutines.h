@@ -56,6 +56,13 @@ bool CopyFolder(const QString& source, const QString& dest);
 // but not descended into. Nothing happens for an empty folder path.
 void FillFolderTree(QStandardItem* parent, const QString& folder, bool withFiles);
 
+// ---- Files ----------------------------------------------------------------
+
+// Creates or replaces the file with the bytes in one piece (the old file
+// stays whole until the new one is complete). False when it cannot be
+// written.
+bool WriteBinaryFile(const QString& path, const QByteArray& bytes);
+
 // ---- Text files (code page 936) -------------------------------------------
 
 // Creates or replaces the file with text followed by one line break.

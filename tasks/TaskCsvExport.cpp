@@ -7,7 +7,6 @@
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
 #include "tasks/TaskFileDialogs.h"
-#include "tasks/TaskListExport.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -100,7 +99,7 @@ bool TaskCsvExport::run(QWidget* parent, const QVector<int>& rootIds)
                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
     TCustomerData* data = TCustomerData::instance();
-    if (!data || !data->isConnected() || !TaskListExport::writeFile(name, content(Db(), rootIds))) {
+    if (!data || !data->isConnected() || !WriteBinaryFile(name, content(Db(), rootIds))) {
         MsgBox::show(parent, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }

@@ -9,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QTreeView>
 
 namespace {
@@ -255,17 +254,6 @@ QByteArray TaskListExport::encode(const ExportTable& t, int format)
     }
 }
 
-bool TaskListExport::writeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
-
 void TaskListExport::saveAs(QWidget* parent, const QTreeView* view, int focusedTaskId)
 {
     int format = Html;
@@ -277,5 +265,5 @@ void TaskListExport::saveAs(QWidget* parent, const QTreeView* view, int focusedT
     }
     if (format < Html || format > Text) format = Text;
     const QString path = targetName(chosen, format);
-    if (!writeFile(path, encode(tableOf(view), format))) MsgBox::warn(parent, QStringLiteral("导出失败!"));
+    if (!WriteBinaryFile(path, encode(tableOf(view), format))) MsgBox::warn(parent, QStringLiteral("导出失败!"));
 }

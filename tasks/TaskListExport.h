@@ -43,9 +43,6 @@ public:
 
     static QByteArray encode(const ExportTable& table, int format);
 
-    // Creates or replaces the file with the bytes in one piece.
-    static bool writeFile(const QString& path, const QByteArray& bytes);
-
     // The whole command on a list's view; focusedTaskId is the task of the
     // focused row (0 none) for the Word choice. A failed write says
     // "导出失败!".
