@@ -45,20 +45,8 @@ DelegatedListPage::DelegatedListPage(QWidget* parent) : QWidget(parent)
 
     PopupMenu5_ = new QMenu(this);
     PopupMenu5_->setObjectName(QStringLiteral("PopupMenu5"));
-    modeGroup_ = new QActionGroup(this);
-    modeGroup_->setExclusive(true);
-    for (const auto& [mode, caption] : Tfrmtaskfrm::completedModes()) {
-        if (mode == 1) {
-            QAction* line = PopupMenu5_->addAction(QStringLiteral("——————————"));
-            line->setEnabled(false);
-        }
-        QAction* a = PopupMenu5_->addAction(caption);
-        a->setCheckable(true);
-        a->setData(mode);
-        a->setChecked(mode == 0);
-        modeGroup_->addAction(a);
-        connect(a, &QAction::triggered, this, [this, mode = mode] { setCompletedMode(mode); });
-    }
+    modeGroup_ = Tfrmtaskfrm::addCompletedModeActions(PopupMenu5_, this, [this](int mode) { setCompletedMode(mode); });
+    for (QAction* a : modeGroup_->actions()) a->setChecked(a->data().toInt() == 0);
 
     model_ = new TodoListModel(true, this);
     list_ = new TodoListView(model_, this);
@@ -113,11 +101,7 @@ void DelegatedListPage::removeTask(int id) { model_->remove(id); }
 
 void DelegatedListPage::setCompletedMode(int mode)
 {
-    for (QAction* a : modeGroup_->actions()) {
-        if (a->data().toInt() != mode) continue;
-        a->setChecked(true);
-        CheckBox1_->setText(a->text());
-    }
+    Tfrmtaskfrm::showCompletedMode(modeGroup_, mode, CheckBox1_);
     CheckBox1_->setChecked(true);
     mode_ = mode;
     applyFilter();

@@ -50,6 +50,33 @@ QToolButton* makeButton(QWidget* parent, const QString& name, const QString& tex
 
 } // namespace
 
+QActionGroup* Tfrmtaskfrm::addCompletedModeActions(QMenu* menu, QObject* owner, std::function<void(int mode)> onPick)
+{
+    auto* group = new QActionGroup(owner);
+    group->setExclusive(true);
+    for (const auto& [mode, caption] : completedModes()) {
+        if (mode == 1) {
+            QAction* line = menu->addAction(QStringLiteral("——————————"));
+            line->setEnabled(false);
+        }
+        QAction* a = menu->addAction(caption);
+        a->setCheckable(true);
+        a->setData(mode);
+        group->addAction(a);
+        QObject::connect(a, &QAction::triggered, owner, [onPick, mode = mode] { onPick(mode); });
+    }
+    return group;
+}
+
+void Tfrmtaskfrm::showCompletedMode(QActionGroup* group, int mode, QCheckBox* box)
+{
+    for (QAction* a : group->actions()) {
+        if (a->data().toInt() != mode) continue;
+        a->setChecked(true);
+        box->setText(a->text());
+    }
+}
+
 const QVector<QPair<int, QString>>& Tfrmtaskfrm::completedModes()
 {
     static const QVector<QPair<int, QString>> modes = {
@@ -216,19 +243,7 @@ void Tfrmtaskfrm::buildTreePage()
 
     PopupMenu3_ = new QMenu(this);
     PopupMenu3_->setObjectName(QStringLiteral("PopupMenu3"));
-    modeGroup_ = new QActionGroup(this);
-    modeGroup_->setExclusive(true);
-    for (const auto& [mode, caption] : completedModes()) {
-        if (mode == 1) {
-            QAction* line = PopupMenu3_->addAction(QStringLiteral("——————————"));
-            line->setEnabled(false);
-        }
-        QAction* a = PopupMenu3_->addAction(caption);
-        a->setCheckable(true);
-        a->setData(mode);
-        modeGroup_->addAction(a);
-        connect(a, &QAction::triggered, this, [this, mode = mode] { setCompletedMode(mode); });
-    }
+    modeGroup_ = addCompletedModeActions(PopupMenu3_, this, [this](int mode) { setCompletedMode(mode); });
 
     tasktreelist_ = new TaskTreeView(treePage_);
     tasktreelist_->setObjectName(QStringLiteral("tasktreelist"));
@@ -294,11 +309,7 @@ void Tfrmtaskfrm::readSettings()
     autoCheck_ = ini.readBool(kTask, QStringLiteral("autocheck"), true);
 
     chHideCompletedTasks_->setChecked(box);
-    for (QAction* a : modeGroup_->actions()) {
-        if (a->data().toInt() != mode) continue;
-        a->setChecked(true);
-        chHideCompletedTasks_->setText(a->text());
-    }
+    showCompletedMode(modeGroup_, mode, chHideCompletedTasks_);
 }
 
 void Tfrmtaskfrm::readColumnLayout()
@@ -516,11 +527,7 @@ bool Tfrmtaskfrm::completedBox() const { return chHideCompletedTasks_->isChecked
 
 void Tfrmtaskfrm::setCompletedMode(int mode)
 {
-    for (QAction* a : modeGroup_->actions()) {
-        if (a->data().toInt() != mode) continue;
-        a->setChecked(true);
-        chHideCompletedTasks_->setText(a->text());
-    }
+    showCompletedMode(modeGroup_, mode, chHideCompletedTasks_);
     chHideCompletedTasks_->setChecked(true);
     treeCompletedMode_ = mode;
     applyFilter();

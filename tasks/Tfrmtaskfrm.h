@@ -23,6 +23,9 @@ class ReviewPage;
 class TaskRowDelegate;
 class TaskTreeModel;
 class TaskTreeView;
+class QActionGroup;
+class QCheckBox;
+class QMenu;
 
 class Tfrmtaskfrm : public ModuleView {
     Q_OBJECT
@@ -32,6 +35,12 @@ public:
 
     // Modes of the completed-task filter ([TASK] showtype).
     static const QVector<QPair<int, QString>>& completedModes();
+    // Adds one checkable action per mode to the menu, a rule before the
+    // "hide N days" modes, in one exclusive group owned by owner; onPick
+    // gets the mode the user picks.
+    static QActionGroup* addCompletedModeActions(QMenu* menu, QObject* owner, std::function<void(int mode)> onPick);
+    // Checks the mode's action and shows its caption on the box.
+    static void showCompletedMode(QActionGroup* group, int mode, QCheckBox* box);
 
     // ModuleView
     void firstLoad() override;
