@@ -86,16 +86,23 @@ def source_lines(path):
 GROUP_RE = re.compile(r"^\[(.+)\]$")
 
 
+def start_group(line, number, where, groups):
+    """Opens a new group for a "[title]" line; False for any other line."""
+    m = GROUP_RE.match(line)
+    if not m:
+        return False
+    title = m.group(1).strip()
+    check_text(title, where)
+    groups.append(Group(title, number))
+    return True
+
+
 def parse_sayings(path):
     name = os.path.basename(path)
     groups = []
     for number, line in source_lines(path):
         where = f"{name}:{number}"
-        m = GROUP_RE.match(line)
-        if m:
-            title = m.group(1).strip()
-            check_text(title, where)
-            groups.append(Group(title, number))
+        if start_group(line, number, where, groups):
             continue
         if not groups:
             raise SeedError(f"{where}: saying before the first group")
@@ -109,11 +116,7 @@ def parse_articles(path):
     groups = []
     for number, line in source_lines(path):
         where = f"{name}:{number}"
-        m = GROUP_RE.match(line)
-        if m:
-            title = m.group(1).strip()
-            check_text(title, where)
-            groups.append(Group(title, number))
+        if start_group(line, number, where, groups):
             continue
         if line.startswith("@"):
             if not groups:
