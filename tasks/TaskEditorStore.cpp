@@ -64,9 +64,10 @@ QList<TaskDelegate> TaskEditorStore::delegates(qint64 id)
     for (; !q.eof(); q.next()) {
         TaskDelegate d;
         d.contactId = q.toInt64(QStringLiteral("useruid"));
-        const QString name = q.str(QStringLiteral("uname"));
-        d.name = q.str(QStringLiteral("kzfield2")) == QLatin1String("2") ? name : DecryptHex(name);
-        const QString sex = q.str(QStringLiteral("uxb")).trimmed();
+        // Older contact rows keep their name and sex enciphered.
+        const QString kz = q.str(QStringLiteral("kzfield2")).trimmed();
+        d.name = CryptContactField(q.str(QStringLiteral("uname")), QStringLiteral("uname"), kz, true);
+        const QString sex = CryptContactField(q.str(QStringLiteral("uxb")), QStringLiteral("uxb"), kz, true).trimmed();
         d.image = sex == QStringLiteral("男") ? 0 : sex == QStringLiteral("女") ? 1 : 2;
         out << d;
     }
