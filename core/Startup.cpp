@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -59,6 +60,8 @@ int RunQuillmarch(int argc, char** argv)
     app.setApplicationDisplayName(QStringLiteral("墨舟"));
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     app.setQuitOnLastWindowClosed(false);
+    // The program speaks Chinese: day and month names in dates follow.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     AppDir();
     DebugLog::install();
 

@@ -388,8 +388,7 @@ void Tfrmmain::buildNavBar()
         menu.exec(navBar_->mapToGlobal(pos));
     });
     navScroll_->setWidget(navBar_);
-    navScroll_->setWidgetResizable(false);
-    navBar_->resize(84, 4 + 8 * 64);
+    navScroll_->setWidgetResizable(true); // the bar's colour fills the whole height
 }
 
 void Tfrmmain::buildStatusLine()
@@ -594,6 +593,7 @@ void Tfrmmain::LayoutNavBar()
         b->move(8, top);
         top += 64;
     }
+    navBar_->setMinimumHeight(top);
 }
 
 void Tfrmmain::setNavButtonVisible(int number, bool visible)

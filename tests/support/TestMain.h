@@ -5,6 +5,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTest>
 
 #define QM_TEST_MAIN(TestObject)                                                  \
@@ -13,6 +14,7 @@
         TestHome::prepareEnvironment();                                           \
         QApplication app(argc, argv);                                             \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                  \
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));                 \
         TestObject tc;                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                \
         return QTest::qExec(&tc, argc, argv);                                     \
