@@ -16,6 +16,7 @@
 #include "shell/Tfrmmain.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QToolButton>
 
 namespace {
@@ -283,6 +284,27 @@ private Q_SLOTS:
         QCOMPARE(second.saves, 0);
         QCOMPARE(first.discards + second.discards, 2);
         QVERIFY(!Db().isOpen());
+    }
+
+    void accountMenusAndHelp()
+    {
+        MsgBoxAnswerer boxes;
+        TForm1 services;
+        Tfrmmain w;
+        QVERIFY(!w.operationMenu()->menuAction()->isVisible());
+        QVERIFY(!w.viewMenu()->menuAction()->isVisible());
+        QVERIFY(!w.toolsMenu()->menuAction()->isVisible());
+        QAction* help = nullptr;
+        for (QAction* a : w.helpMenu()->actions())
+            if (a->text() == QStringLiteral("帮助目录")) help = a;
+        QVERIFY(help);
+        help->trigger();
+        QCOMPARE(boxes.last(), QStringLiteral("文件已经不存在！"));
+        TestAccount acc("menus", false);
+        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(w.operationMenu()->menuAction()->isVisible());
+        QVERIFY(w.viewMenu()->menuAction()->isVisible());
+        QVERIFY(w.toolsMenu()->menuAction()->isVisible());
     }
 
     void noTrayMeansMinimiseNotHide()
