@@ -187,14 +187,14 @@ struct GlobalSearch::Scan {
     std::function<void(const SqlQuery&, SearchHit&)> record;
 };
 
-void GlobalSearch::scan(const Scan& spec, const QString& k, QVector<SearchHit>& hits)
+void GlobalSearch::scan(const Scan& plan, const QString& k, QVector<SearchHit>& hits)
 {
     if (k.isEmpty()) return;
     SqlQuery q(&db_);
-    if (!RunSql(q, spec.sql, spec.params)) return;
+    if (!RunSql(q, plan.sql, plan.params)) return;
     const QStringList names = q.fieldNames();
     QVector<int> tested;
-    if (spec.onlyColumns.isEmpty()) {
+    if (plan.onlyColumns.isEmpty()) {
         for (int c = 1; c < names.size(); ++c) {
             const QString& n = names.at(c);
             if (n.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0
@@ -203,16 +203,16 @@ void GlobalSearch::scan(const Scan& spec, const QString& k, QVector<SearchHit>& 
             tested.append(c);
         }
     } else {
-        for (const QString& n : spec.onlyColumns)
+        for (const QString& n : plan.onlyColumns)
             if (const int c = q.fieldIndex(n); c >= 0) tested.append(c);
     }
 
     for (; !q.eof(); q.next()) {
-        const QString caption = spec.caption(q);
+        const QString caption = plan.caption(q);
         if (caption.isEmpty()) continue;
         bool found = false;
         for (const int c : tested) {
-            const QString value = spec.decipher ? spec.decipher(q, c, names.at(c)) : text(q, c);
+            const QString value = plan.decipher ? plan.decipher(q, c, names.at(c)) : text(q, c);
             if (value.contains(k, Qt::CaseSensitive)) {
                 found = true;
                 break;
@@ -221,8 +221,8 @@ void GlobalSearch::scan(const Scan& spec, const QString& k, QVector<SearchHit>& 
         if (!found) continue;
         SearchHit hit;
         hit.caption = caption;
-        hit.type = spec.type;
-        spec.record(q, hit);
+        hit.type = plan.type;
+        plan.record(q, hit);
         hits.append(hit);
     }
 }

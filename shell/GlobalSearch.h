@@ -116,7 +116,7 @@ public:
 
 private:
     struct Scan;
-    void scan(const Scan& spec, const QString& k, QVector<SearchHit>& hits);
+    void scan(const Scan& plan, const QString& k, QVector<SearchHit>& hits);
     void searchLabels(const QString& k, QVector<SearchHit>& hits);
     void searchTasks(const QString& k, QVector<SearchHit>& hits);
     void searchSchedule(const QString& k, QVector<SearchHit>& hits);
