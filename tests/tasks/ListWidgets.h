@@ -7,7 +7,22 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "tasks/Tasks.h"
+#include "tasks/Tfrmtaskfrm.h"
+
 namespace ListWidgets {
+
+// A task view of its own (no main window) of the given size, shown and
+// loaded; nullptr when it never reached the screen.
+inline Tfrmtaskfrm* openTaskView(int width, int height)
+{
+    auto* view = static_cast<Tfrmtaskfrm*>(Tasks::CreateTaskView(nullptr));
+    view->resize(width, height);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view)) return nullptr;
+    view->firstLoad();
+    return view;
+}
 
 inline void clickCheckBox(QTreeView* view, const QModelIndex& index)
 {

@@ -7,6 +7,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "tasks/ListWidgets.h"
 #include "support/Widgets.h"
 #include "TaskRows.h"
 
@@ -88,11 +89,8 @@ class TestDetailsPanel : public QObject {
 
     void openView()
     {
-        view_ = static_cast<Tfrmtaskfrm*>(Tasks::CreateTaskView(nullptr));
-        view_->resize(1200, 700);
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_));
-        view_->firstLoad();
+        view_ = ListWidgets::openTaskView(1200, 700);
+        QVERIFY(view_);
         view_->tree()->expandAll();
     }
     // Selecting the task's row in the tree.

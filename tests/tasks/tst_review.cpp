@@ -6,6 +6,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "tasks/ListWidgets.h"
 #include "TaskRows.h"
 
 #include "core/AccountState.h"
@@ -70,11 +71,8 @@ class TestReview : public QObject {
 
     void openView()
     {
-        view_ = static_cast<Tfrmtaskfrm*>(Tasks::CreateTaskView(nullptr));
-        view_->resize(1000, 600);
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_));
-        view_->firstLoad();
+        view_ = ListWidgets::openTaskView(1000, 600);
+        QVERIFY(view_);
         Tasks::ShowTaskSearch();
         QCOMPARE(view_->pages()->currentWidget(), page());
     }

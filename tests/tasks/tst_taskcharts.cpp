@@ -5,6 +5,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "tasks/ListWidgets.h"
 #include "TaskRows.h"
 
 #include "tasks/ReviewPage.h"
@@ -58,11 +59,8 @@ class TestTaskCharts : public QObject {
 
     void openView()
     {
-        view_ = static_cast<Tfrmtaskfrm*>(Tasks::CreateTaskView(nullptr));
-        view_->resize(900, 600);
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_));
-        view_->firstLoad();
+        view_ = ListWidgets::openTaskView(900, 600);
+        QVERIFY(view_);
         Tasks::ShowTaskSearch();
     }
     void choose(QMenu* menu, const QString& text)

@@ -7,6 +7,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "tasks/ListWidgets.h"
 #include "support/Widgets.h"
 #include "TaskRows.h"
 
@@ -112,11 +113,8 @@ class TestTaskExport : public QObject {
 
     void openView()
     {
-        view_ = static_cast<Tfrmtaskfrm*>(Tasks::CreateTaskView(nullptr));
-        view_->resize(1000, 600);
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_));
-        view_->firstLoad();
+        view_ = ListWidgets::openTaskView(1000, 600);
+        QVERIFY(view_);
     }
     static QString rowsText(const QVector<TTask>& rows)
     {

@@ -6,6 +6,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "tasks/ListWidgets.h"
 #include "support/Widgets.h"
 #include "TaskRows.h"
 
@@ -61,11 +62,8 @@ class TestTaskView : public QObject {
 
     void openView()
     {
-        view_ = static_cast<Tfrmtaskfrm*>(Tasks::CreateTaskView(nullptr));
-        view_->resize(1000, 500);
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_));
-        view_->firstLoad();
+        view_ = ListWidgets::openTaskView(1000, 500);
+        QVERIFY(view_);
         tree()->expandAll();
     }
     void restart()

@@ -73,11 +73,8 @@ class TestTodoList : public QObject {
 
     void openView()
     {
-        view_ = static_cast<Tfrmtaskfrm*>(Tasks::CreateTaskView(nullptr));
-        view_->resize(1200, 600);
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_));
-        view_->firstLoad();
+        view_ = ListWidgets::openTaskView(1200, 600);
+        QVERIFY(view_);
     }
     void restart()
     {
