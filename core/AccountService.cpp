@@ -2,6 +2,7 @@
 
 #include "core/AccountState.h"
 #include "core/AccountUpgrade.h"
+#include "core/ChangeNotices.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
 #include "core/TCustomerData.h"
@@ -116,6 +117,8 @@ bool AccountService::ConnectAndUpgrade(const QString& path, AccountUi& ui, Datab
         MsgBox::info(ui.messageParent(), QStringLiteral("无法与数据库建立连接，请检查数据库是否已经存在。"));
         return false;
     }
+    // Windows holding rows of the account that goes save or drop them now.
+    if (data->isConnected()) ChangeNotices::announceAccountClosing();
     data->dbConnection.swap(fresh);
     fresh.close();
     Q_EMIT data->connectionChanged();
@@ -224,6 +227,7 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
     if (TCustomerData* data = TCustomerData::instance()) data->alarmTimer.start();
     LoadCalendarStyles();
     ui.accountOpened();
+    ChangeNotices::announceAccountOpened();
     return true;
 }
 

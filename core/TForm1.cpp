@@ -1,6 +1,7 @@
 #include "core/TForm1.h"
 
 #include "core/AccountState.h"
+#include "core/ChangeNotices.h"
 #include "core/Attachments.h"
 #include "core/InternalLink.h"
 #include "core/TCustomerData.h"
@@ -176,7 +177,10 @@ void TForm1::DeletePicture(qint64 pictureId)
 void TForm1::shutdown()
 {
     g_quitRequested = true;
-    if (TCustomerData* d = TCustomerData::instance()) d->dbConnection.close();
+    if (TCustomerData* d = TCustomerData::instance(); d && d->isConnected()) {
+        ChangeNotices::announceAccountClosing();
+        d->dbConnection.close();
+    }
     Account().AccountOpen = false;
     if (tray_) tray_->hide();
     // Modal dialogs still open end with the program.

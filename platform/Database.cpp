@@ -5,7 +5,9 @@
 #include "platform/Gbk.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 
@@ -120,6 +122,7 @@ void Database::swap(Database& other)
     std::swap(path_, other.path_);
     std::swap(lastError_, other.lastError_);
     std::swap(depth_, other.depth_);
+    afterCommit_.swap(other.afterCommit_);
     cache_.swap(other.cache_);
     cacheOrder_.swap(other.cacheOrder_);
 }
@@ -132,6 +135,7 @@ void Database::close()
         db_ = nullptr;
     }
     depth_ = 0;
+    afterCommit_.clear();
 }
 
 void Database::clearCache()
@@ -325,7 +329,21 @@ bool Database::commit()
                           : rawExec(QStringLiteral("release qm%1").arg(depth_ - 1).toUtf8());
     if (ok) --depth_;
     else qCWarning(lcSql) << "commit failed:" << lastError_;
+    if (ok && depth_ == 0 && !afterCommit_.isEmpty()) {
+        const auto work = std::exchange(afterCommit_, {});
+        for (const auto& item : work) item.second();
+    }
     return ok;
+}
+
+void Database::runAfterCommit(std::function<void()> fn)
+{
+    if (!fn) return;
+    if (depth_ == 0) {
+        fn();
+        return;
+    }
+    afterCommit_.append({depth_, std::move(fn)});
 }
 
 bool Database::rollback()
@@ -341,6 +359,11 @@ bool Database::rollback()
         QByteArray name = QStringLiteral("qm%1").arg(depth_ - 1).toUtf8();
         ok = rawExec("rollback to " + name) && rawExec("release " + name);
     }
+    // What was queued inside the rolled-back level never happened.
+    const int level = depth_;
+    afterCommit_.erase(std::remove_if(afterCommit_.begin(), afterCommit_.end(),
+                                      [level](const auto& item) { return item.first >= level; }),
+                       afterCommit_.end());
     --depth_;
     return ok;
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -58,6 +59,10 @@ public:
     bool commit();
     bool rollback();
     int transactionDepth() const { return depth_; }
+    // Runs fn once the transaction in force is committed (at once when none
+    // is open); a rollback of the transaction or savepoint it was queued in
+    // drops it. Used to announce changes only after they stick.
+    void runAfterCommit(std::function<void()> fn);
 
     // Prepares (or takes from the cache) a statement with its values bound.
     // The caller steps it and hands it back with release().
@@ -77,6 +82,8 @@ private:
     QString path_;
     QString lastError_;
     int depth_ = 0;
+    // Work queued by runAfterCommit with the depth it was queued at.
+    QVector<QPair<int, std::function<void()>>> afterCommit_;
     QHash<QString, sqlite3_stmt*> cache_;
     QVector<QString> cacheOrder_;
 };

@@ -1,0 +1,37 @@
+#include "core/ChangeNotices.h"
+
+#include "core/TCustomerData.h"
+
+#include <QCoreApplication>
+
+ChangeNotices::ChangeNotices(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<RecordKind>("RecordKind");
+    qRegisterMetaType<ChangeKind>("ChangeKind");
+}
+
+ChangeNotices* ChangeNotices::instance()
+{
+    // Parented to nothing: it outlives every window and the application
+    // object's children (tests create several applications' worth of views).
+    static ChangeNotices* hub = new ChangeNotices;
+    return hub;
+}
+
+void ChangeNotices::announce(RecordKind kind, qint64 id, ChangeKind change)
+{
+    auto emitIt = [kind, id, change] { Q_EMIT instance()->recordChanged(kind, id, change); };
+    TCustomerData* data = TCustomerData::instance();
+    if (data && data->isConnected()) data->dbConnection.runAfterCommit(emitIt);
+    else emitIt();
+}
+
+void ChangeNotices::announceAccountClosing()
+{
+    Q_EMIT instance()->accountClosing();
+}
+
+void ChangeNotices::announceAccountOpened()
+{
+    Q_EMIT instance()->accountOpened();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The notice hub: every store announces what it committed, every view,
+// panel, list and editor that shows records of that kind listens and
+// refreshes. Nothing reaches into another module's window to refresh it.
+//
+// Notices of a change made inside a transaction of the account connection
+// go out only after the outermost commit; a rollback drops them.
+#include <QObject>
+#include <QtGlobal>
+
+// The kinds of records the modules announce. Ids are the record's own key
+// (mytask.id, rcmytask.id, rctable.id, userinfo.keyid, usernote.keyid, ...).
+enum class RecordKind {
+    Task,               // mytask
+    ScheduleItem,       // rcmytask (a series)
+    ScheduleOccurrence, // rctable (one occurrence)
+    Contact,            // userinfo (contacts and groups)
+    ContactReminder,    // usertable
+    Inbox,              // usernote
+    Goal,               // target
+    Memo,               // newnote
+    Document,           // dydoc (references and diary)
+    AccountBook,        // moneylist
+    PasswordEntry,      // psdbox
+    Label,              // any label table; id 0 when several changed
+    CalendarType,       // daystyle
+    Attachment,         // doc; id is the attachment row
+};
+
+enum class ChangeKind { Inserted, Updated, Deleted };
+
+class ChangeNotices : public QObject {
+    Q_OBJECT
+public:
+    // The program-wide hub (created on first use, lives until the end).
+    static ChangeNotices* instance();
+
+    // Announces a change of the open account after its transaction commits
+    // (at once when none is open).
+    static void announce(RecordKind kind, qint64 id, ChangeKind change);
+    // Before the connection moves to another file or closes: windows holding
+    // rows of the open account save or drop them now.
+    static void announceAccountClosing();
+    // The connection is open on a new account (views reload from it).
+    static void announceAccountOpened();
+
+Q_SIGNALS:
+    void recordChanged(RecordKind kind, qint64 id, ChangeKind change);
+    void accountClosing();
+    void accountOpened();
+
+private:
+    explicit ChangeNotices(QObject* parent = nullptr);
+};
+
+Q_DECLARE_METATYPE(RecordKind)
+Q_DECLARE_METATYPE(ChangeKind)
