@@ -9,7 +9,7 @@ what="${1:-run}"
 case "$what" in run|test|build) ;; *) echo "usage: $0 run|test|build" >&2; exit 2 ;; esac
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-multimedia-dev
   qt6-webengine-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   libsqlcipher-dev sqlcipher nettle-dev zlib1g-dev libzip-dev mdbtools-dev
