@@ -1,11 +1,13 @@
 #include "platform/IniFile.h"
 
+#include "platform/SafeWrite.h"
+
 #include "platform/Gbk.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDebug>
 #include <QDir>
-#include <QSaveFile>
 
 IniFile::IniFile(const QString& path) : path_(path) { load(); }
 
@@ -317,11 +319,11 @@ bool IniFile::save()
         else current.append(Section{});
     }
     for (const Change& c : pending_) apply(current, c);
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile out(path_);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    out.write(serialise(current));
-    if (!out.commit()) return false;
+    QString why;
+    if (!SafeWrite::makeFolderOf(path_) || !SafeWrite::wholeFile(path_, serialise(current), &why)) {
+        qWarning().noquote() << "settings not saved:" << why;
+        return false;
+    }
     pending_.clear();
     sections_ = current;
     return true;

@@ -6,8 +6,8 @@
 #include "platform/DbTime.h"
 #include "platform/Gbk.h"
 #include "platform/RunSql.h"
+#include "platform/SafeWrite.h"
 
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -208,8 +208,5 @@ bool TaskDetailsStore::exportDelegates(Database& db, int taskId, const QString& 
         text += line + QStringLiteral("\r\n");
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(Gbk::encode(text));
-    return file.commit();
+    return SafeWrite::wholeFile(path, Gbk::encode(text), nullptr, SafeWrite::Access::Shared);
 }
