@@ -125,56 +125,60 @@ Database* ReminderPoller::connection() const
     return db && db->isOpen() ? db : nullptr;
 }
 
-void ReminderPoller::fire(Database& db, const Step& step, QVector<ReminderEntry>& out)
+void ReminderPoller::fire(Database& db, const Step& step, QVector<PendingReminder>& out)
 {
-    struct Fetched {
-        ReminderEntry entry;
-        QString key;
-        bool marked;
-    };
-    QVector<Fetched> rows;
-    bool committed = false;
-    {
-        Transaction t(db);
-        SqlQuery q(&db);
-        if (!RunSql(q, step.select, step.params)) return;
-        const QString mark = QStringLiteral("update %1 set gqwtx=1 where %2=?").arg(step.table, step.keyColumn);
-        for (; !q.eof(); q.next()) {
-            try {
-                Fetched f;
-                f.entry = step.make(q);
-                f.key = db.path() + QLatin1Char(':') + step.table + QLatin1Char(':') + q.str(step.keyColumn) +
-                        QLatin1Char(':') + q.str(step.dueColumn);
-                f.marked = true;
-                if (!q.toBool(QStringLiteral("gqwtx"))) {
-                    SqlQuery u(&db);
-                    f.marked = RunSql(u, mark, {q.value(step.keyColumn)});
-                    if (!f.marked)
-                        qCWarning(lcSql) << "reminder row could not be marked fired in" << step.table;
-                }
-                rows.append(std::move(f));
-            } catch (const std::exception& e) {
-                qCWarning(lcSql) << "reminder row skipped in" << step.table << e.what();
-            }
+    // Only read here: a row is marked fired in the step that puts its entry
+    // on screen (handOff), so a failure before that shows it again.
+    SqlQuery q(&db);
+    if (!RunSql(q, step.select, step.params)) return;
+    for (; !q.eof(); q.next()) {
+        try {
+            PendingReminder p;
+            p.entry = step.make(q);
+            p.table = step.table;
+            p.keyColumn = step.keyColumn;
+            p.keyValue = q.value(step.keyColumn);
+            p.needsMark = !q.toBool(QStringLiteral("gqwtx"));
+            p.key = db.path() + QLatin1Char(':') + step.table + QLatin1Char(':') + q.str(step.keyColumn) +
+                    QLatin1Char(':') + q.str(step.dueColumn);
+            out.append(std::move(p));
+        } catch (const std::exception& e) {
+            qCWarning(lcSql) << "reminder row skipped in" << step.table << e.what();
         }
-        q.close();
-        committed = t.isActive() ? t.commit() : true;
-    }
-    for (Fetched& f : rows) {
-        // A row whose mark did not stick comes back on every tick: show it
-        // the first time only.
-        if (shownUnmarked_.contains(f.key)) continue;
-        if (!(f.marked && committed)) shownUnmarked_.insert(f.key);
-        out.append(std::move(f.entry));
     }
 }
 
-void ReminderPoller::handOff(ReminderSink& sink, const QVector<ReminderEntry>& entries)
+void ReminderPoller::handOff(ReminderSink& sink, Database* db, QVector<PendingReminder>& pending)
 {
-    for (const ReminderEntry& e : entries) sink.addReminder(e, true);
-    if (!entries.isEmpty()) {
-        sink.PlayReminderSound();
+    // A row whose mark did not stick comes back on every tick: it is shown
+    // the first time only.
+    pending.removeIf([this](const PendingReminder& p) { return shownUnmarked_.contains(p.key); });
+    for (const PendingReminder& p : std::as_const(pending)) sink.addReminder(p.entry, true);
+    if (!pending.isEmpty()) {
+        // On screen first; marked fired in the same step; the sound last, so
+        // nothing the sound does can lose a reminder.
         sink.showReminders();
+        if (db) {
+            Transaction t(*db);
+            SqlQuery u(db);
+            bool allMarked = true;
+            QVector<bool> marked(pending.size(), true);
+            for (qsizetype i = 0; i < pending.size(); ++i) {
+                const PendingReminder& p = pending[i];
+                if (!p.needsMark) continue;
+                // Table and key column are the poller's own names, never data.
+                const QString mark = QStringLiteral("update %1 set gqwtx=1 where %2=?").arg(p.table, p.keyColumn);
+                marked[i] = RunSql(u, mark, {p.keyValue});
+                if (!marked[i]) {
+                    allMarked = false;
+                    qCWarning(lcSql) << "reminder row could not be marked fired in" << p.table;
+                }
+            }
+            const bool committed = t.isActive() ? t.commit() : allMarked;
+            for (qsizetype i = 0; i < pending.size(); ++i)
+                if (pending[i].needsMark && !(marked[i] && committed)) shownUnmarked_.insert(pending[i].key);
+        }
+        sink.PlayReminderSound();
     }
     sink.setReminderCaption(QString::number(sink.reminderCount()) + QStringLiteral(" 个提醒"));
 }
@@ -191,7 +195,7 @@ int ReminderPoller::PollReminders()
     const QDateTime now = Clock::now();
     const QString nextMinute = minuteText(now.addSecs(60));
     const QString thisMinute = minuteText(now);
-    QVector<ReminderEntry> fired;
+    QVector<PendingReminder> fired;
 
     // Task reminder occurrences.
     fire(*db,
@@ -252,7 +256,7 @@ int ReminderPoller::PollReminders()
           }},
          fired);
 
-    handOff(*sink, fired);
+    handOff(*sink, db, fired);
     busy_ = false;
     return int(fired.size());
 }
@@ -272,7 +276,7 @@ int ReminderPoller::PollMemos()
     busy_ = true;
     const QString nextMinute = minuteText(now.addSecs(60));
     const QString timeOfDay = now.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
-    QVector<ReminderEntry> fired;
+    QVector<PendingReminder> fired;
 
     // One-time memo reminders: one due this minute fires whatever its flag,
     // one due earlier when it has not fired yet.
@@ -300,14 +304,18 @@ int ReminderPoller::PollMemos()
                     RunSql(u, QStringLiteral("update newnote set gqwtx=1 where keyid=?"), {key});
                 if (!q.toBool(QStringLiteral("fires")) || !RunSql(u, MemoIntervalRowSql, {key}) || u.eof())
                     continue;
-                fired.append(rowEntry(u, QStringLiteral("nodetitle"), thisMinute, 3, QStringLiteral("keyid"), TIQMemo));
+                PendingReminder p;
+                p.entry = rowEntry(u, QStringLiteral("nodetitle"), thisMinute, 3, QStringLiteral("keyid"), TIQMemo);
+                p.needsMark = false; // marked above: interval memos fire by their interval
+                p.key = db->path() + QStringLiteral(":newnote-interval:") + key.toString() + QLatin1Char(':') + thisMinute;
+                fired.append(std::move(p));
             }
         }
         q.close();
         if (t.isActive()) t.commit();
     }
 
-    handOff(*sink, fired);
+    handOff(*sink, db, fired);
     busy_ = false;
     return int(fired.size());
 }
@@ -391,8 +399,8 @@ int ReminderPoller::CheckBirthdays()
     if (!found.isEmpty()) {
         if (ReminderSink* sink = sink_ ? sink_() : nullptr) {
             for (const ReminderEntry& e : found) sink->addReminder(e, false);
-            sink->PlayReminderSound();
             sink->showReminders();
+            sink->PlayReminderSound();
         }
     }
     busy_ = false;

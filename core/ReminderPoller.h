@@ -9,9 +9,11 @@
 // - The memo poll (every 15 s, one pass per new minute): one-time memo
 //   reminders and interval memo reminders (newnote).
 //
-// Every due test works to the minute. A row is read and marked fired in one
-// transaction, so it fires once; a row whose mark cannot be written is still
-// shown, once per run. One bad row never stops the rows after it.
+// Every due test works to the minute. A row is marked fired in the same step
+// that puts its entry on screen (before the sound plays), so it fires once,
+// and a failure before it is on screen shows it again at the next poll or
+// start; a row whose mark cannot be written is still shown, once per run.
+// One bad row never stops the rows after it.
 //
 // The poller knows no window: it hands its entries to a ReminderSink, which
 // it asks for only when an account is open.
@@ -20,6 +22,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <functional>
 
@@ -88,10 +91,20 @@ public:
 
 private:
     struct Step;
+    // A due row read by a step, not yet marked fired.
+    struct PendingReminder {
+        ReminderEntry entry;
+        QString table, keyColumn;
+        QVariant keyValue;
+        bool needsMark = true; // gqwtx is still 0
+        QString key;           // "file:table:key:due"
+    };
     Database* connection() const;
-    // Runs one step: reads its rows, marks each fired and collects entries.
-    void fire(Database& db, const Step& step, QVector<ReminderEntry>& out);
-    void handOff(ReminderSink& sink, const QVector<ReminderEntry>& entries);
+    // Runs one step: reads its due rows into out (nothing is marked yet).
+    void fire(Database& db, const Step& step, QVector<PendingReminder>& out);
+    // Puts the entries on screen, marks their rows fired in the same step,
+    // then plays the sound and sets the caption.
+    void handOff(ReminderSink& sink, Database* db, QVector<PendingReminder>& pending);
 
     std::function<ReminderSink*()> sink_;
     std::function<Database*()> db_;

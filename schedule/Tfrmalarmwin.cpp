@@ -1,5 +1,6 @@
 #include "schedule/Tfrmalarmwin.h"
 
+#include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -117,7 +118,20 @@ Tfrmalarmwin::Tfrmalarmwin(QWidget* parent) : QWidget(parent, Qt::Window)
 
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &Tfrmalarmwin::Timer1Timer);
+    // Entries belong to the account that fired them: they go with it, so none
+    // ever opens or completes a record of the next account.
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &Tfrmalarmwin::dropAccountEntries);
     updateButtons();
+}
+
+void Tfrmalarmwin::dropAccountEntries()
+{
+    Timer1.stop();
+    player_.stop();
+    model_->clear();
+    SoundPath.clear();
+    setReminderCaption(QStringLiteral("0 个提醒"));
+    hide();
 }
 
 Tfrmalarmwin::~Tfrmalarmwin() { Timer1.stop(); }
