@@ -90,8 +90,10 @@ void RestoreAccountCommand(QWidget* parent, AccountUi& ui)
     Tfrmhfdb::shared()->run(parent, ui);
 }
 
-void CompactAccountCommand()
+bool CompactAccountCommand(QWidget* parent)
 {
-    if (!accountIsOpen()) return;
-    Backup::Compact();
+    if (!accountIsOpen()) return false;
+    if (Backup::Compact()) return true;
+    MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样。请检查磁盘空间后再试。"));
+    return false;
 }

@@ -22,8 +22,9 @@ QString ProposedManualBackupName();
 // Opening the restored account goes through AccountService::OpenAccount with ui.
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui);
 
-// 压缩数据: compacts the open account file; reports nothing.
-void CompactAccountCommand();
+// 压缩数据: compacts the open account file. Success goes unsaid; a failure
+// (the file is then as it was) is said in a message. True when compacted.
+bool CompactAccountCommand(QWidget* parent);
 
 // The file dialogs of these commands; tests put their own in place.
 // Each returns the chosen path, or an empty text on Cancel.

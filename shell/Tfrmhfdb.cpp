@@ -133,6 +133,7 @@ void Tfrmhfdb::restoreFrom(const QString& path)
     if (answer != QMessageBox::Ok || !ui_) return;
     switch (Backup::RestoreFrom(path, *ui_)) {
     case Backup::RestoreResult::Restored:
+        MsgBox::info(this, QStringLiteral("数据恢复完成！"));
         break;
     case Backup::RestoreResult::SameFile:
         MsgBox::warn(this, kOpenAlready);
