@@ -10,6 +10,7 @@
 #include "platform/AppDir.h"
 #include "platform/DebugLog.h"
 #include "platform/IniFile.h"
+#include "platform/MsgBox.h"
 #include "platform/TempDir.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ProgramSettings.h"
@@ -17,6 +18,8 @@
 #include "shell/Tfrmnewdataform.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSocketNotifier>
@@ -53,6 +56,33 @@ void installTerminateHandler(QApplication& app)
 }
 } // namespace
 
+QString StartupLockFailedText(const QString& dataFolder)
+{
+    return QStringLiteral("墨舟无法在数据文件夹中写入文件：\n%1\n\n请检查磁盘是否已满、该文件夹是否可写，然后再启动墨舟。")
+        .arg(QDir::toNativeSeparators(dataFolder));
+}
+
+bool PassInstanceGuard(InstanceGuard& guard, int& exitCode)
+{
+    QString why;
+    switch (guard.take(&why)) {
+    case InstanceGuard::Result::Acquired:
+        return true;
+    case InstanceGuard::Result::Held:
+        InstanceGuard::sendToggleRequest();
+        exitCode = 0;
+        return false;
+    case InstanceGuard::Result::Failed:
+        break;
+    }
+    // Not another copy: the data folder refuses the lock file, and with it
+    // the settings and the accounts.
+    qWarning().noquote() << "instance guard: cannot make" << InstanceGuard::lockFilePath() << why;
+    MsgBox::error(nullptr, StartupLockFailedText(AppDir()));
+    exitCode = 1;
+    return false;
+}
+
 int RunQuillmarch(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -72,10 +102,8 @@ int RunQuillmarch(int argc, char** argv)
         minimizeAfterAutoStart = ini.readBool(QStringLiteral("SYS"), QStringLiteral("AutStMin"), true);
     }
     InstanceGuard guard;
-    if (!several && !guard.acquire()) {
-        InstanceGuard::sendToggleRequest();
-        return 0;
-    }
+    int guardExit = 0;
+    if (!several && !PassInstanceGuard(guard, guardExit)) return guardExit;
     const QString startParam = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
     const bool autoStart = startParam == QLatin1String("start");
 
@@ -96,6 +124,7 @@ int RunQuillmarch(int argc, char** argv)
     if (!last.isEmpty() && QFileInfo::exists(last)) {
         if (autoStart && minimizeAfterAutoStart) {
             main.OpenAccount(last, true);
+            main.showAfterAutoStart();
         } else if (main.OpenAccount(last, false)) {
             main.showMain();
         } else {
