@@ -1,5 +1,7 @@
 #include "shell/TForm6.h"
 
+#include "core/ChangeNotices.h"
+
 #include "core/AccountState.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
@@ -106,6 +108,7 @@ TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window)
     // connection moves to another account or closes.
     if (TCustomerData* data = TCustomerData::instance())
         connect(data, &TCustomerData::connectionChanged, this, &TForm6::clearResults);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &TForm6::clearResults);
 }
 
 TForm6::~TForm6() = default;

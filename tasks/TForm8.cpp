@@ -160,6 +160,10 @@ TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Window)
 
 TForm8::~TForm8()
 {
+    // The children outlive this part of the window: a box losing its focus
+    // while they are destroyed must not reach the editor's slots any more.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+    ready_ = false;
     EditorRegistry::remove(this);
     if (loop_) loop_->exit(result_);
 }
@@ -1099,6 +1103,14 @@ bool TForm8::saveRecord()
         return true;
     }
     return SaveTask();
+}
+
+void TForm8::leaveAccount()
+{
+    if (modified_ && !Edit1->text().trimmed().isEmpty()) SaveTask();
+    skipCloseQuestion_ = true;
+    modified_ = false;
+    close();
 }
 
 QString TForm8::editorCaption() const

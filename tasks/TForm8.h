@@ -90,6 +90,8 @@ public:
     QWidget* editorWindow() override { return this; }
     bool isModified() const override { return modified_; }
     bool saveRecord() override;
+    // Saves a task with a subject, then closes without a question.
+    void leaveAccount() override;
     QString editorCaption() const override;
 
     // ---- Commands ----------------------------------------------------------
