@@ -1,6 +1,7 @@
 #include "shell/Tfrmmain.h"
 
 #include "core/AccountState.h"
+#include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
 #include "core/FileRoutines.h"
 #include "core/TCustomerData.h"
@@ -8,6 +9,7 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeWrite.h"
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
 #include "shell/ModuleRegistry.h"
@@ -43,12 +45,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QStandardPaths>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindowStateChangeEvent>
 
@@ -104,10 +109,12 @@ Tfrmmain* Tfrmmain::instance() { return g_main; }
 void Tfrmmain::prepareFolders()
 {
     const QString app = AppDir();
-    for (const char* sub : {"res/image/", "res/style/", "data/backup/", "res/skins/", "template.files/"})
+    for (const char* sub : {"res/image/", "res/style/", "res/skins/", "template.files/"})
         QDir().mkpath(app + QLatin1String(sub));
+    // The user's data and its copies are the user's alone.
+    SafeWrite::makeFolder(app + QStringLiteral("data/backup/"));
     TempDir();
-    QDir().mkpath(Settings().BackupDir);
+    SafeWrite::makeFolder(Settings().BackupDir);
     // Calendar-type icons, written again at every start until they exist.
     const QDir styles(QStringLiteral(":/style"));
     for (const QString& f : styles.entryList(QDir::Files)) {
@@ -143,7 +150,15 @@ void Tfrmmain::FormCreate()
     client_->addWidget(emptyClient_);
     layout->addWidget(navScroll_);
     layout->addWidget(client_, 1);
-    setCentralWidget(central);
+    // While the window is locked its content is never shown: the locked
+    // panel takes the whole window until the password is given.
+    mainArea_ = central;
+    buildLockPanel();
+    outer_ = new QStackedWidget(this);
+    outer_->addWidget(mainArea_);
+    outer_->addWidget(lockPanel_);
+    outer_->setCurrentWidget(mainArea_);
+    setCentralWidget(outer_);
     buildStatusLine();
 
     // Navigation buttons: visibility, order.
@@ -173,8 +188,26 @@ void Tfrmmain::FormCreate()
         else if (list == 1) Tasks::LoadTimeFilter();
         else if (list == 2) Tasks::LoadEnergyFilter();
     });
-    Tfrmsetdate::beforePowerAction = [this] { return FormCloseQuery(); };
+    // Timed shutdown: pending work is saved before the system is asked; the
+    // account closes only once the system accepted the request.
+    Tfrmsetdate::beforePowerAction = [this] { return SavePendingWork(); };
+    Tfrmsetdate::afterPowerAccepted = [this] { quitAfterSaving(); };
     GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
+    // The views hold rows of the open account: they go before it closes, and
+    // the one on show comes back, loaded from the next account.
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
+        reopenView_ = -1;
+        for (size_t k = 0; k < views_.size(); ++k)
+            if (views_[k] && views_[k] == visibleView()) reopenView_ = int(k);
+        FreeModuleViews();
+    });
+    connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, [this] {
+        const int kind = reopenView_;
+        reopenView_ = -1;
+        if (kind < 0 || !Account().AccountOpen) return;
+        for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(int(kNav[i].kind) == kind);
+        showView(ViewKind(kind));
+    });
     if (TForm1* f = TForm1::instance()) {
         connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);
         connect(f, &TForm1::trayRightClicked, this, &Tfrmmain::onTrayRightClick);
@@ -199,7 +232,7 @@ void Tfrmmain::buildMenus()
     fileMenu_->addSeparator();
     backup_ = fileMenu_->addAction(QStringLiteral("备份数据库"), this, [this] { BackupAccountCommand(this); });
     restore_ = fileMenu_->addAction(QStringLiteral("恢复数据库"), this, [this] { RestoreAccountCommand(this, *this); });
-    fileMenu_->addAction(QStringLiteral("压缩数据"), this, [] { CompactAccountCommand(); });
+    fileMenu_->addAction(QStringLiteral("压缩数据"), this, [this] { CompactAccountCommand(this); });
     fileMenu_->addSeparator();
     QAction* refresh = fileMenu_->addAction(QStringLiteral("刷新数据"), this, [this] {
         if (!Account().AccountOpen) return;
@@ -317,7 +350,7 @@ void Tfrmmain::buildMenus()
     trayLock_->setShortcutContext(Qt::WidgetShortcut);
     icoPopupMenu_->addAction(QStringLiteral("打开主窗口"), this, [this] {
         if (Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty() && !isShowing()) {
-            if (!AskAccountPassword(nullptr)) return;
+            if (!unlockWithPassword()) return;
             showMain();
             showMaximized();
             return;
@@ -336,7 +369,7 @@ void Tfrmmain::buildMenus()
             if (OpenAccount(path, false)) showMain();
             return;
         }
-        if (AskAccountPassword(nullptr)) {
+        if (unlockWithPassword()) {
             showMain();
             showMaximized();
         }
@@ -426,7 +459,33 @@ void Tfrmmain::setStartCaption() { setWindowTitle(QStringLiteral("墨舟 专业�
 
 void Tfrmmain::closeMainWindow() { hideMain(); }
 
-void Tfrmmain::accountConnected() { updateAccountCommands(); }
+void Tfrmmain::accountConnected()
+{
+    updateAccountCommands();
+    if (TCustomerData* d = TCustomerData::instance()) {
+        connect(d, &TCustomerData::autoBackupFailed, this, &Tfrmmain::onAutoBackupFailed, Qt::UniqueConnection);
+        connect(d, &TCustomerData::autoBackupMade, this, &Tfrmmain::onAutoBackupMade, Qt::UniqueConnection);
+    }
+}
+
+void Tfrmmain::onAutoBackupFailed(const QString& folder, const QString&)
+{
+    const QString text = QStringLiteral("自动备份失败：无法写入备份文件夹“%1”（磁盘已满或没有写入权限），原有的备份都已保留。")
+                             .arg(QDir::toNativeSeparators(folder));
+    statusBar()->showMessage(text);
+    backupFailureOnStatusLine_ = true;
+    if (backupFailureBoxShown_) return;
+    backupFailureBoxShown_ = true;
+    // After the timer's tick is over, so the backup never waits for the box.
+    QTimer::singleShot(0, this, [this, text] { MsgBox::warn(isShowing() ? this : nullptr, text); });
+}
+
+void Tfrmmain::onAutoBackupMade()
+{
+    if (!backupFailureOnStatusLine_) return;
+    backupFailureOnStatusLine_ = false;
+    statusBar()->clearMessage();
+}
 
 void Tfrmmain::freeCollector() {}
 
@@ -434,6 +493,10 @@ void Tfrmmain::showStartupCollector() {}
 
 void Tfrmmain::accountOpened()
 {
+    // An account opened silently behind its password stays locked; any other
+    // open was unlocked by its own password prompt.
+    if (lockedWithPassword()) lockContent();
+    else unlockContent();
     updateAccountCommands();
     CheckBirthdays();
 }
@@ -687,7 +750,7 @@ void Tfrmmain::HandleHotKey(int id)
     if (id == HotKeyShowHide) return; // the collectors come with the in-basket
     const bool showing = isShowing();
     if (!acc.AccountPasswordDigest.isEmpty() && !showing && acc.WindowLocked) {
-        if (!AskAccountPassword(nullptr)) return;
+        if (!unlockWithPassword()) return;
         showAfterHotKey();
         return;
     }
@@ -712,16 +775,96 @@ void Tfrmmain::showMain()
 
 void Tfrmmain::hideMain()
 {
+    // A window locked with the account password shows nothing of the account
+    // from here on, wherever it is shown again from.
+    if (lockedWithPassword()) lockContent();
     // Without a tray the window only minimises, so the program stays reachable.
     if (TForm1::instance() && TForm1::instance()->hasTray()) hide();
     else showMinimized();
+}
+
+bool Tfrmmain::lockedWithPassword() const
+{
+    return Account().AccountOpen && Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty();
+}
+
+void Tfrmmain::buildLockPanel()
+{
+    lockPanel_ = new QWidget(this);
+    lockPanel_->setObjectName(QStringLiteral("lockPanel"));
+    auto* label = new QLabel(QStringLiteral("墨舟已锁定，输入账户密码后才能使用。"), lockPanel_);
+    label->setAlignment(Qt::AlignCenter);
+    auto* unlock = new QPushButton(QStringLiteral("解锁..."), lockPanel_);
+    unlock->setObjectName(QStringLiteral("unlockButton"));
+    connect(unlock, &QPushButton::clicked, this, [this] {
+        if (unlockWithPassword()) showMain();
+    });
+    auto* layout = new QVBoxLayout(lockPanel_);
+    layout->addStretch(1);
+    layout->addWidget(label);
+    layout->addWidget(unlock, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+}
+
+void Tfrmmain::lockContent()
+{
+    if (contentLocked_) return;
+    contentLocked_ = true;
+    outer_->setCurrentWidget(lockPanel_);
+    menuBar()->setEnabled(false);
+    menuBar()->hide();
+    statusBar()->hide();
+    dispatcher_->setSuspended(true);
+}
+
+void Tfrmmain::unlockContent()
+{
+    if (!contentLocked_) return;
+    contentLocked_ = false;
+    outer_->setCurrentWidget(mainArea_);
+    menuBar()->setEnabled(true);
+    menuBar()->show();
+    statusBar()->show();
+    dispatcher_->setSuspended(false);
+}
+
+bool Tfrmmain::unlockWithPassword()
+{
+    if (!AskAccountPassword(nullptr)) return false;
+    unlockContent();
+    return true;
+}
+
+void Tfrmmain::askUnlockOnShow()
+{
+    if (!contentLocked_ || unlockAsking_ || !isVisible() || isMinimized()) return;
+    if (!lockedWithPassword()) {
+        unlockContent();
+        return;
+    }
+    unlockAsking_ = true;
+    const bool unlocked = unlockWithPassword();
+    unlockAsking_ = false;
+    // Cancel or a wrong password: the window goes back behind its lock.
+    if (!unlocked) hideMain();
+}
+
+void Tfrmmain::showAfterAutoStart()
+{
+    // Hidden in the tray; without a tray the window is there, minimised (and
+    // locked when the account has a password), so the program stays reachable.
+    if (TForm1::instance() && TForm1::instance()->hasTray()) {
+        if (lockedWithPassword()) lockContent();
+        return;
+    }
+    hideMain();
 }
 
 void Tfrmmain::ToggleMainWindow()
 {
     const bool locked = Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty();
     if (locked && !isShowing()) {
-        if (!AskAccountPassword(nullptr)) return;
+        if (!unlockWithPassword()) return;
         showMain();
         return;
     }
@@ -735,6 +878,7 @@ void Tfrmmain::ToggleMainWindow()
 void Tfrmmain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (contentLocked_) QTimer::singleShot(0, this, &Tfrmmain::askUnlockOnShow);
     if (!wasShownOnce_ && Account().AccountOpen && !visibleView()) {
         wasShownOnce_ = true;
         toolbar01Click(nullptr);
@@ -746,6 +890,12 @@ void Tfrmmain::showEvent(QShowEvent* event)
 void Tfrmmain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        // Minimised while locked: the content goes behind the lock; brought
+        // back (from the taskbar or the window manager): the password first.
+        if (isMinimized() && lockedWithPassword()) lockContent();
+        else if (!isMinimized() && contentLocked_) QTimer::singleShot(0, this, &Tfrmmain::askUnlockOnShow);
+    }
     if (event->type() == QEvent::WindowStateChange && isMinimized()) updateCheck_->startDelayedCheck();
     if (event->type() == QEvent::WindowStateChange && isMinimized() && Settings().MinimizeToTray && TForm1::instance() &&
         TForm1::instance()->hasTray()) {
@@ -768,7 +918,7 @@ void Tfrmmain::onTrayLeftClick()
         return;
     }
     if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !isShowing()) {
-        if (!AskAccountPassword(nullptr)) return;
+        if (!unlockWithPassword()) return;
         showMain();
         showMaximized();
         return;
@@ -794,6 +944,18 @@ void Tfrmmain::quitProgram()
 {
     if (closing_) return;
     if (!FormCloseQuery()) return;
+    finishQuit();
+}
+
+void Tfrmmain::quitAfterSaving()
+{
+    if (closing_) return;
+    ReleaseAccount();
+    finishQuit();
+}
+
+void Tfrmmain::finishQuit()
+{
     closeConfirmed_ = true;
     closing_ = true;
     hide();
@@ -830,20 +992,14 @@ void Tfrmmain::saveWindowLayout()
     }
 }
 
-bool Tfrmmain::FormCloseQuery()
+bool Tfrmmain::SavePendingWork()
 {
-    ticker_->setRunning(false);
     // Editors with unsaved work, in the order they were opened.
     for (RecordEditor* e : EditorRegistry::editors()) {
         if (!e->isModified()) continue;
         const auto answer = MsgBox::askYesNoCancel(this, QStringLiteral("是否保存资料：") + e->editorCaption() + QStringLiteral("?"));
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !e->saveRecord())) {
-            ticker_->setRunning(Settings().ShowStatusInfo);
-            return false;
-        }
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !e->saveRecord())) return false;
     }
-    for (RecordEditor* e : EditorRegistry::editors()) e->discardWork();
-
     // The views save their layout and pending work while the account is still open.
     for (const auto& v : views_) {
         if (!v) continue;
@@ -853,6 +1009,20 @@ bool Tfrmmain::FormCloseQuery()
         }
     }
     saveWindowLayout();
+    return true;
+}
+
+bool Tfrmmain::FormCloseQuery()
+{
+    if (!SavePendingWork()) return false;
+    ReleaseAccount();
+    return true;
+}
+
+void Tfrmmain::ReleaseAccount()
+{
+    ticker_->setRunning(false);
+    for (RecordEditor* e : EditorRegistry::editors()) e->discardWork();
     FreeModuleViews();
     if (TCustomerData* d = TCustomerData::instance()) d->dbConnection.close();
 
@@ -861,5 +1031,4 @@ bool Tfrmmain::FormCloseQuery()
     DeleteFolderTree(AppDir() + QStringLiteral("template.files/"));
     for (const char* f : {"pretemplate.htm", "pretemphtml.htm", "pretemphtml.img", "template1.htm", "template.htm"})
         removeIfExists(AppDir() + QLatin1String(f));
-    return true;
 }

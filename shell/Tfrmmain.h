@@ -85,8 +85,20 @@ public:
     // Shown on the screen: visible and not minimised.
     bool isShowing() const { return isVisible() && !isMinimized(); }
     void ToggleMainWindow();
+    // After a start by auto-start: hidden in the tray, or minimised where
+    // there is none.
+    void showAfterAutoStart();
+    // The window shows the locked panel instead of its content.
+    bool isContentLocked() const { return contentLocked_; }
+    QWidget* lockPanel() const { return lockPanel_; }
+    QWidget* mainArea() const { return mainArea_; }
     // Closes everything and ends the program (File › 退出, tray 退出).
     void quitProgram();
+    // Ends the program after SavePendingWork() already ran (the session is ending).
+    void quitAfterSaving();
+    // Saves what editors and views hold while the account stays open; false
+    // when the user cancelled at an editor's question.
+    bool SavePendingWork();
 
     // The menus, for modules that add their commands.
     QMenu* fileMenu() const { return fileMenu_; }
@@ -115,10 +127,16 @@ private:
     void updateViewCommands(ViewKind kind);
     // The closing steps; false when the user cancelled at an editor question.
     bool FormCloseQuery();
+    // The views, the account connection and the working files go.
+    void ReleaseAccount();
+    void finishQuit();
     void runViewCommand(ViewCommand command);
     void onTrayLeftClick();
     void onTrayRightClick();
     void saveWindowLayout();
+    // A background backup failed: the status line says so, and a box once a run.
+    void onAutoBackupFailed(const QString& folder, const QString& why);
+    void onAutoBackupMade();
 
     std::array<QPointer<ModuleView>, size_t(ViewKind::Count)> views_{};
     std::array<QToolButton*, 8> navButtons_{};
@@ -143,6 +161,19 @@ private:
     UpdateCheck* updateCheck_ = nullptr;
     ShortcutDispatcher* dispatcher_ = nullptr;
     void hideToTray();
+    bool lockedWithPassword() const;
+    void buildLockPanel();
+    void lockContent();
+    void unlockContent();
+    // Asks the account password; the content shows again after the right one.
+    bool unlockWithPassword();
+    // Shown (restored) while locked: asks the password, else back behind the lock.
+    void askUnlockOnShow();
+    QStackedWidget* outer_ = nullptr;
+    QWidget* mainArea_ = nullptr;
+    QWidget* lockPanel_ = nullptr;
+    bool contentLocked_ = false;
+    bool unlockAsking_ = false;
     void showAfterHotKey();
     QMenu* icoPopupMenu_ = nullptr;
     QMenu* trayLoginMenu_ = nullptr;
@@ -158,4 +189,7 @@ private:
     bool closing_ = false;
     bool closeConfirmed_ = false;
     bool wasShownOnce_ = false;
+    bool backupFailureBoxShown_ = false;
+    int reopenView_ = -1; // the view on show when the account closed
+    bool backupFailureOnStatusLine_ = false;
 };

@@ -455,7 +455,8 @@ void TaskDetailsPanel::clearDetails()
 void TaskDetailsPanel::ShowTaskDetails(int id)
 {
     if (id < 0) return;
-    if (modified_) SaveDetails();
+    // An edit that cannot be stored keeps its task on show.
+    if (modified_ && !SaveDetails() && shownId_ != id) return;
 
     const std::optional<TaskDetails> d = Db().isOpen() ? TaskDetailsStore(Db()).load(id) : std::nullopt;
     if (!d) {
@@ -491,9 +492,9 @@ void TaskDetailsPanel::ShowTaskDetails(int id)
     updateCommands();
 }
 
-void TaskDetailsPanel::SaveDetails()
+bool TaskDetailsPanel::SaveDetails()
 {
-    if (!shownId_ || !modified_) return;
+    if (!shownId_ || !modified_) return true;
     const int id = shownId_;
     TaskDetailsEdit edit;
     edit.subject = Edit1_->text().trimmed();
@@ -509,15 +510,25 @@ void TaskDetailsPanel::SaveDetails()
     edit.hasAttachments = fileListView_->count() > 0;
     edit.delegateCount = delegates_->rowCount();
     // Cleared first: the refresh below may show another task here.
+    const bool progressWasTouched = progressTouched_;
     modified_ = false;
     progressTouched_ = false;
-    if (!Db().isOpen() || !TaskDetailsStore(Db()).save(id, edit)) return;
+    if (!Db().isOpen() || !TaskDetailsStore(Db()).save(id, edit)) {
+        // The edit stays in the panel until a save succeeds.
+        if (shownId_ == id) {
+            modified_ = true;
+            progressTouched_ = progressWasTouched;
+        }
+        MsgBox::warn(this, QStringLiteral("保存失败！任务详情未能写入账户（磁盘已满或文件不可写），修改仍保留在面板中。"));
+        return false;
+    }
     if (shownId_ == id) {
         loadedStatus_ = edit.status;
         loadedStart_ = edit.start;
         loadedDue_ = edit.due;
     }
     if (refreshTask) refreshTask(id);
+    return true;
 }
 
 void TaskDetailsPanel::progressClicked(int p)

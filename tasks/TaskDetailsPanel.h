@@ -40,7 +40,8 @@ public:
     // 0 (group rows) are ignored. A task that does not exist shows nothing.
     void ShowTaskDetails(int id);
     // Stores pending edits of the task shown.
-    void SaveDetails();
+    // False (and a message; the edit kept) when the account refused it.
+    bool SaveDetails();
     // Shows nothing (pending edits are dropped).
     void clearDetails();
     // The task shown; 0 for none.
