@@ -5,8 +5,8 @@
 //
 // Every copy is taken from the live database through a connection of its
 // own (sqlcipher_export inside one read transaction), written under a
-// temporary name beside the target, proved to open with DbPassword() and
-// only then renamed into place. A file that is open for writing is never
+// temporary name beside the target with the key the account has, proved to
+// open with that key and only then renamed into place. A file that is open for writing is never
 // copied byte by byte.
 #include <QDateTime>
 #include <QString>
@@ -65,9 +65,10 @@ public:
     static int RemoveStaleParts(const QString& dir, const QString& accountFileName, int olderThanSeconds = 600);
 
     // Whether path is an account database of this program: it opens with
-    // DbPassword(), passes SQLite's quick check and holds every table an
-    // account has (RequiredAccountTables()). False for a blank or missing path.
-    static bool TestOpenBackup(const QString& path);
+    // key (DbPassword() when empty), passes SQLite's quick check and holds
+    // every table an account has (RequiredAccountTables()). False for a blank
+    // or missing path.
+    static bool TestOpenBackup(const QString& path, const QByteArray& key = QByteArray());
     // The tables of the built-in template that every account holds (lower
     // case; those the upgrade adds to older files left out).
     static QStringList RequiredAccountTables();
@@ -86,7 +87,9 @@ public:
     // Restores the account file from path: keeps a copy of the current
     // account in the backup folder, closes the connection, puts the copy in
     // place and opens it through AccountService::OpenAccount(path, false, ui).
-    static RestoreResult RestoreFrom(const QString& path, AccountUi& ui);
+    // A copy keyed with its password is read with password (the one the
+    // user gave for it), which then opens the restored account.
+    static RestoreResult RestoreFrom(const QString& path, AccountUi& ui, const QString& password = QString());
     // The copy of the current account that the last restore kept.
     static QString LastRestoreKeptCopy();
 

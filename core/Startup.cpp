@@ -123,6 +123,8 @@ int RunQuillmarch(int argc, char** argv)
     const QString last = Account().CurrentDbFile;
     if (!last.isEmpty() && QFileInfo::exists(last)) {
         if (autoStart && minimizeAfterAutoStart) {
+            // An account that waits for its password stays closed; the tray's
+            // 登陆 opens it. Without a tray the window is there, minimised.
             main.OpenAccount(last, true);
             main.showAfterAutoStart();
         } else if (main.OpenAccount(last, false)) {
