@@ -1,9 +1,11 @@
 #pragma once
 // Entry points of the schedule folder: the schedule item editor, the
 // calendar types, the reminder pop-up and its polls, the reminder action
-// dialog and the default reminder sounds. Other folders include this
-// header, never the schedule windows.
+// dialog, the default reminder sounds and the mini month calendar that other
+// views place above their lists. Other folders include this header, never
+// the schedule windows.
 #include "core/Attachments.h"
+#include "schedule/TMyCalendar.h"
 
 #include <QDateTime>
 #include <QList>
