@@ -42,6 +42,7 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -192,8 +193,21 @@ TrcForm8::TrcForm8(QWidget* parent) : QWidget(parent, Qt::Window)
     EditorRegistry::add(this);
 
     ChangeNotices* hub = ChangeNotices::instance();
-    connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64, ChangeKind) {
-        if (kind == RecordKind::CalendarType) fillTypes();
+    connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
+        if (kind == RecordKind::CalendarType) {
+            fillTypes();
+            return;
+        }
+        // The item shown changed elsewhere: shown anew while nothing here
+        // is unsaved (what the user typed is never replaced).
+        if (saving_ || modified_ || change != ChangeKind::Updated || !isVisible()) return;
+        const bool series = kind == RecordKind::ScheduleItem && !curid_.isEmpty() && id == curid_.toLongLong();
+        const bool alone = kind == RecordKind::ScheduleOccurrence && singleOccurrence_ && id == occurrenceId_;
+        if (!series && !alone) return;
+        const bool hidden = !PageControl3->isTabVisible(1);
+        OpenScheduleItem(series ? curid_ : QStringLiteral("-1"), QString::number(occurrenceId_));
+        if (hidden) hideRecurrencePage();
+        modified_ = false;
     });
     // The account goes: what the user typed is saved into it first (a
     // blank subject is dropped), and the window closes.
@@ -399,6 +413,8 @@ QWidget* TrcForm8::buildItemPage()
     fileListView = new AttachmentList(page);
     fileListView->setObjectName(QStringLiteral("fileListView"));
     fileListView->setMinimumHeight(60);
+    fileListView->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fileListView->view()->installEventFilter(this);
     addFileButton = new QPushButton(QStringLiteral("添加"), page);
     addFileButton->setObjectName(QStringLiteral("addFileButton"));
     deleteFileButton = new QPushButton(QStringLiteral("删除"), page);
@@ -981,7 +997,11 @@ bool TrcForm8::SaveScheduleItem()
         for (const TDoc& d : fileListView->docs())
             if (d.isStored()) in.copiedAttachments << d.DocId;
 
-    const ScheduleSaveResult res = ScheduleItemStore(Db()).save(in);
+    ScheduleSaveResult res;
+    {
+        QScopedValueRollback guard(saving_, true);
+        res = ScheduleItemStore(Db()).save(in);
+    }
     if (!res.ok) {
         MsgBox::error(this, QStringLiteral("保存失败：") + res.error);
         return false;
@@ -1163,6 +1183,18 @@ QString TrcForm8::editorCaption() const
 }
 
 // ---------------------------------------------------------------- window events
+
+bool TrcForm8::eventFilter(QObject* watched, QEvent* event)
+{
+    // The attachment columns: 文件 takes what 类型 (100) and 添加时间 (130) leave.
+    if (watched == fileListView->view() && event->type() == QEvent::Resize) {
+        QTreeView* v = fileListView->view();
+        v->setColumnWidth(0, std::max(100, v->width() - 240));
+        v->setColumnWidth(1, 100);
+        v->setColumnWidth(2, 130);
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TrcForm8::showEvent(QShowEvent* event)
 {

@@ -173,6 +173,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
@@ -211,6 +212,7 @@ private:
     bool modified_ = false;
     bool ready_ = false;
     bool updating_ = false;
+    bool saving_ = false;
     QString reminderAction_;
     bool flagA_ = true;
     bool flagB_ = true;

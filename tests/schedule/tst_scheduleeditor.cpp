@@ -632,6 +632,32 @@ private Q_SLOTS:
         QCOMPARE(boxes.count(), 0);
     }
 
+    // A change saved elsewhere is shown while nothing here is unsaved; what
+    // the user typed is never replaced.
+    void followsChangesMadeElsewhere()
+    {
+        FixedClock clock(kNow);
+        const ScheduleSaveResult item = addItem("原来的", QDateTime(QDate(2024, 5, 21), QTime(9, 0)));
+        TrcForm8* e = openEditor(QString::number(item.id), "-1");
+        auto saveElsewhere = [&](const QString& subject) {
+            std::optional<ScheduleItemRecord> r = ScheduleItemStore(Db()).loadSeries(item.id);
+            QVERIFY(r);
+            r->subject = subject;
+            ScheduleSaveInput in;
+            in.record = *r;
+            in.seriesId = item.id;
+            QVERIFY(ScheduleItemStore(Db()).save(in).ok);
+        };
+        saveElsewhere("别处改的");
+        QCOMPARE(e->Edit1->text(), QString("别处改的"));
+        QVERIFY(!e->isModified());
+        type(e->taskremark, "我的备注");
+        saveElsewhere("又改了");
+        QCOMPARE(e->Edit1->text(), QString("别处改的"));
+        QCOMPARE(e->taskremark->toPlainText(), QString("我的备注"));
+        QVERIFY(e->isModified());
+    }
+
     // ---------------------------------------------------------------- failure
 
     void failedSaveKeepsEverything()
