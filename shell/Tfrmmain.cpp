@@ -193,6 +193,8 @@ void Tfrmmain::FormCreate()
     Tfrmsetdate::beforePowerAction = [this] { return SavePendingWork(); };
     Tfrmsetdate::afterPowerAccepted = [this] { quitAfterSaving(); };
     GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
+    GlobalSearch::setOpener(SearchTarget::ScheduleOccurrence, [](qint64 id) { OpenScheduleItem(-1, id); });
+    GlobalSearch::setOpener(SearchTarget::ScheduleItem, [](qint64 id) { OpenScheduleItem(id, -1); });
     // The views hold rows of the open account: they go before it closes, and
     // the one on show comes back, loaded from the next account.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
@@ -257,6 +259,9 @@ void Tfrmmain::buildMenus()
     operationMenu_->addAction(QStringLiteral("新建任务"), this, [] {
         if (Account().AccountOpen) Tasks::NewTask();
     })->setShortcut(QKeySequence(QStringLiteral("F11")));
+    operationMenu_->addAction(QStringLiteral("新建日程"), this, [] {
+        if (Account().AccountOpen) NewScheduleItem();
+    })->setShortcut(QKeySequence(QStringLiteral("F12")));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -343,6 +348,11 @@ void Tfrmmain::buildMenus()
         if (Account().AccountOpen) Tasks::NewTask();
     });
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewTask);
+    QAction* trayNewSchedule = new QAction(QStringLiteral("新建日程"), this);
+    connect(trayNewSchedule, &QAction::triggered, this, [] {
+        if (Account().AccountOpen) NewScheduleItem();
+    });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayNewSchedule);
     icoPopupMenu_->insertSeparator(trayToggleMain_);
     trayToggleMain_->setShortcut(QKeySequence(QStringLiteral("Alt+Z")));
     trayLock_->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
