@@ -164,7 +164,7 @@ QVariant TaskRowRules::cellFont(const TTask& task, int column)
     return styled ? QVariant(f) : QVariant();
 }
 
-const QByteArray& TaskRowRules::Comparer::subjectKey(const TTask& t) const
+QByteArray TaskRowRules::Comparer::subjectKey(const TTask& t) const
 {
     auto it = keys_.find(t.Id);
     if (it == keys_.end()) {

@@ -68,7 +68,8 @@ public:
         bool operator()(const TTask& a, const TTask& b) const { return compare(a, b) < 0; }
 
     private:
-        const QByteArray& subjectKey(const TTask& t) const;
+        // By value: the next lookup may grow the hash and move its entries.
+        QByteArray subjectKey(const TTask& t) const;
         int column_;
         Qt::SortOrder order_;
         mutable QHash<int, QByteArray> keys_;

@@ -11,6 +11,7 @@
 #include "tasks/TaskForest.h"
 #include "tasks/TaskRowRules.h"
 #include "tasks/TaskStore.h"
+#include "platform/Gbk.h"
 
 #include <QDir>
 #include <QFile>
@@ -509,6 +510,28 @@ private Q_SLOTS:
         // A true three-way order: ties by id, and each pair answers consistently.
         for (const TTask& a : rows)
             for (const TTask& b : rows) QCOMPARE(cmp.compare(a, b), -cmp.compare(b, a));
+    }
+
+    // Sorting many subjects grows the comparer's key cache while it compares:
+    // each comparison must still read both keys whole (a sanitizer build
+    // reports a key read after the cache moved it).
+    void subjectSortOfManyRows()
+    {
+        QVector<TTask> rows;
+        const QString stems[] = {QStringLiteral("周报"), QStringLiteral("阿姨"), QStringLiteral("张三"), QStringLiteral("Beta"),
+                                 QStringLiteral("alpha"), QStringLiteral("会议")};
+        for (int i = 0; i < 600; ++i) {
+            TTask t = task(i + 1);
+            t.Subject = stems[(i * 7) % 6] + QString::number((i * 37) % 600).rightJustified(3, QLatin1Char('0'));
+            rows << t;
+        }
+        TaskRowRules::Comparer cmp(TaskRowRules::Subject, Qt::AscendingOrder);
+        std::stable_sort(rows.begin(), rows.end(), cmp);
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const int c = Gbk::compareBytes(Gbk::encode(rows[i - 1].Subject.toLower()), Gbk::encode(rows[i].Subject.toLower()));
+            QVERIFY2(c < 0 || (c == 0 && rows[i - 1].Id < rows[i].Id),
+                     qPrintable(rows[i - 1].Subject + QStringLiteral(" / ") + rows[i].Subject));
+        }
     }
 
 private:
