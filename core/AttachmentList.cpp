@@ -145,8 +145,14 @@ bool AttachmentList::applyChanges(int ownerId, int ownerKind)
     }
     if (failed.isEmpty()) return true;
     // The items stay in the list, unstored, so nothing the user added is lost.
-    MsgBox::warn(dialogParent(), QStringLiteral("附件保存失败：%1\n请检查磁盘空间和文件是否可读。").arg(failed.join(QStringLiteral("、"))));
+    warnNotStored(failed);
     return false;
+}
+
+void AttachmentList::warnNotStored(const QStringList& fileNames)
+{
+    if (fileNames.isEmpty()) return;
+    MsgBox::warn(dialogParent(), QStringLiteral("附件保存失败：%1\n请检查磁盘空间和文件是否可读。").arg(fileNames.join(QStringLiteral("、"))));
 }
 
 void AttachmentList::setAutoApply(int ownerId, int ownerKind)

@@ -248,9 +248,17 @@ bool AttachmentStore::Store(TDoc& doc, int ownerId, int ownerKind)
     return true;
 }
 
-void AttachmentStore::StoreAll(QList<TDoc>& docs, int ownerId, int ownerKind)
+QStringList AttachmentStore::StoreAll(QList<TDoc>& docs, int ownerId, int ownerKind)
 {
-    for (TDoc& d : docs) Store(d, ownerId, ownerKind);
+    QStringList failed;
+    for (TDoc& d : docs) {
+        const bool pending = !d.isStored() || d.BlobChanged;
+        if (Store(d, ownerId, ownerKind) || !pending) continue;
+        QString name = d.FilePath;
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        failed << name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    return failed;
 }
 
 bool AttachmentStore::Delete(int docId)

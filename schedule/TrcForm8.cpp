@@ -979,8 +979,9 @@ void TrcForm8::storeAttachments(qint64 id)
         QList<TDoc> added;
         for (const TDoc& d : fileListView->docs())
             if (!d.isStored()) added << d;
-        AttachmentStore::StoreAll(added, int(id), OwnerSchedule);
+        const QStringList failed = AttachmentStore::StoreAll(added, int(id), OwnerSchedule);
         fileListView->load(int(id), OwnerSchedule);
+        fileListView->warnNotStored(failed);
         return;
     }
     fileListView->applyChanges(int(id), OwnerSchedule);
