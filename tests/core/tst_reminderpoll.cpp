@@ -544,7 +544,6 @@ private Q_SLOTS:
         QCOMPARE(asked, 0);
     }
 
-    // Every poll statement reads an index, never the whole table.
     // A row is marked fired in the step that puts its entry on screen, and
     // the sound comes after both: whatever the sound does, the reminder was
     // shown before its row says so.
@@ -602,6 +601,7 @@ private Q_SLOTS:
         QCOMPARE(value("select gqwtx from rwtable where id=?", {row}).toInt(), 1);
     }
 
+    // Every poll statement reads an index, never the whole table.
     void statementsUseIndexes()
     {
         TestAccount acc;

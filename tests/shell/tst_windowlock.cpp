@@ -3,12 +3,14 @@
 // whatever brings it back, the password comes first and nothing of the
 // account is painted before it. Auto-start without a tray shows the window
 // minimised, so the program is reachable.
+#include "support/FakeKeyring.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
+#include "core/RememberedPassword.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "platform/AppDir.h"
@@ -172,6 +174,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, password);
         MsgBoxAnswerer boxes;
+        FakeKeyring keyring;
         TForm1 services;
         QString path;
         {
@@ -179,6 +182,8 @@ private Q_SLOTS:
             if (password) QVERIFY(AccountService::SetAccountPassword("pw"));
             path = made.path();
         }
+        // The password kept in the keyring opens the protected account silently.
+        if (password) RememberedPassword::Remember(path, QStringLiteral("pw"));
         TCustomerData data;
         Tfrmmain w;
         // What start-up does for "start" with [SYS] AutStMin.
