@@ -1,6 +1,7 @@
 #pragma once
 // The web addresses the program opens: installation settings in config.ini
-// [WEB], with our own defaults.
+// [WEB]. None is set by default: a command whose address is empty is not
+// offered (or opens our own help instead), and the update check does nothing.
 #include <QString>
 
 class WebAddresses {
@@ -14,5 +15,5 @@ public:
     static QString updateHost(); // where "soft.txt" and the update list live
     static QString articles();  // folder of the status line's articles
 private:
-    static QString read(const char* key, const char* def);
+    static QString read(const char* key);
 };
