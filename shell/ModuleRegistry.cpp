@@ -1,5 +1,6 @@
 #include "shell/ModuleRegistry.h"
 
+#include "contacts/Contacts.h"
 #include "tasks/Tasks.h"
 
 #include <array>
@@ -44,4 +45,5 @@ void RegisterModuleViews()
     // and one per tool, e.g.
     //   ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
     ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
+    ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
 }

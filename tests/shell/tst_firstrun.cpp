@@ -31,6 +31,7 @@
 #include "shell/UpdateCheck.h"
 #include "tasks/Tasks.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -52,13 +53,6 @@ QAction* menuAction(QMenu* menu, const QString& text)
 {
     for (QAction* a : menu->actions())
         if (a->text() == text) return a;
-    return nullptr;
-}
-
-QMenu* helpSubMenu(QMenu* menu)
-{
-    for (QAction* a : menu->actions())
-        if (a->menu() && a->text() == QStringLiteral("帮助")) return a->menu();
     return nullptr;
 }
 
@@ -232,23 +226,25 @@ private Q_SLOTS:
         QCOMPARE(HelpWindow::shared()->pageTitle(), QStringLiteral("墨舟帮助"));
         QCOMPARE(boxes.count(), 0);
 
-        QVERIFY(w.showView(ViewKind::Task));
-        QWidget* view = w.view(ViewKind::Task);
-        int topics = 0;
-        for (const char* name : {"taskPopupMenu", "PopupMenu1", "reviewPopupMenu"}) {
-            auto* menu = view->findChild<QMenu*>(QLatin1String(name));
-            QVERIFY2(menu, name);
-            QMenu* help = helpSubMenu(menu);
-            QVERIFY2(help, name);
-            for (QAction* a : help->actions()) {
-                HelpWindow::shared()->hide();
-                a->trigger();
-                QVERIFY(HelpWindow::shared()->isVisible());
-                QCOMPARE(HelpWindow::shared()->pageTitle(), a->text());
-                ++topics;
+        // Every 帮助 sub-menu of the built module views opens the page of each
+        // of its topics: the task module's tree, lists and review menus, and
+        // those of every module that is built.
+        int taskMenus = 0;
+        for (int k = 0; k < int(ViewKind::Count); ++k) {
+            if (!ModuleRegistry::has(ViewKind(k)) || !w.showView(ViewKind(k))) continue;
+            const auto menus = w.view(ViewKind(k))->findChildren<QMenu*>(QStringLiteral("helpMenu"));
+            if (ViewKind(k) == ViewKind::Task) taskMenus = int(menus.size());
+            for (QMenu* help : menus) {
+                for (QAction* a : help->actions()) {
+                    if (a->isSeparator()) continue;
+                    HelpWindow::shared()->hide();
+                    a->trigger();
+                    QVERIFY2(HelpWindow::shared()->isVisible(), qPrintable(a->text()));
+                    QCOMPARE(HelpWindow::shared()->pageTitle(), a->text());
+                }
             }
         }
-        QCOMPARE(topics, 8 + 3 + 3);
+        QCOMPARE(taskMenus, 3);
 
         // A topic whose address is set opens that address instead.
         writeIni(QStringLiteral("HelpPages"), QStringLiteral("目标多杈树"), QStringLiteral("https://example.org/tree"));
@@ -274,7 +270,8 @@ private Q_SLOTS:
                 QVERIFY2(files.contains(target), qPrintable(f + QStringLiteral(" → ") + target));
             }
         }
-        for (const char* topic : {"开始使用", "账户和密码", "备份和恢复", "任务模块", "提醒", "锁定和快捷键", "添加附件"})
+        for (const char* topic : {"开始使用", "账户和密码", "备份和恢复", "任务模块", "提醒", "锁定和快捷键", "添加附件",
+                                  "人脉使用帮助"})
             QVERIFY2(!Help::PageForTopic(QString::fromUtf8(topic)).isEmpty(), topic);
     }
 
@@ -332,8 +329,12 @@ private Q_SLOTS:
         TForm6* search = TForm6::shared();
         QVERIFY(search && search->isVisible());
         QVERIFY(centredOn(search, &w));
-        // The kinds of the task module, attachments and labels, all ticked.
-        QCOMPARE(search->checkedKinds(), SearchKind::Task | SearchKind::Attachment | SearchKind::Label);
+        // The kinds of the built modules, attachments and labels, all ticked.
+        const SearchKinds kinds = search->checkedKinds();
+        QVERIFY(kinds.testFlag(SearchKind::Task) && kinds.testFlag(SearchKind::Attachment) && kinds.testFlag(SearchKind::Label));
+        QCOMPARE(kinds.testFlag(SearchKind::Schedule), ModuleRegistry::has(ViewKind::Schedule));
+        QCOMPARE(kinds.testFlag(SearchKind::Memo), ModuleRegistry::has(ViewKind::Memo));
+        QVERIFY(search->CheckBox9->isChecked());
         search->Edit1->setText(QStringLiteral("报告"));
         search->Button1Click();
         QVERIFY(search->results()->rowCount() >= 4);
