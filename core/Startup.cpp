@@ -56,6 +56,7 @@ void installTerminateHandler(QApplication& app)
 int RunQuillmarch(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    installTerminateHandler(app);
     app.setApplicationName(QStringLiteral("quillmarch"));
     app.setApplicationDisplayName(QStringLiteral("墨舟"));
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
@@ -79,7 +80,6 @@ int RunQuillmarch(int argc, char** argv)
     const QString startParam = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
     const bool autoStart = startParam == QLatin1String("start");
 
-    installTerminateHandler(app);
     RegisterModuleViews();
     TForm1 services;
     TCustomerData data;
