@@ -92,6 +92,7 @@ bool SetUpApplication(QApplication& app)
 int RunQuillmarch(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    installTerminateHandler(app);
     if (!SetUpApplication(app)) qWarning("Qt's Chinese translations were not found; standard buttons stay English");
     AppDir();
     DebugLog::install();
@@ -110,7 +111,6 @@ int RunQuillmarch(int argc, char** argv)
     const QString startParam = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
     const bool autoStart = startParam == QLatin1String("start");
 
-    installTerminateHandler(app);
     RegisterModuleViews();
     TForm1 services;
     TCustomerData data;
