@@ -7,6 +7,7 @@
 #include "core/DocPassword.h"
 #include "core/InstallSettings.h"
 #include "core/TCustomerData.h"
+#include "schedule/Schedule.h"
 #include "platform/AppDir.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
@@ -247,7 +248,8 @@ void Tfrmsysset::buildPageTree()
     general->appendRow(node(QStringLiteral("数据备份"), BackupPage));
     general->appendRow(node(QStringLiteral("快捷键"), HotKeys));
     general->appendRow(node(QStringLiteral("安全"), Security));
-    // A module's page is offered only when the module is built.
+    // A module's page is offered only when the module is built; the
+    // schedule's also as soon as its item editor is.
     struct ModuleNode { const char* caption; int page; ViewKind view; };
     static const ModuleNode moduleNodes[] = {
         {"墨舟今日", Today, ViewKind::Today},       {"工作篮", Inbox, ViewKind::Inbox},
@@ -257,7 +259,8 @@ void Tfrmsysset::buildPageTree()
     };
     QStandardItem* modules = node(QStringLiteral("模块"), -1);
     for (const ModuleNode& m : moduleNodes)
-        if (ModuleRegistry::has(m.view)) modules->appendRow(node(QString::fromUtf8(m.caption), m.page));
+        if (ModuleRegistry::has(m.view) || (m.view == ViewKind::Schedule && ScheduleEditorInstalled()))
+            modules->appendRow(node(QString::fromUtf8(m.caption), m.page));
     pageModel_->appendRow(general);
     if (modules->rowCount() > 0) pageModel_->appendRow(modules);
     else delete modules;
