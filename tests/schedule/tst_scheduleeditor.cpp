@@ -648,6 +648,30 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file));  // a linked file stays where it is
     }
 
+    // The occurrence opened stays the one 删除 removes while a save keeps
+    // its row; once a save dropped it, the start-date row takes its place.
+    void deleteAfterSaves()
+    {
+        FixedClock clock(kNow);
+        MsgBoxAnswerer boxes;
+        const ScheduleSaveResult item = addItem("五次", QDateTime(QDate(2024, 5, 21), QTime(9, 0)), 5);
+        QVERIFY(item.ok);
+        TrcForm8* e = openEditor(QString::number(item.id), QString::number(item.rowIds[3]));
+        type(e->Edit1, "五次（改）");
+        e->actSave->trigger();
+        QCOMPARE(e->occurrenceId(), item.rowIds[3]);
+        e->TabSheet2->Edit2->setValue(2);
+        e->actSave->trigger();
+        QCOMPARE(count("select count(*) from rctable where groupid=?", {item.id}), 2);
+        QCOMPARE(e->occurrenceId(), item.rowIds[0]);
+        e->actDelete->trigger();
+        flushDeletes();
+        QCOMPARE(count("select count(*) from rctable where id=?", {item.rowIds[0]}), 0);
+        QCOMPARE(count("select count(*) from rctable where id=?", {item.rowIds[1]}), 1);
+        QCOMPARE(count("select count(*) from rcmytask where id=?", {item.id}), 1);
+        QCOMPARE(boxes.count(), 1);
+    }
+
     // A series opened without an occurrence (an attachment hit) goes whole.
     void deleteSeriesWithoutOccurrence()
     {
