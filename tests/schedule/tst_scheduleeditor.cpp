@@ -686,7 +686,20 @@ private Q_SLOTS:
         // A new item never saved: nothing to delete.
         e = openNew();
         e->actDelete->trigger();
-        QCOMPARE(boxes.count(), 2);
+        flushDeletes();
+        // A new repeating item saved, then deleted in its window, goes whole.
+        e = openNew();
+        type(e->Edit1, "新的");
+        e->isxhalarm->click();
+        e->TabSheet2->dailyRadio->click();
+        e->TabSheet2->Edit2->setValue(3);
+        e->actSave->trigger();
+        QCOMPARE(count("select count(*) from rctable"), 3);
+        e->actDelete->trigger();
+        flushDeletes();
+        QCOMPARE(count("select count(*) from rctable"), 0);
+        QCOMPARE(count("select count(*) from rcmytask"), 0);
+        QCOMPARE(boxes.count(), 3);
     }
 
     // ---------------------------------------------------------------- one occurrence alone
