@@ -3,6 +3,7 @@
 #include <QString>
 
 class InstanceGuard;
+class QApplication;
 
 int RunQuillmarch(int argc, char** argv);
 // The message when the data folder refuses the single-instance lock file.
@@ -12,3 +13,10 @@ QString StartupLockFailedText(const QString& dataFolder);
 // after saying that the lock file cannot be made (never mistaken for a
 // running copy).
 bool PassInstanceGuard(InstanceGuard& guard, int& exitCode);
+
+// What the program sets on its application object before any window exists:
+// its name and icon, the Chinese locale, and Qt's own Chinese translations
+// (standard buttons, file, print and page set-up dialogs, shortcut editors),
+// loaded from the system's Qt translations folder. Returns whether Qt's
+// translation of its base module was found.
+bool SetUpApplication(QApplication& app);
