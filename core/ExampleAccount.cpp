@@ -3,11 +3,11 @@
 #include "core/AccountService.h"
 #include "core/InstallSettings.h"
 #include "platform/Database.h"
+#include "platform/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtDebug>
 
 namespace {
@@ -49,15 +49,13 @@ bool ExampleAccount::copyTo(const QString& path, const QDate& today)
 {
     QFile source(QStringLiteral(":/db/example.lmz"));
     if (!source.open(QIODevice::ReadOnly)) return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // An account is the user's alone; a write that fails leaves no part.
     const QString partial = path + QStringLiteral(".part");
-    {
-        QSaveFile out(partial);
-        if (!out.open(QIODevice::WriteOnly)) return false;
-        out.write(source.readAll());
-        if (!out.commit()) return false;
+    QString why;
+    if (!SafeWrite::makeFolderOf(path) || !SafeWrite::wholeFile(partial, source.readAll(), &why)) {
+        qWarning().noquote() << "the example account could not be written:" << why;
+        return false;
     }
-    QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     bool moved = false;
     {
         Database db;

@@ -112,6 +112,8 @@ private Q_SLOTS:
         const QString path = AccountService::PathForName(QStringLiteral("例子账户"));
         QVERIFY(QFileInfo::exists(path));
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".part")));
+        // The user's account: readable by its owner alone.
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
         QCOMPARE(AccountService::ListAccountFiles(), QStringList{QStringLiteral("例子账户")});
         // An account exists now: nothing is put there again.
         QFile::remove(path);
