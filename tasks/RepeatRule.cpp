@@ -13,16 +13,11 @@
 namespace {
 
 // An interval box: no number or below 1 counts as 1.
-// The largest interval the rule's boxes take (four digits). A stored one
-// beyond it is cut here, where it is read, so the occurrence arithmetic
-// (interval times occurrence number) never overflows.
-constexpr int MaxRepeatInterval = 9999;
-
 int intervalOf(const QString& text)
 {
     bool ok = false;
     const int n = RepeatRule::ReadNumber(text, &ok);
-    return ok && n >= 1 ? std::min(n, MaxRepeatInterval) : 1;
+    return ok && n >= 1 ? std::min(n, RepeatRule::MaxInterval) : 1;
 }
 
 // A day box: no number counts as 1, below 1 as the day of the task's start.
@@ -275,7 +270,7 @@ QList<QDate> RepeatRule::occurrences(const QDate& taskStart) const
         if (monthlyRow == WeekdayRow) {
             bool ok = false;
             const int raw = ReadNumber(monthlyInterval2, &ok);
-            const int n = !ok ? n1 : std::clamp(raw, 1, MaxRepeatInterval);
+            const int n = !ok ? n1 : std::clamp(raw, 1, RepeatRule::MaxInterval);
             const int ordinal = indexOf(monthlyOrdinal, 5);
             const int weekday = indexOf(monthlyWeekday, 7);
             const QDate month1(start.year(), start.month(), 1);
