@@ -1,6 +1,7 @@
 // One copy per installation: a second start asks the first one to show or
 // hide its window and ends without writing anything; startall lets copies
 // run side by side.
+#include "support/FileSizeLimit.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
 
@@ -12,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -73,6 +75,20 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts(), QStringList{StartupLockFailedText(AppDir())});
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
         QDir().rmdir(InstanceGuard::lockFilePath());
+    }
+
+    // A full disk: the lock file is made but its owner cannot be written
+    // into it. Not another copy either; no empty lock file is left behind.
+    void fullDiskIsNotAnotherCopy()
+    {
+        TestHome::reset();
+        InstanceGuard guard;
+        {
+            FileSizeLimit full;
+            QCOMPARE(guard.take(), InstanceGuard::Result::Failed);
+        }
+        QVERIFY(!QFileInfo::exists(InstanceGuard::lockFilePath()));
+        QCOMPARE(guard.take(), InstanceGuard::Result::Acquired);
     }
 
     void heldGuardIsAnotherCopy()
