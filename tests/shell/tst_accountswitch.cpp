@@ -81,7 +81,7 @@ private Q_SLOTS:
         editor->Edit1->setText(QStringLiteral("甲的任务（改）"));
         QVERIFY(editor->isModified());
         TForm6* search = TForm6::showShared();
-        search->CheckBox9->click(); // 全选
+        if (!search->CheckBox9->isChecked()) search->CheckBox9->click(); // 全选
         search->Edit1->setText(QStringLiteral("甲"));
         search->Button1Click();
         QVERIFY(search->results()->rowCount() > 0);
