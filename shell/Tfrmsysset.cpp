@@ -299,8 +299,6 @@ QWidget* Tfrmsysset::buildGeneralPage()
     edSubjectLength->setObjectName(QStringLiteral("edSubjectLength"));
     edSubjectLength->setMaximumWidth(60);
 
-    connect(cbAutoStart, &QCheckBox::clicked, this, &Tfrmsysset::updateAutostart);
-    connect(cbAutoStartMinimized, &QCheckBox::clicked, this, &Tfrmsysset::updateAutostart);
 
     auto* layout = new QVBoxLayout(page);
     for (QCheckBox* c : {cbAutoStart, cbAutoStartMinimized, cbRemindAfterPassword, cbShowCollector, cbShowStatusInfo,
@@ -715,7 +713,8 @@ void Tfrmsysset::loadValues()
     shown_ = s;
     syncAccountPasswordBox();
 
-    cbAutoStart->setChecked(s.autoStart);
+    // The box shows whether the autostart entry exists, whatever the stored key says.
+    cbAutoStart->setChecked(Autostart::isEnabled());
     cbRemindAfterPassword->setChecked(s.remindAfterPassword);
     cbShowCollector->setChecked(s.showCollectorAtStart);
     cbShowStatusInfo->setChecked(s.showStatusInfo);
@@ -879,6 +878,7 @@ bool Tfrmsysset::applySettings()
     }
     shown_ = now;
     edSubjectLength->setText(QString::number(now.subjectLength()));
+    updateAutostart();
     return true;
 }
 
@@ -886,7 +886,10 @@ bool Tfrmsysset::applySettings()
 
 void Tfrmsysset::updateAutostart()
 {
-    if (!Autostart::setEnabled(cbAutoStart->isChecked(), QStringLiteral("start")))
+    // Only 确定 and 应用 change the entry; 取消 leaves it as it was.
+    const bool wanted = cbAutoStart->isChecked();
+    if (!wanted && !Autostart::isEnabled()) return;
+    if (!Autostart::setEnabled(wanted, QStringLiteral("start")))
         MsgBox::warn(this, QStringLiteral("无法设置随系统自动启动！"));
 }
 
@@ -969,8 +972,9 @@ void Tfrmsysset::backupNow()
     const QString chosen =
         BackupFileDialogs::save(this, QStringLiteral("墨舟数据备份"), QStringLiteral("墨舟数据文件(*.lmz)"), proposed);
     if (chosen.isEmpty()) return;
-    // Adds ".lmz", asks before overwriting and reports a failed copy.
-    BackupAccountTo(this, chosen);
+    // Adds ".lmz" (a name ending ".~lmz" keeps it), asks before overwriting
+    // and reports a failed copy.
+    BackupAccountTo(this, chosen, {QStringLiteral("lmz"), QStringLiteral("~lmz")});
 }
 
 void Tfrmsysset::fillListValues()

@@ -18,3 +18,10 @@ QString WebAddresses::downloads() { return read("Downloads", "https://down.quill
 QString WebAddresses::videos() { return read("Videos", "https://video.quillmarch.example/index_999.htm"); }
 QString WebAddresses::updateHost() { return read("Update", "https://update.quillmarch.example/"); }
 QString WebAddresses::articles() { return read("Articles", "https://www.quillmarch.example/articles/"); }
+
+QString WebAddresses::helpPage(const QString& key, const QString& page)
+{
+    IniFile ini(ConfigIniPath());
+    const QString v = ini.readString(QStringLiteral("WEB"), key).trimmed();
+    return v.isEmpty() ? onlineHelp() + page : v;
+}

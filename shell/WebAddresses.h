@@ -13,6 +13,9 @@ public:
     static QString videos();    // 网上视听
     static QString updateHost(); // where "soft.txt" and the update list live
     static QString articles();  // folder of the status line's articles
+    // A help page of the online help: [WEB] key, else the help address
+    // followed by page.
+    static QString helpPage(const QString& key, const QString& page);
 private:
     static QString read(const char* key, const char* def);
 };
