@@ -1,5 +1,7 @@
 #include "shell/Tfrmsysset.h"
 
+#include "core/ChangeNotices.h"
+
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
@@ -78,15 +80,16 @@ QString pickFileWithDialog(QWidget* parent, const QString& title, const QString&
 struct ListColumn {
     const char* caption;
     const char* list;
+    const char* holders;
     const char* blank;
 };
 const ListColumn kListColumns[3] = {
     {"环境", "select distinct gzhj from mytask where gzhj is not null and gzhj<>'' order by gzhj collate GBK",
-     "update mytask set gzhj='', updatetime=? where gzhj=?"},
+     "select id from mytask where gzhj=?", "update mytask set gzhj='', updatetime=? where gzhj=?"},
     {"耗时", "select distinct sytime from mytask where sytime is not null and sytime<>'' order by sytime collate GBK",
-     "update mytask set sytime='', updatetime=? where sytime=?"},
+     "select id from mytask where sytime=?", "update mytask set sytime='', updatetime=? where sytime=?"},
     {"精力", "select distinct xqjl from mytask where xqjl is not null and xqjl<>'' order by xqjl collate GBK",
-     "update mytask set xqjl='', updatetime=? where xqjl=?"},
+     "select id from mytask where xqjl=?", "update mytask set xqjl='', updatetime=? where xqjl=?"},
 };
 
 QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable = false)
@@ -997,10 +1000,16 @@ void Tfrmsysset::deleteListValue()
     if (kind < 0 || kind >= 3 || !current.isValid() || !accountIsOpen()) return;
     const QString value = current.data().toString();
     SqlQuery q(&Db());
+    // The tasks that held the value are announced, so the windows showing
+    // them read them again.
+    QVector<qint64> holders;
+    if (RunSql(q, QString::fromUtf8(kListColumns[kind].holders), {value}))
+        for (; !q.eof(); q.next()) holders.append(q.value(0).toLongLong());
     if (!RunSql(q, QString::fromUtf8(kListColumns[kind].blank), {DbTime::toDb(Clock::now()), value})) {
         MsgBox::warn(this, QStringLiteral("保存错误！"));
         return;
     }
+    for (qint64 id : std::as_const(holders)) ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Updated);
     listValuesModel->removeRow(current.row());
     Q_EMIT SettingsEvents::instance()->taskListValueRemoved(kind, value);
 }
