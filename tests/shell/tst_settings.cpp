@@ -10,6 +10,7 @@
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
+#include "core/ChangeNotices.h"
 #include "core/DocPassword.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
@@ -737,6 +738,7 @@ private Q_SLOTS:
                               {QString::fromUtf8(place)}));
         QVERIFY(Db().exec("insert into mytask (rctitle, sytime) values ('t', '1小时')"));
         QSignalSpy removed(SettingsEvents::instance(), &SettingsEvents::taskListValueRemoved);
+        QSignalSpy changed(ChangeNotices::instance(), &ChangeNotices::recordChanged);
         Tfrmsysset dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("任务")));
         dlg.cbListKind->setCurrentIndex(1);
@@ -758,6 +760,12 @@ private Q_SLOTS:
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed.first().at(0).toInt(), 0);
         QCOMPARE(removed.first().at(1).toString(), QStringLiteral("家"));
+        // The two tasks that held the value are announced to the windows showing them.
+        QCOMPARE(changed.count(), 2);
+        for (const QList<QVariant>& n : std::as_const(changed)) {
+            QCOMPARE(n.at(0).value<RecordKind>(), RecordKind::Task);
+            QCOMPARE(Db().scalar("select gzhj from mytask where id=?", {n.at(1).toLongLong()}).toString(), QString());
+        }
         QCOMPARE(boxes.count(), 0);
     }
 
