@@ -190,6 +190,7 @@ void ReviewPage::buildUi()
     header->setSortIndicatorShown(false);
     for (int c = 0; c < ReviewListModel::ColumnCount; ++c) header->resizeSection(c, ReviewListModel::designWidth(c));
     subjectFit_ = new SubjectColumnFit(VirtualStringTree2_);
+    InstallTaskColumnChooser(VirtualStringTree2_, ReviewListModel::ColumnCount);
     charts_ = new TaskCharts(views_);
     views_->addWidget(VirtualStringTree2_);
     views_->addWidget(charts_->pieView());

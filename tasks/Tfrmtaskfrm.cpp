@@ -286,6 +286,8 @@ void Tfrmtaskfrm::buildTreePage()
     for (int c = 0; c < TaskRowRules::ColumnCount; ++c) header->resizeSection(c, TaskRowRules::designWidth(c));
     tasktreelist_->setColumnHidden(TaskRowRules::Order, true);
     subjectFit_ = new SubjectColumnFit(tasktreelist_);
+    // Every column but the hidden order column can be chosen.
+    InstallTaskColumnChooser(tasktreelist_, TaskRowRules::Order);
     v->addWidget(tasktreelist_, 1);
 
     model_->onUserCheck = [this](int id, Qt::CheckState state) { return onUserCheck(id, state); };
