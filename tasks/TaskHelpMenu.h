@@ -1,13 +1,10 @@
 #pragma once
-// The 帮助 sub-menus of the task module's menus: each item opens a page of
-// the online help in the browser ([WEB] keys TaskTreeHelp1.. and
-// TaskListHelp1.., with our own defaults).
+// The 帮助 sub-menus of the task module's pop-up menus: each item opens the
+// help page of its topic (Help::ShowTopic: a web address set for the topic,
+// else our own page of that title).
 class QMenu;
 
-enum class TaskHelpTopics {
-    Tree, // the tree's menu
-    List, // the to-do, delegated and review lists' menu
-};
-
-// Appends the 帮助 sub-menu for the topics to menu and returns it.
-QMenu* AddTaskHelpMenu(QMenu* menu, TaskHelpTopics topics);
+// The tree's menu: eight topics on planning, reviewing and the tree itself.
+QMenu* AddTaskTreeHelpMenu(QMenu* menu);
+// The lists' menu: three topics on next actions and six-point ranks.
+QMenu* AddTaskListHelpMenu(QMenu* menu);

@@ -232,7 +232,7 @@ void TaskListPages::buildListMenu()
     actSaveAs_ = add(QStringLiteral("listSaveAsItem"), QStringLiteral("另存为..."));
     actExportData_ = add(QStringLiteral("N45"), QStringLiteral("导出当前窗口数据"));
     PopupMenu1_->addSeparator();
-    AddTaskHelpMenu(PopupMenu1_, TaskHelpTopics::List);
+    AddTaskListHelpMenu(PopupMenu1_);
 
     connect(actShowInTree_, &QAction::triggered, this, [this] {
         const int id = focusedIdOf(menuList_);

@@ -230,7 +230,7 @@ void Tfrmtaskfrm::buildUi()
     taskPopupMenu_->addAction(actMoveUp_);
     taskPopupMenu_->addAction(actMoveDown_);
     taskPopupMenu_->addSeparator();
-    AddTaskHelpMenu(taskPopupMenu_, TaskHelpTopics::Tree);
+    AddTaskTreeHelpMenu(taskPopupMenu_);
 }
 
 void Tfrmtaskfrm::buildTreePage()

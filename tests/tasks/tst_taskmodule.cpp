@@ -13,6 +13,7 @@
 #include "TaskRows.h"
 
 #include "core/ChangeNotices.h"
+#include "core/HelpWindow.h"
 #include "core/ReminderPoller.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
@@ -545,15 +546,16 @@ private Q_SLOTS:
             QVERIFY2(item(menu, text) && !item(menu, text)->isEnabled(), text);
         for (const char* text : {"新任务", "新子任务", "另存为...", "导出当前窗口数据"})
             QVERIFY2(item(menu, text) && item(menu, text)->isVisible() && item(menu, text)->isEnabled(), text);
-        QMenu* help = menu->findChild<QMenu*>("listHelpMenu");
+        QMenu* help = menu->findChild<QMenu*>("helpMenu");
         QVERIFY(help && help->menuAction()->isVisible());
         QStringList topics;
         for (QAction* a : help->actions()) topics << a->text();
         QCOMPARE(topics, (QStringList{"管理下一步行动清单的最佳途径", "选择当前行动的4个标准",
                                       "六点优先工作制（价值2.5万美元的时间管理方法）"}));
         help->actions().constFirst()->trigger();
-        QCOMPARE(opened_.size(), 1);
-        QVERIFY(opened_.first().startsWith("http"));
+        QVERIFY(HelpWindow::shared() && HelpWindow::shared()->isVisible());
+        QCOMPARE(HelpWindow::shared()->pageTitle(), topics.constFirst());
+        HelpWindow::shared()->hide();
 
         // 查看所在任务树 on a row shows it in the tree.
         selectRow(list, r.delegated);
@@ -629,7 +631,7 @@ private Q_SLOTS:
         QVERIFY(TForm6::shared() && TForm6::shared()->isVisible());
 
         QMenu* popup = view()->findChild<QMenu*>("taskPopupMenu");
-        QMenu* help = popup->findChild<QMenu*>("treeHelpMenu");
+        QMenu* help = popup->findChild<QMenu*>("helpMenu");
         QVERIFY(help);
         QVERIFY(popup->actions().contains(help->menuAction()));
         QStringList topics;
@@ -637,9 +639,9 @@ private Q_SLOTS:
         QCOMPARE(topics, (QStringList{"任务树与待办事项的区别？", "目标多杈树", "巧妙制作工作计划", "回顾的内容和时机",
                                       "成功的关键因素：每周查阅", "每日工作的3种模式", "回顾和检查工作6个标准的模式",
                                       "任务树使用帮助"}));
-        // An address of the settings wins over our own.
+        // An address of the settings wins over our own page.
         IniFile ini(ConfigIniPath());
-        ini.writeString("WEB", "TaskTreeHelp8", "https://help.example/tree");
+        ini.writeString("HelpPages", "任务树使用帮助", "https://help.example/tree");
         ini.save();
         help->actions().constLast()->trigger();
         QCOMPARE(opened_, QStringList{"https://help.example/tree"});
