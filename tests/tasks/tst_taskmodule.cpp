@@ -18,6 +18,7 @@
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
 #include "platform/AppDir.h"
+#include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
@@ -808,6 +809,71 @@ sys.stdout.write('\n'.join(out))
         }
         QCOMPARE(boxes_->texts(), QStringList{"导出失败!"});
         QCOMPARE(boxes_->requests().last().icon, QMessageBox::Warning);
+    }
+
+    // ------------------------------------------------------------ large accounts
+
+    // The to-do list sorts by subject from the start (its default order) and
+    // again on every reload; the tree and the review list sort by subject on
+    // a click of the 主题 header. With thousands of tasks each sort keeps
+    // every subject's key alive while the cache of keys grows (the sanitizer
+    // build reads freed memory otherwise) and gives the right order.
+    void thousandsOfTasksSortBySubjectOnEveryReload()
+    {
+        const int n = 2600;
+        QStringList subjects;
+        {
+            Transaction t(Db());
+            QVERIFY(t.isActive());
+            for (int i = 0; i < n; ++i) {
+                const int k = (i * 7919) % n;
+                const QString subject = k % 3 == 0   ? QString("Task %1").arg(k, 4, 10, QChar('0'))
+                                        : k % 3 == 1 ? QString("任务%1").arg(k, 4, 10, QChar('0'))
+                                                     : QString("阿%1项").arg(k, 4, 10, QChar('0'));
+                QVERIFY(add(subject, 0, i, 0) > 0);
+                subjects << subject;
+            }
+            QVERIFY(t.commit());
+        }
+        auto bySubject = [](QStringList list, Qt::SortOrder order) {
+            std::sort(list.begin(), list.end(), [order](const QString& a, const QString& b) {
+                const int c = Gbk::compareBytes(Gbk::encode(a.toLower()), Gbk::encode(b.toLower()));
+                return order == Qt::AscendingOrder ? c < 0 : c > 0;
+            });
+            return list;
+        };
+        const QStringList ascending = bySubject(subjects, Qt::AscendingOrder);
+        const QStringList descending = bySubject(subjects, Qt::DescendingOrder);
+
+        openTaskView();
+        clickTab("待办事项");
+        QCOMPARE(listSubjects(todoList()), descending);
+
+        // A completion in the tree reloads the to-do list, sorted again.
+        clickTab("任务树");
+        const int first = view()->model()->forest().childrenOf(TaskForest::RootId).constFirst();
+        ListWidgets::clickCheckBox(view()->tree(), view()->model()->indexOf(first));
+        QCOMPARE(field(first, "progress").toInt(), 100);
+        QStringList left = descending;
+        left.removeOne(view()->model()->forest().task(first)->Subject);
+        clickTab("待办事项");
+        QCOMPARE(listSubjects(todoList()), left);
+
+        // The tree, sorted by a click on its 主题 header.
+        clickTab("任务树");
+        QHeaderView* header = view()->tree()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(TaskRowRules::Subject) + 20, header->height() / 2));
+        QStringList tree = listSubjects(view()->tree());
+        QVERIFY(tree == ascending || tree == descending);
+
+        // The review list of every task, sorted by its 主题 header.
+        searchAll();
+        QHeaderView* reviewHeader = reviewList()->header();
+        QTest::mouseClick(reviewHeader->viewport(), Qt::LeftButton, {},
+                          QPoint(reviewHeader->sectionViewportPosition(0) + 20, reviewHeader->height() / 2));
+        const QStringList review = listSubjects(reviewList());
+        QVERIFY(review == ascending || review == descending);
     }
 
     // ------------------------------------------------------------ looks
