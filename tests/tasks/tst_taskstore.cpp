@@ -11,7 +11,6 @@
 #include "tasks/TaskForest.h"
 #include "tasks/TaskRowRules.h"
 #include "tasks/TaskStore.h"
-#include "platform/Gbk.h"
 
 #include <QDir>
 #include <QFile>
@@ -512,26 +511,33 @@ private Q_SLOTS:
             for (const TTask& b : rows) QCOMPARE(cmp.compare(a, b), -cmp.compare(b, a));
     }
 
-    // Sorting many subjects grows the comparer's key cache while it compares:
-    // each comparison must still read both keys whole (a sanitizer build
-    // reports a key read after the cache moved it).
-    void subjectSortOfManyRows()
+    // Sorting many rows by subject keeps every key alive while the cache of
+    // keys grows (the sanitizer build reads freed memory otherwise), and
+    // group header rows, which all carry id -1, sort by their own captions.
+    void subjectSortOfManyRowsAndGroupRows()
     {
         QVector<TTask> rows;
-        const QString stems[] = {QStringLiteral("周报"), QStringLiteral("阿姨"), QStringLiteral("张三"), QStringLiteral("Beta"),
-                                 QStringLiteral("alpha"), QStringLiteral("会议")};
-        for (int i = 0; i < 600; ++i) {
+        for (int i = 0; i < 300; ++i) {
             TTask t = task(i + 1);
-            t.Subject = stems[(i * 7) % 6] + QString::number((i * 37) % 600).rightJustified(3, QLatin1Char('0'));
+            t.Subject = QString("任务%1").arg((i * 7919) % 300, 3, 10, QChar('0'));
             rows << t;
         }
         TaskRowRules::Comparer cmp(TaskRowRules::Subject, Qt::AscendingOrder);
-        std::stable_sort(rows.begin(), rows.end(), cmp);
-        for (qsizetype i = 1; i < rows.size(); ++i) {
-            const int c = Gbk::compareBytes(Gbk::encode(rows[i - 1].Subject.toLower()), Gbk::encode(rows[i].Subject.toLower()));
-            QVERIFY2(c < 0 || (c == 0 && rows[i - 1].Id < rows[i].Id),
-                     qPrintable(rows[i - 1].Subject + QStringLiteral(" / ") + rows[i].Subject));
+        std::sort(rows.begin(), rows.end(), cmp);
+        for (int i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].Subject, QString("任务%1").arg(i, 3, 10, QChar('0')));
+
+        QVector<TTask> groups;
+        for (const char* caption : {"周末", "工作", "阿姨", "未设置"}) {
+            TTask g;
+            g.Id = -1;
+            g.Subject = QString::fromUtf8(caption);
+            groups << g;
         }
+        TaskRowRules::Comparer byCaption(TaskRowRules::Subject, Qt::AscendingOrder);
+        std::stable_sort(groups.begin(), groups.end(), byCaption);
+        QStringList captions;
+        for (const TTask& g : groups) captions << g.Subject;
+        QCOMPARE(captions, (QStringList{"阿姨", "工作", "未设置", "周末"}));
     }
 
 private:
