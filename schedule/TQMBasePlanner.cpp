@@ -831,6 +831,10 @@ void TQMBasePlanner::pressAt(QMouseEvent* e)
         leftDown_ = true;
         pressPos_ = pos;
     }
+    // A new press ends the wait for an in-place edit (a click elsewhere, or
+    // the start of a resize or a drag).
+    pendingEditItem_ = nullptr;
+    editTimer_.stop();
     clickedSelected_ = false;
     mouseCell_ = GetCellAt(pos.x(), pos.y());
     TQMPlanItem* item = GetItemAt(pos.x(), pos.y());
@@ -959,7 +963,10 @@ void TQMBasePlanner::mouseReleaseEvent(QMouseEvent* e)
     }
     if (resizeMode_ != 0) {
         resizeMode_ = 0;
-        if (TQMPlanItem* item = hotItem_) item->Save();
+        // Nothing could be resized on a read-only planner, source or item:
+        // nothing is handed back to the owner either.
+        TQMPlanItem* item = hotItem_;
+        if (item && CanEdit() && !item->ReadOnly()) item->Save();
     }
 }
 
@@ -1203,6 +1210,7 @@ void TQMBasePlanner::startItemDrag()
     QPointer<TQMBasePlanner> self(this);
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     if (!self) return;
+    drag->deleteLater();
     dragging_ = false;
     leftDown_ = false;
     resizeMode_ = 0;
