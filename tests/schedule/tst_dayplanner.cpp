@@ -295,6 +295,43 @@ private Q_SLOTS:
         QVERIFY2(header.endsWith(QStringLiteral(" 农历 ") + LunarDateText(day)), qPrintable(header));
     }
 
+    void customDrawing()
+    {
+        FixedClock clock(kNow);
+        DayGrid grid(20, 400);
+        const QDate day = kNow.date();
+        TQMPlanItem* item = addTimed(grid.source, "meeting", at(day, 9, 0), at(day, 10, 0));
+        grid.planner.SetTopRow(16);
+        const QRect r = grid.rectOf(item, 0, 18);
+        const QPoint strip(r.left() + 2, r.center().y());
+        QList<TQMPlanItem*> asked;
+        bool drawIt = true;
+        grid.planner.OnDrawItem = [&](TQMBasePlanner*, TQMPlanItem* it, QPainter& p, const QRect& itemRect, bool, bool,
+                                      bool, bool, const QRect&, bool& drawn) {
+            asked << it;
+            p.fillRect(itemRect, Qt::green);
+            drawn = drawIt;
+        };
+        QCOMPARE(rgb(grid.grab().pixelColor(strip)), QStringLiteral("(0,255,0)"));
+        QCOMPARE(asked, QList<TQMPlanItem*>{item});
+        drawIt = false; // the handler leaves the drawing to the grid after all
+        QCOMPARE(rgb(grid.grab().pixelColor(strip)), QStringLiteral("(0,0,255)"));
+    }
+
+    void errorsStopAtTheEventBoundary()
+    {
+        FixedClock clock(kNow);
+        DayGrid grid(20, 400);
+        addTimed(grid.source, "meeting", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        grid.planner.SetTopRow(16);
+        grid.planner.OnDrawItem = [](TQMBasePlanner*, TQMPlanItem*, QPainter&, const QRect&, bool, bool, bool, bool,
+                                     const QRect&, bool&) { throw PlannerError("Value must be 0 or larger"); };
+        QTest::ignoreMessage(QtWarningMsg, "planner: Value must be 0 or larger");
+        grid.grab();
+        grid.planner.OnDrawItem = nullptr;
+        QVERIFY(!grid.grab().isNull()); // the control goes on working
+    }
+
     void headerPatterns_data()
     {
         QTest::addColumn<int>("charsPerColumn");

@@ -212,8 +212,14 @@ private Q_SLOTS:
         QTest::mouseRelease(w.view(), Qt::LeftButton, Qt::ControlModifier, edge);
         QCOMPARE(w.planner.ResizeMode(), 0);
         QCOMPARE(w.saved.entries.size(), 1); // a resize saves once, even unchanged
-        // A click on an empty cell drops the item selection.
+        // A click on an empty cell drops the item selection; the owner hears
+        // the press and the release where they happened.
+        QSignalSpy downs(&w.planner, &TQMBasePlanner::OnMouseDown);
+        QSignalSpy ups(&w.planner, &TQMBasePlanner::OnMouseUp);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, w.cellPoint(0, 25));
+        QCOMPARE(downs.count(), 1);
+        QCOMPARE(ups.count(), 1);
+        QCOMPARE(ups.at(0).at(2).toPoint(), w.cellPoint(0, 25));
         QCOMPARE(w.planner.SelectedCount(), 0);
         QCOMPARE(w.planner.CurrentCell(), (TQMCell{0, 25}));
     }
@@ -356,9 +362,14 @@ private Q_SLOTS:
         QCOMPARE(w.planner.TopRow(), 0); // scrolled to show it
         QTest::keyClick(&w.planner, Qt::Key_PageDown);
         QCOMPARE(w.planner.CurrentCell(), (TQMCell{0, 19}));
+        QSignalSpy keys(&w.planner, &TQMBasePlanner::OnKeyDown);
         QTest::keyClick(&w.planner, Qt::Key_End);
         QCOMPARE(w.planner.CurrentCell(), (TQMCell{1, 47}));
         QCOMPARE(w.planner.TopRow(), 28);
+        QTest::keyClick(&w.planner, Qt::Key_Delete); // no cell move; the owner hears it
+        QCOMPARE(keys.count(), 2);
+        QCOMPARE(keys.at(0).at(0).toInt(), int(Qt::Key_End));
+        QCOMPARE(keys.at(1).at(0).toInt(), int(Qt::Key_Delete));
         // Without a band the next column starts at row 0.
         w.planner.SetAllDayLines(0);
         w.planner.SelectCell(0, 47);
