@@ -87,6 +87,7 @@ int RunQuillmarch(int argc, char** argv)
     InstallDefaultSounds();
     InstallReminderPolls(&data);
     Tasks::InstallTaskEditor();
+    InstallScheduleEditor();
     Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
     SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toLongLong()); });
     Tfrmmain main;
@@ -95,7 +96,9 @@ int RunQuillmarch(int argc, char** argv)
     const QString last = Account().CurrentDbFile;
     if (!last.isEmpty() && QFileInfo::exists(last)) {
         if (autoStart && minimizeAfterAutoStart) {
-            main.OpenAccount(last, true);
+            // An account that waits for its password stays closed; the tray's
+            // 登陆 opens it (without a tray the window stays reachable).
+            if (!main.OpenAccount(last, true)) main.hideMain();
         } else if (main.OpenAccount(last, false)) {
             main.showMain();
         } else {

@@ -175,6 +175,8 @@ void Tfrmmain::FormCreate()
     });
     Tfrmsetdate::beforePowerAction = [this] { return FormCloseQuery(); };
     GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
+    GlobalSearch::setOpener(SearchTarget::ScheduleOccurrence, [](qint64 id) { OpenScheduleItem(-1, id); });
+    GlobalSearch::setOpener(SearchTarget::ScheduleItem, [](qint64 id) { OpenScheduleItem(id, -1); });
     if (TForm1* f = TForm1::instance()) {
         connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);
         connect(f, &TForm1::trayRightClicked, this, &Tfrmmain::onTrayRightClick);
@@ -224,6 +226,9 @@ void Tfrmmain::buildMenus()
     operationMenu_->addAction(QStringLiteral("新建任务"), this, [] {
         if (Account().AccountOpen) Tasks::NewTask();
     })->setShortcut(QKeySequence(QStringLiteral("F11")));
+    operationMenu_->addAction(QStringLiteral("新建日程"), this, [] {
+        if (Account().AccountOpen) NewScheduleItem();
+    })->setShortcut(QKeySequence(QStringLiteral("F12")));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -310,6 +315,11 @@ void Tfrmmain::buildMenus()
         if (Account().AccountOpen) Tasks::NewTask();
     });
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewTask);
+    QAction* trayNewSchedule = new QAction(QStringLiteral("新建日程"), this);
+    connect(trayNewSchedule, &QAction::triggered, this, [] {
+        if (Account().AccountOpen) NewScheduleItem();
+    });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayNewSchedule);
     icoPopupMenu_->insertSeparator(trayToggleMain_);
     trayToggleMain_->setShortcut(QKeySequence(QStringLiteral("Alt+Z")));
     trayLock_->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
