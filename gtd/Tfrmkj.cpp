@@ -148,7 +148,7 @@ Tfrmkj::Tfrmkj(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindow
     readGeometry();
     {
         IniFile ini(ConfigIniPath());
-        applyInfoBar(ini.readBool(QStringLiteral("SYS"), QStringLiteral("ShowInfoGrid"), true));
+        Panel2->setVisible(ini.readBool(QStringLiteral("SYS"), QStringLiteral("ShowInfoGrid"), true));
     }
     if (isFirst) firstCollectorRef() = this;
     collectorWindows().append(this);

@@ -59,6 +59,7 @@ void showShared(qint64 id, const TaskEditorPresets& presets)
     if (e->confirmSwitch()) {
         e->OpenTask(id > 0 ? QString::number(id) : QString());
         applyPresets(e, presets);
+        e->clearModified();
     }
     e->show();
     e->raise();
