@@ -23,6 +23,12 @@ const QString kCopyInboxAttachments = QStringLiteral(
     "insert into doc (dbtype,dbid,filename,filedatetime,filesize,fileblob) "
     "select ?,?,filename,filedatetime,filesize,fileblob from doc where dbtype=? and dbid=?");
 
+bool inboxItemHasAttachments(Database& db, qint64 key)
+{
+    return db.scalar(QStringLiteral("select count(*) from doc where dbtype=? and dbid=?"), {int(OwnerInbox), key})
+               .toInt() > 0;
+}
+
 bool copyAttachmentsToSchedule(Database& db, qint64 key, qint64 seriesId)
 {
     SqlQuery q(&db);
@@ -35,9 +41,9 @@ qint64 insertOccurrenceOf(Database& db, qint64 seriesId, const QDateTime& now)
     SqlQuery q(&db);
     if (!RunSql(q,
                 QStringLiteral("insert into rctable (groupid,rctitle,soundfile,isalarm,alarmdate,styletype,activelevel,"
-                               "tasklevel,rwjindw,startdate,enddate,gqwtx,isgroup,isqtsj,updatetime) "
+                               "tasklevel,rwjindw,startdate,enddate,gqwtx,isgroup,isqtsj,updatetime,qvtext1,fjnum) "
                                "select id,rctitle,soundfile,isalarm,alarmdate,styletype,activelevel,tasklevel,"
-                               "progress,?,?,0,0,0,? from rcmytask where id=?"),
+                               "progress,?,?,0,0,0,?,placenames,existfile from rcmytask where id=?"),
                 {DbTime::toDb(now), DbTime::toDb(now), DbTime::toDb(now), seriesId}) ||
         db.changes() != 1)
         return 0;
@@ -148,10 +154,10 @@ qint64 GtdHandOff::DoItNow(Database& db, qint64 key, const QString& text)
     Transaction t(db);
     SqlQuery q(&db);
     if (!RunSql(q,
-                QStringLiteral("insert into rcmytask (rctitle,startdate,startdtime,enddate,enddtime,progress,updatetime) "
-                               "values (?,?,?,?,?,100,?)"),
+                QStringLiteral("insert into rcmytask (rctitle,startdate,startdtime,enddate,enddtime,progress,updatetime,"
+                               "existfile) values (?,?,?,?,?,100,?,?)"),
                 {title, DbTime::toDb(now.date()), DbTime::toDb(now), DbTime::toDb(now.date()), DbTime::toDb(now),
-                 DbTime::toDb(now)}))
+                 DbTime::toDb(now), inboxItemHasAttachments(db, key)}))
         return 0;
     const qint64 id = db.lastInsertId();
     const qint64 occurrence = insertOccurrenceOf(db, id, now);
@@ -178,9 +184,9 @@ qint64 GtdHandOff::DoItNowFromCollector(Database& db, qint64 key, const QString&
     Transaction t(db);
     if (!RunSql(q,
                 QStringLiteral("insert into rcmytask (rctitle,startdate,startdtime,enddate,enddtime,alarmdate,isalarm,"
-                               "progress,soundfile,placenames,updatetime) values (?,?,?,?,?,?,?,100,?,?,?)"),
+                               "progress,soundfile,placenames,updatetime,existfile) values (?,?,?,?,?,?,?,100,?,?,?,?)"),
                 {title, DbTime::toDb(now.date()), DbTime::toDb(now), DbTime::toDb(now.date()), DbTime::toDb(now),
-                 DbTime::toDb(reminder), reminderOn, sound, labels, DbTime::toDb(now)}))
+                 DbTime::toDb(reminder), reminderOn, sound, labels, DbTime::toDb(now), inboxItemHasAttachments(db, key)}))
         return 0;
     const qint64 id = db.lastInsertId();
     // "全部" stands for every label in the filters: never a schedule label.

@@ -194,7 +194,8 @@ Tfrmkj::~Tfrmkj()
 {
     if (firstCollectorRef() == this) firstCollectorRef() = nullptr;
     collectorWindows().removeIf([this](const QPointer<Tfrmkj>& p) { return p.isNull() || p == this; });
-    if (TForm1* f = TForm1::instance()) f->unregisterCollector(objectName());
+    // A newer window may carry this name by now.
+    if (TForm1* f = TForm1::instance(); f && f->collectors().contains(this)) f->unregisterCollector(objectName());
 }
 
 Tfrmkj* Tfrmkj::first() { return firstCollectorRef(); }

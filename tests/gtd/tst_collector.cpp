@@ -26,6 +26,7 @@
 #include "shell/ModuleRegistry.h"
 #include "shell/ProgramSettings.h"
 #include "shell/Tfrminputpsd.h"
+#include "shell/Tfrmsysset.h"
 #include "shell/Tfrmmain.h"
 
 #include <QCheckBox>
@@ -471,6 +472,31 @@ private Q_SLOTS:
         QCOMPARE(w->LastSayingId, qint64(0));
         QCOMPARE(w->LastTipId, qint64(0));
         QVERIFY(w->mrmy1->text().isEmpty());
+    }
+
+    void settingsDialogHidesTheInformationBarAndSetsTheFont()
+    {
+        Tfrmkj* w = open();
+        Tfrmkj* second = w->NewWindow();
+        QVERIFY(!w->Panel2->isHidden());
+        SysSetPickers::font = [](QWidget*, QFont& f) {
+            f.setFamily("DejaVu Sans");
+            f.setPointSize(14);
+            return true;
+        };
+        Tfrmsysset dlg;
+        dlg.cbShowInfoGrid->setChecked(false);
+        dlg.btInboxFont->click();
+        dlg.btOk->click();
+        SysSetPickers::reset();
+        for (Tfrmkj* c : {w, second}) {
+            QVERIFY(c->Panel2->isHidden());
+            QCOMPARE(c->notetext->font().pointSize(), 14);
+        }
+        // A collector made afterwards reads the stored values.
+        Tfrmkj* third = open();
+        QVERIFY(third->Panel2->isHidden());
+        QCOMPARE(third->notetext->font().pointSize(), 14);
     }
 
     // ---- views menu -------------------------------------------------------------------

@@ -384,6 +384,8 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from rctable where groupid=?", {id}), 1);
         QCOMPARE(value("select rwjindw from rctable where groupid=?", {id}).toInt(), 100);
         QCOMPARE(value("select startdate from rctable where groupid=?", {id}).toString(), QString("2024-05-20 09:00:00"));
+        QCOMPARE(value("select qvtext1 from rctable where groupid=?", {id}).toString(), QString("家庭 全部 \"月 末\""));
+        QCOMPARE(value("select fjnum from rctable where groupid=?", {id}).toInt(), 1);
         QCOMPARE(count("select count(*) from doc where dbtype=2 and dbid=?", {id}), 2);
         QCOMPARE(count("select count(*) from doc where dbtype=3"), 0);
         QCOMPARE(count("select count(*) from usernote"), 0);
