@@ -1,6 +1,9 @@
 #pragma once
 // Entry points of the schedule folder: the reminder pop-up and its polls,
-// the reminder action dialog and the default reminder sounds.
+// the reminder action dialog, the default reminder sounds and the mini month
+// calendar that other views place above their lists.
+#include "schedule/TMyCalendar.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>

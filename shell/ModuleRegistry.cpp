@@ -1,5 +1,6 @@
 #include "shell/ModuleRegistry.h"
 
+#include "contacts/Contacts.h"
 #include "tasks/Tasks.h"
 
 #include <array>
@@ -27,4 +28,5 @@ void RegisterModuleViews()
     // One line per module view, e.g.
     //   ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
     ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
+    ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
 }

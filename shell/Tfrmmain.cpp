@@ -527,6 +527,9 @@ bool Tfrmmain::showView(ViewKind kind)
         v->firstLoad();
     }
     client_->setCurrentWidget(v);
+    // Commands the shown view does not have yet are not offered.
+    if (!v->supports(ViewCommand::PrintPreview)) printPreview_->setEnabled(false);
+    if (kind != ViewKind::Today && !v->supports(ViewCommand::Delete)) delete_->setVisible(false);
     v->perSwitch();
     if (kind == ViewKind::Task) {
         Tasks::ReturnListPanels(); // the today page may have borrowed them

@@ -1,5 +1,6 @@
 #include "shell/Tfrmsysset.h"
 
+#include "contacts/Contacts.h"
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
@@ -54,7 +55,7 @@
 namespace {
 
 // Pages of the stack, in the order they are built.
-enum Page { General, BackupPage, HotKeys, Security, Today, Inbox, Schedule, TaskPage, Contacts, Documents, Memos };
+enum Page { General, BackupPage, HotKeys, Security, Today, Inbox, Schedule, TaskPage, ContactsPage, Documents, Memos };
 
 constexpr int PageRole = Qt::UserRole + 1;
 constexpr int FunctionRole = Qt::UserRole + 2;
@@ -250,7 +251,7 @@ void Tfrmsysset::buildPageTree()
     modules->appendRow(node(QStringLiteral("工作篮"), Inbox));
     modules->appendRow(node(QStringLiteral("日程表"), Schedule));
     modules->appendRow(node(QStringLiteral("任务"), TaskPage));
-    modules->appendRow(node(QStringLiteral("人脉"), Contacts));
+    modules->appendRow(node(QStringLiteral("人脉"), ContactsPage));
     modules->appendRow(node(QStringLiteral("日记资料"), Documents));
     modules->appendRow(node(QStringLiteral("备忘录"), Memos));
     modules->appendRow(node(QStringLiteral("墨舟资讯"), -1));
@@ -641,11 +642,7 @@ QWidget* Tfrmsysset::buildContactPage()
     edAlarmSound->setObjectName(QStringLiteral("edAlarmSound"));
     btAlarmSound = makeButton(page, QStringLiteral("btAlarmSound"), QStringLiteral("选择"));
     connect(btAlarmSound, &QPushButton::clicked, this, &Tfrmsysset::chooseAlarmSound);
-    cbContactQuery = makeCombo(page, QStringLiteral("cbContactQuery"),
-                               {QStringLiteral("姓名"), QStringLiteral("基本信息"), QStringLiteral("麦凯66-个人详情"),
-                                QStringLiteral("麦凯66-家庭教育"), QStringLiteral("麦凯66-客户关系"),
-                                QStringLiteral("所有信息项")},
-                               true);
+    cbContactQuery = makeCombo(page, QStringLiteral("cbContactQuery"), Contacts::SearchScopeNames(), true);
     auto* layout = new QVBoxLayout(page);
     auto* sound = new QHBoxLayout;
     sound->addWidget(new QLabel(QStringLiteral("人脉提醒声音："), page));
@@ -791,7 +788,7 @@ void Tfrmsysset::loadValues()
     btDeleteListValue->setEnabled(accountIsOpen());
 
     edAlarmSound->setText(s.alarmSound);
-    cbContactQuery->setCurrentText(s.contactQuery);
+    cbContactQuery->setCurrentText(Contacts::NormalisedSearchScope(s.contactQuery));
 
     cbDocNeedsPassword->setChecked(s.docNeedsPassword);
     cbDocNeedsPassword->setEnabled(accountIsOpen());

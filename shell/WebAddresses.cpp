@@ -18,3 +18,7 @@ QString WebAddresses::downloads() { return read("Downloads", "https://down.quill
 QString WebAddresses::videos() { return read("Videos", "https://video.quillmarch.example/index_999.htm"); }
 QString WebAddresses::updateHost() { return read("Update", "https://update.quillmarch.example/"); }
 QString WebAddresses::articles() { return read("Articles", "https://www.quillmarch.example/articles/"); }
+QString WebAddresses::contactRule250() { return read("ContactRule250", "https://www.quillmarch.example/help/contacts/rule250.htm"); }
+QString WebAddresses::sixDegrees() { return read("SixDegrees", "https://www.quillmarch.example/help/contacts/sixdegrees.htm"); }
+QString WebAddresses::contactMethod66() { return read("ContactMethod66", "https://www.quillmarch.example/help/contacts/method66.htm"); }
+QString WebAddresses::contactHelp() { return read("ContactHelp", "https://www.quillmarch.example/help/contacts/"); }

@@ -13,6 +13,11 @@ public:
     static QString videos();    // 网上视听
     static QString updateHost(); // where "soft.txt" and the update list live
     static QString articles();  // folder of the status line's articles
+    // The help pages of the contacts page.
+    static QString contactRule250();   // 250法则
+    static QString sixDegrees();       // 六度分隔理论
+    static QString contactMethod66();  // Veskar66人脉法
+    static QString contactHelp();      // 人脉使用帮助
 private:
     static QString read(const char* key, const char* def);
 };

@@ -187,6 +187,7 @@ void ReviewPage::buildUi()
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     for (int c = 0; c < ReviewListModel::ColumnCount; ++c) header->resizeSection(c, ReviewListModel::designWidth(c));
+    InstallTaskColumnChooser(VirtualStringTree2_, ReviewListModel::ColumnCount);
     charts_ = new TaskCharts(views_);
     views_->addWidget(VirtualStringTree2_);
     views_->addWidget(charts_->pieView());

@@ -1,10 +1,12 @@
 #include "tasks/TaskListViewSetup.h"
 
+#include "contacts/Contacts.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "tasks/TaskRowDelegate.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QPair>
 #include <QStringList>
 #include <QTreeView>
@@ -75,4 +77,47 @@ void ApplyTaskListLook(QTreeView* view, TaskRowDelegate* delegate, const TaskLis
     pal.setColor(QPalette::AlternateBase, look.listBgColor);
     view->setPalette(pal);
     view->doItemsLayout();
+}
+
+bool ChooseTaskColumns(QTreeView* view, int offeredColumns)
+{
+    QHeaderView* header = view->header();
+    QAbstractItemModel* model = view->model();
+    const int n = std::min(offeredColumns, model->columnCount());
+    QVector<int> byPlace;
+    for (int c = 0; c < n; ++c) byPlace.append(c);
+    std::stable_sort(byPlace.begin(), byPlace.end(),
+                     [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
+    QVector<Contacts::FieldChoice> entries;
+    for (int c : std::as_const(byPlace)) {
+        QString caption = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (caption.trimmed().isEmpty()) caption = model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString();
+        entries.append({caption + QLatin1Char('=') + QString::number(c), !view->isColumnHidden(c)});
+    }
+    if (!Contacts::ChooseFields(view->window(), QString(), entries)) return false;
+    bool anyShown = false;
+    for (const Contacts::FieldChoice& e : std::as_const(entries)) anyShown = anyShown || e.checked;
+    for (int place = 0; place < entries.size(); ++place) {
+        bool ok = false;
+        const int column = Contacts::FieldChoiceKey(entries[place]).toInt(&ok);
+        if (!ok || column < 0 || column >= n) continue;
+        header->moveSection(header->visualIndex(column), place);
+        // A list without any column could not be told apart, nor be chosen
+        // again: its first column stays then.
+        view->setColumnHidden(column, !(entries[place].checked || (!anyShown && column == 0)));
+    }
+    return true;
+}
+
+void InstallTaskColumnChooser(QTreeView* view, int offeredColumns)
+{
+    QHeaderView* header = view->header();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(header, &QHeaderView::customContextMenuRequested, view, [view, header, offeredColumns](const QPoint& pos) {
+        auto* menu = new QMenu(view);
+        menu->setObjectName(QStringLiteral("pmPopupMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("定制列表头"), view, [view, offeredColumns] { ChooseTaskColumns(view, offeredColumns); });
+        menu->popup(header->viewport()->mapToGlobal(pos));
+    });
 }

@@ -21,6 +21,15 @@ void ReadTaskColumnLayout(QTreeView* view, int columnCount, const QString& suffi
 // Stores the layout; a hidden column is stored with its width in widths.
 void WriteTaskColumnLayout(const QTreeView* view, int columnCount, const QString& suffix, const QVector<int>& widths);
 
+// The header's popup 定制列表头: the field chooser lists the view's first
+// offeredColumns columns (caption, or hint where the header shows none) in
+// their shown order, ticked when shown; after 确定 each column takes the
+// place the user left it at and is shown when ticked. At least one column
+// stays shown.
+void InstallTaskColumnChooser(QTreeView* view, int offeredColumns);
+// The chooser itself (the popup runs it).
+bool ChooseTaskColumns(QTreeView* view, int offeredColumns);
+
 // Sets the row height, the rows' font size and the colour of every other
 // row, and lays the rows out again. The model takes the look itself.
 void ApplyTaskListLook(QTreeView* view, TaskRowDelegate* delegate, const TaskListLook& look);

@@ -267,6 +267,8 @@ void Tfrmtaskfrm::buildTreePage()
     header->setSortIndicator(sortColumn_, sortOrder_);
     for (int c = 0; c < TaskRowRules::ColumnCount; ++c) header->resizeSection(c, TaskRowRules::designWidth(c));
     tasktreelist_->setColumnHidden(TaskRowRules::Order, true);
+    // Every column but the hidden order column can be chosen.
+    InstallTaskColumnChooser(tasktreelist_, TaskRowRules::Order);
     v->addWidget(tasktreelist_, 1);
 
     model_->onUserCheck = [this](int id, Qt::CheckState state) { return onUserCheck(id, state); };

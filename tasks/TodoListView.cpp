@@ -42,6 +42,7 @@ TodoListView::TodoListView(TodoListModel* model, QWidget* parent)
         if (size > 0 && logical >= 0 && logical < widths_.size()) widths_[logical] = size;
     });
     connect(h, &QHeaderView::sectionClicked, this, &TodoListView::sortByHeader);
+    InstallTaskColumnChooser(this, TodoListRules::ColumnCount);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { Q_EMIT currentTaskChanged(TodoListModel::idOf(current)); });
 }

@@ -25,6 +25,8 @@ class CountingView : public ModuleView {
 public:
     using ModuleView::ModuleView;
     int loads = 0, switches = 0, closes = 0, layouts = 0;
+    // It has every command, so the main window offers them all.
+    bool supports(ViewCommand) const override { return true; }
     void firstLoad() override { ++loads; }
     void perSwitch() override { ++switches; }
     void closeView() override { ++closes; }

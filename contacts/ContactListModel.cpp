@@ -1,0 +1,168 @@
+#include "contacts/ContactListModel.h"
+
+#include "contacts/ContactIcons.h"
+#include "platform/Gbk.h"
+
+#include <QColor>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+QByteArray contactSortKey(const QString& text)
+{
+    QString upper = text;
+    for (QChar& c : upper)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z') c = QChar(c.unicode() - 32);
+    return Gbk::encode(upper);
+}
+
+} // namespace
+
+ContactListModel::ContactListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ContactListModel::setColumns(const QStringList& names, const QStringList& captions)
+{
+    beginResetModel();
+    names_ = names;
+    captions_ = captions;
+    levelColumn_ = int(names_.indexOf(QStringLiteral("ulevel")));
+    rows_.clear();
+    byKey_.clear();
+    endResetModel();
+}
+
+void ContactListModel::rebuildKeys()
+{
+    byKey_.clear();
+    byKey_.reserve(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i) byKey_.insert(rows_[i].keyid, i);
+}
+
+void ContactListModel::setRows(QVector<ContactListRow> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    rebuildKeys();
+    endResetModel();
+}
+
+void ContactListModel::replaceRow(int row, ContactListRow value)
+{
+    if (row < 0 || row >= rows_.size()) return;
+    const qint64 oldKey = rows_[row].keyid;
+    rows_[row] = std::move(value);
+    if (oldKey != rows_[row].keyid) rebuildKeys();
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void ContactListModel::appendRow(ContactListRow value)
+{
+    const int at = int(rows_.size());
+    beginInsertRows({}, at, at);
+    rows_.append(std::move(value));
+    byKey_.insert(rows_.last().keyid, at);
+    endInsertRows();
+}
+
+void ContactListModel::removeKey(qint64 keyid)
+{
+    const int at = rowOf(keyid);
+    if (at < 0) return;
+    beginRemoveRows({}, at, at);
+    rows_.remove(at);
+    rebuildKeys();
+    endRemoveRows();
+}
+
+int ContactListModel::contactCount() const
+{
+    return int(std::count_if(rows_.cbegin(), rows_.cend(), [](const ContactListRow& r) { return !r.isGroup; }));
+}
+
+QString ContactListModel::cellText(int row, int column) const
+{
+    if (row < 0 || row >= rows_.size()) return {};
+    const ContactListRow& r = rows_[row];
+    if (column == 0) return r.caption;
+    return r.cells.value(column - 1);
+}
+
+void ContactListModel::sortRows(int column, bool descending)
+{
+    if (rows_.isEmpty()) return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QVector<qint64> beforeKeys;
+    beforeKeys.reserve(before.size());
+    for (const QModelIndex& i : before) beforeKeys << rows_[i.row()].keyid;
+
+    QVector<QByteArray> keys(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i) {
+        const ContactListRow& r = rows_[i];
+        if (column == 0) keys[i] = contactSortKey(r.caption);
+        else if (column == 3) keys[i] = contactSortKey(r.record.ImportanceText);
+        else keys[i] = contactSortKey(r.cells.value(column - 1));
+    }
+    QVector<int> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const ContactListRow& ra = rows_[a];
+        const ContactListRow& rb = rows_[b];
+        if (ra.isGroup != rb.isGroup) return ra.isGroup;
+        int c = Gbk::compareBytes(keys[a], keys[b]);
+        if (c == 0) c = ra.keyid < rb.keyid ? -1 : (ra.keyid > rb.keyid ? 1 : 0);
+        return descending ? c > 0 : c < 0;
+    });
+    QVector<ContactListRow> sorted;
+    sorted.reserve(rows_.size());
+    for (int i : std::as_const(order)) sorted.append(std::move(rows_[i]));
+    rows_ = std::move(sorted);
+    rebuildKeys();
+
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i) after << index(rowOf(beforeKeys[i]), before[i].column());
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int ContactListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+int ContactListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : std::max<int>(1, int(names_.size()));
+}
+
+Qt::ItemFlags ContactListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QVariant ContactListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const ContactListRow& r = rows_[index.row()];
+    switch (role) {
+    case Qt::DisplayRole: {
+        QString t = cellText(index.row(), index.column());
+        t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        return t;
+    }
+    case Qt::ToolTipRole:
+    case CellTextRole: return cellText(index.row(), index.column());
+    case Qt::DecorationRole: return index.column() == 0 ? QVariant(ContactIcons::icon(r.icon)) : QVariant();
+    case Qt::ForegroundRole:
+        return index.column() == levelColumn_ ? QColor(0xF7, 0xBE, 0x13) : QColor(Qt::black);
+    case KeyRole: return r.keyid;
+    case IsGroupRole: return r.isGroup;
+    default: return {};
+    }
+}
+
+QVariant ContactListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return captions_.value(section);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// One row of the contact list: its record, its caption (the first column)
+// and the texts of the further columns.
+#include "core/TIQ.h"
+
+#include <QString>
+#include <QStringList>
+
+// The pictures of the contacts page, by their place in its image lists.
+enum ContactIcon : int {
+    ContactIconRoot = 0,
+    ContactIconMale = 3,
+    ContactIconFemale = 4,
+    ContactIconOther = 5,
+    ContactIconGroup = 9,
+};
+
+struct ContactListRow {
+    qint64 keyid = 0;
+    bool isGroup = false;
+    QString caption;
+    QStringList cells;      // the columns after the first, in column order
+    int icon = ContactIconOther;
+    TIQ record;             // Id, Kind 6, NodeType, Sex, ImportanceText, Email, ...
+};

@@ -1,0 +1,160 @@
+#include "contacts/ContactSearch.h"
+
+#include "contacts/ContactCellRules.h"
+#include "contacts/ContactListReader.h"
+#include "contacts/ContactRowReader.h"
+#include "core/TextRoutines.h"
+#include "platform/Gbk.h"
+#include "platform/RunSql.h"
+
+#include <QSet>
+
+namespace {
+
+// Containment as the searches use it: an empty needle is in nothing.
+bool containsText(const QString& haystack, const QString& needle)
+{
+    return !needle.isEmpty() && haystack.contains(needle);
+}
+
+QString asciiUpper(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z') c = QChar(c.unicode() - 32);
+    return out;
+}
+
+} // namespace
+
+QString ContactSearch::asciiLower(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
+    return out;
+}
+
+bool ContactSearch::matchPinyinInitials(const QString& name, const QString& typed)
+{
+    if (typed.isEmpty()) return false;
+    const QByteArray bytes = Gbk::encode(name);
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        // Character i of the name: its bytes 2i and 2i + 1.
+        if (2 * i >= bytes.size()) return false;
+        const QChar t = typed.at(i);
+        if (t == QLatin1Char('?')) continue;
+        const QString ch = Gbk::decode(bytes.mid(2 * i, 2));
+        if (asciiUpper(QString(t)) != PinyinInitial(ch)) return false;
+    }
+    return true;
+}
+
+QString ContactSearch::likeContains(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QString ContactSearch::nameSearchSql(const QString& text, QVariantList& params)
+{
+    params.clear();
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return {};
+    QString where = QStringLiteral("uname like ? escape '\\' or kzfield1 like ? escape '\\'");
+    params << likeContains(t) << likeContains(asciiUpper(t));
+    // A text of six bytes or more may be part of a mobile number.
+    if (Gbk::byteLength(t) >= 6) {
+        where += QStringLiteral(" or umtel like ? escape '\\'");
+        params << likeContains(t);
+    }
+    return ContactListReader::selectColumns() + QStringLiteral(" where nodetype=2 and (") + where +
+           QStringLiteral(") order by uname collate GBK");
+}
+
+bool ContactSearch::filterByInitial(const QString& letter, const QStringList& columns, QVector<ContactListRow>& rows) const
+{
+    SqlQuery q(&db_);
+    if (!RunSql(q, ContactListReader::allContactsSql())) return false;
+    const QString l = asciiUpper(letter);
+    const ContactRowReader row(q);
+    QVector<ContactListRow> out;
+    for (; !q.eof(); q.next()) {
+        const QString name = row.plain(QStringLiteral("uname"));
+        if (!asciiUpper(name).startsWith(l) && !PinyinInitials(name.trimmed()).startsWith(l)) continue;
+        out.append(ContactListReader::makeRow(ContactCellRuleSet::Simple, row, columns));
+    }
+    rows = std::move(out);
+    return true;
+}
+
+bool ContactSearch::searchAllFields(const QString& text, const QStringList& columns, QVector<ContactListRow>& rows) const
+{
+    rows.clear();
+    SqlQuery q(&db_);
+    if (!RunSql(q, ContactListReader::allContactsSql())) return false;
+    const QString t = asciiLower(text);
+    const ContactRowReader row(q);
+    const QStringList& names = row.columns();
+    const QStringList& skipped = ContactFieldSets::skippedByAllFields();
+    QVector<int> walked;
+    for (int i = 0; i < names.size(); ++i)
+        if (!skipped.contains(names[i])) walked << i;
+    const int unameAt = int(names.indexOf(QStringLiteral("uname")));
+    for (; !q.eof(); q.next()) {
+        bool hit = false;
+        for (int i : std::as_const(walked)) {
+            const QString v = asciiLower(row.plainAt(i));
+            hit = (i == unameAt && matchPinyinInitials(v, t)) || containsText(v, t);
+            if (hit) break;
+        }
+        if (hit) rows.append(ContactListReader::makeRow(ContactCellRuleSet::Simple, row, columns));
+    }
+    return true;
+}
+
+bool ContactSearch::searchFieldSet(ContactSearchScope scope, const QString& text, const QStringList& columns,
+                                   QVector<ContactListRow>& rows) const
+{
+    rows.clear();
+    SqlQuery q(&db_);
+    if (!RunSql(q, ContactListReader::allContactsSql())) return false;
+    const QString t = text.trimmed();
+    const QString lowerT = asciiLower(t);
+    const QDateTime typedDate = ContactCellRules::readDateTime(t);
+    const ContactRowReader row(q);
+    const QStringList& names = row.columns();
+    const QStringList& dateColumns = ContactFieldSets::dateColumns(scope);
+    const QStringList& fieldList = ContactFieldSets::fields(scope);
+    const QSet<QString> fields(fieldList.cbegin(), fieldList.cend());
+    // The columns that take part, in the result's order: dates first
+    // decided by their kind, then the others.
+    struct Probe { int at; bool date; bool name; };
+    QVector<Probe> probes;
+    for (int i = 0; i < names.size(); ++i) {
+        if (dateColumns.contains(names[i])) probes.append({i, true, false});
+        else if (fields.contains(names[i])) probes.append({i, false, names[i] == QLatin1String("uname")});
+    }
+    for (; !q.eof(); q.next()) {
+        bool hit = false;
+        for (const Probe& p : std::as_const(probes)) {
+            const QString v = row.plainAt(p.at);
+            if (p.date) {
+                if (!typedDate.isValid() || v.trimmed().isEmpty()) continue;
+                const QDateTime d = ContactCellRules::readDateTime(v);
+                hit = d.isValid() && d.date() == typedDate.date();
+            } else {
+                const QString lv = asciiLower(v);
+                hit = (p.name && matchPinyinInitials(lv, lowerT)) || containsText(lv, lowerT);
+            }
+            if (hit) break;
+        }
+        if (hit) rows.append(ContactListReader::makeRow(ContactCellRuleSet::FieldSet, row, columns));
+    }
+    return true;
+}

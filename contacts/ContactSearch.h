@@ -1,0 +1,44 @@
+#pragma once
+// The searches that fill the contact list with contacts of every group: the
+// letter bar, the all-fields search, the field-set searches of the quick
+// search and its name search, and the match of typed pinyin initials.
+#include "contacts/ContactFieldSets.h"
+#include "contacts/ContactListRow.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+class Database;
+
+class ContactSearch {
+public:
+    explicit ContactSearch(Database& db) : db_(db) {}
+
+    // True when every typed character matches the name's character at its
+    // place: "?" any character, anything else the upper-case initial of that
+    // two-byte character. False for an empty typed text.
+    static bool matchPinyinInitials(const QString& name, const QString& typed);
+    // Lower-cases the Latin letters only.
+    static QString asciiLower(const QString& text);
+
+    // The contacts whose name (or its pinyin initials) begins with the
+    // letter, by name. False when the statement fails.
+    bool filterByInitial(const QString& letter, const QStringList& columns, QVector<ContactListRow>& rows) const;
+    // The contacts any of whose fields contains the text (the name also by
+    // its initials). Rows found before a failure are kept.
+    bool searchAllFields(const QString& text, const QStringList& columns, QVector<ContactListRow>& rows) const;
+    // The contacts one of whose scope fields contains the text, or whose
+    // date fields of the scope fall on the typed date.
+    bool searchFieldSet(ContactSearchScope scope, const QString& text, const QStringList& columns,
+                        QVector<ContactListRow>& rows) const;
+    // The name search: the statement (for the fill rules) and its values;
+    // an empty statement for a blank text.
+    static QString nameSearchSql(const QString& text, QVariantList& params);
+    // "%text%" with "\", "%" and "_" taken literally (for "like ? escape '\'").
+    static QString likeContains(const QString& text);
+
+private:
+    Database& db_;
+};

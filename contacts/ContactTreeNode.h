@@ -1,0 +1,27 @@
+#pragma once
+// A node of the contact group tree: the root "分组", a group or a contact.
+#include "contacts/ContactListRow.h"
+#include "core/TIQ.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+struct ContactTreeNode {
+    qint64 keyid = 0;          // 0 for the root
+    bool isGroup = true;       // the root counts as a group
+    int nodeIndex = 0;         // order among the stored siblings
+    qint64 storedParent = 0;   // nodeparentkey as stored (kept when the parent is missing)
+    QString text;
+    int icon = ContactIconRoot;
+    TIQ record;
+    ContactTreeNode* parent = nullptr;
+    int row = 0;               // place among the parent's children
+    std::vector<std::unique_ptr<ContactTreeNode>> children;
+
+    bool isRoot() const { return parent == nullptr; }
+    void renumberChildren(size_t from = 0)
+    {
+        for (size_t i = from; i < children.size(); ++i) children[i]->row = int(i);
+    }
+};

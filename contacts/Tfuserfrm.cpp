@@ -1,0 +1,927 @@
+#include "contacts/Tfuserfrm.h"
+
+#include "contacts/ContactIcons.h"
+#include "contacts/ContactListModel.h"
+#include "contacts/ContactListReader.h"
+#include "contacts/ContactSearch.h"
+#include "contacts/ContactTreeModel.h"
+#include "contacts/ContactTreeReader.h"
+#include "contacts/Contacts.h"
+#include "core/InternalLink.h"
+#include "core/TCustomerData.h"
+#include "platform/Shell.h"
+#include "shell/ProgramSettings.h"
+#include "shell/TForm6.h"
+#include "shell/WebAddresses.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Above this many changes at once the tree and the list are read again
+// as a whole rather than row by row.
+constexpr int kPendingChangesForReload = 200;
+
+QToolButton* makeContactToolButton(QWidget* parent, const QString& name, const QString& text, const QString& tip)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+Tfuserfrm::Tfuserfrm(QWidget* parent) : ModuleView(parent)
+{
+    setObjectName(QStringLiteral("fuserfrm"));
+    setWindowTitle(QStringLiteral("人脉"));
+    layout_ = ContactViewLayout::read();
+    SearchScope = layout_.searchScope;
+    ListColumns = layout_.columns;
+    ListColumnWidths = layout_.widths;
+    treeModel_ = new ContactTreeModel(this);
+    listModel_ = new ContactListModel(this);
+    buildUi();
+    buildMenus();
+    buildColumns();
+    setViewStyle(layout_.style);
+    applyLook();
+    updateCommands();
+    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this, &Tfuserfrm::onRecordChanged);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &Tfuserfrm::dropRows);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, &Tfuserfrm::LoadGroupTree);
+}
+
+Tfuserfrm::~Tfuserfrm() = default;
+
+// ---------------------------------------------------------------- building
+
+void Tfuserfrm::buildUi()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar(this);
+    layout->addWidget(toolbar_);
+
+    dfsSplitter2 = new QSplitter(Qt::Horizontal, this);
+    dfsSplitter2->setObjectName(QStringLiteral("dfsSplitter2"));
+    dfsSplitter2->setChildrenCollapsible(false);
+    layout->addWidget(dfsSplitter2, 1);
+    buildLeftPane();
+    dfsSplitter2->addWidget(Panel3);
+
+    dfsSplitter1 = new QSplitter(Qt::Vertical, dfsSplitter2);
+    dfsSplitter1->setObjectName(QStringLiteral("dfsSplitter1"));
+    dfsSplitter1->setChildrenCollapsible(false);
+    buildListPane();
+    dfsSplitter1->addWidget(Panel5);
+    dfsSplitter2->addWidget(dfsSplitter1);
+    dfsSplitter2->setStretchFactor(0, 0);
+    dfsSplitter2->setStretchFactor(1, 1);
+    restoringLayout_ = true;
+    dfsSplitter2->setSizes({layout_.leftWidth, 1000});
+    restoringLayout_ = false;
+    connect(dfsSplitter2, &QSplitter::splitterMoved, this, [this] {
+        if (!restoringLayout_) ContactViewLayout::writeLeftWidth(leftPaneWidth());
+    });
+}
+
+void Tfuserfrm::buildToolbar(QWidget* host)
+{
+    toolbar_ = new QToolBar(host);
+    toolbar_->setObjectName(QStringLiteral("ToolBar1"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar_->setMinimumHeight(43);
+
+    SpeedButton2 = new QAction(ContactIcons::icon(ContactIconOther), QStringLiteral("新人脉"), this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    connect(SpeedButton2, &QAction::triggered, this, [] { Contacts::OpenContactEditor(0); });
+    toolbar_->addAction(SpeedButton2);
+
+    ToolButton7 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton7"), QStringLiteral("查看"), QStringLiteral("查看"));
+    connect(ToolButton7, &QToolButton::clicked, this, [this] { PopupMenu1->popup(QCursor::pos()); });
+    toolbar_->addWidget(ToolButton7);
+    ToolButton11 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton11"), QStringLiteral("超级搜索"),
+                                         QStringLiteral("超级搜索"));
+    connect(ToolButton11, &QToolButton::clicked, this, [] { TForm6::showShared(); });
+    toolbar_->addWidget(ToolButton11);
+    toolbar_->addSeparator();
+
+    findEdittext = new QLineEdit(toolbar_);
+    findEdittext->setObjectName(QStringLiteral("findEdittext"));
+    findEdittext->setText(placeholderText());
+    findEdittext->setFixedWidth(160);
+    findEdittext->installEventFilter(this);
+    connect(findEdittext, &QLineEdit::textChanged, this, [this] { ToolButton1Click(); });
+    toolbar_->addWidget(findEdittext);
+    ToolButton1 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton1"), QStringLiteral("搜索"), QStringLiteral("搜索"));
+    ToolButton1->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(ToolButton1, &QToolButton::clicked, this, &Tfuserfrm::ToolButton1Click);
+    toolbar_->addWidget(ToolButton1);
+}
+
+void Tfuserfrm::buildLeftPane()
+{
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto* v = new QVBoxLayout(Panel3);
+    v->setContentsMargins(0, 0, 0, 0);
+    PageControl1 = new QTabWidget(Panel3);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setTabBarAutoHide(true);
+    PageControl3 = new QStackedWidget;
+    PageControl3->setObjectName(QStringLiteral("PageControl3"));
+    PageControl1->addTab(PageControl3, QStringLiteral("查看"));
+    v->addWidget(PageControl1);
+
+    DyTreeView1 = new QTreeView(PageControl3);
+    DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
+    DyTreeView1->setModel(treeModel_);
+    DyTreeView1->setHeaderHidden(true);
+    DyTreeView1->setRootIsDecorated(false);
+    DyTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DyTreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DyTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DyTreeView1->setUniformRowHeights(true);
+    DyTreeView1->setMouseTracking(true);
+    DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    DyTreeView1->installEventFilter(this);
+    PageControl3->addWidget(DyTreeView1);
+    setFocusProxy(DyTreeView1);
+
+    connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { treeNodeChosen(current, false); });
+    connect(DyTreeView1, &QTreeView::clicked, this, [this](const QModelIndex& i) { treeNodeChosen(i, true); });
+    connect(DyTreeView1, &QTreeView::activated, this, &Tfuserfrm::openTreeNode);
+    connect(DyTreeView1, &QTreeView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex i = DyTreeView1->indexAt(pos);
+        if (!i.isValid()) return;
+        DyTreeView1->setCurrentIndex(i);
+        popupTreeMenu(DyTreeView1->viewport()->mapToGlobal(pos));
+    });
+}
+
+void Tfuserfrm::buildListPane()
+{
+    Panel5 = new QWidget(this);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    auto* v = new QVBoxLayout(Panel5);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    listStack_ = new QStackedWidget(Panel5);
+    ListView1 = new QTreeView(listStack_);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(listModel_);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setAlternatingRowColors(true);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setDragEnabled(true);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView1->installEventFilter(this);
+    QHeaderView* header = ListView1->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::sectionClicked, this, &Tfuserfrm::sortByColumn);
+    connect(header, &QHeaderView::customContextMenuRequested, this,
+            [this, header](const QPoint& pos) { setcPopupMenu->popup(header->viewport()->mapToGlobal(pos)); });
+
+    iconList_ = new QListView(listStack_);
+    iconList_->setObjectName(QStringLiteral("ListView1Icons"));
+    iconList_->setModel(listModel_);
+    iconList_->setSelectionModel(ListView1->selectionModel());
+    iconList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    iconList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    iconList_->setDragEnabled(true);
+    iconList_->setResizeMode(QListView::Adjust);
+    iconList_->setUniformItemSizes(true);
+    iconList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    iconList_->installEventFilter(this);
+    listStack_->addWidget(ListView1);
+    listStack_->addWidget(iconList_);
+    v->addWidget(listStack_, 1);
+
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(ListView1), static_cast<QAbstractItemView*>(iconList_)}) {
+        connect(view, &QAbstractItemView::activated, this, &Tfuserfrm::openListItem);
+        connect(view, &QAbstractItemView::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+            popupListMenu(view->viewport()->mapToGlobal(pos));
+        });
+    }
+    connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { onListCurrentChanged(current); });
+
+    bPanel = new QWidget(Panel5);
+    bPanel->setObjectName(QStringLiteral("bPanel"));
+    auto* bar = new QHBoxLayout(bPanel);
+    bar->setContentsMargins(2, 1, 2, 1);
+    bar->setSpacing(0);
+    ToolBar7 = new QWidget(bPanel);
+    ToolBar7->setObjectName(QStringLiteral("ToolBar7"));
+    auto* letters = new QHBoxLayout(ToolBar7);
+    letters->setContentsMargins(0, 0, 0, 0);
+    letters->setSpacing(0);
+    auto addLetter = [this, letters](const QString& caption, int width) {
+        auto* b = new QToolButton(ToolBar7);
+        b->setObjectName(QStringLiteral("letter_") + caption);
+        b->setText(caption);
+        b->setAutoRaise(true);
+        b->setFixedWidth(width);
+        connect(b, &QToolButton::clicked, this, [this, b] { letterClicked(b); });
+        letters->addWidget(b);
+    };
+    addLetter(QStringLiteral("全部"), 72);
+    for (char c = 'A'; c <= 'Z'; ++c) addLetter(QString(QLatin1Char(c)), 20);
+    bar->addWidget(ToolBar7);
+    bar->addStretch(1);
+    Panel9 = new QLabel(bPanel);
+    Panel9->setObjectName(QStringLiteral("Panel9"));
+    bar->addWidget(Panel9);
+    v->addWidget(bPanel);
+    writeCount(0);
+}
+
+void Tfuserfrm::buildMenus()
+{
+    auto helpMenu = [this](QMenu* owner) {
+        QMenu* help = owner->addMenu(QStringLiteral("帮助"));
+        help->addAction(QStringLiteral("250法则"), this, [] { OpenUrl(WebAddresses::contactRule250()); });
+        help->addAction(QStringLiteral("六度分隔理论"), this, [] { OpenUrl(WebAddresses::sixDegrees()); });
+        help->addAction(QStringLiteral("Veskar66人脉法"), this, [] { OpenUrl(WebAddresses::contactMethod66()); });
+        help->addSeparator();
+        help->addAction(QStringLiteral("人脉使用帮助"), this, [] { OpenUrl(WebAddresses::contactHelp()); });
+    };
+    auto styleItems = [this](QMenu* menu, const QString& reportCaption) {
+        const QStringList captions = {QStringLiteral("大图标"), QStringLiteral("小图标"), QStringLiteral("列表"), reportCaption};
+        for (int s = 0; s < captions.size(); ++s) menu->addAction(captions[s], this, [this, s] { setViewStyle(s); });
+    };
+    const QString chooseCaption = QStringLiteral("定制“详细信息”列表头");
+
+    DRPopupMenu = new QMenu(this);
+    DRPopupMenu->setObjectName(QStringLiteral("DRPopupMenu"));
+    treeNewContact_ = DRPopupMenu->addAction(QStringLiteral("新人脉"), this, [] { Contacts::OpenContactEditor(0); });
+    DRPopupMenu->addAction(QStringLiteral("给此人发邮件"), this, &Tfuserfrm::mailFromTree);
+    DRPopupMenu->addAction(QStringLiteral("复制内部链接地址"), this, &Tfuserfrm::copyLinkFromTree);
+    helpMenu(DRPopupMenu);
+
+    listviewPopMenu = new QMenu(this);
+    listviewPopMenu->setObjectName(QStringLiteral("listviewPopMenu"));
+    listNewContact_ = listviewPopMenu->addAction(QStringLiteral("新人脉"), this, [] { Contacts::OpenContactEditor(0); });
+    listviewPopMenu->addAction(QStringLiteral("给此人发邮件"), this, &Tfuserfrm::mailFromList);
+    listOpen_ = listviewPopMenu->addAction(QStringLiteral("打开"), this, [this] {
+        const QModelIndex i = ListView1->selectionModel()->currentIndex();
+        openListItem(i.isValid() ? i : listIndexAt(selectedListRows().value(0, -1)));
+    });
+    listviewPopMenu->addAction(QStringLiteral("全选"), this, [this] { activeListView()->selectAll(); });
+    listviewPopMenu->addAction(QStringLiteral("复制内部链接地址"), this, &Tfuserfrm::copyLinkFromList);
+    listviewPopMenu->addAction(chooseCaption, this, &Tfuserfrm::chooseColumns);
+    listviewPopMenu->addSeparator();
+    styleItems(listviewPopMenu, QStringLiteral("详细"));
+    listviewPopMenu->addSeparator();
+    helpMenu(listviewPopMenu);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    styleItems(PopupMenu1, QStringLiteral("详细信息"));
+
+    setcPopupMenu = new QMenu(this);
+    setcPopupMenu->setObjectName(QStringLiteral("setcPopupMenu"));
+    setcPopupMenu->addAction(chooseCaption, this, &Tfuserfrm::chooseColumns);
+
+    findPopupMenu = new QMenu(this);
+    findPopupMenu->setObjectName(QStringLiteral("findPopupMenu"));
+    for (const QString& name : ContactFieldSets::scopeNames()) {
+        const ContactSearchScope scope = ContactFieldSets::scopeOf(name);
+        findPopupMenu->addAction(name, this, [this, scope] { runSearchScope(scope); });
+    }
+    ToolButton1->setMenu(findPopupMenu);
+}
+
+void Tfuserfrm::buildColumns()
+{
+    QStringList captions;
+    for (const QString& c : std::as_const(ListColumns)) captions << ContactViewLayout::captionOf(c);
+    listModel_->setColumns(ListColumns, captions);
+    listedGroup_ = -1;
+    QHeaderView* header = ListView1->header();
+    for (int i = 0; i < ListColumns.size(); ++i)
+        header->resizeSection(i, ContactViewLayout::widthAt(ListColumnWidths, i));
+    header->setSortIndicator(SortColumn, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void Tfuserfrm::applyLook()
+{
+    QPalette pal = ListView1->palette();
+    pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
+    ListView1->setPalette(pal);
+}
+
+void Tfuserfrm::updateCommands()
+{
+    const bool editor = Contacts::HasContactEditor();
+    SpeedButton2->setVisible(editor);
+    treeNewContact_->setVisible(editor);
+    listNewContact_->setVisible(editor);
+}
+
+QToolButton* Tfuserfrm::letterButton(const QString& caption) const
+{
+    if (caption == QStringLiteral("全部")) return ToolBar7->findChild<QToolButton*>(QStringLiteral("letter_全部"));
+    return ToolBar7->findChild<QToolButton*>(QStringLiteral("letter_") + caption);
+}
+
+// ---------------------------------------------------------------- module view
+
+void Tfuserfrm::firstLoad() { LoadGroupTree(); }
+
+void Tfuserfrm::perSwitch()
+{
+    // The page comes up with the tree in focus (not the find box, whose
+    // focus would start a search).
+    DyTreeView1->setFocus(Qt::OtherFocusReason);
+    applyLook();
+    updateCommands();
+    RefreshLabelTree();
+}
+
+void Tfuserfrm::saveLayout()
+{
+    QList<int> widths;
+    for (int i = 0; i < ListColumns.size(); ++i) widths << ListView1->header()->sectionSize(i);
+    ContactViewLayout::writeClosingLayout(listPaneHeight(), viewStyle_, widths);
+}
+
+void Tfuserfrm::closeView()
+{
+    // Nothing reloads while the page is taken down.
+    disconnect(ChangeNotices::instance(), nullptr, this, nullptr);
+    pendingChanges_.clear();
+    DyTreeView1->selectionModel()->disconnect(this);
+    ListView1->selectionModel()->disconnect(this);
+}
+
+bool Tfuserfrm::supports(ViewCommand command) const
+{
+    switch (command) {
+    case ViewCommand::SelectAll:
+    case ViewCommand::InvertSelection:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Tfuserfrm::runCommand(ViewCommand command)
+{
+    switch (command) {
+    case ViewCommand::SelectAll: SelectAll(); break;
+    case ViewCommand::InvertSelection: InvertSelection(); break;
+    default: break;
+    }
+}
+
+int Tfuserfrm::leftPaneWidth() const { return dfsSplitter2->sizes().value(0, layout_.leftWidth); }
+
+int Tfuserfrm::listPaneHeight() const
+{
+    if (!detailPane_) return layout_.listHeight;
+    return dfsSplitter1->sizes().value(0, layout_.listHeight);
+}
+
+void Tfuserfrm::setDetailPane(QWidget* pane)
+{
+    if (!pane || detailPane_) return;
+    detailPane_ = pane;
+    dfsSplitter1->addWidget(pane);
+    dfsSplitter1->setStretchFactor(0, 0);
+    dfsSplitter1->setStretchFactor(1, 1);
+    dfsSplitter1->setSizes({layout_.listHeight, std::max(1, dfsSplitter1->height() - layout_.listHeight)});
+}
+
+// ---------------------------------------------------------------- tree
+
+void Tfuserfrm::LoadGroupTree()
+{
+    SortColumn = 0;
+    SortDescending = false;
+    ListView1->header()->setSortIndicator(SortColumn, Qt::AscendingOrder);
+    QSignalBlocker block(DyTreeView1->selectionModel());
+    treeModel_->resetTree(ContactTreeReader(Db()).load());
+    // Nothing is selected after a load, also when the tree takes the focus.
+    DyTreeView1->setCurrentIndex(QModelIndex());
+    DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
+}
+
+ContactTreeNode* Tfuserfrm::FindNode(qint64 keyid) const
+{
+    ContactTreeNode* selected = selectedNode();
+    if (selected && selected->keyid == keyid) return selected;
+    return treeModel_->findNode(keyid);
+}
+
+ContactTreeNode* Tfuserfrm::selectedNode() const { return treeModel_->nodeOf(DyTreeView1->currentIndex()); }
+
+void Tfuserfrm::treeNodeChosen(const QModelIndex& index, bool byClick)
+{
+    const ContactTreeNode* n = treeModel_->nodeOf(index);
+    if (!n) return;
+    if (!n->isGroup) {
+        Q_EMIT contactDetailRequested(n->record.Id);
+        return;
+    }
+    // A click right after the selection moved there lists the same rows.
+    if (byClick && listedGroup_ == n->keyid) {
+        Q_EMIT contactDetailRequested(QStringLiteral("-1"));
+        return;
+    }
+    const qint64 group = n->keyid;
+    if (FillContactList(ContactListReader::groupMembersSql(byClick), {group})) listedGroup_ = group;
+    if (byClick) Q_EMIT contactDetailRequested(QStringLiteral("-1"));
+}
+
+void Tfuserfrm::openTreeNode(const QModelIndex& index)
+{
+    const ContactTreeNode* n = treeModel_->nodeOf(index);
+    if (!n || n->isGroup) return;
+    Contacts::OpenContactEditor(n->keyid);
+}
+
+void Tfuserfrm::RefreshLabelTree()
+{
+    // The label category of the left pane is not on display: nothing to do.
+}
+
+// ---------------------------------------------------------------- list
+
+void Tfuserfrm::writeCount(int count)
+{
+    Panel9->setText(QStringLiteral("当前窗口共") + QString::number(count) + QStringLiteral("人"));
+}
+
+void Tfuserfrm::setRows(QVector<ContactListRow> rows)
+{
+    listModel_->setRows(std::move(rows));
+}
+
+bool Tfuserfrm::FillContactList(const QString& sql, const QVariantList& params)
+{
+    QVector<ContactListRow> rows;
+    if (!ContactListReader(Db()).fill(sql, params, ListColumns, rows)) return false;
+    listedGroup_ = -1;
+    setRows(std::move(rows));
+    listModel_->sortRows(SortColumn, SortDescending);
+    writeCount(listModel_->contactCount());
+    return true;
+}
+
+void Tfuserfrm::RefreshContactRow(qint64 keyid)
+{
+    std::optional<ContactListRow> row = ContactListReader(Db()).readRow(keyid, ListColumns);
+    if (!row) return;
+    const int at = listModel_->rowOf(keyid);
+    if (at >= 0) listModel_->replaceRow(at, std::move(*row));
+    else listModel_->appendRow(std::move(*row));
+}
+
+QModelIndex Tfuserfrm::listIndexAt(int row) const
+{
+    return row < 0 ? QModelIndex() : listModel_->index(row, 0);
+}
+
+QAbstractItemView* Tfuserfrm::activeListView() const
+{
+    return viewStyle_ == ContactViewLayout::Report ? static_cast<QAbstractItemView*>(ListView1)
+                                                   : static_cast<QAbstractItemView*>(iconList_);
+}
+
+QVector<int> Tfuserfrm::selectedListRows() const
+{
+    QVector<int> rows;
+    for (const QModelIndex& i : ListView1->selectionModel()->selectedRows(0)) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void Tfuserfrm::onListCurrentChanged(const QModelIndex& current)
+{
+    if (ListView1->selectionModel()->selectedRows(0).size() >= 2) return;
+    if (!current.isValid()) {
+        Q_EMIT contactDetailRequested(QString());
+        return;
+    }
+    const ContactListRow& r = listModel_->rowAt(current.row());
+    if (!r.isGroup) Q_EMIT contactDetailRequested(r.record.Id);
+}
+
+void Tfuserfrm::openListItem(const QModelIndex& index)
+{
+    if (!index.isValid()) return;
+    const ContactListRow& r = listModel_->rowAt(index.row());
+    if (!r.isGroup) {
+        Contacts::OpenContactEditor(r.keyid);
+        return;
+    }
+    ContactTreeNode* node = FindNode(r.keyid);
+    if (!node) return;
+    const QModelIndex ti = treeModel_->indexOf(node);
+    if (DyTreeView1->currentIndex() == ti) {
+        listedGroup_ = -1;
+        treeNodeChosen(ti, false);
+    } else {
+        DyTreeView1->setCurrentIndex(ti);
+        DyTreeView1->scrollTo(ti);
+    }
+}
+
+void Tfuserfrm::sortByColumn(int column)
+{
+    SortColumn = column;
+    SortDescending = !SortDescending;
+    ListView1->header()->setSortIndicator(column, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    listModel_->sortRows(SortColumn, SortDescending);
+}
+
+void Tfuserfrm::SelectAll()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != ListView1 && focus != iconList_) return;
+    activeListView()->selectAll();
+}
+
+void Tfuserfrm::InvertSelection()
+{
+    QItemSelectionModel* sel = ListView1->selectionModel();
+    QItemSelection toggle;
+    const int columns = listModel_->columnCount();
+    for (int r = 0; r < listModel_->rowCount(); ++r)
+        toggle.select(listModel_->index(r, 0), listModel_->index(r, columns - 1));
+    sel->select(toggle, QItemSelectionModel::Toggle);
+}
+
+void Tfuserfrm::setViewStyle(int style)
+{
+    viewStyle_ = style >= ContactViewLayout::LargeIcons && style <= ContactViewLayout::Report ? style
+                                                                                              : ContactViewLayout::LargeIcons;
+    if (viewStyle_ == ContactViewLayout::Report) {
+        listStack_->setCurrentWidget(ListView1);
+        return;
+    }
+    switch (viewStyle_) {
+    case ContactViewLayout::LargeIcons:
+        iconList_->setViewMode(QListView::IconMode);
+        iconList_->setIconSize(QSize(32, 32));
+        iconList_->setFlow(QListView::LeftToRight);
+        iconList_->setGridSize(QSize(88, 64));
+        break;
+    case ContactViewLayout::SmallIcons:
+        iconList_->setViewMode(QListView::ListMode);
+        iconList_->setIconSize(QSize(16, 16));
+        iconList_->setFlow(QListView::LeftToRight);
+        iconList_->setGridSize(QSize(120, 22));
+        break;
+    default:
+        iconList_->setViewMode(QListView::ListMode);
+        iconList_->setIconSize(QSize(16, 16));
+        iconList_->setFlow(QListView::TopToBottom);
+        iconList_->setGridSize(QSize(140, 20));
+        break;
+    }
+    iconList_->setWrapping(true);
+    iconList_->setMovement(QListView::Static);
+    iconList_->setResizeMode(QListView::Adjust);
+    listStack_->setCurrentWidget(iconList_);
+}
+
+// ---------------------------------------------------------------- letter bar and searches
+
+void Tfuserfrm::letterClicked(QToolButton* button)
+{
+    const QString caption = button->text().trimmed();
+    if (caption.contains(QStringLiteral("全部"))) {
+        if (FillContactList(ContactListReader::allContactsSql()))
+            button->setText(QStringLiteral("全部(") + QString::number(listModel_->rowCount()) + QLatin1Char(')'));
+    } else {
+        FilterByInitial(caption.toUpper());
+    }
+    writeCount(listModel_->rowCount());
+}
+
+void Tfuserfrm::FilterByInitial(const QString& letter)
+{
+    QVector<ContactListRow> rows;
+    if (!ContactSearch(Db()).filterByInitial(letter, ListColumns, rows)) return;
+    listedGroup_ = -1;
+    setRows(std::move(rows));
+}
+
+void Tfuserfrm::SearchAllFields(const QString& text)
+{
+    QVector<ContactListRow> rows;
+    ContactSearch(Db()).searchAllFields(text, ListColumns, rows);
+    listedGroup_ = -1;
+    setRows(std::move(rows));
+}
+
+void Tfuserfrm::ToolButton1Click() { runSearchScope(searchScope()); }
+
+void Tfuserfrm::runSearchScope(ContactSearchScope scope)
+{
+    const QString boxText = findEdittext->text();
+    if (boxText == placeholderText()) return;
+    const QString t = boxText.trimmed();
+    switch (scope) {
+    case ContactSearchScope::Name: {
+        QVariantList params;
+        const QString sql = ContactSearch::nameSearchSql(t, params);
+        if (sql.isEmpty()) return;
+        if (FillContactList(sql, params)) writeCount(listModel_->rowCount());
+        return;
+    }
+    case ContactSearchScope::Basic:
+    case ContactSearchScope::Personal:
+    case ContactSearchScope::Family:
+    case ContactSearchScope::Customer: {
+        QVector<ContactListRow> rows;
+        ContactSearch(Db()).searchFieldSet(scope, t, ListColumns, rows);
+        listedGroup_ = -1;
+        setRows(std::move(rows));
+        return;
+    }
+    case ContactSearchScope::AllFields:
+        if (!t.isEmpty()) SearchAllFields(t);
+        writeCount(listModel_->rowCount());
+        return;
+    case ContactSearchScope::None: return;
+    }
+}
+
+bool Tfuserfrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == findEdittext) {
+        if (event->type() == QEvent::FocusIn) {
+            findEdittext->setText(QString());
+        } else if (event->type() == QEvent::FocusOut) {
+            if (findEdittext->text().trimmed().isEmpty()) findEdittext->setText(placeholderText());
+        }
+    } else if (watched == DyTreeView1 && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && DyTreeView1->currentIndex().isValid())
+            QTimer::singleShot(0, this, [this] {
+                // The tree's selected node lists its rows when the tree takes the focus.
+                if (DyTreeView1->hasFocus()) treeNodeChosen(DyTreeView1->currentIndex(), false);
+            });
+    }
+    return ModuleView::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- column chooser
+
+void Tfuserfrm::chooseColumns()
+{
+    const auto& fields = Settings().UserFieldCaptions;
+    auto offered = [](const QString& column) {
+        return column != QLatin1String("text30") && column != QLatin1String("text44");
+    };
+    QVector<Contacts::FieldChoice> entries;
+    for (const QString& c : std::as_const(ListColumns)) {
+        if (!offered(c)) continue;
+        for (const auto& f : fields)
+            if (f.first.compare(c, Qt::CaseInsensitive) == 0) entries.append({f.second + QLatin1Char('=') + f.first, true});
+    }
+    for (const auto& f : fields) {
+        if (!offered(f.first) || ListColumns.contains(f.first, Qt::CaseInsensitive)) continue;
+        entries.append({f.second + QLatin1Char('=') + f.first, false});
+    }
+    if (!Contacts::ChooseFields(this, QStringLiteral("定制“详细信息”列表头"), entries)) return;
+    QStringList chosen;
+    for (const Contacts::FieldChoice& e : std::as_const(entries))
+        if (e.checked) chosen << Contacts::FieldChoiceKey(e).toLower();
+    if (chosen.isEmpty()) chosen = ContactViewLayout::defaultColumns();
+    ContactViewLayout::writeColumns(chosen);
+    ListColumns = chosen;
+    buildColumns();
+    // The list is read again for the tree's selected node.
+    if (DyTreeView1->currentIndex().isValid()) treeNodeChosen(DyTreeView1->currentIndex(), false);
+}
+
+// ---------------------------------------------------------------- mail, links
+
+void Tfuserfrm::mailTo(const QString& address, const QString& name)
+{
+    // Address and greeting are encoded: characters of a name such as "?",
+    // "&" or "#" stay in the greeting.
+    const QString url = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed(), "@+")) +
+                        QStringLiteral("?body=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(name + QStringLiteral(",你好！")));
+    OpenMailTo(url);
+}
+
+void Tfuserfrm::mailFromTree()
+{
+    const ContactTreeNode* n = selectedNode();
+    if (!n) return;
+    mailTo(n->record.Email, n->text);
+}
+
+void Tfuserfrm::mailFromList()
+{
+    const QModelIndex current = ListView1->selectionModel()->currentIndex();
+    const QVector<int> rows = selectedListRows();
+    int row = current.isValid() && ListView1->selectionModel()->isRowSelected(current.row(), {}) ? current.row()
+                                                                                                   : rows.value(0, -1);
+    if (row < 0) return;
+    const ContactListRow& r = listModel_->rowAt(row);
+    mailTo(r.record.Email, r.caption);
+}
+
+void Tfuserfrm::copyLinks(const QVector<QPair<QString, qint64>>& items, bool single)
+{
+    if (items.isEmpty()) return;
+    QString text;
+    if (single) {
+        text = QStringLiteral("\r\n{人脉}") + items.first().first + QLatin1Char(' ') +
+               InternalLink::token(QStringLiteral("Contact"), items.first().second) + QStringLiteral(" \r\n ");
+    } else {
+        for (const auto& [caption, keyid] : items)
+            text += QStringLiteral("\r\n{人脉}") + caption + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Contact"), keyid);
+        text += QStringLiteral("\r\n ");
+    }
+    QApplication::clipboard()->setText(text);
+}
+
+void Tfuserfrm::copyLinkFromTree()
+{
+    const ContactTreeNode* n = selectedNode();
+    if (!n || n->isGroup) return;
+    copyLinks({{n->text, n->keyid}}, true);
+}
+
+void Tfuserfrm::copyLinkFromList()
+{
+    const QVector<int> rows = selectedListRows();
+    QVector<QPair<QString, qint64>> items;
+    for (int row : rows) {
+        const ContactListRow& r = listModel_->rowAt(row);
+        if (!r.isGroup) items.append({r.caption, r.keyid});
+    }
+    copyLinks(items, rows.size() == 1);
+}
+
+// ---------------------------------------------------------------- menus
+
+void Tfuserfrm::popupTreeMenu(const QPoint& globalPos)
+{
+    updateCommands();
+    DRPopupMenu->popup(globalPos);
+}
+
+void Tfuserfrm::popupListMenu(const QPoint& globalPos)
+{
+    updateCommands();
+    const QVector<int> rows = selectedListRows();
+    bool openable = rows.size() == 1;
+    if (openable) openable = listModel_->rowAt(rows.first()).isGroup || Contacts::HasContactEditor();
+    listOpen_->setEnabled(openable);
+    listviewPopMenu->popup(globalPos);
+}
+
+// ---------------------------------------------------------------- changes made elsewhere
+
+void Tfuserfrm::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
+{
+    if (kind == RecordKind::Label) {
+        RefreshLabelTree();
+        return;
+    }
+    if (kind != RecordKind::Contact) return;
+    pendingChanges_.insert(id, change);
+    if (changesQueued_) return;
+    changesQueued_ = true;
+    QTimer::singleShot(0, this, &Tfuserfrm::applyPendingChanges);
+}
+
+void Tfuserfrm::applyPendingChanges()
+{
+    changesQueued_ = false;
+    if (pendingChanges_.isEmpty() || !treeModel_->root()) {
+        pendingChanges_.clear();
+        return;
+    }
+    const QHash<qint64, ChangeKind> changes = std::exchange(pendingChanges_, {});
+    if (changes.size() > kPendingChangesForReload) {
+        reloadKeepingPlace();
+        return;
+    }
+    const ContactTreeReader reader(Db());
+    int added = 0, removed = 0;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const qint64 keyid = it.key();
+        std::optional<ContactTreeNode> fresh = it.value() == ChangeKind::Deleted ? std::nullopt : reader.readNode(keyid);
+        if (!fresh) {
+            const ContactTreeNode* gone = treeModel_->findNode(keyid);
+            if (gone && !gone->children.empty()) {
+                // Its members may stay: the tree is read again.
+                reloadKeepingPlace();
+                return;
+            }
+            treeModel_->removeNode(keyid);
+            if (listModel_->rowOf(keyid) >= 0) {
+                listModel_->removeKey(keyid);
+                ++removed;
+            }
+            continue;
+        }
+        const qint64 storedParent = fresh->storedParent;
+        const bool isContact = !fresh->isGroup;
+        treeModel_->applyNode(std::move(*fresh));
+        const bool listed = listModel_->rowOf(keyid) >= 0;
+        if (listedGroup_ >= 0) {
+            // The list shows a group: its members come and go with it.
+            const ContactTreeNode* node = treeModel_->findNode(keyid);
+            const bool member = node && node->parent && node->parent->keyid == listedGroup_ && storedParent == listedGroup_;
+            if (listed && !member) {
+                listModel_->removeKey(keyid);
+                if (isContact) ++removed;
+                continue;
+            }
+            if (!listed && member) {
+                RefreshContactRow(keyid);
+                if (isContact) ++added;
+                continue;
+            }
+        }
+        if (listed) RefreshContactRow(keyid);
+    }
+    if (added || removed) writeCount(listModel_->contactCount());
+}
+
+void Tfuserfrm::reloadKeepingPlace()
+{
+    const ContactTreeNode* selected = selectedNode();
+    const qint64 selectedKey = selected ? selected->keyid : -1;
+    const qint64 group = listedGroup_;
+    {
+        QSignalBlocker block(DyTreeView1->selectionModel());
+        treeModel_->resetTree(ContactTreeReader(Db()).load());
+        DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
+        if (selectedKey >= 0) {
+            const QModelIndex i = treeModel_->indexOfKey(selectedKey);
+            if (i.isValid()) DyTreeView1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+        }
+    }
+    if (group >= 0 && FillContactList(ContactListReader::groupMembersSql(false), {group})) {
+        listedGroup_ = group;
+        return;
+    }
+    // A filter or a search: its rows are read again one by one, and the
+    // rows that are gone leave it.
+    QVector<qint64> gone;
+    const ContactListReader reader(Db());
+    for (int r = 0; r < listModel_->rowCount(); ++r) {
+        const qint64 keyid = listModel_->rowAt(r).keyid;
+        std::optional<ContactListRow> row = reader.readRow(keyid, ListColumns);
+        if (row) listModel_->replaceRow(r, std::move(*row));
+        else gone << keyid;
+    }
+    for (qint64 keyid : std::as_const(gone)) listModel_->removeKey(keyid);
+}
+
+void Tfuserfrm::dropRows()
+{
+    pendingChanges_.clear();
+    listedGroup_ = -1;
+    listModel_->clear();
+    treeModel_->clear();
+    writeCount(0);
+}

@@ -1,0 +1,198 @@
+#pragma once
+// The contacts page "人脉": the group tree "分组" on the left, the contact
+// list with its letter bar and count on the right, and a toolbar with the
+// view styles, 超级搜索 and the quick search. The list shows the members of
+// the group selected in the tree, or the result of a filter or a search, in
+// one of four view styles over one model.
+#include "contacts/ContactFieldSets.h"
+#include "contacts/ContactListRow.h"
+#include "contacts/ContactViewLayout.h"
+#include "core/ChangeNotices.h"
+#include "shell/ModuleView.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+class ContactListModel;
+class ContactTreeModel;
+struct ContactTreeNode;
+class QAbstractItemView;
+class QAction;
+class QItemSelectionModel;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QModelIndex;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+class Tfuserfrm : public ModuleView {
+    Q_OBJECT
+public:
+    explicit Tfuserfrm(QWidget* parent = nullptr);
+    ~Tfuserfrm() override;
+
+    // ModuleView
+    void firstLoad() override;
+    void perSwitch() override;
+    void saveLayout() override;
+    void closeView() override;
+    bool supports(ViewCommand command) const override;
+    void runCommand(ViewCommand command) override;
+
+    // ---- tree and list
+    void LoadGroupTree();
+    // Replaces the list by the select's rows (fill rules), sorts it and
+    // writes the count; false when the statement fails.
+    bool FillContactList(const QString& sql, const QVariantList& params = {});
+    void RefreshContactRow(qint64 keyid);
+    ContactTreeNode* FindNode(qint64 keyid) const;
+    void RefreshLabelTree();
+    void SelectAll();
+    void InvertSelection();
+    // The tree's selection handler for its current node (members of a group,
+    // or the detail of a contact); byClick: the statement of a mouse click.
+    void treeNodeChosen(const QModelIndex& index, bool byClick);
+    // The tree's selected node (none: nullptr).
+    ContactTreeNode* selectedNode() const;
+
+    // ---- letter bar and searches
+    void letterClicked(QToolButton* button);
+    void FilterByInitial(const QString& letter);
+    void SearchAllFields(const QString& text);
+    // The find button and every change of the find box: the search of the
+    // stored scope.
+    void ToolButton1Click();
+    // One search of a scope (the find menu's items).
+    void runSearchScope(ContactSearchScope scope);
+    ContactSearchScope searchScope() const { return ContactFieldSets::scopeOf(SearchScope); }
+
+    // ---- commands
+    void sortByColumn(int column);          // a click on a column header
+    void chooseColumns();                   // 定制“详细信息”列表头
+    void setViewStyle(int style);           // 大图标, 小图标, 列表, 详细
+    void mailFromTree();                    // 给此人发邮件 of the tree
+    void mailFromList();                    // 给此人发邮件 of the list
+    void copyLinkFromTree();                // 复制内部链接地址 of the tree
+    void copyLinkFromList();                // 复制内部链接地址 of the list
+    void openListItem(const QModelIndex& index); // 打开, double click, Enter
+    void openTreeNode(const QModelIndex& index);
+
+    // A detail pane below the list (its page comes with the contact
+    // details); it takes the height the layout leaves under the list pane.
+    void setDetailPane(QWidget* pane);
+
+    // ---- state for the menus and tests
+    ContactTreeModel* treeModel() const { return treeModel_; }
+    ContactListModel* listModel() const { return listModel_; }
+    QTreeView* tree() const { return DyTreeView1; }
+    QTreeView* list() const { return ListView1; }
+    QListView* iconList() const { return iconList_; }
+    QLineEdit* findBox() const { return findEdittext; }
+    QLabel* countLabel() const { return Panel9; }
+    QToolButton* letterButton(const QString& caption) const;
+    QMenu* treePopup() const { return DRPopupMenu; }
+    QMenu* listPopup() const { return listviewPopMenu; }
+    QMenu* viewMenu() const { return PopupMenu1; }
+    QMenu* headerPopup() const { return setcPopupMenu; }
+    QMenu* findMenu() const { return findPopupMenu; }
+    const QStringList& listColumns() const { return ListColumns; }
+    const QStringList& listColumnWidths() const { return ListColumnWidths; }
+    int viewStyle() const { return viewStyle_; }
+    int leftPaneWidth() const;
+    int listPaneHeight() const;
+    int sortColumn() const { return SortColumn; }
+    bool sortDescending() const { return SortDescending; }
+    // The selected list rows in list order.
+    QVector<int> selectedListRows() const;
+    void popupTreeMenu(const QPoint& globalPos);
+    void popupListMenu(const QPoint& globalPos);
+
+    static QString placeholderText() { return QStringLiteral("搜索人脉"); }
+
+Q_SIGNALS:
+    // The contact in focus changed: its keyid, "-1" after a group was
+    // clicked, empty when no contact is in focus (the detail pane follows).
+    void contactDetailRequested(const QString& keyid);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    void buildToolbar(QWidget* host);
+    void buildLeftPane();
+    void buildListPane();
+    void buildMenus();
+    void buildColumns();
+    void applyLook();
+    void setRows(QVector<ContactListRow> rows);
+    void writeCount(int count);
+    void onListCurrentChanged(const QModelIndex& current);
+    void onRecordChanged(RecordKind kind, qint64 id, ChangeKind change);
+    void applyPendingChanges();
+    void reloadKeepingPlace();
+    void dropRows();
+    void updateCommands();
+    QModelIndex listIndexAt(int row) const;
+    QAbstractItemView* activeListView() const;
+    void mailTo(const QString& address, const QString& name);
+    void copyLinks(const QVector<QPair<QString, qint64>>& items, bool single);
+
+    // Window state.
+    QString SearchScope;
+    int SortColumn = 0;
+    bool SortDescending = false;
+    QStringList ListColumns;
+    QStringList ListColumnWidths;
+    ContactViewLayout layout_;
+    int viewStyle_ = ContactViewLayout::Report;
+
+    // What the list shows: the members of a group, or anything else.
+    qint64 listedGroup_ = -1;
+    // Changes of contacts made elsewhere, applied together.
+    QHash<qint64, ChangeKind> pendingChanges_;
+    bool changesQueued_ = false;
+    bool restoringLayout_ = false;
+
+    ContactTreeModel* treeModel_ = nullptr;
+    ContactListModel* listModel_ = nullptr;
+
+    QToolBar* toolbar_ = nullptr;
+    QAction* SpeedButton2 = nullptr;   // 新人脉
+    QToolButton* ToolButton7 = nullptr;  // 查看
+    QToolButton* ToolButton11 = nullptr; // 超级搜索
+    QLineEdit* findEdittext = nullptr;
+    QToolButton* ToolButton1 = nullptr;  // the find button
+    QSplitter* dfsSplitter2 = nullptr;   // left pane | right side
+    QSplitter* dfsSplitter1 = nullptr;   // list pane / detail pane
+    QWidget* Panel3 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QStackedWidget* PageControl3 = nullptr;
+    QTreeView* DyTreeView1 = nullptr;
+    QWidget* Panel5 = nullptr;
+    QStackedWidget* listStack_ = nullptr;
+    QTreeView* ListView1 = nullptr;
+    QListView* iconList_ = nullptr;
+    QWidget* bPanel = nullptr;
+    QWidget* ToolBar7 = nullptr;
+    QLabel* Panel9 = nullptr;
+    QPointer<QWidget> detailPane_;
+
+    QMenu* DRPopupMenu = nullptr;
+    QMenu* listviewPopMenu = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* setcPopupMenu = nullptr;
+    QMenu* findPopupMenu = nullptr;
+    QAction* treeNewContact_ = nullptr;
+    QAction* listNewContact_ = nullptr;
+    QAction* listOpen_ = nullptr;
+};

@@ -1,0 +1,292 @@
+#include "schedule/TMyCalendar.h"
+
+#include "platform/Clock.h"
+#include "schedule/PlannerPaint.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+// Weekday header texts, 0 = Sunday.
+const char16_t* const kCalendarWeekdayTexts[7] = {u"日", u"一", u"二", u"三", u"四", u"五", u"六"};
+
+// 0 Sunday .. 6 Saturday.
+int calendarWeekday(const QDate& date) { return date.dayOfWeek() % 7; }
+
+} // namespace
+
+TMyCalendar::TMyCalendar(QWidget* parent) : QWidget(parent)
+{
+    const QDate today = Clock::today();
+    date_ = today;
+    selectedDate_ = today;
+    year_ = today.year();
+    month_ = today.month();
+    selCol_ = calendarWeekday(today);
+    selRow_ = 0;
+    resize(185, 160);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TMyCalendar::SetDate(const QDate& value)
+{
+    if (!value.isValid()) return;
+    const QDate before = date_;
+    if (value.year() != date_.year() || value.month() != date_.month()) {
+        year_ = value.year();
+        month_ = value.month();
+        date_ = value;
+    }
+    cellOf(value, selCol_, selRow_);
+    selectedDate_ = value;
+    Q_EMIT OnDateChange(before, 0);
+    update();
+}
+
+void TMyCalendar::SetTopHeight(int value)
+{
+    if (value == topHeight_ || value <= 5) return;
+    topHeight_ = value;
+    update();
+}
+
+void TMyCalendar::SetStartWeek(int value)
+{
+    if (value == startWeek_) return;
+    if (value < 0) value = 0;
+    startWeek_ = value % 7;
+    cellOf(date_, selCol_, selRow_);
+    update();
+}
+
+void TMyCalendar::SetShowLine(bool value)
+{
+    if (showLine_ == value) return;
+    showLine_ = value;
+    update();
+}
+
+void TMyCalendar::SetCellLineColor(const QColor& value)
+{
+    if (cellLineColor_ == value) return;
+    cellLineColor_ = value;
+    update();
+}
+
+void TMyCalendar::SetSelectedDate(const QDate& value)
+{
+    if (value == selectedDate_) return;
+    selectedDate_ = value;
+    Q_EMIT OnDateChange(date_, 0);
+    const qint64 diff = FirstGridDay().daysTo(value);
+    if (value.isValid() && diff >= 0 && diff < 42) {
+        selCol_ = int(diff % 7);
+        selRow_ = int(diff / 7);
+    } else {
+        selCol_ = -1;
+        selRow_ = -1;
+    }
+    update();
+}
+
+void TMyCalendar::SelectCell(int col, int row)
+{
+    if (col == selCol_ && row == selRow_) return;
+    selCol_ = col;
+    selRow_ = row;
+    date_ = FirstGridDay().addDays(7 * row + col);
+    Q_EMIT OnDateChange(date_, 0);
+    update();
+}
+
+void TMyCalendar::GetSelectedCell(int& col, int& row) const
+{
+    col = selCol_;
+    row = selRow_;
+}
+
+QDate TMyCalendar::FirstDayOfMonth() const { return QDate(year_, month_, 1); }
+
+QDate TMyCalendar::FirstGridDay() const { return WeekStartOf(FirstDayOfMonth()); }
+
+QDate TMyCalendar::WeekStartOf(const QDate& date) const
+{
+    const int w = calendarWeekday(date);
+    return date.addDays((startWeek_ - w - 7) % 7); // C++ % keeps the dividend's sign
+}
+
+void TMyCalendar::MarkDay(bool clear, const QDate& date)
+{
+    if (clear) marked_.clear();
+    if (date.isValid()) marked_.insert(date);
+    update();
+}
+
+void TMyCalendar::cellOf(const QDate& date, int& col, int& row) const
+{
+    const qint64 diff = FirstGridDay().daysTo(date);
+    col = int(((diff % 7) + 7) % 7);
+    row = int(diff >= 0 ? diff / 7 : -((-diff + 6) / 7));
+}
+
+int TMyCalendar::ColumnWidth() const { return (width() - WeekColumnWidth) / 7; }
+
+int TMyCalendar::RowHeight() const { return (height() - topHeight_) / 6; }
+
+int TMyCalendar::WeekNumberOfRow(int row) const
+{
+    const QDate rowStart = FirstGridDay().addDays(7 * row);
+    const QDate last = rowStart.addDays(6);
+    const QDate jan1(last.year(), 1, 1);
+    const QDate k = jan1.addDays(-calendarWeekday(jan1) + startWeek_);
+    const qint64 m = k.daysTo(rowStart) / 7;
+    if (m >= 0 && m <= 51) return int(m) + 1;
+    if (m == -1) return 52;
+    return 1;
+}
+
+bool TMyCalendar::event(QEvent* e)
+{
+    try {
+        return QWidget::event(e);
+    } catch (const std::exception& ex) {
+        qWarning("calendar: %s", ex.what());
+        return true;
+    }
+}
+
+void TMyCalendar::paintEvent(QPaintEvent*)
+{
+    using PP = PlannerPaint;
+    QPainter p(this);
+    const int w = width();
+    const int h = height();
+    const int colW = ColumnWidth();
+    const int rowH = RowHeight();
+    const QDate first = FirstGridDay();
+    const QColor inactive = PP::System(palette(), PP::InactiveCaptionText);
+    const QColor lineColor = cellLineColor_.isValid() ? cellLineColor_ : palette().color(QPalette::Mid);
+
+    p.fillRect(rect(), Qt::white);
+    p.setPen(inactive);
+    p.drawLine(2, topHeight_, w - 3, topHeight_);
+    if (showLine_) {
+        p.setPen(lineColor);
+        for (int i = 0; i <= 5; ++i) p.drawLine(2, topHeight_ + rowH * i, w - 3, topHeight_ + rowH * i);
+        for (int i = 1; i <= 6; ++i)
+            p.drawLine(WeekColumnWidth + colW * i, topHeight_, WeekColumnWidth + colW * i, h - 2);
+    }
+    p.setPen(inactive);
+    p.drawLine(WeekColumnWidth, 5, WeekColumnWidth, h - 6);
+
+    const QFont normal = font();
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(normal);
+    const QString wang = QStringLiteral("王");
+    const int textH = fm.height();
+
+    p.setFont(normal);
+    p.setPen(PP::Named("clSkyBlue"));
+    for (int i = 0; i < 6; ++i) {
+        const int y = topHeight_ + rowH * i + (rowH - textH) / 2;
+        p.drawText(QPoint(5, y + fm.ascent()), QString::number(WeekNumberOfRow(i)));
+    }
+
+    p.setPen(PP::Named("clBlue"));
+    const int wangW = fm.horizontalAdvance(wang);
+    for (int i = 0; i < 7; ++i) {
+        const QString text = QString::fromUtf16(kCalendarWeekdayTexts[(i + startWeek_) % 7]);
+        const int x = WeekColumnWidth + colW * i + (colW - wangW) / 2;
+        const int y = (topHeight_ - textH) / 2;
+        p.drawText(QPoint(x, y + fm.ascent()), text);
+    }
+
+    const QDate monthFirst = FirstDayOfMonth();
+    const QDate monthLast = monthFirst.addDays(monthFirst.daysInMonth() - 1);
+    const QDate today = Clock::today();
+    for (int j = 0; j < 6; ++j) {
+        for (int i = 0; i < 7; ++i) {
+            const QDate d = first.addDays(7 * j + i);
+            const int left = WeekColumnWidth + colW * i;
+            const int top = topHeight_ + rowH * j;
+            QColor color = palette().color(QPalette::WindowText);
+            bool isBold = false;
+            if (d < monthFirst || d > monthLast) {
+                color = inactive;
+            } else {
+                const int wd = calendarWeekday(d);
+                if (wd == 0 || wd == 6) color = PP::Named("clMaroon");
+                isBold = marked_.contains(d);
+            }
+            const QFont& f = isBold ? bold : normal;
+            const QFontMetrics m(f);
+            const QString text = d.day() < 10 ? QStringLiteral(" %1 ").arg(d.day()) : QStringLiteral("%1 ").arg(d.day());
+            const int tw = m.horizontalAdvance(text);
+            const int x = left + (colW - tw) / 2;
+            const int y = top + (rowH - m.height()) / 2;
+            p.setFont(f);
+            if (i == selCol_ && j == selRow_) {
+                p.fillRect(QRect(x, y, tw, m.height()), PP::Named("clBlue"));
+                color = Qt::white;
+            }
+            p.setPen(color);
+            p.drawText(QPoint(x, y + m.ascent()), text);
+            if (d == today) {
+                p.setPen(PP::Named("clBlue"));
+                const int r = left + colW - 3;
+                const int b = top + rowH - 2;
+                p.drawLine(left + 1, top + 1, r, top + 1);
+                p.drawLine(left + 1, b, r, b);
+                p.drawLine(left + 1, top + 1, left + 1, b);
+                p.drawLine(r, top + 1, r, b);
+            }
+        }
+    }
+}
+
+void TMyCalendar::mousePressEvent(QMouseEvent* e)
+{
+    pressed_ = e->button() == Qt::LeftButton;
+    pressAt(e->position().toPoint());
+}
+
+void TMyCalendar::mouseReleaseEvent(QMouseEvent* e)
+{
+    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    pressed_ = false;
+    if (click) Q_EMIT OnClick();
+}
+
+void TMyCalendar::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    Q_EMIT OnDblClick();
+    pressed_ = false;
+    pressAt(e->position().toPoint());
+}
+
+void TMyCalendar::pressAt(const QPoint& pos)
+{
+    if (pos.y() <= topHeight_) return;
+    const int rowH = qMax(1, RowHeight());
+    const int colW = qMax(1, ColumnWidth());
+    const int row = qBound(0, (pos.y() - topHeight_) / rowH, 5);
+    const QDate first = FirstGridDay();
+    if (pos.x() < WeekColumnWidth) {
+        selCol_ = 0;
+        selRow_ = row;
+        selectedDate_ = first.addDays(7 * row);
+        Q_EMIT OnDateChange(date_, 2);
+        update();
+        return;
+    }
+    const int col = qBound(0, (pos.x() - WeekColumnWidth) / colW, 6);
+    if (col == selCol_ && row == selRow_) return;
+    selCol_ = col;
+    selRow_ = row;
+    selectedDate_ = first.addDays(7 * row + col);
+    Q_EMIT OnDateChange(date_, 1);
+    update();
+}

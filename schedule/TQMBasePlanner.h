@@ -1,0 +1,303 @@
+#pragma once
+// The common ground of the planner grids (the day/week time grid and the
+// month grid): a custom-drawn control that divides its client area into a
+// header, an all-day band, a corner, a side column, the body and a footer,
+// lays out a grid of columns and rows over the body, scrolls the rows with
+// its own vertical scroll bar, paints each region through a virtual painter
+// the grids override, and keeps the selection that the mouse and keyboard
+// change. The items come from an item source; the control never stores them.
+#include "schedule/PlanTime.h"
+#include "schedule/PlannerTypes.h"
+#include "schedule/TQMPlannerColumns.h"
+#include "schedule/TQMPlannerLink.h"
+#include "schedule/TQMPlannerResources.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QVector>
+#include <functional>
+
+class QMimeData;
+class QPainter;
+class TQMCustomSource;
+class TQMDisplayItem;
+class TQMInplaceEdit;
+class TQMPlanItem;
+
+class TQMBasePlanner;
+
+// Custom painting of an item: set drawn to false to have the grid draw the
+// item itself after all.
+using TQMDrawItemEvent = std::function<void(TQMBasePlanner* sender, TQMPlanItem* item, QPainter& painter,
+                                            const QRect& itemRect, bool extendsBefore, bool extendsAfter,
+                                            bool selected, bool highlighted, const QRect& clipRect,
+                                            bool& drawn)>;
+
+class TQMBasePlanner : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // Height of one text line.
+    static constexpr int LineHeight = 16;
+    // The MIME type of a drag of planner items; its data names the planner.
+    static const char* const DragMimeType;
+
+    explicit TQMBasePlanner(QWidget* parent = nullptr);
+    ~TQMBasePlanner() override;
+
+    // ---- Properties --------------------------------------------------------
+    // Base colour of the grid cells (default yellow, $00FFFF).
+    QColor BackgroundColor() const { return backgroundColor_; }
+    void SetBackgroundColor(const QColor& value);
+    TQMBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TQMBorderStyle value);
+    bool CopyOnDrop() const { return copyOnDrop_; }
+    void SetCopyOnDrop(bool value) { copyOnDrop_ = value; }
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value) { readOnly_ = value; }
+    TQMPlannerResources& Resources() { return resources_; }
+    const TQMPlannerResources& Resources() const { return resources_; }
+    // Copies the resources.
+    void SetResources(const TQMPlannerResources& value) { resources_.Assign(value); }
+    TQMWeekStart WeekStart() const { return weekStart_; }
+    void SetWeekStart(TQMWeekStart value);
+    TQMCustomSource* Source() const { return source_; }
+    void SetSource(TQMCustomSource* value);
+    TQMGroupBy GroupBy() const { return groupBy_; }
+    void SetGroupBy(TQMGroupBy value);
+    TQMFilter Filter() const { return filter_; }
+    void SetFilter(TQMFilter value);
+    TQMDrawItemEvent OnDrawItem;
+    // The control's own colour: region backgrounds.
+    QColor Color() const;
+
+    // ---- Regions and grid --------------------------------------------------
+    int AveCharWidth() const { return aveCharWidth_; }
+    int HeaderLines() const { return headerLines_; }
+    void SetHeaderLines(int value);
+    int AllDayLines() const { return allDayLines_; }
+    void SetAllDayLines(int value);
+    int SideChars() const { return sideChars_; }
+    void SetSideChars(int value);
+    int FooterLines() const { return footerLines_; }
+    void SetFooterLines(int value);
+    // The regions, in client (viewport) coordinates.
+    QRect ClientRect() const;
+    QRect HeaderRect() const { return headerRect_; }
+    QRect AllDayRect() const { return allDayRect_; }
+    QRect CornerRect() const { return cornerRect_; }
+    QRect SideRect() const { return sideRect_; }
+    QRect BodyRect() const { return bodyRect_; }
+    QRect FooterRect() const { return footerRect_; }
+    int RowCount() const { return rowCount_; }
+    void SetRowCount(int value);
+    bool FitRows() const { return fitRows_; }
+    void SetFitRows(bool value);
+    int RowHeight(int index) const;
+    int RowTop(int index) const;
+    int TopRow() const { return topRow_; }
+    void SetTopRow(int row);
+    // Rows the body shows (RowCount with FitRows).
+    int VisibleRows() const;
+    TQMPlannerColumns& Columns() { return columns_; }
+    const TQMPlannerColumns& Columns() const { return columns_; }
+
+    // The cell under a client point: Col -1 and Row -2 outside the body and
+    // the band; Row -1 in the band; Row RowCount below the last row.
+    TQMCell GetCellAt(int x, int y) const;
+    TQMCell GetCellAt(int x, int y, QRect& cellRect) const;
+    // Asks the source for the items of a time range.
+    void RequestRange(PlanTime startTime, PlanTime endTime);
+
+    // ---- Virtual operations ------------------------------------------------
+    virtual void UpdateMetrics();
+    virtual void UpdateScrollBar();
+    virtual void LayoutChanged() {}
+    virtual void SourceChanged();
+    virtual void FilterChanged();
+    virtual TQMPlanItem* GetItemAt(int x, int y);
+    virtual bool IsValidCell(int col, int row) const;
+    virtual TQMDisplayItem* GetDisplayItem(TQMPlanItem* item, int col, int row);
+    // rect (-1, -1, -1, -1) and both flags false when the item shows nowhere there.
+    virtual void GetDisplayItemRect(TQMDisplayItem* displayItem, int col, int row, bool& extendsBefore,
+                                    bool& extendsAfter, QRect& rect);
+    void GetItemRect(TQMPlanItem* item, int col, int row, bool& extendsBefore, bool& extendsAfter,
+                     QRect& rect);
+    // 0 off the item .. 6 on its body; see the hit zone table of the grids.
+    virtual int GetHitZone(TQMPlanItem* item, const QPoint& point);
+    // False when the cell has no times.
+    virtual bool GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime);
+    virtual bool AcceptsItem(const TQMPlanItem* item) const;
+    virtual QRect GetEditRect(TQMPlanItem* item, int col, int row);
+    virtual void UpdateColumns();
+    virtual TQMPlannerResource* GetCellResource(int col, int row);
+    // A source is set, it allows editing and the planner is not read-only.
+    virtual bool CanEdit() const;
+
+    // ---- Selection and editing ---------------------------------------------
+    TQMCell CurrentCell() const { return currentCell_; }
+    TQMCell AnchorCell() const { return anchorCell_; }
+    TQMCell MouseCell() const { return mouseCell_; }
+    TQMSelection Selection() const { return selection_; }
+    bool SelectionByTime() const { return selectionByTime_; }
+    void SetSelectionByTime(bool value) { selectionByTime_ = value; }
+    int SelectedCount() const;
+    TQMPlanItem* GetSelected(int index) const;
+    bool IsSelected(const TQMPlanItem* item) const;
+    TQMPlanItem* HotItem() const { return hotItem_; }
+    int ResizeMode() const { return resizeMode_; }
+
+    // Selects one cell; a negative coordinate keeps the current one.
+    void SelectCell(int col, int row);
+    void SetSelection(const TQMSelection& value);
+    bool IsCellSelected(int col, int row) const;
+    // The times (and resource) of the selected cells; false unless the
+    // planner can edit and the range is a proper one.
+    bool GetSelectedRange(QString& resource, PlanTime& startTime, PlanTime& endTime);
+    bool GetSelectedTimes(PlanTime& startTime, PlanTime& endTime);
+
+    void BeginInplaceEdit(TQMPlanItem* item);
+    void EndInplaceEdit(bool accept);
+    bool InplaceEditing() const;
+    TQMInplaceEdit* InplaceEditor() const { return editor_; }
+    TQMPlanItem* EditedItem() const { return editedItem_; }
+
+    // A drag over this planner: where the dragged items would go.
+    TQMBasePlanner* DragSourcePlanner() const { return dragSourcePlanner_; }
+    qint64 DragOffset() const { return dragOffset_; }
+    QString DropResource() const { return dropResource_; }
+
+Q_SIGNALS:
+    // A double-click in the grid (after any pending in-place edit is dropped).
+    void OnDblClick();
+    // A click (press and release of the left button) in the grid.
+    void OnClick();
+
+protected:
+    // ---- Painters (each region clipped to itself) --------------------------
+    virtual void PaintHeader(QPainter& p, const QRect& rect);
+    virtual void PaintAllDay(QPainter& p, const QRect& rect);
+    virtual void PaintCorner(QPainter& p, const QRect& rect);
+    virtual void PaintSide(QPainter& p, const QRect& rect);
+    virtual void PaintBody(QPainter& p, const QRect& rect);
+    virtual void PaintFooter(QPainter& p, const QRect& rect);
+    // The region background.
+    void PaintBackground(QPainter& p, const QRect& rect);
+
+    // Calls OnDrawItem; true when it drew the item.
+    virtual bool DoDrawItem(TQMPlanItem* item, QPainter& p, const QRect& clipRect, bool highlighted,
+                            bool selected, bool extendsAfter, bool extendsBefore, const QRect& itemRect);
+    // An item created by typing, before its editor opens.
+    virtual void DoNewItem(TQMPlanItem* item);
+    virtual void WeekStartChanged();
+
+    void UpdateLayout();
+    void UpdateRows();
+    bool RightToLeft() const { return isRightToLeft(); }
+    // Repaints the body and the band (selection changes).
+    void InvalidateSelectionArea();
+    // The groups of columns by resource apply.
+    bool Grouping() const;
+    // Called when an item the planner may still point to is freed.
+    virtual void ItemFreed(TQMPlanItem* item);
+
+    // Qt events.
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+    QList<QPointer<TQMPlanItem>> selectedItems_;
+    QPointer<TQMPlanItem> hotItem_;
+
+private:
+    enum class MoveDir { Left, Right, Up, Down, PageUp, PageDown, Home, End };
+
+    void clearSelectedItems();
+    void addSelectedItem(TQMPlanItem* item);
+    void toggleSelectedItem(TQMPlanItem* item);
+    void pruneSelectedItems();
+    void moveCell(MoveDir dir, bool extend);
+    void scrollCellIntoView(int row);
+    void startEditTimer();
+    void editTimerFired();
+    void clickToEdit();
+    bool typeNewItem();
+    void pressAt(QMouseEvent* e);
+    void updateCursor(const QPoint& pos);
+    void startItemDrag();
+    bool handleDragOver(QDropEvent* e);
+    void handleDrop(QDropEvent* e);
+    void clearDragState(bool rebuild);
+    bool showHint(const QPoint& pos);
+    QString hintText(const TQMPlanItem* item) const;
+    static TQMBasePlanner* plannerOfDrag(const QMimeData* data);
+
+    QColor backgroundColor_;
+    TQMBorderStyle borderStyle_ = bsSingle;
+    bool copyOnDrop_ = false;
+    bool readOnly_ = false;
+    TQMPlannerResources resources_;
+    TQMWeekStart weekStart_ = wsMonday;
+    QPointer<TQMCustomSource> source_;
+    TQMPlannerLink link_;
+    TQMGroupBy groupBy_ = grResource;
+    TQMFilter filter_ = TQMFilterAll;
+
+    int aveCharWidth_ = 0;
+    int headerLines_ = 0;
+    int allDayLines_ = 0;
+    int sideChars_ = 0;
+    int footerLines_ = 0;
+    int headerHeight_ = 0;
+    int footerHeight_ = 0;
+    int sideWidth_ = 0;
+    int allDayHeight_ = 0;
+    QRect headerRect_, allDayRect_, cornerRect_, sideRect_, bodyRect_, footerRect_;
+    int rowCount_ = 1;
+    bool fitRows_ = false;
+    QVector<int> rowHeights_;
+    QVector<int> rowTops_;
+    int topRow_ = 0;
+    TQMPlannerColumns columns_;
+    bool updatingScrollBar_ = false;
+    bool inLayout_ = false;
+
+    TQMCell currentCell_{0, 0};
+    TQMCell anchorCell_{0, 0};
+    TQMCell mouseCell_{0, 0};
+    TQMSelection selection_;
+    bool selectionByTime_ = true;
+    int resizeMode_ = 0;
+    int hitZone_ = 0;
+    bool clickedSelected_ = false;
+    QPointer<TQMPlanItem> pendingEditItem_;
+    QTimer editTimer_;
+    TQMInplaceEdit* editor_ = nullptr;
+    QPointer<TQMPlanItem> editedItem_;
+    bool newItemPending_ = false;
+    bool leftDown_ = false;
+    QPoint pressPos_;
+    bool dragging_ = false;
+    QPointer<TQMBasePlanner> dragSourcePlanner_;
+    qint64 dragOffset_ = 0;
+    QString dropResource_;
+    bool dragAccepted_ = false;
+    bool doubleClicked_ = false;
+    quint64 serial_ = 0;
+};

@@ -1,0 +1,213 @@
+#include "schedule/TQMCustomSource.h"
+
+#include "platform/Gbk.h"
+#include "schedule/TQMImageList.h"
+#include "schedule/TQMPlanItem.h"
+#include "schedule/TQMPlannerLink.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace {
+
+// Source order: start, end, all-day before timed, then the caption whose
+// bytes sort later comes first.
+bool sourceOrderBefore(const TQMPlanItem* a, const TQMPlanItem* b)
+{
+    if (a->StartTime() != b->StartTime()) return a->StartTime() < b->StartTime();
+    if (a->EndTime() != b->EndTime()) return a->EndTime() < b->EndTime();
+    if (a->AllDay() != b->AllDay()) return a->AllDay();
+    return Gbk::compareBytes(b->CaptionBytes(), a->CaptionBytes()) < 0;
+}
+
+} // namespace
+
+TQMCustomSource::TQMCustomSource(QObject* parent) : QObject(parent) {}
+
+TQMCustomSource::~TQMCustomSource()
+{
+    const QList<TQMPlannerLink*> links = links_;
+    links_.clear();
+    for (TQMPlannerLink* link : links) {
+        link->Source = nullptr;
+        if (link->SourceDestroyed) link->SourceDestroyed();
+    }
+    const QList<TQMPlanItem*> items = items_;
+    items_.clear();
+    for (TQMPlanItem* item : items) {
+        item->source_ = nullptr;
+        delete item;
+    }
+    requests_.clear();
+}
+
+TQMPlanItem* TQMCustomSource::CreateItem() { return new TQMPlanItem(this); }
+
+TQMPlanItem* TQMCustomSource::NewItem()
+{
+    TQMPlanItem* item = CreateItem();
+    item->source_ = this;
+    items_.append(item);
+    placeItem(item);
+    return item;
+}
+
+TQMPlanItem* TQMCustomSource::AddItem(const QString& resource, const QString& caption,
+                                      PlanTime startTime, PlanTime endTime, bool allDay,
+                                      bool isPrivate, const QColor& color, int busyStatus)
+{
+    TQMPlanItem* item = NewItem();
+    item->resource_ = resource;
+    item->setCaptionText(caption);
+    item->startTime_ = startTime;
+    item->endTime_ = endTime;
+    item->allDay_ = allDay;
+    item->private_ = isPrivate;
+    item->color_ = color;
+    item->busyStatus_ = busyStatus;
+    item->readOnly_ = false;
+    placeItem(item);
+    item->TakeSnapshot();
+    QPointer<TQMPlanItem> guard(item);
+    DoItemChange(item);
+    notify();
+    return guard.data();
+}
+
+void TQMCustomSource::BeginUpdate() { ++updateCount_; }
+
+void TQMCustomSource::EndUpdate()
+{
+    if (updateCount_ <= 0) return;
+    --updateCount_;
+    if (pending_) Changed();
+}
+
+void TQMCustomSource::Clear()
+{
+    BeginUpdate();
+    while (!items_.isEmpty()) delete items_.last();
+    EndUpdate();
+}
+
+TQMPlanItem* TQMCustomSource::GetItem(int index) const
+{
+    return index >= 0 && index < items_.size() ? items_[index] : nullptr;
+}
+
+int TQMCustomSource::IndexOf(const TQMPlanItem* item) const
+{
+    return int(items_.indexOf(const_cast<TQMPlanItem*>(item)));
+}
+
+void TQMCustomSource::SaveAll()
+{
+    // Saving may change the list (an owner that reloads); walk a guarded copy.
+    QList<QPointer<TQMPlanItem>> items;
+    items.reserve(items_.size());
+    for (TQMPlanItem* item : items_) items.append(item);
+    for (const QPointer<TQMPlanItem>& item : items)
+        if (item && item->Source() == this) item->Save();
+}
+
+void TQMCustomSource::Changed()
+{
+    pending_ = false;
+    const QList<TQMPlannerLink*> links = links_;
+    for (TQMPlannerLink* link : links)
+        if (links_.contains(link) && link->SourceChanged) link->SourceChanged();
+    Q_EMIT OnChange();
+}
+
+void TQMCustomSource::notify()
+{
+    if (updateCount_ > 0) pending_ = true;
+    else Changed();
+}
+
+void TQMCustomSource::RequestItems(PlanTime s, PlanTime e)
+{
+    for (const TQMRequest& r : std::as_const(requests_)) {
+        if (s >= r.StartTime && e <= r.EndTime) return;
+        if (s < r.StartTime && e > r.StartTime) {
+            const PlanTime split = r.StartTime;
+            RequestItems(s, split);
+            RequestItems(split, e);
+            return;
+        }
+        if (s < r.EndTime && e > r.EndTime) {
+            const PlanTime split = r.EndTime;
+            RequestItems(s, split);
+            RequestItems(split, e);
+            return;
+        }
+    }
+    requests_.append({s, e});
+    DoRequestItems(s, e);
+    for (int i = int(requests_.size()) - 1; i >= 1; --i) {
+        if (requests_[i - 1].EndTime == requests_[i].StartTime) {
+            requests_[i - 1].EndTime = requests_[i].EndTime;
+            requests_.remove(i);
+        }
+    }
+}
+
+void TQMCustomSource::SetImages(TQMImageList* images)
+{
+    if (images_ == images) return;
+    if (imagesChanged_) disconnect(imagesChanged_);
+    images_ = images;
+    if (images) imagesChanged_ = connect(images, &TQMImageList::Changed, this, &TQMCustomSource::Changed);
+}
+
+void TQMCustomSource::RegisterLink(TQMPlannerLink* link)
+{
+    if (!link || links_.contains(link)) return;
+    link->Source = this;
+    links_.append(link);
+}
+
+void TQMCustomSource::UnregisterLink(TQMPlannerLink* link)
+{
+    if (links_.removeAll(link) > 0) link->Source = nullptr;
+}
+
+void TQMCustomSource::DoItemChange(TQMPlanItem* item) { Q_EMIT OnItemChange(item); }
+void TQMCustomSource::DoItemDelete(TQMPlanItem* item) { Q_EMIT OnItemDelete(item); }
+void TQMCustomSource::DoItemSave(TQMPlanItem* item) { Q_EMIT OnItemSave(item); }
+void TQMCustomSource::DoRequestItems(PlanTime startTime, PlanTime endTime)
+{
+    Q_EMIT OnRequestItems(startTime, endTime);
+}
+
+void TQMCustomSource::placeItem(TQMPlanItem* item)
+{
+    // The list is in order but for this item: take it out and put it back
+    // after every item that does not come after it.
+    const qsizetype at = items_.indexOf(item);
+    if (at < 0) return;
+    const bool inPlace = (at == 0 || !sourceOrderBefore(item, items_[at - 1]))
+                         && (at == items_.size() - 1 || !sourceOrderBefore(items_[at + 1], item));
+    if (inPlace) return;
+    items_.removeAt(at);
+    const auto pos = std::upper_bound(items_.begin(), items_.end(), item, sourceOrderBefore);
+    items_.insert(pos, item);
+}
+
+void TQMCustomSource::ItemChanged(TQMPlanItem* item)
+{
+    placeItem(item);
+    QPointer<TQMPlanItem> guard(item);
+    DoItemChange(item);
+    notify();
+}
+
+void TQMCustomSource::ItemDestroyed(TQMPlanItem* item)
+{
+    const qsizetype at = items_.lastIndexOf(item);
+    if (at >= 0) items_.removeAt(at);
+    const QList<TQMPlannerLink*> links = links_;
+    for (TQMPlannerLink* link : links)
+        if (links_.contains(link) && link->ItemFreed) link->ItemFreed(item);
+    notify();
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The item source behind the planners: it owns the items, keeps them in the
+// order the planners scan them (start, end, all-day first, then the caption
+// that sorts later first), tells every linked planner of each change and its
+// owner of each edit, and remembers which time ranges it has already asked
+// its owner to fill. The owner fills it with AddItem inside
+// BeginUpdate/EndUpdate so that the planners rebuild once.
+#include "schedule/PlanTime.h"
+#include "schedule/TQMImageList.h"
+#include "schedule/TQMPlanItem.h"
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+class TQMPlannerLink;
+
+// A time range already handed to OnRequestItems.
+struct TQMRequest {
+    PlanTime StartTime;
+    PlanTime EndTime;
+};
+
+class TQMCustomSource : public QObject {
+    Q_OBJECT
+public:
+    explicit TQMCustomSource(QObject* parent = nullptr);
+    // Unlinks every planner and frees every item without events.
+    ~TQMCustomSource() override;
+
+    // A new item with these fields (not read-only), sorted in; fires
+    // OnItemChange and then notifies the planners (or marks a change pending
+    // while updates are suspended).
+    TQMPlanItem* AddItem(const QString& resource, const QString& caption, PlanTime startTime,
+                         PlanTime endTime, bool allDay, bool isPrivate, const QColor& color,
+                         int busyStatus);
+    // An empty item, appended and sorted in; no events.
+    TQMPlanItem* NewItem();
+
+    // While updates are suspended, changes only mark themselves pending.
+    void BeginUpdate();
+    // Does nothing when not suspended; otherwise resumes one level and, when
+    // a change is pending, notifies at once.
+    void EndUpdate();
+    int UpdateCount() const { return updateCount_; }
+
+    // Frees every item (no OnItemDelete), notifying once.
+    void Clear();
+    int Count() const { return int(items_.size()); }
+    TQMPlanItem* GetItem(int index) const;
+    int IndexOf(const TQMPlanItem* item) const;
+    // Save on every item in order.
+    void SaveAll();
+    // Tells every linked planner, then fires OnChange.
+    void Changed();
+
+    // Hands the parts of [startTime, endTime) not asked for before to
+    // OnRequestItems and records them.
+    void RequestItems(PlanTime startTime, PlanTime endTime);
+    const QVector<TQMRequest>& Requests() const { return requests_; }
+
+    TQMImageList* Images() const { return images_; }
+    void SetImages(TQMImageList* images);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value) { readOnly_ = value; }
+    // Whether planners may edit its items: not read-only.
+    virtual bool CanEdit() const { return !readOnly_; }
+
+    void RegisterLink(TQMPlannerLink* link);
+    void UnregisterLink(TQMPlannerLink* link);
+
+Q_SIGNALS:
+    void OnChange();
+    void OnItemChange(TQMPlanItem* item);
+    void OnItemDelete(TQMPlanItem* item);
+    void OnItemSave(TQMPlanItem* item);
+    void OnRequestItems(PlanTime startTime, PlanTime endTime);
+
+protected:
+    // Makes an item of the source's item class.
+    virtual TQMPlanItem* CreateItem();
+    virtual void DoItemChange(TQMPlanItem* item);
+    virtual void DoItemDelete(TQMPlanItem* item);
+    virtual void DoItemSave(TQMPlanItem* item);
+    virtual void DoRequestItems(PlanTime startTime, PlanTime endTime);
+
+private:
+    friend class TQMPlanItem;
+
+    void placeItem(TQMPlanItem* item);
+    void notify();
+    void ItemChanged(TQMPlanItem* item);
+    void ItemDestroyed(TQMPlanItem* item);
+
+    QList<TQMPlannerLink*> links_;
+    QList<TQMPlanItem*> items_;
+    bool pending_ = false;
+    int updateCount_ = 0;
+    QPointer<TQMImageList> images_;
+    QMetaObject::Connection imagesChanged_;
+    bool readOnly_ = false;
+    QVector<TQMRequest> requests_;
+};

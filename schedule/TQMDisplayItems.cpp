@@ -1,0 +1,170 @@
+#include "schedule/TQMDisplayItems.h"
+
+#include "platform/Gbk.h"
+#include "schedule/TQMPlanItem.h"
+
+#include <algorithm>
+
+namespace {
+
+// Display order: all-day first, then displayed start, displayed end, and the
+// caption whose bytes sort later first.
+bool displayOrderBefore(const std::unique_ptr<TQMDisplayItem>& a,
+                        const std::unique_ptr<TQMDisplayItem>& b)
+{
+    const TQMPlanItem* x = a->Item.data();
+    const TQMPlanItem* y = b->Item.data();
+    if (x->AllDay() != y->AllDay()) return x->AllDay();
+    if (a->DisplayStart() != b->DisplayStart()) return a->DisplayStart() < b->DisplayStart();
+    if (a->DisplayEnd() != b->DisplayEnd()) return a->DisplayEnd() < b->DisplayEnd();
+    return Gbk::compareBytes(y->CaptionBytes(), x->CaptionBytes()) < 0;
+}
+
+} // namespace
+
+PlanTime TQMDisplayItem::DisplayStart() const
+{
+    return Item ? Item->StartTime().addMs(Offset) : PlanTime();
+}
+
+PlanTime TQMDisplayItem::DisplayEnd() const
+{
+    return Item ? Item->EndTime().addMs(Offset) : PlanTime();
+}
+
+TQMDisplayItem* TQMDisplayItems::Add(TQMPlanItem* item, qint64 offsetMs)
+{
+    auto d = std::make_unique<TQMDisplayItem>();
+    d->Owner = this;
+    d->Item = item;
+    d->Offset = offsetMs;
+    TQMDisplayItem* raw = d.get();
+    items_.push_back(std::move(d));
+    if (updateCount_ == 0) Arrange();
+    return raw;
+}
+
+void TQMDisplayItems::Remove(TQMDisplayItem* displayItem)
+{
+    const auto it = std::find_if(items_.begin(), items_.end(),
+                                 [&](const auto& d) { return d.get() == displayItem; });
+    if (it == items_.end()) return;
+    items_.erase(it);
+    if (updateCount_ == 0) Arrange();
+}
+
+void TQMDisplayItems::Clear()
+{
+    BeginUpdate();
+    items_.clear();
+    EndUpdate();
+}
+
+void TQMDisplayItems::BeginUpdate() { ++updateCount_; }
+
+void TQMDisplayItems::EndUpdate()
+{
+    if (updateCount_ <= 0) return;
+    if (--updateCount_ == 0) Arrange();
+}
+
+TQMDisplayItem* TQMDisplayItems::Find(const TQMPlanItem* item) const
+{
+    for (const auto& d : items_)
+        if (d->Item == item) return d.get();
+    return nullptr;
+}
+
+void TQMDisplayItems::SetOrigin(PlanTime value)
+{
+    if (origin_ == value) return;
+    origin_ = value;
+    Arrange();
+}
+
+void TQMDisplayItems::SetSlotLength(qint64 ms)
+{
+    if (slotLength_ == ms || ms <= 0) return;
+    slotLength_ = ms;
+    Arrange();
+}
+
+void TQMDisplayItems::computeSlots(TQMDisplayItem& d) const
+{
+    const qint64 len = slotLength_;
+    const qint64 s = d.DisplayStart() - origin_;
+    const qint64 e = d.DisplayEnd() - origin_;
+    d.StartSlot = int(PlanTime::floorDiv(s + OneMs, len));
+    d.StartFraction = double(s - qint64(d.StartSlot) * len) / double(len);
+    d.EndSlot = int(PlanTime::floorDiv(e - OneMs, len));
+    const qint64 endRest = e - qint64(d.EndSlot) * len;
+    d.EndFraction = double(endRest) / double(len);
+    if (endRest < OneMs && endRest > -OneMs && d.EndSlot > d.StartSlot) {
+        d.EndFraction = 1.0;
+        --d.EndSlot;
+    }
+    d.Column = 0;
+    d.ColumnEnd = 0;
+    d.ColumnCount = 0;
+}
+
+void TQMDisplayItems::Arrange()
+{
+    if (updateCount_ > 0) return;
+    items_.erase(std::remove_if(items_.begin(), items_.end(), [](const auto& d) { return !d->Item; }),
+                 items_.end());
+    std::stable_sort(items_.begin(), items_.end(), displayOrderBefore);
+    for (auto& d : items_) computeSlots(*d);
+
+    const int n = int(items_.size());
+    int clusterStart = -1;
+    int maxEnd = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i == n - 1) {
+            if (clusterStart >= 0) layoutCluster(clusterStart, i);
+            break;
+        }
+        maxEnd = std::max(maxEnd, items_[size_t(i)]->EndSlot);
+        if (items_[size_t(i) + 1]->StartSlot > maxEnd) {
+            if (clusterStart >= 0) layoutCluster(clusterStart, i);
+            clusterStart = -1;
+            maxEnd = 0;
+        } else if (clusterStart < 0) {
+            clusterStart = i;
+        }
+    }
+}
+
+void TQMDisplayItems::layoutCluster(int first, int last)
+{
+    auto at = [this](int i) -> TQMDisplayItem& { return *items_[size_t(i)]; };
+    int lanes = 0;
+    for (int i = first; i <= last; ++i) {
+        TQMDisplayItem& p = at(i);
+        p.Column = lanes;
+        for (int lane = lanes - 1; lane >= 0; --lane) {
+            bool taken = false;
+            for (int j = first; j < i && !taken; ++j)
+                taken = at(j).Column == lane && at(j).EndSlot >= p.StartSlot;
+            if (!taken) p.Column = lane;
+        }
+        p.ColumnEnd = p.Column + 1;
+        lanes = std::max(lanes, p.ColumnEnd);
+    }
+    for (int i = first; i <= last; ++i) {
+        TQMDisplayItem& p = at(i);
+        p.ColumnCount = lanes;
+        while (p.ColumnEnd < lanes) {
+            bool blocked = false;
+            for (int j = first; j <= last && !blocked; ++j) {
+                if (j == i) continue;
+                const TQMDisplayItem& q = at(j);
+                const bool lanesMeet = p.Column <= q.ColumnEnd - 1 && q.Column <= p.ColumnEnd;
+                const bool slotsMeet = p.StartSlot <= q.EndSlot && q.StartSlot <= p.EndSlot;
+                blocked = lanesMeet && slotsMeet;
+            }
+            if (blocked) break;
+            ++p.ColumnEnd;
+        }
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The layout engine of the planners: one list per day column, all-day band
+// or month week row. It places the items of its stretch of time into slots
+// of SlotLength starting at Origin and gives overlapping items lanes side by
+// side (lanes of a day column, lines of a band or week row), widening an item
+// over free lanes to its right.
+#include "schedule/PlanTime.h"
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class TQMDisplayItems;
+class TQMPlanItem;
+
+class TQMDisplayItem {
+public:
+    TQMDisplayItems* Owner = nullptr;
+    int ColumnEnd = 0;   // the lane after the last lane the item covers
+    int ColumnCount = 0; // lanes of its cluster; 0 when it is in none
+    int EndSlot = 0;
+    int StartSlot = 0;
+    int Column = 0;      // its first lane
+    QPointer<TQMPlanItem> Item; // not owned; null once the item is freed
+    double EndFraction = 0;   // 0..1, where in its end slot it ends
+    double StartFraction = 0; // 0..1, where in its start slot it starts
+    qint64 Offset = 0;        // added to the item's times (drag preview)
+
+    PlanTime DisplayStart() const;
+    PlanTime DisplayEnd() const;
+};
+
+class TQMDisplayItems {
+public:
+    static constexpr qint64 OneMs = 1;
+
+    TQMDisplayItems() = default;
+    TQMDisplayItems(const TQMDisplayItems&) = delete;
+    TQMDisplayItems& operator=(const TQMDisplayItems&) = delete;
+
+    // Adds a display item for item moved by offsetMs; arranges unless
+    // updates are suspended.
+    TQMDisplayItem* Add(TQMPlanItem* item, qint64 offsetMs = 0);
+    // Frees one display item and arranges.
+    void Remove(TQMDisplayItem* displayItem);
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+
+    // Display items in display order (as of the last arrange).
+    int Count() const { return int(items_.size()); }
+    TQMDisplayItem* Get(int index) const { return items_[size_t(index)].get(); }
+    // The display item that shows item; null when none.
+    TQMDisplayItem* Find(const TQMPlanItem* item) const;
+
+    PlanTime Origin() const { return origin_; }
+    void SetOrigin(PlanTime value);
+    qint64 SlotLength() const { return slotLength_; }
+    void SetSlotLength(qint64 ms);
+
+    // Drops the entries of freed items, sorts, computes slots and lanes.
+    void Arrange();
+
+private:
+    void computeSlots(TQMDisplayItem& d) const;
+    void layoutCluster(int first, int last);
+
+    std::vector<std::unique_ptr<TQMDisplayItem>> items_;
+    int updateCount_ = 0;
+    PlanTime origin_;
+    qint64 slotLength_ = PlanTime::MsPerDay;
+};

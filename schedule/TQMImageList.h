@@ -1,0 +1,39 @@
+#pragma once
+// The pictures an item source draws an item's icons from: images of one size,
+// addressed by index. A change tells the linked source, which repaints its
+// planners.
+#include <QObject>
+#include <QPixmap>
+#include <QSize>
+#include <QVector>
+
+class QPainter;
+
+class TQMImageList : public QObject {
+    Q_OBJECT
+public:
+    explicit TQMImageList(const QSize& size = QSize(16, 16), QObject* parent = nullptr);
+
+    QSize Size() const { return size_; }
+    int Width() const { return size_.width(); }
+    int Height() const { return size_.height(); }
+    int Count() const { return int(images_.size()); }
+    bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
+
+    // Appends a picture (scaled to the list's size); returns its index.
+    int Add(const QPixmap& picture);
+    void Replace(int index, const QPixmap& picture);
+    void Clear();
+    QPixmap Pixmap(int index) const;
+
+    // Draws picture index with its top-left corner at (x, y), at most
+    // height pixels of it (the rest is cut off).
+    void Draw(QPainter& painter, int x, int y, int index, int height) const;
+
+Q_SIGNALS:
+    void Changed();
+
+private:
+    QSize size_;
+    QVector<QPixmap> images_;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The caption editor a planner opens over an item: a frameless, wrapping,
+// multi-line edit. Enter accepts, Esc cancels, leaving it accepts.
+#include <QPlainTextEdit>
+
+class TQMInplaceEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TQMInplaceEdit(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void Accepted();
+    void Cancelled();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+};

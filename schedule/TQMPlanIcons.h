@@ -1,0 +1,34 @@
+#pragma once
+// The icons of a planner item: image indexes into the item source's image
+// list, drawn at the item's leading edge. Room is kept in steps of eight.
+#include <QVector>
+#include <functional>
+
+class TQMPlanIcons {
+public:
+    static constexpr int Step = 8;
+
+    TQMPlanIcons();
+
+    int Count() const { return count_; }
+    int Capacity() const { return int(slots_.size()); }
+
+    // Appends an image index; returns its position.
+    int Add(int imageIndex);
+    // Removes the entry at index (nothing for a position outside the list).
+    void Delete(int index);
+    // The image index at a position; -1 outside the list.
+    int Items(int index) const;
+    int Get(int index) const { return Items(index); }
+    // Copies count, capacity and entries of other.
+    void Assign(const TQMPlanIcons& other);
+
+    // Called after every Add, Delete and Assign (the owning item repaints).
+    std::function<void()> OnChange;
+
+private:
+    void notify();
+
+    QVector<int> slots_;
+    int count_ = 0;
+};

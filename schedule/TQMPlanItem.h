@@ -1,0 +1,126 @@
+#pragma once
+// One item of a planner item source: a caption between two moments, all-day
+// or timed, with its colours, icons and status strip. Items are made only by
+// a source (TQMCustomSource::AddItem / NewItem), which owns them and keeps
+// them in its order. Every change tells the source, and through it every
+// planner on it; every edit a user finishes ends in Save, which hands the
+// item to the owner's OnItemSave.
+#include "schedule/PlanTime.h"
+#include "schedule/TQMPlanIcons.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class TQMCustomSource;
+
+class TQMPlanItem : public QObject {
+    Q_OBJECT
+public:
+    ~TQMPlanItem() override;
+
+    // The owning source; null once the item is detached.
+    TQMCustomSource* Source() const { return source_; }
+
+    bool AllDay() const { return allDay_; }
+    void SetAllDay(bool value);
+    // The owner's record for the item; the item never looks into it.
+    QVariant Data() const { return data_; }
+    void SetData(const QVariant& value) { data_ = value; }
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& value);
+    // The caption in code page 936 bytes, as captions are ordered.
+    const QByteArray& CaptionBytes() const { return captionBytes_; }
+    PlanTime StartTime() const { return startTime_; }
+    // A start after the end moves the end along.
+    void SetStartTime(PlanTime value);
+    PlanTime EndTime() const { return endTime_; }
+    // Throws PlannerError("End time cannot be earlier than start time") for
+    // an end before the start; the item keeps its end.
+    void SetEndTime(PlanTime value);
+    TQMPlanIcons& Icons() { return icons_; }
+    const TQMPlanIcons& Icons() const { return icons_; }
+    // Fill colour; an invalid colour draws white.
+    QColor Color() const { return color_; }
+    void SetColor(const QColor& value);
+    bool Private() const { return private_; }
+    void SetPrivate(bool value);
+    QString Resource() const { return resource_; }
+    void SetResource(const QString& value);
+    // 0 free (white strip), 1 out of office (pattern), 2 busy (blue),
+    // 3 purple; other values draw blue.
+    int BusyStatus() const { return busyStatus_; }
+    void SetBusyStatus(int value);
+    // 100 marks a completed item.
+    int Progress() const { return progress_; }
+    void SetProgress(int value);
+    // Caption colour in the month grid; invalid keeps the planner's font colour.
+    QColor TextColor() const { return textColor_; }
+    void SetTextColor(const QColor& value);
+    // A hidden item is neither painted nor found under the mouse.
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+    // The owner's kind text; the planners never read it.
+    QString Kind() const { return kind_; }
+    void SetKind(const QString& value) { kind_ = value; }
+    // No resizing, moving or editing in place.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value) { readOnly_ = value; }
+
+    // Moves start and end by deltaMs milliseconds.
+    void MoveBy(qint64 deltaMs);
+    // Copies the stored fields (all-day, caption, times, colour, private,
+    // resource, status) and the icons, and takes a new snapshot. Data, kind,
+    // progress, text colour, visibility and read-only are not copied.
+    virtual void Assign(const TQMPlanItem& other);
+    // Re-sorts the source and tells it and its planners of the change.
+    virtual void Changed();
+    // Hands the item to the source's OnItemSave, then takes a new snapshot.
+    void Save();
+    // Returns to the snapshot (an aborted resize).
+    void Cancel();
+    // Fires the source's OnItemDelete and frees the item; an item without a
+    // source is left alone.
+    void Delete();
+
+protected:
+    explicit TQMPlanItem(TQMCustomSource* source);
+    void TakeSnapshot();
+
+private:
+    friend class TQMCustomSource;
+
+    struct Snapshot {
+        bool allDay = false;
+        QString caption;
+        PlanTime endTime;
+        PlanTime startTime;
+        QColor color;
+        bool isPrivate = false;
+        QString resource;
+        int busyStatus = 2;
+    };
+
+    void setCaptionText(const QString& value);
+
+    TQMCustomSource* source_ = nullptr;
+    bool allDay_ = false;
+    QVariant data_;
+    QString caption_;
+    QByteArray captionBytes_;
+    PlanTime endTime_;
+    PlanTime startTime_;
+    TQMPlanIcons icons_;
+    QColor color_;
+    bool private_ = false;
+    QString resource_;
+    int busyStatus_ = 2;
+    Snapshot snapshot_;
+    int progress_ = 0;
+    QColor textColor_;
+    bool visible_ = true;
+    QString kind_;
+    bool readOnly_ = false;
+};

@@ -1,0 +1,96 @@
+#include "schedule/TQMPlannerResources.h"
+
+void TQMPlannerResource::SetColor(const QColor& value)
+{
+    if (color_ == value) return;
+    color_ = value;
+    changed();
+}
+
+void TQMPlannerResource::SetName(const QString& value)
+{
+    if (name_ == value) return;
+    name_ = value;
+    changed();
+}
+
+void TQMPlannerResource::SetImageIndex(int value)
+{
+    if (imageIndex_ == value) return;
+    imageIndex_ = value;
+    changed();
+}
+
+QString TQMPlannerResource::DisplayName() const
+{
+    return name_.isEmpty() ? QStringLiteral("TQMPlannerResource") : name_;
+}
+
+int TQMPlannerResource::Index() const
+{
+    if (!owner_) return -1;
+    for (int i = 0; i < owner_->Count(); ++i)
+        if (owner_->Items(i) == this) return i;
+    return -1;
+}
+
+void TQMPlannerResource::changed()
+{
+    if (owner_) owner_->changed();
+}
+
+TQMPlannerResource* TQMPlannerResources::Items(int index) const
+{
+    return index >= 0 && index < Count() ? items_[size_t(index)].get() : nullptr;
+}
+
+TQMPlannerResource* TQMPlannerResources::Add()
+{
+    auto r = std::make_unique<TQMPlannerResource>();
+    r->owner_ = this;
+    TQMPlannerResource* raw = r.get();
+    items_.push_back(std::move(r));
+    changed();
+    return raw;
+}
+
+void TQMPlannerResources::Delete(int index)
+{
+    if (index < 0 || index >= Count()) return;
+    items_.erase(items_.begin() + index);
+    changed();
+}
+
+void TQMPlannerResources::Clear()
+{
+    if (items_.empty()) return;
+    items_.clear();
+    changed();
+}
+
+void TQMPlannerResources::Assign(const TQMPlannerResources& other)
+{
+    if (&other == this) return;
+    items_.clear();
+    for (const auto& src : other.items_) {
+        auto r = std::make_unique<TQMPlannerResource>();
+        r->owner_ = this;
+        r->color_ = src->color_;
+        r->name_ = src->name_;
+        r->imageIndex_ = src->imageIndex_;
+        items_.push_back(std::move(r));
+    }
+    changed();
+}
+
+int TQMPlannerResources::IndexOfName(const QString& name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (items_[size_t(i)]->name_ == name) return i;
+    return -1;
+}
+
+void TQMPlannerResources::changed()
+{
+    if (OnChange) OnChange();
+}

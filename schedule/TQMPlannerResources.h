@@ -1,0 +1,60 @@
+#pragma once
+// The resources a planner can group its columns by (people, rooms): name,
+// colour and picture. An item belongs to the resource whose Name equals its
+// Resource text. Changing a resource tells the owning planner, which
+// rebuilds its columns.
+#include <QColor>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TQMPlannerResources;
+
+class TQMPlannerResource {
+public:
+    QColor Color() const { return color_; }
+    void SetColor(const QColor& value);
+    QString Name() const { return name_; }
+    void SetName(const QString& value);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int value);
+    // Name, or the collection's default name when Name is empty.
+    QString DisplayName() const;
+    int Index() const;
+
+private:
+    friend class TQMPlannerResources;
+    void changed();
+
+    TQMPlannerResources* owner_ = nullptr;
+    QColor color_;
+    QString name_;
+    int imageIndex_ = -1;
+};
+
+class TQMPlannerResources {
+public:
+    TQMPlannerResources() = default;
+    TQMPlannerResources(const TQMPlannerResources&) = delete;
+    TQMPlannerResources& operator=(const TQMPlannerResources&) = delete;
+
+    int Count() const { return int(items_.size()); }
+    TQMPlannerResource* Items(int index) const;
+    TQMPlannerResource* Add();
+    void Delete(int index);
+    void Clear();
+    // Copies names, colours and pictures of other.
+    void Assign(const TQMPlannerResources& other);
+    // The position of the resource with this exact name; -1 when none.
+    int IndexOfName(const QString& name) const;
+
+    // Called after any change (the planner rebuilds its columns).
+    std::function<void()> OnChange;
+
+private:
+    friend class TQMPlannerResource;
+    void changed();
+
+    std::vector<std::unique_ptr<TQMPlannerResource>> items_;
+};

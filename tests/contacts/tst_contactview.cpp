@@ -1,0 +1,718 @@
+// The contacts page in the running main window: opened by the navigation
+// bar and the View menu, its layout from config.ini, the group tree and the
+// list with sorting and counts, the letter bar, the quick search, the column
+// chooser, view styles, mail, internal links, changes made elsewhere, F5 and
+// another account.
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+#include "ContactRows.h"
+
+#include "contacts/ContactListModel.h"
+#include "contacts/ContactTreeModel.h"
+#include "contacts/ContactViewLayout.h"
+#include "contacts/Contacts.h"
+#include "contacts/Tfrmselfields.h"
+#include "contacts/Tfuserfrm.h"
+#include "core/AccountState.h"
+#include "core/ChangeNotices.h"
+#include "core/TForm1.h"
+#include "core/TextCipher.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/Shell.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/ProgramSettings.h"
+#include "shell/TForm6.h"
+#include "shell/Tfrmmain.h"
+#include "shell/Tfrmnewdataform.h"
+#include "shell/Tfrmsysset.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrlQuery>
+
+using namespace ContactRows;
+
+namespace {
+
+void writeIni(const QString& section, const QString& key, const QString& value)
+{
+    IniFile ini(ConfigIniPath());
+    ini.writeString(section, key, value);
+}
+
+QString readIni(const QString& section, const QString& key)
+{
+    IniFile ini(ConfigIniPath());
+    return ini.readString(section, key);
+}
+
+// Acts on the first visible top-level window of type T as soon as one
+// shows (a modal dialog's own event loop runs the polling).
+template <typename T>
+class WhenShown {
+public:
+    explicit WhenShown(std::function<void(T*)> act) : act_(std::move(act))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                T* t = qobject_cast<T*>(w);
+                if (!t || !t->isVisible()) continue;
+                timer_.stop();
+                fired_ = true;
+                act_(t);
+                return;
+            }
+        });
+        timer_.start();
+    }
+    bool fired() const { return fired_; }
+
+private:
+    std::function<void(T*)> act_;
+    QTimer timer_;
+    bool fired_ = false;
+};
+
+QAction* menuAction(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+            if (QAction* inner = menuAction(a->menu(), text)) return inner;
+        }
+        if (a->text() == text) return a;
+    }
+    return nullptr;
+}
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && a->isVisible()) out << a->text();
+    return out;
+}
+
+} // namespace
+
+class TestContactView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<TestAccount> account_;
+
+    Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
+    ContactListModel* list() const { return page()->listModel(); }
+    ContactTreeModel* tree() const { return page()->treeModel(); }
+
+    // The running program on an account; the rows go in before the page opens.
+    void startProgram()
+    {
+        services_ = std::make_unique<TForm1>();
+        main_ = std::make_unique<Tfrmmain>();
+        account_ = std::make_unique<TestAccount>("contacts");
+        main_->resize(1000, 700);
+    }
+    // The 人脉 button of the navigation bar.
+    Tfuserfrm* openPage()
+    {
+        main_->show();
+        QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar06"));
+        if (!nav || nav->isHidden()) return nullptr;
+        nav->click();
+        if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
+        QApplication::setActiveWindow(main_.get());
+        QApplication::processEvents();
+        return page();
+    }
+    void clickTree(qint64 keyid)
+    {
+        const QModelIndex i = tree()->indexOfKey(keyid);
+        page()->tree()->scrollTo(i);
+        QTest::mouseClick(page()->tree()->viewport(), Qt::LeftButton, {}, page()->tree()->visualRect(i).center());
+    }
+    void clickHeader(int column)
+    {
+        QHeaderView* h = page()->list()->header();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    }
+    QStringList listCaptions() const
+    {
+        QStringList out;
+        for (int r = 0; r < list()->rowCount(); ++r) out << list()->rowAt(r).caption;
+        return out;
+    }
+    QString count() const { return page()->countLabel()->text(); }
+    int rowOfCaption(const QString& caption) const
+    {
+        for (int r = 0; r < list()->rowCount(); ++r)
+            if (list()->rowAt(r).caption == caption) return r;
+        return -1;
+    }
+    void selectListRows(const QVector<int>& rows)
+    {
+        QItemSelectionModel* sel = page()->list()->selectionModel();
+        sel->clearSelection();
+        for (int r : rows) sel->select(list()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (!rows.isEmpty()) sel->setCurrentIndex(list()->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
+    }
+    void typeInFindBox(const QString& text)
+    {
+        QLineEdit* box = page()->findBox();
+        box->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(box, text);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        RegisterModuleViews();
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        QApplication::clipboard()->clear();
+    }
+    void cleanup()
+    {
+        Shell::setHandler({});
+        Contacts::SetContactEditorOpener({});
+        main_.reset();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+    }
+
+    void pageOpensFromNavigationBarAndMenu()
+    {
+        startProgram();
+        QVERIFY(ModuleRegistry::has(ViewKind::Contact));
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        QVERIFY(p->isVisible());
+        QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(p));
+        // Only the root, expanded; nothing listed until it is chosen.
+        QCOMPARE(tree()->rowCount(), 1);
+        QCOMPARE(tree()->root()->text, QStringLiteral("分组"));
+        QVERIFY(p->tree()->isExpanded(tree()->indexOf(tree()->root())));
+        QCOMPARE(list()->rowCount(), 0);
+        clickTree(0);
+        QCOMPARE(count(), QStringLiteral("当前窗口共0人"));
+        // The main window's 删除 and 打印预览 wait for the page's own.
+        QVERIFY(!menuAction(main_->operationMenu(), "删除")->isVisible());
+        QVERIFY(!main_->printPreviewAction()->isEnabled());
+        // The View menu's item (Ctrl+5) shows the same page again.
+        QAction* viewItem = nullptr;
+        for (QAction* a : main_->viewMenu()->actions())
+            if (a->text() == QStringLiteral("人脉")) viewItem = a;
+        QVERIFY(viewItem && viewItem->isVisible());
+        QCOMPARE(viewItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+5")));
+        viewItem->trigger();
+        QCOMPARE(page(), p);
+    }
+
+    void layoutWithoutConfig()
+    {
+        startProgram();
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        QCOMPARE(p->leftPaneWidth(), 180);
+        QCOMPARE(p->listPaneHeight(), 232);
+        QCOMPARE(p->viewStyle(), int(ContactViewLayout::Report));
+        QVERIFY(p->list()->isVisible());
+        QStringList captions;
+        QList<int> widths;
+        for (int c = 0; c < list()->columnCount(); ++c) {
+            captions << list()->headerData(c, Qt::Horizontal).toString();
+            widths << p->list()->header()->sectionSize(c);
+        }
+        QCOMPARE(captions, QStringList({"姓名", "移动电话", "办公电话", "重要级别", "电子邮件"}));
+        QCOMPARE(widths, QList<int>({100, 100, 100, 100, 100}));
+        // What the main window leaves at exit.
+        p->list()->header()->resizeSection(1, 140);
+        p->setViewStyle(ContactViewLayout::SmallIcons);
+        p->saveLayout();
+        QCOMPARE(readIni("UForm", "VIEWFW"), QStringLiteral("100,140,100,100,100,"));
+        QCOMPARE(readIni("UForm", "ViewType"), QStringLiteral("1"));
+        QCOMPARE(readIni("UForm", "ViewHeight"), QStringLiteral("232"));
+    }
+
+    void layoutFromConfig()
+    {
+        writeIni("UForm", "VIEWFW", "120,0,,x,");
+        writeIni("UForm", "ViewType", "7");
+        writeIni("UForm", "LEFTWidth", "250");
+        writeIni("UForm", "VIEWFIELDS", EncryptHex("uname,uqq,lxtime,glrq,ujhjnr,uemail,text1"));
+        startProgram();
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        QCOMPARE(p->viewStyle(), int(ContactViewLayout::LargeIcons));
+        QVERIFY(p->iconList()->isVisible());
+        QCOMPARE(p->iconList()->viewMode(), QListView::IconMode);
+        QCOMPARE(p->leftPaneWidth(), 250);
+        QCOMPARE(p->listColumns(), QStringList({"uname", "uqq", "glrq", "ujhjnr", "uemail", "text1"}));
+        QList<int> widths;
+        QStringList captions;
+        for (int c = 0; c < list()->columnCount(); ++c) {
+            widths << p->list()->header()->sectionSize(c);
+            captions << list()->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(widths, QList<int>({120, 50, 100, 100, 100, 100}));
+        QCOMPARE(captions, QStringList({"姓名", "QQ/MSN等", "生日", "纪念日", "电子邮件", "电子邮件2"}));
+        // Moving the splitter writes the left pane's width at once.
+        QSplitter* split = p->findChild<QSplitter*>(QStringLiteral("dfsSplitter2"));
+        QVERIFY(split);
+        split->setSizes({200, 800});
+        Q_EMIT split->splitterMoved(200, 1);
+        QCOMPARE(readIni("UForm", "LEFTWidth"), QStringLiteral("200"));
+    }
+
+    void groupListCellsAndSorting()
+    {
+        startProgram();
+        const qint64 g = addGroup("朋友");
+        addGroup("同学", g, 2, 0);
+        addGroup("邻居", g, 2, 1);
+        addContact("Bob", g, {{"ulevel", 1}, {"umtel", "139"}, {"uxb", "男"}});
+        addContact("alice", g, {{"ulevel", 3}, {"uxb", "女"}});
+        addContact("张三", g, {{"ulevel", 0}, {"udtfmt", "阴历"}, {"uhsr", "5-3"}, {"glrq", "1980-06-16 00:00:00"}});
+        addContact("Carl", g, {{"ulevel", 4}});
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        p->tree()->expandAll();
+        clickTree(g);
+        // Ascending by caption after a load, the groups on top (Chinese in
+        // code page 936 order: 邻 before 同).
+        QCOMPARE(listCaptions(), QStringList({"邻居", "同学", "alice", "Bob", "Carl", "张三"}));
+        QCOMPARE(count(), QStringLiteral("当前窗口共4人"));
+        const int bob = rowOfCaption("Bob");
+        QCOMPARE(list()->index(bob, 3).data().toString(), QStringLiteral("★★"));
+        QCOMPARE(list()->index(bob, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(0xF7, 0xBE, 0x13));
+        QCOMPARE(list()->index(bob, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+        QCOMPARE(p->list()->palette().color(QPalette::AlternateBase), Settings().ListBgColor);
+        QVERIFY(p->list()->alternatingRowColors());
+        // The first click on a header sorts descending, the next ascending.
+        clickHeader(0);
+        QCOMPARE(listCaptions(), QStringList({"同学", "邻居", "张三", "Carl", "Bob", "alice"}));
+        clickHeader(0);
+        QCOMPARE(listCaptions(), QStringList({"邻居", "同学", "alice", "Bob", "Carl", "张三"}));
+        // Column 3 sorts by the stored importance.
+        clickHeader(3);
+        QCOMPARE(listCaptions(), QStringList({"邻居", "同学", "Carl", "alice", "Bob", "张三"}));
+        // A tree load sorts ascending by caption again.
+        p->LoadGroupTree();
+        QCOMPARE(p->sortColumn(), 0);
+        QVERIFY(!p->sortDescending());
+        p->tree()->expandAll();
+        clickTree(g);
+        QCOMPARE(listCaptions().first(), QStringLiteral("邻居"));
+        // A group in the list opens its node in the tree.
+        const qint64 sub = list()->rowAt(0).keyid;
+        page()->openListItem(list()->index(0, 0));
+        QCOMPARE(tree()->nodeOf(p->tree()->currentIndex())->keyid, sub);
+        QCOMPARE(count(), QStringLiteral("当前窗口共0人"));
+        QVERIFY(!p->grab().isNull());
+    }
+
+    void letterBar()
+    {
+        startProgram();
+        for (int i = 0; i < 10; ++i) addContact(QStringLiteral("李%1").arg(i));
+        addContact("Wang");
+        addContact("王小明");
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        QToolButton* all = p->letterButton("全部");
+        QVERIFY(all);
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(all->text(), QStringLiteral("全部(12)"));
+        QCOMPARE(count(), QStringLiteral("当前窗口共12人"));
+        QTest::mouseClick(all, Qt::LeftButton); // still the 全部 button
+        QCOMPARE(all->text(), QStringLiteral("全部(12)"));
+        QTest::mouseClick(p->letterButton("Z"), Qt::LeftButton);
+        QCOMPARE(list()->rowCount(), 0);
+        QCOMPARE(count(), QStringLiteral("当前窗口共0人"));
+        QTest::mouseClick(p->letterButton("W"), Qt::LeftButton);
+        QCOMPARE(listCaptions(), QStringList({"Wang", "王小明"}));
+        QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
+    }
+
+    void quickSearchByName()
+    {
+        startProgram();
+        addContact("张三", 0, {{"kzfield1", "ZS"}, {"umtel", "13912345678"}});
+        addContact("李四", 0, {{"kzfield1", "LS"}});
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        QCOMPARE(p->findBox()->text(), QStringLiteral("搜索人脉"));
+        typeInFindBox("zs");
+        QCOMPARE(listCaptions(), QStringList({"张三"}));
+        QCOMPARE(count(), QStringLiteral("当前窗口共1人"));
+        // Five digits leave the mobile numbers alone, six search them.
+        p->findBox()->setText("12345");
+        QCOMPARE(list()->rowCount(), 0);
+        p->findBox()->setText("123456");
+        QCOMPARE(listCaptions(), QStringList({"张三"}));
+        // The placeholder runs nothing; a blank text neither.
+        p->findBox()->setText("搜索人脉");
+        QCOMPARE(listCaptions(), QStringList({"张三"}));
+        p->findBox()->setText("  ");
+        QCOMPARE(listCaptions(), QStringList({"张三"}));
+        // Leaving the box blank puts the placeholder back.
+        p->tree()->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(p->findBox()->text(), QStringLiteral("搜索人脉"));
+    }
+
+    void quickSearchByFieldSet()
+    {
+        writeIni("USERSET", "qvname", "基本信息");
+        startProgram();
+        addContact("生日人", 0, {{"glrq", "1980-06-16 00:00:00"}, {"udtfmt", "阳历"}, {"ulevel", 2}});
+        addContact("别人", 0, {{"glrq", "1981-06-16 00:00:00"}});
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        QCOMPARE(p->searchScope(), ContactSearchScope::Basic);
+        typeInFindBox("1980-6-16");
+        QCOMPARE(listCaptions(), QStringList({"生日人"}));
+        QCOMPARE(list()->index(0, 3).data().toString(), QStringLiteral("★★★"));
+        // The count line is the searches' caller's, not theirs.
+        QCOMPARE(count(), QStringLiteral("当前窗口共0人"));
+        // Focusing the box empties it, which searches a blank text: nothing.
+        p->tree()->setFocus();
+        QApplication::processEvents();
+        p->findBox()->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(p->findBox()->text(), QString());
+        QCOMPARE(list()->rowCount(), 0);
+    }
+
+    void quickSearchAllFieldsAndFindMenu()
+    {
+        writeIni("USERSET", "qvname", "所有信息项");
+        startProgram();
+        addContact("生日人", 0, {{"glrq", "1980-06-16 00:00:00"}, {"ufz", "老同学"}});
+        addContact("别人");
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        p->findBox()->setFocus();
+        p->findBox()->setText("同学");
+        QCOMPARE(listCaptions(), QStringList({"生日人"}));
+        QCOMPARE(count(), QStringLiteral("当前窗口共1人"));
+        // Focusing the box again only rewrites the count.
+        QTest::mouseClick(p->letterButton("全部"), Qt::LeftButton);
+        QCOMPARE(list()->rowCount(), 2);
+        p->tree()->setFocus();
+        QApplication::processEvents();
+        p->findBox()->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(list()->rowCount(), 2);
+        QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
+        // The find menu's 基本信息 searches once; typing uses the stored scope again.
+        p->findBox()->setText("1980-6-16");
+        QCOMPARE(list()->rowCount(), 0);
+        QCOMPARE(menuTexts(p->findMenu()), QStringList({"姓名", "基本信息", "Veskar66-个人详情", "Veskar66-家庭教育",
+                                                        "Veskar66-客户关系", "所有信息项"}));
+        menuAction(p->findMenu(), "基本信息")->trigger();
+        QCOMPARE(listCaptions(), QStringList({"生日人"}));
+        QTest::keyClick(p->findBox(), Qt::Key_Space);
+        QCOMPARE(list()->rowCount(), 0);
+        QCOMPARE(p->searchScope(), ContactSearchScope::AllFields);
+    }
+
+    void columnChooser()
+    {
+        writeIni("UForm", "VIEWFIELDS", EncryptHex("text30,uname,umtel"));
+        startProgram();
+        const qint64 g = addGroup("组");
+        addContact("甲", g, {{"umtel", "1"}, {"uqq", "12345"}});
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        clickTree(g);
+        QAction* choose = menuAction(p->listPopup(), "定制“详细信息”列表头");
+        QVERIFY(choose);
+        QCOMPARE(menuTexts(p->headerPopup()), QStringList({"定制“详细信息”列表头"}));
+
+        // Cancel changes nothing; 上移 on the first entry does nothing.
+        QStringList offered;
+        {
+            WhenShown<Tfrmselfields> act([&](Tfrmselfields* dlg) {
+                QCOMPARE(dlg->windowTitle(), QStringLiteral("定制“详细信息”列表头"));
+                for (int i = 0; i < dlg->entryCount(); ++i) offered << dlg->entryCaption(i);
+                dlg->CheckListBox1->setCurrentRow(0);
+                dlg->btnUp->click();
+                QCOMPARE(dlg->entryKey(0), QStringLiteral("uname"));
+                QVERIFY(dlg->isEntryChecked(0) && dlg->isEntryChecked(1) && !dlg->isEntryChecked(2));
+                dlg->CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+                dlg->btnCancel->click();
+            });
+            choose->trigger();
+            QVERIFY(act.fired());
+        }
+        QCOMPARE(offered.mid(0, 3), QStringList({"姓名", "移动电话", "性别"}));
+        QVERIFY(!offered.contains("姓"));
+        QVERIFY(!offered.contains("名"));
+        QCOMPARE(offered.size(), Settings().UserFieldCaptions.size() - 2);
+        QCOMPARE(p->listColumns(), QStringList({"text30", "uname", "umtel"}));
+        QCOMPARE(readIni("UForm", "VIEWFIELDS"), EncryptHex("text30,uname,umtel"));
+
+        // A new set in a new order: the list is read again with it.
+        {
+            WhenShown<Tfrmselfields> act([&](Tfrmselfields* dlg) {
+                for (int i = 0; i < dlg->entryCount(); ++i)
+                    if (dlg->entryKey(i) == QLatin1String("uqq")) {
+                        dlg->CheckListBox1->item(i)->setCheckState(Qt::Checked);
+                        dlg->CheckListBox1->setCurrentRow(i);
+                    }
+                while (dlg->CheckListBox1->currentRow() > 1) dlg->btnUp->click();
+                dlg->btnOK->click();
+            });
+            choose->trigger();
+            QVERIFY(act.fired());
+        }
+        QCOMPARE(p->listColumns(), QStringList({"uname", "uqq", "umtel"}));
+        QCOMPARE(ContactViewLayout::columnsFromStored(readIni("UForm", "VIEWFIELDS")), QStringList({"uname", "uqq", "umtel"}));
+        QCOMPARE(list()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("QQ/MSN等"));
+        QCOMPARE(list()->index(0, 1).data().toString(), QStringLiteral("12345"));
+
+        // Unticking every entry restores the five default columns.
+        {
+            WhenShown<Tfrmselfields> act([&](Tfrmselfields* dlg) {
+                for (int i = 0; i < dlg->entryCount(); ++i) dlg->CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+                dlg->btnOK->click();
+            });
+            choose->trigger();
+            QVERIFY(act.fired());
+        }
+        QCOMPARE(p->listColumns(), ContactViewLayout::defaultColumns());
+        QCOMPARE(list()->columnCount(), 5);
+        QCOMPARE(list()->rowCount(), 1);
+    }
+
+    void viewStyles()
+    {
+        startProgram();
+        addContact("甲");
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        QCOMPARE(menuTexts(p->viewMenu()), QStringList({"大图标", "小图标", "列表", "详细信息"}));
+        menuAction(p->viewMenu(), "大图标")->trigger();
+        QVERIFY(p->iconList()->isVisible());
+        QCOMPARE(p->iconList()->iconSize(), QSize(32, 32));
+        menuAction(p->listPopup(), "列表")->trigger();
+        QCOMPARE(p->viewStyle(), int(ContactViewLayout::ListStyle));
+        QCOMPARE(p->iconList()->flow(), QListView::TopToBottom);
+        menuAction(p->listPopup(), "小图标")->trigger();
+        QCOMPARE(p->iconList()->iconSize(), QSize(16, 16));
+        menuAction(p->listPopup(), "详细")->trigger();
+        QVERIFY(p->list()->isVisible());
+        QVERIFY(!p->iconList()->isVisible());
+    }
+
+    void internalLinks()
+    {
+        startProgram();
+        const qint64 g = addGroup("组");
+        addGroup("子组", g, 2, 0);
+        addContact("A", g, {{"keyid", 7}});
+        addContact("B", g, {{"keyid", 8}});
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        p->tree()->expandAll();
+        clickTree(7);
+        menuAction(p->treePopup(), "复制内部链接地址")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\r\n{人脉}A \\\\Quillmarch:Contact_7 \r\n "));
+        // A group copies nothing.
+        QApplication::clipboard()->setText("unchanged");
+        clickTree(g);
+        menuAction(p->treePopup(), "复制内部链接地址")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("unchanged"));
+        QCOMPARE(listCaptions(), QStringList({"子组", "A", "B"}));
+        selectListRows({1});
+        menuAction(p->listPopup(), "复制内部链接地址")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\r\n{人脉}A \\\\Quillmarch:Contact_7 \r\n "));
+        // Three items of which one is a group: two links.
+        selectListRows({0, 1, 2});
+        menuAction(p->listPopup(), "复制内部链接地址")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("\r\n{人脉}A \\\\Quillmarch:Contact_7\r\n{人脉}B \\\\Quillmarch:Contact_8\r\n "));
+        // Only the group: the clipboard is left alone.
+        QApplication::clipboard()->setText("unchanged");
+        selectListRows({0});
+        menuAction(p->listPopup(), "复制内部链接地址")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("unchanged"));
+    }
+
+    void mailAndHelpAndSuperSearch()
+    {
+        QList<QUrl> opened;
+        Shell::setHandler([&](const QUrl& u) {
+            opened << u;
+            return true;
+        });
+        startProgram();
+        const qint64 g = addGroup("组");
+        const qint64 a = addContact("A&B?#", g, {{"uemail", ""}, {"text1", "second@example.com"}});
+        const QString name = QStringLiteral("A&B?#");
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        p->tree()->expandAll();
+        clickTree(g);
+        selectListRows({0});
+        menuAction(p->listPopup(), "给此人发邮件")->trigger();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0].scheme(), QStringLiteral("mailto"));
+        QCOMPARE(opened[0].path(), QStringLiteral("second@example.com"));
+        const QUrlQuery query(opened[0]);
+        QCOMPARE(query.queryItems(QUrl::FullyDecoded).size(), 1);
+        QCOMPARE(query.queryItemValue("body", QUrl::FullyDecoded), name + QStringLiteral(",你好！"));
+        // The tree's node carries no second address.
+        clickTree(a);
+        menuAction(p->treePopup(), "给此人发邮件")->trigger();
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened[1].path(), QString());
+        // The help pages are addresses of [WEB].
+        writeIni("WEB", "SixDegrees", "https://help.example/six");
+        menuAction(p->treePopup(), "六度分隔理论")->trigger();
+        QCOMPARE(opened.last(), QUrl("https://help.example/six"));
+        QVERIFY(menuAction(p->listPopup(), "Veskar66人脉法"));
+        QVERIFY(menuAction(p->listPopup(), "250法则"));
+        QVERIFY(menuAction(p->listPopup(), "人脉使用帮助"));
+        // Commands whose windows come later are not offered.
+        QVERIFY(!menuAction(p->listPopup(), "新人脉")->isVisible());
+        QVERIFY(!menuAction(p->listPopup(), "删除"));
+        // 超级搜索 shows the global search window.
+        QToolButton* superSearch = TestWidgets::findByText<QToolButton>(p, "超级搜索");
+        QVERIFY(superSearch);
+        superSearch->click();
+        QVERIFY(TForm6::shared() && TForm6::shared()->isVisible());
+        TForm6::shared()->hide();
+    }
+
+    void changesMadeElsewhere()
+    {
+        startProgram();
+        const qint64 g = addGroup("组");
+        const qint64 other = addGroup("别组", 0, 1, 1);
+        const qint64 a = addContact("甲", g);
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        p->tree()->expandAll();
+        clickTree(g);
+        QCOMPARE(listCaptions(), QStringList({"甲"}));
+        // A new member appears in the tree and the listed group.
+        const qint64 b = addContact("乙", g, {{"nodeindex", 1}});
+        ChangeNotices::announce(RecordKind::Contact, b, ChangeKind::Inserted);
+        QTRY_COMPARE(listCaptions(), QStringList({"甲", "乙"}));
+        QVERIFY(tree()->findNode(b));
+        QCOMPARE(tree()->findNode(b)->parent->keyid, g);
+        QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
+        // A new name and a move to another group.
+        Db().exec("update userinfo set uname='甲甲', uxb='女' where keyid=?", {a});
+        ChangeNotices::announce(RecordKind::Contact, a, ChangeKind::Updated);
+        QTRY_COMPARE(listCaptions(), QStringList({"甲甲", "乙"}));
+        QCOMPARE(tree()->findNode(a)->text, QStringLiteral("甲甲"));
+        QCOMPARE(tree()->findNode(a)->icon, int(ContactIconFemale));
+        Db().exec("update userinfo set nodeparentkey=? where keyid=?", {other, b});
+        ChangeNotices::announce(RecordKind::Contact, b, ChangeKind::Updated);
+        QTRY_COMPARE(listCaptions(), QStringList({"甲甲"}));
+        QCOMPARE(tree()->findNode(b)->parent->keyid, other);
+        // A deletion.
+        Db().exec("delete from userinfo where keyid=?", {a});
+        ChangeNotices::announce(RecordKind::Contact, a, ChangeKind::Deleted);
+        QTRY_COMPARE(list()->rowCount(), 0);
+        QVERIFY(!tree()->findNode(a));
+        QCOMPARE(count(), QStringLiteral("当前窗口共0人"));
+        // The entry points reach the page.
+        clickTree(other);
+        QCOMPARE(listCaptions(), QStringList({"乙"}));
+        Db().exec("update userinfo set umtel='555' where keyid=?", {b});
+        Contacts::RefreshContactRow(b);
+        QCOMPARE(list()->index(0, 1).data().toString(), QStringLiteral("555"));
+        QVERIFY(Contacts::FindNode(b));
+        QVERIFY(!Contacts::FindNode(a));
+        QCOMPARE(Contacts::SelectedGroupKey(), std::optional<qint64>(other));
+    }
+
+    void refreshAndAnotherAccount()
+    {
+        startProgram();
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        const qint64 g = addGroup("后来的组");
+        // F5 (刷新数据) frees the views; the page comes back with the new tree.
+        QAction* refresh = main_->findChild<QAction*>(QStringLiteral("refreshData"));
+        QVERIFY(refresh);
+        QCOMPARE(refresh->shortcut(), QKeySequence(Qt::Key_F5));
+        refresh->trigger();
+        QVERIFY(!Contacts::ContactViewExists());
+        p = openPage();
+        QVERIFY(p);
+        QVERIFY(tree()->findNode(g));
+        // Another account, opened from the account dialog, frees the page.
+        TestAccount second("second", false);
+        {
+            WhenShown<Tfrmnewdataform> act([&](Tfrmnewdataform* dlg) {
+                for (int i = 0; i < dlg->ListBox1->count(); ++i)
+                    if (dlg->ListBox1->item(i)->text().contains("second")) dlg->ListBox1->setCurrentRow(i);
+                dlg->btnOpen->click();
+            });
+            QVERIFY(TestWidgets::triggerAction(main_->menuBar(), QStringLiteral("新建/打开帐户")));
+            QVERIFY(act.fired());
+        }
+        QVERIFY(AccountService::SamePath(Account().CurrentDbFile, second.path()));
+        QVERIFY(!Contacts::ContactViewExists());
+        QVERIFY(!main_->view(ViewKind::Contact));
+        p = openPage();
+        QVERIFY(p);
+        QVERIFY(!tree()->findNode(g));
+    }
+
+    void settingsPageScopes()
+    {
+        writeIni("USERSET", "qvname", "某某66-个人详情");
+        startProgram();
+        main_->show();
+        QStringList items;
+        QString shown;
+        {
+            WhenShown<Tfrmsysset> act([&](Tfrmsysset* dlg) {
+                QVERIFY(dlg->selectNode(QStringLiteral("人脉")));
+                for (int i = 0; i < dlg->cbContactQuery->count(); ++i) items << dlg->cbContactQuery->itemText(i);
+                shown = dlg->cbContactQuery->currentText();
+                dlg->cbContactQuery->setCurrentText(QStringLiteral("Veskar66-客户关系"));
+                dlg->btOk->click();
+            });
+            QVERIFY(TestWidgets::triggerAction(main_->menuBar(), QStringLiteral("选项")));
+            QVERIFY(act.fired());
+        }
+        QCOMPARE(items, QStringList({"姓名", "基本信息", "Veskar66-个人详情", "Veskar66-家庭教育", "Veskar66-客户关系",
+                                     "所有信息项"}));
+        QCOMPARE(shown, QStringLiteral("Veskar66-个人详情"));
+        QCOMPARE(readIni("USERSET", "qvname"), QStringLiteral("Veskar66-客户关系"));
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        QCOMPARE(p->searchScope(), ContactSearchScope::Customer);
+    }
+};
+
+QM_TEST_MAIN(TestContactView)
+#include "tst_contactview.moc"

@@ -1,0 +1,422 @@
+// The base planner control: regions, column widths, rows and scrolling, the
+// cell under a point, the item filter, the region painters and the shared
+// fills rendered offscreen, and a planner beside the mini calendar in a real
+// window driven by the mouse and the wheel.
+#include "support/FixedClock.h"
+#include "support/TestMain.h"
+
+#include "platform/VclColor.h"
+#include "schedule/PlannerError.h"
+#include "schedule/PlannerPaint.h"
+#include "schedule/Schedule.h"
+#include "schedule/TQMBasePlanner.h"
+#include "schedule/TQMPlanItem.h"
+#include "schedule/TQMPlannerSource.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
+#include <functional>
+
+namespace {
+
+// The smallest grid: a number of columns over the body, painted by a hook.
+class ProbePlanner : public TQMBasePlanner {
+public:
+    explicit ProbePlanner(int columns, QWidget* parent = nullptr) : TQMBasePlanner(parent), count(columns)
+    {
+        SetBorderStyle(bsNone);
+        ProbePlanner::UpdateColumns();
+    }
+
+    void UpdateColumns() override
+    {
+        Columns().SetCount(count);
+        UpdateLayout();
+        TQMBasePlanner::UpdateColumns();
+    }
+
+    void setColumnCount(int n)
+    {
+        count = n;
+        UpdateColumns();
+    }
+
+    std::function<void(QPainter&, const QRect&)> bodyPainter;
+
+protected:
+    void PaintBody(QPainter& p, const QRect& rect) override
+    {
+        if (bodyPainter) bodyPainter(p, rect);
+        else TQMBasePlanner::PaintBody(p, rect);
+    }
+
+private:
+    int count;
+};
+
+void showSized(QWidget& w, int width, int height)
+{
+    w.resize(width, height);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+}
+
+QColor pixel(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+
+QString rgb(const QColor& c) { return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()); }
+
+} // namespace
+
+class TestBasePlanner : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void columnWidths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("700 by 3") << 700 << 3 << QList<int>{233, 234, 233};
+        QTest::newRow("halves go to the even neighbour") << 10 << 4 << QList<int>{2, 3, 2, 3};
+        QTest::newRow("5 by 2") << 5 << 2 << QList<int>{2, 3};
+        QTest::newRow("7 by 2") << 7 << 2 << QList<int>{4, 3};
+    }
+
+    void columnWidths()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(QList<int>, widths);
+        ProbePlanner planner(columns);
+        showSized(planner, width, 200);
+        QCOMPARE(planner.BodyRect().width(), width);
+        QList<int> got;
+        int expectedLeft = 0;
+        for (int i = 0; i < planner.Columns().Count(); ++i) {
+            const TQMPlannerColumn* c = planner.Columns()[i];
+            QCOMPARE(c->Left, expectedLeft);
+            got << c->Right - c->Left;
+            expectedLeft = c->Right;
+        }
+        QCOMPARE(got, widths);
+    }
+
+    void regions()
+    {
+        ProbePlanner planner(2);
+        planner.SetHeaderLines(1);
+        planner.SetAllDayLines(1);
+        planner.SetSideChars(4);
+        planner.SetFooterLines(1);
+        showSized(planner, 400, 300);
+        const int side = 4 * planner.AveCharWidth() + 6;
+        QCOMPARE(planner.HeaderRect(), QRect(side, 0, 400 - side, 22));
+        QCOMPARE(planner.AllDayRect(), QRect(side, 22, 400 - side, 30));
+        QCOMPARE(planner.CornerRect(), QRect(0, 0, side, 52));
+        QCOMPARE(planner.BodyRect(), QRect(side, 52, 400 - side, 300 - 52 - 22));
+        QCOMPARE(planner.SideRect(), QRect(0, 52, side, 300 - 52 - 22));
+        QCOMPARE(planner.FooterRect(), QRect(0, 278, 400, 22));
+
+        planner.setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(planner.HeaderRect(), QRect(0, 0, 400 - side, 22));
+        QCOMPARE(planner.SideRect(), QRect(400 - side, 52, side, 300 - 52 - 22));
+        // Columns run from the body's right edge.
+        QCOMPARE(planner.Columns()[0]->Right, 400 - side);
+    }
+
+    void negativeSizesAreRefused_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("HeaderLines") << 0;
+        QTest::newRow("AllDayLines") << 1;
+        QTest::newRow("SideChars") << 2;
+        QTest::newRow("FooterLines") << 3;
+    }
+
+    void negativeSizesAreRefused()
+    {
+        QFETCH(int, which);
+        ProbePlanner planner(1);
+        const std::function<void(int)> setters[] = {
+            [&](int v) { planner.SetHeaderLines(v); }, [&](int v) { planner.SetAllDayLines(v); },
+            [&](int v) { planner.SetSideChars(v); }, [&](int v) { planner.SetFooterLines(v); }};
+        const std::function<int()> getters[] = {[&] { return planner.HeaderLines(); },
+                                                [&] { return planner.AllDayLines(); },
+                                                [&] { return planner.SideChars(); },
+                                                [&] { return planner.FooterLines(); }};
+        setters[which](2);
+        try {
+            setters[which](-1);
+            QFAIL("no exception");
+        } catch (const PlannerError& e) {
+            QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("Value must be 0 or larger"));
+        }
+        QCOMPARE(getters[which](), 2);
+    }
+
+    void topRow_data()
+    {
+        QTest::addColumn<int>("bodyHeight");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("topRow");
+        QTest::newRow("20 of 48 rows, scrolled far down") << 440 << 100 << 28;
+        QTest::newRow("20 of 48 rows, within") << 450 << 10 << 10;
+        QTest::newRow("negative") << 440 << -5 << 0;
+        QTest::newRow("body taller than all rows") << 1100 << 10 << 0;
+    }
+
+    void topRow()
+    {
+        QFETCH(int, bodyHeight);
+        QFETCH(int, asked);
+        ProbePlanner planner(1);
+        planner.SetRowCount(48);
+        showSized(planner, 300, bodyHeight);
+        QCOMPARE(planner.BodyRect().height(), bodyHeight);
+        planner.SetTopRow(asked);
+        QTEST(planner.TopRow(), "topRow");
+        QCOMPARE(planner.verticalScrollBar()->value(), planner.TopRow());
+        QCOMPARE(planner.verticalScrollBar()->maximum(), qMax(0, 48 - bodyHeight / 22));
+    }
+
+    void fitRowsShareTheHeight()
+    {
+        ProbePlanner planner(7);
+        planner.SetRowCount(6);
+        planner.SetFitRows(true);
+        showSized(planner, 300, 100);
+        QList<int> heights;
+        for (int i = 0; i < 6; ++i) heights << planner.RowHeight(i);
+        // 100/6 = 16.7 -> 17, 83/5 = 16.6 -> 17, 66/4 = 16.5 -> 16, 50/3 -> 17, 33/2 = 16.5 -> 16, 17.
+        QCOMPARE(heights, (QList<int>{17, 17, 16, 17, 16, 17}));
+        QCOMPARE(planner.RowTop(5), 83);
+        planner.SetTopRow(3);
+        QCOMPARE(planner.TopRow(), 0);
+        QVERIFY(!planner.verticalScrollBar()->isVisible());
+    }
+
+    void cellAt_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        // Three columns 0-233, 233-467, 467-700; header 22, band 30, rows of 22
+        // from y 52; 10 rows, the last ending at y 272.
+        QTest::newRow("first cell") << QPoint(0, 52) << 0 << 0;
+        QTest::newRow("boundary pixel belongs to the left column") << QPoint(233, 60) << 0 << 0;
+        QTest::newRow("right of it") << QPoint(234, 60) << 1 << 0;
+        QTest::newRow("row bottom belongs to the upper row") << QPoint(240, 74) << 1 << 0;
+        QTest::newRow("next row") << QPoint(240, 75) << 1 << 1;
+        QTest::newRow("band") << QPoint(500, 30) << 2 << -1;
+        QTest::newRow("below the last row") << QPoint(100, 290) << 0 << 10;
+        QTest::newRow("header") << QPoint(100, 10) << -1 << -2;
+    }
+
+    void cellAt()
+    {
+        QFETCH(QPoint, point);
+        ProbePlanner planner(3);
+        planner.SetHeaderLines(1);
+        planner.SetAllDayLines(1);
+        planner.SetRowCount(10);
+        showSized(planner, 700, 320);
+        const TQMCell cell = planner.GetCellAt(point.x(), point.y());
+        QTEST(cell.Col, "col");
+        QTEST(cell.Row, "row");
+    }
+
+    void validCells()
+    {
+        ProbePlanner planner(3);
+        planner.SetRowCount(10);
+        QVERIFY(planner.IsValidCell(0, 0));
+        QVERIFY(planner.IsValidCell(2, 9));
+        QVERIFY(!planner.IsValidCell(0, 10)); // Row = RowCount, below the last row
+        QVERIFY(!planner.IsValidCell(3, 0));
+        QVERIFY(!planner.IsValidCell(-1, 0));
+        QVERIFY(!planner.IsValidCell(0, -1)); // no band
+        planner.SetAllDayLines(1);
+        QVERIFY(planner.IsValidCell(0, -1));
+        QVERIFY(!planner.IsValidCell(0, -2));
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<bool>("timed");
+        QTest::addColumn<bool>("allDay");
+        QTest::addColumn<bool>("privateTimed");
+        QTest::newRow("all") << int(TQMFilterAll) << true << true << true;
+        QTest::newRow("all-day only") << int(flAllDay) << false << true << false;
+        QTest::newRow("timed, not private") << int(flNormal) << true << false << false;
+        QTest::newRow("timed and private") << int(flNormal | flPrivate) << true << false << true;
+    }
+
+    void filter()
+    {
+        QFETCH(int, filter);
+        TQMPlannerSource source;
+        const PlanTime s = PlanTime::at(2024, 5, 6, 9, 0);
+        const PlanTime e = PlanTime::at(2024, 5, 6, 10, 0);
+        TQMPlanItem* timed = source.AddItem({}, "t", s, e, false, false, QColor(), 2);
+        TQMPlanItem* allDay = source.AddItem({}, "a", s, e, true, false, QColor(), 2);
+        TQMPlanItem* priv = source.AddItem({}, "p", s, e, false, true, QColor(), 2);
+        ProbePlanner planner(1);
+        planner.SetSource(&source);
+        planner.SetFilter(filter);
+        QTEST(planner.AcceptsItem(timed), "timed");
+        QTEST(planner.AcceptsItem(allDay), "allDay");
+        QTEST(planner.AcceptsItem(priv), "privateTimed");
+        QVERIFY(!planner.AcceptsItem(nullptr));
+    }
+
+    void groupingNeedsAResourceName()
+    {
+        TQMPlannerSource source;
+        const PlanTime s = PlanTime::at(2024, 5, 6, 9, 0);
+        TQMPlanItem* a = source.AddItem("Anna", "x", s, s.addMs(PlanTime::MsPerHour), false, false, QColor(), 2);
+        TQMPlanItem* b = source.AddItem("anna", "y", s, s.addMs(PlanTime::MsPerHour), false, false, QColor(), 2);
+        ProbePlanner planner(1);
+        QVERIFY(planner.AcceptsItem(b)); // no resources: no grouping
+        planner.Resources().Add()->SetName("Anna");
+        QVERIFY(planner.AcceptsItem(a));
+        QVERIFY(!planner.AcceptsItem(b));
+        planner.SetGroupBy(grNone);
+        QVERIFY(planner.AcceptsItem(b));
+    }
+
+    void renderedRegionsAndFills()
+    {
+        ProbePlanner planner(3);
+        planner.SetHeaderLines(1);
+        planner.SetAllDayLines(1);
+        planner.SetRowCount(4);
+        planner.SetBackgroundColor(VclColor::fromValue(0x00FFFF));
+        planner.bodyPainter = [&planner](QPainter& p, const QRect& rect) {
+            const bool work[3] = {true, false, false};
+            const bool inRange[3] = {true, true, false};
+            for (int i = 0; i < 3; ++i) {
+                const TQMPlannerColumn* c = planner.Columns()[i];
+                PlannerPaint::CellFill(p, PlannerPaint::Box(c->Left, rect.top(), c->Right, rect.bottom() + 1),
+                                       work[i], inRange[i], planner.BackgroundColor());
+            }
+        };
+        showSized(planner, 600, 200);
+        const QImage img = planner.viewport()->grab().toImage();
+        const QColor face = PlannerPaint::System(planner.palette(), PlannerPaint::BtnFace);
+        const QColor shadow = PlannerPaint::System(planner.palette(), PlannerPaint::BtnShadow);
+        // Header rows 0-21: its face, and its raised edge on row 21.
+        QCOMPARE(rgb(pixel(img, 100, 0)), rgb(face));
+        QCOMPARE(rgb(pixel(img, 100, 21)), rgb(shadow));
+        // Band rows 22-51: a gradient from the face at the left to the shadow at the right.
+        QCOMPARE(rgb(pixel(img, 0, 22)), rgb(face));
+        QCOMPARE(rgb(pixel(img, 0, 51)), rgb(face));
+        QVERIFY(qAbs(pixel(img, 598, 40).red() - shadow.red()) <= 2);
+        // Body from row 52.
+        QCOMPARE(rgb(pixel(img, 100, 52)), QStringLiteral("(254,254,222)"));
+        QCOMPARE(rgb(pixel(img, 300, 52)), QStringLiteral("(254,254,127)"));
+        QCOMPARE(rgb(pixel(img, 500, 52)), QStringLiteral("(234,234,234)"));
+        // The band's inner column boundaries are gray lines.
+        QCOMPARE(rgb(pixel(img, planner.Columns()[0]->Right - 1, 30)), rgb(PlannerPaint::Named("clGray")));
+    }
+
+    void renderedShadow()
+    {
+        ProbePlanner planner(1);
+        const QRect item(40, 30, 60, 40);
+        planner.bodyPainter = [&item](QPainter& p, const QRect& rect) {
+            p.fillRect(rect, Qt::white);
+            PlannerPaint::FramedFill(p, item, QColor(128, 128, 128), QColor(Qt::white));
+            PlannerPaint::Shadow(p, item);
+        };
+        showSized(planner, 200, 150);
+        const QImage img = planner.viewport()->grab().toImage();
+        const int right = PlannerPaint::RightOf(item);
+        const int bottom = PlannerPaint::BottomOf(item);
+        QCOMPARE(rgb(pixel(img, right, item.top() + 10)), QStringLiteral("(165,165,165)"));
+        QCOMPARE(rgb(pixel(img, right + 3, item.top() + 10)), QStringLiteral("(244,244,244)"));
+        QCOMPARE(rgb(pixel(img, item.left() + 10, bottom)), QStringLiteral("(165,165,165)"));
+        QCOMPARE(rgb(pixel(img, right, item.top())), QStringLiteral("(245,245,245)"));  // corner alpha 10
+        QCOMPARE(rgb(pixel(img, item.left(), bottom)), QStringLiteral("(245,245,245)"));
+        QCOMPARE(rgb(pixel(img, item.left() - 1, bottom)), QStringLiteral("(255,255,255)"));
+    }
+
+    void statusStripAndBlend()
+    {
+        QImage img(40, 10, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        PlannerPaint::StatusStripFill(p, QRect(0, 0, 10, 10), 0);
+        PlannerPaint::StatusStripFill(p, QRect(10, 0, 10, 10), 2);
+        PlannerPaint::StatusStripFill(p, QRect(20, 0, 10, 10), 3);
+        PlannerPaint::StatusStripFill(p, QRect(30, 0, 10, 10), 7);
+        p.end();
+        QCOMPARE(rgb(pixel(img, 5, 5)), QStringLiteral("(255,255,255)"));
+        QCOMPARE(rgb(pixel(img, 15, 5)), QStringLiteral("(0,0,255)"));
+        QCOMPARE(rgb(pixel(img, 25, 5)), QStringLiteral("(128,0,128)"));
+        QCOMPARE(rgb(pixel(img, 35, 5)), QStringLiteral("(0,0,255)"));
+        QCOMPARE(rgb(PlannerPaint::Blend(QColor(255, 1, 100), QColor(3, 255, 101))), QStringLiteral("(128,127,100)"));
+    }
+
+    void endToEnd()
+    {
+        FixedClock clock(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* calendar = new TMyCalendar;
+        calendar->setFixedSize(185, 160);
+        auto* planner = new ProbePlanner(3);
+        planner->SetHeaderLines(1);
+        planner->SetRowCount(48);
+        layout->addWidget(calendar);
+        layout->addWidget(planner);
+        window.resize(700, 462);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(planner->VisibleRows(), 20);
+
+        // The wheel moves the grid a row at a time.
+        const QPoint inBody = planner->BodyRect().center();
+        auto wheel = [&](int delta) {
+            QWheelEvent e(inBody, planner->viewport()->mapToGlobal(inBody), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(planner->viewport(), &e);
+        };
+        wheel(-120);
+        wheel(-120);
+        QCOMPARE(planner->TopRow(), 2);
+        wheel(120);
+        QCOMPARE(planner->TopRow(), 1);
+        wheel(120);
+        wheel(120);
+        QCOMPARE(planner->TopRow(), 0);
+
+        // A click selects the cell under it.
+        const TQMPlannerColumn* col2 = planner->Columns()[2];
+        QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, QPoint(col2->Left + 5, planner->BodyRect().top() + 3 * 22 + 5));
+        QCOMPARE(planner->CurrentCell(), (TQMCell{2, 3}));
+        QCOMPARE(planner->Selection(), (TQMSelection{2, 3, 2, 3}));
+
+        // The calendar reports a picked day and a picked week.
+        calendar->SetDate(QDate(2024, 5, 15));
+        QSignalSpy picks(calendar, &TMyCalendar::OnDateChange);
+        const int colW = calendar->ColumnWidth();
+        const int rowH = calendar->RowHeight();
+        // May 2024 starts on a Wednesday: the grid starts on Sunday 28 April.
+        QTest::mouseClick(calendar, Qt::LeftButton, {},
+                          QPoint(TMyCalendar::WeekColumnWidth + 5 * colW + 3, calendar->TopHeight() + 2 * rowH + 3));
+        QCOMPARE(picks.count(), 1);
+        QCOMPARE(picks.at(0).at(1).toInt(), 1);
+        QCOMPARE(calendar->GetSelectedDate(), QDate(2024, 5, 17));
+        QTest::mouseClick(calendar, Qt::LeftButton, {}, QPoint(5, calendar->TopHeight() + 4 * rowH + 3));
+        QCOMPARE(picks.count(), 2);
+        QCOMPARE(picks.at(1).at(1).toInt(), 2);
+        QCOMPARE(calendar->GetSelectedDate(), QDate(2024, 5, 26));
+    }
+};
+
+QM_TEST_MAIN(TestBasePlanner)
+#include "tst_baseplanner.moc"

@@ -1,0 +1,247 @@
+// The mini month calendar: its grid and week numbers, the picks by mouse and
+// by code with the change types they report, and how it looks.
+#include "support/FixedClock.h"
+#include "support/TestMain.h"
+
+#include "schedule/Schedule.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 15), QTime(9, 30)); // a Wednesday
+
+QPoint cellPoint(const TMyCalendar& c, int col, int row)
+{
+    return QPoint(TMyCalendar::WeekColumnWidth + col * c.ColumnWidth() + 4, c.TopHeight() + row * c.RowHeight() + 4);
+}
+
+// Whether some pixel of the rectangle has exactly this colour.
+bool hasPixel(const QImage& img, const QRect& r, const QColor& color)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixelColor(x, y).rgb() == color.rgb()) return true;
+    return false;
+}
+
+} // namespace
+
+class TestMiniCalendar : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void weekNumbers_data()
+    {
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<int>("startWeek");
+        QTest::addColumn<QDate>("firstDay");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::newRow("November 2010 from Monday")
+            << QDate(2010, 11, 20) << 1 << QDate(2010, 11, 1) << QList<int>{45, 46, 47, 48, 49, 50};
+        QTest::newRow("January 2012 from Monday")
+            << QDate(2012, 1, 10) << 1 << QDate(2011, 12, 26) << QList<int>{52, 1, 2, 3, 4, 5};
+        QTest::newRow("January 2012 from Sunday")
+            << QDate(2012, 1, 10) << 0 << QDate(2012, 1, 1) << QList<int>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("December 2012 into the new year")
+            << QDate(2012, 12, 3) << 1 << QDate(2012, 11, 26) << QList<int>{48, 49, 50, 51, 52, 1};
+        QTest::newRow("a 53rd week shows 1")
+            << QDate(2022, 12, 3) << 0 << QDate(2022, 11, 27) << QList<int>{49, 50, 51, 52, 1, 1};
+    }
+
+    void weekNumbers()
+    {
+        QFETCH(QDate, shown);
+        QFETCH(int, startWeek);
+        QFETCH(QList<int>, numbers);
+        TMyCalendar c;
+        c.SetStartWeek(startWeek);
+        c.SetDate(shown);
+        QTEST(c.FirstGridDay(), "firstDay");
+        QList<int> got;
+        for (int row = 0; row < 6; ++row) got << c.WeekNumberOfRow(row);
+        QCOMPARE(got, numbers);
+    }
+
+    void weekStartOf_data()
+    {
+        QTest::addColumn<int>("startWeek");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("Sunday, weeks from Monday") << 1 << QDate(2012, 1, 1) << QDate(2011, 12, 26);
+        QTest::newRow("Sunday, weeks from Sunday") << 0 << QDate(2012, 1, 1) << QDate(2012, 1, 1);
+        QTest::newRow("Wednesday, weeks from Thursday") << 4 << QDate(2024, 5, 15) << QDate(2024, 5, 9);
+        QTest::newRow("Saturday, weeks from Saturday") << 6 << QDate(2024, 5, 18) << QDate(2024, 5, 18);
+    }
+
+    void weekStartOf()
+    {
+        QFETCH(int, startWeek);
+        QFETCH(QDate, date);
+        TMyCalendar c;
+        c.SetStartWeek(startWeek);
+        QTEST(c.WeekStartOf(date), "expected");
+    }
+
+    void startWeekAndTopHeightBounds()
+    {
+        TMyCalendar c;
+        c.SetStartWeek(8);
+        QCOMPARE(c.StartWeek(), 1);
+        c.SetStartWeek(-3);
+        QCOMPARE(c.StartWeek(), 0);
+        c.SetTopHeight(5);
+        QCOMPARE(c.TopHeight(), 25);
+        c.SetTopHeight(6);
+        QCOMPARE(c.TopHeight(), 6);
+    }
+
+    void constructedOnToday()
+    {
+        FixedClock clock(kNow);
+        TMyCalendar c;
+        QCOMPARE(c.Date(), kNow.date());
+        QCOMPARE(c.GetSelectedDate(), kNow.date());
+        QCOMPARE(c.Year(), 2024);
+        QCOMPARE(c.Month(), 5);
+        int col = -1, row = -1;
+        c.GetSelectedCell(col, row);
+        QCOMPARE(col, 3); // today's weekday, until the first SetDate
+        QCOMPARE(row, 0);
+        QCOMPARE(c.FirstDayOfMonth(), QDate(2024, 5, 1));
+    }
+
+    void setDate()
+    {
+        FixedClock clock(kNow);
+        TMyCalendar c;
+        QSignalSpy changes(&c, &TMyCalendar::OnDateChange);
+        // Within the shown month: Date stays, the selection moves.
+        c.SetDate(QDate(2024, 5, 20));
+        QCOMPARE(c.Date(), QDate(2024, 5, 15));
+        QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 20));
+        int col = -1, row = -1;
+        c.GetSelectedCell(col, row);
+        QCOMPARE(col, 1);
+        QCOMPARE(row, 3);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).toDate(), QDate(2024, 5, 15));
+        QCOMPARE(changes.at(0).at(1).toInt(), 0);
+        // Another month: Date follows; the event carries the former Date.
+        c.SetDate(QDate(2024, 7, 4));
+        QCOMPARE(c.Date(), QDate(2024, 7, 4));
+        QCOMPARE(c.Month(), 7);
+        QCOMPARE(changes.at(1).at(0).toDate(), QDate(2024, 5, 15));
+        QCOMPARE(c.FirstGridDay(), QDate(2024, 6, 30));
+    }
+
+    void setSelectedDateAndSelectCell()
+    {
+        FixedClock clock(kNow);
+        TMyCalendar c;
+        c.SetDate(QDate(2024, 5, 15));
+        QSignalSpy changes(&c, &TMyCalendar::OnDateChange);
+        c.SetSelectedDate(QDate(2024, 5, 15));
+        QCOMPARE(changes.count(), 0);
+        c.SetSelectedDate(QDate(2024, 6, 2)); // in the grid's last rows
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(c.Month(), 5);
+        int col = -1, row = -1;
+        c.GetSelectedCell(col, row);
+        QCOMPARE(col, 0);
+        QCOMPARE(row, 5);
+        c.SetSelectedDate(QDate(2024, 8, 1)); // outside the grid: no cell
+        c.GetSelectedCell(col, row);
+        QCOMPARE(col, -1);
+
+        c.SelectCell(2, 1);
+        QCOMPARE(c.Date(), QDate(2024, 5, 7));
+        QCOMPARE(changes.count(), 3);
+        QCOMPARE(changes.at(2).at(0).toDate(), QDate(2024, 5, 7));
+        c.SelectCell(2, 1);
+        QCOMPARE(changes.count(), 3);
+    }
+
+    void mousePicks()
+    {
+        FixedClock clock(kNow);
+        TMyCalendar c;
+        c.SetDate(QDate(2024, 5, 15));
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        QSignalSpy changes(&c, &TMyCalendar::OnDateChange);
+
+        // The selected day (Wednesday 15 May, column 3, row 2): nothing.
+        QTest::mouseClick(&c, Qt::LeftButton, {}, cellPoint(c, 3, 2));
+        QCOMPARE(changes.count(), 0);
+        // The header row: nothing.
+        QTest::mouseClick(&c, Qt::LeftButton, {}, QPoint(60, 10));
+        QCOMPARE(changes.count(), 0);
+        // Another day: type 1, Date unchanged, the picked day selected.
+        QTest::mouseClick(&c, Qt::RightButton, {}, cellPoint(c, 6, 0));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).toDate(), QDate(2024, 5, 15));
+        QCOMPARE(changes.at(0).at(1).toInt(), 1);
+        QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 4));
+        QCOMPARE(c.Date(), QDate(2024, 5, 15));
+        // The week number of a row, twice: type 2 each time.
+        const QPoint week(5, c.TopHeight() + 3 * c.RowHeight() + 5);
+        QTest::mouseClick(&c, Qt::LeftButton, {}, week);
+        QTest::mouseClick(&c, Qt::LeftButton, {}, week);
+        QCOMPARE(changes.count(), 3);
+        QCOMPARE(changes.at(2).at(1).toInt(), 2);
+        QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 19));
+        // Below the last row counts as the last row.
+        QTest::mouseClick(&c, Qt::LeftButton, {}, QPoint(cellPoint(c, 1, 0).x(), c.height() - 1));
+        QCOMPARE(c.GetSelectedDate(), QDate(2024, 6, 3));
+    }
+
+    void markedDays()
+    {
+        TMyCalendar c;
+        c.MarkDay(false, QDate(2024, 5, 3));
+        c.MarkDay(false, QDate(2024, 5, 9));
+        QVERIFY(c.IsMarked(QDate(2024, 5, 3)));
+        c.MarkDay(true, QDate());
+        QVERIFY(!c.IsMarked(QDate(2024, 5, 3)));
+        QVERIFY(!c.IsMarked(QDate(2024, 5, 9)));
+        c.MarkDay(true, QDate(2024, 5, 20));
+        QVERIFY(c.IsMarked(QDate(2024, 5, 20)));
+    }
+
+    void rendered()
+    {
+        FixedClock clock(kNow);
+        TMyCalendar c;
+        c.resize(185, 160);
+        c.SetDate(QDate(2024, 5, 10)); // a Friday, column 5, row 1
+        QCOMPARE(c.ColumnWidth(), 23);
+        QCOMPARE(c.RowHeight(), 22);
+        const QImage img = c.grab().toImage();
+        const QColor blue(0, 0, 255);
+
+        // Today (Wednesday 15 May, column 3, row 2) is outlined in blue.
+        const int left = 20 + 3 * 23;
+        const int top = 25 + 2 * 22;
+        for (const QPoint& pt : {QPoint(left + 1, top + 1), QPoint(left + 20, top + 1), QPoint(left + 1, top + 20),
+                                 QPoint(left + 20, top + 20), QPoint(left + 10, top + 1), QPoint(left + 1, top + 10)})
+            QCOMPARE(img.pixelColor(pt), blue);
+        QVERIFY(img.pixelColor(left + 21, top + 1) != blue);
+        QVERIFY(img.pixelColor(left, top + 1) != blue);
+        QVERIFY(img.pixelColor(left + 1, top + 21) != blue);
+
+        // The selected day: white on blue.
+        const QRect selected(20 + 5 * 23, 25 + 22, 23, 22);
+        QVERIFY(hasPixel(img, selected, blue));
+        QVERIFY(hasPixel(img, selected.adjusted(3, 3, -3, -3), Qt::white));
+        // Weekend days of the month in maroon; days of other months are not.
+        QVERIFY(hasPixel(img, QRect(20 + 6 * 23, 25, 23, 22), QColor(128, 0, 0)));      // Saturday 4 May
+        QVERIFY(!hasPixel(img, QRect(20, 25, 23, 22), QColor(128, 0, 0)));             // Sunday 28 April
+        QVERIFY(!hasPixel(img, QRect(20 + 2 * 23, 25 + 22, 23, 22), QColor(128, 0, 0))); // Tuesday 7 May
+        // Week numbers in sky blue.
+        QVERIFY(hasPixel(img, QRect(0, 25, 20, 22), QColor(166, 202, 240)));
+    }
+};
+
+QM_TEST_MAIN(TestMiniCalendar)
+#include "tst_minicalendar.moc"

@@ -1,0 +1,463 @@
+// The planner item source and its items (order, updates, events, requests,
+// snapshots, icons) and the display-item layout engine (slots, clusters,
+// lanes, widening), all without a window.
+#include "support/TestMain.h"
+
+#include "schedule/PlannerError.h"
+#include "schedule/TQMDisplayItems.h"
+#include "schedule/TQMPlanItem.h"
+#include "schedule/TQMPlannerLink.h"
+#include "schedule/TQMPlannerSource.h"
+
+#include <QSignalSpy>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kHalfHour = 30 * PlanTime::MsPerMinute;
+
+PlanTime at(int hour, int minute, int day = 6)
+{
+    return PlanTime::at(2024, 5, day, hour, minute);
+}
+
+TQMPlanItem* addTimed(TQMCustomSource& s, const QString& caption, PlanTime start, PlanTime end)
+{
+    return s.AddItem(QString(), caption, start, end, false, false, QColor(), 2);
+}
+
+QStringList captionsOf(const TQMCustomSource& s)
+{
+    QStringList out;
+    for (int i = 0; i < s.Count(); ++i) out << s.GetItem(i)->Caption();
+    return out;
+}
+
+// One item of a source order case: caption, start and end minutes of the
+// day, all-day.
+struct OrderEntry {
+    QString caption;
+    int startMin;
+    int endMin;
+    bool allDay;
+};
+
+// One item of a layout case: caption, start and end as "hh:mm".
+struct LaneEntry {
+    QString caption;
+    QString start;
+    QString end;
+};
+
+PlanTime timeOfText(const QString& hhmm)
+{
+    const QTime t = QTime::fromString(hhmm, QStringLiteral("hh:mm"));
+    return PlanTime::of(QDate(2024, 5, 6), t);
+}
+
+// A planner stand-in for the source's links: counts the notices.
+struct CountingLink {
+    TQMPlannerLink link;
+    int changes = 0;
+    QList<TQMPlanItem*> freed;
+    bool destroyed = false;
+    CountingLink()
+    {
+        link.SourceChanged = [this] { ++changes; };
+        link.ItemFreed = [this](TQMPlanItem* item) { freed << item; };
+        link.SourceDestroyed = [this] { destroyed = true; };
+    }
+};
+
+using DayRanges = QList<QPair<int, int>>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<OrderEntry>)
+Q_DECLARE_METATYPE(QList<LaneEntry>)
+
+class TestPlannerSource : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sourceOrder_data()
+    {
+        QTest::addColumn<QList<OrderEntry>>("added");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("by start") << QList<OrderEntry>{{"b", 600, 660, false}, {"a", 540, 700, false}}
+                                  << QStringList{"a", "b"};
+        QTest::newRow("equal start, by end")
+            << QList<OrderEntry>{{"a", 540, 660, false}, {"b", 540, 600, false}} << QStringList{"b", "a"};
+        QTest::newRow("equal times, all-day first")
+            << QList<OrderEntry>{{"a", 540, 600, false}, {"b", 540, 600, true}} << QStringList{"b", "a"};
+        QTest::newRow("equal timed, later caption first")
+            << QList<OrderEntry>{{"apple", 540, 600, false}, {"pear", 540, 600, false}}
+            << QStringList{"pear", "apple"};
+        QTest::newRow("captions compare case-sensitively by byte")
+            << QList<OrderEntry>{{"B", 540, 600, false}, {"a", 540, 600, false}} << QStringList{"a", "B"};
+        // In code page 936 李 (C0EE) sorts before 张 (D5C5): 张 comes first.
+        QTest::newRow("Chinese captions by their GBK bytes")
+            << QList<OrderEntry>{{QString::fromUtf8("李"), 540, 600, false}, {QString::fromUtf8("张"), 540, 600, false}}
+            << QStringList{QString::fromUtf8("张"), QString::fromUtf8("李")};
+    }
+
+    void sourceOrder()
+    {
+        QFETCH(QList<OrderEntry>, added);
+        QFETCH(QStringList, expected);
+        TQMPlannerSource source;
+        const PlanTime day = PlanTime::fromDate(QDate(2024, 5, 6));
+        for (const OrderEntry& e : added)
+            source.AddItem(QString(), e.caption, day.addMs(e.startMin * PlanTime::MsPerMinute),
+                           day.addMs(e.endMin * PlanTime::MsPerMinute), e.allDay, false, QColor(), 2);
+        QCOMPARE(captionsOf(source), expected);
+    }
+
+    void changedItemsMoveToTheirPlace()
+    {
+        TQMPlannerSource source;
+        addTimed(source, "a", at(8, 0), at(9, 0));
+        TQMPlanItem* b = addTimed(source, "b", at(10, 0), at(11, 0));
+        addTimed(source, "c", at(12, 0), at(13, 0));
+        b->SetStartTime(at(7, 0));
+        QCOMPARE(captionsOf(source), (QStringList{"b", "a", "c"}));
+        b->MoveBy(6 * PlanTime::MsPerHour);
+        QCOMPARE(captionsOf(source), (QStringList{"a", "c", "b"}));
+        QCOMPARE(b->StartTime(), at(13, 0));
+        QCOMPARE(b->EndTime(), at(17, 0));
+    }
+
+    void updatesNotifyOnce()
+    {
+        TQMPlannerSource source;
+        CountingLink planner;
+        source.RegisterLink(&planner.link);
+        QSignalSpy changes(&source, &TQMCustomSource::OnChange);
+        QSignalSpy itemChanges(&source, &TQMCustomSource::OnItemChange);
+
+        source.EndUpdate(); // without BeginUpdate: nothing
+        QCOMPARE(source.UpdateCount(), 0);
+        QCOMPARE(changes.count(), 0);
+
+        source.BeginUpdate();
+        for (int i = 0; i < 100; ++i) addTimed(source, QString::number(i), at(8, i % 60), at(9, 0));
+        QCOMPARE(planner.changes, 0);
+        source.EndUpdate();
+        QCOMPARE(planner.changes, 1);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(itemChanges.count(), 100);
+
+        // A pending change is reported by the inner EndUpdate already.
+        source.BeginUpdate();
+        source.BeginUpdate();
+        source.GetItem(0)->SetCaption("x");
+        source.EndUpdate();
+        QCOMPARE(planner.changes, 2);
+        source.EndUpdate();
+        QCOMPARE(planner.changes, 2);
+
+        // Outside an update every change reaches the planners at once.
+        source.GetItem(0)->SetCaption("y");
+        QCOMPARE(planner.changes, 3);
+        source.UnregisterLink(&planner.link);
+        source.GetItem(0)->SetCaption("z");
+        QCOMPARE(planner.changes, 3);
+    }
+
+    void clearAndDelete()
+    {
+        TQMPlannerSource source;
+        CountingLink planner;
+        source.RegisterLink(&planner.link);
+        QSignalSpy deletes(&source, &TQMCustomSource::OnItemDelete);
+        for (int i = 0; i < 3; ++i) addTimed(source, QString::number(i), at(8, 0), at(9, 0));
+        TQMPlanItem* first = source.GetItem(0);
+        const int before = planner.changes;
+
+        first->Delete();
+        QCOMPARE(deletes.count(), 1);
+        QCOMPARE(source.Count(), 2);
+        QCOMPARE(planner.freed, QList<TQMPlanItem*>{first});
+
+        source.Clear();
+        QCOMPARE(deletes.count(), 1);
+        QCOMPARE(source.Count(), 0);
+        QCOMPARE(planner.freed.size(), 3);
+        QCOMPARE(planner.changes, before + 2); // the delete, then the clear once
+    }
+
+    void deleteHandlerMayClearTheSource()
+    {
+        TQMPlannerSource source;
+        addTimed(source, "a", at(8, 0), at(9, 0));
+        addTimed(source, "b", at(9, 0), at(10, 0));
+        connect(&source, &TQMCustomSource::OnItemDelete, &source, [&source] { source.Clear(); });
+        source.GetItem(0)->Delete();
+        QCOMPARE(source.Count(), 0);
+    }
+
+    void destroyingTheSourceUnlinksAndFreesSilently()
+    {
+        CountingLink planner;
+        QPointer<TQMPlanItem> item;
+        int deletes = 0;
+        {
+            TQMPlannerSource source;
+            source.RegisterLink(&planner.link);
+            item = addTimed(source, "a", at(8, 0), at(9, 0));
+            connect(&source, &TQMCustomSource::OnItemDelete, [&deletes] { ++deletes; });
+        }
+        QVERIFY(planner.destroyed);
+        QVERIFY(!planner.link.Source);
+        QVERIFY(item.isNull());
+        QCOMPARE(deletes, 0);
+    }
+
+    void endTimeBeforeStartIsRefused()
+    {
+        TQMPlannerSource source;
+        TQMPlanItem* item = addTimed(source, "a", at(9, 0), at(10, 0));
+        try {
+            item->SetEndTime(at(8, 0));
+            QFAIL("no exception");
+        } catch (const PlannerError& e) {
+            QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("End time cannot be earlier than start time"));
+        }
+        QCOMPARE(item->EndTime(), at(10, 0));
+
+        item->SetStartTime(at(11, 0));
+        QCOMPARE(item->StartTime(), at(11, 0));
+        QCOMPARE(item->EndTime(), at(11, 0));
+    }
+
+    void snapshotCancelAndSave()
+    {
+        TQMPlannerSource source;
+        QSignalSpy saves(&source, &TQMCustomSource::OnItemSave);
+        TQMPlanItem* item = source.AddItem("r", "first", at(9, 0), at(10, 0), false, false, QColor(Qt::red), 1);
+        item->SetCaption("second");
+        item->SetEndTime(at(12, 0));
+        item->SetAllDay(true);
+        item->Cancel();
+        QCOMPARE(item->Caption(), QStringLiteral("first"));
+        QCOMPARE(item->EndTime(), at(10, 0));
+        QVERIFY(!item->AllDay());
+        QCOMPARE(item->Color(), QColor(Qt::red));
+        QCOMPARE(item->BusyStatus(), 1);
+
+        item->SetCaption("third");
+        item->Save();
+        QCOMPARE(saves.count(), 1);
+        QCOMPARE(saves.at(0).at(0).value<TQMPlanItem*>(), item);
+        item->SetCaption("fourth");
+        item->Cancel();
+        QCOMPARE(item->Caption(), QStringLiteral("third"));
+    }
+
+    void saveAllSavesEveryItem()
+    {
+        TQMPlannerSource source;
+        QSignalSpy saves(&source, &TQMCustomSource::OnItemSave);
+        for (int i = 0; i < 4; ++i) addTimed(source, QString::number(i), at(8 + i, 0), at(9 + i, 0));
+        source.SaveAll();
+        QCOMPARE(saves.count(), 4);
+    }
+
+    void iconsGrowAndShrinkInSteps()
+    {
+        TQMPlannerSource source;
+        TQMPlanItem* item = addTimed(source, "a", at(8, 0), at(9, 0));
+        QSignalSpy itemChanges(&source, &TQMCustomSource::OnItemChange);
+        TQMPlanIcons& icons = item->Icons();
+        QCOMPARE(icons.Capacity(), 8);
+        for (int i = 0; i < 9; ++i) QCOMPARE(icons.Add(i + 10), i);
+        QCOMPARE(icons.Capacity(), 16);
+        QCOMPARE(itemChanges.count(), 9);
+        icons.Delete(0);
+        QCOMPARE(icons.Count(), 8);
+        QCOMPARE(icons.Capacity(), 8);
+        QCOMPARE(icons.Items(0), 11);
+        QCOMPARE(icons.Items(7), 18);
+        QCOMPARE(icons.Items(8), -1);
+    }
+
+    void assignCopiesStoredFieldsAndIcons()
+    {
+        TQMPlannerSource source;
+        TQMPlanItem* a = source.AddItem("room", "talk", at(9, 0), at(10, 0), true, true, QColor(Qt::green), 3);
+        a->Icons().Add(1);
+        a->Icons().Add(4);
+        a->Icons().Add(7);
+        a->SetKind(QString::fromUtf8("日程"));
+        a->SetProgress(100);
+        a->SetData(42);
+        TQMPlanItem* b = source.NewItem();
+        b->Assign(*a);
+        QCOMPARE(b->Icons().Count(), 3);
+        QCOMPARE(b->Icons().Items(2), 7);
+        QCOMPARE(b->Caption(), QStringLiteral("talk"));
+        QCOMPARE(b->Resource(), QStringLiteral("room"));
+        QVERIFY(b->AllDay());
+        QVERIFY(b->Private());
+        QCOMPARE(b->BusyStatus(), 3);
+        QCOMPARE(b->Color(), QColor(Qt::green));
+        QVERIFY(b->Kind().isEmpty());
+        QCOMPARE(b->Progress(), 0);
+        QVERIFY(!b->Data().isValid());
+        // The copy's snapshot is the assigned state.
+        b->SetCaption("changed");
+        b->Cancel();
+        QCOMPARE(b->Caption(), QStringLiteral("talk"));
+    }
+
+    void requests_data()
+    {
+        QTest::addColumn<DayRanges>("asked");
+        QTest::addColumn<DayRanges>("fired");
+        QTest::addColumn<DayRanges>("recorded");
+        using R = DayRanges;
+        QTest::newRow("a wider range fires only its new parts")
+            << R{{3, 5}, {1, 8}} << R{{3, 5}, {1, 3}, {5, 8}} << R{{3, 5}, {1, 3}, {5, 8}};
+        QTest::newRow("a covered range fires nothing")
+            << R{{3, 5}, {1, 8}, {2, 4}} << R{{3, 5}, {1, 3}, {5, 8}} << R{{3, 5}, {1, 3}, {5, 8}};
+        QTest::newRow("neighbours in list order merge")
+            << R{{1, 3}, {3, 5}} << R{{1, 3}, {3, 5}} << R{{1, 5}};
+        QTest::newRow("a range inside a recorded one")
+            << R{{1, 10}, {4, 6}} << R{{1, 10}} << R{{1, 10}};
+    }
+
+    void requests()
+    {
+        QFETCH(DayRanges, asked);
+        QFETCH(DayRanges, fired);
+        QFETCH(DayRanges, recorded);
+        const auto march = [](int day) { return PlanTime::fromDate(QDate(2024, 3, day)); };
+        TQMPlannerSource source;
+        DayRanges got;
+        connect(&source, &TQMCustomSource::OnRequestItems, [&got](PlanTime s, PlanTime e) {
+            got.append({s.date().day(), e.date().day()});
+        });
+        for (const auto& r : asked) source.RequestItems(march(r.first), march(r.second));
+        QCOMPARE(got, fired);
+        DayRanges list;
+        for (const TQMRequest& r : source.Requests()) list.append({r.StartTime.date().day(), r.EndTime.date().day()});
+        QCOMPARE(list, recorded);
+        source.Clear(); // requests outlive a clear
+        QCOMPARE(source.Requests().size(), recorded.size());
+    }
+
+    void slotPlacement_data()
+    {
+        QTest::addColumn<PlanTime>("start");
+        QTest::addColumn<PlanTime>("end");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<int>("startSlot");
+        QTest::addColumn<int>("endSlot");
+        QTest::addColumn<double>("startFraction");
+        QTest::addColumn<double>("endFraction");
+        QTest::newRow("09:00-10:00") << at(9, 0) << at(10, 0) << qint64(0) << 18 << 19 << 0.0 << 1.0;
+        QTest::newRow("09:10-09:40") << at(9, 10) << at(9, 40) << qint64(0) << 18 << 19 << 1.0 / 3 << 1.0 / 3;
+        QTest::newRow("ends 1 ms after a boundary")
+            << at(9, 0) << at(9, 30).addMs(1) << qint64(0) << 18 << 19 << 0.0 << 1.0 / double(kHalfHour);
+        QTest::newRow("starts 1 ms before a boundary")
+            << at(9, 0).addMs(-1) << at(9, 30) << qint64(0) << 18 << 18 << -1.0 / double(kHalfHour) << 1.0;
+        QTest::newRow("moved a day by its offset")
+            << at(9, 0) << at(10, 0) << PlanTime::MsPerDay << 66 << 67 << 0.0 << 1.0;
+        QTest::newRow("the day before the origin") << at(23, 0, 5) << at(23, 30, 5) << qint64(0) << -2 << -2 << 0.0 << 1.0;
+    }
+
+    void slotPlacement()
+    {
+        QFETCH(PlanTime, start);
+        QFETCH(PlanTime, end);
+        QFETCH(qint64, offset);
+        TQMPlannerSource source;
+        TQMPlanItem* item = addTimed(source, "a", start, end);
+        TQMDisplayItems list;
+        list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
+        list.SetSlotLength(kHalfHour);
+        TQMDisplayItem* d = list.Add(item, offset);
+        QTEST(d->StartSlot, "startSlot");
+        QTEST(d->EndSlot, "endSlot");
+        QFETCH(double, startFraction);
+        QFETCH(double, endFraction);
+        QVERIFY2(qAbs(d->StartFraction - startFraction) < 1e-12, qPrintable(QString::number(d->StartFraction)));
+        QVERIFY2(qAbs(d->EndFraction - endFraction) < 1e-12, qPrintable(QString::number(d->EndFraction)));
+    }
+
+    void lanes_data()
+    {
+        QTest::addColumn<QList<LaneEntry>>("items");
+        // Per caption: Column, ColumnEnd, ColumnCount.
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("three in one cluster")
+            << QList<LaneEntry>{{"A", "09:00", "11:00"}, {"B", "09:30", "10:00"}, {"C", "10:30", "11:30"}}
+            << QStringList{"A 0 1 2", "B 1 2 2", "C 1 2 2"};
+        QTest::newRow("alone") << QList<LaneEntry>{{"A", "09:00", "10:00"}} << QStringList{"A 0 0 0"};
+        QTest::newRow("apart")
+            << QList<LaneEntry>{{"A", "09:00", "10:00"}, {"B", "10:00", "11:00"}}
+            << QStringList{"A 0 0 0", "B 0 0 0"};
+        QTest::newRow("two overlapping, a third overlapping the second")
+            << QList<LaneEntry>{{"A", "09:00", "10:00"}, {"B", "09:30", "11:00"}, {"C", "10:00", "10:30"}}
+            << QStringList{"A 0 1 2", "B 1 2 2", "C 0 1 2"};
+        QTest::newRow("a late item widens over free lanes")
+            << QList<LaneEntry>{{"A", "09:00", "10:30"}, {"B", "09:00", "09:30"}, {"C", "09:00", "09:30"},
+                                {"D", "09:30", "10:00"}}
+            << QStringList{"A 2 3 3", "B 1 2 3", "C 0 1 3", "D 0 2 3"};
+    }
+
+    void lanes()
+    {
+        QFETCH(QList<LaneEntry>, items);
+        QFETCH(QStringList, expected);
+        TQMPlannerSource source;
+        TQMDisplayItems list;
+        list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
+        list.SetSlotLength(kHalfHour);
+        list.BeginUpdate();
+        for (const LaneEntry& e : items) list.Add(addTimed(source, e.caption, timeOfText(e.start), timeOfText(e.end)));
+        list.EndUpdate();
+        QStringList got;
+        for (const LaneEntry& e : items) {
+            TQMDisplayItem* d = nullptr;
+            for (int i = 0; i < list.Count(); ++i)
+                if (list.Get(i)->Item->Caption() == e.caption) d = list.Get(i);
+            QVERIFY(d);
+            got << QStringLiteral("%1 %2 %3 %4").arg(e.caption).arg(d->Column).arg(d->ColumnEnd).arg(d->ColumnCount);
+        }
+        QCOMPARE(got, expected);
+    }
+
+    void displayOrderPutsAllDayFirst()
+    {
+        TQMPlannerSource source;
+        TQMDisplayItems list;
+        list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
+        list.BeginUpdate();
+        list.Add(addTimed(source, "timed", at(0, 0), at(1, 0)));
+        list.Add(source.AddItem(QString(), "later all-day", at(9, 0), at(10, 0), true, false, QColor(), 2));
+        list.EndUpdate();
+        QCOMPARE(list.Get(0)->Item->Caption(), QStringLiteral("later all-day"));
+        QCOMPARE(list.Get(1)->Item->Caption(), QStringLiteral("timed"));
+    }
+
+    void freedItemsLeaveDisplayLists()
+    {
+        auto source = std::make_unique<TQMPlannerSource>();
+        TQMDisplayItems list;
+        list.SetSlotLength(kHalfHour);
+        list.SetOrigin(PlanTime::fromDate(QDate(2024, 5, 6)));
+        list.BeginUpdate();
+        list.Add(addTimed(*source, "a", at(9, 0), at(10, 0)));
+        list.Add(addTimed(*source, "b", at(9, 0), at(10, 0)));
+        list.EndUpdate();
+        QCOMPARE(list.Count(), 2);
+        source->Clear();
+        for (int i = 0; i < list.Count(); ++i) QVERIFY(list.Get(i)->Item.isNull());
+        list.Arrange();
+        QCOMPARE(list.Count(), 0);
+    }
+};
+
+QM_TEST_MAIN(TestPlannerSource)
+#include "tst_plannersource.moc"
