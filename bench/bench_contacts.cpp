@@ -1,6 +1,7 @@
 // The contacts page of a large account: 10 000 contacts in 40 groups (some
 // nested), one group holding 2 000 of them, every contact with a dozen
 // filled fields and a tenth of them older enciphered rows.
+#include "contacts/ContactListModel.h"
 #include "contacts/ContactListReader.h"
 #include "contacts/ContactSearch.h"
 #include "contacts/ContactTreeReader.h"
@@ -143,6 +144,18 @@ void BM_ListLargeGroup(benchmark::State& state)
     state.counters["rows"] = page->listModel()->rowCount();
 }
 BENCHMARK(BM_ListLargeGroup)->Unit(benchmark::kMillisecond);
+
+// Reading every column of every contact, which the field searches start with.
+void BM_ReadAllContactRows(benchmark::State& state)
+{
+    contactsAccount();
+    for (auto _ : state) {
+        SqlQuery q(&Db());
+        RunSql(q, ContactListReader::allContactsSql());
+        benchmark::DoNotOptimize(q.recordCount());
+    }
+}
+BENCHMARK(BM_ReadAllContactRows)->Unit(benchmark::kMillisecond);
 
 // The quick search's heavier scopes over all 10 000 contacts.
 void BM_SearchAllFields(benchmark::State& state)

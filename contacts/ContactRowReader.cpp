@@ -37,7 +37,12 @@ QString ContactRowReader::textAt(int position) const { return textOf(q_.value(po
 bool ContactRowReader::isLegacy() const
 {
     // A select without kzfield2 cannot tell: its values are taken as stored.
-    return kzfield2_ >= 0 && textOf(q_.value(kzfield2_)).trimmed() != QLatin1String("2");
+    if (kzfield2_ < 0) return false;
+    if (legacyRow_ != q_.recNo()) {
+        legacyRow_ = q_.recNo();
+        legacy_ = textOf(q_.value(kzfield2_)).trimmed() != QLatin1String("2");
+    }
+    return legacy_;
 }
 
 QString ContactRowReader::plain(const QString& column) const

@@ -39,4 +39,7 @@ private:
     QStringList columns_;
     QHash<QString, int> index_;
     int kzfield2_ = -1;
+    // The legacy flag of the row last asked about.
+    mutable int legacyRow_ = -1;
+    mutable bool legacy_ = false;
 };

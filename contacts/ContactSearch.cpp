@@ -11,10 +11,24 @@
 
 namespace {
 
-// Containment as the searches use it: an empty needle is in nothing.
-bool containsText(const QString& haystack, const QString& needle)
+char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+// Whether lowerNeedle (Latin letters already lower case) occurs in the
+// text with its Latin letters lower-cased; an empty needle is in nothing.
+bool containsFolded(const QString& text, const QString& lowerNeedle)
 {
-    return !needle.isEmpty() && haystack.contains(needle);
+    const qsizetype n = lowerNeedle.size();
+    if (n == 0 || text.size() < n) return false;
+    const char16_t* h = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* k = reinterpret_cast<const char16_t*>(lowerNeedle.constData());
+    const char16_t first = k[0];
+    for (qsizetype i = 0, last = text.size() - n; i <= last; ++i) {
+        if (foldAscii(h[i]) != first) continue;
+        qsizetype j = 1;
+        while (j < n && foldAscii(h[i + j]) == k[j]) ++j;
+        if (j == n) return true;
+    }
+    return false;
 }
 
 QString asciiUpper(const QString& text)
@@ -109,8 +123,8 @@ bool ContactSearch::searchAllFields(const QString& text, const QStringList& colu
     for (; !q.eof(); q.next()) {
         bool hit = false;
         for (int i : std::as_const(walked)) {
-            const QString v = asciiLower(row.plainAt(i));
-            hit = (i == unameAt && matchPinyinInitials(v, t)) || containsText(v, t);
+            const QString v = row.plainAt(i);
+            hit = (i == unameAt && matchPinyinInitials(asciiLower(v), t)) || containsFolded(v, t);
             if (hit) break;
         }
         if (hit) rows.append(ContactListReader::makeRow(ContactCellRuleSet::Simple, row, columns));
@@ -149,8 +163,7 @@ bool ContactSearch::searchFieldSet(ContactSearchScope scope, const QString& text
                 const QDateTime d = ContactCellRules::readDateTime(v);
                 hit = d.isValid() && d.date() == typedDate.date();
             } else {
-                const QString lv = asciiLower(v);
-                hit = (p.name && matchPinyinInitials(lv, lowerT)) || containsText(lv, lowerT);
+                hit = (p.name && matchPinyinInitials(asciiLower(v), lowerT)) || containsFolded(v, lowerT);
             }
             if (hit) break;
         }

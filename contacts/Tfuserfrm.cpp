@@ -695,11 +695,18 @@ bool Tfuserfrm::eventFilter(QObject* watched, QEvent* event)
             if (findEdittext->text().trimmed().isEmpty()) findEdittext->setText(placeholderText());
         }
     } else if (watched == DyTreeView1 && event->type() == QEvent::FocusIn) {
+        // The user moving into the tree (not the page coming back into view,
+        // which keeps what the list showed) lists the selected node's rows
+        // again, unless the list shows them already.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && DyTreeView1->currentIndex().isValid())
+        const bool byUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                            reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        if (byUser && DyTreeView1->currentIndex().isValid())
             QTimer::singleShot(0, this, [this] {
-                // The tree's selected node lists its rows when the tree takes the focus.
-                if (DyTreeView1->hasFocus()) treeNodeChosen(DyTreeView1->currentIndex(), false);
+                const ContactTreeNode* n = selectedNode();
+                if (!n || !DyTreeView1->hasFocus()) return;
+                if (n->isGroup && listedGroup_ == n->keyid) return;
+                treeNodeChosen(DyTreeView1->currentIndex(), false);
             });
     }
     return ModuleView::eventFilter(watched, event);

@@ -436,6 +436,17 @@ private Q_SLOTS:
         QTest::keyClick(p->findBox(), Qt::Key_Space);
         QCOMPARE(list()->rowCount(), 0);
         QCOMPARE(p->searchScope(), ContactSearchScope::AllFields);
+        // Another page and back: the page keeps what it showed, also with
+        // a node selected in the tree.
+        clickTree(0);
+        QCOMPARE(list()->rowCount(), 2);
+        p->findBox()->setText("1980-6-16");
+        menuAction(p->findMenu(), "基本信息")->trigger();
+        QCOMPARE(listCaptions(), QStringList({"生日人"}));
+        QVERIFY(main_->showView(ViewKind::Task));
+        QVERIFY(openPage() == p);
+        QApplication::processEvents();
+        QCOMPARE(listCaptions(), QStringList({"生日人"}));
     }
 
     void columnChooser()
