@@ -12,7 +12,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-multimedia-dev
   qt6-webengine-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
-  libsqlcipher-dev sqlcipher nettle-dev zlib1g-dev libzip-dev mdbtools-dev
+  libsqlcipher-dev sqlcipher qtkeychain-qt6-dev nettle-dev zlib1g-dev libzip-dev mdbtools-dev
   libxcb1-dev libx11-dev libicu-dev libbenchmark-dev
   poppler-utils sox fonts-noto-cjk
 )

@@ -1,10 +1,12 @@
 #include "core/AccountService.h"
 
+#include "core/AccountKey.h"
 #include "core/AccountState.h"
 #include "core/AccountUpgrade.h"
 #include "core/ChangeNotices.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
+#include "core/RememberedPassword.h"
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
@@ -140,7 +142,27 @@ bool AccountService::CheckStoredPassword(const QString& input, const QString& st
     }
 }
 
-bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui)
+namespace {
+// Asks for the password of a keyed account file, at most three times, and
+// opens it in temp with what was typed. False on Cancel or after the third
+// wrong password.
+bool askForAccountKey(const QString& path, AccountUi& ui, Database& temp, QString& password)
+{
+    const QString caption = QStringLiteral("选择账户:") + fileNameOf(path);
+    for (int attempt = 1;; ++attempt) {
+        QString entry;
+        if (!ui.askPassword(caption, entry)) return false;
+        if (!entry.isEmpty() && temp.open(path, AccountKey::ForPassword(entry))) {
+            password = entry;
+            return true;
+        }
+        MsgBox::warn(ui.messageParent(), QStringLiteral("密码错误,登陆失败！"));
+        if (attempt >= 3) return false;
+    }
+}
+} // namespace
+
+bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword)
 {
     ui.setStartCaption();
     QWidget* parent = ui.messageParent();
@@ -151,11 +173,29 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
     }
     UsermsgRow row;
     Database temp;
-    {
-        if (!temp.open(path, DbPassword())) {
+    // The password that keys the file, when DbPassword() does not.
+    QString keyPassword;
+    bool collectorFreed = false;
+    if (!temp.open(path, DbPassword())) {
+        if (!AccountKey::MayBeKeyed(path)) {
             MsgBox::warn(parent, QStringLiteral("登陆失败,数据格式错误！"));
             return false;
         }
+        if (silent) {
+            // Only a password kept in the keyring opens it without asking.
+            QString kept;
+            if (!RememberedPassword::Recall(path, kept) || !temp.open(path, AccountKey::ForPassword(kept)))
+                return false;
+            keyPassword = kept;
+        } else if (!knownPassword.isEmpty() && temp.open(path, AccountKey::ForPassword(knownPassword))) {
+            keyPassword = knownPassword;
+        } else {
+            ui.freeCollector();
+            collectorFreed = true;
+            if (!askForAccountKey(path, ui, temp, keyPassword)) return false;
+        }
+    }
+    {
         SqlQuery q(&temp);
         if (!RunSql(q, QStringLiteral("select * from usermsg"))) {
             MsgBox::warn(parent, QStringLiteral("登陆失败,数据格式错误！"));
@@ -172,16 +212,21 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
             row.docdefpsd = q.str(QStringLiteral("docdefpsd")).trimmed();
         }
     }
-    const bool hasPassword = row.found && !IsNoPassword(row.password);
+    const bool keyed = !keyPassword.isEmpty();
+    const bool hasPassword = keyed || (row.found && !IsNoPassword(row.password));
     bool lockWindow = false;
     if (silent && hasPassword) {
-        IniFile ini(ConfigIniPath());
-        if (ini.readBool(QStringLiteral("SYS"), QStringLiteral("SysPsdOff"), false)) return false;
+        if (!keyed) {
+            IniFile ini(ConfigIniPath());
+            if (ini.readBool(QStringLiteral("SYS"), QStringLiteral("SysPsdOff"), false)) return false;
+        }
         lockWindow = true;
     }
-    ui.freeCollector();
-    QString entered;
-    if (!silent && hasPassword) {
+    if (!collectorFreed) ui.freeCollector();
+    // A file still keyed with DbPassword() checks the typed password against
+    // the stored one; a keyed file was proved by its key already.
+    QString entered = keyPassword;
+    if (!silent && hasPassword && !keyed) {
         const QString caption = QStringLiteral("选择账户:") + fileNameOf(path);
         int attempt = 0;
         for (;;) {
@@ -200,7 +245,7 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
     const AccountState previous = acc;
     acc.StoredDataVersion = row.field1;
     acc.SafePasswordDigest = row.field2;
-    acc.AccountPasswordDigest = hasPassword ? row.password.trimmed() : QString();
+    acc.AccountPasswordDigest = hasPassword && !IsNoPassword(row.password) ? row.password.trimmed() : QString();
     acc.DocNeedsPassword = row.hasOpendocform && row.opendocform;
     acc.DocPassword = row.hasDocdefpsd && !row.docdefpsd.isEmpty() ? row.docdefpsd : DefaultDocPassword();
     if (!ConnectAndUpgrade(path, ui, &temp)) {
@@ -218,8 +263,17 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
         IniFile ini(ConfigIniPath());
         ini.writeString(QStringLiteral("SYS"), QStringLiteral("dbfile"), path);
     }
-    // A password kept in the older enciphered form is stored as a digest now.
-    if (hasPassword && !silent && !IsPasswordDigest(acc.AccountPasswordDigest)) SetAccountPassword(entered);
+    // The stored password becomes a digest of the one that opened the
+    // account: an older enciphered text, or (for a keyed file, whose key is
+    // what proves the password) a value that does not match its key.
+    const bool refreshDigest =
+        !entered.isEmpty() && (keyed ? !VerifyPassword(entered, acc.AccountPasswordDigest)
+                                     : !IsPasswordDigest(acc.AccountPasswordDigest));
+    if (refreshDigest) {
+        const QString digest = MakePasswordDigest(entered);
+        if (!digest.isEmpty() && StoreAccountPasswordValue(digest)) acc.AccountPasswordDigest = digest;
+    }
+    if (keyed && !silent) RememberedPassword::Remember(path, keyPassword);
     if (!silent) {
         ui.showStartupCollector();
         ui.showMainWindow();
@@ -342,18 +396,22 @@ bool writeUsermsg(const QString& column, const QString& value)
 }
 } // namespace
 
+bool AccountService::StoreAccountPasswordValue(const QString& value)
+{
+    return writeUsermsg(QStringLiteral("password"), value);
+}
+
 bool AccountService::SetAccountPassword(const QString& password)
 {
-    const QString digest = MakePasswordDigest(password);
-    if (digest.isEmpty() || !writeUsermsg(QStringLiteral("password"), digest)) return false;
-    Account().AccountPasswordDigest = digest;
+    if (password.isEmpty() || !AccountKey::Change(password)) return false;
+    RememberedPassword::Follow(Account().CurrentDbFile, password);
     return true;
 }
 
 bool AccountService::RemoveAccountPassword()
 {
-    if (!writeUsermsg(QStringLiteral("password"), QStringLiteral(" "))) return false;
-    Account().AccountPasswordDigest.clear();
+    if (!AccountKey::Change(QString())) return false;
+    RememberedPassword::Forget(Account().CurrentDbFile);
     return true;
 }
 

@@ -46,7 +46,10 @@ public:
     static bool SamePath(const QString& a, const QString& b);
 
     // Opens path as the account. Silent: no prompt and no window (auto-start).
-    static bool OpenAccount(const QString& path, bool silent, AccountUi& ui);
+    // A file that does not open with DbPassword() is keyed with its
+    // password: knownPassword is tried first, then the user is asked (the
+    // silent opening takes the password kept in the keyring instead).
+    static bool OpenAccount(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword = QString());
     // Connects the data module to path, sets the account folders and upgrades.
     // An already open connection to path may be handed over in opened.
     static bool ConnectAndUpgrade(const QString& path, AccountUi& ui, Database* opened = nullptr);
@@ -66,9 +69,14 @@ public:
     // Whether the input is the password stored in usermsg.password (a digest,
     // or an older enciphered text; blank means no password).
     static bool CheckStoredPassword(const QString& input, const QString& stored);
-    // Stores a new account password (as a digest) or removes it (" ").
+    // Stores a new account password (as a digest) and keys the file with it,
+    // or removes it (" ") and keys the file with DbPassword() again
+    // (AccountKey::Change). A password kept in the keyring follows.
     static bool SetAccountPassword(const QString& password);
     static bool RemoveAccountPassword();
+    // Writes value (a digest, or " " for none) into usermsg.password of the
+    // open account, nothing else; inside a transaction when one is open.
+    static bool StoreAccountPasswordValue(const QString& value);
     // Same for the password safe (usermsg.field2).
     static bool SetSafePassword(const QString& password);
 };

@@ -1,5 +1,6 @@
 #include "core/Backup.h"
 
+#include "core/AccountKey.h"
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/FileRoutines.h"
@@ -48,11 +49,11 @@ bool replaceFile(const QString& source, const QString& target)
 // The name under which a copy is written before it replaces target.
 QString partName(const QString& target) { return target + QStringLiteral(".part"); }
 
-// Proves that a copy opens with the account key and reads cleanly.
-bool verifyCopy(const QString& path, const QStringList& expectedTables, QString* why)
+// Proves that a copy opens with the key it was written with and reads cleanly.
+bool verifyCopy(const QString& path, const QByteArray& key, const QStringList& expectedTables, QString* why)
 {
     Database db;
-    if (!db.open(path, DbPassword())) {
+    if (!db.open(path, key)) {
         *why = QStringLiteral("the copy does not open: ") + db.lastError();
         return false;
     }
@@ -76,12 +77,13 @@ QString liveFile()
     return d && d->isConnected() ? d->dbConnection.path() : QString();
 }
 
-// Opens the data module's connection on path again after a close.
-bool reconnect(const QString& path)
+// Opens the data module's connection on path again after a close, with the
+// key it had.
+bool reconnect(const QString& path, const QByteArray& key)
 {
     TCustomerData* d = dataModule();
     if (!d) return false;
-    const bool ok = d->dbConnection.open(path, DbPassword());
+    const bool ok = d->dbConnection.open(path, key);
     Q_EMIT d->connectionChanged();
     return ok;
 }
@@ -202,8 +204,10 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error)
 
     // A connection of its own reads the last committed state of the account;
     // what the data module has not committed yet is not part of the copy.
+    // The copy keeps the key the account has now.
+    const QByteArray key = dataModule()->dbConnection.key();
     Database src;
-    if (!src.open(live, DbPassword())) return fail(src.lastError());
+    if (!src.open(live, key)) return fail(src.lastError());
     sqlite3_busy_timeout(src.handle(), 1000);
     const QStringList tables = src.tables();
     // The connection does not create files, so the copy starts as an empty one.
@@ -211,7 +215,7 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error)
         QFile empty(part);
         if (!empty.open(QIODevice::WriteOnly)) return fail(QStringLiteral("the copy cannot be written"));
     }
-    if (!src.exec(QStringLiteral("attach database ? as bak key ?"), {part, DbPassword()})) {
+    if (!src.exec(QStringLiteral("attach database ? as bak key ?"), {part, key})) {
         const QString why = src.lastError();
         QFile::remove(part);
         return fail(why);
@@ -232,7 +236,7 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error)
         QFile::remove(part);
         return fail(why);
     }
-    if (!verifyCopy(part, tables, &why)) {
+    if (!verifyCopy(part, key, tables, &why)) {
         QFile::remove(part);
         return fail(why);
     }
@@ -296,23 +300,23 @@ void InstallAutoBackup(TCustomerData& data)
 
 // ---- Restore ----------------------------------------------------------------
 
-bool Backup::TestOpenBackup(const QString& path)
+bool Backup::TestOpenBackup(const QString& path, const QByteArray& key)
 {
     if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) return false;
     Database db;
-    if (!db.open(path, DbPassword(), Database::Mode::ReadOnly)) return false;
+    if (!db.open(path, key.isEmpty() ? DbPassword() : key, Database::Mode::ReadOnly)) return false;
     return db.hasTable(QStringLiteral("usermsg")) && db.hasTable(QStringLiteral("databaklist"));
 }
 
 QString Backup::LastRestoreKeptCopy() { return g_lastRestoreKept; }
 
-Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui)
+Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, const QString& password)
 {
     const QString live = liveFile();
     if (live.isEmpty()) return RestoreResult::NoAccount;
     if (AccountService::SamePath(path, live) || AccountService::SamePath(path, Account().CurrentDbFile))
         return RestoreResult::SameFile;
-    if (!TestOpenBackup(path)) return RestoreResult::NotAnAccount;
+    if (!TestOpenBackup(path, AccountKey::ForPassword(password))) return RestoreResult::NotAnAccount;
 
     // The current account is kept first, so a restore can always be undone.
     const QString kept = ResolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss")) +
@@ -325,6 +329,7 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui)
     g_lastRestoreKept = kept;
 
     const AccountState before = Account();
+    const QByteArray liveKey = dataModule()->dbConnection.key();
     disconnect();
 
     auto putInPlace = [&](const QString& source) {
@@ -342,7 +347,7 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui)
     auto backToOriginal = [&](bool fileChanged) {
         if (fileChanged && !putInPlace(kept)) qWarning() << "restore: the kept copy could not be put back";
         Account() = before;
-        if (!reconnect(live)) {
+        if (!reconnect(live, liveKey)) {
             Account().AccountOpen = false;
             qWarning() << "restore: the original account does not open again";
         }
@@ -352,7 +357,7 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui)
         backToOriginal(false);
         return RestoreResult::CopyFailed;
     }
-    if (!AccountService::OpenAccount(live, false, ui)) {
+    if (!AccountService::OpenAccount(live, false, ui, password)) {
         backToOriginal(true);
         return RestoreResult::OpenFailed;
     }
@@ -366,10 +371,11 @@ bool Backup::Compact()
 {
     const QString live = liveFile();
     if (live.isEmpty()) return false;
+    const QByteArray key = dataModule()->dbConnection.key();
     disconnect();
-    const bool ok = CompactJetDatabase(live, DbPassword());
+    const bool ok = CompactJetDatabase(live, key);
     if (!ok) qWarning() << "compaction failed";
-    if (!reconnect(live)) {
+    if (!reconnect(live, key)) {
         qWarning() << "compaction: the account does not open again";
         return false;
     }

@@ -5,8 +5,8 @@
 //
 // Every copy is taken from the live database through a connection of its
 // own (sqlcipher_export inside one read transaction), written under a
-// temporary name beside the target, proved to open with DbPassword() and
-// only then renamed into place. A file that is open for writing is never
+// temporary name beside the target with the key the account has, proved to
+// open with that key and only then renamed into place. A file that is open for writing is never
 // copied byte by byte.
 #include <QDateTime>
 #include <QString>
@@ -54,9 +54,9 @@ public:
     static void ResetAutoBackupTime();
 
     // Whether path is an account database of this program: it opens with
-    // DbPassword() and holds the account's tables. False for a blank or
-    // missing path.
-    static bool TestOpenBackup(const QString& path);
+    // key (DbPassword() when empty) and holds the account's tables. False for
+    // a blank or missing path.
+    static bool TestOpenBackup(const QString& path, const QByteArray& key = QByteArray());
 
     enum class RestoreResult {
         Restored,          // the copy is the open account now
@@ -70,7 +70,9 @@ public:
     // Restores the account file from path: keeps a copy of the current
     // account in the backup folder, closes the connection, puts the copy in
     // place and opens it through AccountService::OpenAccount(path, false, ui).
-    static RestoreResult RestoreFrom(const QString& path, AccountUi& ui);
+    // A copy keyed with its password is read with password (the one the
+    // user gave for it), which then opens the restored account.
+    static RestoreResult RestoreFrom(const QString& path, AccountUi& ui, const QString& password = QString());
     // The copy of the current account that the last restore kept.
     static QString LastRestoreKeptCopy();
 

@@ -95,7 +95,9 @@ int RunQuillmarch(int argc, char** argv)
     const QString last = Account().CurrentDbFile;
     if (!last.isEmpty() && QFileInfo::exists(last)) {
         if (autoStart && minimizeAfterAutoStart) {
-            main.OpenAccount(last, true);
+            // An account that waits for its password stays closed; the tray's
+            // 登陆 opens it (without a tray the window stays reachable).
+            if (!main.OpenAccount(last, true)) main.hideMain();
         } else if (main.OpenAccount(last, false)) {
             main.showMain();
         } else {

@@ -111,6 +111,7 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
     }
     db_ = db;
     path_ = path;
+    key_ = key;
     depth_ = 0;
     if (mode != Mode::ReadOnly) rawExec("pragma foreign_keys=off");
     return true;
@@ -120,6 +121,7 @@ void Database::swap(Database& other)
 {
     std::swap(db_, other.db_);
     std::swap(path_, other.path_);
+    std::swap(key_, other.key_);
     std::swap(lastError_, other.lastError_);
     std::swap(depth_, other.depth_);
     afterCommit_.swap(other.afterCommit_);
@@ -134,6 +136,7 @@ void Database::close()
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+    key_.clear();
     depth_ = 0;
     afterCommit_.clear();
 }
@@ -143,6 +146,22 @@ void Database::clearCache()
     for (sqlite3_stmt* s : std::as_const(cache_)) sqlite3_finalize(s);
     cache_.clear();
     cacheOrder_.clear();
+}
+
+bool Database::rekey(const QByteArray& newKey)
+{
+    if (!db_ || newKey.isEmpty()) {
+        lastError_ = QStringLiteral("no connection or no key");
+        return false;
+    }
+    // Inside a transaction the engine rewrites every page into it and
+    // commits the lot; "commit" afterwards finds nothing left to do.
+    if (sqlite3_rekey(db_, newKey.constData(), newKey.size()) != SQLITE_OK) {
+        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        return false;
+    }
+    key_ = newKey;
+    return true;
 }
 
 bool Database::rawExec(const QByteArray& sql)

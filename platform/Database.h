@@ -32,6 +32,15 @@ public:
     // False (and closed) when the file is missing, is no database, or the key
     // is wrong; lastError() tells which.
     bool open(const QString& path, const QByteArray& key, Mode mode = Mode::OpenExisting);
+    // The key the open file was opened or last re-keyed with.
+    QByteArray key() const { return key_; }
+    // Re-encrypts the whole file under newKey in place. A transaction in
+    // progress commits together with the new key, in one atomic step: after
+    // a crash the file holds either the old key with the old rows or the
+    // new key with the new ones. The engine reports few failures here, so a
+    // caller proves the new key with a connection of its own; after a false
+    // result the connection must be opened again with its old key.
+    bool rekey(const QByteArray& newKey);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     // Exchanges the connections of two objects (keying a file is slow: an
@@ -80,6 +89,7 @@ private:
 
     sqlite3* db_ = nullptr;
     QString path_;
+    QByteArray key_;
     QString lastError_;
     int depth_ = 0;
     // Work queued by runAfterCommit with the depth it was queued at.

@@ -4,6 +4,7 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/DocPassword.h"
+#include "core/RememberedPassword.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -257,6 +258,9 @@ void SysSettings::apply(const SysSettings& before) const
     const QString sound = alarmSound.trimmed();
     if (!sound.isEmpty() && QFileInfo(sound).isFile()) p.AlarmSoundFile = sound;
     p.SysPsdOff = remindAfterPassword;
+    // Reminders wait for the password now: the password kept for the
+    // auto-start goes.
+    if (remindAfterPassword && !before.remindAfterPassword) RememberedPassword::Forget();
     p.ShowTopCollector = showCollectorAtStart;
     p.ShowModeIndex = taskPage;
     p.WinViewIndex = startView;

@@ -104,8 +104,17 @@ void Tfrmhfdb::btnRestoreClick()
         MsgBox::warn(this, kOpenAlready);
         return;
     }
-    if (!Backup::TestOpenBackup(path)) MsgBox::warn(this, kNotAnAccount);
-    else restoreFrom(path);
+    QString password;
+    switch (unlock(path, password)) {
+    case AccountKey::BackupAccess::Readable:
+        restoreFrom(path, password);
+        break;
+    case AccountKey::BackupAccess::Refused:
+        MsgBox::warn(this, kNotAnAccount);
+        break;
+    case AccountKey::BackupAccess::Cancelled:
+        break;
+    }
     accept();
 }
 
@@ -118,20 +127,33 @@ void Tfrmhfdb::btnOtherClick()
         MsgBox::warn(this, kOpenAlready);
         return;
     }
-    if (!Backup::TestOpenBackup(path)) {
+    QString password;
+    switch (unlock(path, password)) {
+    case AccountKey::BackupAccess::Readable:
+        restoreFrom(path, password);
+        accept();
+        break;
+    case AccountKey::BackupAccess::Refused:
         MsgBox::warn(this, kNotAnAccount);
-        return;
+        break;
+    case AccountKey::BackupAccess::Cancelled:
+        break;
     }
-    restoreFrom(path);
-    accept();
 }
 
-void Tfrmhfdb::restoreFrom(const QString& path)
+AccountKey::BackupAccess Tfrmhfdb::unlock(const QString& path, QString& password)
+{
+    password.clear();
+    if (ui_) return AccountKey::UnlockBackup(path, *ui_, password);
+    return Backup::TestOpenBackup(path) ? AccountKey::BackupAccess::Readable : AccountKey::BackupAccess::Refused;
+}
+
+void Tfrmhfdb::restoreFrom(const QString& path, const QString& password)
 {
     const auto answer = MsgBox::show(this, QStringLiteral("软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"),
                                      QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok || !ui_) return;
-    switch (Backup::RestoreFrom(path, *ui_)) {
+    switch (Backup::RestoreFrom(path, *ui_, password)) {
     case Backup::RestoreResult::Restored:
         break;
     case Backup::RestoreResult::SameFile:

@@ -1,6 +1,8 @@
 #pragma once
 // The restore dialog "恢复账户数据": the copies in the default backup folder,
 // 恢复 for the selected one, 恢复其它备份 for any file, 取消.
+#include "core/AccountKey.h"
+
 #include <QDialog>
 
 class AccountUi;
@@ -29,8 +31,11 @@ public Q_SLOTS:
     void btnOtherClick();
 
 private:
-    // Asks, restores and reports; true when the dialog should close.
-    void restoreFrom(const QString& path);
+    // Whether the copy opens: with the default key, else with the password
+    // the user gives for it (which password receives).
+    AccountKey::BackupAccess unlock(const QString& path, QString& password);
+    // Asks, restores and reports.
+    void restoreFrom(const QString& path, const QString& password);
 
     QStringListModel* model_;
     AccountUi* ui_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
+#include "core/RememberedPassword.h"
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
@@ -200,6 +201,8 @@ void Tfrmnewdataform::deleteSelected()
         MsgBox::warn(this, QStringLiteral("删除失败！"));
         return;
     }
+    // A password kept for the auto-start goes with its account.
+    RememberedPassword::Forget(path);
     delete ListBox1->takeItem(ListBox1->row(item));
 }
 

@@ -1,6 +1,7 @@
 // Accounts: the template, opening with and without a password, the folders,
 // switching and the values loaded for the whole program.
 #include "support/TestMain.h"
+#include "support/FakeKeyring.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 
@@ -172,15 +173,19 @@ private Q_SLOTS:
     void silentOpenOfAProtectedAccount()
     {
         MsgBoxAnswerer boxes;
+        FakeKeyring keyring;
         TestAccount acc("quiet");
         QVERIFY(AccountService::SetAccountPassword("pw"));
         {
             IniFile ini(ConfigIniPath());
             ini.writeBool("SYS", "SysPsdOff", false);
         }
+        // Opened once with its password, it is kept for the auto-start.
+        acc.ui.passwords = QStringList{"pw"};
+        QVERIFY(acc.open());
         QVERIFY(AccountService::OpenAccount(acc.path(), true, acc.ui));
         QVERIFY(Account().WindowLocked);
-        QCOMPARE(acc.ui.passwordPrompts, 0);
+        QCOMPARE(acc.ui.passwordPrompts, 1);
         {
             IniFile ini(ConfigIniPath());
             ini.writeBool("SYS", "SysPsdOff", true);

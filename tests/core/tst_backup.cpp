@@ -8,6 +8,7 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
+#include "core/PasswordDigest.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -365,8 +366,9 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         FixedClock clock(kMoment);
         TestAccount acc("work");
-        // A copy whose password the user cannot give.
-        QVERIFY(AccountService::SetAccountPassword("secret"));
+        // A copy whose password the user cannot give (of an account made
+        // before passwords keyed the file, so it reads with the default key).
+        QVERIFY(AccountService::StoreAccountPasswordValue(MakePasswordDigest("secret")));
         QVERIFY(Backup::AutoBackupTick());
         const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
         QVERIFY(AccountService::RemoveAccountPassword());

@@ -1,5 +1,7 @@
 #include "support/TestHome.h"
 
+#include "support/FakeKeyring.h"
+
 #include "platform/AppDir.h"
 
 #include <QDir>
@@ -20,6 +22,9 @@ void TestHome::prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // No test reaches the user's own keyring: by default there is none.
+    static FakeKeyring noKeyring;
+    noKeyring.available = false;
     root() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qmtest-XXXXXX"));
     reset();
 }

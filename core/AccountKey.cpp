@@ -1,0 +1,141 @@
+#include "core/AccountKey.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "core/Backup.h"
+#include "core/FileRoutines.h"
+#include "core/InstallSettings.h"
+#include "core/PasswordDigest.h"
+#include "core/TCustomerData.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+QString g_lastKeyChangeCopy;
+
+// Pages of an encrypted database are whole multiples of this.
+constexpr qint64 kSmallestPage = 512;
+
+void reachStage(AccountKey::Stage stage)
+{
+    if (AccountKey::onStage) AccountKey::onStage(stage);
+}
+
+// Whether path opens with key and holds stored as its account password.
+bool fileHoldsKeyAndPassword(const QString& path, const QByteArray& key, const QString& stored)
+{
+    Database check;
+    if (!check.open(path, key, Database::Mode::ReadOnly)) return false;
+    return check.scalar(QStringLiteral("select password from usermsg order by id limit 1")).toString() == stored;
+}
+
+// After a failed change: the data module's connection is opened again with
+// the old key. When the file does not open with it any more, the kept copy
+// is put back first.
+void reopenWithOldKey(const QString& live, const QByteArray& oldKey, const QString& kept)
+{
+    TCustomerData* data = TCustomerData::instance();
+    data->dbConnection.close();
+    if (!data->dbConnection.open(live, oldKey) && !kept.isEmpty()) {
+        qWarning() << "password change: the account does not open with its old key; the kept copy goes back";
+        const QString part = live + QStringLiteral(".part");
+        QFile::remove(part);
+        if (QFile::copy(kept, part) &&
+            std::rename(QFile::encodeName(part).constData(), QFile::encodeName(live).constData()) == 0) {
+            QFile::remove(live + QStringLiteral("-journal"));
+            data->dbConnection.open(live, oldKey);
+        } else {
+            QFile::remove(part);
+        }
+    }
+    if (!data->dbConnection.isOpen()) qWarning() << "password change: the account does not open again";
+    Q_EMIT data->connectionChanged();
+}
+
+} // namespace
+
+std::function<void(AccountKey::Stage)> AccountKey::onStage;
+
+QByteArray AccountKey::ForPassword(const QString& password)
+{
+    return password.isEmpty() ? DbPassword() : password.toUtf8();
+}
+
+bool AccountKey::MayBeKeyed(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = f.size();
+    if (size < kSmallestPage || size % kSmallestPage != 0) return false;
+    return !f.read(16).startsWith("SQLite format 3");
+}
+
+QString AccountKey::LastKeptCopy() { return g_lastKeyChangeCopy; }
+
+bool AccountKey::Change(const QString& newPassword, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        qWarning().noquote() << "password change failed:" << why;
+        return false;
+    };
+    TCustomerData* data = TCustomerData::instance();
+    if (!data || !data->isConnected()) return fail(QStringLiteral("no account is open"));
+    Database& db = data->dbConnection;
+    if (db.transactionDepth() != 0) return fail(QStringLiteral("a transaction is in progress"));
+    const QString live = db.path();
+    const QByteArray oldKey = db.key();
+    const QByteArray newKey = ForPassword(newPassword);
+    const QString stored = newPassword.isEmpty() ? QStringLiteral(" ") : MakePasswordDigest(newPassword);
+    if (stored.isEmpty()) return fail(QStringLiteral("no digest could be made"));
+    const bool rekey = oldKey != newKey;
+
+    QString kept;
+    if (rekey) {
+        kept = Backup::ResolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss")) +
+               QStringLiteral("_password_") + FileNameOf(live);
+        QString why;
+        if (!Backup::CopyOpenAccount(kept, &why)) return fail(QStringLiteral("the account could not be kept first: ") + why);
+        g_lastKeyChangeCopy = kept;
+    }
+
+    bool written = false;
+    {
+        Transaction t(db);
+        if (t.isActive() && AccountService::StoreAccountPasswordValue(stored)) {
+            reachStage(Stage::CopyKept);
+            if (!rekey) {
+                written = t.commit();
+            } else if (db.rekey(newKey)) {
+                reachStage(Stage::NewKeyWritten);
+                written = t.commit();
+            }
+        }
+    }
+    if (!rekey && !written) return fail(QStringLiteral("the password could not be stored"));
+    // The engine says little about a failed re-key: the file itself tells.
+    if (rekey && (!written || !fileHoldsKeyAndPassword(live, newKey, stored))) {
+        reopenWithOldKey(live, oldKey, kept);
+        return fail(QStringLiteral("the file could not be re-keyed"));
+    }
+    Account().AccountPasswordDigest = newPassword.isEmpty() ? QString() : stored;
+    return true;
+}
+
+AccountKey::BackupAccess AccountKey::UnlockBackup(const QString& path, AccountUi& ui, QString& password)
+{
+    password.clear();
+    if (Backup::TestOpenBackup(path)) return BackupAccess::Readable;
+    if (!MayBeKeyed(path)) return BackupAccess::Refused;
+    QString entry;
+    if (!ui.askPassword(QStringLiteral("选择账户:") + FileNameOf(path), entry)) return BackupAccess::Cancelled;
+    if (entry.isEmpty() || !Backup::TestOpenBackup(path, ForPassword(entry))) return BackupAccess::Refused;
+    password = entry;
+    return BackupAccess::Readable;
+}

@@ -1,0 +1,328 @@
+// An account with a password is encrypted with it, driven through the real
+// main window: 文件 › 密码保护 and the next start, the auto-start with and
+// without a kept password and the tray's 登陆, the restore of a copy made
+// under another password, a change that cannot be written, and the setting
+// that makes reminders wait for the password.
+#include "support/FakeKeyring.h"
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
+#include "core/AccountKey.h"
+#include "core/AccountState.h"
+#include "core/Backup.h"
+#include "core/InstallSettings.h"
+#include "core/PasswordDigest.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/RunSql.h"
+#include "schedule/AlarmListModel.h"
+#include "schedule/Schedule.h"
+#include "schedule/Tfrmalarmwin.h"
+#include "shell/BackupCommands.h"
+#include "shell/ProgramSettings.h"
+#include "shell/Tfrmhfdb.h"
+#include "shell/Tfrminputpsd.h"
+#include "shell/Tfrmmain.h"
+#include "shell/Tfrmsetnewpwd.h"
+#include "shell/Tfrmsysset.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <sqlite3.h>
+
+namespace {
+
+// Acts on the first visible dialog of type T once it shows, while the object
+// lives (the dialog's own event loop runs the polling).
+template <typename T>
+class DialogAnswer {
+public:
+    explicit DialogAnswer(std::function<void(T*)> act) : act_(std::move(act))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                T* t = qobject_cast<T*>(w);
+                if (!t || !t->isVisible()) continue;
+                timer_.stop();
+                ++count_;
+                act_(t);
+                return;
+            }
+        });
+        timer_.start();
+    }
+    int count() const { return count_; }
+
+private:
+    std::function<void(T*)> act_;
+    QTimer timer_;
+    int count_ = 0;
+};
+
+bool opensWith(const QString& path, const QByteArray& key)
+{
+    Database db;
+    return db.open(path, key, Database::Mode::ReadOnly);
+}
+
+// The program ends: the account's connection closes with it. (The main
+// window's own close would end the test's event loops as well.)
+void endProgram()
+{
+    if (TCustomerData* d = TCustomerData::instance()) d->dbConnection.close();
+    Account().AccountOpen = false;
+}
+
+void setSys(const QString& key, bool value)
+{
+    IniFile ini(ConfigIniPath());
+    ini.writeBool("SYS", key, value);
+}
+
+} // namespace
+
+class TestPasswordKey : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        Backup::ResetAutoBackupTime();
+        Account() = AccountState();
+    }
+    void cleanup()
+    {
+        delete Tfrmhfdb::shared();
+        ReleaseAlarmWindow();
+        Account() = AccountState();
+    }
+
+    void setFromTheFileMenuThenStartAgain()
+    {
+        MsgBoxAnswerer boxes;
+        TCustomerData data;
+        QString path;
+        {
+            TForm1 services;
+            Tfrmmain w;
+            path = AccountService::PathForName("日常");
+            QVERIFY(AccountService::CreateAccountFile(path));
+            QVERIFY(w.OpenAccount(path, false));
+            QVERIFY(Db().exec("insert into mytask (rctitle) values (?)", {QStringLiteral("买菜")}));
+
+            DialogAnswer<Tfrmsetnewpwd> setPassword([](Tfrmsetnewpwd* d) {
+                d->Edit1->setText(QStringLiteral("秘密1"));
+                d->Edit2->setText(QStringLiteral("秘密1"));
+                QVERIFY(TestWidgets::clickButton(d, QStringLiteral("确定")));
+            });
+            QVERIFY(TestWidgets::triggerAction(w.fileMenu(), QStringLiteral("密码保护")));
+            QCOMPARE(setPassword.count(), 1);
+            endProgram();
+        }
+        QVERIFY(!Db().isOpen());
+        QVERIFY(!opensWith(path, DbPassword()));
+        QVERIFY(opensWith(path, QStringLiteral("秘密1").toUtf8()));
+
+        // Started again: the password comes first, before any window.
+        TForm1 services;
+        Tfrmmain w;
+        QString caption;
+        bool windowShown = true;
+        DialogAnswer<Tfrminputpsd> prompt([&](Tfrminputpsd* d) {
+            caption = d->GroupBox1->title();
+            windowShown = w.isVisible();
+            d->Edit1->setText(QStringLiteral("秘密1"));
+            d->accept();
+        });
+        QCOMPARE(Account().CurrentDbFile, path);
+        QVERIFY(w.OpenAccount(Account().CurrentDbFile, false));
+        QCOMPARE(prompt.count(), 1);
+        QCOMPARE(caption, QStringLiteral("选择账户:日常.lmz"));
+        QVERIFY(!windowShown);
+        QVERIFY(w.isVisible());
+        QCOMPARE(Db().scalar("select rctitle from mytask").toString(), QStringLiteral("买菜"));
+        QVERIFY(boxes.texts().isEmpty());
+        endProgram();
+    }
+
+    void autoStartWithAndWithoutTheKeptPassword()
+    {
+        MsgBoxAnswerer boxes;
+        FakeKeyring keyring;
+        const QDateTime start(QDate(2026, 3, 2), QTime(8, 0, 5));
+        FixedClock clock(start);
+        setSys("SysPsdOff", false);
+        TCustomerData data;
+        InstallReminderPolls(&data);
+        const QString path = AccountService::PathForName("auto");
+        {
+            TForm1 services;
+            Tfrmmain w;
+            QVERIFY(AccountService::CreateAccountFile(path));
+            QVERIFY(w.OpenAccount(path, false));
+            QVERIFY(AccountService::SetAccountPassword("pw"));
+            QVERIFY(Db().exec("insert into rwtable (rctitle,alarmdate,rwjindw,gqwtx,groupid,isalarm) values (?,?,0,0,7,1)",
+                              {QStringLiteral("交房租"), start.addSecs(60)}));
+            endProgram();
+        }
+
+        // No kept password: the auto-start opens nothing and asks nothing.
+        {
+            TForm1 services;
+            Tfrmmain w;
+            DialogAnswer<Tfrminputpsd> prompt([](Tfrminputpsd* d) {
+                QTest::keyClicks(d->Edit1, "pw");
+                d->accept();
+            });
+            QVERIFY(!w.OpenAccount(path, true));
+            QVERIFY(!Account().AccountOpen);
+            QVERIFY(!w.isVisible());
+            QCOMPARE(prompt.count(), 0);
+            // The tray offers 登陆, which asks the password and opens it.
+            QAction* login = TestWidgets::findByText<QAction>(w.TBPopupMenu1(), QStringLiteral("登陆"));
+            QVERIFY(login);
+            login->trigger();
+            QCOMPARE(prompt.count(), 1);
+            QVERIFY(Account().AccountOpen);
+            QVERIFY(w.isVisible());
+            QCOMPARE(keyring.entries.size(), 1);
+            endProgram();
+        }
+
+        // With it: the account opens unseen, reminders run, the window stays locked.
+        {
+            TForm1 services;
+            Tfrmmain w;
+            DialogAnswer<Tfrminputpsd> prompt([](Tfrminputpsd* d) { d->reject(); });
+            QVERIFY(w.OpenAccount(path, true));
+            QVERIFY(Account().AccountOpen);
+            QVERIFY(Account().WindowLocked);
+            QVERIFY(!w.isVisible());
+            QCOMPARE(prompt.count(), 0);
+            clock.advance(60);
+            data.alarmTimerTimer();
+            Tfrmalarmwin* pop = AlarmWindow(false);
+            QVERIFY(pop);
+            QVERIFY(pop->isVisible());
+            QCOMPARE(pop->model()->entry(0).caption, QStringLiteral("交房租"));
+            // Showing the window asks for the password first.
+            w.ToggleMainWindow();
+            QCOMPARE(prompt.count(), 1);
+            QVERIFY(!w.isVisible());
+            ReleaseAlarmWindow();
+            endProgram();
+        }
+        QVERIFY(boxes.texts().isEmpty());
+    }
+
+    void reminderSettingForgetsTheKeptPassword()
+    {
+        MsgBoxAnswerer boxes;
+        FakeKeyring keyring;
+        setSys("SysPsdOff", false);
+        TestAccount acc("kept");
+        QVERIFY(AccountService::SetAccountPassword("pw"));
+        acc.ui.passwords = QStringList{"pw"};
+        QVERIFY(acc.open());
+        QCOMPARE(keyring.entries.size(), 1);
+        Settings().load();
+
+        Tfrmsysset dlg;
+        QVERIFY(!dlg.cbRemindAfterPassword->isChecked());
+        dlg.cbRemindAfterPassword->setChecked(true);
+        QVERIFY(TestWidgets::clickButton(&dlg, QStringLiteral("应用")));
+        QVERIFY(keyring.entries.isEmpty());
+        QVERIFY(boxes.texts().isEmpty());
+    }
+
+    void restoringACopyMadeUnderAnotherPassword()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(QDateTime(QDate(2025, 6, 7), QTime(8, 9, 10)));
+        TestAccount acc("work");
+        QVERIFY(AccountService::SetAccountPassword("A"));
+        QVERIFY(Db().exec("insert into mytask (rctitle) values ('in the copy')"));
+        QVERIFY(Backup::AutoBackupTick());
+        clock.advance(60);
+        QVERIFY(AccountService::SetAccountPassword("B"));
+
+        auto restore = [&](const QStringList& passwords) {
+            acc.ui.passwords = passwords;
+            bool driven = false;
+            QTimer::singleShot(0, [&] {
+                Tfrmhfdb* dlg = Tfrmhfdb::shared();
+                driven = true;
+                dlg->selectEntry("0607080910_work");
+                QVERIFY(TestWidgets::clickButton(dlg, QStringLiteral("恢复")));
+                if (dlg->isVisible()) dlg->reject();
+            });
+            RestoreAccountCommand(nullptr, acc.ui);
+            QVERIFY(driven);
+        };
+
+        // The password of now does not open it.
+        restore({"B"});
+        QCOMPARE(boxes.texts(), QStringList{"无法打开该帐户!"});
+        QCOMPARE(acc.ui.promptCaptions, QStringList{"选择账户:0607080910_work.lmz"});
+        QVERIFY(opensWith(acc.path(), "B"));
+        // Cancel asks nothing more.
+        boxes.clear();
+        restore({});
+        QVERIFY(boxes.texts().isEmpty());
+        QVERIFY(opensWith(acc.path(), "B"));
+
+        // Its own password does, once: the restored account opens with it.
+        restore({"A"});
+        QCOMPARE(boxes.texts(), QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"});
+        QCOMPARE(acc.ui.passwordPrompts, 3);
+        QVERIFY(Account().AccountOpen);
+        QVERIFY(opensWith(acc.path(), "A"));
+        QVERIFY(VerifyPassword("A", Account().AccountPasswordDigest));
+        QCOMPARE(Db().scalar("select count(*) from mytask where rctitle='in the copy'").toInt(), 1);
+    }
+
+    void aChangeThatCannotBeWrittenIsReported()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("held");
+        QVERIFY(AccountService::SetAccountPassword("A"));
+        // Another reader holds the file, so the new key cannot be committed.
+        Database reader;
+        QVERIFY(reader.open(acc.path(), "A"));
+        sqlite3_stmt* reading = reader.prepare("select * from usermsg", {});
+        QCOMPARE(sqlite3_step(reading), SQLITE_ROW);
+        sqlite3_busy_timeout(Db().handle(), 50);
+
+        bool stayedOpen = false;
+        DialogAnswer<Tfrmsetnewpwd> setPassword([&](Tfrmsetnewpwd* d) {
+            d->Edit1->setText("B");
+            d->Edit2->setText("B");
+            d->Button1->click();
+            stayedOpen = d->isVisible();
+            d->Button2->click();
+        });
+        Tfrmsetnewpwd::run(nullptr);
+        QCOMPARE(setPassword.count(), 1);
+        QCOMPARE(boxes.texts(), QStringList{"密码保存失败！"});
+        QVERIFY(stayedOpen);
+        reader.release(reading);
+        reader.close();
+        QVERIFY(opensWith(acc.path(), "A"));
+        QVERIFY(!opensWith(acc.path(), "B"));
+        QVERIFY(VerifyPassword("A", Account().AccountPasswordDigest));
+        QVERIFY(Db().exec("insert into mytask (rctitle) values ('still working')"));
+    }
+};
+
+QM_TEST_MAIN(TestPasswordKey)
+#include "tst_passwordkey.moc"
