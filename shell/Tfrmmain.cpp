@@ -183,6 +183,8 @@ void Tfrmmain::FormCreate()
         const qint64 key = id.toLongLong(&ok);
         if (ok && Account().AccountOpen) Gtd::OpenInboxItem(key);
     });
+    GlobalSearch::setOpener(SearchTarget::ScheduleOccurrence, [](qint64 id) { OpenScheduleItem(-1, id); });
+    GlobalSearch::setOpener(SearchTarget::ScheduleItem, [](qint64 id) { OpenScheduleItem(id, -1); });
     if (TForm1* f = TForm1::instance()) {
         connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);
         connect(f, &TForm1::trayRightClicked, this, &Tfrmmain::onTrayRightClick);
@@ -237,6 +239,9 @@ void Tfrmmain::buildMenus()
     operationMenu_->addAction(QStringLiteral("新建任务"), this, [] {
         if (Account().AccountOpen) Tasks::NewTask();
     })->setShortcut(QKeySequence(QStringLiteral("F11")));
+    operationMenu_->addAction(QStringLiteral("新建日程"), this, [] {
+        if (Account().AccountOpen) NewScheduleItem();
+    })->setShortcut(QKeySequence(QStringLiteral("F12")));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -328,6 +333,11 @@ void Tfrmmain::buildMenus()
     });
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewMessage);
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewTask);
+    QAction* trayNewSchedule = new QAction(QStringLiteral("新建日程"), this);
+    connect(trayNewSchedule, &QAction::triggered, this, [] {
+        if (Account().AccountOpen) NewScheduleItem();
+    });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayNewSchedule);
     icoPopupMenu_->insertSeparator(trayToggleMain_);
     trayToggleCollectors_ = new QAction(QStringLiteral("显示/隐藏GTD收集器"), this);
     connect(trayToggleCollectors_, &QAction::triggered, this, [this] { ToggleCollectors(); });
