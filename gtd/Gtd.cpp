@@ -5,6 +5,7 @@
 #include "gtd/GtdHandOff.h"
 #include "gtd/Tfrmkj.h"
 #include "platform/MsgBox.h"
+#include "schedule/Schedule.h"
 #include "shell/ProgramSettings.h"
 #include "tasks/Tasks.h"
 
@@ -39,10 +40,25 @@ void handToTaskEditor(const HandOffItem& item)
     Tasks::NewTaskWith(p);
 }
 
+// The schedule item editor is the receiver of the schedule outcome; it asks
+// about its own unsaved item first and then starts a new one.
+void handToScheduleEditor(const HandOffItem& item)
+{
+    ScheduleEditorPresets p;
+    p.subject = item.subject;
+    p.notes = item.text;
+    p.labels = item.labels;
+    p.inboxItemKey = item.inboxItemKey;
+    p.attachments = item.attachments;
+    p.afterSave = item.afterSave;
+    NewScheduleItemWith(p);
+}
+
 Receiver receiverFor(Outcome outcome)
 {
     if (Receiver r = receivers().value(int(outcome))) return r;
     if (outcome == Outcome::Task) return handToTaskEditor;
+    if (outcome == Outcome::Schedule) return handToScheduleEditor;
     return Receiver();
 }
 
@@ -170,6 +186,7 @@ qint64 DoItNow(QWidget* parent, qint64 key, const QString& text)
 {
     const qint64 id = GtdHandOff::DoItNow(Db(), key, text);
     if (id <= 0) MsgBox::warn(parent, QStringLiteral("记录到日程失败，信息仍保留在工作篮中。"));
+    else RefreshScheduleViews();
     return id;
 }
 

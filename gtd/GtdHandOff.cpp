@@ -1,7 +1,6 @@
 #include "gtd/GtdHandOff.h"
 
 #include "core/ChangeNotices.h"
-#include "core/LabelStore.h"
 #include "core/TForm1.h"
 #include "core/TextRoutines.h"
 #include "gtd/InboxStore.h"
@@ -11,9 +10,9 @@
 #include "platform/Gbk.h"
 #include "platform/RunSql.h"
 #include "platform/TempDir.h"
+#include "schedule/Schedule.h"
 
 #include <QFileInfo>
-#include <algorithm>
 #include <QSaveFile>
 
 namespace {
@@ -54,21 +53,6 @@ void announceScheduleItem(qint64 seriesId, qint64 occurrenceId)
 {
     ChangeNotices::announce(RecordKind::ScheduleItem, seriesId, ChangeKind::Inserted);
     ChangeNotices::announce(RecordKind::ScheduleOccurrence, occurrenceId, ChangeKind::Inserted);
-}
-
-// The labels text without the name that stands for all labels; names
-// holding blanks, commas or quotes stay quoted.
-QString withoutReservedLabel(const QString& labels)
-{
-    QString out;
-    for (QString name : LabelStore::splitLabels(labels)) {
-        if (name == LabelStore::reservedName()) continue;
-        if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char('"')) ||
-            std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() <= ' '; }))
-            name = QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-        out += name + QLatin1Char(' ');
-    }
-    return out;
 }
 
 QString escapeHtmlText(const QString& text)
@@ -190,7 +174,7 @@ qint64 GtdHandOff::DoItNowFromCollector(Database& db, qint64 key, const QString&
         return 0;
     const qint64 id = db.lastInsertId();
     // "全部" stands for every label in the filters: never a schedule label.
-    if (!LabelStore(db, LabelStore::Family::Schedule).saveLinks(id, withoutReservedLabel(labels))) return 0;
+    if (!SaveScheduleLabels(labels, id)) return 0;
     const qint64 occurrence = insertOccurrenceOf(db, id, now);
     if (occurrence <= 0) return 0;
     if (!copyAttachmentsToSchedule(db, key, id)) return 0;

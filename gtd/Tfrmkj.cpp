@@ -17,6 +17,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
+#include "schedule/Schedule.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/PasswordCommands.h"
 #include "shell/ProgramSettings.h"
@@ -904,6 +905,7 @@ void Tfrmkj::DoItNow()
     }
     // The item is gone; the window empties as 删除 leaves it.
     ClearItem();
+    RefreshScheduleViews();
 }
 
 void Tfrmkj::HandOffTo(Gtd::Outcome outcome)

@@ -14,6 +14,7 @@
 #include "gtd/Gtd.h"
 #include "gtd/Tfrmkj.h"
 #include "shell/ProgramSettings.h"
+#include "schedule/TrcForm8.h"
 #include "tasks/TForm8.h"
 
 #include <QComboBox>
@@ -85,6 +86,10 @@ private Q_SLOTS:
             e->discardWork();
             delete e;
         }
+        if (TrcForm8* e = TrcForm8::sharedEditor(false)) {
+            e->discardWork();
+            delete e;
+        }
         delete w_.data();
         flushDeletes();
         boxes_.reset();
@@ -153,6 +158,47 @@ private Q_SLOTS:
         e->actSave->trigger();
         QCOMPARE(count("select count(*) from usernote where keyid=?", {key}), 1);
         QCOMPARE(w_->notetext->toPlainText(), QString("下一条"));
+    }
+
+    void scheduleEditorClosedUntouchedKeepsTheItem()
+    {
+        const qint64 key = prepareItem("开会讨论预算\n带上报表");
+        QVERIFY(Gtd::CanHandOff(Gtd::Outcome::Schedule));
+        w_->SpTBXItem14->trigger();
+        QPointer<TrcForm8> e = TrcForm8::sharedEditor(false);
+        QVERIFY(e && e->isVisible());
+        QCOMPARE(e->Edit1->text(), QString("开会讨论预算\n带上报表"));
+        QCOMPARE(e->taskremark->toPlainText(), QString("开会讨论预算\n带上报表"));
+        QCOMPARE(e->placesnames->currentText(), QString("甲 乙"));
+        QCOMPARE(e->fileListView->count(), 4);
+        e->actClose->trigger();
+        flushDeletes();
+        QVERIFY(boxes_->texts().isEmpty());
+        QCOMPARE(count("select count(*) from usernote where keyid=?", {key}), 1);
+        QCOMPARE(count("select count(*) from rcmytask"), 0);
+    }
+
+    void savedScheduleItemTakesTheItemAndKeepsTheEditorsOwn()
+    {
+        // The shared editor holds an unsaved item of its own.
+        TrcForm8* e = TrcForm8::sharedEditor(true);
+        e->OpenScheduleItem("-1", "-1");
+        e->show();
+        QTest::keyClicks(e->Edit1, "own meeting");
+        QVERIFY(e->isModified());
+        const qint64 key = prepareItem("开会讨论预算");
+        boxes_->queue(QMessageBox::Yes);
+        w_->SpTBXItem14->trigger();
+        QCOMPARE(boxes_->count(), 1);
+        QCOMPARE(count("select count(*) from rcmytask where rctitle='own meeting'"), 1);
+        QCOMPARE(e->Edit1->text(), QString("开会讨论预算"));
+        e->actSave->trigger();
+        const qint64 series = value("select id from rcmytask where rctitle='开会讨论预算'").toLongLong();
+        QVERIFY(series > 0);
+        QCOMPARE(count("select count(*) from usernote where keyid=?", {key}), 0);
+        QCOMPARE(count("select count(*) from doc where dbtype=3"), 0);
+        QCOMPARE(count("select count(*) from doc where dbtype=2 and dbid=?", {series}), 4);
+        QVERIFY(w_->notetext->toPlainText().isEmpty());
     }
 
     void blankTextHandsNothingOver()
