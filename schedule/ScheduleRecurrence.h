@@ -25,6 +25,10 @@ public:
     // ticked weekday (Monday first), then those of the next; every other
     // kind gives them in date order. itemStart is the item's start date (a
     // day box below 1 counts as its day of the month).
+    // The kind and rule text a series row stores: 0 and "" while the rule
+    // is off, else the chosen kind (1 daily .. 4 yearly) and its text.
+    static void BuildRecurrenceRule(const RepeatRule& rule, int& repeatKind, QString& ruleText);
+
     static QList<QDate> dates(const RepeatRule& rule, const QDate& itemStart, int limit = MaxRows);
 
     // Makes the count and the range end describe the same dates as dates():
@@ -35,14 +39,14 @@ public:
     // date of the last occurrence, by end date the count becomes the number
     // of dates, and when more than 100 dates would fall before the end, the
     // end moves onto the 100th.
-    static void syncRange(RepeatRule& rule, const QDate& itemStart);
+    static void SyncRecurrenceRange(RepeatRule& rule, const QDate& itemStart);
 
     // The values of a new item starting at now: off, daily, today's weekday
     // ticked, this month, range from now, count 10.
     static RepeatRule newItemRule(const QDateTime& now);
     // After an opener preset a new item's dates: both day boxes take the day
     // of itemStart, the range end itemStart + 9 days.
-    static void resetDefaults(RepeatRule& rule, const QDate& itemStart);
+    static void ResetRecurrenceDefaults(RepeatRule& rule, const QDate& itemStart);
 
     // The step boxes as the page writes them back once edited: the daily
     // step 1 .. 30, the weekly step 1 .. 7 (blank or no number: 1).

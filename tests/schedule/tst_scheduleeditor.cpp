@@ -74,7 +74,7 @@ ScheduleSaveResult addItem(const QString& subject, const QDateTime& start, int c
         r.repeat.count = count;
     }
     if (more) more(r);
-    ScheduleRecurrence::syncRange(r.repeat, r.start.date());
+    ScheduleRecurrence::SyncRecurrenceRange(r.repeat, r.start.date());
     ScheduleSaveInput in;
     in.record = r;
     return ScheduleItemStore(Db()).save(in);
