@@ -26,6 +26,7 @@
 #include "shell/SearchResultModel.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrminputpsd.h"
+#include "shell/Tfrmsysset.h"
 #include "shell/Tfrmmain.h"
 
 #include <QCheckBox>
@@ -191,6 +192,28 @@ private Q_SLOTS:
         action(w.operationMenu(), "新信息")->trigger();
         QCOMPARE(first->y(), 2);
         QCOMPARE(Tfrmkj::all().size(), 2);
+    }
+
+    // The collectors are built before the in-basket page: their hot key, the
+    // in-basket's settings page (the collector's font) and the search kind
+    // of the items they make are offered all the same.
+    void collectorOffersItsKeyPageAndSearchKind()
+    {
+        QVERIFY(!ModuleRegistry::has(ViewKind::Inbox));
+        QVERIFY(ModuleRegistry::hasTool(ModuleTool::Collector));
+        TestAccount acc("offered");
+        {
+            Tfrmsysset dlg;
+            QVERIFY(dlg.selectNode(QStringLiteral("工作篮")));
+            QCOMPARE(dlg.currentPageName(), QStringLiteral("工作蓝"));
+            QStringList keys = dlg.hotKeyNodeTexts();
+            for (QString& k : keys) k = k.section(QStringLiteral("："), 0, 0);
+            QVERIFY(keys.contains(QStringLiteral("显示/隐藏收集器")));
+        }
+        TForm6 search;
+        QVERIFY(search.kindBox(SearchKind::Inbox));
+        QVERIFY(search.kindBox(SearchKind::Inbox)->isChecked());
+        QCOMPARE(search.kindBox(SearchKind::Inbox)->text(), QStringLiteral("工作篮"));
     }
 
     void lockedMainWindowAsksBeforeTheToggle()

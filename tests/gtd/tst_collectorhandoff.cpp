@@ -199,6 +199,16 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from doc where dbtype=3"), 0);
         QCOMPARE(count("select count(*) from doc where dbtype=2 and dbid=?", {series}), 4);
         QVERIFY(w_->notetext->toPlainText().isEmpty());
+
+        // A new capture takes the freed key; the editor's second save leaves it alone.
+        w_->notetext->setPlainText("下一条");
+        QVERIFY(w_->SaveItem());
+        QCOMPARE(w_->ItemKey().toLongLong(), key);
+        e->Edit1->setText("开会讨论预算（改）");
+        e->actSave->trigger();
+        QCOMPARE(count("select count(*) from usernote where keyid=?", {key}), 1);
+        QCOMPARE(w_->notetext->toPlainText(), QString("下一条"));
+        QCOMPARE(count("select count(*) from rcmytask where id=? and rctitle='开会讨论预算（改）'", {series}), 1);
     }
 
     void blankTextHandsNothingOver()
