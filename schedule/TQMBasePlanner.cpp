@@ -1102,8 +1102,12 @@ void TQMBasePlanner::keyPressEvent(QKeyEvent* e)
     QPointer<TQMBasePlanner> self(this);
     Q_EMIT OnKeyDown(e->key(), e->modifiers());
     if (!self) return;
+    // Only a typed character creates an item: not Delete (whose text is the
+    // DEL character), nor a Ctrl, Alt or Meta combination (commands).
     const QString text = e->text();
-    if (!text.isEmpty() && text.at(0).unicode() >= 32 && typeNewItem()) {
+    const bool command = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool typed = !command && !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
+    if (typed && typeNewItem()) {
         e->accept();
         return;
     }

@@ -138,8 +138,14 @@ bool TQMMonthPlanner::GetCellOfDate(int& col, int& row, const QDate& date) const
 bool TQMMonthPlanner::CellHasMore(int col, int row) const
 {
     if (col < 0 || col > 6 || row < 0 || row > 5) return false;
+    return !MoreMarkRect(col, row).isEmpty();
+}
+
+QRect TQMMonthPlanner::MoreMarkRect(int col, int row) const
+{
+    if (col < 0 || col > 6 || row < 0 || row > 5) return QRect();
     const int index = row * moreCols_ + col;
-    return index < more_.size() && more_[index];
+    return index < moreMarks_.size() ? moreMarks_[index] : QRect();
 }
 
 int TQMMonthPlanner::groupOfCell(int col, int row) const
@@ -183,7 +189,7 @@ void TQMMonthPlanner::RecalcMonth()
         UpdateLayout();
     }
     moreCols_ = cols;
-    more_.fill(false, rows * cols);
+    moreMarks_.fill(QRect(), rows * cols);
 
     const int lists = 6 * n;
     while (int(lists_.size()) < lists) lists_.push_back(std::make_unique<TQMDisplayItems>());
@@ -417,15 +423,19 @@ void TQMMonthPlanner::PaintHeader(QPainter& p, const QRect& rect)
         }
     }
     const int lineTop = PP::BottomOf(rect) - (LineHeight + 6);
-    const bool longNames = rect.width() / ncols > 10 * AveCharWidth();
     for (int i = 0; i < ncols; ++i) {
         const TQMPlannerColumn* c = Columns()[i];
-        const int weekday = (i % 7 + int(WeekStart())) % 7;
-        const QString name = monthGridLocale().dayName(weekday == 0 ? 7 : weekday,
-                                                       longNames ? QLocale::LongFormat : QLocale::ShortFormat);
         p.drawText(PP::Box(c->Left, lineTop + 2, c->Right, PP::BottomOf(rect) - 2),
-                   Qt::AlignCenter | Qt::TextSingleLine, name);
+                   Qt::AlignCenter | Qt::TextSingleLine, HeaderDayName(i));
     }
+}
+
+QString TQMMonthPlanner::HeaderDayName(int col) const
+{
+    const int ncols = qMax(1, Columns().Count());
+    const bool longNames = HeaderRect().width() / ncols > 10 * AveCharWidth();
+    const int weekday = (col % 7 + int(WeekStart())) % 7; // 0 Sunday
+    return monthGridLocale().dayName(weekday == 0 ? 7 : weekday, longNames ? QLocale::LongFormat : QLocale::ShortFormat);
 }
 
 void TQMMonthPlanner::PaintSide(QPainter& p, const QRect& rect)
@@ -469,7 +479,7 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
     const QColor textColor = palette().color(QPalette::WindowText);
     const QDate today = Clock::today();
     const bool noItemSelected = SelectedCount() == 0;
-    more_.fill(false, RowCount() * ncols);
+    moreMarks_.fill(QRect(), RowCount() * ncols);
     moreCols_ = ncols;
     const int rows = RowCount();
 
@@ -533,9 +543,9 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
                 } else {
                     const int startCol = qMin(qMax(item->StartSlot, 0), 6);
                     const int flag = row * ncols + col0 + startCol;
-                    if (flag < more_.size()) more_[flag] = true;
                     const QRect mark = rtl ? PP::Box(PP::RightOf(bar) - 20, top, PP::RightOf(bar) + 5, bottom)
                                            : PP::Box(bar.left(), top, PP::RightOf(bar), bottom);
+                    if (flag < moreMarks_.size()) moreMarks_[flag] |= PP::MoreMarkRect(mark, rtl);
                     PP::MoreMark(p, mark, rtl);
                 }
             }

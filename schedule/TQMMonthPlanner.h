@@ -7,6 +7,7 @@
 #include "schedule/TQMBasePlanner.h"
 
 #include <QDate>
+#include <QRect>
 #include <QVector>
 #include <memory>
 #include <vector>
@@ -52,12 +53,18 @@ public:
     bool GetCellOfDate(int& col, int& row, const QDate& date) const;
     // Whether the last paint found more items in the cell than fit.
     bool CellHasMore(int col, int row) const;
+    // Where the last paint drew the cell's "more" mark (client
+    // coordinates); an empty rectangle when the cell has none.
+    QRect MoreMarkRect(int col, int row) const;
     void RecalcMonth();
     void RebuildDisplay();
     // The text a bar of that width shows: "hh:mm " before the caption of a
     // timed item on one date when the bar is wider than 9 average characters.
     QString BarCaption(const TQMPlanItem* item, int barWidth) const;
     TQMDisplayItems* WeekItems(int index) const;
+    // The weekday name over a column: short ("周三") when a column is at
+    // most 10 average characters wide, else long ("星期三").
+    QString HeaderDayName(int col) const;
 
     void SourceChanged() override;
     TQMPlanItem* GetItemAt(int x, int y) override;
@@ -96,6 +103,6 @@ private:
     bool showChina_ = false;
     TQMworkWeeks workWeeks_ = TQMMondayToFriday;
     std::vector<std::unique_ptr<TQMDisplayItems>> lists_;
-    QVector<bool> more_;
+    QVector<QRect> moreMarks_; // per cell, the mark of the last paint
     int moreCols_ = 7;
 };

@@ -293,6 +293,33 @@ private Q_SLOTS:
         // One column: the header ends with the lunar date of the day.
         const QString header = grid.planner.HeaderDateText(0);
         QVERIFY2(header.endsWith(QStringLiteral(" 农历 ") + LunarDateText(day)), qPrintable(header));
+        // Today's header runs from teal at the top to white.
+        const QColor teal = img.pixelColor(grid.planner.Columns()[0]->Left + 3, grid.planner.HeaderRect().top() + 3);
+        QVERIFY2(teal.red() < 40 && teal.green() > 110 && teal.green() < 150 && teal.blue() > 110, qPrintable(rgb(teal)));
+        grid.planner.SetDate(day.addDays(1));
+        const QColor plain =
+            grid.grab().pixelColor(grid.planner.Columns()[0]->Left + 3, grid.planner.HeaderRect().top() + 3);
+        QVERIFY2(plain.red() > 150, qPrintable(rgb(plain)));
+    }
+
+    void currentTimeInTheScale()
+    {
+        FixedClock clock(QDateTime(kNow.date(), QTime(9, 25)));
+        DayGrid grid(20, 400);
+        grid.planner.SetTopRow(16);
+        const QRect side = grid.planner.SideRect();
+        const int x = PlannerPaint::RightOf(side) - 3;
+        // The ten minutes from 09:20: the third ten-minute step of the
+        // 09:00 row, two rows below the top.
+        const int top = side.top() + 2 * 22 + (2 * 22 / 6) * 2;
+        const auto yellow = [](const QColor& c) { return c.red() > 240 && c.green() > 240 && c.blue() < 80; };
+        QImage img = grid.grab();
+        QVERIFY2(yellow(img.pixelColor(x, top)), qPrintable(rgb(img.pixelColor(x, top))));
+        QVERIFY(!yellow(img.pixelColor(x, top - 1)));
+        QVERIFY(!yellow(img.pixelColor(x, top + 2 * 22 / 6)));
+        grid.planner.SetDate(kNow.date().addDays(1)); // today not shown: no band
+        img = grid.grab();
+        QVERIFY(!yellow(img.pixelColor(x, top)));
     }
 
     void customDrawing()

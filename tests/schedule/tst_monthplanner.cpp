@@ -196,6 +196,9 @@ private Q_SLOTS:
         QCOMPARE(drawn, 4);
         const int markLeft = grid.planner.Columns()[2]->Left + 3;
         QCOMPARE(rgb(img.pixelColor(markLeft + 3, rowBottom - 9 + 4)), QStringLiteral("(160,0,0)"));
+        // The owner hit-tests the mark where it was drawn.
+        QCOMPARE(grid.planner.MoreMarkRect(2, 3), QRect(markLeft, rowBottom - 9, 15, 8));
+        QVERIFY(grid.planner.MoreMarkRect(3, 3).isEmpty());
         // Fewer items: the flag goes at the next paint.
         items.last()->Delete();
         grid.planner.viewport()->grab();
@@ -218,6 +221,31 @@ private Q_SLOTS:
         QCOMPARE(grid.planner.GetHitZone(item, QPoint(bar.left() + 2, bar.center().y())), 5);
         QCOMPARE(grid.planner.GetHitZone(item, QPoint(bar.left() + 6 * ave + 1, bar.center().y())), 6);
         QCOMPARE(grid.planner.GetHitZone(item, QPoint(bar.left() + 2, bar.top() - 2)), 0);
+    }
+
+    void weekdayNames_data()
+    {
+        QTest::addColumn<int>("charsPerColumn");
+        QTest::addColumn<int>("weekStart");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("wide from Sunday") << 14 << 0 << QStringList{"星期日", "星期一", "星期六"};
+        QTest::newRow("narrow from Sunday") << 10 << 0 << QStringList{"周日", "周一", "周六"};
+        QTest::newRow("narrow from Monday") << 6 << 1 << QStringList{"周一", "周二", "周日"};
+    }
+
+    void weekdayNames()
+    {
+        QFETCH(int, charsPerColumn);
+        QFETCH(int, weekStart);
+        QFETCH(QStringList, names);
+        FixedClock clock(kNow);
+        TQMMonthPlanner planner;
+        planner.SetBorderStyle(bsNone);
+        planner.SetFirstDayOfWeek(weekStart);
+        planner.resize(7 * charsPerColumn * planner.AveCharWidth(), 400);
+        planner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&planner));
+        QCOMPARE((QStringList{planner.HeaderDayName(0), planner.HeaderDayName(1), planner.HeaderDayName(6)}), names);
     }
 
     void lunarLabels()

@@ -14,6 +14,7 @@
 #include "schedule/TQMPlannerSource.h"
 
 #include <QDrag>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <functional>
@@ -150,6 +151,66 @@ private Q_SLOTS:
         QTest::keyClick(w.planner.InplaceEditor(), Qt::Key_Escape);
         QCOMPARE(item->Caption(), QStringLiteral("new"));
         QCOMPARE(w.saved.entries.size(), 1);
+    }
+
+    void editEndsAcceptingWhenLeft()
+    {
+        FixedClock clock(kNow);
+        DayWindow w;
+        TQMPlanItem* a = w.add("a", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        TQMPlanItem* b = w.add("b", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        const QPoint inA = w.rectOf(a).center();
+        const QPoint inB = w.rectOf(b).center();
+        // A click on another item keeps what was typed.
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, inA);
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, inA);
+        QTRY_VERIFY(w.planner.InplaceEditing());
+        QTest::keyClicks(w.planner.InplaceEditor(), "1");
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, inB);
+        QVERIFY(!w.planner.InplaceEditing());
+        QCOMPARE(a->Caption(), QStringLiteral("a1"));
+        // So does moving the focus to another window.
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, inB);
+        QTRY_VERIFY(w.planner.InplaceEditing());
+        QTest::keyClicks(w.planner.InplaceEditor(), "2");
+        QLineEdit other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QApplication::setActiveWindow(&other);
+        other.setFocus();
+        QTRY_VERIFY(!w.planner.InplaceEditing());
+        QCOMPARE(b->Caption(), QStringLiteral("b2"));
+        QCOMPARE(w.saved.entries, (QStringList{"a1 05-15 09:00-05-15 10:00", "b2 05-15 09:00-05-15 10:00"}));
+    }
+
+    void hitZoneCursors()
+    {
+        FixedClock clock(kNow);
+        DayWindow w(vmWeek);
+        const QDate mon(2024, 5, 13);
+        TQMPlanItem* item = w.add("a", at(mon, 9, 0), at(mon, 10, 0));
+        TQMPlanItem* bar = w.source.AddItem({}, "trip", PlanTime::fromDate(mon.addDays(2)),
+                                            PlanTime::fromDate(mon.addDays(4)), true, false, QColor(), 2);
+        const QRect r = w.rectOf(item);
+        const QRect b = w.rectOf(bar, 2, -1);
+        const QList<QPair<QPoint, Qt::CursorShape>> points = {
+            {QPoint(r.center().x(), r.top() + 1), Qt::SizeVerCursor},
+            {QPoint(r.center().x(), PlannerPaint::BottomOf(r) - 2), Qt::SizeVerCursor},
+            {QPoint(r.left() + 2, r.center().y()), Qt::SizeAllCursor},
+            {r.center(), Qt::ArrowCursor},
+            {QPoint(b.left() + 1, b.center().y()), Qt::SizeHorCursor},
+            {QPoint(PlannerPaint::RightOf(b) - 1, b.center().y()), Qt::SizeHorCursor},
+            {b.center(), Qt::ArrowCursor},
+            {w.cellPoint(4, 30), Qt::ArrowCursor},
+        };
+        for (const auto& [point, shape] : points) {
+            QTest::mouseMove(w.view(), point);
+            QCOMPARE(w.view()->cursor().shape(), shape);
+        }
+        // A read-only planner shows no size cursors.
+        w.planner.SetReadOnly(true);
+        QTest::mouseMove(w.view(), points[0].first);
+        QCOMPARE(w.view()->cursor().shape(), Qt::ArrowCursor);
     }
 
     void doubleClickReachesTheOwner()
@@ -290,6 +351,15 @@ private Q_SLOTS:
         QSignalSpy deletes(&w.source, &TQMCustomSource::OnItemDelete);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, w.cellPoint(0, -1));
         QCOMPARE(w.planner.Selection(), (TQMSelection{0, -1, 0, -1}));
+        // Keys that type no character create nothing: Delete (the window
+        // system gives it the DEL character as text) and Ctrl or Alt with a
+        // letter.
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(127)));
+        QApplication::sendEvent(&w.planner, &del);
+        QTest::keyClick(&w.planner, 'a', Qt::ControlModifier);
+        QTest::keyClick(&w.planner, 'a', Qt::AltModifier);
+        QCOMPARE(w.source.Count(), 0);
+        QVERIFY(!w.planner.InplaceEditing());
         QTest::keyClick(&w.planner, 'a');
         QCOMPARE(w.source.Count(), 1);
         TQMPlanItem* item = w.source.GetItem(0);
@@ -421,6 +491,24 @@ private Q_SLOTS:
         QVERIFY(!w.planner.DragSourcePlanner());
         QVERIFY(w.planner.ColumnItems(1)->Find(item));
         QVERIFY(!w.planner.ColumnItems(0)->Find(item));
+    }
+
+    void dropOnAnotherSourceCopies()
+    {
+        FixedClock clock(kNow);
+        DayWindow from(vmWeek);
+        DayWindow to(vmWeek);
+        const QDate mon(2024, 5, 13);
+        TQMPlanItem* item = from.add("a", at(mon, 9, 0), at(mon, 10, 0));
+        item->SetColor(Qt::green);
+        const QPoint start = from.rectOf(item).center();
+        QVERIFY(dragMouse(from.view(), start, to.view(), QPoint(to.planner.Columns()[2]->Left + 30, start.y())));
+        // The dragged item stays; the other source gets a copy two days on.
+        QCOMPARE(item->StartTime(), at(mon, 9, 0));
+        QCOMPARE(from.saved.entries.size(), 0);
+        QCOMPARE(to.source.Count(), 1);
+        QCOMPARE(to.source.GetItem(0)->Color(), QColor(Qt::green));
+        QCOMPARE(to.saved.entries, QStringList{"a 05-15 09:00-05-15 10:00"});
     }
 
     void reloadDuringADrag()
