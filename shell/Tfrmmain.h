@@ -92,6 +92,9 @@ public:
     bool isContentLocked() const { return contentLocked_; }
     QWidget* lockPanel() const { return lockPanel_; }
     QWidget* mainArea() const { return mainArea_; }
+    // The collector toggle (hot key, tray 显示/隐藏GTD收集器): asks for the
+    // account password while the main window is locked and hidden.
+    void ToggleCollectors();
     // Closes everything and ends the program (File › 退出, tray 退出).
     void quitProgram();
     // Ends the program after SavePendingWork() already ran (the session is ending).
@@ -156,6 +159,7 @@ private:
     QMenu* globalMenu_ = nullptr;
     QAction* trayToggleMain_ = nullptr;
     QAction* trayLock_ = nullptr;
+    QAction* trayToggleCollectors_ = nullptr;
     GlobalHotKeys* globalKeys_ = nullptr;
     StatusTicker* ticker_ = nullptr;
     UpdateCheck* updateCheck_ = nullptr;
