@@ -1111,7 +1111,12 @@ bool Tfrmmain::FormCloseQuery()
 void Tfrmmain::ReleaseAccount()
 {
     ticker_->setRunning(false);
-    for (RecordEditor* e : EditorRegistry::editors()) e->discardWork();
+    // The user answered for every editor: each is settled, so the account's
+    // closing notice below saves none of them again.
+    for (RecordEditor* e : EditorRegistry::editors()) {
+        e->discardWork();
+        EditorRegistry::remove(e);
+    }
     FreeModuleViews();
     if (TCustomerData* d = TCustomerData::instance(); d && d->isConnected()) {
         // Windows holding rows of the account (collectors) save them now.
