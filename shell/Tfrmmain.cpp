@@ -30,6 +30,7 @@
 #include "shell/HotKeyTable.h"
 #include "shell/ShortcutDispatcher.h"
 #include "platform/GlobalHotKeys.h"
+#include "contacts/Contacts.h"
 #include "tasks/TaskListLook.h"
 #include "tasks/Tasks.h"
 
@@ -175,6 +176,7 @@ void Tfrmmain::FormCreate()
     });
     Tfrmsetdate::beforePowerAction = [this] { return FormCloseQuery(); };
     GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
+    GlobalSearch::setOpener(SearchTarget::Contact, [](qint64 id) { Contacts::OpenContactEditor(id); });
     if (TForm1* f = TForm1::instance()) {
         connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);
         connect(f, &TForm1::trayRightClicked, this, &Tfrmmain::onTrayRightClick);
@@ -224,6 +226,11 @@ void Tfrmmain::buildMenus()
     operationMenu_->addAction(QStringLiteral("新建任务"), this, [] {
         if (Account().AccountOpen) Tasks::NewTask();
     })->setShortcut(QKeySequence(QStringLiteral("F11")));
+    newContact_ = operationMenu_->addAction(QStringLiteral("新建人脉"), this, [] {
+        if (Account().AccountOpen) Contacts::OpenContactEditor(0);
+    });
+    newContact_->setObjectName(QStringLiteral("op2"));
+    newContact_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -310,6 +317,11 @@ void Tfrmmain::buildMenus()
         if (Account().AccountOpen) Tasks::NewTask();
     });
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewTask);
+    trayNewContact_ = new QAction(QStringLiteral("新建人脉"), this);
+    connect(trayNewContact_, &QAction::triggered, this, [] {
+        if (Account().AccountOpen) Contacts::OpenContactEditor(0);
+    });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayNewContact_);
     icoPopupMenu_->insertSeparator(trayToggleMain_);
     trayToggleMain_->setShortcut(QKeySequence(QStringLiteral("Alt+Z")));
     trayLock_->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
@@ -450,6 +462,8 @@ void Tfrmmain::updateAccountCommands()
     toolsMenu_->menuAction()->setVisible(open && anyTool);
     protect_->setEnabled(open);
     unprotect_->setEnabled(open);
+    newContact_->setVisible(Contacts::HasContactEditor());
+    trayNewContact_->setVisible(Contacts::HasContactEditor());
     backup_->setVisible(open);
     restore_->setVisible(open);
     navScroll_->setVisible(open);
