@@ -301,6 +301,7 @@ bool AccountService::LoadCalendarStyles()
         s.iconFile = q.str(QStringLiteral("myimg"));
         s.shown = q.toBool(QStringLiteral("selected"));
         s.builtIn = q.toBool(QStringLiteral("systemdef"));
+        s.indexnum = q.toInt(QStringLiteral("indexnum"));
         const bool bare = isBareFileName(s.iconFile);
         const QByteArray img = q.blob(QStringLiteral("img"));
         if (bare && img.size() > 10 && !QFileInfo::exists(styleDir + s.iconFile)) {

@@ -13,6 +13,7 @@ struct TStyle {
     QString iconFile;  // file name in AppDir()/res/style/
     bool shown = false;
     bool builtIn = false;
+    int indexnum = 0;  // the place in the calendar types dialog's order
     QIcon icon;        // empty when the file is no icon
 };
 

@@ -88,6 +88,7 @@ int RunQuillmarch(int argc, char** argv)
     InstallDefaultSounds();
     InstallReminderPolls(&data);
     Tasks::InstallTaskEditor();
+    InstallScheduleEditor();
     Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
     SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toLongLong()); });
     Contacts::InstallContactEditor();

@@ -9,6 +9,11 @@
 #include "schedule/ReminderAction.h"
 #include "schedule/TfrmFormfile.h"
 #include "schedule/Tfrmalarmwin.h"
+#include "schedule/Tfrmrltype.h"
+#include "schedule/TrcForm8.h"
+#include "core/AccountService.h"
+#include "core/TForm1.h"
+#include "tasks/Tasks.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -27,7 +32,158 @@ QHash<int, ReminderOpener>& openers()
     static QHash<int, ReminderOpener> h;
     return h;
 }
+
+std::function<void()>& scheduleRefresher(ScheduleRefresher who)
+{
+    static std::function<void()> hooks[2];
+    return hooks[who == ScheduleRefresher::TodayPage ? 1 : 0];
+}
+
+ScheduleGoalPicker& scheduleGoalPicker()
+{
+    static ScheduleGoalPicker p;
+    return p;
+}
+
+QString scheduleIdText(qint64 id) { return id > 0 ? QString::number(id) : QStringLiteral("-1"); }
+
+void applySchedulePresets(TrcForm8* e, const ScheduleEditorPresets& p)
+{
+    if (p.start.isValid() || p.end.isValid()) {
+        e->setTimes(p.start, p.end);
+        e->ResetRecurrenceDefaults();
+    }
+    if (p.goalId != 0 || !p.goalPath.isEmpty()) e->setGoal(p.goalId, p.goalPath, p.goalFixed);
+    if (p.inboxItemKey != 0) e->setInboxItem(p.inboxItemKey);
+    if (p.afterSave) e->setAfterSave(p.afterSave);
+    if (!p.subject.isEmpty()) e->setSubject(p.subject);
+    if (!p.notes.isEmpty()) e->setNotes(p.notes);
+    if (!p.labels.isEmpty()) e->setLabels(p.labels);
+    if (!p.attachments.isEmpty()) e->addAttachments(p.attachments);
+}
+
+void showScheduleEditor(TrcForm8* e)
+{
+    e->show();
+    e->raise();
+    e->activateWindow();
+}
+
+// The shared editor on an item (after asking about unsaved changes);
+// prepare runs on the freshly loaded editor.
+void openSharedSchedule(const QString& series, const QString& occurrence,
+                        const std::function<void(TrcForm8*)>& prepare = {})
+{
+    TrcForm8* e = TrcForm8::sharedEditor(true);
+    if (e->confirmSwitch()) {
+        e->OpenScheduleItem(series, occurrence);
+        if (prepare) prepare(e);
+    }
+    showScheduleEditor(e);
+}
 } // namespace
+
+// ---- the schedule item editor
+
+void InstallScheduleEditor()
+{
+    if (TForm1* f = TForm1::instance())
+        f->setLinkOpener(QStringLiteral("schedule"), [](qint64 id) { OpenScheduleOccurrenceAlone(id); });
+    SetReminderOpener(2, [](const QString& id) {
+        bool ok = false;
+        const qint64 occurrence = id.trimmed().toLongLong(&ok);
+        if (ok) OpenScheduleItem(-1, occurrence);
+    });
+    Tasks::SetCalendarTypesEditor([](QWidget* parent) { EditCalendarTypes(parent); });
+}
+
+void NewScheduleItem()
+{
+    // An editor that is open is shown as it is.
+    showScheduleEditor(TrcForm8::sharedEditor(true));
+}
+
+void OpenScheduleItem(qint64 seriesId, qint64 occurrenceId)
+{
+    openSharedSchedule(scheduleIdText(seriesId), scheduleIdText(occurrenceId));
+}
+
+void OpenScheduleOccurrenceAlone(qint64 occurrenceId)
+{
+    openSharedSchedule(QStringLiteral("-1"), scheduleIdText(occurrenceId), [](TrcForm8* e) { e->hideRecurrencePage(); });
+}
+
+bool ScheduleEditorExists() { return TrcForm8::sharedEditor(false) != nullptr; }
+
+void NewScheduleItemWith(const ScheduleEditorPresets& presets)
+{
+    openSharedSchedule(QStringLiteral("-1"), QStringLiteral("-1"),
+                       [&presets](TrcForm8* e) { applySchedulePresets(e, presets); });
+}
+
+void NewScheduleItemInOwnWindow(const ScheduleEditorPresets& presets)
+{
+    auto* e = new TrcForm8;
+    e->setAttribute(Qt::WA_DeleteOnClose, true);
+    e->OpenScheduleItem(QStringLiteral("-1"), QStringLiteral("-1"));
+    applySchedulePresets(e, presets);
+    showScheduleEditor(e);
+}
+
+bool RunScheduleEditor(QWidget* caller, qint64 seriesId, const ScheduleEditorPresets& presets,
+                       ScheduleEditorResult* result)
+{
+    TrcForm8 editor;
+    editor.SetModalMode(true);
+    editor.OpenScheduleItem(scheduleIdText(seriesId), QStringLiteral("-1"));
+    applySchedulePresets(&editor, presets);
+    if (editor.exec(caller) != TrcForm8::OK) return false;
+    if (result) {
+        result->id = editor.curid().toLongLong();
+        result->subject = editor.subject();
+        result->labels = editor.labels();
+        result->end = editor.endMoment();
+        result->progress = editor.progress();
+    }
+    return true;
+}
+
+bool SaveScheduleLabels(const QString& labels, qint64 itemId)
+{
+    if (itemId <= 0 || !Db().isOpen()) return false;
+    return Tasks::SaveScheduleLabelLinks(Db(), itemId, labels.trimmed());
+}
+
+void SetScheduleRefresher(ScheduleRefresher who, std::function<void()> refresh)
+{
+    scheduleRefresher(who) = std::move(refresh);
+}
+
+void RefreshScheduleViews()
+{
+    for (ScheduleRefresher who : {ScheduleRefresher::ScheduleView, ScheduleRefresher::TodayPage}) {
+        const std::function<void()> f = scheduleRefresher(who);
+        if (!f) continue;
+        try {
+            f();
+        } catch (...) {
+        }
+    }
+}
+
+void SetScheduleGoalPicker(ScheduleGoalPicker picker) { scheduleGoalPicker() = std::move(picker); }
+ScheduleGoalPicker GetScheduleGoalPicker() { return scheduleGoalPicker(); }
+
+// ---- calendar types
+
+void EditCalendarTypes(QWidget* parent)
+{
+    {
+        Tfrmrltype dialog(parent);
+        dialog.exec();
+    }
+    if (Db().isOpen()) AccountService::LoadCalendarStyles();
+}
 
 Tfrmalarmwin* AlarmWindow(bool create)
 {

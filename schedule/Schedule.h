@@ -1,9 +1,14 @@
 #pragma once
-// Entry points of the schedule folder: the reminder pop-up and its polls,
-// the reminder action dialog, the default reminder sounds and the mini month
-// calendar that other views place above their lists.
+// Entry points of the schedule folder: the schedule item editor, the
+// calendar types, the reminder pop-up and its polls, the reminder action
+// dialog, the default reminder sounds and the mini month calendar that other
+// views place above their lists. Other folders include this header, never
+// the schedule windows.
+#include "core/Attachments.h"
 #include "schedule/TMyCalendar.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -12,6 +17,94 @@ class QDate;
 class QWidget;
 class TCustomerData;
 class Tfrmalarmwin;
+
+// ---- The schedule item editor "日程" ---------------------------------------
+// One shared editor window, created on demand and freed when it closes;
+// modal runs use a private window. A schedule item is one series row
+// (rcmytask) and one occurrence row per date (rctable); ids below 1 mean
+// "not given".
+
+// Called once at start: the editor opens schedule links, the pop-up's
+// schedule entries (kind 2) and the task editor's 类型 gets the calendar
+// types dialog.
+void InstallScheduleEditor();
+
+// 操作 › 新建日程 (and the tray's): the shared editor, created with an empty
+// item when there is none, else shown as it is.
+void NewScheduleItem();
+// The shared editor on a whole item (seriesId) or on one occurrence
+// (seriesId < 1, occurrenceId: the occurrence as an item of its own, saved
+// as a new series). Unsaved changes of the shared editor are asked about
+// first.
+void OpenScheduleItem(qint64 seriesId, qint64 occurrenceId);
+// One occurrence as an item of its own with the recurrence page hidden
+// (internal links, the schedule view's lists).
+void OpenScheduleOccurrenceAlone(qint64 occurrenceId);
+// True while the shared editor exists.
+bool ScheduleEditorExists();
+
+// What a caller hands to the editor for a new item or a hand-over.
+struct ScheduleEditorPresets {
+    QString subject;             // senders cut long texts (TruncateGbk)
+    QString notes;               // 行动备注
+    QString labels;              // "工作 家庭 "
+    QDateTime start;             // invalid: the editor's default
+    QDateTime end;
+    qint64 goalId = 0;           // the goal the item belongs to
+    QString goalPath;
+    bool goalFixed = false;      // the goal editor decides the goal
+    qint64 inboxItemKey = 0;     // in-basket item turned into this item
+    QList<TDoc> attachments;     // not stored yet; the save stores them
+    // Called after each save with the series id (the goal editor's list,
+    // the collector's clearing, the memo editor's deletion).
+    std::function<void(qint64 seriesId)> afterSave;
+};
+
+// The values a modal run leaves for its caller.
+struct ScheduleEditorResult {
+    qint64 id = 0;               // the series; 0 when nothing was saved
+    QString subject;
+    QString labels;
+    QDateTime end;
+    int progress = 0;
+};
+
+// The shared editor with a new item and the presets, shown without
+// waiting; unsaved changes of the shared editor are asked about first (a
+// hand-over never overwrites them).
+void NewScheduleItemWith(const ScheduleEditorPresets& presets);
+// A window of its own with a new item and the presets, shown without
+// waiting (the goal editor's 新日程).
+void NewScheduleItemInOwnWindow(const ScheduleEditorPresets& presets);
+// A private editor run modally above caller on series seriesId (< 1: a new
+// item) with the presets; true when it ended with OK (then *result holds
+// its values).
+bool RunScheduleEditor(QWidget* caller, qint64 seriesId, const ScheduleEditorPresets& presets,
+                       ScheduleEditorResult* result);
+
+// Rewrites the label links of schedule item itemId from its labels text
+// (blanks and commas separate, double quotes group; "全部" is never a
+// label); labels not yet known are added. False when a statement failed.
+bool SaveScheduleLabels(const QString& labels, qint64 itemId);
+
+// Views that show schedule items refresh after each save and delete of the
+// editor (besides the notices of the hub, which they may listen to).
+enum class ScheduleRefresher { ScheduleView, TodayPage };
+void SetScheduleRefresher(ScheduleRefresher who, std::function<void()> refresh);
+void RefreshScheduleViews();
+
+// The goal picker of 归属目标: false on Cancel, else the chosen goal's id and
+// path. The link is offered only while it is set.
+using ScheduleGoalPicker = std::function<bool(QWidget* parent, qint64& goalId, QString& goalPath)>;
+void SetScheduleGoalPicker(ScheduleGoalPicker picker);
+ScheduleGoalPicker GetScheduleGoalPicker();
+
+// ---- Calendar types ("日历类型") ---------------------------------------------
+
+// Runs the calendar types dialog modally above parent, then reloads the
+// program's calendar types (the settings dialog's 设置日历类型 and the
+// editors' 类型).
+void EditCalendarTypes(QWidget* parent);
 
 // ---- Reminder pop-up -------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "shell/SettingsEvents.h"
 
+#include "schedule/Schedule.h"
 #include "shell/Tfrmmain.h"
 
 SettingsEvents::SettingsEvents() { resetHooks(); }
@@ -15,7 +16,7 @@ void SettingsEvents::resetHooks()
     registerHotKeys = [] {
         if (Tfrmmain* m = Tfrmmain::instance()) m->RegisterHotKeys();
     };
-    editCalendarTypes = nullptr;
+    editCalendarTypes = [](QWidget* parent) { EditCalendarTypes(parent); };
 }
 
 void SettingsEvents::runRegisterHotKeys()

@@ -19,7 +19,8 @@ public:
     // main window's RegisterHotKeys (when the main window exists).
     std::function<void()> registerHotKeys;
     // The calendar types dialog of the schedule module, run modally above
-    // parent. Unset: the dialog's 设置日历类型 is disabled.
+    // parent (by default the schedule folder's). Unset: the dialog's
+    // 设置日历类型 is disabled.
     std::function<void(QWidget* parent)> editCalendarTypes;
 
     // Runs registerHotKeys / resets the hooks to their defaults.

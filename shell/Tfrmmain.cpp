@@ -176,6 +176,8 @@ void Tfrmmain::FormCreate()
     });
     Tfrmsetdate::beforePowerAction = [this] { return FormCloseQuery(); };
     GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
+    GlobalSearch::setOpener(SearchTarget::ScheduleOccurrence, [](qint64 id) { OpenScheduleItem(-1, id); });
+    GlobalSearch::setOpener(SearchTarget::ScheduleItem, [](qint64 id) { OpenScheduleItem(id, -1); });
     GlobalSearch::setOpener(SearchTarget::Contact, [](qint64 id) { Contacts::OpenContactEditor(id); });
     if (TForm1* f = TForm1::instance()) {
         connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);
@@ -226,6 +228,9 @@ void Tfrmmain::buildMenus()
     operationMenu_->addAction(QStringLiteral("新建任务"), this, [] {
         if (Account().AccountOpen) Tasks::NewTask();
     })->setShortcut(QKeySequence(QStringLiteral("F11")));
+    operationMenu_->addAction(QStringLiteral("新建日程"), this, [] {
+        if (Account().AccountOpen) NewScheduleItem();
+    })->setShortcut(QKeySequence(QStringLiteral("F12")));
     newContact_ = operationMenu_->addAction(QStringLiteral("新建人脉"), this, [] {
         if (Account().AccountOpen) Contacts::OpenContactEditor(0);
     });
@@ -317,6 +322,11 @@ void Tfrmmain::buildMenus()
         if (Account().AccountOpen) Tasks::NewTask();
     });
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewTask);
+    QAction* trayNewSchedule = new QAction(QStringLiteral("新建日程"), this);
+    connect(trayNewSchedule, &QAction::triggered, this, [] {
+        if (Account().AccountOpen) NewScheduleItem();
+    });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayNewSchedule);
     trayNewContact_ = new QAction(QStringLiteral("新建人脉"), this);
     connect(trayNewContact_, &QAction::triggered, this, [] {
         if (Account().AccountOpen) Contacts::OpenContactEditor(0);

@@ -98,7 +98,10 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     DateTimePicker1->setDisplayFormat(QStringLiteral("HH:mm"));
     remindSetButton = new QPushButton(QStringLiteral("提醒设置"), body);
     remindSetButton->setObjectName(QStringLiteral("remindSetButton"));
-    auto* timeRow = new QHBoxLayout;
+    reminderRow = new QWidget(body);
+    reminderRow->setObjectName(QStringLiteral("reminderRow"));
+    auto* timeRow = new QHBoxLayout(reminderRow);
+    timeRow->setContentsMargins(0, 0, 0, 0);
     timeRow->addWidget(new QLabel(QStringLiteral("提醒时间点"), body));
     timeRow->addWidget(DateTimePicker1);
     timeRow->addWidget(remindSetButton);
@@ -251,7 +254,7 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
 
     auto* bl = new QVBoxLayout(body);
     bl->setContentsMargins(0, 0, 0, 0);
-    bl->addLayout(timeRow);
+    bl->addWidget(reminderRow);
     bl->addWidget(kindBox, 1);
     bl->addWidget(rangeBox);
     auto* layout = new QVBoxLayout(this);
@@ -381,8 +384,15 @@ void RepeatRulePage::bringInStep()
 {
     if (!ready_) return;
     RepeatRule r = rule();
-    r.bringInStep(taskStart_);
+    if (rangeKeeper) rangeKeeper(r, taskStart_);
+    else r.bringInStep(taskStart_);
     setRule(r);
+}
+
+void RepeatRulePage::useScheduleLook()
+{
+    isrepeat->setText(QStringLiteral("重复"));
+    reminderRow->hide();
 }
 
 void RepeatRulePage::refreshEnabling()

@@ -13,6 +13,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -51,8 +52,17 @@ public:
     // Brings the count and end date in step with the rule now (when ready).
     void bringInStep();
 
+    // The rule that keeps the range in step (the schedule item's recurrence
+    // counts its dates its own way); unset: RepeatRule::bringInStep.
+    std::function<void(RepeatRule& rule, const QDate& itemStart)> rangeKeeper;
+    // The page as the schedule item editor shows it: the box reads 重复 and
+    // the reminder time row is hidden (a schedule item reminds through its
+    // first page).
+    void useScheduleLook();
+
     QCheckBox* isrepeat;           // 提醒
     QWidget* body;                 // everything below 提醒
+    QWidget* reminderRow;          // 提醒时间点 and 提醒设置
     QTimeEdit* DateTimePicker1;    // 提醒时间点
     QPushButton* remindSetButton;  // 提醒设置
     QRadioButton* dailyRadio;

@@ -17,6 +17,7 @@
 #include "tasks/Tasks.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -373,7 +374,14 @@ QWidget* TForm8::buildTaskPage()
     styletype = makeCombo(QStringLiteral("styletype"), false, page);
     g->addWidget(caption(QStringLiteral("重 要 性")), row, 0);
     g->addWidget(ComboBox2, row, 1, 1, 2);
-    g->addWidget(caption(QStringLiteral("类    型")), row, 3);
+    typesCaption = caption(QStringLiteral("类    型"));
+    typesLink = makeLink(QStringLiteral("类    型"), QStringLiteral("typesLink"), page);
+    connect(typesLink, &QLabel::linkActivated, this, &TForm8::editCalendarTypes);
+    auto* typeCaptions = new QHBoxLayout;
+    typeCaptions->setContentsMargins(0, 0, 0, 0);
+    typeCaptions->addWidget(typesCaption);
+    typeCaptions->addWidget(typesLink);
+    g->addLayout(typeCaptions, row, 3);
     g->addWidget(styletype, row, 4, 1, 2);
     ++row;
 
@@ -478,7 +486,11 @@ void TForm8::fillStyleTypes()
     QScopedValueRollback guard(updating_, true);
     const QVariant held = styletype->currentData();
     styletype->clear();
-    for (const TStyle& s : Account().CalendarStyles) {
+    // The types in the order the calendar types dialog shows them.
+    QVector<TStyle> styles = Account().CalendarStyles;
+    std::stable_sort(styles.begin(), styles.end(),
+                     [](const TStyle& a, const TStyle& b) { return a.indexnum < b.indexnum; });
+    for (const TStyle& s : styles) {
         QIcon icon = s.icon;
         if (icon.isNull()) {
             QPixmap pm(12, 12);
@@ -574,6 +586,9 @@ void TForm8::OpenTask(const QString& id)
         enablePickers();
         repeatPage->setTaskStartDate(startdate->date());
     }
+    const bool typesEditor = bool(Tasks::GetCalendarTypesEditor());
+    typesLink->setVisible(typesEditor);
+    typesCaption->setVisible(!typesEditor);
     const bool picker = bool(Tasks::GetReminderActionPicker());
     reminderLink->setVisible(picker);
     repeatPage->remindSetButton->setEnabled(picker);
@@ -1037,6 +1052,15 @@ void TForm8::pickLabels()
     QString text = placesnames->currentText();
     if (PickLabels(this, false, text)) placesnames->setEditText(text);
     fillLists();
+}
+
+void TForm8::editCalendarTypes()
+{
+    const Tasks::CalendarTypesEditor editor = Tasks::GetCalendarTypesEditor();
+    if (!editor) return;
+    editor(this);
+    // The same type stays chosen while it exists.
+    fillStyleTypes();
 }
 
 void TForm8::pickReminderAction(bool repeat)

@@ -102,6 +102,7 @@ public:
     void closeCommand();         // 关闭, Esc
     void changeCompletionTime(); // 修改
     void pickLabels();           // the link 标签
+    void editCalendarTypes();    // the link 类型
     void pickReminderAction(bool repeatPage);  // 设置, 提醒设置
     void removeDelegate();       // 删除 of the delegate list
     void openDelegate();         // 打开, double click
@@ -140,6 +141,8 @@ public:
     QComboBox* ComboBox5;        // 预计耗时
     QComboBox* ComboBox2;        // 重要性
     QComboBox* styletype;        // 类型
+    QLabel* typesLink;           // 类型 as a link (while the types dialog exists)
+    QLabel* typesCaption;        // 类型 as a caption (otherwise)
     QCheckBox* isalarm;          // 提醒
     QDateEdit* DateTimePicker3;
     QTimeEdit* DateTimePicker4;

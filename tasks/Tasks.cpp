@@ -4,6 +4,7 @@
 #include "core/TForm1.h"
 #include "core/AttachmentModel.h"
 #include "platform/RunSql.h"
+#include "tasks/LabelStore.h"
 #include "tasks/TForm8.h"
 #include "tasks/TaskStore.h"
 #include "tasks/TaskTreeModel.h"
@@ -38,6 +39,12 @@ ReminderActionPicker& reminderPicker()
 {
     static ReminderActionPicker p;
     return p;
+}
+
+CalendarTypesEditor& calendarTypesEditor()
+{
+    static CalendarTypesEditor e;
+    return e;
 }
 
 void applyPresets(TForm8* e, const TaskEditorPresets& p)
@@ -207,6 +214,14 @@ bool RunTaskEditor(QWidget* caller, qint64 id, const TaskEditorPresets& presets,
 
 void SetReminderActionPicker(ReminderActionPicker picker) { reminderPicker() = std::move(picker); }
 ReminderActionPicker GetReminderActionPicker() { return reminderPicker(); }
+
+void SetCalendarTypesEditor(CalendarTypesEditor editor) { calendarTypesEditor() = std::move(editor); }
+CalendarTypesEditor GetCalendarTypesEditor() { return calendarTypesEditor(); }
+
+bool SaveScheduleLabelLinks(Database& db, qint64 itemId, const QString& labels)
+{
+    return LabelStore(db, LabelStore::Family::Schedule).saveLinks(itemId, labels);
+}
 void ShowTaskSearch()
 {
     if (view()) view()->showReviewPage();

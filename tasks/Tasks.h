@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class Database;
 class ModuleView;
 class QAbstractItemView;
 class QPoint;
@@ -135,6 +136,21 @@ bool RunTaskEditor(QWidget* caller, qint64 id, const TaskEditorPresets& presets,
 using ReminderActionPicker = std::function<bool(QWidget* parent, QString& path)>;
 void SetReminderActionPicker(ReminderActionPicker picker);
 ReminderActionPicker GetReminderActionPicker();
+
+// The calendar types dialog of the 类型 link (run modally above parent; the
+// calendar types are reloaded afterwards). The link is offered only while
+// it is set.
+using CalendarTypesEditor = std::function<void(QWidget* parent)>;
+void SetCalendarTypesEditor(CalendarTypesEditor editor);
+CalendarTypesEditor GetCalendarTypesEditor();
+
+// The labels of schedule items share the label picker and the label store
+// of the tasks. Rewrites the label links of schedule item itemId
+// (rctasklinkplace) from its labels text, inside the caller's transaction:
+// names not yet labels become labels, "全部" is passed over, a name given
+// twice is linked once; a blank text only removes the links. False when a
+// statement failed.
+bool SaveScheduleLabelLinks(Database& db, qint64 itemId, const QString& labels);
 
 // ---- To-do and delegated lists, details panel (defined in TaskListPages.cpp)
 

@@ -29,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeySequenceEdit>
@@ -771,16 +772,37 @@ private Q_SLOTS:
         dlg.teDayEnd->setTime(QTime(19, 0));
         QCOMPARE(day.count(), 1);
         QCOMPARE(day.last().at(1).toTime(), QTime(19, 0));
-        QVERIFY(!dlg.btCalendarTypes->isEnabled()); // no calendar types dialog in this program yet
+        QVERIFY(dlg.btCalendarTypes->isEnabled()); // the schedule folder's calendar types dialog
     }
 
+    // 设置日历类型 runs the calendar types dialog modally above the settings
+    // and reloads the program's types when it closes.
     void calendarTypesRunTheScheduleDialog()
     {
-        int runs = 0;
-        SettingsEvents::instance()->editCalendarTypes = [&](QWidget*) { ++runs; };
+        TestAccount acc("types");
         Tfrmsysset dlg;
+        dlg.show();
+        QVERIFY(Db().exec("update daystyle set mycolor='clRed' where id=1"));
+        QCOMPARE(Account().CalendarStyles.first().color, QColor(Qt::white));
+        QString title;
+        int rows = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* types = qobject_cast<QDialog*>(w);
+                if (!types || types == &dlg || !types->isVisible()) continue;
+                title = types->windowTitle();
+                if (auto* list = types->findChild<QListView*>("Stylelist")) rows = list->model()->rowCount();
+                poll.stop();
+                types->reject();
+                return;
+            }
+        });
+        poll.start(20);
         click(dlg.btCalendarTypes);
-        QCOMPARE(runs, 1);
+        QCOMPARE(title, QStringLiteral("日历类型"));
+        QCOMPARE(rows, Db().scalar("select count(*) from daystyle").toInt());
+        QCOMPARE(Account().CalendarStyles.first().color, QColor(Qt::red));
     }
 
     void fontsAndSound()

@@ -1,0 +1,157 @@
+#include "schedule/Tfrmrltype.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "core/TCustomerData.h"
+#include "platform/MsgBox.h"
+#include "schedule/CalendarTypeDelegate.h"
+#include "schedule/CalendarTypeModel.h"
+#include "schedule/CalendarTypeStore.h"
+#include "schedule/Tfrmsetsytle.h"
+
+#include <QHBoxLayout>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Tfrmrltype::Tfrmrltype(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmrltype"));
+    setWindowTitle(QStringLiteral("日历类型"));
+    if (parent) setWindowModality(Qt::WindowModal);
+
+    model = new CalendarTypeModel(this);
+    Stylelist = new QListView(this);
+    Stylelist->setObjectName(QStringLiteral("Stylelist"));
+    Stylelist->setModel(model);
+    Stylelist->setItemDelegate(new CalendarTypeDelegate(CalendarTypeDelegate::dialogRows(), Stylelist));
+    Stylelist->setUniformItemSizes(true);
+    Stylelist->setSelectionMode(QAbstractItemView::SingleSelection);
+    Stylelist->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Stylelist->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Stylelist, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid()) editType();
+    });
+
+    auto button = [this](const QString& text, const QString& name) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    newButton = button(QStringLiteral("新建"), QStringLiteral("newButton"));
+    editButton = button(QStringLiteral("修改"), QStringLiteral("editButton"));
+    deleteButton = button(QStringLiteral("删除"), QStringLiteral("deleteButton"));
+    upButton = button(QStringLiteral("上移"), QStringLiteral("upButton"));
+    downButton = button(QStringLiteral("下移"), QStringLiteral("downButton"));
+    quitButton = button(QStringLiteral("退出"), QStringLiteral("quitButton"));
+    connect(newButton, &QPushButton::clicked, this, &Tfrmrltype::newType);
+    connect(editButton, &QPushButton::clicked, this, &Tfrmrltype::editType);
+    connect(deleteButton, &QPushButton::clicked, this, &Tfrmrltype::deleteType);
+    connect(upButton, &QPushButton::clicked, this, &Tfrmrltype::moveUp);
+    connect(downButton, &QPushButton::clicked, this, &Tfrmrltype::moveDown);
+    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    popupMenu = new QMenu(this);
+    popupMenu->addAction(QStringLiteral("新建"), this, &Tfrmrltype::newType);
+    popupMenu->addAction(QStringLiteral("修改"), this, &Tfrmrltype::editType);
+    popupMenu->addAction(QStringLiteral("删除..."), this, &Tfrmrltype::deleteType);
+    connect(Stylelist, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popupMenu->popup(Stylelist->viewport()->mapToGlobal(pos)); });
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {newButton, editButton, deleteButton, upButton, downButton}) buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(quitButton);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(Stylelist, 1);
+    layout->addLayout(buttons);
+    resize(340, 300);
+}
+
+void Tfrmrltype::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ReloadCalendarTypes();
+}
+
+int Tfrmrltype::selectedId() const
+{
+    const QModelIndex i = Stylelist->currentIndex();
+    if (!i.isValid() || !Stylelist->selectionModel()->isSelected(i)) return 0;
+    return i.data(CalendarTypeModel::IdRole).toInt();
+}
+
+void Tfrmrltype::selectRow(int row)
+{
+    if (row < 0 || row >= model->rowCount()) return;
+    Stylelist->setCurrentIndex(model->index(row));
+}
+
+void Tfrmrltype::ReloadCalendarTypes()
+{
+    const int held = selectedId();
+    if (!Db().isOpen()) {
+        model->setTypes({});
+        return;
+    }
+    model->setTypes(CalendarTypeStore(Db()).load(true));
+    if (held > 0) selectRow(model->rowOf(held));
+}
+
+void Tfrmrltype::runStyleEditor(int id)
+{
+    Tfrmsetsytle editor(this);
+    if (id > 0) editor.setStyleId(QString::number(id));
+    else editor.setNewType();
+    int saved = 0;
+    connect(&editor, &Tfrmsetsytle::saveAttempted, this, [&saved, this] {
+        ++saved;
+        ReloadCalendarTypes();
+    });
+    const int before = model->rowCount();
+    editor.exec();
+    // A new type is selected once it is listed.
+    if (id == 0 && saved && model->rowCount() > before) selectRow(model->rowCount() - 1);
+}
+
+void Tfrmrltype::newType() { runStyleEditor(0); }
+
+void Tfrmrltype::editType()
+{
+    const int id = selectedId();
+    if (id > 0) runStyleEditor(id);
+}
+
+void Tfrmrltype::deleteType()
+{
+    const int id = selectedId();
+    if (id <= 0) return;
+    const int row = model->rowOf(id);
+    if (row >= 0 && model->type(row).builtIn) {
+        MsgBox::info(this, QStringLiteral("系统默认不能删除！"));
+        return;
+    }
+    if (!MsgBox::ask(this, QStringLiteral("确认删除此日历类型吗？"))) return;
+    if (!CalendarTypeStore(Db()).remove(id)) return;
+    AccountService::LoadCalendarStyles();
+    model->removeRowOf(id);
+}
+
+void Tfrmrltype::move(int by)
+{
+    const int id = selectedId();
+    if (id <= 0) return;
+    const int p = model->rowOf(id);
+    const int q = p + by;
+    if (p < 0 || q < 0 || q >= model->rowCount()) return;
+    const int otherId = model->type(q).id;
+    // Places count from 1: the moved type takes q + 1, the other p + 1.
+    if (!CalendarTypeStore(Db()).setPlaces(id, q + 1, otherId, p + 1)) return;
+    model->swapRows(p, q);
+    selectRow(q);
+}
+
+void Tfrmrltype::moveUp() { move(-1); }
+void Tfrmrltype::moveDown() { move(1); }

@@ -1,0 +1,236 @@
+#include "schedule/Tfrmsetsytle.h"
+
+#include "core/FileRoutines.h"
+#include "core/TCustomerData.h"
+#include "platform/MsgBox.h"
+#include "schedule/CalendarTypeStore.h"
+
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Copies source over target (the same file is left as it is).
+bool copyStylePicture(const QString& source, const QString& target)
+{
+    const QFileInfo s(source), t(target);
+    if (t.exists() && s.canonicalFilePath() == t.canonicalFilePath()) return true;
+    if (!ForceFolderOf(target)) return false;
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(source, part)) return false;
+    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::remove(target);
+    if (!QFile::rename(part, target)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+bool readStylePicture(const QString& path, QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    bytes = f.readAll();
+    return f.error() == QFile::NoError;
+}
+
+} // namespace
+
+std::function<bool(QWidget*, QColor&)>& Tfrmsetsytle::colorChooser()
+{
+    static std::function<bool(QWidget*, QColor&)> f;
+    return f;
+}
+
+std::function<QString(QWidget*, const QString&)>& Tfrmsetsytle::pictureChooser()
+{
+    static std::function<QString(QWidget*, const QString&)> f;
+    return f;
+}
+
+Tfrmsetsytle::Tfrmsetsytle(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmsetsytle"));
+    setWindowTitle(QStringLiteral("定义日历样式"));
+    if (parent) setWindowModality(Qt::WindowModal);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setReadOnly(true);
+    Edit2->setCursor(Qt::PointingHandCursor);
+    Edit2->installEventFilter(this);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(32, 32);
+    Image1->setFrameShape(QFrame::StyledPanel);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setToolTip(QStringLiteral("最佳图片大小"));
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->installEventFilter(this);
+    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(BitBtn1, &QPushButton::clicked, this, &Tfrmsetsytle::save);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("名称："), Edit1);
+    form->addRow(QStringLiteral("颜色："), Edit2);
+    form->addRow(QStringLiteral("图标："), Image1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setColor(Qt::white);
+    setFixedSize(sizeHint().expandedTo(QSize(280, 150)));
+}
+
+QColor Tfrmsetsytle::color() const { return color_; }
+
+void Tfrmsetsytle::setColor(const QColor& color)
+{
+    color_ = color.isValid() ? color : QColor(Qt::white);
+    Edit2->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(color_.name()));
+}
+
+void Tfrmsetsytle::setNewType()
+{
+    styleId_.clear();
+    Edit1->setText(QStringLiteral("新日历"));
+    iconPath_.clear();
+    Image1->clear();
+}
+
+void Tfrmsetsytle::showPicture(const QString& path)
+{
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        Image1->clear();
+        return;
+    }
+    Image1->setPixmap(QPixmap::fromImage(image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void Tfrmsetsytle::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    iconChanged_ = false;
+    bool ok = false;
+    const int id = styleId_.trimmed().toInt(&ok);
+    if (!ok || id <= 0) return;
+    if (const std::optional<CalendarType> t = CalendarTypeStore(Db()).find(id)) {
+        Edit1->setText(t->name);
+        setColor(t->color);
+        iconPath_ = CalendarTypeStore::ownIconPath(t->iconFile);
+        if (!iconPath_.isEmpty() && QFileInfo(iconPath_).isFile()) showPicture(iconPath_);
+        else Image1->clear();
+    }
+}
+
+bool Tfrmsetsytle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == Edit2) pickColor();
+        else if (watched == Image1) pickPicture();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tfrmsetsytle::pickColor()
+{
+    QColor c = color_;
+    if (colorChooser()) {
+        if (!colorChooser()(this, c)) return;
+    } else {
+        c = QColorDialog::getColor(color_, this, QStringLiteral("颜色"));
+        if (!c.isValid()) return;
+    }
+    setColor(c);
+}
+
+void Tfrmsetsytle::pickPicture()
+{
+    const QString folder = CalendarTypeStore::styleFolder();
+    QString path;
+    if (pictureChooser()) {
+        path = pictureChooser()(this, folder);
+    } else {
+        path = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), folder,
+                                            QStringLiteral("图片 (*.ico *.png *.bmp *.jpg *.jpeg *.gif)"));
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+    iconPath_ = path;
+    showPicture(path);
+    iconChanged_ = true;
+}
+
+void Tfrmsetsytle::save()
+{
+    const QString name = Edit1->text().trimmed();
+    if (name.isEmpty()) {
+        MsgBox::warn(this, QStringLiteral("请输入日历名称！"));
+        Edit1->setFocus();
+        return;
+    }
+    bool ok = false;
+    const int id = styleId_.trimmed().toInt(&ok);
+    const int editedId = ok && id > 0 ? id : 0;
+    CalendarTypeStore store(Db());
+    if (store.checkName(name, editedId) == CalendarTypeStore::NameCheck::Taken) {
+        const QString text = editedId == 0
+                                 ? QStringLiteral("新建日历名称 “") + name + QStringLiteral("” 已经存在,请重新输入！")
+                                 : QStringLiteral("新建日历名称“") + name + QStringLiteral("已经存在,请重新输入！");
+        MsgBox::warn(this, text);
+        Edit1->setFocus();
+        return;
+    }
+
+    bool saved = false;
+    CalendarTypeStore::Style style;
+    style.id = editedId;
+    style.name = name;
+    style.color = color_;
+    QString icon = iconPath_;
+    bool pictureOk = true;
+    if (iconChanged_) {
+        const QString fileName = store.iconNameFor(name, QFileInfo(iconPath_).suffix(), editedId);
+        const QString target = CalendarTypeStore::styleFolder() + fileName;
+        pictureOk = copyStylePicture(iconPath_, target);
+        icon = target;
+    }
+    if (pictureOk) {
+        if (icon.isEmpty() || !QFileInfo(icon).isFile()) {
+            icon = CalendarTypeStore::styleFolder() + CalendarTypeStore::defaultIconName();
+            if (!QFileInfo(icon).isFile())
+                SaveResourceToFile(QStringLiteral(":/style/") + CalendarTypeStore::defaultIconName(), icon);
+        }
+        style.iconFile = QFileInfo(icon).fileName();
+        if (readStylePicture(icon, style.iconBytes)) saved = store.save(style) > 0;
+    }
+    Q_EMIT saveAttempted();
+    if (!saved) {
+        MsgBox::warn(this, QStringLiteral("保存失败！"));
+        return;
+    }
+    accept();
+}

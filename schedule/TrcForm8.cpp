@@ -1,0 +1,1245 @@
+#include "schedule/TrcForm8.h"
+
+#include "core/AttachmentList.h"
+#include "core/AttachmentModel.h"
+#include "core/ChangeNotices.h"
+#include "core/InternalLink.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+#include "schedule/CalendarTypeDelegate.h"
+#include "schedule/CalendarTypeModel.h"
+#include "schedule/Schedule.h"
+#include "schedule/ScheduleRecurrence.h"
+#include "tasks/RepeatRulePage.h"
+#include "tasks/Tasks.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+QPointer<TrcForm8>& sharedScheduleEditorRef()
+{
+    static QPointer<TrcForm8> editor;
+    return editor;
+}
+
+const QStringList& scheduleImportanceNames()
+{
+    static const QStringList names{QStringLiteral("重要且紧急"), QStringLiteral("重要不紧急"),
+                                   QStringLiteral("紧急不重要"), QStringLiteral("不紧急不重要")};
+    return names;
+}
+
+// The marks of the four importance levels.
+QIcon scheduleImportanceIcon(int level)
+{
+    static const QColor colours[] = {QColor(0xD9, 0x30, 0x25), QColor(0xE8, 0x8A, 0x10), QColor(0x2E, 0x6F, 0xD0),
+                                     QColor(0x80, 0x80, 0x80)};
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colours[std::clamp(level, 0, 3)]);
+    p.drawEllipse(QRectF(2, 2, 12, 12));
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(2, 2, 12, 12), Qt::AlignCenter, QString::number(level + 1));
+    return QIcon(pm);
+}
+
+// The contact images: 0 男, 1 女, 2 anything else.
+QIcon scheduleContactIcon(int image)
+{
+    static const QColor colours[] = {QColor(0x2E, 0x6F, 0xD0), QColor(0xD0, 0x4E, 0x8A), QColor(0x80, 0x80, 0x80)};
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colours[std::clamp(image, 0, 2)]);
+    p.drawEllipse(QRectF(10, 3, 12, 12));
+    p.drawRoundedRect(QRectF(5, 17, 22, 13), 6, 6);
+    return QIcon(pm);
+}
+
+// A caption that acts as a link while linked is true.
+void scheduleSetLink(QLabel* label, const QString& text, bool linked)
+{
+    label->setText(linked ? QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()) : text);
+}
+
+QLabel* scheduleLink(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::RichText);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    scheduleSetLink(l, text, true);
+    return l;
+}
+
+QComboBox* scheduleCombo(const QString& name, bool editable, QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(editable);
+    if (editable) c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+TRichEditUrl* scheduleMemo(const QString& name, QWidget* parent)
+{
+    auto* m = new TRichEditUrl(parent);
+    m->setObjectName(name);
+    m->setAcceptRichText(false);
+    return m;
+}
+
+void scheduleEditText(QComboBox* box, const QString& text)
+{
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+}
+
+// Refills an editable list with values, keeping its text.
+void scheduleRefill(QComboBox* box, const QStringList& values)
+{
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(values);
+    scheduleEditText(box, text);
+}
+
+QTime scheduleMinuteOf(const QTime& t) { return QTime(t.hour(), t.minute()); }
+
+// An id argument: a whole number, -1 when it is none.
+qint64 scheduleIdArg(const QString& text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? v : -1;
+}
+
+} // namespace
+
+QString TrcForm8::defaultSound() { return AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav"); }
+
+TrcForm8* TrcForm8::sharedEditor(bool create)
+{
+    if (!sharedScheduleEditorRef() && create) {
+        sharedScheduleEditorRef() = new TrcForm8();
+        sharedScheduleEditorRef()->setAttribute(Qt::WA_DeleteOnClose, true);
+    }
+    return sharedScheduleEditorRef();
+}
+
+TrcForm8::TrcForm8(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("TrcForm8"));
+    setWindowTitle(QStringLiteral("日程"));
+    const QString icon = AppDir() + QStringLiteral("res/image/日程.ico");
+    if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+    buildUi();
+    resize(760, 600);
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+
+    reminderAction_ = defaultSound();
+    {
+        QScopedValueRollback guard(updating_, true);
+        fillTypes();
+        fillChoices();
+        resetControls();
+    }
+    connectChanges();
+    TabSheet2->setReady(true);
+    updateHookedCommands();
+    actComplete->setEnabled(false);
+    actDelete->setEnabled(false);
+    EditorRegistry::add(this);
+
+    ChangeNotices* hub = ChangeNotices::instance();
+    connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
+        if (kind == RecordKind::CalendarType) {
+            fillTypes();
+            return;
+        }
+        // The item shown changed elsewhere: shown anew while nothing here
+        // is unsaved (what the user typed is never replaced).
+        if (saving_ || modified_ || change != ChangeKind::Updated || !isVisible()) return;
+        const bool series = kind == RecordKind::ScheduleItem && !curid_.isEmpty() && id == curid_.toLongLong();
+        const bool alone = kind == RecordKind::ScheduleOccurrence && singleOccurrence_ && id == occurrenceId_;
+        if (!series && !alone) return;
+        const bool hidden = !PageControl3->isTabVisible(1);
+        OpenScheduleItem(series ? curid_ : QStringLiteral("-1"), QString::number(occurrenceId_));
+        if (hidden) hideRecurrencePage();
+        modified_ = false;
+    });
+    // The account goes: what the user typed is saved into it first (a
+    // blank subject is dropped), and the window closes.
+    connect(hub, &ChangeNotices::accountClosing, this, [this] {
+        if (modified_ && !Edit1->text().trimmed().isEmpty() && Db().isOpen()) SaveScheduleItem();
+        if (isVisible()) closeWithResult(Cancel, true);
+    });
+    ready_ = true;
+}
+
+TrcForm8::~TrcForm8()
+{
+    EditorRegistry::remove(this);
+    if (loop_) loop_->exit(result_);
+}
+
+// ---------------------------------------------------------------- building
+
+void TrcForm8::buildUi()
+{
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(4, 4, 4, 4);
+
+    toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto action = [this](const QString& text, const QString& name, const QKeySequence& key) {
+        auto* a = toolbar->addAction(text);
+        a->setObjectName(name);
+        if (!key.isEmpty()) a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        return a;
+    };
+    // The shortcuts every record editor shares.
+    actSave = action(QStringLiteral("保存"), QStringLiteral("actSave"), QKeySequence(Qt::ALT | Qt::Key_S));
+    actSaveClose = action(QStringLiteral("保存并关闭"), QStringLiteral("actSaveClose"), QKeySequence(Qt::ALT | Qt::Key_Q));
+    actSaveNew = action(QStringLiteral("保存并新增"), QStringLiteral("actSaveNew"), QKeySequence(Qt::ALT | Qt::Key_N));
+    toolbar->addSeparator();
+    actComplete = action(QStringLiteral("标记完成"), QStringLiteral("actComplete"), {});
+    actDelete = action(QStringLiteral("删除"), QStringLiteral("actDelete"), {});
+    toolbar->addSeparator();
+    actClose = action(QStringLiteral("关闭"), QStringLiteral("actClose"), QKeySequence(Qt::Key_Escape));
+    connect(actSave, &QAction::triggered, this, &TrcForm8::saveCommand);
+    connect(actSaveClose, &QAction::triggered, this, &TrcForm8::saveAndClose);
+    connect(actSaveNew, &QAction::triggered, this, &TrcForm8::saveAndNew);
+    connect(actComplete, &QAction::triggered, this, &TrcForm8::markComplete);
+    connect(actDelete, &QAction::triggered, this, &TrcForm8::deleteItem);
+    connect(actClose, &QAction::triggered, this, &TrcForm8::closeCommand);
+    top->addWidget(toolbar);
+
+    PageControl3 = new QTabWidget(this);
+    PageControl3->setObjectName(QStringLiteral("PageControl3"));
+    TabSheet1 = buildItemPage();
+    PageControl3->addTab(TabSheet1, QStringLiteral("日程"));
+    TabSheet2 = new RepeatRulePage(PageControl3);
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    TabSheet2->useScheduleLook();
+    TabSheet2->rangeKeeper = [](RepeatRule& rule, const QDate& itemStart) {
+        ScheduleRecurrence::SyncRecurrenceRange(rule, itemStart);
+    };
+    isxhalarm = TabSheet2->isrepeat;
+    isxhalarm->setObjectName(QStringLiteral("isxhalarm"));
+    PageControl3->addTab(TabSheet2, QStringLiteral("重复周期"));
+    top->addWidget(PageControl3, 1);
+}
+
+QWidget* TrcForm8::buildItemPage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("TabSheet1"));
+    auto* g = new QGridLayout(page);
+    int row = 0;
+    auto caption = [page](const QString& text) { return new QLabel(text, page); };
+
+    Edit1 = new QLineEdit(page);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    g->addWidget(caption(QStringLiteral("主    题")), row, 0);
+    g->addWidget(Edit1, row, 1, 1, 5);
+    ++row;
+
+    goalLink = scheduleLink(QStringLiteral("归属目标"), QStringLiteral("goalLink"), page);
+    connect(goalLink, &QLabel::linkActivated, this, &TrcForm8::pickGoal);
+    Edit4 = new QLineEdit(page);
+    Edit4->setObjectName(QStringLiteral("Edit4"));
+    Edit4->setReadOnly(true);
+    g->addWidget(goalLink, row, 0);
+    g->addWidget(Edit4, row, 1, 1, 5);
+    ++row;
+
+    auto dateEdit = [page](const QString& name) {
+        auto* d = new QDateEdit(page);
+        d->setObjectName(name);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd dddd"));
+        d->setCalendarPopup(true);
+        d->setMinimumWidth(190);
+        return d;
+    };
+    auto timeEdit = [page](const QString& name) {
+        auto* t = new QTimeEdit(page);
+        t->setObjectName(name);
+        t->setDisplayFormat(QStringLiteral("HH:mm"));
+        return t;
+    };
+    startdate = dateEdit(QStringLiteral("startdate"));
+    starttime = timeEdit(QStringLiteral("starttime"));
+    startNowButton = new QPushButton(QStringLiteral("当前时间"), page);
+    startNowButton->setObjectName(QStringLiteral("startNowButton"));
+    CheckBox1 = new QCheckBox(QStringLiteral("全天事件"), page);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    auto* startRow = new QHBoxLayout;
+    startRow->addWidget(startdate);
+    startRow->addWidget(starttime);
+    startRow->addWidget(startNowButton);
+    startRow->addSpacing(12);
+    startRow->addWidget(CheckBox1);
+    startRow->addStretch(1);
+    g->addWidget(caption(QStringLiteral("开始时间")), row, 0);
+    g->addLayout(startRow, row, 1, 1, 5);
+    ++row;
+
+    enddate = dateEdit(QStringLiteral("enddate"));
+    endtime = timeEdit(QStringLiteral("endtime"));
+    endNowButton = new QPushButton(QStringLiteral("当前时间"), page);
+    endNowButton->setObjectName(QStringLiteral("endNowButton"));
+    auto* endRow = new QHBoxLayout;
+    endRow->addWidget(enddate);
+    endRow->addWidget(endtime);
+    endRow->addWidget(endNowButton);
+    endRow->addStretch(1);
+    g->addWidget(caption(QStringLiteral("结束时间")), row, 0);
+    g->addLayout(endRow, row, 1, 1, 5);
+    ++row;
+
+    labelsLink = scheduleLink(QStringLiteral("标    签"), QStringLiteral("labelsLink"), page);
+    connect(labelsLink, &QLabel::linkActivated, this, &TrcForm8::pickLabels);
+    placesnames = scheduleCombo(QStringLiteral("placesnames"), true, page);
+    g->addWidget(labelsLink, row, 0);
+    g->addWidget(placesnames, row, 1, 1, 5);
+    ++row;
+
+    ComboBox1 = scheduleCombo(QStringLiteral("ComboBox1"), true, page);
+    ComboBox2 = scheduleCombo(QStringLiteral("ComboBox2"), false, page);
+    ComboBox2->addItem(QString());
+    for (int i = 0; i < scheduleImportanceNames().size(); ++i)
+        ComboBox2->addItem(scheduleImportanceIcon(i), scheduleImportanceNames()[i]);
+    typesLink = scheduleLink(QStringLiteral("类    型"), QStringLiteral("typesLink"), page);
+    connect(typesLink, &QLabel::linkActivated, this, &TrcForm8::editCalendarTypes);
+    typeModel = new CalendarTypeModel(this);
+    styletype = scheduleCombo(QStringLiteral("styletype"), false, page);
+    styletype->setModel(typeModel);
+    styletype->setItemDelegate(new CalendarTypeDelegate(CalendarTypeDelegate::boxRows(), styletype));
+    styletype->setIconSize(QSize(16, 16));
+    g->addWidget(caption(QStringLiteral("环    境")), row, 0);
+    g->addWidget(ComboBox1, row, 1);
+    g->addWidget(caption(QStringLiteral("重 要 性")), row, 2);
+    g->addWidget(ComboBox2, row, 3);
+    g->addWidget(typesLink, row, 4);
+    g->addWidget(styletype, row, 5);
+    ++row;
+
+    isalarm = new QCheckBox(QStringLiteral("提 醒"), page);
+    isalarm->setObjectName(QStringLiteral("isalarm"));
+    RadioButton1 = new QRadioButton(QStringLiteral("开始前"), page);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    Edit3 = new QSpinBox(page);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setRange(0, 32767);
+    ComboBox4 = scheduleCombo(QStringLiteral("ComboBox4"), false, page);
+    ComboBox4->addItems({QStringLiteral("分钟"), QStringLiteral("小时"), QStringLiteral("天")});
+    RadioButton2 = new QRadioButton(QStringLiteral("时间点"), page);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    auto* whenGroup = new QButtonGroup(this);
+    whenGroup->addButton(RadioButton1);
+    whenGroup->addButton(RadioButton2);
+    DateTimePicker3 = new QDateEdit(page);
+    DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
+    DateTimePicker3->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker3->setCalendarPopup(true);
+    DateTimePicker4 = timeEdit(QStringLiteral("DateTimePicker4"));
+    reminderLink = scheduleLink(QStringLiteral("设置"), QStringLiteral("reminderLink"), page);
+    connect(reminderLink, &QLabel::linkActivated, this, &TrcForm8::pickReminderAction);
+    auto* alarm = new QHBoxLayout;
+    alarm->addWidget(RadioButton1);
+    alarm->addWidget(Edit3);
+    alarm->addWidget(ComboBox4);
+    alarm->addSpacing(12);
+    alarm->addWidget(RadioButton2);
+    alarm->addWidget(DateTimePicker3);
+    alarm->addWidget(DateTimePicker4);
+    alarm->addSpacing(12);
+    alarm->addWidget(reminderLink);
+    alarm->addStretch(1);
+    g->addWidget(isalarm, row, 0);
+    g->addLayout(alarm, row, 1, 1, 5);
+    ++row;
+
+    taskremark = scheduleMemo(QStringLiteral("taskremark"), page);
+    taskremark->setMinimumHeight(70);
+    g->addWidget(caption(QStringLiteral("行动备注")), row, 0, Qt::AlignTop);
+    g->addWidget(taskremark, row, 1, 1, 5);
+    g->setRowStretch(row, 2);
+    ++row;
+
+    fileListView = new AttachmentList(page);
+    fileListView->setObjectName(QStringLiteral("fileListView"));
+    fileListView->setMinimumHeight(60);
+    fileListView->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fileListView->view()->installEventFilter(this);
+    addFileButton = new QPushButton(QStringLiteral("添加"), page);
+    addFileButton->setObjectName(QStringLiteral("addFileButton"));
+    deleteFileButton = new QPushButton(QStringLiteral("删除"), page);
+    deleteFileButton->setObjectName(QStringLiteral("deleteFileButton"));
+    connect(addFileButton, &QPushButton::clicked, fileListView, &AttachmentList::addAttachments);
+    connect(deleteFileButton, &QPushButton::clicked, fileListView, &AttachmentList::deleteSelectedAttachment);
+    auto* fileButtons = new QVBoxLayout;
+    fileButtons->addWidget(caption(QStringLiteral("附    件")));
+    fileButtons->addWidget(addFileButton);
+    fileButtons->addWidget(deleteFileButton);
+    fileButtons->addStretch(1);
+    g->addLayout(fileButtons, row, 0);
+    g->addWidget(fileListView, row, 1, 1, 5);
+    g->setRowStretch(row, 1);
+    ++row;
+
+    contactModel = new QStandardItemModel(this);
+    ListView1 = new QListView(page);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(contactModel);
+    ListView1->setViewMode(QListView::IconMode);
+    ListView1->setIconSize(QSize(32, 32));
+    ListView1->setMovement(QListView::Static);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setMaximumHeight(70);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    addContactButton = new QPushButton(QStringLiteral("添加"), page);
+    addContactButton->setObjectName(QStringLiteral("addContactButton"));
+    deleteContactButton = new QPushButton(QStringLiteral("删除"), page);
+    deleteContactButton->setObjectName(QStringLiteral("deleteContactButton"));
+    openContactButton = new QPushButton(QStringLiteral("打开"), page);
+    openContactButton->setObjectName(QStringLiteral("openContactButton"));
+    connect(addContactButton, &QPushButton::clicked, this, &TrcForm8::addContacts);
+    connect(deleteContactButton, &QPushButton::clicked, this, &TrcForm8::removeContacts);
+    connect(openContactButton, &QPushButton::clicked, this, &TrcForm8::openContact);
+    connect(ListView1, &QListView::doubleClicked, this, [this] {
+        if (openContactButton->isVisibleTo(this)) openContact();
+    });
+    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu menu(this);
+        if (addContactButton->isVisibleTo(this)) menu.addAction(QStringLiteral("添加"), this, &TrcForm8::addContacts);
+        QAction* remove = menu.addAction(QStringLiteral("删除"), this, &TrcForm8::removeContacts);
+        remove->setEnabled(ListView1->selectionModel()->hasSelection());
+        if (openContactButton->isVisibleTo(this)) {
+            QAction* open = menu.addAction(QStringLiteral("打开"), this, &TrcForm8::openContact);
+            open->setEnabled(ListView1->selectionModel()->hasSelection());
+        }
+        menu.exec(ListView1->viewport()->mapToGlobal(pos));
+    });
+    auto* contactButtons = new QVBoxLayout;
+    contactButtons->addWidget(caption(QStringLiteral("关 联 人")));
+    contactButtons->addWidget(addContactButton);
+    contactButtons->addWidget(deleteContactButton);
+    contactButtons->addWidget(openContactButton);
+    contactButtons->addStretch(1);
+    g->addLayout(contactButtons, row, 0);
+    g->addWidget(ListView1, row, 1, 1, 5);
+    ++row;
+
+    Memo5 = scheduleMemo(QStringLiteral("Memo5"), page);
+    Memo5->setMinimumHeight(50);
+    g->addWidget(caption(QStringLiteral("总    结")), row, 0, Qt::AlignTop);
+    g->addWidget(Memo5, row, 1, 1, 5);
+    g->setRowStretch(row, 1);
+
+    SpinEdit1 = new QSpinBox(page);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1->setRange(0, 100);
+    SpinEdit1->hide();
+
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    g->setColumnStretch(5, 1);
+
+    for (TRichEditUrl* m : {taskremark, Memo5})
+        m->onUrlClick = [](const QString& url) {
+            if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+        };
+    return page;
+}
+
+void TrcForm8::connectChanges()
+{
+    auto mark = [this] { setModifiedByUser(); };
+    connect(Edit1, &QLineEdit::textChanged, this, mark);
+    connect(Edit4, &QLineEdit::textChanged, this, mark);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, mark);
+    connect(styletype, &QComboBox::currentIndexChanged, this, mark);
+    for (QComboBox* c : {ComboBox1, placesnames}) connect(c, &QComboBox::currentTextChanged, this, mark);
+    connect(ComboBox4, &QComboBox::currentIndexChanged, this, mark);
+    for (TRichEditUrl* m : {taskremark, Memo5}) connect(m, &QTextEdit::textChanged, this, mark);
+    connect(CheckBox1, &QCheckBox::toggled, this, mark);
+    connect(isalarm, &QCheckBox::toggled, this, [this] {
+        enableReminder();
+        setModifiedByUser();
+    });
+    for (QRadioButton* b : {RadioButton1, RadioButton2}) connect(b, &QRadioButton::toggled, this, mark);
+    connect(Edit3, &QSpinBox::valueChanged, this, mark);
+    connect(startdate, &QDateEdit::dateChanged, this, &TrcForm8::startChanged);
+    connect(starttime, &QTimeEdit::timeChanged, this, &TrcForm8::startChanged);
+    connect(enddate, &QDateEdit::dateChanged, this, mark);
+    connect(endtime, &QTimeEdit::timeChanged, this, mark);
+    connect(DateTimePicker3, &QDateEdit::dateChanged, this, mark);
+    connect(DateTimePicker4, &QTimeEdit::timeChanged, this, mark);
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, mark);
+    connect(startNowButton, &QPushButton::clicked, this, [this] { setStart(Clock::now()); });
+    connect(endNowButton, &QPushButton::clicked, this, [this] { setEnd(Clock::now()); });
+    connect(fileListView, &AttachmentList::modified, this, mark);
+
+    // The recurrence page.
+    connect(TabSheet2, &RepeatRulePage::modified, this, mark);
+    // A changed range start moves the yearly 在 month with it.
+    connect(TabSheet2->activestdate, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        if (updating_ || !d.isValid()) return;
+        TabSheet2->yearMonth2->setCurrentIndex(d.month() - 1);
+    });
+    // The step boxes are written back within their ranges once edited.
+    connect(TabSheet2->dayEdit, &QLineEdit::editingFinished, this, [this] {
+        const QString t = ScheduleRecurrence::clampedDailyStep(TabSheet2->dayEdit->text());
+        if (t == TabSheet2->dayEdit->text()) return;
+        TabSheet2->dayEdit->setText(t);
+        TabSheet2->bringInStep();
+    });
+    connect(TabSheet2->weekEdit, &QLineEdit::editingFinished, this, [this] {
+        const QString t = ScheduleRecurrence::clampedWeeklyStep(TabSheet2->weekEdit->text());
+        if (t == TabSheet2->weekEdit->text()) return;
+        TabSheet2->weekEdit->setText(t);
+        TabSheet2->bringInStep();
+    });
+}
+
+void TrcForm8::updateHookedCommands()
+{
+    addContactButton->setVisible(Tasks::HasContactPicker());
+    const bool contacts = TForm1::instance() && TForm1::instance()->hasLinkOpener(QStringLiteral("contact"));
+    openContactButton->setVisible(contacts);
+    const bool goals = bool(GetScheduleGoalPicker()) && !goalFixed_;
+    scheduleSetLink(goalLink, QStringLiteral("归属目标"), goals);
+}
+
+void TrcForm8::fillTypes()
+{
+    QScopedValueRollback guard(updating_, true);
+    const QVariant held = styletype->currentData(CalendarTypeModel::IdRole);
+    typeModel->setTypes(Db().isOpen() ? CalendarTypeStore(Db()).load(false) : QList<CalendarType>());
+    styletype->setCurrentIndex(held.isValid() ? typeModel->rowOf(held.toInt()) : -1);
+}
+
+void TrcForm8::fillChoices()
+{
+    QScopedValueRollback guard(updating_, true);
+    if (!Db().isOpen()) return;
+    ScheduleItemStore store(Db());
+    scheduleRefill(placesnames, store.labelChoices());
+    scheduleRefill(ComboBox1, store.contextChoices());
+}
+
+// ---------------------------------------------------------------- loading
+
+void TrcForm8::resetControls()
+{
+    QScopedValueRollback guard(updating_, true);
+    const QDateTime now = Clock::now();
+    const QDateTime midnight(now.date(), QTime(0, 0));
+    Edit1->clear();
+    startdate->setDate(midnight.date());
+    starttime->setTime(midnight.time());
+    enddate->setDate(midnight.date());
+    endtime->setTime(midnight.time());
+    CheckBox1->setChecked(false);
+    scheduleEditText(placesnames, QString());
+    scheduleEditText(ComboBox1, QString());
+    ComboBox2->setCurrentIndex(0);
+    styletype->setCurrentIndex(-1);
+    isalarm->setChecked(false);
+    RadioButton1->setChecked(true);
+    Edit3->setValue(10);
+    ComboBox4->setCurrentIndex(0);
+    DateTimePicker3->setDate(now.date());
+    DateTimePicker4->setTime(scheduleMinuteOf(now.time()));
+    taskremark->clear();
+    Memo5->clear();
+    SpinEdit1->setValue(0);
+    fileListView->clear();
+    contactModel->clear();
+    reminderAction_ = defaultSound();
+    flagA_ = flagB_ = true;
+    TabSheet2->setReady(false);
+    TabSheet2->setTaskStartDate(midnight.date());
+    RepeatRule rule = ScheduleRecurrence::newItemRule(now);
+    ScheduleRecurrence::ResetRecurrenceDefaults(rule, midnight.date());
+    TabSheet2->setRule(rule);
+    PageControl3->setTabVisible(1, true);
+    PageControl3->setCurrentIndex(0);
+    enableReminder();
+}
+
+void TrcForm8::OpenScheduleItem(const QString& series, const QString& occurrence)
+{
+    ready_ = false;
+    {
+        QScopedValueRollback guard(updating_, true);
+        occurrenceId_ = scheduleIdArg(occurrence);
+        seriesId_ = scheduleIdArg(series);
+        singleOccurrence_ = false;
+        actDelete->setEnabled(true);
+        actComplete->setEnabled(true);
+        curid_.clear();
+        inboxItemKey_ = 0;
+        afterSave_ = nullptr;
+        skipCloseQuestion_ = false;
+        // A goal the goal editor fixed stays; any other goes with the item.
+        if (!goalFixed_) {
+            goalId_ = 0;
+            Edit4->clear();
+        }
+        fillTypes();
+        fillChoices();
+        resetControls();
+
+        if (!occurrence.isEmpty() && Db().isOpen()) {
+            ScheduleItemStore store(Db());
+            if (std::optional<ScheduleItemRecord> r = store.loadSeries(seriesId_)) {
+                loadRecord(*r, true);
+                curid_ = QString::number(r->id);
+                try {
+                    fileListView->load(int(r->id), OwnerSchedule);
+                } catch (...) {
+                }
+            } else {
+                qint64 group = 0;
+                if (std::optional<ScheduleItemRecord> o = store.loadOccurrence(occurrenceId_, &group)) {
+                    loadRecord(*o, false);
+                    singleOccurrence_ = true;
+                    if (group > 0) {
+                        try {
+                            fileListView->load(int(group), OwnerSchedule);
+                        } catch (...) {
+                        }
+                    }
+                }
+            }
+        }
+        TabSheet2->setTaskStartDate(startdate->date());
+        enableReminder();
+    }
+    TabSheet2->setReady(true);
+    updateHookedCommands();
+    PageControl3->setCurrentIndex(0);
+    ready_ = true;
+    modified_ = false;
+}
+
+void TrcForm8::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
+{
+    Edit1->setText(r.subject);
+    styletype->setCurrentIndex(r.styleType ? typeModel->rowOf(*r.styleType) : -1);
+    if (r.start.isValid()) {
+        startdate->setDate(r.start.date());
+        starttime->setTime(scheduleMinuteOf(r.start.time()));
+    }
+    if (r.end.isValid()) {
+        enddate->setDate(r.end.date());
+        endtime->setTime(scheduleMinuteOf(r.end.time()));
+    }
+    CheckBox1->setChecked(r.allDay);
+    SpinEdit1->setValue(std::clamp(r.progress, 0, 100));
+    ComboBox2->setCurrentIndex(r.importance >= -1 && r.importance <= 3 ? r.importance + 1 : 0);
+    if (!wholeItem && !r.importanceText.isEmpty()) {
+        const int i = ComboBox2->findText(r.importanceText);
+        if (i >= 0) ComboBox2->setCurrentIndex(i);
+    }
+    taskremark->setPlainText(r.notes);
+    isalarm->setChecked(r.alarmOn);
+    scheduleEditText(ComboBox1, r.context);
+    if (!goalFixed_) {
+        goalId_ = r.goalId;
+        Edit4->setText(r.goalPath);
+    }
+    if (r.alarmOn) {
+        (r.remindBefore ? RadioButton1 : RadioButton2)->setChecked(true);
+        if (r.remindBefore) {
+            Edit3->setValue(std::clamp(r.leadAmount, 0, 32767));
+            ComboBox4->setCurrentIndex(ScheduleItemStore::unitIndex(r.leadUnit));
+        } else if (r.alarmAt.isValid()) {
+            DateTimePicker3->setDate(r.alarmAt.date());
+            DateTimePicker4->setTime(scheduleMinuteOf(r.alarmAt.time()));
+        }
+    }
+    if (!r.reminderAction.trimmed().isEmpty()) reminderAction_ = r.reminderAction.trimmed();
+    scheduleEditText(placesnames, r.labels);
+    if (wholeItem) {
+        flagA_ = r.flagA;
+        flagB_ = r.flagB;
+        TabSheet2->setTaskStartDate(startdate->date());
+        TabSheet2->loadStored(r.stored.activelevel, r.stored.daystr, r.stored.activestdate, r.stored.activedate,
+                              r.stored.cfnum, r.stored.cffs);
+    }
+    Memo5->setPlainText(r.summary);
+    for (const ScheduleContact& c : r.contacts) addContactItem(c);
+}
+
+// ---------------------------------------------------------------- presets and results
+
+void TrcForm8::setSubject(const QString& subject) { Edit1->setText(subject); }
+void TrcForm8::setNotes(const QString& notes) { taskremark->setPlainText(notes); }
+void TrcForm8::setLabels(const QString& labels) { placesnames->setEditText(labels); }
+
+void TrcForm8::setTimes(const QDateTime& start, const QDateTime& end)
+{
+    if (start.isValid()) setStart(start);
+    if (end.isValid()) setEnd(end.isValid() && start.isValid() && end < start ? start : end);
+    if (start.isValid()) {
+        TabSheet2->activestdate->setDate(start.date());
+        DateTimePicker3->setDate(start.date());
+    }
+}
+
+void TrcForm8::setGoal(qint64 goalId, const QString& path, bool fixed)
+{
+    goalId_ = goalId;
+    goalFixed_ = fixed;
+    Edit4->setText(path);
+    updateHookedCommands();
+}
+
+void TrcForm8::setInboxItem(qint64 key) { inboxItemKey_ = key; }
+void TrcForm8::setAfterSave(std::function<void(qint64)> handler) { afterSave_ = std::move(handler); }
+
+void TrcForm8::addAttachments(const QList<TDoc>& docs)
+{
+    for (TDoc d : docs) {
+        d.DocId = -1;
+        fileListView->model()->append(d);
+    }
+    if (!docs.isEmpty()) setModifiedByUser();
+}
+
+void TrcForm8::hideRecurrencePage()
+{
+    isxhalarm->setChecked(false);
+    PageControl3->setTabVisible(1, false);
+}
+
+void TrcForm8::ResetRecurrenceDefaults()
+{
+    RepeatRule rule = TabSheet2->rule();
+    ScheduleRecurrence::ResetRecurrenceDefaults(rule, startdate->date());
+    TabSheet2->setRule(rule);
+    TabSheet2->setTaskStartDate(startdate->date());
+    TabSheet2->bringInStep();
+}
+
+QString TrcForm8::subject() const { return Edit1->text().trimmed(); }
+QString TrcForm8::labels() const { return placesnames->currentText(); }
+QDateTime TrcForm8::endMoment() const { return QDateTime(enddate->date(), scheduleMinuteOf(endtime->time())); }
+int TrcForm8::progress() const { return SpinEdit1->value(); }
+
+void TrcForm8::SetModalMode(bool modal)
+{
+    modalMode_ = modal;
+    actSave->setEnabled(!modal);
+    actSaveNew->setEnabled(!modal);
+    if (modal) setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+int TrcForm8::exec(QWidget* caller)
+{
+    SetModalMode(true);
+    result_ = Cancel;
+    if (caller) {
+        winId();
+        if (QWindow* w = windowHandle()) w->setTransientParent(caller->window()->windowHandle());
+        setWindowModality(Qt::WindowModal);
+    } else {
+        setWindowModality(Qt::ApplicationModal);
+    }
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    loop_ = &loop;
+    QPointer<TrcForm8> self(this);
+    const int r = loop.exec(QEventLoop::DialogExec);
+    if (self) loop_ = nullptr;
+    return r;
+}
+
+// ---------------------------------------------------------------- changes
+
+void TrcForm8::setModifiedByUser()
+{
+    if (ready_ && !updating_) modified_ = true;
+}
+
+void TrcForm8::enableReminder()
+{
+    const bool on = isalarm->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton1, RadioButton2, Edit3, ComboBox4, DateTimePicker3,
+                                                      DateTimePicker4, reminderLink})
+        w->setEnabled(on);
+}
+
+void TrcForm8::setStart(const QDateTime& t)
+{
+    startdate->setDate(t.date());
+    starttime->setTime(scheduleMinuteOf(t.time()));
+}
+
+void TrcForm8::setEnd(const QDateTime& t)
+{
+    enddate->setDate(t.date());
+    endtime->setTime(scheduleMinuteOf(t.time()));
+}
+
+void TrcForm8::startChanged()
+{
+    if (updating_) return;
+    const QDateTime start(startdate->date(), scheduleMinuteOf(starttime->time()));
+    if (endMoment() < start) {
+        QScopedValueRollback guard(updating_, true);
+        setEnd(start);
+    }
+    TabSheet2->setTaskStartDate(startdate->date());
+    setModifiedByUser();
+}
+
+// ---------------------------------------------------------------- contacts
+
+void TrcForm8::addContactItem(const ScheduleContact& c)
+{
+    auto* item = new QStandardItem(scheduleContactIcon(c.image), c.name);
+    item->setData(c.key, Qt::UserRole);
+    item->setData(c.image, Qt::UserRole + 1);
+    item->setEditable(false);
+    contactModel->appendRow(item);
+}
+
+QList<ScheduleContact> TrcForm8::contactList() const
+{
+    QList<ScheduleContact> out;
+    for (int row = 0; row < contactModel->rowCount(); ++row) {
+        const QStandardItem* item = contactModel->item(row);
+        out << ScheduleContact{item->data(Qt::UserRole).toLongLong(), item->text(),
+                               item->data(Qt::UserRole + 1).toInt()};
+    }
+    return out;
+}
+
+void TrcForm8::addContacts()
+{
+    QVector<Tasks::PickedContact> chosen;
+    for (const ScheduleContact& c : contactList()) chosen.append({c.key, c.name, c.image});
+    if (!Tasks::PickContacts(this, chosen)) return;
+    contactModel->clear();
+    for (const Tasks::PickedContact& c : chosen) addContactItem({c.key, c.name, c.icon});
+    setModifiedByUser();
+}
+
+void TrcForm8::removeContacts()
+{
+    QList<int> rows;
+    for (const QModelIndex& i : ListView1->selectionModel()->selectedIndexes()) rows << i.row();
+    if (rows.isEmpty()) return;
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int row : rows) contactModel->removeRow(row);
+    setModifiedByUser();
+}
+
+void TrcForm8::openContact()
+{
+    QModelIndexList selected = ListView1->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return;
+    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const qint64 key = contactModel->item(selected.first().row())->data(Qt::UserRole).toLongLong();
+    if (TForm1* f = TForm1::instance()) f->OpenInternalLink(InternalLink::token(QStringLiteral("Contact"), key));
+}
+
+// ---------------------------------------------------------------- links of the page
+
+void TrcForm8::pickLabels()
+{
+    QString text = placesnames->currentText();
+    if (PickLabels(this, true, text)) placesnames->setEditText(text);
+    fillChoices();
+}
+
+void TrcForm8::editCalendarTypes()
+{
+    EditCalendarTypes(this);
+    // The same type stays chosen while it exists.
+    fillTypes();
+}
+
+void TrcForm8::pickGoal()
+{
+    if (goalFixed_) return;
+    const ScheduleGoalPicker picker = GetScheduleGoalPicker();
+    if (!picker) return;
+    qint64 id = goalId_;
+    QString path = Edit4->text();
+    if (!picker(this, id, path)) return;
+    goalId_ = id;
+    Edit4->setText(path);
+    setModifiedByUser();
+}
+
+void TrcForm8::pickReminderAction()
+{
+    QString path = reminderAction_;
+    if (!ChooseReminderAction(this, path)) return;
+    path = path.trimmed();
+    // A path to no file keeps the one there is.
+    if (!path.isEmpty() && QFileInfo(path).isFile()) reminderAction_ = path;
+    setModifiedByUser();
+}
+
+// ---------------------------------------------------------------- saving
+
+ScheduleItemRecord TrcForm8::collectRecord() const
+{
+    ScheduleItemRecord r;
+    r.id = curid_.toLongLong();
+    r.subject = Edit1->text();
+    r.goalId = goalId_;
+    r.goalPath = Edit4->text();
+    r.start = QDateTime(startdate->date(), scheduleMinuteOf(starttime->time()));
+    r.end = endMoment();
+    r.allDay = CheckBox1->isChecked();
+    r.labels = placesnames->currentText();
+    r.context = ComboBox1->currentText();
+    r.importance = ComboBox2->currentIndex() - 1;
+    if (r.importance < -1) r.importance = -1;
+    r.importanceText = ComboBox2->currentText();
+    if (styletype->currentIndex() >= 0) {
+        const CalendarType& t = typeModel->type(styletype->currentIndex());
+        r.styleType = t.id;
+        r.styleName = t.name;
+    }
+    r.alarmOn = isalarm->isChecked();
+    r.remindBefore = RadioButton1->isChecked();
+    r.leadAmount = Edit3->value();
+    r.leadUnit = ScheduleItemStore::unitSeconds(ComboBox4->currentIndex());
+    r.alarmAt = QDateTime(DateTimePicker3->date(), scheduleMinuteOf(DateTimePicker4->time()));
+    r.notes = taskremark->toPlainText();
+    r.summary = Memo5->toPlainText();
+    r.progress = SpinEdit1->value();
+    r.reminderAction = reminderAction_;
+    r.flagA = flagA_;
+    r.flagB = flagB_;
+    r.repeat = TabSheet2->rule();
+    r.contacts = contactList();
+    return r;
+}
+
+void TrcForm8::storeAttachments(qint64 id)
+{
+    if (singleOccurrence_) {
+        // The shown files of the old series were copied with the save; the
+        // files added here are stored, and the list then shows the item's own.
+        QList<TDoc> added;
+        for (const TDoc& d : fileListView->docs())
+            if (!d.isStored()) added << d;
+        AttachmentStore::StoreAll(added, int(id), OwnerSchedule);
+        fileListView->load(int(id), OwnerSchedule);
+        return;
+    }
+    fileListView->applyChanges(int(id), OwnerSchedule);
+}
+
+bool TrcForm8::SaveScheduleItem()
+{
+    ScheduleSaveInput in;
+    in.record = collectRecord();
+    in.seriesId = seriesId_;
+    in.occurrenceId = occurrenceId_;
+    in.hasAttachments = fileListView->count() > 0;
+    if (singleOccurrence_)
+        for (const TDoc& d : fileListView->docs())
+            if (d.isStored()) in.copiedAttachments << d.DocId;
+
+    ScheduleSaveResult res;
+    {
+        QScopedValueRollback guard(saving_, true);
+        res = ScheduleItemStore(Db()).save(in);
+    }
+    if (!res.ok) {
+        MsgBox::error(this, QStringLiteral("保存失败：") + res.error);
+        return false;
+    }
+    curid_ = QString::number(res.id);
+    // Later saves in this window reuse this item's occurrence rows.
+    seriesId_ = res.id;
+    actDelete->setEnabled(true);
+    actComplete->setEnabled(true);
+    try {
+        storeAttachments(res.id);
+    } catch (...) {
+    }
+    singleOccurrence_ = false;
+    if (inboxItemKey_ != 0) {
+        try {
+            if (TForm1* f = TForm1::instance()) f->DeleteInboxItem(inboxItemKey_);
+        } catch (...) {
+        }
+        inboxItemKey_ = 0;
+    }
+    if (afterSave_) {
+        try {
+            afterSave_(res.id);
+        } catch (...) {
+        }
+    }
+    RefreshScheduleViews();
+    fillChoices();
+    modified_ = false;
+    return true;
+}
+
+// ---------------------------------------------------------------- commands
+
+void TrcForm8::focusSubject()
+{
+    PageControl3->setCurrentIndex(0);
+    Edit1->setFocus();
+}
+
+void TrcForm8::closeWithResult(int result, bool skipQuestion)
+{
+    result_ = result;
+    skipCloseQuestion_ = skipQuestion;
+    if (!close()) skipCloseQuestion_ = false;
+}
+
+bool TrcForm8::closingSubjectCheck()
+{
+    if (!Edit1->text().trimmed().isEmpty()) return true;
+    const auto answer = MsgBox::show(this, QStringLiteral("主题不能为空，是否重新填写？"), QMessageBox::Question,
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) focusSubject();
+    else if (answer == QMessageBox::No) closeWithResult(Cancel, true);
+    return false;
+}
+
+void TrcForm8::saveCommand()
+{
+    if (modalMode_) return;
+    if (Edit1->text().trimmed().isEmpty()) {
+        if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) focusSubject();
+        return;
+    }
+    SaveScheduleItem();
+}
+
+void TrcForm8::saveAndClose()
+{
+    if (!closingSubjectCheck()) return;
+    if (!SaveScheduleItem()) return;
+    closeWithResult(OK, true);
+}
+
+void TrcForm8::saveAndNew()
+{
+    if (modalMode_) return;
+    if (Edit1->text().trimmed().isEmpty()) {
+        const auto answer = MsgBox::show(this, QStringLiteral("主题不能为空，是否重新填写？"), QMessageBox::Question,
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) focusSubject();
+        else if (answer == QMessageBox::No) curid_.clear();
+        return;
+    }
+    if (!SaveScheduleItem()) return;
+    // A new item follows; the goal stays (the goal editor adds the next one).
+    const qint64 goal = goalId_;
+    const QString goalPath = Edit4->text();
+    const bool fixed = goalFixed_;
+    const auto handler = afterSave_;
+    OpenScheduleItem(QStringLiteral("0"), QStringLiteral("0"));
+    {
+        QScopedValueRollback guard(updating_, true);
+        goalId_ = goal;
+        goalFixed_ = fixed;
+        Edit4->setText(goalPath);
+    }
+    if (fixed) afterSave_ = handler;
+    updateHookedCommands();
+    focusSubject();
+}
+
+void TrcForm8::markComplete()
+{
+    SpinEdit1->setValue(100);
+    if (!SaveScheduleItem()) return;
+    closeWithResult(OK, true);
+}
+
+void TrcForm8::deleteItem()
+{
+    if (!MsgBox::ask(this, QStringLiteral("确定删除该日程以及与之有关的所有数据吗？"))) return;
+    // The occurrence the window was opened on; without one, the series it holds.
+    const qint64 series = curid_.isEmpty() ? seriesId_ : curid_.toLongLong();
+    if (occurrenceId_ > 0 || series > 0) {
+        qint64 gone = 0;
+        QString error;
+        if (!ScheduleItemStore(Db()).deleteItem(occurrenceId_, series, &gone, &error)) {
+            MsgBox::error(this, QStringLiteral("删除失败：") + error);
+            return;
+        }
+        if (gone > 0) {
+            try {
+                DeleteRecordAttachments(int(gone), OwnerSchedule);
+            } catch (...) {
+            }
+        }
+    }
+    RefreshScheduleViews();
+    // The edits went with the item: closing asks nothing.
+    closeWithResult(OK, true);
+}
+
+void TrcForm8::closeCommand() { closeWithResult(Cancel, false); }
+
+bool TrcForm8::confirmSwitch()
+{
+    if (!isVisible() || !modified_) return true;
+    raise();
+    activateWindow();
+    const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Information,
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::Yes) {
+        if (Edit1->text().trimmed().isEmpty()) {
+            if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) {
+                focusSubject();
+                return false;
+            }
+            return true;
+        }
+        return SaveScheduleItem();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- RecordEditor
+
+bool TrcForm8::saveRecord()
+{
+    if (Edit1->text().trimmed().isEmpty()) {
+        if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) {
+            show();
+            raise();
+            focusSubject();
+            return false;
+        }
+        modified_ = false;
+        return true;
+    }
+    return SaveScheduleItem();
+}
+
+QString TrcForm8::editorCaption() const
+{
+    const QString s = Edit1->text().trimmed();
+    return s.isEmpty() ? windowTitle() : windowTitle() + QStringLiteral("：") + s;
+}
+
+// ---------------------------------------------------------------- window events
+
+bool TrcForm8::eventFilter(QObject* watched, QEvent* event)
+{
+    // The attachment columns: 文件 takes what 类型 (100) and 添加时间 (130) leave.
+    if (watched == fileListView->view() && event->type() == QEvent::Resize) {
+        QTreeView* v = fileListView->view();
+        v->setColumnWidth(0, std::max(100, v->width() - 240));
+        v->setColumnWidth(1, 100);
+        v->setColumnWidth(2, 130);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TrcForm8::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    for (TRichEditUrl* m : {taskremark, Memo5}) m->setURLDetect(true);
+    updateHookedCommands();
+    PageControl3->setCurrentIndex(0);
+    Edit1->setFocus();
+    modified_ = false;
+}
+
+void TrcForm8::closeEvent(QCloseEvent* event)
+{
+    if (!skipCloseQuestion_ && modified_) {
+        const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Information,
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == QMessageBox::Yes) {
+            // A blank subject is asked about, and the window stays for it.
+            if (Edit1->text().trimmed().isEmpty()) {
+                if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) {
+                    focusSubject();
+                    event->ignore();
+                    return;
+                }
+            } else if (!SaveScheduleItem()) {
+                event->ignore();
+                return;
+            } else {
+                result_ = OK;
+            }
+        }
+    }
+    skipCloseQuestion_ = false;
+    modified_ = false;
+    contactModel->clear();
+    fileListView->clear();
+    event->accept();
+    if (loop_) {
+        QEventLoop* loop = loop_;
+        loop_ = nullptr;
+        loop->exit(result_);
+    }
+}
