@@ -3,6 +3,7 @@
 #include "contacts/ContactActionStore.h"
 #include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
+#include "schedule/Schedule.h"
 #include "shell/ProgramSettings.h"
 #include "tasks/Tasks.h"
 
@@ -92,6 +93,7 @@ ContactLinksPage::ContactLinksPage(QWidget* parent) : QWidget(parent)
 
     menu_ = new QMenu(this);
     menu_->addAction(QStringLiteral("新任务"), this, &ContactLinksPage::newTask);
+    menu_->addAction(QStringLiteral("新日程"), this, &ContactLinksPage::newScheduleItem);
     menu_->addAction(QStringLiteral("打开"), this, &ContactLinksPage::openLink);
     menu_->addAction(QStringLiteral("删除"), this, &ContactLinksPage::deleteLink);
     connect(list_, &QTreeView::customContextMenuRequested, this,
@@ -99,12 +101,16 @@ ContactLinksPage::ContactLinksPage(QWidget* parent) : QWidget(parent)
 
     newTaskButton_ = new QPushButton(QStringLiteral("新任务"), this);
     newTaskButton_->setObjectName(QStringLiteral("newTaskButton"));
+    newScheduleButton_ = new QPushButton(QStringLiteral("新日程"), this);
+    newScheduleButton_->setObjectName(QStringLiteral("newScheduleButton"));
     deleteButton_ = new QPushButton(QStringLiteral("删除"), this);
     deleteButton_->setObjectName(QStringLiteral("deleteLinkButton"));
     connect(newTaskButton_, &QPushButton::clicked, this, &ContactLinksPage::newTask);
+    connect(newScheduleButton_, &QPushButton::clicked, this, &ContactLinksPage::newScheduleItem);
     connect(deleteButton_, &QPushButton::clicked, this, &ContactLinksPage::deleteLink);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(newTaskButton_);
+    buttons->addWidget(newScheduleButton_);
     buttons->addWidget(deleteButton_);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
@@ -196,6 +202,21 @@ void ContactLinksPage::newTask()
     list_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
 }
 
+void ContactLinksPage::newScheduleItem()
+{
+    ScheduleEditorResult result;
+    if (!RunScheduleEditor(window(), 0, {}, &result) || result.id <= 0) return;
+    TUserRcd r;
+    r.flag = UserActionSchedule;
+    r.linkid = result.id;
+    r.progress = result.progress;
+    r.title = result.subject;
+    r.label = result.labels;
+    r.endDate = result.end;
+    appendLink(r);
+    list_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+}
+
 void ContactLinksPage::openLink()
 {
     const int row = selectedRow();
@@ -208,6 +229,14 @@ void ContactLinksPage::openLink()
         r.title = result.subject;
         r.label = result.labels;
         r.endDate = result.hasDue ? QDateTime(result.due, QTime(0, 0)) : QDateTime();
+        showLink(row, r);
+    } else if (r.flag == UserActionSchedule) {
+        ScheduleEditorResult result;
+        if (!RunScheduleEditor(window(), r.linkid, {}, &result)) return;
+        r.progress = result.progress;
+        r.title = result.subject;
+        r.label = result.labels;
+        r.endDate = result.end;
         showLink(row, r);
     }
 }

@@ -26,6 +26,7 @@ public:
 
     // Commands.
     void newTask();               // 新任务
+    void newScheduleItem();       // 新日程
     void openLink();              // 打开, double click
     void deleteLink();            // 删除
     void sortByColumn(int column);
@@ -44,6 +45,7 @@ private:
     QStandardItemModel* model_;
     QMenu* menu_;
     QPushButton* newTaskButton_;
+    QPushButton* newScheduleButton_;
     QPushButton* deleteButton_;
     int sortColumn_ = 2;
     bool descending_ = false;

@@ -29,6 +29,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
+#include "schedule/Schedule.h"
 #include "shell/ProgramSettings.h"
 #include "tasks/Tasks.h"
 
@@ -1003,6 +1004,9 @@ bool Tfrmuseredit::SaveContact()
     }
     writeStatus(res.insertTime, res.updateTime);
     modified_ = false;
+    // The schedule's day tree and the today page list contact dates and
+    // reminders.
+    RefreshScheduleViews();
     return true;
 }
 
@@ -1083,6 +1087,7 @@ void Tfrmuseredit::deleteContact()
         }
     }
     modified_ = false;
+    RefreshScheduleViews();
     closeWithResult(Deleted, true);
 }
 
