@@ -41,6 +41,7 @@
 #include "shell/ModuleRegistry.h"
 #include "shell/ProgramSettings.h"
 #include "shell/Tfrmmain.h"
+#include "schedule/TrcForm8.h"
 #include "tasks/TForm8.h"
 #include "tasks/Tasks.h"
 
@@ -1026,7 +1027,7 @@ private Q_SLOTS:
         QCOMPARE(comboItems(again.ComboBox1), QStringList({"工作 "}));
     }
 
-    void linksPageAddsAndDropsTaskLinks()
+    void linksPageAddsAndDropsTaskAndScheduleLinks()
     {
         startProgram();
         const qint64 k = addContact("甲");
@@ -1056,6 +1057,34 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from useraction where useruid=?", {k}), 0);
         QCOMPARE(count("select count(*) from mytask where id=?", {task}), 1);
         QCOMPARE(count("select wprnum from mytask where id=?", {task}), 0);
+
+        // 新日程: the schedule item editor; the link is written by the save.
+        {
+            WhenShown<TrcForm8> item([](TrcForm8* t) {
+                t->Edit1->setText("约见");
+                t->actSaveClose->trigger();
+            });
+            links->findChild<QPushButton*>("newScheduleButton")->click();
+            QVERIFY(item.fired());
+        }
+        QCOMPARE(links->model()->rowCount(), 1);
+        QCOMPARE(links->model()->index(0, 0).data().toString(), QStringLiteral("约见"));
+        QCOMPARE(links->linkAt(0).flag, int(UserActionSchedule));
+        const qint64 item = Db().scalar("select id from rcmytask where rctitle='约见'").toLongLong();
+        QVERIFY(item > 0);
+        QCOMPARE(count("select count(*) from useraction where useruid=?", {k}), 0);
+        QVERIFY(TestWidgets::triggerAction(e, "保存"));
+        QCOMPARE(count("select count(*) from useraction where useruid=? and flag=5 and linkid=?", {k, item}), 1);
+        // Shown again by the next load; deleting it keeps the item.
+        e->close();
+        QTRY_VERIFY(openEditors().isEmpty());
+        e = editorOf(k);
+        links = e->linksPage;
+        QCOMPARE(links->model()->rowCount(), 1);
+        links->list()->setCurrentIndex(links->model()->index(0, 0));
+        links->deleteLink();
+        QCOMPARE(count("select count(*) from useraction where useruid=?", {k}), 0);
+        QCOMPARE(count("select count(*) from rcmytask where id=?", {item}), 1);
     }
 
     void photosAreStoredOnceAndDeletedAtOnce()
