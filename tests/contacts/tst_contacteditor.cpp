@@ -1148,6 +1148,28 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from userpic where useruid=?", {k}), 1);
         QVERIFY(!QFile::exists(Account().PhotoDir + "two.png"));
         QVERIFY(!photos->grab().isNull());
+        // A picture this program cannot decode (EMF) is listed with a
+        // placeholder and its row is kept.
+        const QString emf = TestHome::path() + "drawing.emf";
+        {
+            QFile f(emf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(64, '\x01'));
+        }
+        {
+            WhenShown<Tfrmsetfile> kind([](Tfrmsetfile* d) { d->accept(); });
+            photos->addFiles({emf});
+            QVERIFY(kind.fired());
+        }
+        QCOMPARE(photos->count(), 2);
+        QVERIFY(!photos->model()->index(1, 0).data(Qt::UserRole + 2).value<QImage>().isNull()); // its thumbnail
+        QVERIFY(TestWidgets::triggerAction(e, "保存"));
+        QCOMPARE(count("select count(*) from userpic where useruid=? and filetype=-1 and filename=?", {k, emf}), 1);
+        e->close();
+        QTRY_VERIFY(openEditors().isEmpty());
+        e = editorOf(k);
+        e->PageControl1->setCurrentWidget(e->photosPage);
+        QCOMPARE(e->photosPage->count(), 2);
     }
 };
 
