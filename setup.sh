@@ -14,7 +14,7 @@ packages=(
   qt6-webengine-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   libsqlcipher-dev sqlcipher qtkeychain-qt6-dev nettle-dev zlib1g-dev libzip-dev mdbtools-dev
   libxcb1-dev libx11-dev libicu-dev libbenchmark-dev
-  poppler-utils sox fonts-noto-cjk
+  poppler-utils sox fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do

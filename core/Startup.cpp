@@ -3,12 +3,14 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "contacts/Contacts.h"
+#include "core/ExampleAccount.h"
 #include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
 #include "core/InstanceGuard.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "platform/AppDir.h"
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/IniFile.h"
 #include "platform/TempDir.h"
@@ -19,7 +21,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -54,15 +58,43 @@ void installTerminateHandler(QApplication& app)
 }
 } // namespace
 
-int RunQuillmarch(int argc, char** argv)
+bool SetUpApplication(QApplication& app)
 {
-    QApplication app(argc, argv);
+    // No display name: the window system would append it to every caption
+    // ("墨舟 专业时间管理软件 — 墨舟"); the captions name the program themselves.
     app.setApplicationName(QStringLiteral("quillmarch"));
-    app.setApplicationDisplayName(QStringLiteral("墨舟"));
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     app.setQuitOnLastWindowClosed(false);
     // The program speaks Chinese: day and month names in dates follow.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    // Qt's own texts in Chinese: "qt" names the translations of every Qt
+    // module the system has; where that catalogue cannot be loaded, the base
+    // module's alone. Web pages' context menus come from the web engine's.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    bool base = false;
+    for (const char* catalogue : {"qt", "qtbase"}) {
+        auto* t = new QTranslator(&app);
+        if (t->load(chinese, QLatin1String(catalogue), QStringLiteral("_"), folder)) {
+            app.installTranslator(t);
+            base = true;
+            break;
+        }
+        delete t;
+    }
+    for (const char* catalogue : {"qtwebengine", "qtmultimedia"}) {
+        auto* t = new QTranslator(&app);
+        if (t->load(chinese, QLatin1String(catalogue), QStringLiteral("_"), folder)) app.installTranslator(t);
+        else delete t;
+    }
+    return base;
+}
+
+int RunQuillmarch(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    installTerminateHandler(app);
+    if (!SetUpApplication(app)) qWarning("Qt's Chinese translations were not found; standard buttons stay English");
     AppDir();
     DebugLog::install();
 
@@ -80,7 +112,6 @@ int RunQuillmarch(int argc, char** argv)
     const QString startParam = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
     const bool autoStart = startParam == QLatin1String("start");
 
-    installTerminateHandler(app);
     RegisterModuleViews();
     TForm1 services;
     TCustomerData data;
@@ -96,6 +127,8 @@ int RunQuillmarch(int argc, char** argv)
     Tfrmmain main;
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
 
+    // The first start finds no account: the example is put there to try.
+    ExampleAccount::installIfNoAccount(Clock::today());
     const QString last = Account().CurrentDbFile;
     if (!last.isEmpty() && QFileInfo::exists(last)) {
         if (autoStart && minimizeAfterAutoStart) {

@@ -19,16 +19,16 @@ class ScheduleRecurrence {
 public:
     static constexpr int MaxRows = RepeatRule::MaxOccurrences;
 
+    // The kind and rule text a series row stores: 0 and "" while the rule
+    // is off, else the chosen kind (1 daily .. 4 yearly) and its text.
+    static void BuildRecurrenceRule(const RepeatRule& rule, int& repeatKind, QString& ruleText);
+
     // The dates of the rule from its range start, whether or not it is on:
     // by count the first `count` dates (1 .. 100), by end date every date up
     // to the end, at most limit. A weekly rule gives all dates of its first
     // ticked weekday (Monday first), then those of the next; every other
     // kind gives them in date order. itemStart is the item's start date (a
     // day box below 1 counts as its day of the month).
-    // The kind and rule text a series row stores: 0 and "" while the rule
-    // is off, else the chosen kind (1 daily .. 4 yearly) and its text.
-    static void BuildRecurrenceRule(const RepeatRule& rule, int& repeatKind, QString& ruleText);
-
     static QList<QDate> dates(const RepeatRule& rule, const QDate& itemStart, int limit = MaxRows);
 
     // Makes the count and the range end describe the same dates as dates():

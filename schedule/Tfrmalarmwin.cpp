@@ -4,6 +4,7 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/VclColor.h"
+#include "platform/WindowPlacement.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/AlarmStore.h"
 #include "schedule/ReminderAction.h"
@@ -135,6 +136,10 @@ void Tfrmalarmwin::setReminderCaption(const QString& caption) { setWindowTitle(c
 void Tfrmalarmwin::showReminders()
 {
     model_->setDoneBackground(listBackground());
+    if (!placed_) {
+        placed_ = true;
+        CentreOnMainWindow(this);
+    }
     show();
     raise();
 }

@@ -74,4 +74,5 @@ private:
     QPushButton* clearAllButton_ = nullptr;
     QPushButton* snoozeButton_ = nullptr;
     bool programQuestionPending_ = false;
+    bool placed_ = false; // centred on the main window at its first showing
 };

@@ -10,7 +10,7 @@
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
-#include "schedule/CalendarTypeDelegate.h"
+#include "schedule/CalendarTypeBox.h"
 #include "schedule/CalendarTypeModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ScheduleRecurrence.h"
@@ -356,10 +356,9 @@ QWidget* TrcForm8::buildItemPage()
     typesLink = scheduleLink(QStringLiteral("类    型"), QStringLiteral("typesLink"), page);
     connect(typesLink, &QLabel::linkActivated, this, &TrcForm8::editCalendarTypes);
     typeModel = new CalendarTypeModel(this);
-    styletype = scheduleCombo(QStringLiteral("styletype"), false, page);
+    styletype = new CalendarTypeBox(page);
+    styletype->setObjectName(QStringLiteral("styletype"));
     styletype->setModel(typeModel);
-    styletype->setItemDelegate(new CalendarTypeDelegate(CalendarTypeDelegate::boxRows(), styletype));
-    styletype->setIconSize(QSize(16, 16));
     g->addWidget(caption(QStringLiteral("环    境")), row, 0);
     g->addWidget(ComboBox1, row, 1);
     g->addWidget(caption(QStringLiteral("重 要 性")), row, 2);
@@ -1010,6 +1009,9 @@ bool TrcForm8::SaveScheduleItem()
     curid_ = QString::number(res.id);
     // Later saves in this window reuse this item's occurrence rows.
     seriesId_ = res.id;
+    // The occurrence the window was opened on stays its occurrence while
+    // the save kept its row; else the start-date row takes its place.
+    if (occurrenceId_ > 0 && !res.rowIds.contains(occurrenceId_)) occurrenceId_ = res.startRowId;
     actDelete->setEnabled(true);
     actComplete->setEnabled(true);
     try {

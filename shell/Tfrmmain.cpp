@@ -3,6 +3,7 @@
 #include "core/AccountState.h"
 #include "core/EditorRegistry.h"
 #include "core/FileRoutines.h"
+#include "core/Help.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "platform/AppDir.h"
@@ -10,6 +11,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
+#include "platform/WindowPlacement.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/PasswordCommands.h"
 #include "shell/ProgramSettings.h"
@@ -86,7 +88,10 @@ void removeIfExists(const QString& path)
 
 Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
 {
-    if (!g_main) g_main = this;
+    if (!g_main) {
+        g_main = this;
+        SetPlacementAnchor(this);
+    }
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(QStringLiteral("墨舟"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
@@ -267,24 +272,34 @@ void Tfrmmain::buildMenus()
         toolsMenu_->addAction(QStringLiteral("计算器"), this, [path] { QProcess::startDetached(path, {}); });
         break;
     }
+    if (ModuleRegistry::hasTool(ModuleTool::Stopwatch))
+        toolsMenu_->addAction(QStringLiteral("计时器"), this, [] { ModuleRegistry::runTool(ModuleTool::Stopwatch); })
+            ->setShortcut(QKeySequence(QStringLiteral("Alt+F9")));
     toolsMenu_->addAction(QStringLiteral("选项"), this, [this] { ShowSettingsDialog(this); });
 
     // Help
     QAction* helpContents = helpMenu_->addAction(QStringLiteral("帮助目录"), this, [this] {
-        for (const char* name : {"帮助.chm", "help.chm", "help.html"}) {
-            const QString path = AppDir() + QString::fromUtf8(name);
-            if (QFileInfo::exists(path)) {
-                ShellOpen(path);
-                return;
-            }
-        }
-        MsgBox::info(this, QStringLiteral("文件已经不存在！"));
+        if (!Help::ShowContents(this)) MsgBox::info(this, QStringLiteral("文件已经不存在！"));
     });
     helpContents->setShortcut(QKeySequence(Qt::Key_F1));
-    helpMenu_->addAction(QStringLiteral("在线帮助"), this, [] { OpenUrl(WebAddresses::onlineHelp()); });
-    helpMenu_->addAction(QStringLiteral("反馈和建议"), this, [] { OpenUrl(WebAddresses::feedback()); });
-    helpMenu_->addAction(QStringLiteral("自动升级"), this, [] { UpdateCheck::StartUpdater(); });
-    helpMenu_->addAction(QStringLiteral("官方网站"), this, [] { OpenUrl(WebAddresses::home()); });
+    // Without an address of its own, 在线帮助 opens our help.
+    helpMenu_->addAction(QStringLiteral("在线帮助"), this, [this] {
+        const QString address = WebAddresses::onlineHelp();
+        if (!address.isEmpty()) OpenUrl(address);
+        else if (!Help::ShowContents(this)) MsgBox::info(this, QStringLiteral("文件已经不存在！"));
+    });
+    // Commands that lead to an address are offered only while one is set,
+    // and 自动升级 only while the update program is installed.
+    QAction* feedback = helpMenu_->addAction(QStringLiteral("反馈和建议"), this, [] { OpenUrl(WebAddresses::feedback()); });
+    QAction* update = helpMenu_->addAction(QStringLiteral("自动升级"), this, [] { UpdateCheck::StartUpdater(); });
+    QAction* home = helpMenu_->addAction(QStringLiteral("官方网站"), this, [] { OpenUrl(WebAddresses::home()); });
+    auto offerHelpCommands = [feedback, update, home] {
+        feedback->setVisible(!WebAddresses::feedback().isEmpty());
+        update->setVisible(UpdateCheck::updaterInstalled());
+        home->setVisible(!WebAddresses::home().isEmpty());
+    };
+    offerHelpCommands();
+    connect(helpMenu_, &QMenu::aboutToShow, this, offerHelpCommands);
 
     // The hidden shortcut menu (never shown; a hidden action would lose its
     // key): File's 刷新数据 and 打印预览, and keys that act on the visible view.
@@ -420,16 +435,21 @@ void Tfrmmain::buildStatusLine()
     statusBar()->addWidget(statusInfo_, 1);
     ticker_ = new StatusTicker(statusInfo_, this);
     updateCheck_ = new UpdateCheck(this, this);
+    // The feedback button and our web address show only while an address is set.
     auto* feedback = new QToolButton(this);
+    feedback->setObjectName(QStringLiteral("SpeedButton1"));
     feedback->setText(QStringLiteral("我要提建议"));
     feedback->setToolTip(QStringLiteral("我要提建议"));
     feedback->setAutoRaise(true);
     connect(feedback, &QToolButton::clicked, this, [] { OpenUrl(WebAddresses::feedback()); });
     statusBar()->addPermanentWidget(feedback);
-    auto* web = new QLabel(QStringLiteral("<a href=\"home\">%1</a>").arg(WebAddresses::home().toHtmlEscaped()), this);
+    feedback->setVisible(!WebAddresses::feedback().isEmpty());
+    const QString homeAddress = WebAddresses::home();
+    auto* web = new QLabel(QStringLiteral("<a href=\"home\">%1</a>").arg(homeAddress.toHtmlEscaped()), this);
     web->setObjectName(QStringLiteral("Label9"));
     connect(web, &QLabel::linkActivated, this, [] { OpenUrl(WebAddresses::home()); });
     statusBar()->addPermanentWidget(web);
+    web->setVisible(!homeAddress.isEmpty());
 }
 
 // ---------------------------------------------------------------- accounts
@@ -444,7 +464,14 @@ bool Tfrmmain::askPassword(const QString& groupCaption, QString& entry)
     return Tfrminputpsd::ask(this, groupCaption, entry);
 }
 
-void Tfrmmain::setStartCaption() { setWindowTitle(QStringLiteral("墨舟 专业时间管理软件")); }
+// The caption names the open account, so the user always sees which one it is.
+void Tfrmmain::setStartCaption()
+{
+    QString caption = QStringLiteral("墨舟 专业时间管理软件");
+    if (Account().AccountOpen && !Account().CurrentDbFile.isEmpty())
+        caption += QStringLiteral(" - ") + QFileInfo(Account().CurrentDbFile).completeBaseName();
+    setWindowTitle(caption);
+}
 
 void Tfrmmain::closeMainWindow() { hideMain(); }
 
@@ -456,6 +483,7 @@ void Tfrmmain::showStartupCollector() {}
 
 void Tfrmmain::accountOpened()
 {
+    setStartCaption();
     updateAccountCommands();
     CheckBirthdays();
 }
@@ -662,8 +690,8 @@ void Tfrmmain::RegisterHotKeys()
             if (e.first == name) return e.second;
         return QString();
     };
-    // Menu shortcuts: the items of 操作, 视图 and 全局 whose caption names an entry.
-    for (QMenu* menu : {operationMenu_, viewMenu_, globalMenu_}) {
+    // Menu shortcuts: the items of 操作, 视图, 工具 and 全局 whose caption names an entry.
+    for (QMenu* menu : {operationMenu_, viewMenu_, toolsMenu_, globalMenu_}) {
         for (QAction* a : menu->actions()) {
             if (a->menu()) continue;
             QString caption = a->text();

@@ -7,6 +7,7 @@
 #include "core/DocPassword.h"
 #include "core/InstallSettings.h"
 #include "core/TCustomerData.h"
+#include "schedule/Schedule.h"
 #include "platform/AppDir.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
@@ -16,6 +17,7 @@
 #include "shell/BackupCommands.h"
 #include "shell/ColorList.h"
 #include "shell/HotKeyTable.h"
+#include "shell/ModuleRegistry.h"
 #include "shell/PasswordCommands.h"
 #include "shell/ProgramSettings.h"
 #include "shell/SettingsEvents.h"
@@ -246,17 +248,22 @@ void Tfrmsysset::buildPageTree()
     general->appendRow(node(QStringLiteral("数据备份"), BackupPage));
     general->appendRow(node(QStringLiteral("快捷键"), HotKeys));
     general->appendRow(node(QStringLiteral("安全"), Security));
+    // A module's page is offered only when the module is built; the
+    // schedule's also as soon as its item editor is.
+    struct ModuleNode { const char* caption; int page; ViewKind view; };
+    static const ModuleNode moduleNodes[] = {
+        {"墨舟今日", Today, ViewKind::Today},       {"工作篮", Inbox, ViewKind::Inbox},
+        {"日程表", Schedule, ViewKind::Schedule},    {"任务", TaskPage, ViewKind::Task},
+        {"人脉", ContactsPage, ViewKind::Contact},       {"日记资料", Documents, ViewKind::Document},
+        {"备忘录", Memos, ViewKind::Memo},           {"墨舟资讯", -1, ViewKind::Info},
+    };
     QStandardItem* modules = node(QStringLiteral("模块"), -1);
-    modules->appendRow(node(QStringLiteral("墨舟今日"), Today));
-    modules->appendRow(node(QStringLiteral("工作篮"), Inbox));
-    modules->appendRow(node(QStringLiteral("日程表"), Schedule));
-    modules->appendRow(node(QStringLiteral("任务"), TaskPage));
-    modules->appendRow(node(QStringLiteral("人脉"), ContactsPage));
-    modules->appendRow(node(QStringLiteral("日记资料"), Documents));
-    modules->appendRow(node(QStringLiteral("备忘录"), Memos));
-    modules->appendRow(node(QStringLiteral("墨舟资讯"), -1));
+    for (const ModuleNode& m : moduleNodes)
+        if (ModuleRegistry::has(m.view) || (m.view == ViewKind::Schedule && ScheduleEditorInstalled()))
+            modules->appendRow(node(QString::fromUtf8(m.caption), m.page));
     pageModel_->appendRow(general);
-    pageModel_->appendRow(modules);
+    if (modules->rowCount() > 0) pageModel_->appendRow(modules);
+    else delete modules;
 
     pageTree->setModel(pageModel_);
     pageTree->setHeaderHidden(true);
@@ -287,10 +294,18 @@ QWidget* Tfrmsysset::buildGeneralPage()
     cbShowInfoGrid = makeCheck(page, QStringLiteral("cbShowInfoGrid"), QStringLiteral("显示收集器资讯栏"));
     cbAutoStartMinimized =
         makeCheck(page, QStringLiteral("cbAutoStartMinimized"), QStringLiteral("随系统启动后主窗口自动最小化"));
-    cbStartView = makeCombo(page, QStringLiteral("cbStartView"),
-                            {QStringLiteral("墨舟今日"), QStringLiteral("工作篮"), QStringLiteral("日历"),
-                             QStringLiteral("任务"), QStringLiteral("人脉"), QStringLiteral("日记资料"),
-                             QStringLiteral("备忘录"), QStringLiteral("目标")});
+    // The start views by their stored number; only views whose module is
+    // built are offered, each carrying its number.
+    cbStartView = makeCombo(page, QStringLiteral("cbStartView"), {});
+    static const ViewKind startViews[8] = {ViewKind::Today,   ViewKind::Inbox,    ViewKind::Schedule,
+                                           ViewKind::Task,    ViewKind::Contact,  ViewKind::Document,
+                                           ViewKind::Memo,    ViewKind::Goal};
+    static const char* const startViewCaptions[8] = {"墨舟今日", "工作篮", "日历", "任务", "人脉", "日记资料", "备忘录", "目标"};
+    for (int i = 0; i < 8; ++i)
+        if (ModuleRegistry::has(startViews[i])) cbStartView->addItem(QString::fromUtf8(startViewCaptions[i]), i);
+    connect(cbStartView, &QComboBox::currentIndexChanged, this, [this] {
+        if (!loading_) startViewFallbackRow_ = -1; // the user chose
+    });
     clListBg = makeColorList(page, QStringLiteral("clListBg"),
                              {QStringLiteral("$00E9E9D1"), QStringLiteral("$00CAE4FF"), QStringLiteral("$00D9D9FF"),
                               QStringLiteral("$00FFE8D0"), QStringLiteral("$00DADAED"), QStringLiteral("$00DFFFDF"),
@@ -394,13 +409,14 @@ QWidget* Tfrmsysset::buildHotKeyPage()
         auto* group = new QStandardItem(g);
         group->setEditable(false);
         for (const HotKeyEntry& e : HotKeyTable::entries()) {
-            if (e.group != g) continue;
+            if (e.group != g || !HotKeyTable::offered(e)) continue;
             auto* item = new QStandardItem(e.name + kSeparator);
             item->setEditable(false);
             item->setData(true, FunctionRole);
             group->appendRow(item);
         }
-        hotKeyModel_->appendRow(group);
+        if (group->rowCount() > 0) hotKeyModel_->appendRow(group);
+        else delete group;
     }
     hotKeyTree = new QTreeView(page);
     hotKeyTree->setObjectName(QStringLiteral("hotKeyTree"));
@@ -720,7 +736,14 @@ void Tfrmsysset::loadValues()
     cbCloseToTray->setChecked(!s.exitOnClose);
     cbManyInstances->setChecked(s.allowManyInstances);
     cbShowInfoGrid->setChecked(s.showInfoGrid);
-    selectIndex(cbStartView, s.startView);
+    startViewFallbackRow_ = -1;
+    if (s.startView >= 0 && s.startView < 8) {
+        const int row = cbStartView->findData(s.startView);
+        if (row < 0 && cbStartView->count() > 0) startViewFallbackRow_ = 0;
+        cbStartView->setCurrentIndex(row >= 0 ? row : startViewFallbackRow_);
+    } else {
+        cbStartView->setCurrentIndex(-1);
+    }
     clListBg->setCustom(s.listBgColor);
     clListBg->selectText(s.listBgColor);
     clNavBar->setCustom(s.navBarColor);
@@ -807,7 +830,8 @@ SysSettings Tfrmsysset::collect() const
     s.exitOnClose = !cbCloseToTray->isChecked();
     s.allowManyInstances = cbManyInstances->isChecked();
     s.showInfoGrid = cbShowInfoGrid->isChecked();
-    s.startView = cbStartView->currentIndex();
+    if (cbStartView->currentIndex() < 0) s.startView = -1;
+    else if (cbStartView->currentIndex() != startViewFallbackRow_) s.startView = cbStartView->currentData().toInt();
     s.listBgColor = clListBg->colorText();
     s.navBarColor = clNavBar->colorText();
     s.autoStartMinimized = cbAutoStartMinimized->isChecked();

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "tasks/CheckedDateEdit.h"
 #include "tasks/TaskCsvExport.h"
+#include "tasks/TaskHelpMenu.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskListViewSetup.h"
 #include "tasks/TaskPrint.h"
@@ -204,6 +205,8 @@ void ReviewPage::buildUi()
     saveAs->setObjectName(QStringLiteral("reviewSaveAsItem"));
     QAction* exportData = listMenu_->addAction(QStringLiteral("导出当前窗口数据"));
     exportData->setObjectName(QStringLiteral("N45"));
+    listMenu_->addSeparator();
+    AddTaskListHelpMenu(listMenu_);
 
     connect(Button2_, &QPushButton::clicked, this, &ReviewPage::search);
     connect(Edit11_, &QLineEdit::returnPressed, this, &ReviewPage::search);

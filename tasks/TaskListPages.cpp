@@ -6,6 +6,7 @@
 #include "platform/MsgBox.h"
 #include "tasks/DelegatedListPage.h"
 #include "tasks/TaskDetailsPanel.h"
+#include "tasks/TaskHelpMenu.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListLook.h"
 #include "tasks/TaskStore.h"
@@ -190,6 +191,7 @@ void TaskListPages::buildListMenu()
     actCopyLink_ = add(QStringLiteral("listCopyLinkItem"), QStringLiteral("复制链接地址"));
     actDelete_ = add(QStringLiteral("listDeleteItem"), QStringLiteral("删除"));
     PopupMenu1_->addSeparator();
+    AddTaskListHelpMenu(PopupMenu1_);
 
     connect(actShowInTree_, &QAction::triggered, this, [this] {
         const int id = focusedIdOf(menuList_);

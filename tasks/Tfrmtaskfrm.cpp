@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "tasks/ReviewPage.h"
+#include "tasks/TaskHelpMenu.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskPrint.h"
 #include "tasks/TaskListLook.h"
@@ -213,6 +214,8 @@ void Tfrmtaskfrm::buildUi()
     taskPopupMenu_->addAction(actMoveOut_);
     taskPopupMenu_->addAction(actMoveUp_);
     taskPopupMenu_->addAction(actMoveDown_);
+    taskPopupMenu_->addSeparator();
+    AddTaskTreeHelpMenu(taskPopupMenu_);
 }
 
 void Tfrmtaskfrm::buildTreePage()

@@ -17,6 +17,7 @@
 #include "contacts/Tfuserfrm.h"
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
+#include "core/HelpWindow.h"
 #include "core/TForm1.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
@@ -600,8 +601,14 @@ private Q_SLOTS:
         menuAction(p->treePopup(), "给此人发邮件")->trigger();
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened[1].path(), QString());
-        // The help pages are addresses of [WEB].
-        writeIni("WEB", "SixDegrees", "https://help.example/six");
+        // A help topic opens our own page, or the address [HelpPages] sets for it.
+        const qsizetype before = opened.size();
+        menuAction(p->treePopup(), "六度分隔理论")->trigger();
+        QCOMPARE(opened.size(), before);
+        QVERIFY(HelpWindow::shared() && HelpWindow::shared()->isVisible());
+        QCOMPARE(HelpWindow::shared()->pageTitle(), QStringLiteral("六度分隔理论"));
+        delete HelpWindow::shared();
+        writeIni("HelpPages", "六度分隔理论", "https://help.example/six");
         menuAction(p->treePopup(), "六度分隔理论")->trigger();
         QCOMPARE(opened.last(), QUrl("https://help.example/six"));
         QVERIFY(menuAction(p->listPopup(), "Veskar66人脉法"));

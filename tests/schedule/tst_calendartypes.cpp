@@ -210,6 +210,29 @@ private Q_SLOTS:
         QCOMPARE(at(26, 3), QColor(Qt::white));
     }
 
+    // The schedule editor's type box shows the chosen type as its list
+    // does: icon and colour swatch before the name.
+    void typeBoxFace()
+    {
+        picture(CalendarTypeStore::styleFolder() + "green.png", QColor(0, 200, 0), "PNG");
+        QVERIFY(run("update daystyle set myimg='green.png',mycolor='$000000FF' where id=1"));
+        auto* e = new TrcForm8;
+        e->OpenScheduleItem("-1", "-1");
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e));
+        e->styletype->setCurrentIndex(e->typeModel->rowOf(1));
+        const QImage face = e->styletype->grab().toImage();
+        int red = 0, green = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x) {
+                const QColor c(face.pixel(x, y));
+                red += c == QColor(Qt::red);
+                green += c == QColor(0, 200, 0);
+            }
+        QVERIFY2(red >= 100, qPrintable(QString::number(red)));      // the 10 × 10 inside of the swatch
+        QVERIFY2(green >= 200, qPrintable(QString::number(green)));  // the 16 × 16 icon
+    }
+
     // ---------------------------------------------------------------- the style editor
 
     void nameChecks_data()
@@ -221,6 +244,8 @@ private Q_SLOTS:
         QTest::newRow("new with a taken name") << 0 << " 重要 " << "新建日历名称 “重要” 已经存在,请重新输入！";
         QTest::newRow("renamed to a taken name") << 3 << "重要" << "新建日历名称“重要已经存在,请重新输入！";
         QTest::newRow("its own name") << 2 << "重要" << "";
+        QTest::newRow("a type added since the account opened")
+            << 0 << "后加的" << "新建日历名称 “后加的” 已经存在,请重新输入！";
     }
     void nameChecks()
     {
@@ -228,6 +253,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         MsgBoxAnswerer boxes;
+        // Written after the program loaded its types: the check reads the table.
+        QVERIFY(run("insert into daystyle (id,myname,mycolor,indexnum) values (100,?,'clRed',100)",
+                    {EncryptHex("后加的")}));
         Tfrmrltype* d = showTypes();
         const int rows = d->model->rowCount();
         bool stayed = false;

@@ -20,6 +20,8 @@
 #include "platform/RunSql.h"
 #include "shell/BackupCommands.h"
 #include "shell/ColorList.h"
+#include "shell/HotKeyTable.h"
+#include "shell/ModuleRegistry.h"
 #include "shell/ProgramSettings.h"
 #include "shell/SettingsEvents.h"
 #include "shell/Tfrminputpsd.h"
@@ -123,11 +125,39 @@ void click(QAbstractButton* b)
     b->click();
 }
 
+// Every module counts as built, so every page of the dialog is offered; a
+// test that needs a module missing takes its factory away and puts it back.
+void registerEveryModule()
+{
+    for (int k = 0; k < int(ViewKind::Count); ++k)
+        ModuleRegistry::setFactory(ViewKind(k), [](QWidget* p) { return new ModuleView(p); });
+    ModuleRegistry::setTool(ModuleTool::Stopwatch, [] {});
+}
+
+QStringList pageNodes(const Tfrmsysset& dlg)
+{
+    QStringList out;
+    const QStandardItemModel* m = dlg.pageModel();
+    for (int g = 0; g < m->rowCount(); ++g) {
+        out << m->item(g)->text();
+        for (int r = 0; r < m->item(g)->rowCount(); ++r) out << m->item(g)->child(r)->text();
+    }
+    return out;
+}
+
+QStringList comboTexts(const QComboBox* c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    return out;
+}
+
 } // namespace
 
 class TestSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { registerEveryModule(); }
     void init()
     {
         TestHome::reset();
@@ -161,6 +191,55 @@ private Q_SLOTS:
         QCOMPARE(dlg.currentPageName(), QStringLiteral("工作蓝"));
         QVERIFY(dlg.selectNode(QStringLiteral("安全")));
         QCOMPARE(dlg.currentPageName(), QStringLiteral("安全"));
+    }
+
+    // A module that is not built offers no page, no keys and no start view;
+    // what is stored for it stays as it is.
+    void onlyBuiltModulesAreOffered()
+    {
+        for (ViewKind k : {ViewKind::Today, ViewKind::Inbox, ViewKind::Schedule, ViewKind::Contact, ViewKind::Document,
+                           ViewKind::Memo, ViewKind::Info, ViewKind::Goal})
+            ModuleRegistry::setFactory(k, nullptr);
+        ModuleRegistry::setTool(ModuleTool::Stopwatch, nullptr);
+        writeIni("HotKey", "hotkey04", "Ctrl+Alt+R"); // 新建日程
+        {
+            Tfrmsysset dlg;
+            QCOMPARE(pageNodes(dlg), (QStringList{"常规", "数据备份", "快捷键", "安全", "模块", "任务"}));
+            QVERIFY(!dlg.selectNode(QStringLiteral("日程表")));
+            QCOMPARE(comboTexts(dlg.cbStartView), QStringList{"任务"});
+            // The default start view (墨舟今日) is not built: the choice shows
+            // the view the program opens instead.
+            QCOMPARE(dlg.cbStartView->currentText(), QStringLiteral("任务"));
+            QStringList keys = dlg.hotKeyNodeTexts();
+            for (QString& k : keys) k = k.section(QStringLiteral("："), 0, 0);
+            QCOMPARE(keys, (QStringList{"打开/隐藏主窗口", "加密隐藏主窗口", "新建任务", "任务", "任务树", "待办事项",
+                                        "任务搜索", "隐藏/显示已完成项", "新建子任务"}));
+            click(dlg.btHotKeyDefaults);
+            click(dlg.btOk);
+        }
+        // Applying keeps what the hidden choices store.
+        QCOMPARE(iniValue("MainWindow", "WinViewIndex"), QStringLiteral("0"));
+        QCOMPARE(iniValue("HotKey", "hotkey04"), QStringLiteral("Ctrl+Alt+R"));
+        QCOMPARE(iniValue("HotKey", "hotkey05"), QStringLiteral("Ctrl+Shift+K"));
+
+        // Choosing the offered view stores its number.
+        {
+            Tfrmsysset dlg;
+            dlg.cbStartView->setCurrentIndex(-1);
+            dlg.cbStartView->setCurrentIndex(0);
+            click(dlg.btOk);
+        }
+        QCOMPARE(iniValue("MainWindow", "WinViewIndex"), QStringLiteral("3"));
+
+        // Registering a view brings its page, keys and start view back.
+        registerEveryModule();
+        Tfrmsysset dlg;
+        QVERIFY(dlg.selectNode(QStringLiteral("日程表")));
+        QCOMPARE(dlg.currentPageName(), QStringLiteral("日程表"));
+        QCOMPARE(dlg.cbStartView->count(), 8);
+        QCOMPARE(dlg.cbStartView->currentText(), QStringLiteral("任务"));
+        QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("新建日程：Ctrl+Alt+R")));
+        QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("计时器：Alt+F9")));
     }
 
     void entryPointOpensAndCancelKeepsValues()

@@ -83,8 +83,8 @@ QString pdfText(const QString& path)
     QProcess p;
     p.start("pdftotext", {"-layout", path, "-"});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    // Glyphs shared with Kangxi radicals are named by the radical.
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    // As extracted, not normalised: a search of the PDF finds what was typed.
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // The character format at the first occurrence of text in the document.
