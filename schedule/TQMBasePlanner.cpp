@@ -9,6 +9,7 @@
 #include "schedule/TQMInplaceEdit.h"
 #include "schedule/TQMPlanItem.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QEvent>
 #include <QHash>
