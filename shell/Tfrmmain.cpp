@@ -162,7 +162,6 @@ void Tfrmmain::FormCreate()
     if (s.MainFormState == QLatin1String("Maximized")) setWindowState(windowState() | Qt::WindowMaximized);
 
     if (TCustomerData* d = TCustomerData::instance()) d->setAutoBackup(s.AutoBackupOn);
-    OnReminderTaskDone() = [](qint64 id) { Tasks::RefreshTask(int(id)); };
     globalKeys_ = new GlobalHotKeys(this);
     connect(globalKeys_, &GlobalHotKeys::activated, this, &Tfrmmain::HandleHotKey);
     dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
@@ -182,6 +181,9 @@ void Tfrmmain::FormCreate()
     GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
     GlobalSearch::setOpener(SearchTarget::ScheduleOccurrence, [](qint64 id) { OpenScheduleItem(-1, id); });
     GlobalSearch::setOpener(SearchTarget::ScheduleItem, [](qint64 id) { OpenScheduleItem(id, -1); });
+    Tasks::SetGlobalSearchRunner([] {
+        if (Account().AccountOpen) TForm6::showShared();
+    });
     if (TForm1* f = TForm1::instance()) {
         connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);
         connect(f, &TForm1::trayRightClicked, this, &Tfrmmain::onTrayRightClick);
@@ -308,11 +310,11 @@ void Tfrmmain::buildMenus()
     }
 
     globalMenu_ = shortcutMenu_->addMenu(QStringLiteral("全局"));
-    auto taskPage = [this](int page) {
+    auto taskPage = [this](Tasks::TaskPage page) {
         if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Task)) Tasks::ShowTaskPage(page);
     };
-    globalMenu_->addAction(QStringLiteral("任务树"), this, [taskPage] { taskPage(0); });
-    globalMenu_->addAction(QStringLiteral("待办事项"), this, [taskPage] { taskPage(1); });
+    globalMenu_->addAction(QStringLiteral("任务树"), this, [taskPage] { taskPage(Tasks::TaskPage::Tree); });
+    globalMenu_->addAction(QStringLiteral("待办事项"), this, [taskPage] { taskPage(Tasks::TaskPage::Todo); });
     auto onTaskView = [this](const std::function<void()>& fn) {
         if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Task)) fn();
     };
@@ -546,7 +548,7 @@ bool Tfrmmain::showView(ViewKind kind)
     v->perSwitch();
     if (kind == ViewKind::Task) {
         Tasks::ReturnListPanels(); // the today page may have borrowed them
-        if (Settings().ShowModeIndex >= 0 && Settings().ShowModeIndex <= 2) Tasks::ShowTaskPage(Settings().ShowModeIndex);
+        if (const auto page = Tasks::TaskPageOfShowMode(Settings().ShowModeIndex)) Tasks::ShowTaskPage(*page);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "shell/Tfrmsysset.h"
 
 #include "contacts/Contacts.h"
+#include "core/ChangeNotices.h"
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
@@ -81,15 +82,16 @@ QString pickFileWithDialog(QWidget* parent, const QString& title, const QString&
 struct ListColumn {
     const char* caption;
     const char* list;
+    const char* holders;
     const char* blank;
 };
 const ListColumn kListColumns[3] = {
     {"环境", "select distinct gzhj from mytask where gzhj is not null and gzhj<>'' order by gzhj collate GBK",
-     "update mytask set gzhj='', updatetime=? where gzhj=?"},
+     "select id from mytask where gzhj=?", "update mytask set gzhj='', updatetime=? where gzhj=?"},
     {"耗时", "select distinct sytime from mytask where sytime is not null and sytime<>'' order by sytime collate GBK",
-     "update mytask set sytime='', updatetime=? where sytime=?"},
+     "select id from mytask where sytime=?", "update mytask set sytime='', updatetime=? where sytime=?"},
     {"精力", "select distinct xqjl from mytask where xqjl is not null and xqjl<>'' order by xqjl collate GBK",
-     "update mytask set xqjl='', updatetime=? where xqjl=?"},
+     "select id from mytask where xqjl=?", "update mytask set xqjl='', updatetime=? where xqjl=?"},
 };
 
 QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable = false)
@@ -315,8 +317,6 @@ QWidget* Tfrmsysset::buildGeneralPage()
     edSubjectLength->setObjectName(QStringLiteral("edSubjectLength"));
     edSubjectLength->setMaximumWidth(60);
 
-    connect(cbAutoStart, &QCheckBox::clicked, this, &Tfrmsysset::updateAutostart);
-    connect(cbAutoStartMinimized, &QCheckBox::clicked, this, &Tfrmsysset::updateAutostart);
 
     auto* layout = new QVBoxLayout(page);
     for (QCheckBox* c : {cbAutoStart, cbAutoStartMinimized, cbRemindAfterPassword, cbShowCollector, cbShowStatusInfo,
@@ -728,7 +728,8 @@ void Tfrmsysset::loadValues()
     shown_ = s;
     syncAccountPasswordBox();
 
-    cbAutoStart->setChecked(s.autoStart);
+    // The box shows whether the autostart entry exists, whatever the stored key says.
+    cbAutoStart->setChecked(Autostart::isEnabled());
     cbRemindAfterPassword->setChecked(s.remindAfterPassword);
     cbShowCollector->setChecked(s.showCollectorAtStart);
     cbShowStatusInfo->setChecked(s.showStatusInfo);
@@ -900,6 +901,7 @@ bool Tfrmsysset::applySettings()
     }
     shown_ = now;
     edSubjectLength->setText(QString::number(now.subjectLength()));
+    updateAutostart();
     return true;
 }
 
@@ -907,7 +909,10 @@ bool Tfrmsysset::applySettings()
 
 void Tfrmsysset::updateAutostart()
 {
-    if (!Autostart::setEnabled(cbAutoStart->isChecked(), QStringLiteral("start")))
+    // Only 确定 and 应用 change the entry; 取消 leaves it as it was.
+    const bool wanted = cbAutoStart->isChecked();
+    if (!wanted && !Autostart::isEnabled()) return;
+    if (!Autostart::setEnabled(wanted, QStringLiteral("start")))
         MsgBox::warn(this, QStringLiteral("无法设置随系统自动启动！"));
 }
 
@@ -990,8 +995,9 @@ void Tfrmsysset::backupNow()
     const QString chosen =
         BackupFileDialogs::save(this, QStringLiteral("墨舟数据备份"), QStringLiteral("墨舟数据文件(*.lmz)"), proposed);
     if (chosen.isEmpty()) return;
-    // Adds ".lmz", asks before overwriting and reports a failed copy.
-    BackupAccountTo(this, chosen);
+    // Adds ".lmz" (a name ending ".~lmz" keeps it), asks before overwriting
+    // and reports a failed copy.
+    BackupAccountTo(this, chosen, {QStringLiteral("lmz"), QStringLiteral("~lmz")});
 }
 
 void Tfrmsysset::fillListValues()
@@ -1014,10 +1020,16 @@ void Tfrmsysset::deleteListValue()
     if (kind < 0 || kind >= 3 || !current.isValid() || !accountIsOpen()) return;
     const QString value = current.data().toString();
     SqlQuery q(&Db());
+    // The tasks that held the value are announced, so the windows showing
+    // them read them again.
+    QVector<qint64> holders;
+    if (RunSql(q, QString::fromUtf8(kListColumns[kind].holders), {value}))
+        for (; !q.eof(); q.next()) holders.append(q.value(0).toLongLong());
     if (!RunSql(q, QString::fromUtf8(kListColumns[kind].blank), {DbTime::toDb(Clock::now()), value})) {
         MsgBox::warn(this, QStringLiteral("保存错误！"));
         return;
     }
+    for (qint64 id : std::as_const(holders)) ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Updated);
     listValuesModel->removeRow(current.row());
     Q_EMIT SettingsEvents::instance()->taskListValueRemoved(kind, value);
 }

@@ -1,5 +1,7 @@
 #include "tasks/TaskEditorStore.h"
 
+#include "core/ChangeNotices.h"
+
 #include "core/TextCipher.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -302,6 +304,8 @@ TaskSaveResult TaskEditorStore::save(const TaskSaveInput& in)
     res.inserted = moment(q, QStringLiteral("inserttime"));
     res.updated = moment(q, QStringLiteral("updatetime"));
     res.achieved = moment(q, QStringLiteral("Achievetime"));
+    // Heard by every window that shows the task once the save commits.
+    ChangeNotices::announce(RecordKind::Task, id, exists ? ChangeKind::Updated : ChangeKind::Inserted);
     if (!tx.commit()) {
         res.error = db_.lastError();
         return res;

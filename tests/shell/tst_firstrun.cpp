@@ -227,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.count(), 0);
 
         // Every 帮助 sub-menu of the built module views opens the page of each
-        // of its topics: the task module's tree, lists and review menus, and
+        // of its topics: the task module's tree and lists menus, and
         // those of every module that is built.
         int taskMenus = 0;
         for (int k = 0; k < int(ViewKind::Count); ++k) {
@@ -244,7 +244,9 @@ private Q_SLOTS:
                 }
             }
         }
-        QCOMPARE(taskMenus, 3);
+        // The tree's menu and the list menu, which the to-do, delegated and
+        // review lists share.
+        QCOMPARE(taskMenus, 2);
 
         // A topic whose address is set opens that address instead.
         writeIni(QStringLiteral("HelpPages"), QStringLiteral("目标多杈树"), QStringLiteral("https://example.org/tree"));

@@ -10,6 +10,7 @@
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
+#include "core/ChangeNotices.h"
 #include "core/DocPassword.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
@@ -320,25 +321,42 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         Tfrmsysset dlg;
         QVERIFY(!dlg.cbAutoStart->isChecked());
+        // Ticking changes nothing until 确定 or 应用; 取消 leaves no entry.
         dlg.cbAutoStart->click();
+        dlg.cbAutoStartMinimized->click();
+        QVERIFY(!QFileInfo::exists(Autostart::entryPath()));
+        click(dlg.btCancel);
+        QVERIFY(!QFileInfo::exists(Autostart::entryPath()));
+        QCOMPARE(iniValue("SYS", "SysAutStart"), QStringLiteral("<missing>"));
+
+        Tfrmsysset applied;
+        applied.cbAutoStart->click();
+        click(applied.btApply);
         QVERIFY(QFileInfo::exists(Autostart::entryPath()));
         QFile f(Autostart::entryPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString entry = QString::fromUtf8(f.readAll());
         QVERIFY2(entry.contains(QRegularExpression(QStringLiteral("Exec=.* start\\n"))), qPrintable(entry));
-        // Rewriting by the second box keeps it while the first is ticked.
-        dlg.cbAutoStartMinimized->click();
-        QVERIFY(QFileInfo::exists(Autostart::entryPath()));
-        // At once: 取消 does not undo it; the key is written only when applied.
-        click(dlg.btCancel);
-        QVERIFY(QFileInfo::exists(Autostart::entryPath()));
-        QCOMPARE(iniValue("SYS", "SysAutStart"), QStringLiteral("<missing>"));
+        QCOMPARE(iniValue("SYS", "SysAutStart"), QStringLiteral("1"));
+        click(applied.btCancel);
 
+        // The box shows whether the entry exists, not the stored key.
+        writeIni("SYS", "SysAutStart", "0");
+        Tfrmsysset shown;
+        QVERIFY(shown.cbAutoStart->isChecked());
+        QVERIFY(Autostart::setEnabled(false));
+        writeIni("SYS", "SysAutStart", "1");
+        Tfrmsysset missing;
+        QVERIFY(!missing.cbAutoStart->isChecked());
+        QVERIFY(Autostart::setEnabled(true));
+
+        // Cleared and 确定: the entry goes.
         Tfrmsysset again;
-        again.cbAutoStart->setChecked(true);
+        QVERIFY(again.cbAutoStart->isChecked());
         again.cbAutoStart->click();
-        QVERIFY(!QFileInfo::exists(Autostart::entryPath()));
+        QVERIFY(QFileInfo::exists(Autostart::entryPath()));
         click(again.btOk);
+        QVERIFY(!QFileInfo::exists(Autostart::entryPath()));
         QCOMPARE(iniValue("SYS", "SysAutStart"), QStringLiteral("0"));
         QCOMPARE(boxes.count(), 0);
     }
@@ -517,6 +535,32 @@ private Q_SLOTS:
         QCOMPARE(proposed, AppDir() + "20241213bak.lmz");
         QCOMPARE(boxes.texts(), exists ? QStringList{QStringLiteral("文件已经存在覆盖吗？")} : QStringList());
         QCOMPARE(Backup::TestOpenBackup(target), !exists || overwrite);
+    }
+
+    void backupNowKeepsTheExtensions_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("~lmz") << "mine.~lmz" << "mine.~lmz";
+        QTest::newRow("~LMZ") << "mine.~LMZ" << "mine.~LMZ";
+        QTest::newRow("lmz") << "mine.lmz" << "mine.lmz";
+        QTest::newRow("other") << "mine.bak" << "mine.bak.lmz";
+    }
+    void backupNowKeepsTheExtensions()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        QDir().mkpath(AppDir() + "out");
+        BackupFileDialogs::save = [typed](QWidget*, const QString&, const QString&, const QString&) {
+            return AppDir() + "out/" + typed;
+        };
+        Tfrmsysset dlg;
+        click(dlg.btBackupNow);
+        QVERIFY(Backup::TestOpenBackup(AppDir() + "out/" + written));
+        QCOMPARE(QDir(AppDir() + "out").entryList(QDir::Files), QStringList{written});
+        QCOMPARE(boxes.count(), 0);
     }
 
     void failedBackupNowIsReported()
@@ -774,6 +818,7 @@ private Q_SLOTS:
                               {QString::fromUtf8(place)}));
         QVERIFY(Db().exec("insert into mytask (rctitle, sytime) values ('t', '1小时')"));
         QSignalSpy removed(SettingsEvents::instance(), &SettingsEvents::taskListValueRemoved);
+        QSignalSpy changed(ChangeNotices::instance(), &ChangeNotices::recordChanged);
         Tfrmsysset dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("任务")));
         dlg.cbListKind->setCurrentIndex(1);
@@ -795,6 +840,12 @@ private Q_SLOTS:
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed.first().at(0).toInt(), 0);
         QCOMPARE(removed.first().at(1).toString(), QStringLiteral("家"));
+        // The two tasks that held the value are announced to the windows showing them.
+        QCOMPARE(changed.count(), 2);
+        for (const QList<QVariant>& n : std::as_const(changed)) {
+            QCOMPARE(n.at(0).value<RecordKind>(), RecordKind::Task);
+            QCOMPARE(Db().scalar("select gzhj from mytask where id=?", {n.at(1).toLongLong()}).toString(), QString());
+        }
         QCOMPARE(boxes.count(), 0);
     }
 
