@@ -173,6 +173,25 @@ private Q_SLOTS:
         QCOMPARE(grid.planner.GetHitZone(long1, QPoint(PlannerPaint::RightOf(first) - 1, first.center().y())), 6);
     }
 
+    void timedItemsNeverCoverAllDayBars()
+    {
+        FixedClock clock(kNow);
+        MonthGrid grid;
+        // Monday-Tuesday and Tuesday all-day, a later all-day Friday, and a
+        // timed item on Tuesday: the timed bar gets a line of its own.
+        grid.allDay("a", dayAt(5, 13), dayAt(5, 15));
+        TQMPlanItem* b = grid.allDay("b", dayAt(5, 14), dayAt(5, 15));
+        grid.allDay("c", dayAt(5, 17), dayAt(5, 18));
+        TQMPlanItem* t = grid.source.AddItem({}, "t", PlanTime::at(2024, 5, 14, 9, 0), PlanTime::at(2024, 5, 14, 10, 0),
+                                             false, false, QColor(), 2);
+        bool before = false, after = false;
+        const QRect rb = grid.bar(b, 2, 2, before, after);
+        const QRect rt = grid.bar(t, 2, 2, before, after);
+        QVERIFY(rb.width() > 0 && rt.width() > 0);
+        QVERIFY2(!rb.intersects(rt), qPrintable(QStringLiteral("%1 %2").arg(rb.top()).arg(rt.top())));
+        QCOMPARE(rt.top() - rb.top(), 20); // the next line
+    }
+
     void fullCellsHaveMore()
     {
         FixedClock clock(kNow);
