@@ -120,15 +120,17 @@ void TForm1::ReshowCollectors()
     }
 }
 
-void TForm1::DeleteInboxItem(qint64 keyId)
+bool TForm1::DeleteInboxItem(qint64 keyId)
 {
-    if (keyId <= 0 || !Db().isOpen()) return;
-    Transaction t(Db());
-    Db().exec(QStringLiteral("delete from usernote where keyid=?"), {keyId});
-    Db().exec(QStringLiteral("delete from notelinkplace where noteid=?"), {keyId});
-    t.commit();
-    DeleteRecordAttachments(int(keyId), 3);
-    if (onInboxItemDeleted) onInboxItemDeleted(keyId);
+    Database& db = Db();
+    if (keyId <= 0 || !db.isOpen()) return false;
+    Transaction t(db);
+    if (!db.exec(QStringLiteral("delete from usernote where keyid=?"), {keyId})) return false;
+    const bool hadRow = db.changes() > 0;
+    if (!db.exec(QStringLiteral("delete from notelinkplace where noteid=?"), {keyId})) return false;
+    if (!DeleteRecordAttachments(int(keyId), OwnerInbox)) return false;
+    if (hadRow) ChangeNotices::announce(RecordKind::Inbox, keyId, ChangeKind::Deleted);
+    return t.commit();
 }
 
 namespace {

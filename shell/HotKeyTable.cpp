@@ -10,9 +10,9 @@ const QVector<HotKeyEntry>& HotKeyTable::entries()
     // shared Ctrl+G with 新组: a shared key only ever runs the first command,
     // so each now has a key of its own.
     static const QVector<HotKeyEntry> table = [] {
-        // The module of each command: a view (0 .. 8), the stopwatch (-2) or
-        // the main window itself (-1).
-        constexpr int Core = -1, Stopwatch = -2;
+        // The module of each command: a view (0 .. 8), the stopwatch (-2),
+        // the collector windows (-3) or the main window itself (-1).
+        constexpr int Core = -1, Stopwatch = -2, Collector = -3;
         constexpr int Today = int(ViewKind::Today), Inbox = int(ViewKind::Inbox), Schedule = int(ViewKind::Schedule),
                       Task = int(ViewKind::Task), Contact = int(ViewKind::Contact), Document = int(ViewKind::Document),
                       Memo = int(ViewKind::Memo), Info = int(ViewKind::Info);
@@ -20,7 +20,7 @@ const QVector<HotKeyEntry>& HotKeyTable::entries()
         static const Row rows[] = {
             {"打开/隐藏主窗口", "hotkey01", "Alt+Z", "全局", Core},
             {"加密隐藏主窗口", "hotkey28", "Alt+X", "全局", Core},
-            {"显示/隐藏收集器", "hotkey02", "f9", "全局", Inbox},
+            {"显示/隐藏收集器", "hotkey02", "f9", "全局", Collector},
             {"新建便笺", "hotkey03", "Ctrl+Shift+N", "全局", Inbox},
             {"新建日程", "hotkey04", "Ctrl+Shift+A", "全局", Schedule},
             {"新建任务", "hotkey05", "Ctrl+Shift+K", "全局", Task},
@@ -54,6 +54,7 @@ const QVector<HotKeyEntry>& HotKeyTable::entries()
                           std::nullopt, std::nullopt};
             if (r.owner >= 0) e.view = ViewKind(r.owner);
             if (r.owner == Stopwatch) e.tool = ModuleTool::Stopwatch;
+            if (r.owner == Collector) e.tool = ModuleTool::Collector;
             out.append(e);
         }
         return out;

@@ -1,6 +1,7 @@
 #include "shell/ModuleRegistry.h"
 
 #include "contacts/Contacts.h"
+#include "gtd/Gtd.h"
 #include "tasks/Tasks.h"
 
 #include <array>
@@ -46,4 +47,5 @@ void RegisterModuleViews()
     //   ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
     ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
     ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
+    ModuleRegistry::setTool(ModuleTool::Collector, [] { Gtd::ShowFirstCollector(); });
 }

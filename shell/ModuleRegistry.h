@@ -10,9 +10,11 @@
 using ModuleViewFactory = std::function<ModuleView*(QWidget* parent)>;
 
 // Commands of a module that are no view of their own (the task module's
-// stopwatch): offered, with their menu item and hot key, once the module
-// registers how to run them in RegisterModuleViews().
-enum class ModuleTool { Stopwatch = 0, Count };
+// stopwatch, the GTD folder's collector windows): offered, with their menu
+// item and hot key, once the module registers how to run them in
+// RegisterModuleViews(). The collector brings the in-basket items along:
+// their search kind and the in-basket's settings page come with it.
+enum class ModuleTool { Stopwatch = 0, Collector, Count };
 
 class ModuleRegistry {
 public:

@@ -33,11 +33,14 @@ struct KindBox {
     // The module whose records the kind searches; none for attachments and
     // labels, which every account has.
     std::optional<ViewKind> module;
+    // A tool that brings those records as well (the collector windows make
+    // in-basket items before the in-basket page exists).
+    std::optional<ModuleTool> tool = std::nullopt;
 };
 
 // Two rows of kinds, as the window shows them.
 const KindBox kKindBoxes[] = {
-    {SearchKind::Inbox, "工作篮", 0, ViewKind::Inbox},      {SearchKind::Schedule, "日程", 0, ViewKind::Schedule},
+    {SearchKind::Inbox, "工作篮", 0, ViewKind::Inbox, ModuleTool::Collector},      {SearchKind::Schedule, "日程", 0, ViewKind::Schedule},
     {SearchKind::Task, "任务", 0, ViewKind::Task},          {SearchKind::Contact, "人脉", 0, ViewKind::Contact},
     {SearchKind::Document, "日记资料", 0, ViewKind::Document}, {SearchKind::Info, "墨舟资讯", 1, ViewKind::Info},
     {SearchKind::Memo, "备忘录", 1, ViewKind::Memo},        {SearchKind::Attachment, "附件", 1, std::nullopt},
@@ -72,7 +75,7 @@ TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window)
     // Only the kinds of modules that are built are offered, and they start
     // ticked, so a first search looks everywhere it can.
     for (const KindBox& k : kKindBoxes) {
-        if (k.module && !ModuleRegistry::has(*k.module)) continue;
+        if (k.module && !ModuleRegistry::has(*k.module) && !(k.tool && ModuleRegistry::hasTool(*k.tool))) continue;
         auto* box = new QCheckBox(QString::fromUtf8(k.caption), this);
         box->setChecked(true);
         kindBoxes_.append({k.kind, box});

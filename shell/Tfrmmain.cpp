@@ -1,6 +1,7 @@
 #include "shell/Tfrmmain.h"
 
 #include "core/AccountState.h"
+#include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
 #include "core/FileRoutines.h"
 #include "core/Help.h"
@@ -34,6 +35,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "tasks/TaskListLook.h"
 #include "tasks/Tasks.h"
+#include "gtd/Gtd.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -179,6 +181,12 @@ void Tfrmmain::FormCreate()
     });
     Tfrmsetdate::beforePowerAction = [this] { return FormCloseQuery(); };
     GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
+    GlobalSearch::setOpener(SearchTarget::Inbox, [](qint64 id) { Gtd::OpenInboxItem(id); });
+    SetReminderOpener(5, [](const QString& id) {
+        bool ok = false;
+        const qint64 key = id.toLongLong(&ok);
+        if (ok && Account().AccountOpen) Gtd::OpenInboxItem(key);
+    });
     GlobalSearch::setOpener(SearchTarget::ScheduleOccurrence, [](qint64 id) { OpenScheduleItem(-1, id); });
     GlobalSearch::setOpener(SearchTarget::ScheduleItem, [](qint64 id) { OpenScheduleItem(id, -1); });
     Tasks::SetGlobalSearchRunner([] {
@@ -230,6 +238,11 @@ void Tfrmmain::buildMenus()
     quit->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));
 
     // Operations
+    QAction* newMessage = operationMenu_->addAction(QStringLiteral("新信息"), this, [] {
+        if (Account().AccountOpen) Gtd::ShowFirstCollector();
+    });
+    newMessage->setObjectName(QStringLiteral("newMessage"));
+    newMessage->setShortcut(QKeySequence(Qt::Key_F9));
     operationMenu_->addAction(QStringLiteral("新建任务"), this, [] {
         if (Account().AccountOpen) Tasks::NewTask();
     })->setShortcut(QKeySequence(QStringLiteral("F11")));
@@ -331,6 +344,11 @@ void Tfrmmain::buildMenus()
     connect(trayNewTask, &QAction::triggered, this, [] {
         if (Account().AccountOpen) Tasks::NewTask();
     });
+    QAction* trayNewMessage = new QAction(QStringLiteral("新信息"), this);
+    connect(trayNewMessage, &QAction::triggered, this, [] {
+        if (Account().AccountOpen) Gtd::ShowAllCollectors();
+    });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayNewMessage);
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewTask);
     QAction* trayNewSchedule = new QAction(QStringLiteral("新建日程"), this);
     connect(trayNewSchedule, &QAction::triggered, this, [] {
@@ -338,6 +356,10 @@ void Tfrmmain::buildMenus()
     });
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewSchedule);
     icoPopupMenu_->insertSeparator(trayToggleMain_);
+    trayToggleCollectors_ = new QAction(QStringLiteral("显示/隐藏GTD收集器"), this);
+    connect(trayToggleCollectors_, &QAction::triggered, this, [this] { ToggleCollectors(); });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayToggleCollectors_);
+    trayToggleCollectors_->setShortcutContext(Qt::WidgetShortcut);
     trayToggleMain_->setShortcut(QKeySequence(QStringLiteral("Alt+Z")));
     trayLock_->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
     trayToggleMain_->setShortcutContext(Qt::WidgetShortcut);
@@ -467,9 +489,12 @@ void Tfrmmain::closeMainWindow() { hideMain(); }
 
 void Tfrmmain::accountConnected() { updateAccountCommands(); }
 
-void Tfrmmain::freeCollector() {}
+void Tfrmmain::freeCollector() { Gtd::CloseCollectors(); }
 
-void Tfrmmain::showStartupCollector() {}
+void Tfrmmain::showStartupCollector()
+{
+    if (Settings().ShowTopCollector && !Gtd::HasCollectors()) Gtd::NewCollector();
+}
 
 void Tfrmmain::accountOpened()
 {
@@ -693,7 +718,7 @@ void Tfrmmain::RegisterHotKeys()
     struct Global { const char* name; int id; QAction* trayItem; };
     for (const Global& g : {Global{HotKeyTable::ShowHideMain, HotKeySysMin, trayToggleMain_},
                             Global{HotKeyTable::LockHideMain, HotKeySysClose, trayLock_},
-                            Global{HotKeyTable::ShowHideCollector, HotKeyShowHide, nullptr}}) {
+                            Global{HotKeyTable::ShowHideCollector, HotKeyShowHide, trayToggleCollectors_}}) {
         const QString text = textOf(QString::fromUtf8(g.name));
         Qt::KeyboardModifiers mods;
         Qt::Key key;
@@ -713,6 +738,7 @@ void Tfrmmain::hideToTray()
 {
     if (TForm1* f = TForm1::instance())
         for (QWidget* c : f->collectors()) c->hide();
+    Gtd::HideCollectors();
     hideMain();
 }
 
@@ -727,7 +753,10 @@ void Tfrmmain::HandleHotKey(int id)
 {
     AccountState& acc = Account();
     if (!acc.AccountOpen) return;
-    if (id == HotKeyShowHide) return; // the collectors come with the in-basket
+    if (id == HotKeyShowHide) {
+        ToggleCollectors();
+        return;
+    }
     const bool showing = isShowing();
     if (!acc.AccountPasswordDigest.isEmpty() && !showing && acc.WindowLocked) {
         if (!AskAccountPassword(nullptr)) return;
@@ -740,6 +769,23 @@ void Tfrmmain::HandleHotKey(int id)
         return;
     }
     showAfterHotKey();
+}
+
+void Tfrmmain::ToggleCollectors()
+{
+    const AccountState& acc = Account();
+    if (!acc.AccountOpen) return;
+    if (!isVisible() && acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty()) {
+        // A prompt already open is brought to the front; a right password
+        // shows the collectors but leaves the main window locked.
+        if (Tfrminputpsd* prompt = Tfrminputpsd::shared(); prompt && prompt->isVisible()) {
+            prompt->raise();
+            prompt->activateWindow();
+            return;
+        }
+        if (!AskAccountPassword(nullptr)) return;
+    }
+    Gtd::ToggleCollectors();
 }
 
 // ---------------------------------------------------------------- showing and hiding
@@ -897,7 +943,11 @@ bool Tfrmmain::FormCloseQuery()
     }
     saveWindowLayout();
     FreeModuleViews();
-    if (TCustomerData* d = TCustomerData::instance()) d->dbConnection.close();
+    if (TCustomerData* d = TCustomerData::instance(); d && d->isConnected()) {
+        // Windows holding rows of the account (collectors) save them now.
+        ChangeNotices::announceAccountClosing();
+        d->dbConnection.close();
+    }
 
     // Working files.
     ClearTempDir();

@@ -85,6 +85,9 @@ public:
     // Shown on the screen: visible and not minimised.
     bool isShowing() const { return isVisible() && !isMinimized(); }
     void ToggleMainWindow();
+    // The collector toggle (hot key, tray 显示/隐藏GTD收集器): asks for the
+    // account password while the main window is locked and hidden.
+    void ToggleCollectors();
     // Closes everything and ends the program (File › 退出, tray 退出).
     void quitProgram();
 
@@ -138,6 +141,7 @@ private:
     QMenu* globalMenu_ = nullptr;
     QAction* trayToggleMain_ = nullptr;
     QAction* trayLock_ = nullptr;
+    QAction* trayToggleCollectors_ = nullptr;
     GlobalHotKeys* globalKeys_ = nullptr;
     StatusTicker* ticker_ = nullptr;
     UpdateCheck* updateCheck_ = nullptr;

@@ -251,7 +251,8 @@ void Tfrmsysset::buildPageTree()
     general->appendRow(node(QStringLiteral("快捷键"), HotKeys));
     general->appendRow(node(QStringLiteral("安全"), Security));
     // A module's page is offered only when the module is built; the
-    // schedule's also as soon as its item editor is.
+    // schedule's also as soon as its item editor is, the in-basket's (the
+    // collector's font) as soon as the collector is.
     struct ModuleNode { const char* caption; int page; ViewKind view; };
     static const ModuleNode moduleNodes[] = {
         {"墨舟今日", Today, ViewKind::Today},       {"工作篮", Inbox, ViewKind::Inbox},
@@ -261,7 +262,8 @@ void Tfrmsysset::buildPageTree()
     };
     QStandardItem* modules = node(QStringLiteral("模块"), -1);
     for (const ModuleNode& m : moduleNodes)
-        if (ModuleRegistry::has(m.view) || (m.view == ViewKind::Schedule && ScheduleEditorInstalled()))
+        if (ModuleRegistry::has(m.view) || (m.view == ViewKind::Schedule && ScheduleEditorInstalled()) ||
+            (m.view == ViewKind::Inbox && ModuleRegistry::hasTool(ModuleTool::Collector)))
             modules->appendRow(node(QString::fromUtf8(m.caption), m.page));
     pageModel_->appendRow(general);
     if (modules->rowCount() > 0) pageModel_->appendRow(modules);

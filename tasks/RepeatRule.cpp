@@ -4,7 +4,7 @@
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
-#include "tasks/DelimitedText.h"
+#include "core/DelimitedText.h"
 
 #include <QHash>
 #include <algorithm>

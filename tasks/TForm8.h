@@ -89,6 +89,8 @@ public:
     // ---- RecordEditor ------------------------------------------------------
     QWidget* editorWindow() override { return this; }
     bool isModified() const override { return modified_; }
+    // What a caller filled in is no change of the user's: closing asks nothing.
+    void clearModified() { modified_ = false; }
     bool saveRecord() override;
     QString editorCaption() const override;
 

@@ -7,7 +7,7 @@
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
-#include "tasks/LabelStore.h"
+#include "core/LabelStore.h"
 
 #include <QSet>
 #include <algorithm>

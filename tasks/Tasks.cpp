@@ -4,7 +4,7 @@
 #include "core/TForm1.h"
 #include "core/AttachmentModel.h"
 #include "platform/RunSql.h"
-#include "tasks/LabelStore.h"
+#include "core/LabelStore.h"
 #include "tasks/TForm8.h"
 #include "tasks/TaskStore.h"
 #include "tasks/TaskTreeModel.h"
@@ -66,6 +66,7 @@ void showShared(qint64 id, const TaskEditorPresets& presets)
     if (e->confirmSwitch()) {
         e->OpenTask(id > 0 ? QString::number(id) : QString());
         applyPresets(e, presets);
+        e->clearModified();
     }
     e->show();
     e->raise();

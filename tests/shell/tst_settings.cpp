@@ -133,6 +133,7 @@ void registerEveryModule()
     for (int k = 0; k < int(ViewKind::Count); ++k)
         ModuleRegistry::setFactory(ViewKind(k), [](QWidget* p) { return new ModuleView(p); });
     ModuleRegistry::setTool(ModuleTool::Stopwatch, [] {});
+    ModuleRegistry::setTool(ModuleTool::Collector, [] {});
 }
 
 QStringList pageNodes(const Tfrmsysset& dlg)
@@ -202,6 +203,7 @@ private Q_SLOTS:
                            ViewKind::Memo, ViewKind::Info, ViewKind::Goal})
             ModuleRegistry::setFactory(k, nullptr);
         ModuleRegistry::setTool(ModuleTool::Stopwatch, nullptr);
+        ModuleRegistry::setTool(ModuleTool::Collector, nullptr);
         writeIni("HotKey", "hotkey04", "Ctrl+Alt+R"); // 新建日程
         {
             Tfrmsysset dlg;
