@@ -402,6 +402,8 @@ bool Tfuserfrm::supports(ViewCommand command) const
     case ViewCommand::SelectAll:
     case ViewCommand::InvertSelection:
         return true;
+    case ViewCommand::NewItem:
+        return Contacts::HasContactEditor();
     default:
         return false;
     }
@@ -412,6 +414,7 @@ void Tfuserfrm::runCommand(ViewCommand command)
     switch (command) {
     case ViewCommand::SelectAll: SelectAll(); break;
     case ViewCommand::InvertSelection: InvertSelection(); break;
+    case ViewCommand::NewItem: Contacts::OpenContactEditor(0); break;
     default: break;
     }
 }

@@ -368,10 +368,13 @@ int ReminderPoller::CheckBirthdays()
                {lunar, both, lunarToday}))
         for (; !q.eof(); q.next()) add(q, QStringLiteral("阴历纪念日"), 0, q.str(QStringLiteral("jnrylrq")));
 
-    // Solar anniversaries ("mm-dd") whose days of notice begin today.
+    // Solar anniversaries whose days of notice begin today: the stored date's
+    // month and day, or an older "mm-dd" as it stands.
     if (RunSql(q, QStringLiteral("select keyid,uname,ujhjnr,kzfield2,jnrtxsj from userinfo where jnrtxsj>=0 "
                                  "and ujhjnr<>'' and (jnrfmt=? or jnrfmt=?) "
-                                 "and ujhjnr=strftime('%m-%d',?,jnrtxsj||' days') order by keyid"),
+                                 "and (case when length(trim(ujhjnr))<=5 then trim(ujhjnr) "
+                                 "else strftime('%m-%d',ujhjnr) end)=strftime('%m-%d',?,jnrtxsj||' days') "
+                                 "order by keyid"),
                {solar, both, DbTime::toDb(today)}))
         for (; !q.eof(); q.next())
             add(q, QStringLiteral("阳历纪念日"), q.toInt(QStringLiteral("jnrtxsj")), q.str(QStringLiteral("ujhjnr")));

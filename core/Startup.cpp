@@ -2,6 +2,7 @@
 
 #include "core/AccountState.h"
 #include "core/Backup.h"
+#include "contacts/Contacts.h"
 #include "core/ExampleAccount.h"
 #include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
@@ -149,6 +150,8 @@ int RunQuillmarch(int argc, char** argv)
     InstallScheduleEditor();
     Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
     SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toLongLong()); });
+    Contacts::InstallContactEditor();
+    SetReminderOpener(3, [](const QString& id) { Contacts::ShowContactEditor(id.toLongLong()); });
     Tfrmmain main;
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
 

@@ -133,18 +133,13 @@ bool TForm1::DeleteInboxItem(qint64 keyId)
     return t.commit();
 }
 
-namespace {
-// Deletes one picture row; a copied file goes when no other row names it.
-bool deletePictureRow(qint64 id, int fileType, const QString& fileName)
+bool TForm1::RemovePhotoFileIfUnused(const QString& storedFileName)
 {
-    Database& db = Db();
-    db.exec(QStringLiteral("delete from userpic where id=?"), {id});
-    if (fileType != 0) return true;
-    QString name = fileName;
+    QString name = storedFileName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return true;
-    SqlQuery q(&db);
+    SqlQuery q(&Db());
     if (RunSql(q, QStringLiteral("select id from userpic where filetype=0 and (filename=? or filename like ? escape '!')"),
                {name, QStringLiteral("%/") + QString(name).replace(QLatin1Char('!'), QLatin1String("!!"))
                                                     .replace(QLatin1Char('%'), QLatin1String("!%"))
@@ -153,6 +148,15 @@ bool deletePictureRow(qint64 id, int fileType, const QString& fileName)
         return true;
     const QString path = Account().PhotoDir + name;
     return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+namespace {
+// Deletes one picture row; a copied file goes when no other row names it.
+bool deletePictureRow(qint64 id, int fileType, const QString& fileName)
+{
+    Db().exec(QStringLiteral("delete from userpic where id=?"), {id});
+    if (fileType != 0) return true;
+    return TForm1::RemovePhotoFileIfUnused(fileName);
 }
 } // namespace
 

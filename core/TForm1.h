@@ -49,6 +49,10 @@ public:
     // Deletes every picture of a contact (false when a copied file stayed).
     bool DeleteContactPictures(qint64 contactId);
     void DeletePicture(qint64 pictureId);
+    // The photo folder's file of a copied photo (stored name, any folder
+    // part ignored) goes unless another copied photo still names a file of
+    // that name. False when it stayed although unused.
+    static bool RemovePhotoFileIfUnused(const QString& storedFileName);
 
     // --- tray
     QSystemTrayIcon* trayIcon() const { return tray_; }

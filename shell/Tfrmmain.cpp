@@ -34,6 +34,7 @@
 #include "shell/HotKeyTable.h"
 #include "shell/ShortcutDispatcher.h"
 #include "platform/GlobalHotKeys.h"
+#include "contacts/Contacts.h"
 #include "tasks/TaskListLook.h"
 #include "tasks/Tasks.h"
 #include "gtd/Gtd.h"
@@ -221,6 +222,7 @@ void Tfrmmain::FormCreate()
         for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(int(kNav[i].kind) == kind);
         showView(ViewKind(kind));
     });
+    GlobalSearch::setOpener(SearchTarget::Contact, [](qint64 id) { Contacts::OpenContactEditor(id); });
     Tasks::SetGlobalSearchRunner([] {
         if (Account().AccountOpen) TForm6::showShared();
     });
@@ -281,6 +283,11 @@ void Tfrmmain::buildMenus()
     operationMenu_->addAction(QStringLiteral("新建日程"), this, [] {
         if (Account().AccountOpen) NewScheduleItem();
     })->setShortcut(QKeySequence(QStringLiteral("F12")));
+    newContact_ = operationMenu_->addAction(QStringLiteral("新建人脉"), this, [] {
+        if (Account().AccountOpen) Contacts::OpenContactEditor(0);
+    });
+    newContact_->setObjectName(QStringLiteral("op2"));
+    newContact_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -387,6 +394,11 @@ void Tfrmmain::buildMenus()
         if (Account().AccountOpen) NewScheduleItem();
     });
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewSchedule);
+    trayNewContact_ = new QAction(QStringLiteral("新建人脉"), this);
+    connect(trayNewContact_, &QAction::triggered, this, [] {
+        if (Account().AccountOpen) Contacts::OpenContactEditor(0);
+    });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayNewContact_);
     icoPopupMenu_->insertSeparator(trayToggleMain_);
     trayToggleCollectors_ = new QAction(QStringLiteral("显示/隐藏GTD收集器"), this);
     connect(trayToggleCollectors_, &QAction::triggered, this, [this] { ToggleCollectors(); });
@@ -577,6 +589,8 @@ void Tfrmmain::updateAccountCommands()
     toolsMenu_->menuAction()->setVisible(open && anyTool);
     protect_->setEnabled(open);
     unprotect_->setEnabled(open);
+    newContact_->setVisible(Contacts::HasContactEditor());
+    trayNewContact_->setVisible(Contacts::HasContactEditor());
     backup_->setVisible(open);
     restore_->setVisible(open);
     navScroll_->setVisible(open);

@@ -185,6 +185,8 @@ private:
     QAction* printPreview_ = nullptr;
     QAction* toToday_ = nullptr;
     QAction* delete_ = nullptr;
+    QAction* newContact_ = nullptr;     // 操作 › 新建人脉
+    QAction* trayNewContact_ = nullptr; // the tray's 新建人脉
     QAction* protect_ = nullptr;
     QAction* unprotect_ = nullptr;
     QAction* backup_ = nullptr;

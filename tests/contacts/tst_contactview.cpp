@@ -333,6 +333,30 @@ private Q_SLOTS:
         QVERIFY(!p->grab().isNull());
     }
 
+    void selectAllAndInvertFromTheMainMenu()
+    {
+        startProgram();
+        const qint64 g = addGroup("组");
+        for (const char* name : {"甲", "乙", "丙"}) addContact(QString::fromUtf8(name), g);
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        clickTree(g);
+        QCOMPARE(list()->rowCount(), 3);
+        QAction* selectAll = main_->findChild<QAction*>(QStringLiteral("selectAll"));
+        QAction* invert = menuAction(main_->operationMenu(), "反向选择");
+        QVERIFY(selectAll && invert);
+        // 全选 acts only while the list has the keyboard focus.
+        p->tree()->setFocus();
+        selectAll->trigger();
+        QVERIFY(p->selectedListRows().isEmpty());
+        p->list()->setFocus();
+        selectAll->trigger();
+        QCOMPARE(p->selectedListRows(), QVector<int>({0, 1, 2}));
+        selectListRows({0});
+        invert->trigger();
+        QCOMPARE(p->selectedListRows(), QVector<int>({1, 2}));
+    }
+
     void letterBar()
     {
         startProgram();
