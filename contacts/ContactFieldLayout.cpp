@@ -5,9 +5,9 @@ namespace {
 using P = ContactFieldPage;
 using K = ContactFieldKind;
 
-ContactFieldSpec spec(P page, K kind, const char* caption, const char* column, int custom = 0, bool wide = false)
+ContactFieldEntry fieldEntry(P page, K kind, const char* caption, const char* column, int custom = 0, bool wide = false)
 {
-    ContactFieldSpec s;
+    ContactFieldEntry s;
     s.page = page;
     s.kind = kind;
     s.caption = QString::fromUtf8(caption);
@@ -17,28 +17,28 @@ ContactFieldSpec spec(P page, K kind, const char* caption, const char* column, i
     return s;
 }
 
-ContactFieldSpec edit(P page, const char* caption, const char* column) { return spec(page, K::Edit, caption, column); }
-ContactFieldSpec combo(P page, const char* caption, const char* column) { return spec(page, K::Combo, caption, column); }
-ContactFieldSpec memo(P page, const char* caption, const char* column) { return spec(page, K::Memo, caption, column, 0, true); }
-ContactFieldSpec custom(P page, K kind, int n)
+ContactFieldEntry edit(P page, const char* caption, const char* column) { return fieldEntry(page, K::Edit, caption, column); }
+ContactFieldEntry combo(P page, const char* caption, const char* column) { return fieldEntry(page, K::Combo, caption, column); }
+ContactFieldEntry memo(P page, const char* caption, const char* column) { return fieldEntry(page, K::Memo, caption, column, 0, true); }
+ContactFieldEntry custom(P page, K kind, int n)
 {
-    ContactFieldSpec s = spec(page, kind, "", "", n, kind == K::Memo);
+    ContactFieldEntry s = fieldEntry(page, kind, "", "", n, kind == K::Memo);
     s.column = QStringLiteral("field%1").arg(n);
     return s;
 }
-ContactFieldSpec customEdit(P page, int n) { return custom(page, K::Edit, n); }
-ContactFieldSpec customMemo(P page, int n) { return custom(page, K::Memo, n); }
-ContactFieldSpec section(P page, const char* caption) { return spec(page, K::Section, caption, "", 0, true); }
-ContactFieldSpec hidden(P page, const char* column) { return spec(page, K::Hidden, "", column); }
+ContactFieldEntry customEdit(P page, int n) { return custom(page, K::Edit, n); }
+ContactFieldEntry customMemo(P page, int n) { return custom(page, K::Memo, n); }
+ContactFieldEntry section(P page, const char* caption) { return fieldEntry(page, K::Section, caption, "", 0, true); }
+ContactFieldEntry hidden(P page, const char* column) { return fieldEntry(page, K::Hidden, "", column); }
 
-QVector<ContactFieldSpec> buildFields()
+QVector<ContactFieldEntry> buildFields()
 {
     const P b = P::Basic, p = P::Personal, f = P::Family, c = P::Customer;
     return {
         // 基本信息
         edit(b, "姓    名", "uname"), combo(b, "工作单位", "uwkaddress"),
-        spec(b, K::Stars, "重要级别", "ulevel"), combo(b, "部    门", "ubm2"),
-        combo(b, "职务", "uzw"), spec(b, K::Labels, "标签", ""),
+        fieldEntry(b, K::Stars, "重要级别", "ulevel"), combo(b, "部    门", "ubm2"),
+        combo(b, "职务", "uzw"), fieldEntry(b, K::Labels, "标签", ""),
         section(b, "联系方式"),
         edit(b, "移动电话", "umtel"), edit(b, "电子邮件", "uemail"),
         edit(b, "办公电话", "uwtlp"), edit(b, "电子邮件", "text1"),
@@ -48,13 +48,13 @@ QVector<ContactFieldSpec> buildFields()
         combo(b, "省    份", "usf2"), customEdit(b, 2),
         combo(b, "城    市", "text2"), edit(b, "联系地址", "ujtdz"),
         section(b, "个人信息"),
-        spec(b, K::Birthday, "生    日", ""), edit(b, "昵    称", "unc"),
+        fieldEntry(b, K::Birthday, "生    日", ""), edit(b, "昵    称", "unc"),
         combo(b, "性别", "uxb"), combo(b, "星    座", "uxz"),
         combo(b, "属相", "usx"), combo(b, "毕业院校", "ubyyx"),
         edit(b, "专业", "text15"), combo(b, "民    族", "text3"),
         combo(b, "血型", "uxx"), edit(b, "籍    贯", "uhjg"),
         memo(b, "工作经历", "text14"),
-        spec(b, K::Rich, "备   注", "ufz", 0, true),
+        fieldEntry(b, K::Rich, "备   注", "ufz", 0, true),
         memo(b, "兴趣爱好", "utc"),
         hidden(b, "uxy"), hidden(b, "udtfmt"), hidden(b, "srmd"),
         // 个人详情
@@ -78,7 +78,7 @@ QVector<ContactFieldSpec> buildFields()
         edit(f, "配偶姓名", "upo"), edit(f, "擅长运动", "text17"),
         edit(f, "配偶学历", "text48"), edit(f, "参加社团", "text20"),
         edit(f, "配偶喜好", "upoxq"), edit(f, "中学名称", "text21"),
-        spec(f, K::Anniversary, "婚纪念日", ""), edit(f, "其它教育", "text57"),
+        fieldEntry(f, K::Anniversary, "婚纪念日", ""), edit(f, "其它教育", "text57"),
         edit(f, "子女姓名", "ujtcy"), edit(f, "对学历态度", "text56"),
         edit(f, "子女年龄", "text49"), combo(f, "兵役军种", "ubybz"),
         edit(f, "子女教育", "text50"), combo(f, "最高军衔", "utyjx"),
@@ -108,9 +108,9 @@ QStringList utf8List(std::initializer_list<const char*> items)
 
 } // namespace
 
-const QVector<ContactFieldSpec>& ContactFieldLayout::fields()
+const QVector<ContactFieldEntry>& ContactFieldLayout::fields()
 {
-    static const QVector<ContactFieldSpec> table = buildFields();
+    static const QVector<ContactFieldEntry> table = buildFields();
     return table;
 }
 

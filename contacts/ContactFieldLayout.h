@@ -22,7 +22,7 @@ enum class ContactFieldKind {
     Anniversary, // the read-only anniversary text with its button
 };
 
-struct ContactFieldSpec {
+struct ContactFieldEntry {
     ContactFieldPage page = ContactFieldPage::Basic;
     ContactFieldKind kind = ContactFieldKind::Edit;
     QString caption;   // the label ("" for a custom caption)
@@ -34,7 +34,7 @@ struct ContactFieldSpec {
 class ContactFieldLayout {
 public:
     // Every entry, page by page, row by row and left before right.
-    static const QVector<ContactFieldSpec>& fields();
+    static const QVector<ContactFieldEntry>& fields();
     // "基本信息", "个人详情", "家庭教育", "客户关系".
     static QString pageCaption(ContactFieldPage page);
 

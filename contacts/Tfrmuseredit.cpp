@@ -268,7 +268,7 @@ QWidget* Tfrmuseredit::buildFieldPage(int pageNumber)
             column = 0;
         }
     };
-    for (const ContactFieldSpec& f : ContactFieldLayout::fields()) {
+    for (const ContactFieldEntry& f : ContactFieldLayout::fields()) {
         if (f.page != page) continue;
         if (f.kind == ContactFieldKind::Hidden) {
             auto* e = new QLineEdit(content);
@@ -514,7 +514,7 @@ void Tfrmuseredit::connectChanges()
 {
     // Hidden boxes carry values the editor sets; they mark nothing.
     QSet<QString> hidden;
-    for (const ContactFieldSpec& f : ContactFieldLayout::fields())
+    for (const ContactFieldEntry& f : ContactFieldLayout::fields())
         if (f.kind == ContactFieldKind::Hidden) hidden.insert(f.column);
     for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
         if (hidden.contains(it.key())) continue;
