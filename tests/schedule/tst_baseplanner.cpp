@@ -156,6 +156,35 @@ private Q_SLOTS:
         QCOMPARE(getters[which](), 2);
     }
 
+    // A handler of the owner that throws a programming error stops at the
+    // planner's event boundary: the program goes on, so does the planner.
+    void ownerHandlerErrorsStopAtTheEventBoundary()
+    {
+        ProbePlanner planner(3);
+        planner.SetRowCount(10);
+        showSized(planner, 300, 300);
+        const auto fail = [] { throw PlannerError("End time cannot be earlier than start time"); };
+        const auto pressConn = connect(&planner, &TQMBasePlanner::OnMouseDown, &planner, fail);
+        const auto keyConn = connect(&planner, &TQMBasePlanner::OnKeyDown, &planner, fail);
+        const auto cellPoint = [&planner](int col, int row) {
+            return QPoint(planner.Columns()[col]->Left + 5, planner.BodyRect().top() + row * 22 + 5);
+        };
+
+        QTest::ignoreMessage(QtWarningMsg, "planner: End time cannot be earlier than start time");
+        QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, cellPoint(1, 2));
+        QCOMPARE(planner.CurrentCell(), (TQMCell{1, 2})); // handled before the owner's hook
+        planner.setFocus();
+        QTest::ignoreMessage(QtWarningMsg, "planner: End time cannot be earlier than start time");
+        QTest::keyClick(&planner, Qt::Key_Down);
+        QCOMPARE(planner.CurrentCell(), (TQMCell{1, 3}));
+
+        disconnect(pressConn);
+        disconnect(keyConn);
+        QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, cellPoint(2, 5));
+        QCOMPARE(planner.CurrentCell(), (TQMCell{2, 5}));
+        QCOMPARE(planner.Selection(), (TQMSelection{2, 5, 2, 5}));
+    }
+
     void topRow_data()
     {
         QTest::addColumn<int>("bodyHeight");
