@@ -9,8 +9,9 @@
 // - The memo poll (every 15 s, one pass per new minute): one-time memo
 //   reminders and interval memo reminders (newnote).
 //
-// Every due test works to the minute. A row is read and marked fired in one
-// transaction, so it fires once; a row whose mark cannot be written is still
+// Every due test works to the minute. A tick runs in one transaction that
+// only reads unless a row fires; a row is read and marked fired in it, so it
+// fires once; a row whose mark cannot be written is still
 // shown, once per run. One bad row never stops the rows after it.
 //
 // The poller knows no window: it hands its entries to a ReminderSink, which
@@ -88,9 +89,19 @@ public:
 
 private:
     struct Step;
+    // A row read by a step, with its entry and whether its mark was written.
+    struct Fired {
+        ReminderEntry entry;
+        QString key; // "file:table:key:due"
+        bool marked = false;
+    };
     Database* connection() const;
-    // Runs one step: reads its rows, marks each fired and collects entries.
-    void fire(Database& db, const Step& step, QVector<ReminderEntry>& out);
+    // Runs one step inside the tick's transaction: reads its rows, marks
+    // each fired and collects them.
+    void fire(Database& db, const Step& step, QVector<Fired>& out);
+    // The entries to show once the tick's transaction ended (committed or
+    // not): a row whose mark did not stick is shown the first time only.
+    QVector<ReminderEntry> settle(QVector<Fired>& rows, bool committed);
     void handOff(ReminderSink& sink, const QVector<ReminderEntry>& entries);
 
     std::function<ReminderSink*()> sink_;
