@@ -12,9 +12,9 @@
 
 namespace {
 
-const QString kDone = QStringLiteral("已完成");
+const QString kStatusDone = QStringLiteral("已完成");
 
-bool exec(Database& db, const QString& sql, const QVariantList& params)
+bool runStatement(Database& db, const QString& sql, const QVariantList& params)
 {
     SqlQuery q(&db);
     return RunSql(q, sql, params);
@@ -57,26 +57,26 @@ bool TaskDetailsStore::save(int id, const TaskDetailsEdit& edit)
     if (!t.isActive()) return false;
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select txxxmsg from mytask where id=?"), {id}) || q.eof()) return false;
-    const bool becomesDone = edit.status == kDone && q.str(QStringLiteral("txxxmsg")) != kDone;
+    const bool becomesDone = edit.status == kStatusDone && q.str(QStringLiteral("txxxmsg")) != kStatusDone;
     const QVariant now = DbTime::toDb(Clock::now());
-    if (!exec(db_,
+    if (!runStatement(db_,
               QStringLiteral("update mytask set startdtime=?, enddtime=?, txxxmsg=?, rctitle=?, remarck=?, text5=?, "
                              "existfile=?, wprnum=?, updatetime=? where id=?"),
               {DbTime::toDb(edit.start), DbTime::toDb(edit.due), edit.status, edit.subject.trimmed(),
                edit.notes.trimmed(), edit.summary.trimmed(), edit.hasAttachments ? 1 : 0, edit.delegateCount, now, id}))
         return false;
-    if (edit.progress && !exec(db_, QStringLiteral("update mytask set progress=? where id=?"), {*edit.progress, id}))
+    if (edit.progress && !runStatement(db_, QStringLiteral("update mytask set progress=? where id=?"), {*edit.progress, id}))
         return false;
     if (becomesDone) {
-        if (!exec(db_, QStringLiteral("update mytask set progress=100, Achievetime=? where id=?"), {now, id})) return false;
-        if (!exec(db_, QStringLiteral("update rwtable set rwjindw=100 where groupid=?"), {id})) return false;
+        if (!runStatement(db_, QStringLiteral("update mytask set progress=100, Achievetime=? where id=?"), {now, id})) return false;
+        if (!runStatement(db_, QStringLiteral("update rwtable set rwjindw=100 where groupid=?"), {id})) return false;
     }
     return t.commit();
 }
 
 bool TaskDetailsStore::setHasAttachments(int id, bool has)
 {
-    return exec(db_, QStringLiteral("update mytask set existfile=? where id=?"), {has ? 1 : 0, id});
+    return runStatement(db_, QStringLiteral("update mytask set existfile=? where id=?"), {has ? 1 : 0, id});
 }
 
 int TaskDetailsStore::delegateIcon(const QString& sex)
@@ -97,11 +97,11 @@ QVector<TaskDelegate> TaskDetailsStore::delegates(int taskId)
         return list;
     for (; !q.eof(); q.next()) {
         TaskDelegate d;
-        d.key = q.toInt64(QStringLiteral("useruid"));
+        d.contactId = q.toInt64(QStringLiteral("useruid"));
         // Rows of older data (kzfield2 not "2") keep name and sex enciphered.
         const QString kz = q.str(QStringLiteral("kzfield2"));
         d.name = CryptContactField(q.str(QStringLiteral("uname")), QStringLiteral("uname"), kz, true);
-        d.icon = delegateIcon(CryptContactField(q.str(QStringLiteral("uxb")), QStringLiteral("uxb"), kz, true));
+        d.image = delegateIcon(CryptContactField(q.str(QStringLiteral("uxb")), QStringLiteral("uxb"), kz, true));
         list.append(d);
     }
     return list;
@@ -129,7 +129,7 @@ bool TaskDetailsStore::setDelegates(int taskId, const QString& subject, const QV
     for (qint64 key : keys) {
         if (stored.contains(key) || added.contains(key)) continue;
         added.insert(key);
-        if (!exec(db_,
+        if (!runStatement(db_,
                   QStringLiteral("insert into useraction (useruid, titlemsg, typestr, createdate, linkid, flag) "
                                  "values (?, ?, ?, ?, ?, 1)"),
                   {key, subject.trimmed(), QStringLiteral("任务"), now, taskId}))
@@ -137,11 +137,11 @@ bool TaskDetailsStore::setDelegates(int taskId, const QString& subject, const QV
     }
     for (qint64 key : std::as_const(stored)) {
         if (wanted.contains(key)) continue;
-        if (!exec(db_, QStringLiteral("delete from useraction where flag=1 and linkid=? and useruid=?"), {taskId, key}))
+        if (!runStatement(db_, QStringLiteral("delete from useraction where flag=1 and linkid=? and useruid=?"), {taskId, key}))
             return false;
     }
     const int count = delegateRowCount(taskId);
-    if (count < 0 || !exec(db_, QStringLiteral("update mytask set wprnum=? where id=?"), {count, taskId})) return false;
+    if (count < 0 || !runStatement(db_, QStringLiteral("update mytask set wprnum=? where id=?"), {count, taskId})) return false;
     return t.commit();
 }
 
@@ -149,10 +149,10 @@ bool TaskDetailsStore::removeDelegate(int taskId, qint64 key)
 {
     Transaction t(db_);
     if (!t.isActive()) return false;
-    if (!exec(db_, QStringLiteral("delete from useraction where flag=1 and useruid=? and linkid=?"), {key, taskId}))
+    if (!runStatement(db_, QStringLiteral("delete from useraction where flag=1 and useruid=? and linkid=?"), {key, taskId}))
         return false;
     const int count = delegateRowCount(taskId);
-    if (count < 0 || !exec(db_, QStringLiteral("update mytask set wprnum=? where id=?"), {count, taskId})) return false;
+    if (count < 0 || !runStatement(db_, QStringLiteral("update mytask set wprnum=? where id=?"), {count, taskId})) return false;
     return t.commit();
 }
 
