@@ -54,7 +54,7 @@ QString cleanPath(QString p)
     return p;
 }
 
-QString lastComponent(const QString& path)
+QString lastPathPart(const QString& path)
 {
     const QString p = cleanPath(path);
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
@@ -243,7 +243,7 @@ void AttachmentList::addFiles(const QStringList& files, Source source)
         const QString file = cleanPath(raw);
         const QFileInfo fi(file);
         if (file.isEmpty() || !fi.exists()) continue;
-        const QString name = lastComponent(file);
+        const QString name = lastPathPart(file);
 
         if (source == Source::AddButton) {
             const int same = model_->rowOfCaption(name);

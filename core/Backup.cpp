@@ -27,7 +27,7 @@ QDateTime g_lastAutoBackup;
 QString g_lastAutoBackupFile;  // the account the last automatic backup was of
 QString g_lastRestoreKept;
 
-QString slashes(QString p)
+QString forwardSlashes(QString p)
 {
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return p;
@@ -107,7 +107,7 @@ void pruneAutoBackups(int keep, const QString& backupDir, const QString& account
     QList<qint64> dropIds;
     QStringList dropFiles;
     for (int row = 0; !q.eof(); q.next(), ++row) {
-        const QString name = slashes(q.str(QStringLiteral("sfilename")));
+        const QString name = forwardSlashes(q.str(QStringLiteral("sfilename")));
         if (row < keep) {
             keptFiles.insert(QFileInfo(name).absoluteFilePath());
             continue;
@@ -173,7 +173,7 @@ QString Backup::ResolveBackupDir()
 
 QString Backup::AutoBackupName(const QString& dir, const QDateTime& moment, const QString& accountFile)
 {
-    QString d = slashes(dir);
+    QString d = forwardSlashes(dir);
     if (!d.isEmpty() && !d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
     return d + moment.toString(QStringLiteral("MMddHHmmss")) + QLatin1Char('_') + FileNameOf(accountFile);
 }

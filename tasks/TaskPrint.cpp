@@ -45,7 +45,7 @@ QString keepBlanks(const QString& s)
     return out;
 }
 
-void walk(const QTreeView* view, const QModelIndex& parent, int level, const TaskPrint::RecordOf& record,
+void walkShownRows(const QTreeView* view, const QModelIndex& parent, int level, const TaskPrint::RecordOf& record,
           QVector<TTask>& rows)
 {
     const QAbstractItemModel* model = view->model();
@@ -57,7 +57,7 @@ void walk(const QTreeView* view, const QModelIndex& parent, int level, const Tas
             t->TreeLevel = level;
             rows.append(*t);
         }
-        walk(view, i, level + 1, record, rows);
+        walkShownRows(view, i, level + 1, record, rows);
     }
 }
 
@@ -77,7 +77,7 @@ QString TaskPrint::defaultTitle() { return QStringLiteral("报表标题单击可
 QVector<TTask> TaskPrint::collectRows(const QTreeView* view, const RecordOf& record)
 {
     QVector<TTask> rows;
-    if (view && view->model() && record) walk(view, view->rootIndex(), 0, record, rows);
+    if (view && view->model() && record) walkShownRows(view, view->rootIndex(), 0, record, rows);
     return rows;
 }
 
