@@ -311,17 +311,28 @@ bool IniFile::save()
     if (pending_.isEmpty()) return true;
     // Apply our changes to the file as it is now, not as it was when we read it.
     QVector<Section> current;
+    QByteArray before;
+    bool existed = false;
     {
         QFile f(path_);
-        if (f.open(QIODevice::ReadOnly)) current = parse(f.readAll());
-        else current.append(Section{});
+        if (f.open(QIODevice::ReadOnly)) {
+            existed = true;
+            before = f.readAll();
+            current = parse(before);
+        } else {
+            current.append(Section{});
+        }
     }
     for (const Change& c : pending_) apply(current, c);
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile out(path_);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    out.write(serialise(current));
-    if (!out.commit()) return false;
+    const QByteArray after = serialise(current);
+    // Values written as they already stand leave the file untouched.
+    if (!existed || after != before) {
+        QDir().mkpath(QFileInfo(path_).absolutePath());
+        QSaveFile out(path_);
+        if (!out.open(QIODevice::WriteOnly)) return false;
+        out.write(after);
+        if (!out.commit()) return false;
+    }
     pending_.clear();
     sections_ = current;
     return true;
