@@ -269,6 +269,9 @@ ScheduleSaveResult ScheduleItemStore::save(const ScheduleSaveInput& in)
         if (q.eof()) id = 0;
     }
     const QString subject = r.subject.trimmed();
+    int repeatKind = 0;
+    QString ruleText;
+    ScheduleRecurrence::BuildRecurrenceRule(rule, repeatKind, ruleText);
     ScheduleColumns master{
         {QStringLiteral("updatetime"), DbTime::toDb(now)},
         {QStringLiteral("rctitle"), subject},
@@ -282,13 +285,13 @@ ScheduleSaveResult ScheduleItemStore::save(const ScheduleSaveInput& in)
         {QStringLiteral("txsyfs"), r.flagA},
         {QStringLiteral("txxxfs"), r.flagB},
         {QStringLiteral("soundfile"), r.reminderAction},
-        {QStringLiteral("daystr"), rule.storedText()},
+        {QStringLiteral("daystr"), ruleText},
         {QStringLiteral("activestdate"), DbTime::toDb(rule.storedStart())},
         {QStringLiteral("activedate"),
          rule.rangeEnd.isValid() ? DbTime::toDb(QDateTime(rule.rangeEnd, QTime(0, 0))) : QVariant()},
         {QStringLiteral("cfnum"), rule.count},
         {QStringLiteral("cffs"), rule.byEndDate},
-        {QStringLiteral("activelevel"), rule.storedKind()},
+        {QStringLiteral("activelevel"), repeatKind},
         {QStringLiteral("isalarm"), r.alarmOn},
         {QStringLiteral("myfield4"), r.context},
         {QStringLiteral("myfield1"), r.remindBefore},
@@ -332,7 +335,7 @@ ScheduleSaveResult ScheduleItemStore::save(const ScheduleSaveInput& in)
     const qint64 spanDays = r.start.date().daysTo(r.end.date());
     const qint64 alarmOffsetDays = r.start.date().daysTo(r.alarmAt.date());
     int cursor = 0;
-    auto writeOccurrence = [&](const QDate& day, bool startRow) -> bool {
+    auto WriteOccurrence = [&](const QDate& day, bool startRow) -> bool {
         const qint64 reused = cursor < oldIds.size() ? oldIds[cursor] : 0;
         ++cursor;
         const QDateTime start = startRow ? r.start : QDateTime(day, r.start.time());
@@ -371,11 +374,11 @@ ScheduleSaveResult ScheduleItemStore::save(const ScheduleSaveInput& in)
         res.rowIds << rowId;
         return true;
     };
-    if (!writeOccurrence(itemStart, true)) return fail();
+    if (!WriteOccurrence(itemStart, true)) return fail();
     res.startRowId = res.rowIds.first();
     for (const QDate& d : expansion) {
         if (d == itemStart) continue;  // the start-date row holds it
-        if (!writeOccurrence(d, false)) return fail();
+        if (!WriteOccurrence(d, false)) return fail();
     }
 
     // Labels.

@@ -57,6 +57,12 @@ QList<QDate> scheduleSequence(const std::function<QDate(int)>& candidate, const 
 
 } // namespace
 
+void ScheduleRecurrence::BuildRecurrenceRule(const RepeatRule& rule, int& repeatKind, QString& ruleText)
+{
+    repeatKind = rule.storedKind();
+    ruleText = rule.storedText();
+}
+
 QList<QDate> ScheduleRecurrence::dates(const RepeatRule& r, const QDate& itemStart, int limit)
 {
     if (r.kind < RepeatRule::Daily || r.kind > RepeatRule::Yearly || limit < 1) return {};
@@ -145,7 +151,7 @@ QList<QDate> ScheduleRecurrence::dates(const RepeatRule& r, const QDate& itemSta
     }
 }
 
-void ScheduleRecurrence::syncRange(RepeatRule& r, const QDate& itemStart)
+void ScheduleRecurrence::SyncRecurrenceRange(RepeatRule& r, const QDate& itemStart)
 {
     if (!r.rangeStart.isValid()) r.rangeStart = Clock::today();
     const QDate anchor = itemStart.isValid() ? itemStart : r.rangeStart;
@@ -183,11 +189,11 @@ RepeatRule ScheduleRecurrence::newItemRule(const QDateTime& now)
 {
     RepeatRule r = RepeatRule::defaults(now.date(), now.date());
     r.remindTime = QTime(now.time().hour(), now.time().minute());
-    resetDefaults(r, now.date());
+    ResetRecurrenceDefaults(r, now.date());
     return r;
 }
 
-void ScheduleRecurrence::resetDefaults(RepeatRule& r, const QDate& itemStart)
+void ScheduleRecurrence::ResetRecurrenceDefaults(RepeatRule& r, const QDate& itemStart)
 {
     if (!itemStart.isValid()) return;
     r.monthlyDay = r.yearlyDay = QString::number(itemStart.day());

@@ -10,7 +10,7 @@
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
-#include "schedule/CalendarTypeDelegate.h"
+#include "schedule/CalendarTypeBox.h"
 #include "schedule/CalendarTypeModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ScheduleRecurrence.h"
@@ -266,7 +266,7 @@ void TrcForm8::buildUi()
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     TabSheet2->useScheduleLook();
     TabSheet2->rangeKeeper = [](RepeatRule& rule, const QDate& itemStart) {
-        ScheduleRecurrence::syncRange(rule, itemStart);
+        ScheduleRecurrence::SyncRecurrenceRange(rule, itemStart);
     };
     isxhalarm = TabSheet2->isrepeat;
     isxhalarm->setObjectName(QStringLiteral("isxhalarm"));
@@ -302,6 +302,7 @@ QWidget* TrcForm8::buildItemPage()
         d->setObjectName(name);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd dddd"));
         d->setCalendarPopup(true);
+        d->setMinimumWidth(190);
         return d;
     };
     auto timeEdit = [page](const QString& name) {
@@ -317,7 +318,7 @@ QWidget* TrcForm8::buildItemPage()
     CheckBox1 = new QCheckBox(QStringLiteral("全天事件"), page);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     auto* startRow = new QHBoxLayout;
-    startRow->addWidget(startdate, 1);
+    startRow->addWidget(startdate);
     startRow->addWidget(starttime);
     startRow->addWidget(startNowButton);
     startRow->addSpacing(12);
@@ -332,7 +333,7 @@ QWidget* TrcForm8::buildItemPage()
     endNowButton = new QPushButton(QStringLiteral("当前时间"), page);
     endNowButton->setObjectName(QStringLiteral("endNowButton"));
     auto* endRow = new QHBoxLayout;
-    endRow->addWidget(enddate, 1);
+    endRow->addWidget(enddate);
     endRow->addWidget(endtime);
     endRow->addWidget(endNowButton);
     endRow->addStretch(1);
@@ -355,10 +356,9 @@ QWidget* TrcForm8::buildItemPage()
     typesLink = scheduleLink(QStringLiteral("类    型"), QStringLiteral("typesLink"), page);
     connect(typesLink, &QLabel::linkActivated, this, &TrcForm8::editCalendarTypes);
     typeModel = new CalendarTypeModel(this);
-    styletype = scheduleCombo(QStringLiteral("styletype"), false, page);
+    styletype = new CalendarTypeBox(page);
+    styletype->setObjectName(QStringLiteral("styletype"));
     styletype->setModel(typeModel);
-    styletype->setItemDelegate(new CalendarTypeDelegate(CalendarTypeDelegate::boxRows(), styletype));
-    styletype->setIconSize(QSize(16, 16));
     g->addWidget(caption(QStringLiteral("环    境")), row, 0);
     g->addWidget(ComboBox1, row, 1);
     g->addWidget(caption(QStringLiteral("重 要 性")), row, 2);
@@ -606,7 +606,7 @@ void TrcForm8::resetControls()
     TabSheet2->setReady(false);
     TabSheet2->setTaskStartDate(midnight.date());
     RepeatRule rule = ScheduleRecurrence::newItemRule(now);
-    ScheduleRecurrence::resetDefaults(rule, midnight.date());
+    ScheduleRecurrence::ResetRecurrenceDefaults(rule, midnight.date());
     TabSheet2->setRule(rule);
     PageControl3->setTabVisible(1, true);
     PageControl3->setCurrentIndex(0);
@@ -763,7 +763,7 @@ void TrcForm8::hideRecurrencePage()
 void TrcForm8::ResetRecurrenceDefaults()
 {
     RepeatRule rule = TabSheet2->rule();
-    ScheduleRecurrence::resetDefaults(rule, startdate->date());
+    ScheduleRecurrence::ResetRecurrenceDefaults(rule, startdate->date());
     TabSheet2->setRule(rule);
     TabSheet2->setTaskStartDate(startdate->date());
     TabSheet2->bringInStep();

@@ -246,6 +246,10 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     auto* cnt = new QHBoxLayout;
     cnt->addWidget(Edit2);
     cnt->addWidget(new QLabel(QStringLiteral("次"), rangeBox));
+    countRange_ = new QLabel(QStringLiteral("(范围：1至100)"), rangeBox);
+    countRange_->setObjectName(QStringLiteral("countRange"));
+    countRange_->hide();
+    cnt->addWidget(countRange_);
     cnt->addStretch();
     rl->addLayout(cnt, 1, 1);
     rl->addWidget(endDateRadio, 2, 0);
@@ -393,6 +397,7 @@ void RepeatRulePage::useScheduleLook()
 {
     isrepeat->setText(QStringLiteral("重复"));
     reminderRow->hide();
+    countRange_->show();
 }
 
 void RepeatRulePage::refreshEnabling()

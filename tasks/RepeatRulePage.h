@@ -19,6 +19,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -109,6 +110,7 @@ private:
     QButtonGroup* monthGroup_;
     QButtonGroup* yearGroup_;
     QButtonGroup* rangeGroup_;
+    QLabel* countRange_ = nullptr;  // "(范围：1至100)" beside the count, schedule look only
     QDate taskStart_;
     bool ready_ = false;
     bool updating_ = false;

@@ -210,6 +210,29 @@ private Q_SLOTS:
         QCOMPARE(at(26, 3), QColor(Qt::white));
     }
 
+    // The schedule editor's type box shows the chosen type as its list
+    // does: icon and colour swatch before the name.
+    void typeBoxFace()
+    {
+        picture(CalendarTypeStore::styleFolder() + "green.png", QColor(0, 200, 0), "PNG");
+        QVERIFY(run("update daystyle set myimg='green.png',mycolor='$000000FF' where id=1"));
+        auto* e = new TrcForm8;
+        e->OpenScheduleItem("-1", "-1");
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e));
+        e->styletype->setCurrentIndex(e->typeModel->rowOf(1));
+        const QImage face = e->styletype->grab().toImage();
+        int red = 0, green = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x) {
+                const QColor c(face.pixel(x, y));
+                red += c == QColor(Qt::red);
+                green += c == QColor(0, 200, 0);
+            }
+        QVERIFY2(red >= 100, qPrintable(QString::number(red)));      // the 10 × 10 inside of the swatch
+        QVERIFY2(green >= 200, qPrintable(QString::number(green)));  // the 16 × 16 icon
+    }
+
     // ---------------------------------------------------------------- the style editor
 
     void nameChecks_data()

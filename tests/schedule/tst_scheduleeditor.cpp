@@ -74,7 +74,7 @@ ScheduleSaveResult addItem(const QString& subject, const QDateTime& start, int c
         r.repeat.count = count;
     }
     if (more) more(r);
-    ScheduleRecurrence::syncRange(r.repeat, r.start.date());
+    ScheduleRecurrence::SyncRecurrenceRange(r.repeat, r.start.date());
     ScheduleSaveInput in;
     in.record = r;
     return ScheduleItemStore(Db()).save(in);
@@ -532,6 +532,79 @@ private Q_SLOTS:
         p->activestdate->setDate(QDate(2024, 9, 3));
         QCOMPARE(p->yearMonth2->currentText(), QString("九月"));
         QVERIFY(e->isModified());
+    }
+
+    // A new repeating item saved twice in its window keeps its rows: the
+    // second save reuses them and adds none.
+    void newRepeatingItemSavedTwice()
+    {
+        FixedClock clock(kNow);
+        MsgBoxAnswerer boxes;
+        TrcForm8* e = openNew();
+        type(e->Edit1, "晨跑");
+        RepeatRulePage* p = e->TabSheet2;
+        e->PageControl3->setCurrentIndex(1);
+        e->isxhalarm->click();
+        p->dailyRadio->click();
+        p->Edit2->setValue(4);
+        e->actSave->trigger();
+        const qint64 id = e->curid().toLongLong();
+        QVERIFY(id > 0);
+        QList<qint64> first;
+        {
+            SqlQuery q(&Db());
+            QVERIFY(RunSql(q, "select id from rctable where groupid=? order by id", {id}));
+            for (; !q.eof(); q.next()) first << q.toInt64("id");
+        }
+        QCOMPARE(first.size(), 4);
+        type(e->Edit1, "晨跑五公里");
+        e->actSave->trigger();
+        QCOMPARE(count("select count(*) from rcmytask"), 1);
+        QCOMPARE(count("select count(*) from rctable"), 4);
+        QCOMPARE(count("select count(*) from rctable where groupid=? and rctitle='晨跑五公里' and isgroup<>0", {id}), 4);
+        QCOMPARE(scalar("select max(id) from rctable").toLongLong(), first.last());
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // Unreadable step, day and count values of a stored rule fall back
+    // (step 1, day 1, count 1) and never stop the save.
+    void unreadableRuleValues_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<int>("cfnum");
+        QTest::addColumn<QStringList>("days");  // the rows' start days by id
+        QTest::newRow("daily step x") << 1 << "x" << 3
+                                      << QStringList{"2024-05-20", "2024-05-21", "2024-05-22"};
+        QTest::newRow("weekly step x") << 2 << "x,1,0,0,0,0,0,0" << 3
+                                       << QStringList{"2024-05-20", "2024-05-27", "2024-06-03"};
+        QTest::newRow("monthly day x") << 3 << "1,x,1" << 3
+                                       << QStringList{"2024-05-20", "2024-06-01", "2024-07-01", "2024-08-01"};
+        QTest::newRow("yearly day x") << 4 << "1,4,x" << 2 << QStringList{"2024-05-20", "2025-05-01", "2026-05-01"};
+        QTest::newRow("count 0") << 1 << "1" << 0 << QStringList{"2024-05-20"};
+    }
+    void unreadableRuleValues()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, rule);
+        QFETCH(int, cfnum);
+        QFETCH(QStringList, days);
+        FixedClock clock(kNow);
+        MsgBoxAnswerer boxes;
+        const qint64 id = insert("insert into rcmytask (rctitle,startdtime,enddtime,activelevel,daystr,activestdate,"
+                                 "activedate,cfnum,cffs) values ('坏规则','2024-05-20 08:00:00','2024-05-20 09:00:00',"
+                                 "?,?,'2024-05-20 08:00:00','2024-12-31 00:00:00',?,0)",
+                                 {kind, rule, cfnum});
+        TrcForm8* e = openEditor(QString::number(id), "-1");
+        QVERIFY(e->isxhalarm->isChecked());
+        e->actSave->trigger();
+        QCOMPARE(boxes.count(), 0);
+        QStringList written;
+        SqlQuery q(&Db());
+        QVERIFY(RunSql(q, "select substr(startdate,1,10) from rctable where groupid=? order by id", {id}));
+        for (; !q.eof(); q.next()) written << q.value(0).toString();
+        QCOMPARE(written, days);
+        QVERIFY(text(id, "cfnum").toInt() >= 1);
     }
 
     // ---------------------------------------------------------------- delete

@@ -25,6 +25,7 @@
 #include "shell/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmsysset.h"
+#include "tasks/TForm8.h"
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>
@@ -138,16 +139,21 @@ private Q_SLOTS:
         flushDeletes();
         ReleaseAlarmWindow();
 
-        // A schedule link clicked in a note opens the occurrence alone.
-        TRichEditUrl memo;
-        memo.onUrlClick = [](const QString& url) { TForm1::instance()->OpenInternalLink(url); };
-        memo.setPlainText("见 " + InternalLink::token("Schedule", occurrence) + " 。");
-        memo.resize(500, 80);
-        memo.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&memo));
-        QTextCursor c(memo.document());
+        // A schedule link clicked in the notes of the task editor (操作 ›
+        // 新建任务) opens the occurrence alone.
+        QAction* newTask = menuItem(w, "操作", "新建任务");
+        QVERIFY(newTask);
+        newTask->trigger();
+        QPointer<TForm8> task;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<TForm8*>(top); t && t->isVisible()) task = t;
+        QVERIFY(task);
+        QVERIFY(QTest::qWaitForWindowExposed(task));
+        task->taskremark->setPlainText("见 " + InternalLink::token("Schedule", occurrence) + " 。");
+        task->taskremark->setURLDetect(true);
+        QTextCursor c(task->taskremark->document());
         c.setPosition(5);
-        QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, memo.cursorRect(c).center());
+        QTest::mouseClick(task->taskremark->viewport(), Qt::LeftButton, {}, task->taskremark->cursorRect(c).center());
         e = TrcForm8::sharedEditor(false);
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->occurrenceId(), occurrence);
@@ -155,6 +161,8 @@ private Q_SLOTS:
         QVERIFY(!e->isxhalarm->isChecked());
         QVERIFY(!e->PageControl3->isTabVisible(1));
         e->actClose->trigger();
+        boxes.queue(QMessageBox::No);  // the task typed into is not kept
+        task->close();
         flushDeletes();
 
         // Search hits: an occurrence, and a series (its attachment).
