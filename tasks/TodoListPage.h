@@ -44,7 +44,7 @@ public:
     // energy values come from the tree in memory (after a load or a
     // refresh), else from the account.
     void loadFilterMenus(bool fromTasks = false);
-    void loadFilterMenu(TodoListRules::FilterKind kind, bool fromTasks);
+    void loadFilterMenu(TodoListRules::FilterKind kind, bool fromTasks = false);
 
     // Applies a chosen filter item (when given), then rebuilds and sorts the
     // list; the selection stays with its tasks.
