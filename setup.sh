@@ -2,11 +2,15 @@
 # Sets Quillmarch up on Debian bookworm: installs the packages the build and
 # the tests need, builds, then either starts the program (run) or runs every
 # test (test). Run it as root or as a user who may use sudo.
+#
+# sanitize: builds every test with AddressSanitizer and UndefinedBehavior-
+# Sanitizer in its own folder (build-san) and runs them all; any report
+# fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 what="${1:-run}"
-case "$what" in run|test|build) ;; *) echo "usage: $0 run|test|build" >&2; exit 2 ;; esac
+case "$what" in run|test|build|sanitize) ;; *) echo "usage: $0 run|test|build|sanitize" >&2; exit 2 ;; esac
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config lld
@@ -14,7 +18,8 @@ packages=(
   qt6-webengine-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   libsqlcipher-dev sqlcipher qtkeychain-qt6-dev nettle-dev zlib1g-dev libzip-dev mdbtools-dev
   libxcb1-dev libx11-dev libicu-dev libbenchmark-dev
-  poppler-utils sox fonts-noto-cjk
+  poppler-utils sox fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -27,7 +32,20 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-jobs="$(nproc)"
+# QM_JOBS caps the parallel compile and test jobs on a shared machine.
+jobs="${QM_JOBS:-$(nproc)}"
+if [ "$what" = sanitize ]; then
+  san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS="$san" -DCMAKE_C_FLAGS="$san" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DQM_PRECOMPILED_HEADERS=OFF
+  cmake --build build-san -j "$jobs"
+  # Leaks are not checked: Qt, fontconfig and the media framework keep
+  # process-lifetime allocations that the leak checker reports at exit.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  cd build-san && exec ctest --output-on-failure -j "$jobs"
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 

@@ -3,8 +3,13 @@
 #include "contacts/ContactFieldSets.h"
 #include "contacts/ContactTreeNode.h"
 #include "contacts/Tfrmselfields.h"
+#include "contacts/Tfrmuseredit.h"
 #include "contacts/Tfuserfrm.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "platform/Database.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace {
@@ -19,6 +24,30 @@ Contacts::ContactEditorOpener& contactEditorOpener()
 {
     static Contacts::ContactEditorOpener opener;
     return opener;
+}
+
+Contacts::ContactDateDialog& contactDateDialog()
+{
+    static Contacts::ContactDateDialog dialog;
+    return dialog;
+}
+
+Contacts::PersonReminderDialogs& personReminderDialogs()
+{
+    static Contacts::PersonReminderDialogs dialogs;
+    return dialogs;
+}
+
+// The modeless editor of that name, if one is open.
+Tfrmuseredit* openEditorNamed(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* e = qobject_cast<Tfrmuseredit*>(w);
+        // A closed editor waiting to be freed is no longer open.
+        if (e && e->isModeless() && e->objectName() == name && e->isVisible())
+            return e;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -75,6 +104,23 @@ std::optional<qint64> SelectedGroupKey()
     return n->keyid;
 }
 
+std::optional<ContactPlacement> NewContactPlacement()
+{
+    Tfuserfrm* p = contactPage();
+    if (!p) return std::nullopt;
+    const ContactTreeNode* n = p->selectedNode();
+    if (!n) return std::nullopt;
+    const ContactTreeNode* parent = n->isGroup ? n : n->parent;
+    if (!parent) return std::nullopt;
+    int depth = 0;
+    for (const ContactTreeNode* up = parent; up->parent; up = up->parent) ++depth;
+    ContactPlacement place;
+    place.parent = parent->keyid;
+    place.level = depth + 1;
+    place.index = int(parent->children.size()) + 1;
+    return place;
+}
+
 void SetContactEditorOpener(ContactEditorOpener opener) { contactEditorOpener() = std::move(opener); }
 
 bool HasContactEditor() { return bool(contactEditorOpener()); }
@@ -85,6 +131,55 @@ bool OpenContactEditor(qint64 keyid)
     contactEditorOpener()(keyid);
     return true;
 }
+
+void InstallContactEditor()
+{
+    SetContactEditorOpener([](qint64 keyid) { ShowContactEditor(keyid); });
+    if (TForm1* f = TForm1::instance())
+        f->setLinkOpener(QStringLiteral("contact"), [](qint64 id) { ShowContactEditor(id); });
+}
+
+QWidget* ShowContactEditor(qint64 keyid)
+{
+    if (!Db().isOpen()) return nullptr;
+    const QString key = keyid > 0 ? QString::number(keyid) : QString();
+    Tfrmuseredit* editor = openEditorNamed(Tfrmuseredit::nameFor(keyid));
+    if (!editor) {
+        editor = new Tfrmuseredit();
+        editor->setAttribute(Qt::WA_DeleteOnClose, true);
+        editor->LoadContact(key);
+    } else if (!editor->isModified()) {
+        editor->LoadContact(key);
+    }
+    if (editor->isMinimized()) editor->showNormal();
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+    return editor;
+}
+
+ContactEditorResult RunContactEditor(QWidget* caller, qint64 keyid)
+{
+    ContactEditorResult out;
+    if (!Db().isOpen()) return out;
+    Tfrmuseredit editor;
+    editor.setModalUse();
+    editor.LoadContact(keyid > 0 ? QString::number(keyid) : QString());
+    const int r = editor.exec(caller);
+    out.outcome = r == Tfrmuseredit::OK        ? ContactEditorResult::Saved
+                  : r == Tfrmuseredit::Deleted ? ContactEditorResult::Deleted
+                                               : ContactEditorResult::Cancelled;
+    out.keyid = editor.keyid();
+    out.name = editor.contactName();
+    out.sex = editor.contactSex();
+    return out;
+}
+
+void SetContactDateDialog(ContactDateDialog dialog) { contactDateDialog() = std::move(dialog); }
+const ContactDateDialog& GetContactDateDialog() { return contactDateDialog(); }
+
+void SetPersonReminderDialogs(PersonReminderDialogs dialogs) { personReminderDialogs() = std::move(dialogs); }
+const PersonReminderDialogs& GetPersonReminderDialogs() { return personReminderDialogs(); }
 
 QStringList SearchScopeNames() { return ContactFieldSets::scopeNames(); }
 

@@ -4,6 +4,10 @@
 //
 // The contacts page exists at most once (one per open account); every
 // function that works on it does nothing while it does not exist.
+#include "contacts/ContactDates.h"
+#include "contacts/ContactEditorStore.h"
+#include "contacts/PersonReminder.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -42,14 +46,58 @@ void SelectAll();
 // without page, without selection or when a contact is selected.
 std::optional<qint64> SelectedGroupKey();
 
+// Where a contact saved now would go in the group tree: under the group
+// selected in the tree, or the group of the selected contact, as its last
+// child. None without page or selection.
+std::optional<ContactPlacement> NewContactPlacement();
+
 // Opening the contact editor on a contact (0: a new contact). Empty until
-// the contact editor exists; the commands that need it (新人脉, opening a
-// contact) are offered only while it is set.
+// the contact editor is installed; the commands that need it (新人脉,
+// opening a contact) are offered only while it is set.
 using ContactEditorOpener = std::function<void(qint64 keyid)>;
 void SetContactEditorOpener(ContactEditorOpener opener);
 bool HasContactEditor();
 // Runs the opener; false when there is none.
 bool OpenContactEditor(qint64 keyid);
+
+// ---- The contact editor "新人脉" ----------------------------------------------
+// Called once at start: the editor becomes the opener of contacts (the
+// page's 新人脉 and 打开, 操作 › 新建人脉) and of internal contact links.
+void InstallContactEditor();
+// The editor window of a contact (its name "formuseredit" + keyid; 0: the
+// editor of a new contact): an open one is found, else one is made. An
+// editor without unsaved changes loads the contact again (one more
+// reading); one with unsaved changes is only raised. Shown, not modal.
+QWidget* ShowContactEditor(qint64 keyid);
+
+// A private editor run modally above caller on a contact (0: a new one),
+// without 保存 and 保存并新增 (the contact circles' members).
+struct ContactEditorResult {
+    enum Outcome { Cancelled, Saved, Deleted };
+    Outcome outcome = Cancelled;
+    qint64 keyid = 0;
+    QString name; // uname
+    QString sex;  // uxb
+};
+ContactEditorResult RunContactEditor(QWidget* caller, qint64 keyid);
+
+// ---- Dialogs of the schedule folder the editor uses ------------------------
+// The birthday dialog "设置生日提醒" (also "设置纪念日提醒"): the editor's
+// buttons beside 生日 and 婚纪念日 are offered only while it is set.
+using ContactDateDialog = std::function<ContactDateAnswer(QWidget* parent, const ContactDateRequest& request)>;
+void SetContactDateDialog(ContactDateDialog dialog);
+const ContactDateDialog& GetContactDateDialog();
+
+// The contact reminder dialog "提醒设置" (the editor's 人脉提醒, offered only
+// while edit is set). edit shows it seeded with the reminder and its message
+// and updates both on 确定; generate writes the contact's usertable rows from
+// them (inside the editor's save transaction; false fails the save).
+struct PersonReminderDialogs {
+    std::function<bool(QWidget* parent, PersonReminder& reminder, QString& message)> edit;
+    std::function<bool(qint64 keyid, const PersonReminder& reminder, const QString& message)> generate;
+};
+void SetPersonReminderDialogs(PersonReminderDialogs dialogs);
+const PersonReminderDialogs& GetPersonReminderDialogs();
 
 // ---- The quick search's scopes ([USERSET] qvname) ------------------------
 // The six scopes in menu order, as the settings offer them.

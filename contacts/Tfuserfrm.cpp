@@ -7,12 +7,12 @@
 #include "contacts/ContactTreeModel.h"
 #include "contacts/ContactTreeReader.h"
 #include "contacts/Contacts.h"
+#include "core/Help.h"
 #include "core/InternalLink.h"
 #include "core/TCustomerData.h"
 #include "platform/Shell.h"
 #include "shell/ProgramSettings.h"
 #include "shell/TForm6.h"
-#include "shell/WebAddresses.h"
 
 #include <QAction>
 #include <QApplication>
@@ -276,11 +276,16 @@ void Tfuserfrm::buildMenus()
 {
     auto helpMenu = [this](QMenu* owner) {
         QMenu* help = owner->addMenu(QStringLiteral("帮助"));
-        help->addAction(QStringLiteral("250法则"), this, [] { OpenUrl(WebAddresses::contactRule250()); });
-        help->addAction(QStringLiteral("六度分隔理论"), this, [] { OpenUrl(WebAddresses::sixDegrees()); });
-        help->addAction(QStringLiteral("Veskar66人脉法"), this, [] { OpenUrl(WebAddresses::contactMethod66()); });
-        help->addSeparator();
-        help->addAction(QStringLiteral("人脉使用帮助"), this, [] { OpenUrl(WebAddresses::contactHelp()); });
+        // Each topic opens its help page (an address set for it, else our own page).
+        help->setObjectName(QStringLiteral("helpMenu"));
+        for (const char* topic : {"250法则", "六度分隔理论", "Veskar66人脉法", "", "人脉使用帮助"}) {
+            if (!*topic) {
+                help->addSeparator();
+                continue;
+            }
+            const QString t = QString::fromUtf8(topic);
+            help->addAction(t, this, [this, t] { Help::ShowTopic(t, this); });
+        }
     };
     auto styleItems = [this](QMenu* menu, const QString& reportCaption) {
         const QStringList captions = {QStringLiteral("大图标"), QStringLiteral("小图标"), QStringLiteral("列表"), reportCaption};
@@ -397,6 +402,8 @@ bool Tfuserfrm::supports(ViewCommand command) const
     case ViewCommand::SelectAll:
     case ViewCommand::InvertSelection:
         return true;
+    case ViewCommand::NewItem:
+        return Contacts::HasContactEditor();
     default:
         return false;
     }
@@ -407,6 +414,7 @@ void Tfuserfrm::runCommand(ViewCommand command)
     switch (command) {
     case ViewCommand::SelectAll: SelectAll(); break;
     case ViewCommand::InvertSelection: InvertSelection(); break;
+    case ViewCommand::NewItem: Contacts::OpenContactEditor(0); break;
     default: break;
     }
 }

@@ -3,6 +3,7 @@
 #include "core/AccountKey.h"
 #include "core/AccountState.h"
 #include "core/AccountUpgrade.h"
+#include "core/Backup.h"
 #include "core/ChangeNotices.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
@@ -14,13 +15,14 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
+#include "platform/SafeWrite.h"
 #include "platform/VclColor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QDebug>
 
 namespace {
 
@@ -66,18 +68,6 @@ QStringList AccountService::ListAccountFiles()
 
 QString AccountService::PathForName(const QString& name) { return AccountFolder() + name + QStringLiteral(".lmz"); }
 
-QString AccountService::BackupDir()
-{
-    IniFile ini(ConfigIniPath());
-    QString p = ini.readString(QStringLiteral("SYS"), QStringLiteral("BakPath"));
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (p.trimmed().isEmpty()) return AppDir() + QStringLiteral("data/backup/");
-    p = p.trimmed();
-    if (QDir::isRelativePath(p)) p = AppDir() + p;
-    if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
-    return p;
-}
-
 bool AccountService::SamePath(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty()) return false;
@@ -100,8 +90,8 @@ void AccountService::SetAccountFolders(const QString& path)
         acc.AttachDir = AppDir() + QStringLiteral("data/") + n + QStringLiteral("的附件/");
         acc.PhotoDir = AppDir() + QStringLiteral("data/") + n + QStringLiteral("的照片/");
     }
-    QDir().mkpath(acc.AttachDir);
-    QDir().mkpath(acc.PhotoDir);
+    SafeWrite::makeFolder(acc.AttachDir);
+    SafeWrite::makeFolder(acc.PhotoDir);
 }
 
 bool AccountService::ConnectAndUpgrade(const QString& path, AccountUi& ui, Database* opened)
@@ -194,6 +184,13 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
             collectorFreed = true;
             if (!askForAccountKey(path, ui, temp, keyPassword)) return false;
         }
+    }
+    // A damaged file is refused before anything of it is trusted; the file
+    // itself is left as it is.
+    if (!Backup::PassesQuickCheck(temp)) {
+        qWarning() << "account file fails its quick check";
+        MsgBox::warn(parent, QStringLiteral("登陆失败,数据格式错误！"));
+        return false;
     }
     {
         SqlQuery q(&temp);
@@ -306,11 +303,7 @@ bool AccountService::LoadCalendarStyles()
         const QByteArray img = q.blob(QStringLiteral("img"));
         if (bare && img.size() > 10 && !QFileInfo::exists(styleDir + s.iconFile)) {
             QDir().mkpath(styleDir);
-            QSaveFile f(styleDir + s.iconFile);
-            if (f.open(QIODevice::WriteOnly)) {
-                f.write(img);
-                f.commit();
-            }
+            SafeWrite::wholeFile(styleDir + s.iconFile, img, nullptr, SafeWrite::Access::Shared);
         }
         QString iconPath = bare && QFileInfo::exists(styleDir + s.iconFile) ? styleDir + s.iconFile : defaultIcon;
         if (QFileInfo(iconPath).suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) == 0) {
@@ -343,10 +336,9 @@ bool AccountService::CreateAccountFile(const QString& path, QString* error)
         if (error) *error = why;
         return false;
     };
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    SafeWrite::makeFolderOf(path);
     if (QFileInfo::exists(path)) {
-        const QString dir = BackupDir();
-        QDir().mkpath(dir);
+        const QString dir = Backup::ResolveBackupDir();
         const QString kept = dir + Clock::now().toString(QStringLiteral("MMddHHmmss")) + QStringLiteral("_replaced_") +
                              fileNameOf(path);
         if (!QFile::rename(path, kept) && !(QFile::copy(path, kept) && QFile::remove(path)))
@@ -354,13 +346,11 @@ bool AccountService::CreateAccountFile(const QString& path, QString* error)
     }
     QFile tpl(QStringLiteral(":/db/template.lmz"));
     if (!tpl.open(QIODevice::ReadOnly)) return fail(QStringLiteral("找不到账户模板。"));
-    {
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly)) return fail(QStringLiteral("无法写入账户文件。"));
-        out.write(tpl.readAll());
-        if (!out.commit()) return fail(QStringLiteral("无法写入账户文件。"));
+    QString why;
+    if (!SafeWrite::wholeFile(path, tpl.readAll(), &why)) {
+        qWarning().noquote() << "account file not written:" << why;
+        return fail(QStringLiteral("无法写入账户文件。"));
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     Database db;
     if (db.open(path, DbPassword())) {
         SqlQuery q(&db);

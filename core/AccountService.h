@@ -40,8 +40,6 @@ public:
     // Names (without ".lmz") of the account files directly in AccountFolder().
     static QStringList ListAccountFiles();
     static QString PathForName(const QString& name);
-    // The backup folder: [SYS] BakPath, or AppDir() + "data/backup/".
-    static QString BackupDir();
     // True when both paths name one file.
     static bool SamePath(const QString& a, const QString& b);
 

@@ -237,3 +237,10 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
     CreateAccountIndexes(db);
     t.commit();
 }
+
+QStringList UpgradeCreatedTables()
+{
+    return {QStringLiteral("gtdnotemain"), QStringLiteral("gtdnote"),  QStringLiteral("moneylist"),
+            QStringLiteral("moneyuser"),   QStringLiteral("moneytype"), QStringLiteral("taruser"),
+            QStringLiteral("target"),      QStringLiteral("psdboxpls")};
+}

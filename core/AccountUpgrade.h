@@ -3,6 +3,7 @@
 // stamps the data version. Every step tests for its table or column first,
 // so running it on an up-to-date file changes nothing.
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -15,3 +16,7 @@ void SeedGtdNoteMain(Database& db);
 
 // Runs the index list (each statement on its own).
 void CreateAccountIndexes(Database& db);
+
+// The tables the upgrade makes when an older account lacks them; every other
+// table of the template is in every account this program ever made.
+QStringList UpgradeCreatedTables();

@@ -1,5 +1,7 @@
 #include "core/AttachmentList.h"
 
+#include "platform/SafeWrite.h"
+
 #include "core/AttachmentModel.h"
 #include "core/FileRoutines.h"
 #include "core/Tfrmselpant.h"
@@ -130,14 +132,27 @@ void AttachmentList::load(int ownerId, int ownerKind)
     model_->setDocs(AttachmentStore::Load(ownerId, ownerKind));
 }
 
-void AttachmentList::applyChanges(int ownerId, int ownerKind)
+bool AttachmentList::applyChanges(int ownerId, int ownerKind)
 {
     for (int id : std::as_const(removedIds_)) AttachmentStore::Delete(id);
     removedIds_.clear();
+    QStringList failed;
     for (int row = 0; row < model_->rowCount(); ++row) {
-        AttachmentStore::Store(model_->docForEdit(row), ownerId, ownerKind);
+        TDoc& doc = model_->docForEdit(row);
+        const bool pending = !doc.isStored() || doc.BlobChanged;
+        if (!AttachmentStore::Store(doc, ownerId, ownerKind) && pending) failed << lastComponent(doc.FilePath);
         model_->docChanged(row);
     }
+    if (failed.isEmpty()) return true;
+    // The items stay in the list, unstored, so nothing the user added is lost.
+    warnNotStored(failed);
+    return false;
+}
+
+void AttachmentList::warnNotStored(const QStringList& fileNames)
+{
+    if (fileNames.isEmpty()) return;
+    MsgBox::warn(dialogParent(), QStringLiteral("附件保存失败：%1\n请检查磁盘空间和文件是否可读。").arg(fileNames.join(QStringLiteral("、"))));
 }
 
 void AttachmentList::setAutoApply(int ownerId, int ownerKind)
@@ -273,12 +288,7 @@ void AttachmentList::addFiles(const QStringList& files, Source source)
             const bool atOnce = (source == Source::Menu || source == Source::AddButton) && doc.TargetFolder.isEmpty() &&
                                 fi.isFile();
             if (atOnce && QFileInfo(target).absoluteFilePath() != fi.absoluteFilePath()) {
-                QFile::remove(target + QStringLiteral(".part"));
-                if (QDir().mkpath(attachDir) && QFile::copy(file, target + QStringLiteral(".part"))) {
-                    QFile::remove(target);
-                    if (QFile::rename(target + QStringLiteral(".part"), target)) doc.FilePath = target;
-                }
-                QFile::remove(target + QStringLiteral(".part"));
+                if (SafeWrite::makeFolder(attachDir) && SafeWrite::copyFile(file, target)) doc.FilePath = target;
             }
         }
         appendDoc(doc);

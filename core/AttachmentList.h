@@ -34,8 +34,11 @@ public:
     // Shows the attachments of a record (forgetting unapplied changes).
     void load(int ownerId, int ownerKind);
     // Makes the list the record's attachments: rows of removed items are
-    // deleted, new items stored, opened stored files read back.
-    void applyChanges(int ownerId, int ownerKind);
+    // deleted, new items stored, opened stored files read back. An item that
+    // cannot be stored is said in a message and stays in the list; false then.
+    bool applyChanges(int ownerId, int ownerKind);
+    // Says that the named items could not be stored (nothing when empty).
+    void warnNotStored(const QStringList& fileNames);
     // Every change is applied at once for this owner (detail panels).
     void setAutoApply(int ownerId, int ownerKind);
     void clearAutoApply();

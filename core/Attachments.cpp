@@ -1,11 +1,13 @@
 #include "core/Attachments.h"
 
 #include "core/AccountState.h"
+#include "core/ChangeNotices.h"
 #include "core/FileRoutines.h"
 #include "core/TCustomerData.h"
 #include "platform/Clock.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
+#include "platform/SafeWrite.h"
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
 
@@ -13,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -45,29 +46,23 @@ bool samePath(const QString& a, const QString& b)
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
-// Copies a file over dest in one step: written beside it, then renamed.
+// Copies a file over dest in one step (written beside it, then renamed);
+// copies of the user's files are the user's alone.
 bool copyFileOver(const QString& source, const QString& dest)
 {
     if (samePath(source, dest)) return QFileInfo(source).isFile();
-    if (!ForceFolderOf(dest)) return false;
-    const QString part = dest + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(source, part)) return false;
-    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(dest).constData()) != 0) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
+    QString why;
+    if (ForceFolderOf(dest) && SafeWrite::copyFile(source, dest, &why)) return true;
+    qWarning().noquote() << "attachment not copied:" << why;
+    return false;
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
-    if (!ForceFolderOf(path)) return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(bytes);
-    return f.commit();
+    QString why;
+    if (ForceFolderOf(path) && SafeWrite::wholeFile(path, bytes, &why)) return true;
+    qWarning().noquote() << "attachment not written:" << why;
+    return false;
 }
 
 bool readBytes(const QString& path, QByteArray& out)
@@ -206,6 +201,7 @@ bool AttachmentStore::Store(TDoc& doc, int ownerId, int ownerKind)
         if (!readBytes(doc.FilePath, bytes)) return false;
         SqlQuery q(&db);
         if (!RunSql(q, QStringLiteral("update doc set fileblob=? where id=?"), {bytes, doc.DocId})) return false;
+        ChangeNotices::announce(RecordKind::Attachment, doc.DocId, ChangeKind::Updated);
         doc.BlobChanged = false;
         return true;
     }
@@ -219,7 +215,7 @@ bool AttachmentStore::Store(TDoc& doc, int ownerId, int ownerKind)
     if (kind == AttachCopy) {
         const QString sub = cleanSubFolder(doc.TargetFolder);
         const QString folder = AttachDir() + sub;
-        if (AttachDir().isEmpty() || !QDir().mkpath(folder)) return false;
+        if (AttachDir().isEmpty() || !SafeWrite::makeFolder(folder)) return false;
         const QString name = source.fileName();
         if (source.isDir()) {
             if (!samePath(source.absoluteFilePath(), folder + name) && !CopyFolder(source.absoluteFilePath(), folder))
@@ -241,6 +237,7 @@ bool AttachmentStore::Store(TDoc& doc, int ownerId, int ownerKind)
                 {ownerId, ownerKind, filename, doc.AddedTime, QString::number(kind), blob}))
         return false;
     doc.DocId = int(db.lastInsertId());
+    ChangeNotices::announce(RecordKind::Attachment, doc.DocId, ChangeKind::Inserted);
     doc.OwnerId = ownerId;
     doc.OwnerKind = ownerKind;
     doc.AttachKind = kind;
@@ -251,9 +248,17 @@ bool AttachmentStore::Store(TDoc& doc, int ownerId, int ownerKind)
     return true;
 }
 
-void AttachmentStore::StoreAll(QList<TDoc>& docs, int ownerId, int ownerKind)
+QStringList AttachmentStore::StoreAll(QList<TDoc>& docs, int ownerId, int ownerKind)
 {
-    for (TDoc& d : docs) Store(d, ownerId, ownerKind);
+    QStringList failed;
+    for (TDoc& d : docs) {
+        const bool pending = !d.isStored() || d.BlobChanged;
+        if (Store(d, ownerId, ownerKind) || !pending) continue;
+        QString name = d.FilePath;
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        failed << name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    return failed;
 }
 
 bool AttachmentStore::Delete(int docId)
@@ -266,6 +271,7 @@ bool AttachmentStore::Delete(int docId)
     const int kind = kindOf(q.str(QStringLiteral("filesize")));
     SqlQuery del(&db);
     if (!RunSql(del, QStringLiteral("delete from doc where id=?"), {docId})) return false;
+    ChangeNotices::announce(RecordKind::Attachment, docId, ChangeKind::Deleted);
     if (kind == AttachOldCopy) deleteOldCopyWhenUnused(filename);
     return true;
 }

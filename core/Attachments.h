@@ -12,6 +12,7 @@
 // This header holds the rules; the list control is core/AttachmentList.h.
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 // Owner kinds (doc.dbtype).
@@ -76,7 +77,8 @@ public:
     // - a stored kind-1 item that was opened has its bytes read back.
     static bool Store(TDoc& doc, int ownerId, int ownerKind);
     // Store() for every item; a failure on one does not stop the others.
-    static void StoreAll(QList<TDoc>& docs, int ownerId, int ownerKind);
+    // The file names of the new items that could not be stored.
+    static QStringList StoreAll(QList<TDoc>& docs, int ownerId, int ownerKind);
 
     // Deletes row docId. The file of a kind-0 row goes with the last row
     // naming it; every other kind leaves its file where it is.

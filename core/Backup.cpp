@@ -3,6 +3,8 @@
 #include "core/AccountKey.h"
 #include "core/AccountService.h"
 #include "core/AccountState.h"
+#include "core/AccountUpgrade.h"
+#include "core/ChangeNotices.h"
 #include "core/FileRoutines.h"
 #include "core/InstallSettings.h"
 #include "core/TCustomerData.h"
@@ -12,12 +14,15 @@
 #include "platform/DebugLog.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
+#include "platform/SafeWrite.h"
+#include "platform/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -153,6 +158,15 @@ BackupSettings BackupSettings::read()
 
 QString Backup::DefaultBackupDir() { return AppDir() + QStringLiteral("data/backup/"); }
 
+QString Backup::BackupFolderFor(const QString& bakPath)
+{
+    QString p = slashes(bakPath).trimmed();
+    if (p.isEmpty()) return DefaultBackupDir();
+    if (QDir::isRelativePath(p)) p = AppDir() + p;
+    if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
+    return p;
+}
+
 QString Backup::ResolveBackupDir()
 {
     IniFile ini(ConfigIniPath());
@@ -160,12 +174,12 @@ QString Backup::ResolveBackupDir()
     QString dir;
     // A value too short to name a folder of its own falls back to the default.
     if (raw.size() >= 3) {
-        dir = AccountService::BackupDir();
-        if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) dir.clear();
+        dir = BackupFolderFor(raw);
+        if (!SafeWrite::makeFolder(dir)) dir.clear();
     }
     if (dir.isEmpty()) {
         dir = DefaultBackupDir();
-        QDir().mkpath(dir);
+        SafeWrite::makeFolder(dir);
     }
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
     return dir;
@@ -213,8 +227,10 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error)
     // The connection does not create files, so the copy starts as an empty one.
     {
         QFile empty(part);
-        if (!empty.open(QIODevice::WriteOnly)) return fail(QStringLiteral("the copy cannot be written"));
+        if (!empty.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return fail(QStringLiteral("the copy cannot be written: ") + empty.errorString());
     }
+    SafeWrite::makePrivate(part);
     if (!src.exec(QStringLiteral("attach database ? as bak key ?"), {part, key})) {
         const QString why = src.lastError();
         QFile::remove(part);
@@ -275,10 +291,13 @@ bool Backup::AutoBackupTick()
 
     g_lastAutoBackup = now;
     g_lastAutoBackupFile = current;
+    RemoveStaleParts(s.dir, FileNameOf(current));
     const QString target = AutoBackupName(s.dir, now, current);
     QString why;
     if (!CopyOpenAccount(target, &why)) {
+        // The copies made before stay: nothing is pruned after a failure.
         qWarning().noquote() << "automatic backup failed:" << why;
+        if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupFailed(s.dir, why);
         return false;
     }
     SqlQuery q(&Db());
@@ -290,7 +309,28 @@ bool Backup::AutoBackupTick()
     }
     // One more than the count: the new copy and the number kept before it.
     pruneAutoBackups(s.keepCount + 1, s.dir, FileNameOf(current));
+    if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupMade(target);
     return true;
+}
+
+int Backup::RemoveStaleParts(const QString& dir, const QString& accountFileName, int olderThanSeconds)
+{
+    // Only the unfinished copies of this program's own naming go: automatic
+    // backups and the copies a restore keeps, of this account.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-olderThanSeconds);
+    const QString restoreName = QStringLiteral("_restore_") + accountFileName;
+    int removed = 0;
+    const QDir folder(dir);
+    const auto parts = folder.entryInfoList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& fi : parts) {
+        if (fi.isSymLink() || fi.lastModified() > before) continue;
+        const QString name = fi.fileName().chopped(5);
+        const bool ours = IsAutoBackupName(name, accountFileName) ||
+                          (name.size() == 10 + restoreName.size() && name.endsWith(restoreName) &&
+                           IsAutoBackupName(name.left(10) + QLatin1Char('_') + accountFileName, accountFileName));
+        if (ours && QFile::remove(fi.absoluteFilePath())) ++removed;
+    }
+    return removed;
 }
 
 void InstallAutoBackup(TCustomerData& data)
@@ -300,12 +340,46 @@ void InstallAutoBackup(TCustomerData& data)
 
 // ---- Restore ----------------------------------------------------------------
 
+QStringList Backup::RequiredAccountTables()
+{
+    static QStringList required;
+    if (!required.isEmpty()) return required;
+    // The template's own tables, read from the built-in template itself.
+    QTemporaryDir dir(TempDir() + QStringLiteral("tpl-XXXXXX"));
+    const QString copy = dir.path() + QStringLiteral("/template.lmz");
+    if (!dir.isValid() || !QFile::copy(QStringLiteral(":/db/template.lmz"), copy)) return {};
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Database db;
+    if (!db.open(copy, DbPassword(), Database::Mode::ReadOnly)) return {};
+    const QStringList upgraded = UpgradeCreatedTables();
+    QStringList out;
+    for (const QString& t : db.tables())
+        if (!upgraded.contains(t, Qt::CaseInsensitive) && !t.startsWith(QLatin1String("sqlite_"))) out << t.toLower();
+    db.close();
+    required = out;
+    return required;
+}
+
+bool Backup::PassesQuickCheck(Database& db)
+{
+    return db.scalar(QStringLiteral("pragma quick_check")).toString() == QLatin1String("ok");
+}
+
 bool Backup::TestOpenBackup(const QString& path, const QByteArray& key)
 {
     if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) return false;
     Database db;
     if (!db.open(path, key.isEmpty() ? DbPassword() : key, Database::Mode::ReadOnly)) return false;
-    return db.hasTable(QStringLiteral("usermsg")) && db.hasTable(QStringLiteral("databaklist"));
+    // A damaged file, or one that lacks tables every account has, would
+    // replace a whole account with less.
+    if (!PassesQuickCheck(db)) return false;
+    const QStringList required = RequiredAccountTables();
+    if (required.isEmpty()) return false;
+    QSet<QString> have;
+    for (const QString& t : db.tables()) have.insert(t.toLower());
+    for (const QString& t : required)
+        if (!have.contains(t)) return false;
+    return true;
 }
 
 QString Backup::LastRestoreKeptCopy() { return g_lastRestoreKept; }
@@ -330,15 +404,14 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, co
 
     const AccountState before = Account();
     const QByteArray liveKey = dataModule()->dbConnection.key();
+    // Windows holding rows of the account save or drop them before it goes.
+    ChangeNotices::announceAccountClosing();
     disconnect();
 
     auto putInPlace = [&](const QString& source) {
-        const QString part = partName(live);
-        QFile::remove(part);
-        if (!QFile::copy(source, part)) return false;
-        QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        if (!replaceFile(part, live)) {
-            QFile::remove(part);
+        QString why;
+        if (!SafeWrite::copyFile(source, live, &why)) {
+            qWarning().noquote() << "restore:" << why;
             return false;
         }
         QFile::remove(live + QStringLiteral("-journal"));
@@ -350,7 +423,9 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, co
         if (!reconnect(live, liveKey)) {
             Account().AccountOpen = false;
             qWarning() << "restore: the original account does not open again";
+            return;
         }
+        ChangeNotices::announceAccountOpened();
     };
 
     if (!putInPlace(path)) {

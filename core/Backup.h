@@ -10,8 +10,10 @@
 // copied byte by byte.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class AccountUi;
+class Database;
 class TCustomerData;
 
 // The backup values of config.ini [SYS], with the limits applied.
@@ -28,6 +30,10 @@ class Backup {
 public:
     // AppDir() + "data/backup/".
     static QString DefaultBackupDir();
+    // The folder a [SYS] BakPath text names, with "/" separators and a
+    // trailing "/": a relative path is taken inside AppDir(), never the
+    // working folder; an empty one is DefaultBackupDir(). Makes nothing.
+    static QString BackupFolderFor(const QString& bakPath);
     // The folder of the automatic backups: [SYS] BakPath when it names a
     // folder that exists or can be made, else DefaultBackupDir(). Created
     // when missing; ends with "/".
@@ -53,10 +59,21 @@ public:
     // Forgets it, so the next tick backs up at once.
     static void ResetAutoBackupTime();
 
+    // Removes the unfinished copies (".part") of this program's naming for
+    // the account file named accountFileName that a killed backup left in
+    // dir, when older than olderThanSeconds. The number removed.
+    static int RemoveStaleParts(const QString& dir, const QString& accountFileName, int olderThanSeconds = 600);
+
     // Whether path is an account database of this program: it opens with
-    // key (DbPassword() when empty) and holds the account's tables. False for
-    // a blank or missing path.
+    // key (DbPassword() when empty), passes SQLite's quick check and holds
+    // every table an account has (RequiredAccountTables()). False for a blank
+    // or missing path.
     static bool TestOpenBackup(const QString& path, const QByteArray& key = QByteArray());
+    // The tables of the built-in template that every account holds (lower
+    // case; those the upgrade adds to older files left out).
+    static QStringList RequiredAccountTables();
+    // SQLite's quick check of an open file: false for a damaged one.
+    static bool PassesQuickCheck(Database& db);
 
     enum class RestoreResult {
         Restored,          // the copy is the open account now

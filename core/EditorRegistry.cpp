@@ -1,5 +1,7 @@
 #include "core/EditorRegistry.h"
 
+#include "core/ChangeNotices.h"
+
 #include <QList>
 
 namespace {
@@ -14,9 +16,23 @@ QList<Entry>& entries()
 }
 } // namespace
 
+void RecordEditor::leaveAccount()
+{
+    if (isModified()) saveRecord();
+    discardWork();
+    if (QWidget* w = editorWindow()) w->hide();
+}
+
 void EditorRegistry::add(RecordEditor* editor)
 {
     if (!editor) return;
+    static const bool hooked = [] {
+        QObject::connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, [] {
+            for (RecordEditor* e : editors()) e->leaveAccount();
+        });
+        return true;
+    }();
+    Q_UNUSED(hooked);
     for (const Entry& e : entries())
         if (e.editor == editor) return;
     entries().append({editor, editor->editorWindow()});

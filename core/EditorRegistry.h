@@ -1,6 +1,7 @@
 #pragma once
 // Editors that hold unsaved work register here, so the program's close can
-// ask about each of them in the order they were opened.
+// ask about each of them in the order they were opened, and so each leaves
+// the account (ChangeNotices::accountClosing) before another one opens.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -15,6 +16,10 @@ public:
     virtual QString editorCaption() const = 0;
     // Called at the program's end after the answer (working files go here).
     virtual void discardWork() {}
+    // The open account is about to close (another one opens, or a restore
+    // replaces it): unsaved work is saved into it where it can be, then the
+    // window goes, so nothing of it ever acts on the next account.
+    virtual void leaveAccount();
 };
 
 class EditorRegistry {

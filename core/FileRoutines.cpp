@@ -2,12 +2,13 @@
 
 #include "platform/Database.h"
 #include "platform/Gbk.h"
+#include "platform/SafeWrite.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardItem>
 
 namespace {
@@ -196,26 +197,20 @@ void FillFolderTree(QStandardItem* parent, const QString& folder, bool withFiles
 
 bool WriteBinaryFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    QString why;
+    if (SafeWrite::wholeFile(path, bytes, &why, SafeWrite::Access::Shared)) return true;
+    qWarning().noquote() << why;
+    return false;
 }
 
 // ---- Text files -----------------------------------------------------------
 
 void WriteTextFile(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     QByteArray bytes = Gbk::encode(text);
     bytes.append('\n');
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    QString why;
+    if (!SafeWrite::wholeFile(path, bytes, &why, SafeWrite::Access::Shared)) throw FileError(why);
 }
 
 QString ReadTextFile(const QString& path)

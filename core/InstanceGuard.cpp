@@ -17,13 +17,26 @@ QString InstanceGuard::serverName()
     return QStringLiteral("quillmarch-") + QString::fromLatin1(hash);
 }
 
-bool InstanceGuard::acquire()
+QString InstanceGuard::lockFilePath() { return AppDir() + QStringLiteral("quillmarch.lock"); }
+
+InstanceGuard::Result InstanceGuard::take(QString* why)
 {
-    lock_ = std::make_unique<QLockFile>(AppDir() + QStringLiteral("quillmarch.lock"));
+    lock_ = std::make_unique<QLockFile>(lockFilePath());
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(100)) {
+        const QLockFile::LockError error = lock_->error();
+        // Only a lock file that names the copy holding it means "already
+        // running"; one that cannot be made or read is a fault of the folder.
+        qint64 pid = 0;
+        QString host, app;
+        const bool named = error == QLockFile::LockFailedError && lock_->getLockInfo(&pid, &host, &app);
         lock_.reset();
-        return false;
+        if (named) return Result::Held;
+        if (why)
+            *why = error == QLockFile::PermissionError  ? QStringLiteral("permission denied")
+                   : error == QLockFile::LockFailedError ? QStringLiteral("the lock file cannot be read")
+                                                         : QStringLiteral("the file cannot be written");
+        return Result::Failed;
     }
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -43,7 +56,7 @@ bool InstanceGuard::acquire()
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }
     });
-    return true;
+    return Result::Acquired;
 }
 
 bool InstanceGuard::sendToggleRequest(int timeoutMs)

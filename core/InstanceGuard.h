@@ -15,9 +15,18 @@ public:
     explicit InstanceGuard(QObject* parent = nullptr);
     ~InstanceGuard() override;
 
-    // True when this is the first copy (it then listens); false when another
-    // copy holds the guard.
-    bool acquire();
+    enum class Result {
+        Acquired, // this is the first copy (it now listens)
+        Held,     // another copy holds the guard
+        Failed,   // the lock file cannot be made (an unwritable or full data folder)
+    };
+    // Takes the guard; why tells what went wrong for Failed.
+    Result take(QString* why = nullptr);
+    // True when this is the first copy; false when another copy holds the
+    // guard or the lock file cannot be made.
+    bool acquire() { return take() == Result::Acquired; }
+    // The lock file in AppDir().
+    static QString lockFilePath();
     // A second copy: asks the first one to show or hide its window.
     static bool sendToggleRequest(int timeoutMs = 3000);
     static QString serverName();

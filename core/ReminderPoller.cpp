@@ -12,6 +12,7 @@
 
 #include <QTime>
 #include <algorithm>
+#include <optional>
 #include <exception>
 
 // How the statements find their rows: every due test is a range on an
@@ -135,49 +136,65 @@ Database* ReminderPoller::connection() const
     return db && db->isOpen() ? db : nullptr;
 }
 
-void ReminderPoller::fire(Database& db, const Step& step, QVector<Fired>& out)
+void ReminderPoller::fire(Database& db, const Step& step, QVector<PendingReminder>& out)
 {
+    // Only read here: a row is marked fired in the step that puts its entry
+    // on screen (handOff), so a failure before that shows it again.
     SqlQuery q(&db);
     if (!RunSql(q, step.select, step.params)) return;
-    const QString mark = QStringLiteral("update %1 set gqwtx=1 where %2=?").arg(step.table, step.keyColumn);
     for (; !q.eof(); q.next()) {
         try {
-            Fired f;
-            f.entry = step.make(q);
-            f.key = db.path() + QLatin1Char(':') + step.table + QLatin1Char(':') + q.str(step.keyColumn) +
+            PendingReminder p;
+            p.entry = step.make(q);
+            p.table = step.table;
+            p.keyColumn = step.keyColumn;
+            p.keyValue = q.value(step.keyColumn);
+            p.needsMark = !q.toBool(QStringLiteral("gqwtx"));
+            p.key = db.path() + QLatin1Char(':') + step.table + QLatin1Char(':') + q.str(step.keyColumn) +
                     QLatin1Char(':') + q.str(step.dueColumn);
-            f.marked = true;
-            if (!q.toBool(QStringLiteral("gqwtx"))) {
-                SqlQuery u(&db);
-                f.marked = RunSql(u, mark, {q.value(step.keyColumn)});
-                if (!f.marked) qCWarning(lcSql) << "reminder row could not be marked fired in" << step.table;
-            }
-            out.append(std::move(f));
+            out.append(std::move(p));
         } catch (const std::exception& e) {
             qCWarning(lcSql) << "reminder row skipped in" << step.table << e.what();
         }
     }
 }
 
-QVector<ReminderEntry> ReminderPoller::settle(QVector<Fired>& rows, bool committed)
+void ReminderPoller::handOff(ReminderSink& sink, Database& db, Transaction& tick, QVector<PendingReminder>& pending)
 {
-    QVector<ReminderEntry> out;
-    for (Fired& f : rows) {
-        // A row whose mark did not stick comes back on every tick: show it
-        // the first time only.
-        if (shownUnmarked_.contains(f.key)) continue;
-        if (!(f.marked && committed)) shownUnmarked_.insert(f.key);
-        out.append(std::move(f.entry));
-    }
-    return out;
-}
-
-void ReminderPoller::handOff(ReminderSink& sink, const QVector<ReminderEntry>& entries)
-{
-    for (const ReminderEntry& e : entries) sink.addReminder(e, true);
-    if (!entries.isEmpty()) {
-        sink.PlayReminderSound();
+    // A row whose mark did not stick comes back on every tick: it is shown
+    // the first time only.
+    pending.removeIf([this](const PendingReminder& p) { return shownUnmarked_.contains(p.key); });
+    for (const PendingReminder& p : std::as_const(pending)) sink.addReminder(p.entry, true);
+    if (!pending.isEmpty()) {
+        // On screen first; marked fired in the same step; the sound last, so
+        // nothing the sound does can lose a reminder.
         sink.showReminders();
+        // The marks go into the tick's transaction, which takes the file's
+        // write lock only now; one of its own when the tick's did not open.
+        std::optional<Transaction> own;
+        if (!tick.isActive()) own.emplace(db);
+        Transaction& t = own ? *own : tick;
+        SqlQuery u(&db);
+        bool allMarked = true;
+        QVector<bool> marked(pending.size(), true);
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            const PendingReminder& p = pending[i];
+            if (!p.needsMark) continue;
+            // Table and key column are the poller's own names, never data.
+            const QString mark = QStringLiteral("update %1 set gqwtx=1 where %2=?").arg(p.table, p.keyColumn);
+            marked[i] = RunSql(u, mark, {p.keyValue});
+            if (!marked[i]) {
+                allMarked = false;
+                qCWarning(lcSql) << "reminder row could not be marked fired in" << p.table;
+            }
+        }
+        u.close();
+        const bool committed = t.isActive() ? t.commit() : allMarked;
+        for (qsizetype i = 0; i < pending.size(); ++i)
+            if (pending[i].needsMark && !(marked[i] && committed)) shownUnmarked_.insert(pending[i].key);
+        sink.PlayReminderSound();
+    } else if (tick.isActive()) {
+        tick.commit();
     }
     sink.setReminderCaption(QString::number(sink.reminderCount()) + QStringLiteral(" 个提醒"));
 }
@@ -194,7 +211,7 @@ int ReminderPoller::PollReminders()
     const QDateTime now = Clock::now();
     const QString nextMinute = minuteStamp(now.addSecs(60));
     const QString thisMinute = minuteStamp(now);
-    QVector<Fired> fired;
+    QVector<PendingReminder> fired;
 
     // One transaction for the whole tick: it only reads (and so never waits
     // for the file's write lock) unless a row fires, whose fired mark is
@@ -260,11 +277,9 @@ int ReminderPoller::PollReminders()
           }},
          fired);
 
-    const bool committed = t.isActive() && t.commit();
-    const QVector<ReminderEntry> entries = settle(fired, committed);
-    handOff(*sink, entries);
+    handOff(*sink, *db, t, fired);
     busy_ = false;
-    return int(entries.size());
+    return int(fired.size());
 }
 
 int ReminderPoller::PollMemos()
@@ -282,7 +297,7 @@ int ReminderPoller::PollMemos()
     busy_ = true;
     const QString nextMinute = minuteStamp(now.addSecs(60));
     const QString timeOfDay = now.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
-    QVector<Fired> fired;
+    QVector<PendingReminder> fired;
     Transaction t(*db, Database::Lock::Read);
 
     // One-time memo reminders: one due this minute fires whatever its flag,
@@ -299,7 +314,6 @@ int ReminderPoller::PollMemos()
     // Interval memo reminders: every stime..etime of every day, each jgfz
     // minutes counted from stime. They fire by their interval, not by their
     // flag, so a failed mark changes nothing.
-    QVector<ReminderEntry> intervalEntries;
     {
         const int minuteNow = now.time().hour() * 60 + now.time().minute();
         QSet<qint64> unmarked;
@@ -309,7 +323,7 @@ int ReminderPoller::PollMemos()
         struct Due {
             QString stime;
             qint64 key;
-            ReminderEntry entry;
+            PendingReminder pending;
         };
         QVector<Due> due;
         SqlQuery step(db);
@@ -319,8 +333,12 @@ int ReminderPoller::PollMemos()
             for (; !q.eof(); q.next()) {
                 const qint64 key = q.toInt64(QStringLiteral("keyid"));
                 if (!q.toBool(QStringLiteral("gqwtx"))) unmarked.insert(key);
-                due.append({q.str(QStringLiteral("stime")), key,
-                            rowEntry(q, QStringLiteral("nodetitle"), thisMinute, 3, QStringLiteral("keyid"), TIQMemo)});
+                PendingReminder p;
+                p.entry = rowEntry(q, QStringLiteral("nodetitle"), thisMinute, 3, QStringLiteral("keyid"), TIQMemo);
+                p.needsMark = false; // marked below: interval memos fire by their interval
+                p.key = db->path() + QStringLiteral(":newnote-interval:") + QString::number(key) + QLatin1Char(':') +
+                        thisMinute;
+                due.append({q.str(QStringLiteral("stime")), key, std::move(p)});
             }
         }
         q.close();
@@ -332,15 +350,12 @@ int ReminderPoller::PollMemos()
         std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
             return a.stime != b.stime ? a.stime < b.stime : a.key < b.key;
         });
-        for (Due& d : due) intervalEntries.append(std::move(d.entry));
+        for (Due& d : due) fired.append(std::move(d.pending));
     }
 
-    const bool committed = t.isActive() && t.commit();
-    QVector<ReminderEntry> entries = settle(fired, committed);
-    entries += intervalEntries;
-    handOff(*sink, entries);
+    handOff(*sink, *db, t, fired);
     busy_ = false;
-    return int(entries.size());
+    return int(fired.size());
 }
 
 int ReminderPoller::CheckBirthdays()
@@ -391,10 +406,13 @@ int ReminderPoller::CheckBirthdays()
                {lunar, both, lunarToday}))
         for (; !q.eof(); q.next()) add(q, QStringLiteral("阴历纪念日"), 0, q.str(QStringLiteral("jnrylrq")));
 
-    // Solar anniversaries ("mm-dd") whose days of notice begin today.
+    // Solar anniversaries whose days of notice begin today: the stored date's
+    // month and day, or an older "mm-dd" as it stands.
     if (RunSql(q, QStringLiteral("select keyid,uname,ujhjnr,kzfield2,jnrtxsj from userinfo where jnrtxsj>=0 "
                                  "and ujhjnr<>'' and (jnrfmt=? or jnrfmt=?) "
-                                 "and ujhjnr=strftime('%m-%d',?,jnrtxsj||' days') order by keyid"),
+                                 "and (case when length(trim(ujhjnr))<=5 then trim(ujhjnr) "
+                                 "else strftime('%m-%d',ujhjnr) end)=strftime('%m-%d',?,jnrtxsj||' days') "
+                                 "order by keyid"),
                {solar, both, DbTime::toDb(today)}))
         for (; !q.eof(); q.next())
             add(q, QStringLiteral("阳历纪念日"), q.toInt(QStringLiteral("jnrtxsj")), q.str(QStringLiteral("ujhjnr")));
@@ -422,8 +440,8 @@ int ReminderPoller::CheckBirthdays()
     if (!found.isEmpty()) {
         if (ReminderSink* sink = sink_ ? sink_() : nullptr) {
             for (const ReminderEntry& e : found) sink->addReminder(e, false);
-            sink->PlayReminderSound();
             sink->showReminders();
+            sink->PlayReminderSound();
         }
     }
     busy_ = false;

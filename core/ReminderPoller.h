@@ -10,9 +10,11 @@
 //   reminders and interval memo reminders (newnote).
 //
 // Every due test works to the minute. A tick runs in one transaction that
-// only reads unless a row fires; a row is read and marked fired in it, so it
-// fires once; a row whose mark cannot be written is still
-// shown, once per run. One bad row never stops the rows after it.
+// only reads unless a row fires. A row is marked fired in that transaction
+// right after its entry is on screen (before the sound plays), so it fires
+// once, and a failure before it is on screen shows it again at the next poll
+// or start; a row whose mark cannot be written is still shown, once per run.
+// One bad row never stops the rows after it.
 //
 // The poller knows no window: it hands its entries to a ReminderSink, which
 // it asks for only when an account is open.
@@ -21,10 +23,12 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <functional>
 
 class Database;
+class Transaction;
 class QDate;
 class TCustomerData;
 
@@ -89,20 +93,20 @@ public:
 
 private:
     struct Step;
-    // A row read by a step, with its entry and whether its mark was written.
-    struct Fired {
+    // A due row read by a step, not yet marked fired.
+    struct PendingReminder {
         ReminderEntry entry;
-        QString key; // "file:table:key:due"
-        bool marked = false;
+        QString table, keyColumn;
+        QVariant keyValue;
+        bool needsMark = true; // gqwtx is still 0
+        QString key;           // "file:table:key:due"
     };
     Database* connection() const;
-    // Runs one step inside the tick's transaction: reads its rows, marks
-    // each fired and collects them.
-    void fire(Database& db, const Step& step, QVector<Fired>& out);
-    // The entries to show once the tick's transaction ended (committed or
-    // not): a row whose mark did not stick is shown the first time only.
-    QVector<ReminderEntry> settle(QVector<Fired>& rows, bool committed);
-    void handOff(ReminderSink& sink, const QVector<ReminderEntry>& entries);
+    // Runs one step: reads its due rows into out (nothing is marked yet).
+    void fire(Database& db, const Step& step, QVector<PendingReminder>& out);
+    // Puts the entries on screen, marks their rows fired in the tick's
+    // transaction and ends it, then plays the sound and sets the caption.
+    void handOff(ReminderSink& sink, Database& db, Transaction& tick, QVector<PendingReminder>& pending);
 
     std::function<ReminderSink*()> sink_;
     std::function<Database*()> db_;

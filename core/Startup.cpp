@@ -2,14 +2,18 @@
 
 #include "core/AccountState.h"
 #include "core/Backup.h"
+#include "contacts/Contacts.h"
+#include "core/ExampleAccount.h"
 #include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
 #include "core/InstanceGuard.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "platform/AppDir.h"
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/IniFile.h"
+#include "platform/MsgBox.h"
 #include "platform/TempDir.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ProgramSettings.h"
@@ -17,8 +21,12 @@
 #include "shell/Tfrmnewdataform.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -53,15 +61,70 @@ void installTerminateHandler(QApplication& app)
 }
 } // namespace
 
-int RunQuillmarch(int argc, char** argv)
+QString StartupLockFailedText(const QString& dataFolder)
 {
-    QApplication app(argc, argv);
+    return QStringLiteral("墨舟无法在数据文件夹中写入文件：\n%1\n\n请检查磁盘是否已满、该文件夹是否可写，然后再启动墨舟。")
+        .arg(QDir::toNativeSeparators(dataFolder));
+}
+
+bool PassInstanceGuard(InstanceGuard& guard, int& exitCode)
+{
+    QString why;
+    switch (guard.take(&why)) {
+    case InstanceGuard::Result::Acquired:
+        return true;
+    case InstanceGuard::Result::Held:
+        InstanceGuard::sendToggleRequest();
+        exitCode = 0;
+        return false;
+    case InstanceGuard::Result::Failed:
+        break;
+    }
+    // Not another copy: the data folder refuses the lock file, and with it
+    // the settings and the accounts.
+    qWarning().noquote() << "instance guard: cannot make" << InstanceGuard::lockFilePath() << why;
+    MsgBox::error(nullptr, StartupLockFailedText(AppDir()));
+    exitCode = 1;
+    return false;
+}
+
+bool SetUpApplication(QApplication& app)
+{
+    // No display name: the window system would append it to every caption
+    // ("墨舟 专业时间管理软件 — 墨舟"); the captions name the program themselves.
     app.setApplicationName(QStringLiteral("quillmarch"));
-    app.setApplicationDisplayName(QStringLiteral("墨舟"));
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     app.setQuitOnLastWindowClosed(false);
     // The program speaks Chinese: day and month names in dates follow.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    // Qt's own texts in Chinese: "qt" names the translations of every Qt
+    // module the system has; where that catalogue cannot be loaded, the base
+    // module's alone. Web pages' context menus come from the web engine's.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    bool base = false;
+    for (const char* catalogue : {"qt", "qtbase"}) {
+        auto* t = new QTranslator(&app);
+        if (t->load(chinese, QLatin1String(catalogue), QStringLiteral("_"), folder)) {
+            app.installTranslator(t);
+            base = true;
+            break;
+        }
+        delete t;
+    }
+    for (const char* catalogue : {"qtwebengine", "qtmultimedia"}) {
+        auto* t = new QTranslator(&app);
+        if (t->load(chinese, QLatin1String(catalogue), QStringLiteral("_"), folder)) app.installTranslator(t);
+        else delete t;
+    }
+    return base;
+}
+
+int RunQuillmarch(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    installTerminateHandler(app);
+    if (!SetUpApplication(app)) qWarning("Qt's Chinese translations were not found; standard buttons stay English");
     AppDir();
     DebugLog::install();
 
@@ -72,14 +135,11 @@ int RunQuillmarch(int argc, char** argv)
         minimizeAfterAutoStart = ini.readBool(QStringLiteral("SYS"), QStringLiteral("AutStMin"), true);
     }
     InstanceGuard guard;
-    if (!several && !guard.acquire()) {
-        InstanceGuard::sendToggleRequest();
-        return 0;
-    }
+    int guardExit = 0;
+    if (!several && !PassInstanceGuard(guard, guardExit)) return guardExit;
     const QString startParam = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
     const bool autoStart = startParam == QLatin1String("start");
 
-    installTerminateHandler(app);
     RegisterModuleViews();
     TForm1 services;
     TCustomerData data;
@@ -90,15 +150,20 @@ int RunQuillmarch(int argc, char** argv)
     InstallScheduleEditor();
     Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
     SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toLongLong()); });
+    Contacts::InstallContactEditor();
+    SetReminderOpener(3, [](const QString& id) { Contacts::ShowContactEditor(id.toLongLong()); });
     Tfrmmain main;
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
 
+    // The first start finds no account: the example is put there to try.
+    ExampleAccount::installIfNoAccount(Clock::today());
     const QString last = Account().CurrentDbFile;
     if (!last.isEmpty() && QFileInfo::exists(last)) {
         if (autoStart && minimizeAfterAutoStart) {
             // An account that waits for its password stays closed; the tray's
-            // 登陆 opens it (without a tray the window stays reachable).
-            if (!main.OpenAccount(last, true)) main.hideMain();
+            // 登陆 opens it. Without a tray the window is there, minimised.
+            main.OpenAccount(last, true);
+            main.showAfterAutoStart();
         } else if (main.OpenAccount(last, false)) {
             main.showMain();
         } else {

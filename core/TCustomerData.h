@@ -40,6 +40,10 @@ public:
 Q_SIGNALS:
     // The connection was opened on another file or closed.
     void connectionChanged();
+    // An automatic backup into folder failed (why: for the log).
+    void autoBackupFailed(const QString& folder, const QString& why);
+    // An automatic backup was made (after a failure: the trouble is over).
+    void autoBackupMade(const QString& file);
 };
 
 // The connection of the open account.

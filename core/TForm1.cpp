@@ -120,29 +120,26 @@ void TForm1::ReshowCollectors()
     }
 }
 
-void TForm1::DeleteInboxItem(qint64 keyId)
-{
-    if (keyId <= 0 || !Db().isOpen()) return;
-    Transaction t(Db());
-    Db().exec(QStringLiteral("delete from usernote where keyid=?"), {keyId});
-    Db().exec(QStringLiteral("delete from notelinkplace where noteid=?"), {keyId});
-    t.commit();
-    DeleteRecordAttachments(int(keyId), 3);
-    if (onInboxItemDeleted) onInboxItemDeleted(keyId);
-}
-
-namespace {
-// Deletes one picture row; a copied file goes when no other row names it.
-bool deletePictureRow(qint64 id, int fileType, const QString& fileName)
+bool TForm1::DeleteInboxItem(qint64 keyId)
 {
     Database& db = Db();
-    db.exec(QStringLiteral("delete from userpic where id=?"), {id});
-    if (fileType != 0) return true;
-    QString name = fileName;
+    if (keyId <= 0 || !db.isOpen()) return false;
+    Transaction t(db);
+    if (!db.exec(QStringLiteral("delete from usernote where keyid=?"), {keyId})) return false;
+    const bool hadRow = db.changes() > 0;
+    if (!db.exec(QStringLiteral("delete from notelinkplace where noteid=?"), {keyId})) return false;
+    if (!DeleteRecordAttachments(int(keyId), OwnerInbox)) return false;
+    if (hadRow) ChangeNotices::announce(RecordKind::Inbox, keyId, ChangeKind::Deleted);
+    return t.commit();
+}
+
+bool TForm1::RemovePhotoFileIfUnused(const QString& storedFileName)
+{
+    QString name = storedFileName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return true;
-    SqlQuery q(&db);
+    SqlQuery q(&Db());
     if (RunSql(q, QStringLiteral("select id from userpic where filetype=0 and (filename=? or filename like ? escape '!')"),
                {name, QStringLiteral("%/") + QString(name).replace(QLatin1Char('!'), QLatin1String("!!"))
                                                     .replace(QLatin1Char('%'), QLatin1String("!%"))
@@ -151,6 +148,15 @@ bool deletePictureRow(qint64 id, int fileType, const QString& fileName)
         return true;
     const QString path = Account().PhotoDir + name;
     return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+namespace {
+// Deletes one picture row; a copied file goes when no other row names it.
+bool deletePictureRow(qint64 id, int fileType, const QString& fileName)
+{
+    Db().exec(QStringLiteral("delete from userpic where id=?"), {id});
+    if (fileType != 0) return true;
+    return TForm1::RemovePhotoFileIfUnused(fileName);
 }
 } // namespace
 

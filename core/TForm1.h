@@ -42,12 +42,17 @@ public:
     void ReshowCollectors();
 
     // --- clean-up and pictures
-    // After an in-basket item became another record.
-    void DeleteInboxItem(qint64 keyId);
-    std::function<void(qint64 keyId)> onInboxItemDeleted; // the in-basket view drops its node
+    // Deletes an in-basket item (after it became another record, or on the
+    // user's 删除): its row, its label links and its attachments, in one
+    // transaction, announced as RecordKind::Inbox. False when that failed.
+    static bool DeleteInboxItem(qint64 keyId);
     // Deletes every picture of a contact (false when a copied file stayed).
     bool DeleteContactPictures(qint64 contactId);
     void DeletePicture(qint64 pictureId);
+    // The photo folder's file of a copied photo (stored name, any folder
+    // part ignored) goes unless another copied photo still names a file of
+    // that name. False when it stayed although unused.
+    static bool RemovePhotoFileIfUnused(const QString& storedFileName);
 
     // --- tray
     QSystemTrayIcon* trayIcon() const { return tray_; }

@@ -1,6 +1,7 @@
 #include "core/Tfrmsetfile.h"
 
 #include "core/Attachments.h"
+#include "core/Help.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
@@ -46,11 +47,14 @@ Tfrmsetfile::Tfrmsetfile(QWidget* parent) : QDialog(parent)
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     btnHelp = new QPushButton(QStringLiteral("帮助"), this);
     ok->setDefault(true);
+    // Our page on attachments, unless an address of its own is set.
     const QString help = helpAddress();
-    btnHelp->setEnabled(!help.isEmpty());
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [help] { OpenUrl(help); });
+    connect(btnHelp, &QPushButton::clicked, this, [this, help] {
+        if (!help.isEmpty()) OpenUrl(help);
+        else Help::ShowTopic(QStringLiteral("添加附件"), this);
+    });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnHelp);

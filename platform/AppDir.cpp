@@ -34,7 +34,7 @@ QString AppDir()
         return g_appDir;
     }
     QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    if (writableFolder(exeDir)) {
+    if (!exeDir.isEmpty() && QFileInfo(exeDir + QStringLiteral("/portable")).isFile() && writableFolder(exeDir)) {
         g_appDir = withSlash(exeDir);
         return g_appDir;
     }

@@ -1,10 +1,11 @@
 #include "platform/Autostart.h"
 
+#include "platform/SafeWrite.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QSaveFile>
 
 QString Autostart::entryPath()
 {
@@ -24,10 +25,7 @@ bool Autostart::setEnabled(bool enabled, const QString& argument)
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quillmarch\nName[zh_CN]=墨舟\n"
                                   "Exec=\"%1\" %2\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
                        .arg(quoted, argument);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(text.toUtf8());
-    return f.commit();
+    return SafeWrite::wholeFile(path, text.toUtf8(), nullptr, SafeWrite::Access::Shared);
 }
 
 bool Autostart::isEnabled() { return QFile::exists(entryPath()); }

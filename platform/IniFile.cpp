@@ -1,11 +1,13 @@
 #include "platform/IniFile.h"
 
+#include "platform/SafeWrite.h"
+
 #include "platform/Gbk.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDebug>
 #include <QDir>
-#include <QSaveFile>
 
 IniFile::IniFile(const QString& path) : path_(path) { load(); }
 
@@ -327,11 +329,11 @@ bool IniFile::save()
     const QByteArray after = serialise(current);
     // Values written as they already stand leave the file untouched.
     if (!existed || after != before) {
-        QDir().mkpath(QFileInfo(path_).absolutePath());
-        QSaveFile out(path_);
-        if (!out.open(QIODevice::WriteOnly)) return false;
-        out.write(after);
-        if (!out.commit()) return false;
+        QString why;
+        if (!SafeWrite::makeFolderOf(path_) || !SafeWrite::wholeFile(path_, after, &why)) {
+            qWarning().noquote() << "settings not saved:" << why;
+            return false;
+        }
     }
     pending_.clear();
     sections_ = current;

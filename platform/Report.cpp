@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -82,6 +83,16 @@ private:
 
 Report::Report() : pageSize_(QPageSize::A4), margins_(10, 10, 10, 10) {}
 
+QString Report::fontFamily()
+{
+    static const QString family = [] {
+        for (const char* f : {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "AR PL UMing CN"})
+            if (QFontDatabase::hasFamily(QLatin1String(f))) return QString::fromLatin1(f);
+        return QString();
+    }();
+    return family;
+}
+
 double Report::bodyWidthPx() const
 {
     const QSizeF paper = pageSize_.size(QPageSize::Millimeter);
@@ -100,6 +111,11 @@ std::unique_ptr<QTextDocument> Report::document(const QSizeF& bodyPx) const
 {
     auto doc = std::make_unique<QTextDocument>();
     doc->setDocumentMargin(0);
+    if (!fontFamily().isEmpty()) {
+        QFont font(fontFamily());
+        font.setPixelSize(13);
+        doc->setDefaultFont(font);
+    }
     for (auto it = images_.cbegin(); it != images_.cend(); ++it)
         doc->addResource(QTextDocument::ImageResource, QUrl(it.key()), QVariant(it.value()));
     doc->setHtml(html_);

@@ -38,6 +38,15 @@ public:
     void setTitle(const QString& title) { title_ = title; }
 
     static double mmToPx(double mm) { return mm * 96.0 / 25.4; }
+
+    // The font of every report, set as the document's default font: a
+    // simplified-Chinese font whose character map gives each glyph its
+    // ordinary character, so the text of a printed PDF reads back as typed
+    // (fonts that also map the Kangxi radicals to the same glyphs make 日 and
+    // 止 come back as radicals). The first installed of our choices; the
+    // system's default font when none is. Reports name no font family of
+    // their own.
+    static QString fontFamily();
     // Usable width and height of a page in CSS pixels.
     double bodyWidthPx() const;
     double bodyHeightPx() const;

@@ -22,8 +22,17 @@ public:
     static bool isSoundFile(const QString& path);
 
     // Starts playing the file. False (and nothing played) when it is no
-    // existing file or no sound file.
+    // existing file or no sound file. Where playback cannot work on this
+    // machine (playback(): no media plugins, no audio output) the player is
+    // never created: a beep at most, logged once, and play() is false.
     bool play(const QString& path);
+
+    // Whether the media framework can play here: its playback elements and
+    // an audio output are present. Checked once per run, before any player
+    // is created (creating one without them takes the program down).
+    static bool playbackAvailable();
+    // Why playback is not available (empty when it is).
+    static QString playbackProblem();
     // Stops a playing sound; harmless when nothing plays.
     void stop();
     bool isPlaying() const { return playing_; }

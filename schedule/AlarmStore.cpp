@@ -1,5 +1,7 @@
 #include "schedule/AlarmStore.h"
 
+#include "core/ChangeNotices.h"
+
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
@@ -14,12 +16,16 @@ bool AlarmStore::MarkTaskDone(Database& db, qint64 taskId)
                 {QStringLiteral("已完成"), now, now, taskId}))
         return false;
     if (!RunSql(q, QStringLiteral("update rwtable set rwjindw=100 where groupid=?"), {taskId})) return false;
+    ChangeNotices::announce(RecordKind::Task, taskId, ChangeKind::Updated);
     return t.commit();
 }
 
 bool AlarmStore::MarkOccurrenceDone(Database& db, qint64 occurrenceId)
 {
     SqlQuery q(&db);
-    return RunSql(q, QStringLiteral("update rctable set rwjindw=100,updatetime=? where id=?"),
-                  {DbTime::toDb(Clock::now()), occurrenceId});
+    if (!RunSql(q, QStringLiteral("update rctable set rwjindw=100,updatetime=? where id=?"),
+                {DbTime::toDb(Clock::now()), occurrenceId}))
+        return false;
+    ChangeNotices::announce(RecordKind::ScheduleOccurrence, occurrenceId, ChangeKind::Updated);
+    return true;
 }

@@ -160,10 +160,16 @@ void PlannerPaint::ScrollArrows(QPainter& p, const QRect& r, bool rightToLeft, b
     }
 }
 
+QRect PlannerPaint::MoreMarkRect(const QRect& r, bool rightToLeft)
+{
+    const QImage& art = rightToLeft ? PlannerArt::MoreRtl() : PlannerArt::MoreLtr();
+    const QPoint at = rightToLeft ? QPoint(RightOf(r) - 15, BottomOf(r) - 9) : QPoint(r.left(), BottomOf(r) - 9);
+    return QRect(at, art.size());
+}
+
 void PlannerPaint::MoreMark(QPainter& p, const QRect& r, bool rightToLeft)
 {
-    if (rightToLeft) p.drawImage(QPoint(RightOf(r) - 15, BottomOf(r) - 9), PlannerArt::MoreRtl());
-    else p.drawImage(QPoint(r.left(), BottomOf(r) - 9), PlannerArt::MoreLtr());
+    p.drawImage(MoreMarkRect(r, rightToLeft).topLeft(), rightToLeft ? PlannerArt::MoreRtl() : PlannerArt::MoreLtr());
 }
 
 void PlannerPaint::Frame(QPainter& p, const QRect& r, const QColor& color)

@@ -51,7 +51,11 @@ public:
     // The shadow outside r's right and bottom edges.
     static void Shadow(QPainter& p, const QRect& r);
     static void ScrollArrows(QPainter& p, const QRect& r, bool rightToLeft, bool down, bool up);
+    // The "more" mark at the bottom of r, 9 pixels above its bottom edge:
+    // at r's left edge (right-to-left: 15 pixels left of its right edge).
     static void MoreMark(QPainter& p, const QRect& r, bool rightToLeft);
+    // Where MoreMark draws the mark.
+    static QRect MoreMarkRect(const QRect& r, bool rightToLeft);
 
     // A one-pixel frame just inside r.
     static void Frame(QPainter& p, const QRect& r, const QColor& color);

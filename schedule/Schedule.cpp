@@ -85,8 +85,19 @@ void openSharedSchedule(const QString& series, const QString& occurrence,
 
 // ---- the schedule item editor
 
+namespace {
+bool& scheduleEditorInstalledFlag()
+{
+    static bool installed = false;
+    return installed;
+}
+} // namespace
+
+bool ScheduleEditorInstalled() { return scheduleEditorInstalledFlag(); }
+
 void InstallScheduleEditor()
 {
+    scheduleEditorInstalledFlag() = true;
     if (TForm1* f = TForm1::instance())
         f->setLinkOpener(QStringLiteral("schedule"), [](qint64 id) { OpenScheduleOccurrenceAlone(id); });
     SetReminderOpener(2, [](const QString& id) {

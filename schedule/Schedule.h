@@ -28,6 +28,10 @@ class Tfrmalarmwin;
 // schedule entries (kind 2) and the task editor's 类型 gets the calendar
 // types dialog.
 void InstallScheduleEditor();
+// True once InstallScheduleEditor ran: the schedule's settings (reminder
+// defaults, calendar types) matter from then on, even before the schedule
+// view exists.
+bool ScheduleEditorInstalled();
 
 // 操作 › 新建日程 (and the tray's): the shared editor, created with an empty
 // item when there is none, else shown as it is.

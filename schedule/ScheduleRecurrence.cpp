@@ -7,12 +7,13 @@
 
 namespace {
 
-// A step box: no number or below 1 counts as 1.
+// A step box: no number or below 1 counts as 1; a stored step beyond the
+// boxes' range is cut, so the date arithmetic never overflows.
 int scheduleStepOf(const QString& text)
 {
     bool ok = false;
     const int n = RepeatRule::ReadNumber(text, &ok);
-    return ok && n >= 1 ? n : 1;
+    return ok && n >= 1 ? std::min(n, RepeatRule::MaxInterval) : 1;
 }
 
 // A day box: no number counts as 1, below 1 as the day of the item's start.
@@ -104,7 +105,7 @@ QList<QDate> ScheduleRecurrence::dates(const RepeatRule& r, const QDate& itemSta
         if (r.monthlyRow == RepeatRule::WeekdayRow) {
             bool ok = false;
             const int raw = RepeatRule::ReadNumber(r.monthlyInterval2, &ok);
-            const int n = !ok ? every : std::max(raw, 1);
+            const int n = !ok ? every : std::clamp(raw, 1, RepeatRule::MaxInterval);
             const int ordinal = scheduleIndexOf(r.monthlyOrdinal, 5);
             const int weekday = scheduleIndexOf(r.monthlyWeekday, 7);
             const QDate month1(start.year(), start.month(), 1);

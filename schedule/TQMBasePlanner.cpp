@@ -9,6 +9,7 @@
 #include "schedule/TQMInplaceEdit.h"
 #include "schedule/TQMPlanItem.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QEvent>
 #include <QHash>
@@ -820,6 +821,7 @@ void TQMBasePlanner::mousePressEvent(QMouseEvent* e)
 {
     doubleClicked_ = false;
     pressAt(e);
+    Q_EMIT OnMouseDown(e->button(), e->modifiers(), e->position().toPoint());
 }
 
 void TQMBasePlanner::pressAt(QMouseEvent* e)
@@ -831,6 +833,10 @@ void TQMBasePlanner::pressAt(QMouseEvent* e)
         leftDown_ = true;
         pressPos_ = pos;
     }
+    // A new press ends the wait for an in-place edit (a click elsewhere, or
+    // the start of a resize or a drag).
+    pendingEditItem_ = nullptr;
+    editTimer_.stop();
     clickedSelected_ = false;
     mouseCell_ = GetCellAt(pos.x(), pos.y());
     TQMPlanItem* item = GetItemAt(pos.x(), pos.y());
@@ -959,8 +965,12 @@ void TQMBasePlanner::mouseReleaseEvent(QMouseEvent* e)
     }
     if (resizeMode_ != 0) {
         resizeMode_ = 0;
-        if (TQMPlanItem* item = hotItem_) item->Save();
+        // Nothing could be resized on a read-only planner, source or item:
+        // nothing is handed back to the owner either.
+        TQMPlanItem* item = hotItem_;
+        if (item && CanEdit() && !item->ReadOnly()) item->Save();
     }
+    Q_EMIT OnMouseUp(e->button(), e->modifiers(), pos);
 }
 
 void TQMBasePlanner::mouseDoubleClickEvent(QMouseEvent* e)
@@ -970,6 +980,7 @@ void TQMBasePlanner::mouseDoubleClickEvent(QMouseEvent* e)
     Q_EMIT OnDblClick();
     pressAt(e);
     doubleClicked_ = true;
+    Q_EMIT OnMouseDown(e->button(), e->modifiers(), e->position().toPoint());
 }
 
 void TQMBasePlanner::clickToEdit()
@@ -1003,8 +1014,15 @@ void TQMBasePlanner::BeginInplaceEdit(TQMPlanItem* item)
         editedItem_ = item;
         if (!editor_) {
             editor_ = new TQMInplaceEdit(viewport());
-            connect(editor_, &TQMInplaceEdit::Accepted, this, [this] { EndInplaceEdit(true); });
-            connect(editor_, &TQMInplaceEdit::Cancelled, this, [this] { EndInplaceEdit(false); });
+            const auto end = [this](bool accept) {
+                try {
+                    EndInplaceEdit(accept);
+                } catch (const std::exception& ex) {
+                    qWarning("planner: %s", ex.what());
+                }
+            };
+            connect(editor_, &TQMInplaceEdit::Accepted, this, [end] { end(true); });
+            connect(editor_, &TQMInplaceEdit::Cancelled, this, [end] { end(false); });
         }
         editor_->setFont(font());
         editor_->setGeometry(r);
@@ -1055,6 +1073,7 @@ void TQMBasePlanner::keyPressEvent(QKeyEvent* e)
             resizeMode_ = 0;
             leftDown_ = false; // the held button no longer resizes or drags
         }
+        Q_EMIT OnKeyDown(e->key(), e->modifiers());
         e->ignore();
         return;
     case Qt::Key_Left:
@@ -1074,13 +1093,21 @@ void TQMBasePlanner::keyPressEvent(QKeyEvent* e)
         if (SelectedCount() > 0) InvalidateSelectionArea();
         clearSelectedItems();
         moveCell(dirs.value(e->key()), shift);
+        Q_EMIT OnKeyDown(e->key(), e->modifiers());
         e->accept();
         return;
     }
     default: break;
     }
+    QPointer<TQMBasePlanner> self(this);
+    Q_EMIT OnKeyDown(e->key(), e->modifiers());
+    if (!self) return;
+    // Only a typed character creates an item: not Delete (whose text is the
+    // DEL character), nor a Ctrl, Alt or Meta combination (commands).
     const QString text = e->text();
-    if (!text.isEmpty() && text.at(0).unicode() >= 32 && typeNewItem()) {
+    const bool command = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool typed = !command && !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
+    if (typed && typeNewItem()) {
         e->accept();
         return;
     }
@@ -1203,6 +1230,7 @@ void TQMBasePlanner::startItemDrag()
     QPointer<TQMBasePlanner> self(this);
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     if (!self) return;
+    drag->deleteLater();
     dragging_ = false;
     leftDown_ = false;
     resizeMode_ = 0;

@@ -169,10 +169,15 @@ public:
     QString DropResource() const { return dropResource_; }
 
 Q_SIGNALS:
-    // A double-click in the grid (after any pending in-place edit is dropped).
+    // The owner's hooks, each after the planner's own handling: a
+    // double-click in the grid (any pending in-place edit dropped first), a
+    // click (press and release of the left button), a mouse press and
+    // release (client coordinates) and a key.
     void OnDblClick();
-    // A click (press and release of the left button) in the grid.
     void OnClick();
+    void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
+    void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
+    void OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     // ---- Painters (each region clipped to itself) --------------------------

@@ -4,6 +4,7 @@
 #include "schedule/TQMPlanItem.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -117,6 +118,13 @@ void TQMDisplayItems::Arrange()
     for (auto& d : items_) computeSlots(*d);
 
     const int n = int(items_.size());
+    // All-day items come first, so a timed item later in the list may start
+    // before the all-day items ahead of it end: a cluster closes only when
+    // every item still to come starts after it, else items of two clusters
+    // could share a line on the same day and hide each other.
+    std::vector<int> firstStartFrom(size_t(n) + 1, std::numeric_limits<int>::max());
+    for (int i = n - 1; i >= 0; --i)
+        firstStartFrom[size_t(i)] = std::min(firstStartFrom[size_t(i) + 1], items_[size_t(i)]->StartSlot);
     int clusterStart = -1;
     int maxEnd = 0;
     for (int i = 0; i < n; ++i) {
@@ -125,7 +133,7 @@ void TQMDisplayItems::Arrange()
             break;
         }
         maxEnd = std::max(maxEnd, items_[size_t(i)]->EndSlot);
-        if (items_[size_t(i) + 1]->StartSlot > maxEnd) {
+        if (firstStartFrom[size_t(i) + 1] > maxEnd) {
             if (clusterStart >= 0) layoutCluster(clusterStart, i);
             clusterStart = -1;
             maxEnd = 0;

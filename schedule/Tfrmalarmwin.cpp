@@ -1,9 +1,11 @@
 #include "schedule/Tfrmalarmwin.h"
 
+#include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/VclColor.h"
+#include "platform/WindowPlacement.h"
 #include "schedule/AlarmListModel.h"
 #include "schedule/AlarmStore.h"
 #include "schedule/ReminderAction.h"
@@ -117,7 +119,20 @@ Tfrmalarmwin::Tfrmalarmwin(QWidget* parent) : QWidget(parent, Qt::Window)
 
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &Tfrmalarmwin::Timer1Timer);
+    // Entries belong to the account that fired them: they go with it, so none
+    // ever opens or completes a record of the next account.
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &Tfrmalarmwin::dropAccountEntries);
     updateButtons();
+}
+
+void Tfrmalarmwin::dropAccountEntries()
+{
+    Timer1.stop();
+    player_.stop();
+    model_->clear();
+    SoundPath.clear();
+    setReminderCaption(QStringLiteral("0 个提醒"));
+    hide();
 }
 
 Tfrmalarmwin::~Tfrmalarmwin() { Timer1.stop(); }
@@ -135,6 +150,10 @@ void Tfrmalarmwin::setReminderCaption(const QString& caption) { setWindowTitle(c
 void Tfrmalarmwin::showReminders()
 {
     model_->setDoneBackground(listBackground());
+    if (!placed_) {
+        placed_ = true;
+        CentreOnMainWindow(this);
+    }
     show();
     raise();
 }

@@ -53,6 +53,8 @@ public:
     void Button2Click(); // 全部清除: removes every entry and closes
     void Button1Click(); // 再次提醒: hides and shows again after the chosen time
     void Timer1Timer();  // the snooze count, once a second
+    // The account closes: every entry goes, a snooze stops, the window hides.
+    void dropAccountEntries();
 
     QTreeView* ListView1 = nullptr;
     QComboBox* ComboBox1 = nullptr;
@@ -74,4 +76,5 @@ private:
     QPushButton* clearAllButton_ = nullptr;
     QPushButton* snoozeButton_ = nullptr;
     bool programQuestionPending_ = false;
+    bool placed_ = false; // centred on the main window at its first showing
 };

@@ -979,8 +979,9 @@ void TrcForm8::storeAttachments(qint64 id)
         QList<TDoc> added;
         for (const TDoc& d : fileListView->docs())
             if (!d.isStored()) added << d;
-        AttachmentStore::StoreAll(added, int(id), OwnerSchedule);
+        const QStringList failed = AttachmentStore::StoreAll(added, int(id), OwnerSchedule);
         fileListView->load(int(id), OwnerSchedule);
+        fileListView->warnNotStored(failed);
         return;
     }
     fileListView->applyChanges(int(id), OwnerSchedule);
@@ -1009,6 +1010,9 @@ bool TrcForm8::SaveScheduleItem()
     curid_ = QString::number(res.id);
     // Later saves in this window reuse this item's occurrence rows.
     seriesId_ = res.id;
+    // The occurrence the window was opened on stays its occurrence while
+    // the save kept its row; else the start-date row takes its place.
+    if (occurrenceId_ > 0 && !res.rowIds.contains(occurrenceId_)) occurrenceId_ = res.startRowId;
     actDelete->setEnabled(true);
     actComplete->setEnabled(true);
     try {

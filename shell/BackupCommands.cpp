@@ -58,7 +58,7 @@ void BackupAccountCommand(QWidget* parent)
     BackupAccountTo(parent, chosen);
 }
 
-bool BackupAccountTo(QWidget* parent, const QString& chosen)
+bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& keptExtensions)
 {
     if (!connectedAccountHasFile() || chosen.trimmed().isEmpty()) return false;
     QString target = QDir::fromNativeSeparators(chosen);
@@ -68,7 +68,7 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen)
                                  QStringLiteral(" 路径为系统自动备份路径\n\n该路径下的文件，系统将会自动清理，确定备份到该目录下吗？");
         if (!MsgBox::ask(parent, question)) return false;
     }
-    if (QFileInfo(target).suffix().toLower() != QLatin1String("lmz")) target += QStringLiteral(".lmz");
+    if (!keptExtensions.contains(QFileInfo(target).suffix().toLower())) target += QStringLiteral(".lmz");
     // The open account is never the target of its own copy.
     if (AccountService::SamePath(target, Account().CurrentDbFile)) {
         MsgBox::warn(parent, QStringLiteral("该帐户数据已经打开!"));
@@ -90,8 +90,10 @@ void RestoreAccountCommand(QWidget* parent, AccountUi& ui)
     Tfrmhfdb::shared()->run(parent, ui);
 }
 
-void CompactAccountCommand()
+bool CompactAccountCommand(QWidget* parent)
 {
-    if (!connectedAccountHasFile()) return;
-    Backup::Compact();
+    if (!connectedAccountHasFile()) return false;
+    if (Backup::Compact()) return true;
+    MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样。请检查磁盘空间后再试。"));
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The File menu's 备份数据库, 恢复数据库 and 压缩数据.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class AccountUi;
@@ -13,7 +14,10 @@ void BackupAccountCommand(QWidget* parent);
 // automatic backup folder, ".lmz" added when the name has another or no
 // extension, the question "文件已经存在覆盖吗？", the copy. True when a copy
 // was written.
-bool BackupAccountTo(QWidget* parent, const QString& chosen);
+// keptExtensions: the extensions (lower case) a chosen name may keep; any
+// other name gets ".lmz" appended.
+bool BackupAccountTo(QWidget* parent, const QString& chosen,
+                     const QStringList& keptExtensions = {QStringLiteral("lmz")});
 // The name the save dialog proposes: AppDir() + "yyyyMMdd" + the account's
 // file name.
 QString ProposedManualBackupName();
@@ -22,8 +26,9 @@ QString ProposedManualBackupName();
 // Opening the restored account goes through AccountService::OpenAccount with ui.
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui);
 
-// 压缩数据: compacts the open account file; reports nothing.
-void CompactAccountCommand();
+// 压缩数据: compacts the open account file. Success goes unsaid; a failure
+// (the file is then as it was) is said in a message. True when compacted.
+bool CompactAccountCommand(QWidget* parent);
 
 // The file dialogs of these commands; tests put their own in place.
 // Each returns the chosen path, or an empty text on Cancel.

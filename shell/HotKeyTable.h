@@ -6,16 +6,23 @@
 // texts such as "Ctrl+Shift+N", "Alt+F9" or "F5". Three of the commands are
 // global hot keys; the others become the shortcuts of the menu commands with
 // the same caption.
+#include "shell/ModuleRegistry.h"
+
 #include <QKeySequence>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 struct HotKeyEntry {
     QString name;
     QString key;        // [HotKey] key
     QString defaultText;
     QString group;      // 全局, 模块间切换, 日程表, 任务
+    // The module the command belongs to: a view, a tool, or neither (the
+    // main window's own commands, always offered).
+    std::optional<ViewKind> view;
+    std::optional<ModuleTool> tool;
 };
 
 class HotKeyTable {
@@ -24,6 +31,10 @@ public:
     static const QVector<HotKeyEntry>& entries();
     // The groups in the order the settings dialog shows them.
     static QStringList groups();
+    // Whether the program has the command: its module is built (the one
+    // availability test, ModuleRegistry). The settings dialog lists only
+    // these.
+    static bool offered(const HotKeyEntry& entry);
     // The entry of that name; nullptr when there is none.
     static const HotKeyEntry* find(const QString& name);
     // The stored text of the entry ([HotKey] <key>, the default when the key

@@ -1,6 +1,7 @@
 #include "shell/ModuleRegistry.h"
 
 #include "contacts/Contacts.h"
+#include "gtd/Gtd.h"
 #include "tasks/Tasks.h"
 
 #include <array>
@@ -11,11 +12,17 @@ std::array<ModuleViewFactory, size_t(ViewKind::Count)>& factories()
     static std::array<ModuleViewFactory, size_t(ViewKind::Count)> f;
     return f;
 }
+
+std::array<std::function<void()>, size_t(ModuleTool::Count)>& moduleTools()
+{
+    static std::array<std::function<void()>, size_t(ModuleTool::Count)> t;
+    return t;
+}
 } // namespace
 
 void ModuleRegistry::setFactory(ViewKind kind, ModuleViewFactory factory) { factories()[size_t(kind)] = std::move(factory); }
 
-bool ModuleRegistry::has(ViewKind kind) { return bool(factories()[size_t(kind)]); }
+bool ModuleRegistry::has(ViewKind kind) { return size_t(kind) < size_t(ViewKind::Count) && bool(factories()[size_t(kind)]); }
 
 ModuleView* ModuleRegistry::create(ViewKind kind, QWidget* parent)
 {
@@ -23,10 +30,22 @@ ModuleView* ModuleRegistry::create(ViewKind kind, QWidget* parent)
     return f ? f(parent) : nullptr;
 }
 
+void ModuleRegistry::setTool(ModuleTool tool, std::function<void()> run) { moduleTools()[size_t(tool)] = std::move(run); }
+
+bool ModuleRegistry::hasTool(ModuleTool tool) { return bool(moduleTools()[size_t(tool)]); }
+
+void ModuleRegistry::runTool(ModuleTool tool)
+{
+    if (auto& run = moduleTools()[size_t(tool)]) run();
+}
+
 void RegisterModuleViews()
 {
     // One line per module view, e.g.
     //   ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
+    // and one per tool, e.g.
+    //   ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
     ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
     ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
+    ModuleRegistry::setTool(ModuleTool::Collector, [] { Gtd::ShowFirstCollector(); });
 }

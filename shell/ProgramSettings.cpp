@@ -1,5 +1,7 @@
 #include "shell/ProgramSettings.h"
 
+#include "core/Backup.h"
+
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/VclColor.h"
@@ -86,12 +88,7 @@ void ProgramSettings::load()
     FormLeft = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainLeft"), 70);
     ShowStatusInfo = ini.readBool(sys, QStringLiteral("ShowStatusInfo"), true);
     CurrentDbFile = ini.readString(sys, QStringLiteral("dbfile"));
-    QString bak = ini.readString(sys, QStringLiteral("BakPath"));
-    bak.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!bak.trimmed().isEmpty()) {
-        BackupDir = bak.trimmed();
-        if (!BackupDir.endsWith(QLatin1Char('/'))) BackupDir += QLatin1Char('/');
-    }
+    BackupDir = Backup::BackupFolderFor(ini.readString(sys, QStringLiteral("BakPath")));
     ListBgColor = readColor(ini, sys, QStringLiteral("ListbgColor"), ListBgColor);
     NavBarColor = readColor(ini, sys, QStringLiteral("LeftBarColor"), NavBarColor);
     SubjectLength = qBound(10, ini.readInteger(sys, QStringLiteral("XFontSzie"), 2), 100);

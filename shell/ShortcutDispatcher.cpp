@@ -86,6 +86,11 @@ bool ShortcutDispatcher::eventFilter(QObject* watched, QEvent* event)
     bool found = false;
     QAction* a = commandFor(seq, &found);
     if (!found) return false;
+    if (suspended_) {
+        // A locked window: its commands' keys do nothing at all.
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         // Keep the key from the focus widget's own shortcuts; it arrives as a key press.
         event->accept();

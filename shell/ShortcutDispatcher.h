@@ -20,6 +20,9 @@ public:
     QAction* commandFor(const QKeySequence& sequence, bool* found = nullptr) const;
     // Makes Qt itself leave these actions' keys alone (the menus still show them).
     void takeOver();
+    // While suspended no key reaches any command (the window is locked).
+    void setSuspended(bool suspended) { suspended_ = suspended; }
+    bool isSuspended() const { return suspended_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -27,4 +30,5 @@ protected:
 private:
     QPointer<QWidget> window_;
     QList<QPointer<QMenu>> menus_;
+    bool suspended_ = false;
 };

@@ -49,10 +49,15 @@ const QString kLead = QStringLiteral("    ");
 QVector<TickerEntry> StatusTicker::entries()
 {
     QVector<TickerEntry> list;
+    // Without an address of our articles (the default) the titles are shown
+    // as tips that lead nowhere; likewise the feedback line.
     const QString folder = WebAddresses::articles();
     int number = 0;
-    for (const char* title : kArticleTitles)
-        list.append({QString::fromUtf8(title), folder + QStringLiteral("%1.html").arg(++number, 2, 10, QLatin1Char('0'))});
+    for (const char* title : kArticleTitles) {
+        ++number;
+        list.append({QString::fromUtf8(title),
+                     folder.isEmpty() ? QString() : folder + QStringLiteral("%1.html").arg(number, 2, 10, QLatin1Char('0'))});
+    }
     list.append({feedbackLine(), WebAddresses::feedback()});
     return list;
 }
@@ -61,7 +66,6 @@ QString StatusTicker::feedbackLine() { return QString::fromUtf8(kFeedbackLine); 
 
 StatusTicker::StatusTicker(QLabel* label, QObject* parent) : QObject(parent), label_(label), entries_(entries())
 {
-    label_->setCursor(Qt::PointingHandCursor);
     label_->setAutoFillBackground(false);
     label_->setAttribute(Qt::WA_TranslucentBackground);
     label_->installEventFilter(this);
@@ -101,6 +105,7 @@ void StatusTicker::showEntry(const TickerEntry& entry)
 {
     label_->setText(kLead + entry.title);
     label_->setToolTip(entry.address);
+    label_->setCursor(entry.address.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 
 bool StatusTicker::eventFilter(QObject* watched, QEvent* event)

@@ -8,6 +8,7 @@
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
+#include "platform/SafeWrite.h"
 #include "platform/VclColor.h"
 #include "shell/HotKeyTable.h"
 #include "shell/ProgramSettings.h"
@@ -71,10 +72,7 @@ int SysSettings::parseSubjectLength(const QString& text)
 
 QString SysSettings::resolvedBackupFolder() const
 {
-    QString f = QDir::fromNativeSeparators(backupFolder.trimmed());
-    if (f.isEmpty()) return Backup::DefaultBackupDir();
-    if (!f.endsWith(QLatin1Char('/'))) f += QLatin1Char('/');
-    return f;
+    return Backup::BackupFolderFor(backupFolder);
 }
 
 SysSettings SysSettings::read()
@@ -247,7 +245,7 @@ void SysSettings::apply(const SysSettings& before) const
     p.SubjectLength = subjectLength();
     p.SubjectHint = ProgramSettings::subjectHintFor(p.SubjectLength);
     p.BackupDir = resolvedBackupFolder();
-    QDir().mkpath(p.BackupDir);
+    SafeWrite::makeFolder(p.BackupDir);
     p.BackupMinutes = backupMinutes;
     p.BackupKeepCount = backupKeepCount;
     p.AutoBackupOn = autoBackup;

@@ -1,9 +1,13 @@
 #include "shell/TForm6.h"
 
+#include "core/ChangeNotices.h"
+
 #include "core/AccountState.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowPlacement.h"
+#include "shell/ModuleRegistry.h"
 #include "shell/SearchResultModel.h"
 #include "shell/Tfrminputpsd.h"
 
@@ -28,14 +32,21 @@ struct KindBox {
     SearchKind kind;
     const char* caption;
     int row;
+    // The module whose records the kind searches; none for attachments and
+    // labels, which every account has.
+    std::optional<ViewKind> module;
+    // A tool that brings those records as well (the collector windows make
+    // in-basket items before the in-basket page exists).
+    std::optional<ModuleTool> tool = std::nullopt;
 };
 
 // Two rows of kinds, as the window shows them.
 const KindBox kKindBoxes[] = {
-    {SearchKind::Inbox, "工作篮", 0},    {SearchKind::Schedule, "日程", 0}, {SearchKind::Task, "任务", 0},
-    {SearchKind::Contact, "人脉", 0},    {SearchKind::Document, "日记资料", 0},
-    {SearchKind::Info, "墨舟资讯", 1},   {SearchKind::Memo, "备忘录", 1},   {SearchKind::Attachment, "附件", 1},
-    {SearchKind::Goal, "目标", 1},       {SearchKind::Label, "标签", 1},
+    {SearchKind::Inbox, "工作篮", 0, ViewKind::Inbox, ModuleTool::Collector},      {SearchKind::Schedule, "日程", 0, ViewKind::Schedule},
+    {SearchKind::Task, "任务", 0, ViewKind::Task},          {SearchKind::Contact, "人脉", 0, ViewKind::Contact},
+    {SearchKind::Document, "日记资料", 0, ViewKind::Document}, {SearchKind::Info, "墨舟资讯", 1, ViewKind::Info},
+    {SearchKind::Memo, "备忘录", 1, ViewKind::Memo},        {SearchKind::Attachment, "附件", 1, std::nullopt},
+    {SearchKind::Goal, "目标", 1, ViewKind::Goal},          {SearchKind::Label, "标签", 1, std::nullopt},
 };
 
 } // namespace
@@ -63,11 +74,16 @@ TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* kinds = new QGridLayout;
     kinds->addWidget(CheckBox9, 0, 0);
     int column[2] = {1, 1};
+    // Only the kinds of modules that are built are offered, and they start
+    // ticked, so a first search looks everywhere it can.
     for (const KindBox& k : kKindBoxes) {
+        if (k.module && !ModuleRegistry::has(*k.module) && !(k.tool && ModuleRegistry::hasTool(*k.tool))) continue;
         auto* box = new QCheckBox(QString::fromUtf8(k.caption), this);
+        box->setChecked(true);
         kindBoxes_.append({k.kind, box});
         kinds->addWidget(box, k.row, column[k.row]++);
     }
+    CheckBox9->setChecked(true);
     kinds->setColumnStretch(6, 1);
 
     model_ = new SearchResultModel(this);
@@ -106,6 +122,7 @@ TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window)
     // connection moves to another account or closes.
     if (TCustomerData* data = TCustomerData::instance())
         connect(data, &TCustomerData::connectionChanged, this, &TForm6::clearResults);
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &TForm6::clearResults);
 }
 
 TForm6::~TForm6() = default;
@@ -114,7 +131,10 @@ TForm6* TForm6::shared() { return g_shared; }
 
 TForm6* TForm6::showShared()
 {
-    if (!g_shared) g_shared = new TForm6;
+    if (!g_shared) {
+        g_shared = new TForm6;
+        CentreOnMainWindow(g_shared);
+    }
     g_shared->show();
     g_shared->raise();
     g_shared->activateWindow();
@@ -147,7 +167,10 @@ void TForm6::Button1Click()
 {
     model_->clear();
     const SearchKinds kinds = checkedKinds();
-    if (!kinds) return;
+    if (!kinds) {
+        MsgBox::info(this, QStringLiteral("请至少勾选一种要搜索的内容！"));
+        return;
+    }
     GlobalSearch search(Db());
     model_->setHits(search.run(Edit1->text(), kinds));
 }

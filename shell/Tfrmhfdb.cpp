@@ -155,6 +155,7 @@ void Tfrmhfdb::restoreFrom(const QString& path, const QString& password)
     if (answer != QMessageBox::Ok || !ui_) return;
     switch (Backup::RestoreFrom(path, *ui_, password)) {
     case Backup::RestoreResult::Restored:
+        MsgBox::info(this, QStringLiteral("数据恢复完成！"));
         break;
     case Backup::RestoreResult::SameFile:
         MsgBox::warn(this, kOpenAlready);

@@ -1,15 +1,19 @@
 #include "shell/Tfrmmain.h"
 
 #include "core/AccountState.h"
+#include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
 #include "core/FileRoutines.h"
+#include "core/Help.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeWrite.h"
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
+#include "platform/WindowPlacement.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/PasswordCommands.h"
 #include "shell/ProgramSettings.h"
@@ -30,8 +34,10 @@
 #include "shell/HotKeyTable.h"
 #include "shell/ShortcutDispatcher.h"
 #include "platform/GlobalHotKeys.h"
+#include "contacts/Contacts.h"
 #include "tasks/TaskListLook.h"
 #include "tasks/Tasks.h"
+#include "gtd/Gtd.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,12 +49,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QStandardPaths>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindowStateChangeEvent>
 
@@ -85,7 +94,10 @@ void removeIfExists(const QString& path)
 
 Tfrmmain::Tfrmmain(QWidget* parent) : QMainWindow(parent)
 {
-    if (!g_main) g_main = this;
+    if (!g_main) {
+        g_main = this;
+        SetPlacementAnchor(this);
+    }
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(QStringLiteral("墨舟"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
@@ -104,10 +116,12 @@ Tfrmmain* Tfrmmain::instance() { return g_main; }
 void Tfrmmain::prepareFolders()
 {
     const QString app = AppDir();
-    for (const char* sub : {"res/image/", "res/style/", "data/backup/", "res/skins/", "template.files/"})
+    for (const char* sub : {"res/image/", "res/style/", "res/skins/", "template.files/"})
         QDir().mkpath(app + QLatin1String(sub));
+    // The user's data and its copies are the user's alone.
+    SafeWrite::makeFolder(app + QStringLiteral("data/backup/"));
     TempDir();
-    QDir().mkpath(Settings().BackupDir);
+    SafeWrite::makeFolder(Settings().BackupDir);
     // Calendar-type icons, written again at every start until they exist.
     const QDir styles(QStringLiteral(":/style"));
     for (const QString& f : styles.entryList(QDir::Files)) {
@@ -143,7 +157,15 @@ void Tfrmmain::FormCreate()
     client_->addWidget(emptyClient_);
     layout->addWidget(navScroll_);
     layout->addWidget(client_, 1);
-    setCentralWidget(central);
+    // While the window is locked its content is never shown: the locked
+    // panel takes the whole window until the password is given.
+    mainArea_ = central;
+    buildLockPanel();
+    outer_ = new QStackedWidget(this);
+    outer_->addWidget(mainArea_);
+    outer_->addWidget(lockPanel_);
+    outer_->setCurrentWidget(mainArea_);
+    setCentralWidget(outer_);
     buildStatusLine();
 
     // Navigation buttons: visibility, order.
@@ -157,7 +179,6 @@ void Tfrmmain::FormCreate()
     if (s.MainFormState == QLatin1String("Maximized")) setWindowState(windowState() | Qt::WindowMaximized);
 
     if (TCustomerData* d = TCustomerData::instance()) d->setAutoBackup(s.AutoBackupOn);
-    OnReminderTaskDone() = [](qint64 id) { Tasks::RefreshTask(int(id)); };
     globalKeys_ = new GlobalHotKeys(this);
     connect(globalKeys_, &GlobalHotKeys::activated, this, &Tfrmmain::HandleHotKey);
     dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
@@ -173,10 +194,38 @@ void Tfrmmain::FormCreate()
         else if (list == 1) Tasks::LoadTimeFilter();
         else if (list == 2) Tasks::LoadEnergyFilter();
     });
-    Tfrmsetdate::beforePowerAction = [this] { return FormCloseQuery(); };
+    // Timed shutdown: pending work is saved before the system is asked; the
+    // account closes only once the system accepted the request.
+    Tfrmsetdate::beforePowerAction = [this] { return SavePendingWork(); };
+    Tfrmsetdate::afterPowerAccepted = [this] { quitAfterSaving(); };
     GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
+    GlobalSearch::setOpener(SearchTarget::Inbox, [](qint64 id) { Gtd::OpenInboxItem(id); });
+    SetReminderOpener(5, [](const QString& id) {
+        bool ok = false;
+        const qint64 key = id.toLongLong(&ok);
+        if (ok && Account().AccountOpen) Gtd::OpenInboxItem(key);
+    });
     GlobalSearch::setOpener(SearchTarget::ScheduleOccurrence, [](qint64 id) { OpenScheduleItem(-1, id); });
     GlobalSearch::setOpener(SearchTarget::ScheduleItem, [](qint64 id) { OpenScheduleItem(id, -1); });
+    // The views hold rows of the open account: they go before it closes, and
+    // the one on show comes back, loaded from the next account.
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
+        reopenView_ = -1;
+        for (size_t k = 0; k < views_.size(); ++k)
+            if (views_[k] && views_[k] == visibleView()) reopenView_ = int(k);
+        FreeModuleViews();
+    });
+    connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, [this] {
+        const int kind = reopenView_;
+        reopenView_ = -1;
+        if (kind < 0 || !Account().AccountOpen) return;
+        for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(int(kNav[i].kind) == kind);
+        showView(ViewKind(kind));
+    });
+    GlobalSearch::setOpener(SearchTarget::Contact, [](qint64 id) { Contacts::OpenContactEditor(id); });
+    Tasks::SetGlobalSearchRunner([] {
+        if (Account().AccountOpen) TForm6::showShared();
+    });
     if (TForm1* f = TForm1::instance()) {
         connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);
         connect(f, &TForm1::trayRightClicked, this, &Tfrmmain::onTrayRightClick);
@@ -201,7 +250,7 @@ void Tfrmmain::buildMenus()
     fileMenu_->addSeparator();
     backup_ = fileMenu_->addAction(QStringLiteral("备份数据库"), this, [this] { BackupAccountCommand(this); });
     restore_ = fileMenu_->addAction(QStringLiteral("恢复数据库"), this, [this] { RestoreAccountCommand(this, *this); });
-    fileMenu_->addAction(QStringLiteral("压缩数据"), this, [] { CompactAccountCommand(); });
+    fileMenu_->addAction(QStringLiteral("压缩数据"), this, [this] { CompactAccountCommand(this); });
     fileMenu_->addSeparator();
     QAction* refresh = fileMenu_->addAction(QStringLiteral("刷新数据"), this, [this] {
         if (!Account().AccountOpen) return;
@@ -223,12 +272,22 @@ void Tfrmmain::buildMenus()
     quit->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));
 
     // Operations
+    QAction* newMessage = operationMenu_->addAction(QStringLiteral("新信息"), this, [] {
+        if (Account().AccountOpen) Gtd::ShowFirstCollector();
+    });
+    newMessage->setObjectName(QStringLiteral("newMessage"));
+    newMessage->setShortcut(QKeySequence(Qt::Key_F9));
     operationMenu_->addAction(QStringLiteral("新建任务"), this, [] {
         if (Account().AccountOpen) Tasks::NewTask();
     })->setShortcut(QKeySequence(QStringLiteral("F11")));
     operationMenu_->addAction(QStringLiteral("新建日程"), this, [] {
         if (Account().AccountOpen) NewScheduleItem();
     })->setShortcut(QKeySequence(QStringLiteral("F12")));
+    newContact_ = operationMenu_->addAction(QStringLiteral("新建人脉"), this, [] {
+        if (Account().AccountOpen) Contacts::OpenContactEditor(0);
+    });
+    newContact_->setObjectName(QStringLiteral("op2"));
+    newContact_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -260,24 +319,34 @@ void Tfrmmain::buildMenus()
         toolsMenu_->addAction(QStringLiteral("计算器"), this, [path] { QProcess::startDetached(path, {}); });
         break;
     }
+    if (ModuleRegistry::hasTool(ModuleTool::Stopwatch))
+        toolsMenu_->addAction(QStringLiteral("计时器"), this, [] { ModuleRegistry::runTool(ModuleTool::Stopwatch); })
+            ->setShortcut(QKeySequence(QStringLiteral("Alt+F9")));
     toolsMenu_->addAction(QStringLiteral("选项"), this, [this] { ShowSettingsDialog(this); });
 
     // Help
     QAction* helpContents = helpMenu_->addAction(QStringLiteral("帮助目录"), this, [this] {
-        for (const char* name : {"帮助.chm", "help.chm", "help.html"}) {
-            const QString path = AppDir() + QString::fromUtf8(name);
-            if (QFileInfo::exists(path)) {
-                ShellOpen(path);
-                return;
-            }
-        }
-        MsgBox::info(this, QStringLiteral("文件已经不存在！"));
+        if (!Help::ShowContents(this)) MsgBox::info(this, QStringLiteral("文件已经不存在！"));
     });
     helpContents->setShortcut(QKeySequence(Qt::Key_F1));
-    helpMenu_->addAction(QStringLiteral("在线帮助"), this, [] { OpenUrl(WebAddresses::onlineHelp()); });
-    helpMenu_->addAction(QStringLiteral("反馈和建议"), this, [] { OpenUrl(WebAddresses::feedback()); });
-    helpMenu_->addAction(QStringLiteral("自动升级"), this, [] { UpdateCheck::StartUpdater(); });
-    helpMenu_->addAction(QStringLiteral("官方网站"), this, [] { OpenUrl(WebAddresses::home()); });
+    // Without an address of its own, 在线帮助 opens our help.
+    helpMenu_->addAction(QStringLiteral("在线帮助"), this, [this] {
+        const QString address = WebAddresses::onlineHelp();
+        if (!address.isEmpty()) OpenUrl(address);
+        else if (!Help::ShowContents(this)) MsgBox::info(this, QStringLiteral("文件已经不存在！"));
+    });
+    // Commands that lead to an address are offered only while one is set,
+    // and 自动升级 only while the update program is installed.
+    QAction* feedback = helpMenu_->addAction(QStringLiteral("反馈和建议"), this, [] { OpenUrl(WebAddresses::feedback()); });
+    QAction* update = helpMenu_->addAction(QStringLiteral("自动升级"), this, [] { UpdateCheck::StartUpdater(); });
+    QAction* home = helpMenu_->addAction(QStringLiteral("官方网站"), this, [] { OpenUrl(WebAddresses::home()); });
+    auto offerHelpCommands = [feedback, update, home] {
+        feedback->setVisible(!WebAddresses::feedback().isEmpty());
+        update->setVisible(UpdateCheck::updaterInstalled());
+        home->setVisible(!WebAddresses::home().isEmpty());
+    };
+    offerHelpCommands();
+    connect(helpMenu_, &QMenu::aboutToShow, this, offerHelpCommands);
 
     // The hidden shortcut menu (never shown; a hidden action would lose its
     // key): File's 刷新数据 and 打印预览, and keys that act on the visible view.
@@ -293,11 +362,11 @@ void Tfrmmain::buildMenus()
     }
 
     globalMenu_ = shortcutMenu_->addMenu(QStringLiteral("全局"));
-    auto taskPage = [this](int page) {
+    auto taskPage = [this](Tasks::TaskPage page) {
         if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Task)) Tasks::ShowTaskPage(page);
     };
-    globalMenu_->addAction(QStringLiteral("任务树"), this, [taskPage] { taskPage(0); });
-    globalMenu_->addAction(QStringLiteral("待办事项"), this, [taskPage] { taskPage(1); });
+    globalMenu_->addAction(QStringLiteral("任务树"), this, [taskPage] { taskPage(Tasks::TaskPage::Tree); });
+    globalMenu_->addAction(QStringLiteral("待办事项"), this, [taskPage] { taskPage(Tasks::TaskPage::Todo); });
     auto onTaskView = [this](const std::function<void()>& fn) {
         if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Task)) fn();
     };
@@ -314,20 +383,34 @@ void Tfrmmain::buildMenus()
     connect(trayNewTask, &QAction::triggered, this, [] {
         if (Account().AccountOpen) Tasks::NewTask();
     });
+    QAction* trayNewMessage = new QAction(QStringLiteral("新信息"), this);
+    connect(trayNewMessage, &QAction::triggered, this, [] {
+        if (Account().AccountOpen) Gtd::ShowAllCollectors();
+    });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayNewMessage);
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewTask);
     QAction* trayNewSchedule = new QAction(QStringLiteral("新建日程"), this);
     connect(trayNewSchedule, &QAction::triggered, this, [] {
         if (Account().AccountOpen) NewScheduleItem();
     });
     icoPopupMenu_->insertAction(trayToggleMain_, trayNewSchedule);
+    trayNewContact_ = new QAction(QStringLiteral("新建人脉"), this);
+    connect(trayNewContact_, &QAction::triggered, this, [] {
+        if (Account().AccountOpen) Contacts::OpenContactEditor(0);
+    });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayNewContact_);
     icoPopupMenu_->insertSeparator(trayToggleMain_);
+    trayToggleCollectors_ = new QAction(QStringLiteral("显示/隐藏GTD收集器"), this);
+    connect(trayToggleCollectors_, &QAction::triggered, this, [this] { ToggleCollectors(); });
+    icoPopupMenu_->insertAction(trayToggleMain_, trayToggleCollectors_);
+    trayToggleCollectors_->setShortcutContext(Qt::WidgetShortcut);
     trayToggleMain_->setShortcut(QKeySequence(QStringLiteral("Alt+Z")));
     trayLock_->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
     trayToggleMain_->setShortcutContext(Qt::WidgetShortcut);
     trayLock_->setShortcutContext(Qt::WidgetShortcut);
     icoPopupMenu_->addAction(QStringLiteral("打开主窗口"), this, [this] {
         if (Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty() && !isShowing()) {
-            if (!AskAccountPassword(nullptr)) return;
+            if (!unlockWithPassword()) return;
             showMain();
             showMaximized();
             return;
@@ -346,7 +429,7 @@ void Tfrmmain::buildMenus()
             if (OpenAccount(path, false)) showMain();
             return;
         }
-        if (AskAccountPassword(nullptr)) {
+        if (unlockWithPassword()) {
             showMain();
             showMaximized();
         }
@@ -408,16 +491,21 @@ void Tfrmmain::buildStatusLine()
     statusBar()->addWidget(statusInfo_, 1);
     ticker_ = new StatusTicker(statusInfo_, this);
     updateCheck_ = new UpdateCheck(this, this);
+    // The feedback button and our web address show only while an address is set.
     auto* feedback = new QToolButton(this);
+    feedback->setObjectName(QStringLiteral("SpeedButton1"));
     feedback->setText(QStringLiteral("我要提建议"));
     feedback->setToolTip(QStringLiteral("我要提建议"));
     feedback->setAutoRaise(true);
     connect(feedback, &QToolButton::clicked, this, [] { OpenUrl(WebAddresses::feedback()); });
     statusBar()->addPermanentWidget(feedback);
-    auto* web = new QLabel(QStringLiteral("<a href=\"home\">%1</a>").arg(WebAddresses::home().toHtmlEscaped()), this);
+    feedback->setVisible(!WebAddresses::feedback().isEmpty());
+    const QString homeAddress = WebAddresses::home();
+    auto* web = new QLabel(QStringLiteral("<a href=\"home\">%1</a>").arg(homeAddress.toHtmlEscaped()), this);
     web->setObjectName(QStringLiteral("Label9"));
     connect(web, &QLabel::linkActivated, this, [] { OpenUrl(WebAddresses::home()); });
     statusBar()->addPermanentWidget(web);
+    web->setVisible(!homeAddress.isEmpty());
 }
 
 // ---------------------------------------------------------------- accounts
@@ -432,18 +520,59 @@ bool Tfrmmain::askPassword(const QString& groupCaption, QString& entry)
     return Tfrminputpsd::ask(this, groupCaption, entry);
 }
 
-void Tfrmmain::setStartCaption() { setWindowTitle(QStringLiteral("墨舟 专业时间管理软件")); }
+// The caption names the open account, so the user always sees which one it is.
+void Tfrmmain::setStartCaption()
+{
+    QString caption = QStringLiteral("墨舟 专业时间管理软件");
+    if (Account().AccountOpen && !Account().CurrentDbFile.isEmpty())
+        caption += QStringLiteral(" - ") + QFileInfo(Account().CurrentDbFile).completeBaseName();
+    setWindowTitle(caption);
+}
 
 void Tfrmmain::closeMainWindow() { hideMain(); }
 
-void Tfrmmain::accountConnected() { updateAccountCommands(); }
+void Tfrmmain::accountConnected()
+{
+    updateAccountCommands();
+    if (TCustomerData* d = TCustomerData::instance()) {
+        connect(d, &TCustomerData::autoBackupFailed, this, &Tfrmmain::onAutoBackupFailed, Qt::UniqueConnection);
+        connect(d, &TCustomerData::autoBackupMade, this, &Tfrmmain::onAutoBackupMade, Qt::UniqueConnection);
+    }
+}
 
-void Tfrmmain::freeCollector() {}
+void Tfrmmain::onAutoBackupFailed(const QString& folder, const QString&)
+{
+    const QString text = QStringLiteral("自动备份失败：无法写入备份文件夹“%1”（磁盘已满或没有写入权限），原有的备份都已保留。")
+                             .arg(QDir::toNativeSeparators(folder));
+    statusBar()->showMessage(text);
+    backupFailureOnStatusLine_ = true;
+    if (backupFailureBoxShown_) return;
+    backupFailureBoxShown_ = true;
+    // After the timer's tick is over, so the backup never waits for the box.
+    QTimer::singleShot(0, this, [this, text] { MsgBox::warn(isShowing() ? this : nullptr, text); });
+}
 
-void Tfrmmain::showStartupCollector() {}
+void Tfrmmain::onAutoBackupMade()
+{
+    if (!backupFailureOnStatusLine_) return;
+    backupFailureOnStatusLine_ = false;
+    statusBar()->clearMessage();
+}
+
+void Tfrmmain::freeCollector() { Gtd::CloseCollectors(); }
+
+void Tfrmmain::showStartupCollector()
+{
+    if (Settings().ShowTopCollector && !Gtd::HasCollectors()) Gtd::NewCollector();
+}
 
 void Tfrmmain::accountOpened()
 {
+    // An account opened silently behind its password stays locked; any other
+    // open was unlocked by its own password prompt.
+    if (lockedWithPassword()) lockContent();
+    else unlockContent();
+    setStartCaption();
     updateAccountCommands();
     CheckBirthdays();
 }
@@ -460,6 +589,8 @@ void Tfrmmain::updateAccountCommands()
     toolsMenu_->menuAction()->setVisible(open && anyTool);
     protect_->setEnabled(open);
     unprotect_->setEnabled(open);
+    newContact_->setVisible(Contacts::HasContactEditor());
+    trayNewContact_->setVisible(Contacts::HasContactEditor());
     backup_->setVisible(open);
     restore_->setVisible(open);
     navScroll_->setVisible(open);
@@ -518,7 +649,7 @@ bool Tfrmmain::showView(ViewKind kind)
     v->perSwitch();
     if (kind == ViewKind::Task) {
         Tasks::ReturnListPanels(); // the today page may have borrowed them
-        if (Settings().ShowModeIndex >= 0 && Settings().ShowModeIndex <= 2) Tasks::ShowTaskPage(Settings().ShowModeIndex);
+        if (const auto page = Tasks::TaskPageOfShowMode(Settings().ShowModeIndex)) Tasks::ShowTaskPage(*page);
     }
     return true;
 }
@@ -648,8 +779,8 @@ void Tfrmmain::RegisterHotKeys()
             if (e.first == name) return e.second;
         return QString();
     };
-    // Menu shortcuts: the items of 操作, 视图 and 全局 whose caption names an entry.
-    for (QMenu* menu : {operationMenu_, viewMenu_, globalMenu_}) {
+    // Menu shortcuts: the items of 操作, 视图, 工具 and 全局 whose caption names an entry.
+    for (QMenu* menu : {operationMenu_, viewMenu_, toolsMenu_, globalMenu_}) {
         for (QAction* a : menu->actions()) {
             if (a->menu()) continue;
             QString caption = a->text();
@@ -663,7 +794,7 @@ void Tfrmmain::RegisterHotKeys()
     struct Global { const char* name; int id; QAction* trayItem; };
     for (const Global& g : {Global{HotKeyTable::ShowHideMain, HotKeySysMin, trayToggleMain_},
                             Global{HotKeyTable::LockHideMain, HotKeySysClose, trayLock_},
-                            Global{HotKeyTable::ShowHideCollector, HotKeyShowHide, nullptr}}) {
+                            Global{HotKeyTable::ShowHideCollector, HotKeyShowHide, trayToggleCollectors_}}) {
         const QString text = textOf(QString::fromUtf8(g.name));
         Qt::KeyboardModifiers mods;
         Qt::Key key;
@@ -683,6 +814,7 @@ void Tfrmmain::hideToTray()
 {
     if (TForm1* f = TForm1::instance())
         for (QWidget* c : f->collectors()) c->hide();
+    Gtd::HideCollectors();
     hideMain();
 }
 
@@ -697,10 +829,13 @@ void Tfrmmain::HandleHotKey(int id)
 {
     AccountState& acc = Account();
     if (!acc.AccountOpen) return;
-    if (id == HotKeyShowHide) return; // the collectors come with the in-basket
+    if (id == HotKeyShowHide) {
+        ToggleCollectors();
+        return;
+    }
     const bool showing = isShowing();
     if (!acc.AccountPasswordDigest.isEmpty() && !showing && acc.WindowLocked) {
-        if (!AskAccountPassword(nullptr)) return;
+        if (!unlockWithPassword()) return;
         showAfterHotKey();
         return;
     }
@@ -710,6 +845,24 @@ void Tfrmmain::HandleHotKey(int id)
         return;
     }
     showAfterHotKey();
+}
+
+void Tfrmmain::ToggleCollectors()
+{
+    const AccountState& acc = Account();
+    if (!acc.AccountOpen) return;
+    // Without a tray the locked window is minimised, not hidden: the same holds.
+    if (!isShowing() && acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty()) {
+        // A prompt already open is brought to the front; a right password
+        // shows the collectors but leaves the main window locked.
+        if (Tfrminputpsd* prompt = Tfrminputpsd::shared(); prompt && prompt->isVisible()) {
+            prompt->raise();
+            prompt->activateWindow();
+            return;
+        }
+        if (!AskAccountPassword(nullptr)) return;
+    }
+    Gtd::ToggleCollectors();
 }
 
 // ---------------------------------------------------------------- showing and hiding
@@ -725,16 +878,96 @@ void Tfrmmain::showMain()
 
 void Tfrmmain::hideMain()
 {
+    // A window locked with the account password shows nothing of the account
+    // from here on, wherever it is shown again from.
+    if (lockedWithPassword()) lockContent();
     // Without a tray the window only minimises, so the program stays reachable.
     if (TForm1::instance() && TForm1::instance()->hasTray()) hide();
     else showMinimized();
+}
+
+bool Tfrmmain::lockedWithPassword() const
+{
+    return Account().AccountOpen && Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty();
+}
+
+void Tfrmmain::buildLockPanel()
+{
+    lockPanel_ = new QWidget(this);
+    lockPanel_->setObjectName(QStringLiteral("lockPanel"));
+    auto* label = new QLabel(QStringLiteral("墨舟已锁定，输入账户密码后才能使用。"), lockPanel_);
+    label->setAlignment(Qt::AlignCenter);
+    auto* unlock = new QPushButton(QStringLiteral("解锁..."), lockPanel_);
+    unlock->setObjectName(QStringLiteral("unlockButton"));
+    connect(unlock, &QPushButton::clicked, this, [this] {
+        if (unlockWithPassword()) showMain();
+    });
+    auto* layout = new QVBoxLayout(lockPanel_);
+    layout->addStretch(1);
+    layout->addWidget(label);
+    layout->addWidget(unlock, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+}
+
+void Tfrmmain::lockContent()
+{
+    if (contentLocked_) return;
+    contentLocked_ = true;
+    outer_->setCurrentWidget(lockPanel_);
+    menuBar()->setEnabled(false);
+    menuBar()->hide();
+    statusBar()->hide();
+    dispatcher_->setSuspended(true);
+}
+
+void Tfrmmain::unlockContent()
+{
+    if (!contentLocked_) return;
+    contentLocked_ = false;
+    outer_->setCurrentWidget(mainArea_);
+    menuBar()->setEnabled(true);
+    menuBar()->show();
+    statusBar()->show();
+    dispatcher_->setSuspended(false);
+}
+
+bool Tfrmmain::unlockWithPassword()
+{
+    if (!AskAccountPassword(nullptr)) return false;
+    unlockContent();
+    return true;
+}
+
+void Tfrmmain::askUnlockOnShow()
+{
+    if (!contentLocked_ || unlockAsking_ || !isVisible() || isMinimized()) return;
+    if (!lockedWithPassword()) {
+        unlockContent();
+        return;
+    }
+    unlockAsking_ = true;
+    const bool unlocked = unlockWithPassword();
+    unlockAsking_ = false;
+    // Cancel or a wrong password: the window goes back behind its lock.
+    if (!unlocked) hideMain();
+}
+
+void Tfrmmain::showAfterAutoStart()
+{
+    // Hidden in the tray; without a tray the window is there, minimised (and
+    // locked when the account has a password), so the program stays reachable.
+    if (TForm1::instance() && TForm1::instance()->hasTray()) {
+        if (lockedWithPassword()) lockContent();
+        return;
+    }
+    hideMain();
 }
 
 void Tfrmmain::ToggleMainWindow()
 {
     const bool locked = Account().WindowLocked && !Account().AccountPasswordDigest.isEmpty();
     if (locked && !isShowing()) {
-        if (!AskAccountPassword(nullptr)) return;
+        if (!unlockWithPassword()) return;
         showMain();
         return;
     }
@@ -748,6 +981,7 @@ void Tfrmmain::ToggleMainWindow()
 void Tfrmmain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (contentLocked_) QTimer::singleShot(0, this, &Tfrmmain::askUnlockOnShow);
     if (!wasShownOnce_ && Account().AccountOpen && !visibleView()) {
         wasShownOnce_ = true;
         toolbar01Click(nullptr);
@@ -759,6 +993,12 @@ void Tfrmmain::showEvent(QShowEvent* event)
 void Tfrmmain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        // Minimised while locked: the content goes behind the lock; brought
+        // back (from the taskbar or the window manager): the password first.
+        if (isMinimized() && lockedWithPassword()) lockContent();
+        else if (!isMinimized() && contentLocked_) QTimer::singleShot(0, this, &Tfrmmain::askUnlockOnShow);
+    }
     if (event->type() == QEvent::WindowStateChange && isMinimized()) updateCheck_->startDelayedCheck();
     if (event->type() == QEvent::WindowStateChange && isMinimized() && Settings().MinimizeToTray && TForm1::instance() &&
         TForm1::instance()->hasTray()) {
@@ -781,7 +1021,7 @@ void Tfrmmain::onTrayLeftClick()
         return;
     }
     if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !isShowing()) {
-        if (!AskAccountPassword(nullptr)) return;
+        if (!unlockWithPassword()) return;
         showMain();
         showMaximized();
         return;
@@ -807,6 +1047,18 @@ void Tfrmmain::quitProgram()
 {
     if (closing_) return;
     if (!FormCloseQuery()) return;
+    finishQuit();
+}
+
+void Tfrmmain::quitAfterSaving()
+{
+    if (closing_) return;
+    ReleaseAccount();
+    finishQuit();
+}
+
+void Tfrmmain::finishQuit()
+{
     closeConfirmed_ = true;
     closing_ = true;
     hide();
@@ -843,20 +1095,14 @@ void Tfrmmain::saveWindowLayout()
     }
 }
 
-bool Tfrmmain::FormCloseQuery()
+bool Tfrmmain::SavePendingWork()
 {
-    ticker_->setRunning(false);
     // Editors with unsaved work, in the order they were opened.
     for (RecordEditor* e : EditorRegistry::editors()) {
         if (!e->isModified()) continue;
         const auto answer = MsgBox::askYesNoCancel(this, QStringLiteral("是否保存资料：") + e->editorCaption() + QStringLiteral("?"));
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !e->saveRecord())) {
-            ticker_->setRunning(Settings().ShowStatusInfo);
-            return false;
-        }
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !e->saveRecord())) return false;
     }
-    for (RecordEditor* e : EditorRegistry::editors()) e->discardWork();
-
     // The views save their layout and pending work while the account is still open.
     for (const auto& v : views_) {
         if (!v) continue;
@@ -866,13 +1112,35 @@ bool Tfrmmain::FormCloseQuery()
         }
     }
     saveWindowLayout();
+    return true;
+}
+
+bool Tfrmmain::FormCloseQuery()
+{
+    if (!SavePendingWork()) return false;
+    ReleaseAccount();
+    return true;
+}
+
+void Tfrmmain::ReleaseAccount()
+{
+    ticker_->setRunning(false);
+    // The user answered for every editor: each is settled, so the account's
+    // closing notice below saves none of them again.
+    for (RecordEditor* e : EditorRegistry::editors()) {
+        e->discardWork();
+        EditorRegistry::remove(e);
+    }
     FreeModuleViews();
-    if (TCustomerData* d = TCustomerData::instance()) d->dbConnection.close();
+    if (TCustomerData* d = TCustomerData::instance(); d && d->isConnected()) {
+        // Windows holding rows of the account (collectors) save them now.
+        ChangeNotices::announceAccountClosing();
+        d->dbConnection.close();
+    }
 
     // Working files.
     ClearTempDir();
     DeleteFolderTree(AppDir() + QStringLiteral("template.files/"));
     for (const char* f : {"pretemplate.htm", "pretemphtml.htm", "pretemphtml.img", "template1.htm", "template.htm"})
         removeIfExists(AppDir() + QLatin1String(f));
-    return true;
 }

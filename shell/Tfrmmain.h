@@ -85,8 +85,23 @@ public:
     // Shown on the screen: visible and not minimised.
     bool isShowing() const { return isVisible() && !isMinimized(); }
     void ToggleMainWindow();
+    // After a start by auto-start: hidden in the tray, or minimised where
+    // there is none.
+    void showAfterAutoStart();
+    // The window shows the locked panel instead of its content.
+    bool isContentLocked() const { return contentLocked_; }
+    QWidget* lockPanel() const { return lockPanel_; }
+    QWidget* mainArea() const { return mainArea_; }
+    // The collector toggle (hot key, tray 显示/隐藏GTD收集器): asks for the
+    // account password while the main window is locked and hidden.
+    void ToggleCollectors();
     // Closes everything and ends the program (File › 退出, tray 退出).
     void quitProgram();
+    // Ends the program after SavePendingWork() already ran (the session is ending).
+    void quitAfterSaving();
+    // Saves what editors and views hold while the account stays open; false
+    // when the user cancelled at an editor's question.
+    bool SavePendingWork();
 
     // The menus, for modules that add their commands.
     QMenu* fileMenu() const { return fileMenu_; }
@@ -115,10 +130,16 @@ private:
     void updateViewCommands(ViewKind kind);
     // The closing steps; false when the user cancelled at an editor question.
     bool FormCloseQuery();
+    // The views, the account connection and the working files go.
+    void ReleaseAccount();
+    void finishQuit();
     void runViewCommand(ViewCommand command);
     void onTrayLeftClick();
     void onTrayRightClick();
     void saveWindowLayout();
+    // A background backup failed: the status line says so, and a box once a run.
+    void onAutoBackupFailed(const QString& folder, const QString& why);
+    void onAutoBackupMade();
 
     std::array<QPointer<ModuleView>, size_t(ViewKind::Count)> views_{};
     std::array<QToolButton*, 8> navButtons_{};
@@ -138,11 +159,25 @@ private:
     QMenu* globalMenu_ = nullptr;
     QAction* trayToggleMain_ = nullptr;
     QAction* trayLock_ = nullptr;
+    QAction* trayToggleCollectors_ = nullptr;
     GlobalHotKeys* globalKeys_ = nullptr;
     StatusTicker* ticker_ = nullptr;
     UpdateCheck* updateCheck_ = nullptr;
     ShortcutDispatcher* dispatcher_ = nullptr;
     void hideToTray();
+    bool lockedWithPassword() const;
+    void buildLockPanel();
+    void lockContent();
+    void unlockContent();
+    // Asks the account password; the content shows again after the right one.
+    bool unlockWithPassword();
+    // Shown (restored) while locked: asks the password, else back behind the lock.
+    void askUnlockOnShow();
+    QStackedWidget* outer_ = nullptr;
+    QWidget* mainArea_ = nullptr;
+    QWidget* lockPanel_ = nullptr;
+    bool contentLocked_ = false;
+    bool unlockAsking_ = false;
     void showAfterHotKey();
     QMenu* icoPopupMenu_ = nullptr;
     QMenu* trayLoginMenu_ = nullptr;
@@ -150,6 +185,8 @@ private:
     QAction* printPreview_ = nullptr;
     QAction* toToday_ = nullptr;
     QAction* delete_ = nullptr;
+    QAction* newContact_ = nullptr;     // 操作 › 新建人脉
+    QAction* trayNewContact_ = nullptr; // the tray's 新建人脉
     QAction* protect_ = nullptr;
     QAction* unprotect_ = nullptr;
     QAction* backup_ = nullptr;
@@ -158,4 +195,7 @@ private:
     bool closing_ = false;
     bool closeConfirmed_ = false;
     bool wasShownOnce_ = false;
+    bool backupFailureBoxShown_ = false;
+    int reopenView_ = -1; // the view on show when the account closed
+    bool backupFailureOnStatusLine_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
+#include "core/Help.h"
 #include "core/RememberedPassword.h"
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
@@ -208,12 +209,5 @@ void Tfrmnewdataform::deleteSelected()
 
 void Tfrmnewdataform::showHelp()
 {
-    for (const char* name : {"帮助.chm", "help.chm", "help.html"}) {
-        const QString path = AppDir() + QString::fromUtf8(name);
-        if (QFileInfo::exists(path)) {
-            ShellOpen(path);
-            return;
-        }
-    }
-    MsgBox::info(this, QStringLiteral("文件已经不存在！"));
+    if (!Help::ShowContents(this)) MsgBox::info(this, QStringLiteral("文件已经不存在！"));
 }

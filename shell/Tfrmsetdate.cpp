@@ -2,6 +2,7 @@
 
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
+#include "platform/MsgBox.h"
 #include "shell/TfrmMyDlgMsgBox.h"
 
 #include <QAction>
@@ -145,12 +146,25 @@ QString Tfrmsetdate::confirmText(Power::Action action)
     return QStringLiteral("确定关闭计算机吗？");
 }
 
+QString Tfrmsetdate::refusedText(Power::Action action)
+{
+    switch (action) {
+    case Power::Action::Restart: return QStringLiteral("系统拒绝了重起请求，计算机没有重起，墨舟继续运行。");
+    case Power::Action::LogOff: return QStringLiteral("系统拒绝了注销请求，没有注销，墨舟继续运行。");
+    case Power::Action::Shutdown: break;
+    }
+    return QStringLiteral("系统拒绝了关机请求，计算机没有关闭，墨舟继续运行。");
+}
+
 void Tfrmsetdate::TimercloseTimer()
 {
     // A question of the program's own close may run an event loop while the
     // timer is still armed: ticks arriving meanwhile wait for it.
     if (acting_ || !Timerclose.isActive()) return;
-    if (DateTimePicker1->time().toString(kTimeFormat) != Clock::time().toString(kTimeFormat)) return;
+    const QString now = Clock::time().toString(kTimeFormat);
+    if (DateTimePicker1->time().toString(kTimeFormat) != now) return;
+    // A refusal is said once: the other tick of that second asks nothing.
+    if (refusedAt_ == Clock::now().toString(QStringLiteral("yyyy-MM-dd ")) + now) return;
 
     acting_ = true;
     const Power::Action action = selectedAction();
@@ -166,14 +180,39 @@ void Tfrmsetdate::TimercloseTimer()
             return;
         }
     }
+    // Pending work is saved first; the account stays open until the system
+    // has taken the request.
     if (beforePowerAction && !beforePowerAction()) {
         Timerclose.stop();
         acting_ = false;
         return;
     }
-    // The session is ending once the system took the request; a refusal
-    // leaves the timer as it was, so the next tick of the same second tries
-    // again.
-    if (Power::current().perform(action)) Timerclose.stop();
+    Power::Answer answer = Power::current().perform(action);
+    if (answer == Power::Answer::NoSessionManager) {
+        // Only the forced way is left, and only with the user's explicit Yes.
+        const bool force = MsgBox::show(nullptr,
+                                        QStringLiteral("没有找到桌面会话管理器，无法正常注销。\n"
+                                                       "强制注销会直接结束所有程序，其它程序中未保存的内容将会丢失。\n"
+                                                       "是否强制注销？"),
+                                        QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                                        QMessageBox::No) == QMessageBox::Yes;
+        if (!force) {
+            Timerclose.stop();
+            acting_ = false;
+            return;
+        }
+        answer = Power::current().forceLogOff();
+    }
+    if (answer == Power::Answer::Accepted) {
+        // The session is ending: now the program closes.
+        Timerclose.stop();
+        acting_ = false;
+        if (afterPowerAccepted) afterPowerAccepted();
+        return;
+    }
+    // Refused: the program keeps working. The timer stays as it was, so the
+    // same time on the next day tries again.
+    refusedAt_ = Clock::now().toString(QStringLiteral("yyyy-MM-dd ")) + now;
+    MsgBox::warn(nullptr, refusedText(action));
     acting_ = false;
 }

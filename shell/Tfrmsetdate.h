@@ -26,10 +26,14 @@ public:
     // Creates the window when missing and shows it (not modal).
     static Tfrmsetdate* showShared();
 
-    // Runs the program's own close before the session is ended; false (the
-    // user kept something open) abandons the action and disarms the timer.
-    // Unset: the action goes ahead.
+    // Saves the program's pending work before the system is asked (the
+    // account stays open); false (the user kept something open) abandons the
+    // action and disarms the timer. Unset: the action goes ahead.
     inline static std::function<bool()> beforePowerAction;
+    // The program's close once the system accepted the request: the account
+    // connection and the views go only then. A refused request leaves the
+    // program fully working and says so.
+    inline static std::function<void()> afterPowerAccepted;
 
     void Button2Click();    // 启动: arms the timer, hides the window
     void Button1Click();    // 中止: disarms the timer, hides the window
@@ -39,6 +43,8 @@ public:
     Power::Action selectedAction() const;
     // The question of the countdown box for an action.
     static QString confirmText(Power::Action action);
+    // The message after the system refused an action.
+    static QString refusedText(Power::Action action);
 
     QTimeEdit* DateTimePicker1;
     QRadioButton* RadioButton1; // 关机
@@ -55,5 +61,6 @@ protected:
 
 private:
     bool acting_ = false;
+    QString refusedAt_; // the second of the last refusal: not asked again within it
     bool centred_ = false;
 };

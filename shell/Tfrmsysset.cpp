@@ -1,12 +1,14 @@
 #include "shell/Tfrmsysset.h"
 
 #include "contacts/Contacts.h"
+#include "core/ChangeNotices.h"
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/DocPassword.h"
 #include "core/InstallSettings.h"
 #include "core/TCustomerData.h"
+#include "schedule/Schedule.h"
 #include "platform/AppDir.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
@@ -16,6 +18,7 @@
 #include "shell/BackupCommands.h"
 #include "shell/ColorList.h"
 #include "shell/HotKeyTable.h"
+#include "shell/ModuleRegistry.h"
 #include "shell/PasswordCommands.h"
 #include "shell/ProgramSettings.h"
 #include "shell/SettingsEvents.h"
@@ -79,15 +82,16 @@ QString pickFileWithDialog(QWidget* parent, const QString& title, const QString&
 struct ListColumn {
     const char* caption;
     const char* list;
+    const char* holders;
     const char* blank;
 };
 const ListColumn kListColumns[3] = {
     {"环境", "select distinct gzhj from mytask where gzhj is not null and gzhj<>'' order by gzhj collate GBK",
-     "update mytask set gzhj='', updatetime=? where gzhj=?"},
+     "select id from mytask where gzhj=?", "update mytask set gzhj='', updatetime=? where gzhj=?"},
     {"耗时", "select distinct sytime from mytask where sytime is not null and sytime<>'' order by sytime collate GBK",
-     "update mytask set sytime='', updatetime=? where sytime=?"},
+     "select id from mytask where sytime=?", "update mytask set sytime='', updatetime=? where sytime=?"},
     {"精力", "select distinct xqjl from mytask where xqjl is not null and xqjl<>'' order by xqjl collate GBK",
-     "update mytask set xqjl='', updatetime=? where xqjl=?"},
+     "select id from mytask where xqjl=?", "update mytask set xqjl='', updatetime=? where xqjl=?"},
 };
 
 QComboBox* makeSettingsCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable = false)
@@ -246,17 +250,24 @@ void Tfrmsysset::buildPageTree()
     general->appendRow(node(QStringLiteral("数据备份"), BackupPage));
     general->appendRow(node(QStringLiteral("快捷键"), HotKeys));
     general->appendRow(node(QStringLiteral("安全"), Security));
+    // A module's page is offered only when the module is built; the
+    // schedule's also as soon as its item editor is, the in-basket's (the
+    // collector's font) as soon as the collector is.
+    struct ModuleNode { const char* caption; int page; ViewKind view; };
+    static const ModuleNode moduleNodes[] = {
+        {"墨舟今日", Today, ViewKind::Today},       {"工作篮", Inbox, ViewKind::Inbox},
+        {"日程表", Schedule, ViewKind::Schedule},    {"任务", TaskPage, ViewKind::Task},
+        {"人脉", ContactsPage, ViewKind::Contact},       {"日记资料", Documents, ViewKind::Document},
+        {"备忘录", Memos, ViewKind::Memo},           {"墨舟资讯", -1, ViewKind::Info},
+    };
     QStandardItem* modules = node(QStringLiteral("模块"), -1);
-    modules->appendRow(node(QStringLiteral("墨舟今日"), Today));
-    modules->appendRow(node(QStringLiteral("工作篮"), Inbox));
-    modules->appendRow(node(QStringLiteral("日程表"), Schedule));
-    modules->appendRow(node(QStringLiteral("任务"), TaskPage));
-    modules->appendRow(node(QStringLiteral("人脉"), ContactsPage));
-    modules->appendRow(node(QStringLiteral("日记资料"), Documents));
-    modules->appendRow(node(QStringLiteral("备忘录"), Memos));
-    modules->appendRow(node(QStringLiteral("墨舟资讯"), -1));
+    for (const ModuleNode& m : moduleNodes)
+        if (ModuleRegistry::has(m.view) || (m.view == ViewKind::Schedule && ScheduleEditorInstalled()) ||
+            (m.view == ViewKind::Inbox && ModuleRegistry::hasTool(ModuleTool::Collector)))
+            modules->appendRow(node(QString::fromUtf8(m.caption), m.page));
     pageModel_->appendRow(general);
-    pageModel_->appendRow(modules);
+    if (modules->rowCount() > 0) pageModel_->appendRow(modules);
+    else delete modules;
 
     pageTree->setModel(pageModel_);
     pageTree->setHeaderHidden(true);
@@ -287,10 +298,18 @@ QWidget* Tfrmsysset::buildGeneralPage()
     cbShowInfoGrid = makeCheck(page, QStringLiteral("cbShowInfoGrid"), QStringLiteral("显示收集器资讯栏"));
     cbAutoStartMinimized =
         makeCheck(page, QStringLiteral("cbAutoStartMinimized"), QStringLiteral("随系统启动后主窗口自动最小化"));
-    cbStartView = makeSettingsCombo(page, QStringLiteral("cbStartView"),
-                            {QStringLiteral("墨舟今日"), QStringLiteral("工作篮"), QStringLiteral("日历"),
-                             QStringLiteral("任务"), QStringLiteral("人脉"), QStringLiteral("日记资料"),
-                             QStringLiteral("备忘录"), QStringLiteral("目标")});
+    // The start views by their stored number; only views whose module is
+    // built are offered, each carrying its number.
+    cbStartView = makeSettingsCombo(page, QStringLiteral("cbStartView"), {});
+    static const ViewKind startViews[8] = {ViewKind::Today,   ViewKind::Inbox,    ViewKind::Schedule,
+                                           ViewKind::Task,    ViewKind::Contact,  ViewKind::Document,
+                                           ViewKind::Memo,    ViewKind::Goal};
+    static const char* const startViewCaptions[8] = {"墨舟今日", "工作篮", "日历", "任务", "人脉", "日记资料", "备忘录", "目标"};
+    for (int i = 0; i < 8; ++i)
+        if (ModuleRegistry::has(startViews[i])) cbStartView->addItem(QString::fromUtf8(startViewCaptions[i]), i);
+    connect(cbStartView, &QComboBox::currentIndexChanged, this, [this] {
+        if (!loading_) startViewFallbackRow_ = -1; // the user chose
+    });
     clListBg = makeColorList(page, QStringLiteral("clListBg"),
                              {QStringLiteral("$00E9E9D1"), QStringLiteral("$00CAE4FF"), QStringLiteral("$00D9D9FF"),
                               QStringLiteral("$00FFE8D0"), QStringLiteral("$00DADAED"), QStringLiteral("$00DFFFDF"),
@@ -300,8 +319,6 @@ QWidget* Tfrmsysset::buildGeneralPage()
     edSubjectLength->setObjectName(QStringLiteral("edSubjectLength"));
     edSubjectLength->setMaximumWidth(60);
 
-    connect(cbAutoStart, &QCheckBox::clicked, this, &Tfrmsysset::updateAutostart);
-    connect(cbAutoStartMinimized, &QCheckBox::clicked, this, &Tfrmsysset::updateAutostart);
 
     auto* layout = new QVBoxLayout(page);
     for (QCheckBox* c : {cbAutoStart, cbAutoStartMinimized, cbRemindAfterPassword, cbShowCollector, cbShowStatusInfo,
@@ -394,13 +411,14 @@ QWidget* Tfrmsysset::buildHotKeyPage()
         auto* group = new QStandardItem(g);
         group->setEditable(false);
         for (const HotKeyEntry& e : HotKeyTable::entries()) {
-            if (e.group != g) continue;
+            if (e.group != g || !HotKeyTable::offered(e)) continue;
             auto* item = new QStandardItem(e.name + kSeparator);
             item->setEditable(false);
             item->setData(true, FunctionRole);
             group->appendRow(item);
         }
-        hotKeyModel_->appendRow(group);
+        if (group->rowCount() > 0) hotKeyModel_->appendRow(group);
+        else delete group;
     }
     hotKeyTree = new QTreeView(page);
     hotKeyTree->setObjectName(QStringLiteral("hotKeyTree"));
@@ -712,7 +730,8 @@ void Tfrmsysset::loadValues()
     shown_ = s;
     syncAccountPasswordBox();
 
-    cbAutoStart->setChecked(s.autoStart);
+    // The box shows whether the autostart entry exists, whatever the stored key says.
+    cbAutoStart->setChecked(Autostart::isEnabled());
     cbRemindAfterPassword->setChecked(s.remindAfterPassword);
     cbShowCollector->setChecked(s.showCollectorAtStart);
     cbShowStatusInfo->setChecked(s.showStatusInfo);
@@ -720,7 +739,14 @@ void Tfrmsysset::loadValues()
     cbCloseToTray->setChecked(!s.exitOnClose);
     cbManyInstances->setChecked(s.allowManyInstances);
     cbShowInfoGrid->setChecked(s.showInfoGrid);
-    selectIndex(cbStartView, s.startView);
+    startViewFallbackRow_ = -1;
+    if (s.startView >= 0 && s.startView < 8) {
+        const int row = cbStartView->findData(s.startView);
+        if (row < 0 && cbStartView->count() > 0) startViewFallbackRow_ = 0;
+        cbStartView->setCurrentIndex(row >= 0 ? row : startViewFallbackRow_);
+    } else {
+        cbStartView->setCurrentIndex(-1);
+    }
     clListBg->setCustom(s.listBgColor);
     clListBg->selectText(s.listBgColor);
     clNavBar->setCustom(s.navBarColor);
@@ -807,7 +833,8 @@ SysSettings Tfrmsysset::collect() const
     s.exitOnClose = !cbCloseToTray->isChecked();
     s.allowManyInstances = cbManyInstances->isChecked();
     s.showInfoGrid = cbShowInfoGrid->isChecked();
-    s.startView = cbStartView->currentIndex();
+    if (cbStartView->currentIndex() < 0) s.startView = -1;
+    else if (cbStartView->currentIndex() != startViewFallbackRow_) s.startView = cbStartView->currentData().toInt();
     s.listBgColor = clListBg->colorText();
     s.navBarColor = clNavBar->colorText();
     s.autoStartMinimized = cbAutoStartMinimized->isChecked();
@@ -876,6 +903,7 @@ bool Tfrmsysset::applySettings()
     }
     shown_ = now;
     edSubjectLength->setText(QString::number(now.subjectLength()));
+    updateAutostart();
     return true;
 }
 
@@ -883,7 +911,10 @@ bool Tfrmsysset::applySettings()
 
 void Tfrmsysset::updateAutostart()
 {
-    if (!Autostart::setEnabled(cbAutoStart->isChecked(), QStringLiteral("start")))
+    // Only 确定 and 应用 change the entry; 取消 leaves it as it was.
+    const bool wanted = cbAutoStart->isChecked();
+    if (!wanted && !Autostart::isEnabled()) return;
+    if (!Autostart::setEnabled(wanted, QStringLiteral("start")))
         MsgBox::warn(this, QStringLiteral("无法设置随系统自动启动！"));
 }
 
@@ -966,8 +997,9 @@ void Tfrmsysset::backupNow()
     const QString chosen =
         BackupFileDialogs::save(this, QStringLiteral("墨舟数据备份"), QStringLiteral("墨舟数据文件(*.lmz)"), proposed);
     if (chosen.isEmpty()) return;
-    // Adds ".lmz", asks before overwriting and reports a failed copy.
-    BackupAccountTo(this, chosen);
+    // Adds ".lmz" (a name ending ".~lmz" keeps it), asks before overwriting
+    // and reports a failed copy.
+    BackupAccountTo(this, chosen, {QStringLiteral("lmz"), QStringLiteral("~lmz")});
 }
 
 void Tfrmsysset::fillListValues()
@@ -990,10 +1022,16 @@ void Tfrmsysset::deleteListValue()
     if (kind < 0 || kind >= 3 || !current.isValid() || !accountOpenAndConnected()) return;
     const QString value = current.data().toString();
     SqlQuery q(&Db());
+    // The tasks that held the value are announced, so the windows showing
+    // them read them again.
+    QVector<qint64> holders;
+    if (RunSql(q, QString::fromUtf8(kListColumns[kind].holders), {value}))
+        for (; !q.eof(); q.next()) holders.append(q.value(0).toLongLong());
     if (!RunSql(q, QString::fromUtf8(kListColumns[kind].blank), {DbTime::toDb(Clock::now()), value})) {
         MsgBox::warn(this, QStringLiteral("保存错误！"));
         return;
     }
+    for (qint64 id : std::as_const(holders)) ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Updated);
     listValuesModel->removeRow(current.row());
     Q_EMIT SettingsEvents::instance()->taskListValueRemoved(kind, value);
 }

@@ -53,6 +53,7 @@ public:
     // "日记资料", "备忘录"); false when no node has it. Nodes without a page
     // select nothing else.
     bool selectNode(const QString& text);
+    const QStandardItemModel* pageModel() const { return pageModel_; }
     // The caption of the page shown.
     QString currentPageName() const;
 
@@ -166,6 +167,11 @@ public:
     QCheckBox* cbDocNeedsPassword;
 
 private:
+    // The start view shown when the stored one's module is not built: the
+    // first choice, which is what the program opens instead. Unless the user
+    // picks another, applying keeps the stored value.
+    int startViewFallbackRow_ = -1;
+
     struct FontChoice {
         QString name;
         int size = 9;

@@ -30,7 +30,11 @@ UpdateCheck::~UpdateCheck()
     }
 }
 
-void UpdateCheck::startDelayedCheck() { onlineTimer.start(); }
+// Without an update host there is nothing to ask: no timer, no request.
+void UpdateCheck::startDelayedCheck()
+{
+    if (!WebAddresses::updateHost().isEmpty()) onlineTimer.start();
+}
 
 QString UpdateCheck::versionFileUrl() { return WebAddresses::updateHost() + QStringLiteral("soft.txt"); }
 
@@ -45,6 +49,7 @@ void UpdateCheck::CheckForUpdate()
 {
     onlineTimer.stop();
     if (reply_) return;
+    if (WebAddresses::updateHost().isEmpty()) return;
 
     // The proxy of the environment, read anew for every check.
     const HttpProxy proxy = GetHttpProxy(QStringLiteral("http"));
@@ -86,6 +91,8 @@ QString UpdateCheck::updaterPath()
     if (QFileInfo::exists(inHome)) return inHome;
     return QCoreApplication::applicationDirPath() + QStringLiteral("/update");
 }
+
+bool UpdateCheck::updaterInstalled() { return QFileInfo(updaterPath()).isFile(); }
 
 bool UpdateCheck::StartUpdater()
 {

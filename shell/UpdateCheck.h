@@ -3,7 +3,8 @@
 // or hidden to the tray (and after an account was opened from the account
 // dialog) the newest build number is fetched from our update host; when it
 // is higher than ours the user is asked whether to start the update program.
-// Every failure of the check is silent.
+// Every failure of the check is silent; without an update host (the
+// default) nothing is checked at all.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -39,6 +40,8 @@ public:
     // The update program: AppDir()/update when it exists, else "update" in
     // the executable's folder.
     static QString updaterPath();
+    // Whether the update program is there (自动升级 is offered only then).
+    static bool updaterInstalled();
     // Help › 自动升级: starts the update program with our build number,
     // without a check; false (and no message) when it is missing.
     static bool StartUpdater();

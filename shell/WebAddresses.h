@@ -1,6 +1,7 @@
 #pragma once
 // The web addresses the program opens: installation settings in config.ini
-// [WEB], with our own defaults.
+// [WEB]. None is set by default: a command whose address is empty is not
+// offered (or opens our own help instead), and the update check does nothing.
 #include <QString>
 
 class WebAddresses {
@@ -13,11 +14,6 @@ public:
     static QString videos();    // 网上视听
     static QString updateHost(); // where "soft.txt" and the update list live
     static QString articles();  // folder of the status line's articles
-    // The help pages of the contacts page.
-    static QString contactRule250();   // 250法则
-    static QString sixDegrees();       // 六度分隔理论
-    static QString contactMethod66();  // Veskar66人脉法
-    static QString contactHelp();      // 人脉使用帮助
 private:
-    static QString read(const char* key, const char* def);
+    static QString read(const char* key);
 };

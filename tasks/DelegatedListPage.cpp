@@ -123,11 +123,5 @@ bool DelegatedListPage::checkRow(int id, Qt::CheckState state)
     if (complete == t->isCompleted()) return false;
     if (complete && !MsgBox::ask(this, QStringLiteral("是否确认该任务已完成？"))) return false;
     TaskStore store(Db());
-    if (!(complete ? store.completeTask(id) : store.reopenTask(id))) return false;
-    if (refreshTask) {
-        refreshTask(id);
-    } else if (const std::optional<TTask> row = store.loadTask(id)) {
-        model_->upsert(*row);
-    }
-    return true;
+    return complete ? store.completeTask(id) : store.reopenTask(id);
 }

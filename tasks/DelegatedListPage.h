@@ -23,9 +23,9 @@ class DelegatedListPage : public QWidget {
 public:
     explicit DelegatedListPage(QWidget* parent = nullptr);
 
+    // The tree the rows come from. A task this panel changes reaches it
+    // again through the notice hub and the task view.
     std::function<const TaskForest*()> forestSource;
-    // Re-reads a task everywhere after this panel changed it.
-    std::function<void(int id)> refreshTask;
 
     TodoListView* list() const { return list_; }
     TodoListModel* model() const { return model_; }

@@ -4,7 +4,7 @@
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
-#include "tasks/DelimitedText.h"
+#include "core/DelimitedText.h"
 
 #include <QHash>
 #include <algorithm>
@@ -17,7 +17,7 @@ int intervalOf(const QString& text)
 {
     bool ok = false;
     const int n = RepeatRule::ReadNumber(text, &ok);
-    return ok && n >= 1 ? n : 1;
+    return ok && n >= 1 ? std::min(n, RepeatRule::MaxInterval) : 1;
 }
 
 // A day box: no number counts as 1, below 1 as the day of the task's start.
@@ -270,7 +270,7 @@ QList<QDate> RepeatRule::occurrences(const QDate& taskStart) const
         if (monthlyRow == WeekdayRow) {
             bool ok = false;
             const int raw = ReadNumber(monthlyInterval2, &ok);
-            const int n = !ok ? n1 : std::max(raw, 1);
+            const int n = !ok ? n1 : std::clamp(raw, 1, RepeatRule::MaxInterval);
             const int ordinal = indexOf(monthlyOrdinal, 5);
             const int weekday = indexOf(monthlyWeekday, 7);
             const QDate month1(start.year(), start.month(), 1);

@@ -37,6 +37,10 @@ struct RepeatRule {
     enum Row { LastDayRow = 0, DayRow = 1, WeekdayRow = 2 };
     enum Ordinal { First = 0, Second = 1, Third = 2, Fourth = 3, Last = 4 };
     static constexpr int MaxOccurrences = 100;
+    // The largest interval the rule's boxes take (four digits). A stored one
+    // beyond it is cut where it is read, so the occurrence arithmetic
+    // (interval times occurrence number) never overflows.
+    static constexpr int MaxInterval = 9999;
 
     bool on = false;       // 提醒 on the repeat page
     int kind = Daily;      // the chosen 重复方式, Daily .. Yearly

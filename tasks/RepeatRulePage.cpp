@@ -1,5 +1,7 @@
 #include "tasks/RepeatRulePage.h"
 
+#include "core/TypedTimeEdit.h"
+
 #include "platform/Clock.h"
 
 #include <QButtonGroup>
@@ -93,7 +95,7 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     body->setObjectName(QStringLiteral("repeatBody"));
 
     // Time of the reminder.
-    DateTimePicker1 = new QTimeEdit(body);
+    DateTimePicker1 = new TypedTimeEdit(body);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setDisplayFormat(QStringLiteral("HH:mm"));
     remindSetButton = new QPushButton(QStringLiteral("提醒设置"), body);

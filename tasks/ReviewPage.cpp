@@ -3,6 +3,7 @@
 #include "core/TCustomerData.h"
 #include "platform/Clock.h"
 #include "tasks/CheckedDateEdit.h"
+#include "tasks/SubjectColumnFit.h"
 #include "tasks/TaskCsvExport.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskListViewSetup.h"
@@ -64,6 +65,7 @@ void ReviewPage::buildUi()
 
     Edit11_ = new QLineEdit(panel);
     Edit11_->setObjectName(QStringLiteral("Edit11"));
+    Edit11_->setMaxLength(ReviewSearch::KeywordMaxLength);
     ComboBox2_ = new QComboBox(panel);
     ComboBox2_->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2_->addItems(ReviewSearch::fieldNames());
@@ -187,6 +189,7 @@ void ReviewPage::buildUi()
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     for (int c = 0; c < ReviewListModel::ColumnCount; ++c) header->resizeSection(c, ReviewListModel::designWidth(c));
+    subjectFit_ = new SubjectColumnFit(VirtualStringTree2_);
     InstallTaskColumnChooser(VirtualStringTree2_, ReviewListModel::ColumnCount);
     charts_ = new TaskCharts(views_);
     views_->addWidget(VirtualStringTree2_);
@@ -194,16 +197,7 @@ void ReviewPage::buildUi()
     views_->addWidget(charts_->barView());
     v->addWidget(views_, 1);
 
-    // The list's own menu.
-    listMenu_ = new QMenu(this);
-    listMenu_->setObjectName(QStringLiteral("reviewPopupMenu"));
-    QAction* edit = listMenu_->addAction(QStringLiteral("编辑"));
-    edit->setObjectName(QStringLiteral("reviewEditItem"));
-    listMenu_->addSeparator();
-    QAction* saveAs = listMenu_->addAction(QStringLiteral("另存为..."));
-    saveAs->setObjectName(QStringLiteral("reviewSaveAsItem"));
-    QAction* exportData = listMenu_->addAction(QStringLiteral("导出当前窗口数据"));
-    exportData->setObjectName(QStringLiteral("N45"));
+    // The list's menu is the task module's list menu (PopupMenu1).
 
     connect(Button2_, &QPushButton::clicked, this, &ReviewPage::search);
     connect(Edit11_, &QLineEdit::returnPressed, this, &ReviewPage::search);
@@ -219,14 +213,6 @@ void ReviewPage::buildUi()
         const TTask* t = model_->record(i);
         if (t && t->Id > 0) Tasks::OpenTaskEditor(t->Id, 0);
     });
-    connect(VirtualStringTree2_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        listMenu_->popup(VirtualStringTree2_->viewport()->mapToGlobal(pos));
-    });
-    connect(edit, &QAction::triggered, this, [this] {
-        if (const int id = focusedTaskId(); id > 0) Tasks::OpenTaskEditor(id, 0);
-    });
-    connect(saveAs, &QAction::triggered, this, &ReviewPage::saveListAs);
-    connect(exportData, &QAction::triggered, this, &ReviewPage::exportCurrentData);
     connect(charts_, &TaskCharts::copyRequested, this, &ReviewPage::copyChart);
     connect(charts_, &TaskCharts::saveRequested, this, &ReviewPage::saveChartAsPicture);
 }
@@ -421,9 +407,11 @@ void ReviewPage::applyLook(const TaskListLook& look)
 void ReviewPage::readLayout()
 {
     ReadTaskColumnLayout(VirtualStringTree2_, ReviewListModel::ColumnCount, QStringLiteral("3"), columnWidths_);
+    subjectFit_->setUserSized(TaskColumnWidthStored(QStringLiteral("3"), 0));
 }
 
 void ReviewPage::saveLayout()
 {
-    WriteTaskColumnLayout(VirtualStringTree2_, ReviewListModel::ColumnCount, QStringLiteral("3"), columnWidths_);
+    WriteTaskColumnLayout(VirtualStringTree2_, ReviewListModel::ColumnCount, QStringLiteral("3"), columnWidths_,
+                          subjectFit_->userSized() ? -1 : 0);
 }

@@ -19,6 +19,7 @@ class QRadioButton;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
+class SubjectColumnFit;
 
 class ReviewPage : public QWidget {
     Q_OBJECT
@@ -83,7 +84,6 @@ public:
     QTreeView* list() const { return VirtualStringTree2_; }
     ReviewListModel* model() const { return model_; }
     TaskCharts* charts() const { return charts_; }
-    QMenu* listMenu() const { return listMenu_; }
 
 private:
     void buildUi();
@@ -110,11 +110,11 @@ private:
     QTreeView* VirtualStringTree2_ = nullptr;
     ReviewListModel* model_ = nullptr;
     TaskCharts* charts_ = nullptr;
-    QMenu* listMenu_ = nullptr;
 
     QVector<TTask> kept_;                   // the kept result records, in search order
     int filter_ = ReviewListModel::ShowCompleted;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QVector<int> columnWidths_;
+    SubjectColumnFit* subjectFit_ = nullptr;
 };

@@ -161,7 +161,7 @@ bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
         if (!criteria.from && !criteria.to) conditions << column + QStringLiteral(" is not null and ") + column + QStringLiteral("<>''");
     }
 
-    const QString keyword = criteria.keyword.trimmed();
+    const QString keyword = criteria.keyword.trimmed().left(KeywordMaxLength);
     const int field = criteria.field >= 1 && criteria.field <= 10 ? criteria.field : 0;
     if (!keyword.isEmpty()) {
         const QString mark = bind(containsPattern(keyword));

@@ -14,7 +14,7 @@
 class Database;
 
 struct ReviewCriteria {
-    QString keyword;               // trimmed before use; empty matches every task
+    QString keyword;               // trimmed and cut to KeywordMaxLength before use; empty matches every task
     // 0 "All" (or nothing chosen), 1..10 the fields of fieldNames()
     int field = 0;
     // 0 blank (every task, the dates ignored), 1..6 the columns of timeFieldNames()
@@ -35,6 +35,9 @@ class ReviewSearch {
 public:
     // The separator after each label and delegate name of a kept record.
     static constexpr QChar Separator = QChar(24);
+    // The longest keyword: the widest limited text column it looks into
+    // (far below what the database's pattern matching refuses).
+    static constexpr int KeywordMaxLength = 255;
 
     explicit ReviewSearch(Database& db);
 

@@ -1,5 +1,8 @@
 #include "tasks/TForm8.h"
 
+#include "core/TypedTimeEdit.h"
+#include "tasks/ProgressArrows.h"
+
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
@@ -161,6 +164,10 @@ TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Window)
 
 TForm8::~TForm8()
 {
+    // The children outlive this part of the window: a box losing its focus
+    // while they are destroyed must not reach the editor's slots any more.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+    ready_ = false;
     EditorRegistry::remove(this);
     if (loop_) loop_->exit(result_);
 }
@@ -274,10 +281,9 @@ QWidget* TForm8::buildTaskPage()
     Edit5 = new QLineEdit(page);
     Edit5->setObjectName(QStringLiteral("Edit5"));
     Edit5->setMaximumWidth(60);
-    ProgressBar2 = new QSpinBox(page);
+    ProgressBar2 = new ProgressArrows(page);
     ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
     ProgressBar2->setRange(0, 4);
-    ProgressBar2->setFixedWidth(20);
     ProgressBar2->setToolTip(QStringLiteral("0%, 25%, 50%, 75%, 100%"));
     auto* progress = new QHBoxLayout;
     progress->setSpacing(0);
@@ -391,7 +397,7 @@ QWidget* TForm8::buildTaskPage()
     DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
     DateTimePicker3->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DateTimePicker3->setCalendarPopup(true);
-    DateTimePicker4 = new QTimeEdit(page);
+    DateTimePicker4 = new TypedTimeEdit(page);
     DateTimePicker4->setObjectName(QStringLiteral("DateTimePicker4"));
     DateTimePicker4->setDisplayFormat(QStringLiteral("HH:mm"));
     reminderLink = makeLink(QStringLiteral("设置"), QStringLiteral("reminderLink"), page);
@@ -926,7 +932,7 @@ bool TForm8::SaveTask()
         fileListView->applyChanges(int(res.id), OwnerTask);
     } catch (...) {
     }
-    Tasks::RefreshTask(int(res.id));
+    // The store's notice has brought the task view up to date.
     if (inboxItemKey_ != 0) {
         try {
             if (TForm1* f = TForm1::instance()) f->DeleteInboxItem(inboxItemKey_);
@@ -1123,6 +1129,14 @@ bool TForm8::saveRecord()
         return true;
     }
     return SaveTask();
+}
+
+void TForm8::leaveAccount()
+{
+    if (modified_ && !Edit1->text().trimmed().isEmpty()) SaveTask();
+    skipCloseQuestion_ = true;
+    modified_ = false;
+    close();
 }
 
 QString TForm8::editorCaption() const

@@ -89,7 +89,11 @@ public:
     // ---- RecordEditor ------------------------------------------------------
     QWidget* editorWindow() override { return this; }
     bool isModified() const override { return modified_; }
+    // What a caller filled in is no change of the user's: closing asks nothing.
+    void clearModified() { modified_ = false; }
     bool saveRecord() override;
+    // Saves a task with a subject, then closes without a question.
+    void leaveAccount() override;
     QString editorCaption() const override;
 
     // ---- Commands ----------------------------------------------------------

@@ -7,7 +7,7 @@
 // Calling protocol: LoadLabels(family), CheckLabels(record's text), exec(),
 // on Accepted the record's text := GetCheckedLabels(). PickLabels() in
 // tasks/Tasks.h does all of it.
-#include "tasks/LabelStore.h"
+#include "core/LabelStore.h"
 
 #include <QDialog>
 #include <functional>

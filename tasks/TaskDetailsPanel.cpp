@@ -2,6 +2,7 @@
 
 #include "core/AttachmentList.h"
 #include "core/Attachments.h"
+#include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -11,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "shell/ProgramSettings.h"
+#include "tasks/ProgressArrows.h"
 #include "tasks/TaskDetailsStore.h"
 #include "tasks/Tasks.h"
 
@@ -27,6 +29,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -158,19 +161,20 @@ TaskDetailsPanel::TaskDetailsPanel(QWidget* parent) : QWidget(parent)
         m->onUrlClick = [](const QString& link) {
             if (TForm1* f = TForm1::instance()) f->OpenInternalLink(link);
         };
-        connect(m, &QTextEdit::textChanged, this, &TaskDetailsPanel::markModified);
         return m;
     };
     Memo1_ = makeMemo(QStringLiteral("Memo1"));
     RichEditUrl1_ = makeMemo(QStringLiteral("RichEditUrl1"));
+    connect(Memo1_, &QTextEdit::textChanged, this, [this] { markModified(NotesField); });
+    connect(RichEditUrl1_, &QTextEdit::textChanged, this, [this] { markModified(SummaryField); });
 
     fileListView_ = new AttachmentList;
     fileListView_->setObjectName(QStringLiteral("fileListView"));
     fileListView_->setEnabled(false);
     connect(fileListView_, &AttachmentList::modified, this, [this] {
         if (loading_ || !shownId_) return;
-        if (TaskDetailsStore(Db()).setHasAttachments(shownId_, fileListView_->count() > 0) && refreshTask)
-            refreshTask(shownId_);
+        const QScopedValueRollback storing(storing_, true);
+        TaskDetailsStore(Db()).setHasAttachments(shownId_, fileListView_->count() > 0);
     });
 
     delegates_ = new QStandardItemModel(this);
@@ -211,6 +215,16 @@ TaskDetailsPanel::TaskDetailsPanel(QWidget* parent) : QWidget(parent)
         setSectionOpen(s, ini.readBool(QStringLiteral("TASK"), QStringLiteral("opentab%1").arg(s + 1), true));
     setSectionOpen(Conclusion, true);
     clearDetails();
+
+    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
+            [this](RecordKind kind, qint64 id, ChangeKind change) {
+                if (kind == RecordKind::Task) onTaskChanged(int(id), change == ChangeKind::Deleted);
+            });
+    // Nothing of one account stays shown over another.
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
+        SaveDetails();
+        clearDetails();
+    });
 }
 
 QWidget* TaskDetailsPanel::buildSummary()
@@ -254,11 +268,10 @@ QWidget* TaskDetailsPanel::buildSummary()
     Edit6_->setObjectName(QStringLiteral("Edit6"));
     Edit6_->setReadOnly(true);
     Edit6_->setMaximumWidth(50);
-    ProgressBar2_ = new QSpinBox(w);
+    ProgressBar2_ = new ProgressArrows(w);
     ProgressBar2_->setObjectName(QStringLiteral("ProgressBar2"));
     ProgressBar2_->setRange(0, 4);
     ProgressBar2_->setToolTip(QStringLiteral("完成率"));
-    ProgressBar2_->setMaximumWidth(36);
     auto* progress = new QWidget(w);
     auto* ph = new QHBoxLayout(progress);
     ph->setContentsMargins(0, 0, 0, 0);
@@ -282,13 +295,14 @@ QWidget* TaskDetailsPanel::buildSummary()
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
 
-    connect(Edit1_, &QLineEdit::textChanged, this, &TaskDetailsPanel::markModified);
-    connect(ComboBox1_, &QComboBox::currentIndexChanged, this, &TaskDetailsPanel::markModified);
-    for (QCheckBox* c : {startCheck_, dueCheck_}) connect(c, &QCheckBox::toggled, this, &TaskDetailsPanel::markModified);
+    connect(Edit1_, &QLineEdit::textChanged, this, [this] { markModified(SubjectField); });
+    connect(ComboBox1_, &QComboBox::currentIndexChanged, this, [this] { markModified(StatusField); });
+    connect(startCheck_, &QCheckBox::toggled, this, [this] { markModified(StartField); });
+    connect(dueCheck_, &QCheckBox::toggled, this, [this] { markModified(DueField); });
     connect(startCheck_, &QCheckBox::toggled, DateTimePicker3_, &QWidget::setEnabled);
     connect(dueCheck_, &QCheckBox::toggled, DateTimePicker4_, &QWidget::setEnabled);
-    for (QDateEdit* e : {DateTimePicker3_, DateTimePicker4_})
-        connect(e, &QDateEdit::dateChanged, this, &TaskDetailsPanel::markModified);
+    connect(DateTimePicker3_, &QDateEdit::dateChanged, this, [this] { markModified(StartField); });
+    connect(DateTimePicker4_, &QDateEdit::dateChanged, this, [this] { markModified(DueField); });
     connect(ProgressBar2_, &QSpinBox::valueChanged, this, [this](int p) {
         if (!loading_) progressClicked(p);
     });
@@ -398,10 +412,10 @@ void TaskDetailsPanel::updateSectionsHeight()
 
 // ---------------------------------------------------------------- load and save
 
-void TaskDetailsPanel::markModified()
+void TaskDetailsPanel::markModified(int fields)
 {
     // Typing into the panel while it shows no task changes nothing.
-    if (!loading_ && shownId_) modified_ = true;
+    if (!loading_ && shownId_) dirty_ |= fields;
 }
 
 void TaskDetailsPanel::showMoment(QCheckBox* check, QDateEdit* edit, const QDateTime& moment)
@@ -429,8 +443,7 @@ void TaskDetailsPanel::clearDetails()
 {
     loading_ = true;
     shownId_ = 0;
-    modified_ = false;
-    progressTouched_ = false;
+    dirty_ = 0;
     loadedStatus_.clear();
     loadedStart_ = QDateTime();
     loadedDue_ = QDateTime();
@@ -455,7 +468,8 @@ void TaskDetailsPanel::clearDetails()
 void TaskDetailsPanel::ShowTaskDetails(int id)
 {
     if (id < 0) return;
-    if (modified_) SaveDetails();
+    // An edit that cannot be stored keeps its task on show.
+    if (dirty_ && !SaveDetails() && shownId_ != id) return;
 
     const std::optional<TaskDetails> d = Db().isOpen() ? TaskDetailsStore(Db()).load(id) : std::nullopt;
     if (!d) {
@@ -465,6 +479,7 @@ void TaskDetailsPanel::ShowTaskDetails(int id)
     loading_ = true;
     if (shownId_ != d->id) heldStatus_.clear();
     shownId_ = d->id;
+    dirty_ = 0;
     Edit1_->setText(d->subject);
     Edit2_->setText(d->goalPath);
     Memo1_->setPlainText(d->notes);
@@ -485,39 +500,88 @@ void TaskDetailsPanel::ShowTaskDetails(int id)
     loadDelegates(id);
 
     ScrollBox1_->verticalScrollBar()->setValue(0);
-    modified_ = false;
-    progressTouched_ = false;
     loading_ = false;
     updateCommands();
 }
 
-void TaskDetailsPanel::SaveDetails()
+void TaskDetailsPanel::onTaskChanged(int id, bool deleted)
 {
-    if (!shownId_ || !modified_) return;
+    if (id != shownId_ || loading_) return;
+    if (deleted) {
+        if (!Db().isOpen() || !TaskDetailsStore(Db()).load(id)) clearDetails();
+        return;
+    }
+    reloadUntouched();
+}
+
+void TaskDetailsPanel::reloadUntouched()
+{
+    const std::optional<TaskDetails> d = Db().isOpen() ? TaskDetailsStore(Db()).load(shownId_) : std::nullopt;
+    if (!d) {
+        clearDetails();
+        return;
+    }
+    const QScopedValueRollback guard(loading_, true);
+    // A text is set only when it differs, so the caret of an edit the user
+    // has not changed stays where it is.
+    auto setLine = [](QLineEdit* e, const QString& v) {
+        if (e->text() != v) e->setText(v);
+    };
+    auto setMemo = [](TRichEditUrl* m, const QString& v) {
+        if (m->toPlainText() != v) m->setPlainText(v);
+    };
+    if (!(dirty_ & SubjectField)) setLine(Edit1_, d->subject);
+    setLine(Edit2_, d->goalPath);
+    if (!(dirty_ & NotesField)) setMemo(Memo1_, d->notes);
+    if (!(dirty_ & SummaryField)) setMemo(RichEditUrl1_, d->summary);
+    if (!(dirty_ & StartField)) {
+        loadedStart_ = d->start;
+        showMoment(startCheck_, DateTimePicker3_, d->start);
+    }
+    if (!(dirty_ & DueField)) {
+        loadedDue_ = d->due;
+        showMoment(dueCheck_, DateTimePicker4_, d->due);
+    }
+    if (!(dirty_ & ProgressField)) {
+        ProgressBar2_->setValue(std::clamp(d->progress / 25, 0, 4));
+        Edit6_->setText(QString::number(d->progress) + QLatin1Char('%'));
+    }
+    if (!(dirty_ & StatusField)) {
+        loadedStatus_ = d->status;
+        setStatusText(d->status);
+    }
+    // Delegates stored here are listed already; those changed elsewhere
+    // (the task editor) are read again.
+    if (!storing_) loadDelegates(shownId_);
+    updateCommands();
+}
+
+bool TaskDetailsPanel::SaveDetails()
+{
+    if (!shownId_ || !dirty_) return true;
     const int id = shownId_;
     TaskDetailsEdit edit;
-    edit.subject = Edit1_->text().trimmed();
-    edit.notes = Memo1_->toPlainText().trimmed();
-    edit.summary = RichEditUrl1_->toPlainText().trimmed();
+    if (dirty_ & SubjectField) edit.subject = Edit1_->text().trimmed();
+    if (dirty_ & NotesField) edit.notes = Memo1_->toPlainText().trimmed();
+    if (dirty_ & SummaryField) edit.summary = RichEditUrl1_->toPlainText().trimmed();
     // A status the list does not offer stays as stored.
-    edit.status = ComboBox1_->currentIndex() >= 0 ? ComboBox1_->currentText() : loadedStatus_;
-    edit.start = pickedMoment(startCheck_, DateTimePicker3_, loadedStart_);
-    edit.due = pickedMoment(dueCheck_, DateTimePicker4_, loadedDue_);
+    if ((dirty_ & StatusField) && ComboBox1_->currentIndex() >= 0) edit.status = ComboBox1_->currentText();
+    if (dirty_ & StartField) edit.start = pickedMoment(startCheck_, DateTimePicker3_, loadedStart_);
+    if (dirty_ & DueField) edit.due = pickedMoment(dueCheck_, DateTimePicker4_, loadedDue_);
     // The arrows move in steps of 25: the progress is written only when
     // they were moved, so an unrelated edit keeps a stored 30.
-    if (progressTouched_) edit.progress = ProgressBar2_->value() * 25;
-    edit.hasAttachments = fileListView_->count() > 0;
-    edit.delegateCount = delegates_->rowCount();
-    // Cleared first: the refresh below may show another task here.
-    modified_ = false;
-    progressTouched_ = false;
-    if (!Db().isOpen() || !TaskDetailsStore(Db()).save(id, edit)) return;
-    if (shownId_ == id) {
-        loadedStatus_ = edit.status;
-        loadedStart_ = edit.start;
-        loadedDue_ = edit.due;
+    if (dirty_ & ProgressField) edit.progress = ProgressBar2_->value() * 25;
+    // Cleared first: the notice of this save shows the stored task again.
+    const int changed = dirty_;
+    dirty_ = 0;
+    if (edit.isEmpty()) return true;
+    if (!Db().isOpen() || !TaskDetailsStore(Db()).save(id, edit)) {
+        // The edit stays in the panel until a save succeeds.
+        if (shownId_ == id) dirty_ |= changed;
+        MsgBox::warn(this, QStringLiteral("保存失败！任务详情未能写入账户（磁盘已满或文件不可写），修改仍保留在面板中。"));
+        return false;
     }
-    if (refreshTask) refreshTask(id);
+    return true;
 }
 
 void TaskDetailsPanel::progressClicked(int p)
@@ -527,6 +591,7 @@ void TaskDetailsPanel::progressClicked(int p)
     if (ProgressBar2_->value() != p) ProgressBar2_->setValue(p);
     Edit6_->setText(QString::number(p * 25) + QLatin1Char('%'));
     const QString shown = ComboBox1_->currentText();
+    const int statusBefore = ComboBox1_->currentIndex();
     if (!isHeld(heldStatus_)) {
         if (!isHeld(shown)) {
             setStatusText(p == 0 ? QStringLiteral("未开始") : p == 4 ? kDone : QStringLiteral("进行中"));
@@ -538,8 +603,7 @@ void TaskDetailsPanel::progressClicked(int p)
         setStatusText(p == 4 ? kDone : heldStatus_);
     }
     loading_ = false;
-    progressTouched_ = true;
-    markModified();
+    markModified(ProgressField | (ComboBox1_->currentIndex() != statusBefore ? StatusField : 0));
 }
 
 // ---------------------------------------------------------------- delegates
@@ -589,9 +653,11 @@ void TaskDetailsPanel::addDelegates()
         if (c.key > 0 && !keys.contains(c.key)) keys.append(c.key);
     const int id = shownId_;
     // Contacts removed in the picker stop being delegates of the task.
-    if (!TaskDetailsStore(Db()).setDelegates(id, Edit1_->text().trimmed(), keys)) return;
+    {
+        const QScopedValueRollback storing(storing_, true);
+        if (!TaskDetailsStore(Db()).setDelegates(id, Edit1_->text().trimmed(), keys)) return;
+    }
     loadDelegates(id);
-    if (refreshTask) refreshTask(id);
 }
 
 void TaskDetailsPanel::removeSelectedDelegate()
@@ -604,9 +670,9 @@ void TaskDetailsPanel::removeSelectedDelegate()
         if (i.row() < first.row()) first = i;
     const qint64 key = first.data(kKeyRole).toLongLong();
     const int id = shownId_;
+    const QScopedValueRollback storing(storing_, true);
     if (!TaskDetailsStore(Db()).removeDelegate(id, key)) return;
     delegates_->removeRow(first.row());
-    if (refreshTask) refreshTask(id);
 }
 
 void TaskDetailsPanel::openSelectedDelegate()
@@ -632,7 +698,10 @@ bool TaskDetailsPanel::exportDelegatesOf(QWidget* parent, int taskId)
         MsgBox::show(parent, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
-    if (!TaskDetailsStore::exportDelegates(Db(), taskId, path, contactCaptions())) return false;
+    if (!TaskDetailsStore::exportDelegates(Db(), taskId, path, contactCaptions())) {
+        MsgBox::warn(parent, QStringLiteral("导出失败!"));
+        return false;
+    }
     MsgBox::info(parent, QStringLiteral("导出完成！"));
     return true;
 }

@@ -6,7 +6,10 @@
 // 全部展开, 全部合并).
 //
 // Edits are stored by SaveDetails: when another task is shown, on 保存 and
-// when the module closes. Attachments and delegates are stored at once.
+// when the module closes; a save writes only the fields the user changed.
+// Attachments and delegates are stored at once. A change of the task shown
+// made elsewhere (the hub's notice) is shown at once in every field the
+// user has not touched.
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
@@ -33,19 +36,17 @@ public:
 
     explicit TaskDetailsPanel(QWidget* parent = nullptr);
 
-    // Re-reads a task everywhere after the panel stored it.
-    std::function<void(int id)> refreshTask;
-
     // Shows a task (saving pending edits of the one shown first); ids below
     // 0 (group rows) are ignored. A task that does not exist shows nothing.
     void ShowTaskDetails(int id);
     // Stores pending edits of the task shown.
-    void SaveDetails();
+    // False (and a message; the edit kept) when the account refused it.
+    bool SaveDetails();
     // Shows nothing (pending edits are dropped).
     void clearDetails();
     // The task shown; 0 for none.
     int shownTaskId() const { return shownId_; }
-    bool isModified() const { return modified_; }
+    bool isModified() const { return dirty_ != 0; }
 
     // Sections: open to their height, or collapsed to their header (24).
     static int openHeight(int section);
@@ -109,9 +110,15 @@ private:
         int openHeight = 24;
     };
     QWidget* buildSummary();
+    // The fields a save may write, as bits of dirty_.
+    enum Field { SubjectField = 1, StartField = 2, DueField = 4, StatusField = 8, ProgressField = 16,
+                 NotesField = 32, SummaryField = 64 };
     void addSection(int index, const QString& name, const QString& caption, QWidget* content);
     void updateSectionsHeight();
-    void markModified();
+    void markModified(int fields);
+    // The task shown was written elsewhere: the untouched fields show it.
+    void onTaskChanged(int id, bool deleted);
+    void reloadUntouched();
     void setStatusText(const QString& status);
     void loadDelegates(int taskId);
     void updateCommands();
@@ -147,9 +154,9 @@ private:
     QAction* actExportDelegates_ = nullptr;
 
     int shownId_ = 0;
-    bool modified_ = false;
+    int dirty_ = 0;            // Field bits the user changed since the last load or save
     bool loading_ = false;
-    bool progressTouched_ = false;
+    bool storing_ = false;     // attachments or delegates being stored here
     QString loadedStatus_;
     QDateTime loadedStart_;
     QDateTime loadedDue_;

@@ -1,13 +1,14 @@
 #include "tasks/TaskDetailsStore.h"
 
+#include "core/ChangeNotices.h"
 #include "core/TextCipher.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/Gbk.h"
 #include "platform/RunSql.h"
+#include "platform/SafeWrite.h"
 
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -57,26 +58,40 @@ bool TaskDetailsStore::save(int id, const TaskDetailsEdit& edit)
     if (!t.isActive()) return false;
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select txxxmsg from mytask where id=?"), {id}) || q.eof()) return false;
-    const bool becomesDone = edit.status == kStatusDone && q.str(QStringLiteral("txxxmsg")) != kStatusDone;
+    const bool becomesDone = edit.status && *edit.status == kStatusDone && q.str(QStringLiteral("txxxmsg")) != kStatusDone;
     const QVariant now = DbTime::toDb(Clock::now());
-    if (!runStatement(db_,
-              QStringLiteral("update mytask set startdtime=?, enddtime=?, txxxmsg=?, rctitle=?, remarck=?, text5=?, "
-                             "existfile=?, wprnum=?, updatetime=? where id=?"),
-              {DbTime::toDb(edit.start), DbTime::toDb(edit.due), edit.status, edit.subject.trimmed(),
-               edit.notes.trimmed(), edit.summary.trimmed(), edit.hasAttachments ? 1 : 0, edit.delegateCount, now, id}))
-        return false;
-    if (edit.progress && !runStatement(db_, QStringLiteral("update mytask set progress=? where id=?"), {*edit.progress, id}))
+
+    // Only fixed column names are joined; every value is bound.
+    QStringList sets;
+    QVariantList params;
+    auto set = [&](const char* column, const QVariant& value) {
+        sets << QLatin1String(column) + QStringLiteral("=?");
+        params << value;
+    };
+    if (edit.start) set("startdtime", DbTime::toDb(*edit.start));
+    if (edit.due) set("enddtime", DbTime::toDb(*edit.due));
+    if (edit.status) set("txxxmsg", *edit.status);
+    if (edit.subject) set("rctitle", edit.subject->trimmed());
+    if (edit.notes) set("remarck", edit.notes->trimmed());
+    if (edit.summary) set("text5", edit.summary->trimmed());
+    if (edit.progress) set("progress", *edit.progress);
+    set("updatetime", now);
+    params << id;
+    if (!runStatement(db_, QStringLiteral("update mytask set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where id=?"), params))
         return false;
     if (becomesDone) {
         if (!runStatement(db_, QStringLiteral("update mytask set progress=100, Achievetime=? where id=?"), {now, id})) return false;
         if (!runStatement(db_, QStringLiteral("update rwtable set rwjindw=100 where groupid=?"), {id})) return false;
     }
+    ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Updated);
     return t.commit();
 }
 
 bool TaskDetailsStore::setHasAttachments(int id, bool has)
 {
-    return runStatement(db_, QStringLiteral("update mytask set existfile=? where id=?"), {has ? 1 : 0, id});
+    if (!runStatement(db_, QStringLiteral("update mytask set existfile=? where id=?"), {has ? 1 : 0, id})) return false;
+    ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Updated);
+    return true;
 }
 
 int TaskDetailsStore::delegateIcon(const QString& sex)
@@ -142,6 +157,7 @@ bool TaskDetailsStore::setDelegates(int taskId, const QString& subject, const QV
     }
     const int count = delegateRowCount(taskId);
     if (count < 0 || !runStatement(db_, QStringLiteral("update mytask set wprnum=? where id=?"), {count, taskId})) return false;
+    ChangeNotices::announce(RecordKind::Task, taskId, ChangeKind::Updated);
     return t.commit();
 }
 
@@ -153,6 +169,7 @@ bool TaskDetailsStore::removeDelegate(int taskId, qint64 key)
         return false;
     const int count = delegateRowCount(taskId);
     if (count < 0 || !runStatement(db_, QStringLiteral("update mytask set wprnum=? where id=?"), {count, taskId})) return false;
+    ChangeNotices::announce(RecordKind::Task, taskId, ChangeKind::Updated);
     return t.commit();
 }
 
@@ -208,8 +225,5 @@ bool TaskDetailsStore::exportDelegates(Database& db, int taskId, const QString& 
         text += line + QStringLiteral("\r\n");
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(Gbk::encode(text));
-    return file.commit();
+    return SafeWrite::wholeFile(path, Gbk::encode(text), nullptr, SafeWrite::Access::Shared);
 }

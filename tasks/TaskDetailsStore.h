@@ -25,17 +25,20 @@ struct TaskDetails {
     int progress = 0;
 };
 
-// What a save of the panel writes.
+// What a save of the panel writes: only the fields its user changed (a
+// field left unset keeps what is stored, whoever wrote it last).
 struct TaskDetailsEdit {
-    QString subject;
-    QString notes;
-    QString summary;
-    QString status;
-    QDateTime start;                 // invalid: none
-    QDateTime due;                   // invalid: none
-    std::optional<int> progress;     // only when the user moved the arrows
-    bool hasAttachments = false;
-    int delegateCount = 0;
+    std::optional<QString> subject;
+    std::optional<QString> notes;
+    std::optional<QString> summary;
+    std::optional<QString> status;
+    std::optional<QDateTime> start;  // an invalid moment stores none
+    std::optional<QDateTime> due;    // an invalid moment stores none
+    std::optional<int> progress;
+    bool isEmpty() const
+    {
+        return !subject && !notes && !summary && !status && !start && !due && !progress;
+    }
 };
 
 class TaskDetailsStore {
@@ -44,13 +47,11 @@ public:
 
     std::optional<TaskDetails> load(int id);
 
-    // Stores the edit in one transaction: subject, dates, status, notes,
-    // summary, attachment flag, delegate count and modification time, and
-    // the progress when it is given. A task that becomes 已完成 gets
-    // progress 100, its completion time (only then: a task saved as 已完成
-    // again keeps its first stamp) and its reminder occurrences done.
-    // False, with nothing written, when the task is missing or a statement
-    // fails.
+    // Stores the fields the edit holds and the modification time in one
+    // transaction. A task that becomes 已完成 gets progress 100, its
+    // completion time (only then: a task saved as 已完成 again keeps its
+    // first stamp) and its reminder occurrences done. False, with nothing
+    // written, when the task is missing or a statement fails.
     bool save(int id, const TaskDetailsEdit& edit);
 
     // Stores whether the task has attachments (existfile).

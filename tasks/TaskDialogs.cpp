@@ -3,7 +3,7 @@
 #include "core/TCustomerData.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
-#include "tasks/LabelStore.h"
+#include "core/LabelStore.h"
 #include "tasks/TForm9.h"
 #include "tasks/Tfrmselectdate.h"
 #include "tasks/Tfrmsettasktime.h"

@@ -1,11 +1,13 @@
 #include "tasks/TaskEditorStore.h"
 
+#include "core/ChangeNotices.h"
+
 #include "core/TextCipher.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
-#include "tasks/LabelStore.h"
+#include "core/LabelStore.h"
 
 #include <QSet>
 #include <algorithm>
@@ -302,6 +304,8 @@ TaskSaveResult TaskEditorStore::save(const TaskSaveInput& in)
     res.inserted = readMoment(q, QStringLiteral("inserttime"));
     res.updated = readMoment(q, QStringLiteral("updatetime"));
     res.achieved = readMoment(q, QStringLiteral("Achievetime"));
+    // Heard by every window that shows the task once the save commits.
+    ChangeNotices::announce(RecordKind::Task, id, exists ? ChangeKind::Updated : ChangeKind::Inserted);
     if (!tx.commit()) {
         res.error = db_.lastError();
         return res;

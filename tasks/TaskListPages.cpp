@@ -5,9 +5,14 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "tasks/DelegatedListPage.h"
+#include "tasks/ReviewPage.h"
+#include "tasks/TaskCsvExport.h"
 #include "tasks/TaskDetailsPanel.h"
+#include "tasks/TaskHelpMenu.h"
 #include "tasks/TaskItemRoles.h"
+#include "tasks/TaskListExport.h"
 #include "tasks/TaskListLook.h"
+#include "tasks/TaskPrint.h"
 #include "tasks/TaskStore.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
@@ -23,6 +28,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
@@ -58,16 +64,12 @@ TaskListPages::TaskListPages(Tfrmtaskfrm* view) : QObject(view), view_(view)
     currentPages() = this;
 
     auto forest = [this]() -> const TaskForest* { return &view_->model()->forest(); };
-    auto refresh = [this](int id) { view_->RefreshTask(id); };
 
     todo_ = new TodoListPage;
     todo_->forestSource = forest;
-    todo_->refreshTask = refresh;
     delegated_ = new DelegatedListPage;
     delegated_->forestSource = forest;
-    delegated_->refreshTask = refresh;
     details_ = new TaskDetailsPanel;
-    details_->refreshTask = refresh;
 
     buildListMenu();
     placeWidgets();
@@ -91,10 +93,40 @@ TaskListPages::TaskListPages(Tfrmtaskfrm* view) : QObject(view), view_(view)
             if (id > 0) Tasks::OpenTaskEditor(id, 0);
         });
     }
+    // The review list shares the lists' menu and the Delete key.
+    if (QAbstractItemView* review = reviewList()) {
+        connect(review, &QWidget::customContextMenuRequested, this, [this, review](const QPoint& pos) {
+            popupListMenu(review, review->viewport()->mapToGlobal(pos));
+        });
+        review->installEventFilter(this);
+    }
     connect(view_->pages(), &QTabWidget::currentChanged, this, [this](int) {
         if (view_->pages()->currentWidget() == todoTab_) todo_->rebuild();
     });
     view_->installEventFilter(this);
+
+    // Each page prints its own rows; while the view is hidden (its to-do
+    // list shown by the today page) the to-do list prints.
+    auto todoRows = [this] { return todo_ ? printRowsOf(todo_->list()) : QVector<TTask>(); };
+    view_->setPrintSource(todoTab_, todoRows);
+    view_->setHiddenPrintSource(todoRows);
+    view_->setPrintSource(delegatedTab_, [this] { return delegated_ ? printRowsOf(delegated_->list()) : QVector<TTask>(); });
+}
+
+QAbstractItemView* TaskListPages::reviewList() const
+{
+    return view_->reviewPage() ? view_->reviewPage()->list() : nullptr;
+}
+
+QVector<TTask> TaskListPages::printRowsOf(const TodoListView* list)
+{
+    if (!list) return {};
+    const TodoListModel* model = list->listModel();
+    return TaskPrint::collectRows(list, [model](const QModelIndex& i) -> std::optional<TTask> {
+        const TTask* t = model->task(TodoListModel::idOf(i));
+        if (!t) return std::nullopt;
+        return *t;
+    });
 }
 
 TaskListPages::~TaskListPages()
@@ -156,6 +188,13 @@ void TaskListPages::applyLook()
 bool TaskListPages::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == view_ && event->type() == QEvent::Show) applyLook();
+    if (event->type() == QEvent::KeyPress && watched == reviewList()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            deleteRows(reviewList(), false);
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -190,6 +229,10 @@ void TaskListPages::buildListMenu()
     actCopyLink_ = add(QStringLiteral("listCopyLinkItem"), QStringLiteral("复制链接地址"));
     actDelete_ = add(QStringLiteral("listDeleteItem"), QStringLiteral("删除"));
     PopupMenu1_->addSeparator();
+    actSaveAs_ = add(QStringLiteral("listSaveAsItem"), QStringLiteral("另存为..."));
+    actExportData_ = add(QStringLiteral("N45"), QStringLiteral("导出当前窗口数据"));
+    PopupMenu1_->addSeparator();
+    AddTaskListHelpMenu(PopupMenu1_);
 
     connect(actShowInTree_, &QAction::triggered, this, [this] {
         const int id = focusedIdOf(menuList_);
@@ -204,22 +247,13 @@ void TaskListPages::buildListMenu()
         const int id = focusedIdOf(menuList_);
         Tasks::OpenTaskEditor(0, id > 0 && view_->FindTaskNode(id) ? id : 0);
     });
-    connect(actDone_, &QAction::triggered, this, [this] {
-        if (!menuList_) return;
-        const QModelIndex i = menuList_->currentIndex().siblingAtColumn(0);
-        if (i.isValid() && i.data(TaskItemRoles::TaskIdRole).toInt() > 0)
-            menuList_->model()->setData(i, int(Qt::Checked), Qt::CheckStateRole);
-    });
+    connect(actDone_, &QAction::triggered, this, [this] { completeFocusedRow(menuList_); });
     connect(actCopyLink_, &QAction::triggered, this, [this] {
         if (!menuList_) return;
         QVector<QPair<int, QString>> links;
-        QAbstractItemModel* m = menuList_->model();
-        const QVector<int> ids = selectedIdsOf(menuList_);
-        for (int id : ids) {
-            for (int r = 0; r < m->rowCount(); ++r) {
-                const QModelIndex i = m->index(r, 0);
-                if (i.data(TaskItemRoles::TaskIdRole).toInt() == id) links.append({id, i.data(Qt::DisplayRole).toString()});
-            }
+        const TaskForest& forest = view_->model()->forest();
+        for (int id : selectedIdsOf(menuList_)) {
+            if (const TTask* t = forest.task(id)) links.append({id, t->Subject});
         }
         const QString text = TaskStore::internalLinkText(links);
         if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
@@ -227,18 +261,68 @@ void TaskListPages::buildListMenu()
     connect(actDelete_, &QAction::triggered, this, [this] {
         if (menuList_) deleteRows(menuList_, true);
     });
+    connect(actSaveAs_, &QAction::triggered, this, [this] { saveListAs(menuList_); });
+    connect(actExportData_, &QAction::triggered, this, [this] { exportListData(menuList_); });
 }
 
 void TaskListPages::popupListMenu(QAbstractItemView* list, const QPoint& globalPos)
 {
     menuList_ = list;
     const bool hasEditor = Tasks::HasTaskEditor();
+    const int focused = focusedIdOf(list);
+    const TTask* task = focused > 0 ? view_->model()->forest().task(focused) : nullptr;
+    const bool hasSelection = !selectedIdsOf(list).isEmpty();
     actShowInTree_->setVisible(view_->isVisible());
+    actShowInTree_->setEnabled(task != nullptr);
     sixPointMenu_->menuAction()->setVisible(list == todo_->list());
+    sixPointMenu_->menuAction()->setEnabled(focused > 0);
     actEdit_->setVisible(hasEditor);
+    actEdit_->setEnabled(focused > 0);
     actNew_->setVisible(hasEditor);
     actNewSub_->setVisible(hasEditor);
+    actDone_->setEnabled(focused > 0 && !(task && task->isCompleted()));
+    actCopyLink_->setEnabled(hasSelection);
+    actDelete_->setEnabled(hasSelection);
     PopupMenu1_->popup(globalPos);
+}
+
+void TaskListPages::completeFocusedRow(QAbstractItemView* list)
+{
+    if (!list) return;
+    const QModelIndex i = list->currentIndex().siblingAtColumn(0);
+    const int id = i.isValid() ? i.data(TaskItemRoles::TaskIdRole).toInt() : 0;
+    if (id <= 0) return;
+    if (list != reviewList()) {
+        // As a click on the row's box, which asks first.
+        list->model()->setData(i, int(Qt::Checked), Qt::CheckStateRole);
+        return;
+    }
+    const TTask* t = view_->model()->forest().task(id);
+    if (t && t->isCompleted()) return;
+    if (!MsgBox::ask(view_, QStringLiteral("是否确认该任务已完成？"))) return;
+    // The store's notice brings the tree and every list up to date.
+    TaskStore(Db()).completeTask(id);
+}
+
+void TaskListPages::saveListAs(QAbstractItemView* list)
+{
+    auto* tree = qobject_cast<QTreeView*>(list);
+    if (!tree) return;
+    TaskListExport::saveAs(view_, tree, focusedIdOf(list));
+}
+
+void TaskListPages::exportListData(QAbstractItemView* list)
+{
+    if (!list) return;
+    QVector<int> ids;
+    if (list == reviewList()) {
+        ids = view_->reviewPage()->rootIds();
+    } else if (auto* flat = qobject_cast<TodoListView*>(list)) {
+        // Every row of the list, also those its filter hides.
+        ids = flat->listModel()->orderedIds(true);
+    }
+    if (ids.isEmpty()) return;
+    TaskCsvExport::run(view_, ids);
 }
 
 int TaskListPages::focusedIdOf(QAbstractItemView* list)
@@ -345,6 +429,8 @@ void TaskListPages::setSixPointRank(int rank)
     if (id <= 0 || !Db().isOpen()) return;
     TaskStore store(Db());
     TaskForest& forest = view_->model()->forest();
+    // The records follow here; the notices of the shift are not applied again.
+    const Tfrmtaskfrm::OwnWriteScope own(view_);
     QVector<int> changed;
     if (rank < 1) {
         if (!store.clearSixPointRank(id)) return;

@@ -4,7 +4,8 @@
 // at index 1, 委派事项 at 2), the details panel behind a splitter at its
 // right, 保存 into its toolbar. The lists follow the tree through the view's
 // signals; the selection of the tree and of both lists shows its task in the
-// details panel. The lists' shared menu (PopupMenu1) lives here too.
+// details panel. The menu of the to-do, delegated and review lists
+// (PopupMenu1) lives here too, and the rows the two pages print.
 //
 // One exists per task view, created by it; the entry points of Tasks.h reach
 // it through current().
@@ -13,6 +14,7 @@
 #include <QVector>
 
 #include "tasks/DelegatedListPage.h"
+#include "tasks/TaskStore.h"
 #include "tasks/TodoListPage.h"
 
 class QAbstractItemView;
@@ -22,6 +24,7 @@ class QPoint;
 class QSplitter;
 class QWidget;
 class TaskDetailsPanel;
+class TodoListView;
 class Tfrmtaskfrm;
 
 class TaskListPages : public QObject {
@@ -58,11 +61,23 @@ public:
     void setSixPointRank(int rank);
     // Opens the list menu for a list at a global position.
     void popupListMenu(QAbstractItemView* list, const QPoint& globalPos);
+    // The list the menu was last opened on.
+    QAbstractItemView* menuList() const { return menuList_; }
+    // 另存为... and 导出当前窗口数据 of a list (to-do, delegated or review).
+    void saveListAs(QAbstractItemView* list);
+    void exportListData(QAbstractItemView* list);
+    // 已完成 on a list's focused row: as a click on its box (the review
+    // list, which shows none, asks the same question).
+    void completeFocusedRow(QAbstractItemView* list);
+    // The rows the to-do or delegated page prints.
+    static QVector<TTask> printRowsOf(const TodoListView* list);
 
     // The module closes (program end, account switch): pending details are
     // stored. saveLayout writes the lists' column layouts.
     void closeView();
     void saveLayout();
+    // Row height, font size and colours of both lists from the settings.
+    void applyLook();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,7 +86,6 @@ private:
     void buildListMenu();
     void placeWidgets();
     void readSettings();
-    void applyLook();
     void onReloaded();
     void onRefreshed(int id);
     void onRemoved(int id);
@@ -79,6 +93,7 @@ private:
     void showDetailsOf(int id);
     static int focusedIdOf(QAbstractItemView* list);
     static QVector<int> selectedIdsOf(QAbstractItemView* list);
+    QAbstractItemView* reviewList() const;
 
     Tfrmtaskfrm* view_;
     // Guarded: a borrowing window could free them.
@@ -100,6 +115,8 @@ private:
     QAction* actDone_ = nullptr;
     QAction* actCopyLink_ = nullptr;
     QAction* actDelete_ = nullptr;
+    QAction* actSaveAs_ = nullptr;
+    QAction* actExportData_ = nullptr;
 
     bool rebuildPending_ = false;
 };

@@ -51,14 +51,24 @@ void ReadTaskColumnLayout(QTreeView* view, int columnCount, const QString& suffi
     for (const auto& [p, column] : places) header->moveSection(header->visualIndex(column), p);
 }
 
-void WriteTaskColumnLayout(const QTreeView* view, int columnCount, const QString& suffix, const QVector<int>& widths)
+bool TaskColumnWidthStored(const QString& suffix, int column)
+{
+    IniFile ini(ConfigIniPath());
+    const QStringList width = ini.readString(kTask, QStringLiteral("taskcolwidth") + suffix).split(QLatin1Char(','));
+    bool ok = false;
+    return column >= 0 && column < width.size() && width[column].trimmed().toInt(&ok) > 0 && ok;
+}
+
+void WriteTaskColumnLayout(const QTreeView* view, int columnCount, const QString& suffix, const QVector<int>& widths,
+                           int fittedColumn)
 {
     const QHeaderView* header = view->header();
     QString pos, width, shown;
     for (int i = 0; i < columnCount; ++i) {
         const bool hidden = view->isColumnHidden(i);
         pos += QString::number(header->visualIndex(i)) + QLatin1Char(',');
-        width += QString::number(hidden ? widths[i] : header->sectionSize(i)) + QLatin1Char(',');
+        const int w = i == fittedColumn ? 0 : hidden ? widths[i] : header->sectionSize(i);
+        width += QString::number(w) + QLatin1Char(',');
         shown += hidden ? QStringLiteral("0,") : QStringLiteral("1,");
     }
     IniFile ini(ConfigIniPath());

@@ -19,7 +19,12 @@ class TaskRowDelegate;
 // comes back with). A missing or unreadable number leaves its column alone.
 void ReadTaskColumnLayout(QTreeView* view, int columnCount, const QString& suffix, QVector<int>& widths);
 // Stores the layout; a hidden column is stored with its width in widths.
-void WriteTaskColumnLayout(const QTreeView* view, int columnCount, const QString& suffix, const QVector<int>& widths);
+// The width of fittedColumn (a column that takes the free width rather than
+// a width of its own) is stored as 0, which reading skips.
+void WriteTaskColumnLayout(const QTreeView* view, int columnCount, const QString& suffix, const QVector<int>& widths,
+                           int fittedColumn = -1);
+// Whether the stored layout gives the column a width of its own.
+bool TaskColumnWidthStored(const QString& suffix, int column);
 
 // The header's popup 定制列表头: the field chooser lists the view's first
 // offeredColumns columns (caption, or hint where the header shows none) in

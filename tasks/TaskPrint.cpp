@@ -106,7 +106,7 @@ QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const 
 
     QString h;
     h += QStringLiteral("<html><head><meta charset=\"utf-8\"></head>"
-                        "<body style=\"font-family:'宋体','SimSun','Noto Serif CJK SC','Noto Sans CJK SC'; font-size:13px;\">");
+                        "<body style=\"font-size:13px;\">"); // the report layer sets the font
     h += QStringLiteral("<p align=\"center\" style=\"font-size:16px; font-weight:bold; margin-top:%1px; margin-bottom:%1px;\">")
              .arg(titleMargin) +
          esc(title) + QStringLiteral("</p>");

@@ -164,14 +164,14 @@ QVariant TaskRowRules::cellFont(const TTask& task, int column)
     return styled ? QVariant(f) : QVariant();
 }
 
-const QByteArray& TaskRowRules::Comparer::subjectKey(const TTask& t) const
+QByteArray TaskRowRules::Comparer::subjectKey(const TTask& t) const
 {
-    auto it = keys_.find(t.Id);
-    if (it == keys_.end()) {
-        // Letter case does not count; Chinese characters sort by their code
-        // page 936 bytes, which is pinyin order.
-        it = keys_.insert(t.Id, Gbk::encode(t.Subject.toLower()));
-    }
+    // Letter case does not count; Chinese characters sort by their code
+    // page 936 bytes, which is pinyin order. Group header rows share their
+    // id, so only task rows keep their key.
+    if (t.Id <= 0) return Gbk::encode(t.Subject.toLower());
+    auto it = keys_.constFind(t.Id);
+    if (it == keys_.cend()) it = keys_.insert(t.Id, Gbk::encode(t.Subject.toLower()));
     return *it;
 }
 

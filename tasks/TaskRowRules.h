@@ -68,7 +68,9 @@ public:
         bool operator()(const TTask& a, const TTask& b) const { return compare(a, b) < 0; }
 
     private:
-        const QByteArray& subjectKey(const TTask& t) const;
+        // The sort key of a subject, by value: a reference into keys_
+        // would dangle once the next key makes the hash grow.
+        QByteArray subjectKey(const TTask& t) const;
         int column_;
         Qt::SortOrder order_;
         mutable QHash<int, QByteArray> keys_;

@@ -1,6 +1,7 @@
 #include "tasks/TaskStore.h"
 
 #include "core/AccountState.h"
+#include "core/ChangeNotices.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
@@ -294,8 +295,10 @@ bool TaskStore::deleteTasks(const QVector<int>& ids)
     {
         Transaction t(db_);
         if (!t.isActive()) return false;
-        for (int id : ids)
+        for (int id : ids) {
             if (!deleteOne(id, freedCopies)) return false;
+            ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Deleted);
+        }
         if (!t.commit()) return false;
     }
     const QString folder = Account().AttachDir;
@@ -334,6 +337,7 @@ bool TaskStore::setCompletion(const QVector<TaskCompletion>& changes)
                       {now, QStringLiteral("进行中"), c.id}))
                 return false;
         }
+        ChangeNotices::announce(RecordKind::Task, c.id, ChangeKind::Updated);
     }
     return t.commit();
 }
@@ -354,6 +358,7 @@ bool TaskStore::savePositions(const QVector<TaskPositionWrite>& writes)
         // Only fixed column names are joined here; every value is bound.
         if (!exec(db_, QStringLiteral("update mytask set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where id=?"), params))
             return false;
+        ChangeNotices::announce(RecordKind::Task, w.id, ChangeKind::Updated);
     }
     return t.commit();
 }
@@ -370,6 +375,13 @@ std::optional<int> TaskStore::setSixPointRank(int id, int rank)
     for (int f = rank; f <= 6 && !freeRank; ++f) {
         if (RunSql(q, QStringLiteral("select id from mytask where gzyxj=?"), {f}) && q.eof()) freeRank = f;
     }
+    // The tasks whose rank the shift changes, announced with the task.
+    QVector<int> shifted;
+    const bool listed = freeRank == 0
+        ? RunSql(q, QStringLiteral("select id from mytask where gzyxj>=? and id<>?"), {rank, id})
+        : RunSql(q, QStringLiteral("select id from mytask where gzyxj>=? and gzyxj<? and id<>?"), {rank, freeRank, id});
+    if (listed)
+        for (; !q.eof(); q.next()) shifted.append(q.toInt(QStringLiteral("id")));
     const QVariant now = DbTime::toDb(Clock::now());
     Transaction t(db_);
     if (!t.isActive()) return std::nullopt;
@@ -378,13 +390,18 @@ std::optional<int> TaskStore::setSixPointRank(int id, int rank)
         : exec(db_, QStringLiteral("update mytask set gzyxj=gzyxj+1, updatetime=? where gzyxj<? and gzyxj>=?"), {now, freeRank, rank});
     ok = ok && exec(db_, QStringLiteral("update mytask set gzyxj=?, updatetime=? where id=?"), {rank, now, id});
     ok = ok && exec(db_, QStringLiteral("update mytask set gzyxj=-1, updatetime=? where gzyxj>=7"), {now});
-    if (!ok || !t.commit()) return std::nullopt;
+    if (!ok) return std::nullopt;
+    ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Updated);
+    for (int other : std::as_const(shifted)) ChangeNotices::announce(RecordKind::Task, other, ChangeKind::Updated);
+    if (!t.commit()) return std::nullopt;
     return freeRank;
 }
 
 bool TaskStore::clearSixPointRank(int id)
 {
-    return exec(db_, QStringLiteral("update mytask set gzyxj=-1 where id=?"), {id});
+    if (!exec(db_, QStringLiteral("update mytask set gzyxj=-1 where id=?"), {id})) return false;
+    ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Updated);
+    return true;
 }
 
 int TaskStore::shiftedRank(int oldRank, int rank, int freeRank)

@@ -4,7 +4,7 @@
 #include "core/TForm1.h"
 #include "core/AttachmentModel.h"
 #include "platform/RunSql.h"
-#include "tasks/LabelStore.h"
+#include "core/LabelStore.h"
 #include "tasks/TForm8.h"
 #include "tasks/TaskStore.h"
 #include "tasks/TaskTreeModel.h"
@@ -66,6 +66,7 @@ void showShared(qint64 id, const TaskEditorPresets& presets)
     if (e->confirmSwitch()) {
         e->OpenTask(id > 0 ? QString::number(id) : QString());
         applyPresets(e, presets);
+        e->clearModified();
     }
     e->show();
     e->raise();
@@ -119,9 +120,42 @@ void ShowTaskInTree(int id)
     if (view()) view()->ShowTaskInTree(id);
 }
 
-void ShowTaskPage(int index)
+std::optional<TaskPage> TaskPageOfShowMode(int showModeIndex)
 {
-    if (view()) view()->showPage(index);
+    // The settings dialog names the pages; the names decide, not the order
+    // of the view's tabs.
+    static const struct {
+        const char* name;
+        TaskPage page;
+    } pages[] = {{"任务树", TaskPage::Tree}, {"待办事项", TaskPage::Todo}, {"任务搜索", TaskPage::Review}};
+    if (showModeIndex < 0 || showModeIndex >= int(std::size(pages))) return std::nullopt;
+    return pages[showModeIndex].page;
+}
+
+void ShowTaskPage(TaskPage page)
+{
+    if (view()) view()->showPage(page);
+}
+
+namespace {
+std::function<void()>& globalSearchRunner()
+{
+    static std::function<void()> r;
+    return r;
+}
+} // namespace
+
+void SetGlobalSearchRunner(std::function<void()> runner)
+{
+    globalSearchRunner() = std::move(runner);
+    if (view()) view()->updateEditorCommands();
+}
+
+bool HasGlobalSearchRunner() { return bool(globalSearchRunner()); }
+
+void RunGlobalSearch()
+{
+    if (globalSearchRunner()) globalSearchRunner()();
 }
 
 void SetAutoCheckSubtasks(bool on)

@@ -48,9 +48,19 @@ bool DeleteTask(int id);
 // Shows the task in the tree: its top-level task expanded, it selected,
 // the tree page shown. Nothing when it is not in the tree.
 void ShowTaskInTree(int id);
-// Shows a page of the task view (the main window's ShowModeIndex: 0 the
-// tree; an index without page leaves the page as it is).
-void ShowTaskPage(int index);
+// The pages of the task view.
+enum class TaskPage { Tree, Todo, Delegated, Review };
+// The page that a value of [SYS] ShowModeIndex names (选项's 任务默认视图:
+// 0 任务树, 1 待办事项, 2 任务搜索, which is the review and search page);
+// nothing for any other value.
+std::optional<TaskPage> TaskPageOfShowMode(int showModeIndex);
+// Shows a page of the task view.
+void ShowTaskPage(TaskPage page);
+// 超级搜索 of the task view's toolbar: the main window's global search.
+// The button is offered only while a runner is set.
+void SetGlobalSearchRunner(std::function<void()> runner);
+bool HasGlobalSearchRunner();
+void RunGlobalSearch();
 // The main window's 全局 keys on the task view: flips the box "显示已完成的任务"
 // (Ctrl+H) and presses 新子任务 (Ctrl+I).
 void ToggleShowCompletedTasks();

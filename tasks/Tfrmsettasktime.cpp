@@ -1,5 +1,7 @@
 #include "tasks/Tfrmsettasktime.h"
 
+#include "core/TypedTimeEdit.h"
+
 #include <QAction>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -19,7 +21,7 @@ Tfrmsettasktime::Tfrmsettasktime(QWidget* parent) : QDialog(parent)
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker2 = new QTimeEdit(this);
+    DateTimePicker2 = new TypedTimeEdit(this);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm"));
     okButton = new QPushButton(QStringLiteral("确定"), this);

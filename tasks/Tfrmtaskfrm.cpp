@@ -1,11 +1,15 @@
 #include "tasks/Tfrmtaskfrm.h"
 
+#include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
+#include "shell/SettingsEvents.h"
 #include "tasks/ReviewPage.h"
+#include "tasks/SubjectColumnFit.h"
+#include "tasks/TaskHelpMenu.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskPrint.h"
 #include "tasks/TaskListLook.h"
@@ -100,6 +104,15 @@ Tfrmtaskfrm::Tfrmtaskfrm(QWidget* parent) : ModuleView(parent)
     applyRowMetrics();
     updateEditorCommands();
     listPages_ = new TaskListPages(this);
+    // Tasks written anywhere (the editor, the reminder pop-up, another
+    // module) reach the tree and, through it, every list of the view.
+    // What 选项 applies reaches the lists at once.
+    connect(SettingsEvents::instance(), &SettingsEvents::applied, this, [this] { applyRowMetrics(); });
+    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
+            [this](RecordKind kind, qint64 id, ChangeKind change) {
+                if (kind == RecordKind::Task)
+                    onTaskChanged(int(id), change == ChangeKind::Inserted, change == ChangeKind::Deleted);
+            });
 }
 
 Tfrmtaskfrm::~Tfrmtaskfrm() = default;
@@ -129,6 +142,7 @@ void Tfrmtaskfrm::buildActions()
     actMoveDown_ = make(QStringLiteral("moveDownItem"), QStringLiteral("下移   Ctrl+Alt+↓"));
     actPrint_ = make(QStringLiteral("printButton"), QStringLiteral("打印预览"));
     actSaveAs_ = make(QStringLiteral("N8"), QStringLiteral("另存为..."));
+    actSuperSearch_ = make(QStringLiteral("superSearchButton"), QStringLiteral("超级搜索"));
 
     connect(actNew_, &QAction::triggered, this, [this] { openEditor(0, 0); });
     connect(actNewSub_, &QAction::triggered, this, [this] {
@@ -160,6 +174,7 @@ void Tfrmtaskfrm::buildActions()
     connect(actMoveDown_, &QAction::triggered, this, [this] { moveFocused(ViewCommand::MoveDown); });
     connect(actPrint_, &QAction::triggered, this, &Tfrmtaskfrm::printPreview);
     connect(actSaveAs_, &QAction::triggered, this, &Tfrmtaskfrm::saveTreeAs);
+    connect(actSuperSearch_, &QAction::triggered, this, [] { Tasks::RunGlobalSearch(); });
 }
 
 void Tfrmtaskfrm::buildUi()
@@ -175,6 +190,7 @@ void Tfrmtaskfrm::buildUi()
     toolbar_->addAction(actNewSub_);
     toolbar_->addAction(actDelete_);
     toolbar_->addAction(actPrint_);
+    toolbar_->addAction(actSuperSearch_);
     layout->addWidget(toolbar_);
 
     pages_ = new QTabWidget(this);
@@ -213,6 +229,8 @@ void Tfrmtaskfrm::buildUi()
     taskPopupMenu_->addAction(actMoveOut_);
     taskPopupMenu_->addAction(actMoveUp_);
     taskPopupMenu_->addAction(actMoveDown_);
+    taskPopupMenu_->addSeparator();
+    AddTaskTreeHelpMenu(taskPopupMenu_);
 }
 
 void Tfrmtaskfrm::buildTreePage()
@@ -267,6 +285,7 @@ void Tfrmtaskfrm::buildTreePage()
     header->setSortIndicator(sortColumn_, sortOrder_);
     for (int c = 0; c < TaskRowRules::ColumnCount; ++c) header->resizeSection(c, TaskRowRules::designWidth(c));
     tasktreelist_->setColumnHidden(TaskRowRules::Order, true);
+    subjectFit_ = new SubjectColumnFit(tasktreelist_);
     // Every column but the hidden order column can be chosen.
     InstallTaskColumnChooser(tasktreelist_, TaskRowRules::Order);
     v->addWidget(tasktreelist_, 1);
@@ -317,11 +336,13 @@ void Tfrmtaskfrm::readSettings()
 void Tfrmtaskfrm::readColumnLayout()
 {
     ReadTaskColumnLayout(tasktreelist_, TaskRowRules::ColumnCount, QString(), columnWidths_);
+    subjectFit_->setUserSized(TaskColumnWidthStored(QString(), TaskRowRules::Subject));
 }
 
 void Tfrmtaskfrm::writeColumnLayout()
 {
-    WriteTaskColumnLayout(tasktreelist_, TaskRowRules::ColumnCount, QString(), columnWidths_);
+    WriteTaskColumnLayout(tasktreelist_, TaskRowRules::ColumnCount, QString(), columnWidths_,
+                          subjectFit_->userSized() ? -1 : TaskRowRules::Subject);
 }
 
 void Tfrmtaskfrm::writeFilterSettings()
@@ -337,6 +358,7 @@ void Tfrmtaskfrm::applyRowMetrics()
     model_->setLook(look);
     ApplyTaskListLook(tasktreelist_, delegate_, look);
     reviewPage_->applyLook(look);
+    if (listPages_) listPages_->applyLook();
 }
 
 // ---------------------------------------------------------------- module view
@@ -409,11 +431,28 @@ void Tfrmtaskfrm::updateEditorCommands()
     actNew_->setVisible(has);
     actNewSub_->setVisible(has);
     actEdit_->setVisible(has);
+    actSuperSearch_->setVisible(Tasks::HasGlobalSearchRunner());
 }
 
 void Tfrmtaskfrm::showPage(int index)
 {
     if (index >= 0 && index < pages_->count()) pages_->setCurrentIndex(index);
+}
+
+QWidget* Tfrmtaskfrm::pageWidget(Tasks::TaskPage page) const
+{
+    switch (page) {
+    case Tasks::TaskPage::Tree: return treePage_;
+    case Tasks::TaskPage::Todo: return listPages_ ? listPages_->todoTab() : nullptr;
+    case Tasks::TaskPage::Delegated: return listPages_ ? listPages_->delegatedTab() : nullptr;
+    case Tasks::TaskPage::Review: return reviewPage_;
+    }
+    return nullptr;
+}
+
+void Tfrmtaskfrm::showPage(Tasks::TaskPage page)
+{
+    if (QWidget* w = pageWidget(page)) pages_->setCurrentWidget(w);
 }
 
 void Tfrmtaskfrm::showReviewPage()
@@ -489,6 +528,28 @@ void Tfrmtaskfrm::RefreshTask(int id)
 
 bool Tfrmtaskfrm::FindTaskNode(int id) const { return model_->forest().contains(id); }
 
+void Tfrmtaskfrm::onTaskChanged(int id, bool inserted, bool deleted)
+{
+    if (ownWrites_ > 0 || !Db().isOpen()) return;
+    if (deleted) {
+        RemoveTaskFromLists(id);
+        return;
+    }
+    const bool isNew = !model_->forest().contains(id);
+    RefreshTask(id);
+    if (inserted && isNew && model_->forest().contains(id)) revealNewTask(id);
+}
+
+void Tfrmtaskfrm::revealNewTask(int id)
+{
+    const TaskForest& forest = model_->forest();
+    for (int p = forest.parentOf(id); p != TaskForest::RootId; p = forest.parentOf(p)) tasktreelist_->expand(model_->indexOf(p));
+    if (pages_->currentWidget() != treePage_) return;
+    const QModelIndex i = model_->indexOf(id);
+    tasktreelist_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    tasktreelist_->scrollTo(i);
+}
+
 void Tfrmtaskfrm::RemoveTaskFromLists(int id)
 {
     Q_EMIT taskRemoved(id);
@@ -501,6 +562,7 @@ bool Tfrmtaskfrm::DeleteTaskNode(int id)
     if (!forest.contains(id)) return false;
     QVector<int> ids{id};
     ids += forest.descendants(id);
+    const OwnWriteScope own(this);
     if (!Store().deleteTasks(ids)) return false;
     model_->removeTask(id);
     for (int gone : std::as_const(ids)) Q_EMIT taskRemoved(gone);
@@ -582,6 +644,7 @@ bool Tfrmtaskfrm::onUserCheck(int id, Qt::CheckState state)
     }
     const QVector<TaskForest::CheckChange> changes = forest.setCheck(id, state, autoCheck_);
     if (changes.isEmpty()) return false;
+    const OwnWriteScope own(this);
 
     // Checked boxes complete their tasks. A box that was unchecked by the
     // user, or followed its parent, reopens its task; a parent whose box
@@ -652,6 +715,7 @@ void Tfrmtaskfrm::deleteSelected()
         ids.append(id);
         ids += forest.descendants(id);
     }
+    const OwnWriteScope own(this);
     if (!Store().deleteTasks(ids)) return;
     for (int id : std::as_const(tops)) model_->removeTask(id);
     for (int id : std::as_const(ids)) Q_EMIT taskRemoved(id);
@@ -700,7 +764,10 @@ void Tfrmtaskfrm::dropOn(int targetId, TaskForest::DropPosition position)
 
 void Tfrmtaskfrm::applyMove(const std::optional<TaskForest::MoveResult>& result)
 {
-    Store().savePositions(result->writes);
+    {
+        const OwnWriteScope own(this);
+        Store().savePositions(result->writes);
+    }
     if (result->expandId != TaskForest::RootId) tasktreelist_->expandRecursively(model_->indexOf(result->expandId));
     const QModelIndex moved = model_->indexOf(result->id);
     tasktreelist_->selectionModel()->setCurrentIndex(moved, QItemSelectionModel::NoUpdate);

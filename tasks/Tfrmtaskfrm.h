@@ -6,6 +6,7 @@
 #include "shell/ModuleView.h"
 #include "tasks/TaskForest.h"
 #include "tasks/TaskStore.h"
+#include "tasks/Tasks.h"
 
 #include <QHash>
 #include <QString>
@@ -20,6 +21,7 @@ class QToolBar;
 class QToolButton;
 class TaskListPages;
 class ReviewPage;
+class SubjectColumnFit;
 class TaskRowDelegate;
 class TaskTreeModel;
 class TaskTreeView;
@@ -77,7 +79,11 @@ public:
     void toggleShowCompletedBox();     // 全局 › 隐藏/显示已完成项
     void pressNewSubtask();            // 全局 › 新建子任务
     void showPage(int index);
+    void showPage(Tasks::TaskPage page);
+    QWidget* pageWidget(Tasks::TaskPage page) const;
     void showReviewPage();
+    // Row height, font size and colours of the four lists from the settings.
+    void applyRowMetrics();
 
     // Printing and 另存为... of the shown list. Each page hands over its
     // own rows: the tree and the review page are known here; other pages
@@ -91,6 +97,19 @@ public:
     void saveTreeAs();                // 另存为... of the tree
     // The task editor became available or went away.
     void updateEditorCommands();
+
+    // While one exists, the view's own writes update the view themselves:
+    // their notices from the hub are not applied a second time.
+    class OwnWriteScope {
+    public:
+        explicit OwnWriteScope(Tfrmtaskfrm* view) : view_(view) { ++view_->ownWrites_; }
+        ~OwnWriteScope() { --view_->ownWrites_; }
+        OwnWriteScope(const OwnWriteScope&) = delete;
+        OwnWriteScope& operator=(const OwnWriteScope&) = delete;
+
+    private:
+        Tfrmtaskfrm* view_;
+    };
 
     int completedMode() const { return treeCompletedMode_; }
     bool completedBox() const;
@@ -122,7 +141,6 @@ private:
     void readColumnLayout();
     void writeColumnLayout();
     void writeFilterSettings();
-    void applyRowMetrics();
     void applyFilter();
     void syncHidden(int id);
     void syncAllHidden();
@@ -133,6 +151,10 @@ private:
     QVector<int> selectedIds() const;
     void applyMove(const std::optional<TaskForest::MoveResult>& result);
     void openEditor(int taskId, int parentId);
+    // A task was written elsewhere (the hub's notice).
+    void onTaskChanged(int id, bool inserted, bool deleted);
+    // A new task: its parent chain expanded, its row selected on the tree page.
+    void revealNewTask(int id);
 
     QToolBar* toolbar_ = nullptr;
     QTabWidget* pages_ = nullptr;
@@ -143,6 +165,7 @@ private:
     TaskTreeView* tasktreelist_ = nullptr;
     TaskTreeModel* model_ = nullptr;
     TaskRowDelegate* delegate_ = nullptr;
+    SubjectColumnFit* subjectFit_ = nullptr;
     QToolButton* SpeedButton4_ = nullptr;  // 手动排序
     QToolButton* sbTaskLeft_ = nullptr;    // 移出
     QToolButton* sbTaskRight_ = nullptr;   // 移入
@@ -170,6 +193,7 @@ private:
     QAction* actMoveDown_ = nullptr;
     QAction* actPrint_ = nullptr;
     QAction* actSaveAs_ = nullptr;
+    QAction* actSuperSearch_ = nullptr;
 
     int treeCompletedMode_ = 0;
     bool autoCheck_ = true;
@@ -180,4 +204,5 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QVector<int> columnWidths_;           // last shown width of each column
     TaskListPages* listPages_ = nullptr;
+    int ownWrites_ = 0;
 };

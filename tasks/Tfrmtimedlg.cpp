@@ -1,5 +1,7 @@
 #include "tasks/Tfrmtimedlg.h"
 
+#include "core/TypedTimeEdit.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -30,7 +32,7 @@ Tfrmtimedlg::Tfrmtimedlg(QWidget* parent) : QDialog(parent)
         return d;
     };
     auto timeEdit = [this](const char* name, const QTime& t) {
-        auto* e = new QTimeEdit(t, this);
+        auto* e = new TypedTimeEdit(t, this);
         e->setObjectName(QLatin1String(name));
         e->setDisplayFormat(QStringLiteral("HH:mm"));
         return e;

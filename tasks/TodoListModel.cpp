@@ -95,12 +95,14 @@ void TodoListModel::sortBy(int column, Qt::SortOrder order)
     publish();
 }
 
-QVector<int> TodoListModel::wantedRows() const
+QVector<int> TodoListModel::orderedIds(bool includeFiltered) const { return wantedRows(includeFiltered); }
+
+QVector<int> TodoListModel::wantedRows(bool includeFiltered) const
 {
     QVector<int> rows;
     rows.reserve(all_.size());
     for (const TTask& t : all_)
-        if (!filter_ || filter_(t)) rows.append(t.Id);
+        if (includeFiltered || !filter_ || filter_(t)) rows.append(t.Id);
     if (sortColumn_ >= 0 && sortColumn_ < TodoListRules::ColumnCount) {
         const TaskRowRules::Comparer cmp(TodoListRules::ruleColumn(sortColumn_), sortOrder_);
         std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return cmp(*task(a), *task(b)); });

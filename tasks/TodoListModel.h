@@ -42,6 +42,10 @@ public:
     void refilter();
     bool isShown(int id) const { return shownRow_.contains(id); }
 
+    // The ids in the list's order: the shown rows, or with includeFiltered
+    // every record (those the filter hides too) sorted the same way.
+    QVector<int> orderedIds(bool includeFiltered) const;
+
     // Sorts the shown rows; column -1 keeps the order the records came in.
     void sortBy(int column, Qt::SortOrder order);
     int sortColumn() const { return sortColumn_; }
@@ -67,7 +71,7 @@ public:
 private:
     // Brings the shown rows to what the records, filter and sort say.
     void publish();
-    QVector<int> wantedRows() const;
+    QVector<int> wantedRows(bool includeFiltered = false) const;
     void reindexShown();
 
     bool checkable_;

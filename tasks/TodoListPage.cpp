@@ -134,8 +134,7 @@ bool TodoListPage::checkRow(int id, Qt::CheckState state)
     // happens while its question is open.
     if (state != Qt::Checked) return false;
     if (!MsgBox::ask(this, QStringLiteral("是否确认该任务已完成？"))) return false;
-    if (!TaskStore(Db()).completeTask(id)) return false;
-    if (refreshTask) refreshTask(id);
-    else rebuild();
-    return true;
+    // The store's notice brings the task view up to date, which rebuilds
+    // this list: the row leaves it.
+    return TaskStore(Db()).completeTask(id);
 }

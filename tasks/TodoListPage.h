@@ -23,11 +23,9 @@ class TodoListPage : public QWidget {
 public:
     explicit TodoListPage(QWidget* parent = nullptr);
 
-    // The tree the list is derived from (nullptr: none).
+    // The tree the list is derived from (nullptr: none). A task this panel
+    // changes reaches it again through the notice hub and the task view.
     std::function<const TaskForest*()> forestSource;
-    // Re-reads a task everywhere after this panel changed it (the task
-    // view's RefreshTask, which rebuilds this list).
-    std::function<void(int id)> refreshTask;
 
     TodoListView* list() const { return list_; }
     TodoListModel* model() const { return model_; }

@@ -17,6 +17,7 @@
 #include "contacts/Tfuserfrm.h"
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
+#include "core/HelpWindow.h"
 #include "core/TForm1.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
@@ -332,6 +333,30 @@ private Q_SLOTS:
         QVERIFY(!p->grab().isNull());
     }
 
+    void selectAllAndInvertFromTheMainMenu()
+    {
+        startProgram();
+        const qint64 g = addGroup("组");
+        for (const char* name : {"甲", "乙", "丙"}) addContact(QString::fromUtf8(name), g);
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        clickTree(g);
+        QCOMPARE(list()->rowCount(), 3);
+        QAction* selectAll = main_->findChild<QAction*>(QStringLiteral("selectAll"));
+        QAction* invert = menuAction(main_->operationMenu(), "反向选择");
+        QVERIFY(selectAll && invert);
+        // 全选 acts only while the list has the keyboard focus.
+        p->tree()->setFocus();
+        selectAll->trigger();
+        QVERIFY(p->selectedListRows().isEmpty());
+        p->list()->setFocus();
+        selectAll->trigger();
+        QCOMPARE(p->selectedListRows(), QVector<int>({0, 1, 2}));
+        selectListRows({0});
+        invert->trigger();
+        QCOMPARE(p->selectedListRows(), QVector<int>({1, 2}));
+    }
+
     void letterBar()
     {
         startProgram();
@@ -600,8 +625,14 @@ private Q_SLOTS:
         menuAction(p->treePopup(), "给此人发邮件")->trigger();
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened[1].path(), QString());
-        // The help pages are addresses of [WEB].
-        writeIni("WEB", "SixDegrees", "https://help.example/six");
+        // A help topic opens our own page, or the address [HelpPages] sets for it.
+        const qsizetype before = opened.size();
+        menuAction(p->treePopup(), "六度分隔理论")->trigger();
+        QCOMPARE(opened.size(), before);
+        QVERIFY(HelpWindow::shared() && HelpWindow::shared()->isVisible());
+        QCOMPARE(HelpWindow::shared()->pageTitle(), QStringLiteral("六度分隔理论"));
+        delete HelpWindow::shared();
+        writeIni("HelpPages", "六度分隔理论", "https://help.example/six");
         menuAction(p->treePopup(), "六度分隔理论")->trigger();
         QCOMPARE(opened.last(), QUrl("https://help.example/six"));
         QVERIFY(menuAction(p->listPopup(), "Veskar66人脉法"));

@@ -6,6 +6,7 @@
 #include "support/TestAccount.h"
 
 #include "core/AccountState.h"
+#include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
@@ -225,6 +226,42 @@ private Q_SLOTS:
         QVERIFY(Db().isOpen());
     }
 
+    // A file with a damaged page is refused before it becomes the account,
+    // with the format message, and is left exactly as it was.
+    void damagedFileIsRefusedUntouched()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("ok");
+        const QString damaged = AppDir() + "data/damaged.lmz";
+        {
+            TestAccount made("damaged", false);
+            Database db;
+            QVERIFY(db.open(made.path(), DbPassword()));
+            for (int i = 0; i < 300; ++i)
+                QVERIFY(db.exec("insert into mytask (rctitle, text1) values (?, ?)",
+                                {QStringLiteral("任务%1").arg(i), QString(200, QLatin1Char('x'))}));
+        }
+        QByteArray bytes;
+        {
+            QFile f(damaged);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek((f.size() / 2 / 1024) * 1024 + 100);
+            f.write(QByteArray(600, '\x5a'));
+            f.close();
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll();
+        }
+        TestAccountUi ui;
+        QVERIFY(!AccountService::OpenAccount(damaged, false, ui));
+        QCOMPARE(boxes.last(), QStringLiteral("登陆失败,数据格式错误！"));
+        QCOMPARE(Account().CurrentDbFile, acc.path());
+        QVERIFY(AccountService::SamePath(Db().path(), acc.path()));
+        QFile f(damaged);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+        QVERIFY(!QFileInfo::exists(damaged + "-journal"));
+    }
+
     void creatingOverAnExistingAccountKeepsTheOldFile()
     {
         TestAccount acc("twice", false);
@@ -234,7 +271,7 @@ private Q_SLOTS:
             QVERIFY(db.exec("insert into mytask (rctitle) values ('keep me')"));
         }
         QVERIFY(AccountService::CreateAccountFile(acc.path()));
-        QDir backups(AccountService::BackupDir());
+        QDir backups(Backup::ResolveBackupDir());
         const QStringList kept = backups.entryList({"*twice.lmz"}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         Database old;

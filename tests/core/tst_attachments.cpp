@@ -3,6 +3,7 @@
 // again, and opening what is gone.
 #include "support/FixedClock.h"
 #include "support/TestAccount.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestMain.h"
 
 #include "core/AccountState.h"
@@ -11,6 +12,8 @@
 #include "platform/AppDir.h"
 #include "platform/RunSql.h"
 #include "platform/Shell.h"
+
+#include <sys/stat.h>
 #include "platform/TempDir.h"
 
 #include <QDir>
@@ -59,6 +62,13 @@ int insertRow(int owner, int ownerKind, const QString& filename, const QString& 
     Db().exec("insert into doc (dbid, dbtype, filename, filedatetime, filesize) values (?, ?, ?, ?, ?)",
               {owner, ownerKind, filename, kMoment, filesize});
     return int(Db().lastInsertId());
+}
+
+// The permission bits of a file (rwx for owner, group, others).
+int modeBits(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 int rowsOfOwner(int owner, int ownerKind)
@@ -178,6 +188,34 @@ private Q_SLOTS:
         QVERIFY(AttachmentStore::Store(d, 1, OwnerTask));
         QCOMPARE(bytesOf(inPlace), QByteArray("keep me"));
         QCOMPARE(rowOf(d.DocId).filename, QStringLiteral("here.txt"));
+    }
+
+    // Copies of the user's files are the user's alone; a copy that cannot be
+    // written fails and leaves the file it would replace as it was.
+    void copiesArePrivateAndFailWhole()
+    {
+        TestAccount acc("work");
+        const QString source = makeFile(AppDir() + "outside/plan.txt", "the plan");
+        QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther);
+        TDoc copy = NewAttachment(source, AttachCopy);
+        QVERIFY(AttachmentStore::Store(copy, 1, OwnerTask));
+        const QString inFolder = Account().AttachDir + "plan.txt";
+        QCOMPARE(bytesOf(inFolder), QByteArray("the plan"));
+        QCOMPARE(modeBits(inFolder), 0600);
+
+        TDoc stored = NewAttachment(source, AttachStored);
+        QVERIFY(AttachmentStore::Store(stored, 1, OwnerTask));
+        const QString out = makeFile(AppDir() + "out/plan.txt", "older bytes");
+        {
+            FileSizeLimit full;
+            QVERIFY(!AttachmentStore::SaveCopy(stored, out));
+            QVERIFY(!AttachmentStore::SaveCopy(copy, AppDir() + "out/second.txt"));
+        }
+        QCOMPARE(bytesOf(out), QByteArray("older bytes"));
+        QVERIFY(AttachmentStore::SaveCopy(stored, out));
+        QCOMPARE(bytesOf(out), QByteArray("the plan"));
+        QCOMPARE(modeBits(out), 0600);
     }
 
     void loadingOlderRows()

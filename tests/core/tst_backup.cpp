@@ -13,10 +13,14 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
+#include "shell/ProgramSettings.h"
+#include "shell/SysSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +63,26 @@ QStringList listedNames()
     for (; !q.eof(); q.next()) out << QFileInfo(q.str("sfilename")).fileName();
     return out;
 }
+
+// Overwrites a page in the middle of a database file, as a disk fault would.
+void damagePage(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    QVERIFY(size > 8192);
+    f.seek((size / 2 / 1024) * 1024 + 100);
+    f.write(QByteArray(600, '\x5a'));
+}
+
+// The permission bits of a file or folder (rwx for owner, group, others).
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+constexpr int kPrivateFile = 0600;
+constexpr int kPrivateFolder = 0700;
 
 } // namespace
 
@@ -168,6 +192,83 @@ private Q_SLOTS:
         QVERIFY(Backup::AutoBackupTick());
         const QString dir = folder.isEmpty() ? Backup::DefaultBackupDir() : AppDir() + folder;
         QVERIFY(QFileInfo::exists(dir + "1213221530_work.lmz"));
+    }
+
+    // A relative BakPath is a folder inside the program's data folder, for
+    // the backup, the settings and the settings dialog alike, whatever the
+    // working folder is.
+    void relativeBakPathIsInsideTheDataFolder()
+    {
+        setSys("BakPath", "备份副本");
+        QTemporaryDir elsewhere;
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        const QString expected = AppDir() + "备份副本/";
+        QCOMPARE(Backup::BackupFolderFor("备份副本"), expected);
+        QCOMPARE(Backup::BackupFolderFor("备份副本\\"), expected);
+        QCOMPARE(Backup::ResolveBackupDir(), expected);
+        Settings().load();
+        QCOMPARE(Settings().BackupDir, expected);
+        SysSettings dialogValues = SysSettings::read();
+        QCOMPARE(dialogValues.resolvedBackupFolder(), expected);
+        QVERIFY(!QFileInfo::exists(elsewhere.path() + "/备份副本"));
+        QDir::setCurrent(cwd);
+    }
+
+    // The unfinished copies a killed backup left go at the next backup: only
+    // those of this program's naming for this account, and only old ones.
+    void staleCopiesOfAKilledBackupAreRemoved()
+    {
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        const QString dir = Backup::ResolveBackupDir();
+        const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        auto part = [&](const QString& name, const QDateTime& modified) {
+            QFile f(dir + name);
+            if (!f.open(QIODevice::WriteOnly)) return false;
+            f.write("half a copy");
+            f.close();
+            return f.open(QIODevice::ReadOnly) && f.setFileTime(modified, QFileDevice::FileModificationTime);
+        };
+        QVERIFY(part("1201080000_work.lmz.part", hourAgo));
+        QVERIFY(part("1201090000_restore_work.lmz.part", hourAgo));
+        QVERIFY(part("1201080000_other.lmz.part", hourAgo));   // another account's
+        QVERIFY(part("mine.lmz.part", hourAgo));               // not our naming
+        QVERIFY(part("1213221000_work.lmz.part", QDateTime::currentDateTime())); // being written
+        QVERIFY(Backup::AutoBackupTick());
+        QVERIFY(!QFileInfo::exists(dir + "1201080000_work.lmz.part"));
+        QVERIFY(!QFileInfo::exists(dir + "1201090000_restore_work.lmz.part"));
+        QVERIFY(QFileInfo::exists(dir + "1201080000_other.lmz.part"));
+        QVERIFY(QFileInfo::exists(dir + "mine.lmz.part"));
+        QVERIFY(QFileInfo::exists(dir + "1213221000_work.lmz.part"));
+        QVERIFY(QFileInfo::exists(dir + "1213221530_work.lmz"));
+    }
+
+    // Accounts and every copy of them are the user's alone, whatever the umask.
+    void copiesAreReadableByTheirOwnerOnly()
+    {
+        const mode_t umaskBefore = ::umask(0);
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        QCOMPARE(modeOf(acc.path()), kPrivateFile);
+        QCOMPARE(modeOf(AppDir() + "data"), kPrivateFolder);
+        QVERIFY(Backup::AutoBackupTick());
+        QCOMPARE(modeOf(Backup::DefaultBackupDir()), kPrivateFolder);
+        QCOMPARE(modeOf(Backup::DefaultBackupDir() + "1213221530_work.lmz"), kPrivateFile);
+        QVERIFY(Backup::CopyOpenAccount(AppDir() + "manual.lmz"));
+        QCOMPARE(modeOf(AppDir() + "manual.lmz"), kPrivateFile);
+        MsgBoxAnswerer boxes;
+        clock.advance(60);
+        QCOMPARE(Backup::RestoreFrom(Backup::DefaultBackupDir() + "1213221530_work.lmz", acc.ui),
+                 Backup::RestoreResult::Restored);
+        QCOMPARE(modeOf(acc.path()), kPrivateFile);
+        QCOMPARE(modeOf(Backup::LastRestoreKeptCopy()), kPrivateFile);
+        {
+            IniFile ini(ConfigIniPath());
+            ini.writeString("SYS", "ROWH", "21");
+        }
+        QCOMPARE(modeOf(ConfigIniPath()), kPrivateFile);
+        ::umask(umaskBefore);
     }
 
     void oldCopiesArePrunedAfterTheNewOne_data()
@@ -284,6 +385,9 @@ private Q_SLOTS:
         QTest::newRow("text") << "text" << false;
         QTest::newRow("other key") << "otherkey" << false;
         QTest::newRow("empty database") << "emptydb" << false;
+        QTest::newRow("two tables only") << "twotables" << false;
+        QTest::newRow("damaged page") << "damaged" << false;
+        QTest::newRow("older account") << "older" << true;
     }
     void testOpenBackup()
     {
@@ -302,6 +406,23 @@ private Q_SLOTS:
             QVERIFY(db.open(path, what == "otherkey" ? QByteArray("another") : DbPassword(),
                             Database::Mode::CreateIfMissing));
             QVERIFY(db.exec(what == "otherkey" ? "create table usermsg (id integer)" : "create table t (id integer)"));
+        } else if (what == "twotables") {
+            // Keyed, with the two tables a quick look would check: still no account.
+            Database db;
+            QVERIFY(db.open(path, DbPassword(), Database::Mode::CreateIfMissing));
+            QVERIFY(db.exec("create table usermsg (id integer primary key autoincrement, field1 text)"));
+            QVERIFY(db.exec("create table databaklist (id integer primary key autoincrement, sfilename text)"));
+        } else if (what == "damaged" || what == "older") {
+            QVERIFY(Backup::CopyOpenAccount(path));
+            if (what == "older") {
+                // A file of an older version, before the upgrade added its tables.
+                Database db;
+                QVERIFY(db.open(path, DbPassword()));
+                QVERIFY(db.exec("drop table target"));
+                QVERIFY(db.exec("drop table moneylist"));
+            } else {
+                damagePage(path);
+            }
         }
         QCOMPARE(Backup::TestOpenBackup(path), accepted);
     }

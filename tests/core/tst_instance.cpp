@@ -1,14 +1,19 @@
 // One copy per installation: a second start asks the first one to show or
 // hide its window and ends without writing anything; startall lets copies
 // run side by side.
+#include "support/FileSizeLimit.h"
+#include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
 
 #include "core/InstanceGuard.h"
+#include "core/Startup.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -50,6 +55,49 @@ private Q_SLOTS:
         first->terminate();
         QVERIFY(first->waitForFinished(10000));
         QCOMPARE(first->exitCode(), 0);
+    }
+
+    // A lock file that cannot be made (here a folder stands in its place) is
+    // not another copy: the user is told, and the start ends with an error.
+    void lockFileThatCannotBeMadeIsSaid()
+    {
+        const QString home = TestHome::reset();
+        QVERIFY(QDir().mkpath(InstanceGuard::lockFilePath()));
+        QString why;
+        InstanceGuard guard;
+        QCOMPARE(guard.take(&why), InstanceGuard::Result::Failed);
+        QVERIFY(!why.isEmpty());
+        MsgBoxAnswerer boxes;
+        int exitCode = -1;
+        InstanceGuard again;
+        QVERIFY(!PassInstanceGuard(again, exitCode));
+        QCOMPARE(exitCode, 1);
+        QCOMPARE(boxes.texts(), QStringList{StartupLockFailedText(AppDir())});
+        QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
+        QDir().rmdir(InstanceGuard::lockFilePath());
+    }
+
+    // A full disk: the lock file is made but its owner cannot be written
+    // into it. Not another copy either; no empty lock file is left behind.
+    void fullDiskIsNotAnotherCopy()
+    {
+        TestHome::reset();
+        InstanceGuard guard;
+        {
+            FileSizeLimit full;
+            QCOMPARE(guard.take(), InstanceGuard::Result::Failed);
+        }
+        QVERIFY(!QFileInfo::exists(InstanceGuard::lockFilePath()));
+        QCOMPARE(guard.take(), InstanceGuard::Result::Acquired);
+    }
+
+    void heldGuardIsAnotherCopy()
+    {
+        TestHome::reset();
+        InstanceGuard first;
+        QCOMPARE(first.take(), InstanceGuard::Result::Acquired);
+        InstanceGuard second;
+        QCOMPARE(second.take(), InstanceGuard::Result::Held);
     }
 
     void theFirstCopyReceivesTheToggleRequest()

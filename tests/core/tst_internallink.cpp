@@ -41,8 +41,23 @@ private Q_SLOTS:
     void anOpenerThatFailsIsSwallowed()
     {
         TForm1 services;
-        services.setLinkOpener("goal", [](qint64) { throw std::runtime_error("gone"); });
-        services.OpenInternalLink("\\\\Quillmarch:Goal_1");
+        int tries = 0;
+        services.setLinkOpener("goal", [&](qint64 id) {
+            ++tries;
+            if (id == 1) throw std::runtime_error("gone");
+        });
+        // The failure goes no further than the opener...
+        bool escaped = false;
+        try {
+            services.OpenInternalLink("\\\\Quillmarch:Goal_1");
+        } catch (...) {
+            escaped = true;
+        }
+        QVERIFY(!escaped);
+        QCOMPARE(tries, 1);
+        // ...and the next link opens as usual.
+        services.OpenInternalLink("\\\\Quillmarch:Goal_2");
+        QCOMPARE(tries, 2);
     }
 };
 

@@ -621,6 +621,63 @@ private Q_SLOTS:
         QCOMPARE(asked, 0);
     }
 
+    // A row is marked fired in the step that puts its entry on screen, and
+    // the sound comes after both: whatever the sound does, the reminder was
+    // shown before its row says so.
+    void firedOnlyOnceOnScreen()
+    {
+        TestAccount acc;
+        FixedClock clock(at("08:31:00"));
+        const qint64 row = addTaskReminder("交报告", "2024-05-06 08:30:00");
+        struct OrderSink : FakeSink {
+            qint64 row = 0;
+            QStringList steps;
+            void addReminder(const ReminderEntry& e, bool atTop) override
+            {
+                steps << QStringLiteral("add, fired %1").arg(value("select gqwtx from rwtable where id=?", {row}).toInt());
+                FakeSink::addReminder(e, atTop);
+            }
+            void showReminders() override
+            {
+                steps << QStringLiteral("show, fired %1").arg(value("select gqwtx from rwtable where id=?", {row}).toInt());
+                FakeSink::showReminders();
+            }
+            void PlayReminderSound() override
+            {
+                steps << QStringLiteral("sound, fired %1").arg(value("select gqwtx from rwtable where id=?", {row}).toInt());
+                FakeSink::PlayReminderSound();
+            }
+        } sink;
+        sink.row = row;
+        ReminderPoller poller([&] { return &sink; });
+        QCOMPARE(poller.PollReminders(), 1);
+        QCOMPARE(sink.steps, (QStringList{"add, fired 0", "show, fired 0", "sound, fired 1"}));
+        QCOMPARE(poller.PollReminders(), 0);
+    }
+
+    // The program dies before the entry reaches the screen (here: the window
+    // fails to show): the row is not marked, and the next start shows it.
+    void failureBeforeTheScreenShowsItAgain()
+    {
+        TestAccount acc;
+        FixedClock clock(at("08:31:00"));
+        const qint64 row = addTaskReminder("交报告", "2024-05-06 08:30:00");
+        struct DyingSink : FakeSink {
+            void showReminders() override { throw std::runtime_error("the pop-up never showed"); }
+        } dying;
+        {
+            ReminderPoller first([&] { return &dying; });
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, first.PollReminders());
+        }
+        QCOMPARE(value("select gqwtx from rwtable where id=?", {row}).toInt(), 0);
+        // The next run of the program.
+        FakeSink sink;
+        ReminderPoller next([&] { return &sink; });
+        QCOMPARE(next.PollReminders(), 1);
+        QCOMPARE(captions(sink), QStringList{"交报告"});
+        QCOMPARE(value("select gqwtx from rwtable where id=?", {row}).toInt(), 1);
+    }
+
     // Every poll statement reads an index, never the whole table.
     void statementsUseIndexes()
     {

@@ -1,6 +1,7 @@
 // The real program starts offscreen against an empty home and ends cleanly.
 #include "support/TestMain.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -19,6 +20,9 @@ private Q_SLOTS:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(QM_BINARY_DIR "/quillmarch"), {});
         QVERIFY2(p.waitForStarted(10000), qPrintable(p.errorString()));
+        // The instance lock is taken after the program handles SIGTERM: on a
+        // busy machine start-up may take a while.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.filePath("quillmarch.lock")), 30000);
         QVERIFY(!p.waitForFinished(1500)); // still running
         p.terminate();
         QVERIFY(p.waitForFinished(10000));

@@ -20,9 +20,8 @@
 
 namespace {
 
-// The text of a PDF's pages (first..last, 0 for all); empty when pdftotext
-// fails. The PDF names a glyph shared by a character and a Kangxi radical by
-// the radical; the compatibility form gives the character back.
+// The text of a PDF's pages (first..last, 0 for all) as extracted, not
+// normalised; empty when pdftotext fails.
 QString pdfText(const QString& path, int first = 0, int last = 0)
 {
     QStringList args;
@@ -31,7 +30,7 @@ QString pdfText(const QString& path, int first = 0, int last = 0)
     QProcess p;
     p.start("pdftotext", args);
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 bool havePdfToText() { return !QStandardPaths::findExecutable("pdftotext").isEmpty(); }
@@ -76,6 +75,23 @@ private Q_SLOTS:
         QVERIFY(QFile(pdf).size() > 0);
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains("墨舟报表") && text.contains("Quillmarch & 任务") && text.contains("图片行"), qPrintable(text));
+    }
+
+    // Characters whose glyphs a font shares with Kangxi radicals (日, 止, 目,
+    // 人 ...) come back from the PDF as the ordinary characters, so a search
+    // of the PDF for 截止日期 finds it.
+    void pdfTextReadsBackAsTyped()
+    {
+        if (!havePdfToText()) QSKIP("pdftotext is not installed");
+        QVERIFY2(!Report::fontFamily().isEmpty(), "no report font installed (fonts-wqy-microhei)");
+        Report r;
+        const QString typed = QStringLiteral("截止日期 主题 完成 目标 人脉 一二三 心口");
+        r.setHtml(QStringLiteral("<h1>任务清单</h1><p>") + typed + QStringLiteral("</p>"));
+        const QString pdf = dir_.filePath("radicals.pdf");
+        QVERIFY(r.savePdf(pdf));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(typed) && text.contains(QStringLiteral("任务清单")), qPrintable(text));
+        for (QChar c : text) QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
     }
 
     void headerRepeatsOnEveryPage()

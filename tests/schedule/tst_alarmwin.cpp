@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
+#include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -18,6 +19,7 @@
 #include "schedule/Tfrmalarmwin.h"
 
 #include <QComboBox>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -237,7 +239,13 @@ private Q_SLOTS:
         QPushButton* done = button(w, "标记完成");
         QVERIFY(done && done->isEnabled());
         QCOMPARE(done->toolTip(), QStringLiteral("仅支持日程,任务"));
+        QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
         done->click();
+        // Every window that shows the task hears of it.
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().at(0).value<RecordKind>(), RecordKind::Task);
+        QCOMPARE(notices.first().at(1).toLongLong(), task);
+        QCOMPARE(notices.first().at(2).value<ChangeKind>(), ChangeKind::Updated);
         QCOMPARE(value("select progress from mytask where id=?", {task}).toInt(), 100);
         QCOMPARE(value("select txxxmsg from mytask where id=?", {task}).toString(), QStringLiteral("已完成"));
         QCOMPARE(value("select Achievetime from mytask where id=?", {task}).toString(),
@@ -270,7 +278,11 @@ private Q_SLOTS:
         e.record.GroupId = QString::number(series);
         w->addReminder(e, true);
         w->selectRow(0);
+        QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
         w->btn1Click();
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().at(0).value<RecordKind>(), RecordKind::ScheduleOccurrence);
+        QCOMPARE(notices.first().at(1).toLongLong(), first);
         QCOMPARE(value("select rwjindw from rctable where id=?", {first}).toInt(), 100);
         QCOMPARE(value("select updatetime from rctable where id=?", {first}).toString(),
                  QStringLiteral("2024-05-06 08:10:00"));
@@ -278,6 +290,24 @@ private Q_SLOTS:
         QCOMPARE(value("select progress from rcmytask").toInt(), 0);
         QCOMPARE(refreshed, first);
         QCOMPARE(w->model()->entry(0).record.Progress, 100);
+    }
+
+    // The account closes (another opens, a restore replaces it): the
+    // entries of the old account go, a snooze with them.
+    void accountClosingDropsTheEntries()
+    {
+        TestAccount acc;
+        Tfrmalarmwin* w = AlarmWindow();
+        w->addReminder(entry(TIQTask, "1", "旧账户的任务", AppDir() + "res/sound/Bell.wav"), true);
+        w->showReminders();
+        w->Button1Click(); // snoozed
+        QVERIFY(w->Timer1.isActive());
+        ChangeNotices::announceAccountClosing();
+        QCOMPARE(w->model()->rowCount(), 0);
+        QVERIFY(!w->Timer1.isActive());
+        QVERIFY(!w->isVisible());
+        QVERIFY(w->SoundPath.isEmpty());
+        QCOMPARE(w->windowTitle(), QStringLiteral("0 个提醒"));
     }
 
     // Other kinds: nothing in the database, the entry as it was.

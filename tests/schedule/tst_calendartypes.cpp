@@ -244,6 +244,8 @@ private Q_SLOTS:
         QTest::newRow("new with a taken name") << 0 << " 重要 " << "新建日历名称 “重要” 已经存在,请重新输入！";
         QTest::newRow("renamed to a taken name") << 3 << "重要" << "新建日历名称“重要已经存在,请重新输入！";
         QTest::newRow("its own name") << 2 << "重要" << "";
+        QTest::newRow("a type added since the account opened")
+            << 0 << "后加的" << "新建日历名称 “后加的” 已经存在,请重新输入！";
     }
     void nameChecks()
     {
@@ -251,6 +253,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         MsgBoxAnswerer boxes;
+        // Written after the program loaded its types: the check reads the table.
+        QVERIFY(run("insert into daystyle (id,myname,mycolor,indexnum) values (100,?,'clRed',100)",
+                    {EncryptHex("后加的")}));
         Tfrmrltype* d = showTypes();
         const int rows = d->model->rowCount();
         bool stayed = false;

@@ -648,6 +648,30 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file));  // a linked file stays where it is
     }
 
+    // The occurrence opened stays the one 删除 removes while a save keeps
+    // its row; once a save dropped it, the start-date row takes its place.
+    void deleteAfterSaves()
+    {
+        FixedClock clock(kNow);
+        MsgBoxAnswerer boxes;
+        const ScheduleSaveResult item = addItem("五次", QDateTime(QDate(2024, 5, 21), QTime(9, 0)), 5);
+        QVERIFY(item.ok);
+        TrcForm8* e = openEditor(QString::number(item.id), QString::number(item.rowIds[3]));
+        type(e->Edit1, "五次（改）");
+        e->actSave->trigger();
+        QCOMPARE(e->occurrenceId(), item.rowIds[3]);
+        e->TabSheet2->Edit2->setValue(2);
+        e->actSave->trigger();
+        QCOMPARE(count("select count(*) from rctable where groupid=?", {item.id}), 2);
+        QCOMPARE(e->occurrenceId(), item.rowIds[0]);
+        e->actDelete->trigger();
+        flushDeletes();
+        QCOMPARE(count("select count(*) from rctable where id=?", {item.rowIds[0]}), 0);
+        QCOMPARE(count("select count(*) from rctable where id=?", {item.rowIds[1]}), 1);
+        QCOMPARE(count("select count(*) from rcmytask where id=?", {item.id}), 1);
+        QCOMPARE(boxes.count(), 1);
+    }
+
     // A series opened without an occurrence (an attachment hit) goes whole.
     void deleteSeriesWithoutOccurrence()
     {
@@ -662,7 +686,20 @@ private Q_SLOTS:
         // A new item never saved: nothing to delete.
         e = openNew();
         e->actDelete->trigger();
-        QCOMPARE(boxes.count(), 2);
+        flushDeletes();
+        // A new repeating item saved, then deleted in its window, goes whole.
+        e = openNew();
+        type(e->Edit1, "新的");
+        e->isxhalarm->click();
+        e->TabSheet2->dailyRadio->click();
+        e->TabSheet2->Edit2->setValue(3);
+        e->actSave->trigger();
+        QCOMPARE(count("select count(*) from rctable"), 3);
+        e->actDelete->trigger();
+        flushDeletes();
+        QCOMPARE(count("select count(*) from rctable"), 0);
+        QCOMPARE(count("select count(*) from rcmytask"), 0);
+        QCOMPARE(boxes.count(), 3);
     }
 
     // ---------------------------------------------------------------- one occurrence alone

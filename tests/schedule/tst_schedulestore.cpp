@@ -171,6 +171,11 @@ private Q_SLOTS:
         QTest::newRow("yearly second sunday of may")
             << QDate(2024, 1, 1) << 4 << "2,1,6,4" << false << 2 << days({"2024-01-01", "2024-05-12", "2025-05-11"})
             << QDate(2025, 5, 11);
+        // A stored step near the integer limit is cut where it is read: the
+        // month arithmetic never overflows.
+        QTest::newRow("monthly step near the limit")
+            << QDate(2024, 1, 10) << 3 << "1,10,2147483647" << false << 3
+            << days({"2024-01-10", "2857-04-10", "3690-07-10"}) << QDate(3690, 7, 10);
         QTest::newRow("unreadable step counts as 1") << QDate(2024, 5, 20) << 1 << "x" << false << 3
                                                      << days({"2024-05-20", "2024-05-21", "2024-05-22"})
                                                      << QDate(2024, 5, 22);

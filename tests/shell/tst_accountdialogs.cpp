@@ -1,6 +1,7 @@
 // The account dialogs as the user drives them: the new/open-account dialog,
 // the set-password dialog and the password commands.
 #include "support/TestMain.h"
+#include "support/FileSizeLimit.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 
@@ -133,6 +134,32 @@ private Q_SLOTS:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(AccountService::CheckStoredPassword(" s p ", storedPassword()));
         QVERIFY(!AccountService::CheckStoredPassword("s p", storedPassword()));
+    }
+
+    // A password the account cannot store (a full disk) is said, and the
+    // dialog stays open with what was typed, for another try or 取消.
+    void failedPasswordSaveKeepsTheDialogOpen()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("full");
+        bool stayed = false, typedKept = false;
+        onNextDialog<Tfrmsetnewpwd>([&](Tfrmsetnewpwd* d) {
+            d->Edit1->setText("pw");
+            d->Edit2->setText("pw");
+            {
+                FileSizeLimit full;
+                d->Button1->click();
+            }
+            stayed = d->isVisible() && d->result() != QDialog::Accepted;
+            typedKept = d->Edit1->text() == "pw" && d->Edit2->text() == "pw";
+            // Room again: the same 确定 stores it.
+            d->Button1->click();
+        });
+        ProtectWithPassword(nullptr);
+        QCOMPARE(boxes.texts(), QStringList{"密码保存失败！"});
+        QVERIFY(stayed);
+        QVERIFY(typedKept);
+        QVERIFY(AccountService::CheckStoredPassword("pw", storedPassword()));
     }
 
     void protectAndRemove()

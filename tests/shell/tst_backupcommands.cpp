@@ -5,6 +5,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
+#include "tasks/TaskRows.h"
 
 #include "core/AccountState.h"
 #include "core/Backup.h"
@@ -13,11 +14,16 @@
 #include "platform/AppDir.h"
 #include "platform/RunSql.h"
 #include "shell/BackupCommands.h"
+#include "shell/ModuleRegistry.h"
 #include "shell/Tfrmhfdb.h"
+#include "shell/Tfrmmain.h"
+#include "core/TForm1.h"
+#include "tasks/Tasks.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
+#include <QMenu>
 #include <QTimer>
 
 namespace {
@@ -189,11 +195,50 @@ private Q_SLOTS:
             dlg->selectEntry("1213221530_work");
             QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
         });
-        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.texts(), (QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？", "数据恢复完成！"}));
         QVERIFY(Db().isOpen());
         QCOMPARE(names(Db(), "in the copy"), 1);
         QCOMPARE(names(Db(), "after the copy"), 0);
         QVERIFY(QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_restore_work.lmz"));
+    }
+
+    // 文件 › 恢复数据库 in the running program: the views reload from the
+    // restored account at once, and a message says it is done.
+    void restoreReloadsEveryView()
+    {
+        RegisterModuleViews();
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("work", false);
+        QVERIFY(w.OpenAccount(acc.path(), false));
+        const int before = TaskRows::add(QStringLiteral("备份前的任务"));
+        QVERIFY(w.showView(ViewKind::Task));
+        QVERIFY(Backup::AutoBackupTick());
+        const int after = TaskRows::add(QStringLiteral("备份后的任务"));
+        Tasks::RefreshTask(after);
+        QCOMPARE(Tasks::TaskTreeLevel(after), 0);
+
+        QAction* restore = nullptr;
+        for (QAction* a : w.fileMenu()->actions())
+            if (a->text() == QStringLiteral("恢复数据库")) restore = a;
+        QVERIFY(restore && restore->isVisible());
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            Tfrmhfdb* dlg = Tfrmhfdb::shared();
+            if (!dlg->isVisible()) return;
+            driven = true;
+            dlg->selectEntry("1213221530_work");
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
+        });
+        restore->trigger();
+        QVERIFY(driven);
+        QCOMPARE(boxes.last(), QStringLiteral("数据恢复完成！"));
+        QVERIFY(w.visibleView() && w.visibleView() == w.view(ViewKind::Task));
+        QCOMPARE(Tasks::TaskTreeLevel(after), -1);
+        QCOMPARE(Tasks::TaskTreeLevel(before), 0);
+        QCOMPARE(TaskRows::count("select count(*) from mytask where rctitle='备份后的任务'"), 0);
     }
 
     void restoreOfTheOpenFileIsRefused()
@@ -232,7 +277,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount acc("work");
         addName("kept");
-        CompactAccountCommand();
+        QVERIFY(CompactAccountCommand(nullptr));
         QVERIFY(Db().isOpen());
         QCOMPARE(names(Db(), "kept"), 1);
         QCOMPARE(boxes.count(), 0);

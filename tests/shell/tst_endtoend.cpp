@@ -6,6 +6,7 @@
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
+#include "support/Widgets.h"
 
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -17,6 +18,7 @@
 #include "shell/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/Tasks.h"
 
 #include <QLineEdit>
@@ -73,6 +75,19 @@ private Q_SLOTS:
         clock.advance(15);
         acc.data()->alarmTimerTimer();
         QCOMPARE(pop->model()->rowCount(), 1);
+
+        // 标记完成 on the entry completes the task, in the account and in the
+        // task view, and draws the entry struck out.
+        pop->selectRow(0);
+        QVERIFY(TestWidgets::clickButton(pop, "标记完成"));
+        QCOMPARE(Db().scalar("select progress from mytask where id=?", {id}).toInt(), 100);
+        QCOMPARE(Db().scalar("select txxxmsg from mytask where id=?", {id}).toString(), QStringLiteral("已完成"));
+        QCOMPARE(Db().scalar("select min(rwjindw) from rwtable where groupid=?", {id}).toInt(), 100);
+        QVERIFY(pop->model()->data(pop->model()->index(0, 0), Qt::FontRole).value<QFont>().strikeOut());
+        auto* tree = w.findChild<TaskTreeModel*>();
+        QVERIFY(tree);
+        QVERIFY(tree->forest().task(int(id)));
+        QCOMPARE(tree->forest().task(int(id))->Progress, 100);
         ReleaseAlarmWindow();
         QVERIFY(ticks >= 7);
     }

@@ -11,6 +11,7 @@
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
 #include "shell/GlobalSearch.h"
+#include "shell/ModuleRegistry.h"
 #include "shell/SearchResultModel.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrminputpsd.h"
@@ -81,11 +82,19 @@ void answerPassword(const QString& entry, bool ok = true)
     });
 }
 
+// Every module counts as built, so every kind is offered.
+void registerEveryModule()
+{
+    for (int k = 0; k < int(ViewKind::Count); ++k)
+        ModuleRegistry::setFactory(ViewKind(k), [](QWidget* p) { return new ModuleView(p); });
+}
+
 } // namespace
 
 class TestGlobalSearch : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { registerEveryModule(); }
     void init()
     {
         TestHome::reset();
@@ -383,11 +392,14 @@ private Q_SLOTS:
         w.show();
         QCOMPARE(w.ListView1->horizontalHeader()->sectionSize(0), 300);
         QCOMPARE(w.ListView1->horizontalHeader()->sectionSize(1), 100);
-        // 全选 checks and unchecks every kind.
+        // Every kind starts checked; 全选 unchecks and checks every kind.
+        QCOMPARE(w.checkedKinds(), SearchKinds(0x3FF));
+        QVERIFY(w.CheckBox9->isChecked());
+        w.CheckBox9->click();
+        QCOMPARE(w.checkedKinds(), SearchKinds());
         w.CheckBox9->click();
         QCOMPARE(w.checkedKinds(), SearchKinds(0x3FF));
         w.CheckBox9->click();
-        QCOMPARE(w.checkedKinds(), SearchKinds());
 
         w.kindBox(SearchKind::Task)->click();
         w.Edit1->setText("鲸");
@@ -397,11 +409,36 @@ private Q_SLOTS:
         w.kindBox(SearchKind::Label)->click();
         QVERIFY(TestWidgets::clickButton(&w, "搜索"));
         QCOMPARE(w.results()->rowCount(), 3);
-        // Nothing checked: the list is only cleared.
+        // Nothing checked: the list is cleared and the user is told why.
         w.kindBox(SearchKind::Task)->click();
         w.kindBox(SearchKind::Label)->click();
+        MsgBoxAnswerer boxes;
         QVERIFY(TestWidgets::clickButton(&w, "搜索"));
         QCOMPARE(w.results()->rowCount(), 0);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("请至少勾选一种要搜索的内容！")});
+    }
+
+    // Only the kinds of built modules are offered, all of them checked, so a
+    // first search finds what there is; a module that registers its view
+    // brings its kind back.
+    void offersTheKindsOfBuiltModules()
+    {
+        for (ViewKind k : {ViewKind::Today, ViewKind::Inbox, ViewKind::Schedule, ViewKind::Contact, ViewKind::Document,
+                           ViewKind::Memo, ViewKind::Info, ViewKind::Goal})
+            ModuleRegistry::setFactory(k, nullptr);
+        addTask("鲸 one", {}, {}, {}, 0, "鲸");
+        {
+            TForm6 w;
+            QVERIFY(!w.kindBox(SearchKind::Schedule));
+            QVERIFY(!w.kindBox(SearchKind::Memo));
+            QCOMPARE(w.checkedKinds(), SearchKind::Task | SearchKind::Attachment | SearchKind::Label);
+            w.Edit1->setText("鲸");
+            QVERIFY(TestWidgets::clickButton(&w, "搜索"));
+            QCOMPARE(types(w.results()->hits()), (QStringList{"任务", "任务"}));
+        }
+        registerEveryModule();
+        TForm6 w;
+        QVERIFY(w.kindBox(SearchKind::Schedule) && w.kindBox(SearchKind::Schedule)->isChecked());
     }
 
     void resultsGoWithTheAccount()
@@ -425,7 +462,7 @@ private Q_SLOTS:
         log.install({SearchTarget::Task, SearchTarget::ScheduleOccurrence, SearchTarget::ScheduleItem});
         TForm6 w;
         w.show();
-        w.CheckBox9->click();
+        QVERIFY(w.CheckBox9->isChecked()); // every kind is checked from the start
         w.Edit1->setText("鲸");
         w.Button1Click();
         QCOMPARE(w.results()->rowCount(), 3);

@@ -129,10 +129,30 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QVERIFY(w.showView(ViewKind::Task));
-        // 到今天 holds Ctrl+T and is disabled in the task view: the key does nothing.
-        QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
-        // A key of the hidden 全局 menu still works.
+        // 到今天 holds Ctrl+T and is disabled in the task view: the key does
+        // nothing, neither 到今天 nor 任务树 (the later holder of the key) runs.
+        QAction* today = actionIn(w.operationMenu(), QStringLiteral("到今天"));
+        QAction* tree = actionIn(w.globalMenu(), QStringLiteral("任务树"));
+        QVERIFY(today && tree);
+        QVERIFY(!today->isEnabled());
+        int ran = 0;
+        connect(today, &QAction::triggered, this, [&] { ++ran; });
+        connect(tree, &QAction::triggered, this, [&] { ++ran; });
         bool found = false;
+        QCOMPARE(w.shortcutDispatcher()->commandFor(QKeySequence("Ctrl+T"), &found), nullptr);
+        QVERIFY(found);
+        QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(ran, 0);
+        // A key that does reach a command runs it from the same place.
+        QAction* selectAll = actionIn(w.operationMenu(), QStringLiteral("全选"));
+        QVERIFY(selectAll);
+        int selected = 0;
+        connect(selectAll, &QAction::triggered, this, [&] { ++selected; });
+        selectAll->setShortcut(QKeySequence("Ctrl+Shift+F12"));
+        QTest::keyClick(&w, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(selected, 1);
+        // A key of the hidden 全局 menu still works.
+        found = false;
         QAction* todo = w.shortcutDispatcher()->commandFor(QKeySequence("Ctrl+L"), &found);
         QVERIFY(found);
         QCOMPARE(todo->text(), QStringLiteral("待办事项"));

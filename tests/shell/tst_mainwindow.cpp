@@ -7,6 +7,7 @@
 #include "core/AccountState.h"
 #include "core/EditorRegistry.h"
 #include "core/TCustomerData.h"
+#include "core/HelpWindow.h"
 #include "core/TForm1.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -300,8 +301,12 @@ private Q_SLOTS:
         for (QAction* a : w.helpMenu()->actions())
             if (a->text() == QStringLiteral("帮助目录")) help = a;
         QVERIFY(help);
+        // Without a help file beside the program, our own help opens.
         help->trigger();
-        QCOMPARE(boxes.last(), QStringLiteral("文件已经不存在！"));
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(HelpWindow::shared() && HelpWindow::shared()->isVisible());
+        QCOMPARE(HelpWindow::shared()->pageTitle(), QStringLiteral("墨舟帮助"));
+        delete HelpWindow::shared();
         TestAccount acc("menus", false);
         QVERIFY(w.OpenAccount(acc.path(), false));
         QVERIFY(w.operationMenu()->menuAction()->isVisible());

@@ -283,7 +283,7 @@ private Q_SLOTS:
 
         // Its own password does, once: the restored account opens with it.
         restore({"A"});
-        QCOMPARE(boxes.texts(), QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"});
+        QCOMPARE(boxes.texts(), (QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？", "数据恢复完成！"}));
         QCOMPARE(acc.ui.passwordPrompts, 3);
         QVERIFY(Account().AccountOpen);
         QVERIFY(opensWith(acc.path(), "A"));

@@ -10,6 +10,7 @@
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
+#include "core/ChangeNotices.h"
 #include "core/DocPassword.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
@@ -20,6 +21,8 @@
 #include "platform/RunSql.h"
 #include "shell/BackupCommands.h"
 #include "shell/ColorList.h"
+#include "shell/HotKeyTable.h"
+#include "shell/ModuleRegistry.h"
 #include "shell/ProgramSettings.h"
 #include "shell/SettingsEvents.h"
 #include "shell/Tfrminputpsd.h"
@@ -123,11 +126,40 @@ void click(QAbstractButton* b)
     b->click();
 }
 
+// Every module counts as built, so every page of the dialog is offered; a
+// test that needs a module missing takes its factory away and puts it back.
+void registerEveryModule()
+{
+    for (int k = 0; k < int(ViewKind::Count); ++k)
+        ModuleRegistry::setFactory(ViewKind(k), [](QWidget* p) { return new ModuleView(p); });
+    ModuleRegistry::setTool(ModuleTool::Stopwatch, [] {});
+    ModuleRegistry::setTool(ModuleTool::Collector, [] {});
+}
+
+QStringList pageNodes(const Tfrmsysset& dlg)
+{
+    QStringList out;
+    const QStandardItemModel* m = dlg.pageModel();
+    for (int g = 0; g < m->rowCount(); ++g) {
+        out << m->item(g)->text();
+        for (int r = 0; r < m->item(g)->rowCount(); ++r) out << m->item(g)->child(r)->text();
+    }
+    return out;
+}
+
+QStringList comboTexts(const QComboBox* c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    return out;
+}
+
 } // namespace
 
 class TestSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { registerEveryModule(); }
     void init()
     {
         TestHome::reset();
@@ -161,6 +193,56 @@ private Q_SLOTS:
         QCOMPARE(dlg.currentPageName(), QStringLiteral("工作蓝"));
         QVERIFY(dlg.selectNode(QStringLiteral("安全")));
         QCOMPARE(dlg.currentPageName(), QStringLiteral("安全"));
+    }
+
+    // A module that is not built offers no page, no keys and no start view;
+    // what is stored for it stays as it is.
+    void onlyBuiltModulesAreOffered()
+    {
+        for (ViewKind k : {ViewKind::Today, ViewKind::Inbox, ViewKind::Schedule, ViewKind::Contact, ViewKind::Document,
+                           ViewKind::Memo, ViewKind::Info, ViewKind::Goal})
+            ModuleRegistry::setFactory(k, nullptr);
+        ModuleRegistry::setTool(ModuleTool::Stopwatch, nullptr);
+        ModuleRegistry::setTool(ModuleTool::Collector, nullptr);
+        writeIni("HotKey", "hotkey04", "Ctrl+Alt+R"); // 新建日程
+        {
+            Tfrmsysset dlg;
+            QCOMPARE(pageNodes(dlg), (QStringList{"常规", "数据备份", "快捷键", "安全", "模块", "任务"}));
+            QVERIFY(!dlg.selectNode(QStringLiteral("日程表")));
+            QCOMPARE(comboTexts(dlg.cbStartView), QStringList{"任务"});
+            // The default start view (墨舟今日) is not built: the choice shows
+            // the view the program opens instead.
+            QCOMPARE(dlg.cbStartView->currentText(), QStringLiteral("任务"));
+            QStringList keys = dlg.hotKeyNodeTexts();
+            for (QString& k : keys) k = k.section(QStringLiteral("："), 0, 0);
+            QCOMPARE(keys, (QStringList{"打开/隐藏主窗口", "加密隐藏主窗口", "新建任务", "任务", "任务树", "待办事项",
+                                        "任务搜索", "隐藏/显示已完成项", "新建子任务"}));
+            click(dlg.btHotKeyDefaults);
+            click(dlg.btOk);
+        }
+        // Applying keeps what the hidden choices store.
+        QCOMPARE(iniValue("MainWindow", "WinViewIndex"), QStringLiteral("0"));
+        QCOMPARE(iniValue("HotKey", "hotkey04"), QStringLiteral("Ctrl+Alt+R"));
+        QCOMPARE(iniValue("HotKey", "hotkey05"), QStringLiteral("Ctrl+Shift+K"));
+
+        // Choosing the offered view stores its number.
+        {
+            Tfrmsysset dlg;
+            dlg.cbStartView->setCurrentIndex(-1);
+            dlg.cbStartView->setCurrentIndex(0);
+            click(dlg.btOk);
+        }
+        QCOMPARE(iniValue("MainWindow", "WinViewIndex"), QStringLiteral("3"));
+
+        // Registering a view brings its page, keys and start view back.
+        registerEveryModule();
+        Tfrmsysset dlg;
+        QVERIFY(dlg.selectNode(QStringLiteral("日程表")));
+        QCOMPARE(dlg.currentPageName(), QStringLiteral("日程表"));
+        QCOMPARE(dlg.cbStartView->count(), 8);
+        QCOMPARE(dlg.cbStartView->currentText(), QStringLiteral("任务"));
+        QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("新建日程：Ctrl+Alt+R")));
+        QVERIFY(dlg.hotKeyNodeTexts().contains(QStringLiteral("计时器：Alt+F9")));
     }
 
     void entryPointOpensAndCancelKeepsValues()
@@ -241,25 +323,42 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         Tfrmsysset dlg;
         QVERIFY(!dlg.cbAutoStart->isChecked());
+        // Ticking changes nothing until 确定 or 应用; 取消 leaves no entry.
         dlg.cbAutoStart->click();
+        dlg.cbAutoStartMinimized->click();
+        QVERIFY(!QFileInfo::exists(Autostart::entryPath()));
+        click(dlg.btCancel);
+        QVERIFY(!QFileInfo::exists(Autostart::entryPath()));
+        QCOMPARE(iniValue("SYS", "SysAutStart"), QStringLiteral("<missing>"));
+
+        Tfrmsysset applied;
+        applied.cbAutoStart->click();
+        click(applied.btApply);
         QVERIFY(QFileInfo::exists(Autostart::entryPath()));
         QFile f(Autostart::entryPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString entry = QString::fromUtf8(f.readAll());
         QVERIFY2(entry.contains(QRegularExpression(QStringLiteral("Exec=.* start\\n"))), qPrintable(entry));
-        // Rewriting by the second box keeps it while the first is ticked.
-        dlg.cbAutoStartMinimized->click();
-        QVERIFY(QFileInfo::exists(Autostart::entryPath()));
-        // At once: 取消 does not undo it; the key is written only when applied.
-        click(dlg.btCancel);
-        QVERIFY(QFileInfo::exists(Autostart::entryPath()));
-        QCOMPARE(iniValue("SYS", "SysAutStart"), QStringLiteral("<missing>"));
+        QCOMPARE(iniValue("SYS", "SysAutStart"), QStringLiteral("1"));
+        click(applied.btCancel);
 
+        // The box shows whether the entry exists, not the stored key.
+        writeIni("SYS", "SysAutStart", "0");
+        Tfrmsysset shown;
+        QVERIFY(shown.cbAutoStart->isChecked());
+        QVERIFY(Autostart::setEnabled(false));
+        writeIni("SYS", "SysAutStart", "1");
+        Tfrmsysset missing;
+        QVERIFY(!missing.cbAutoStart->isChecked());
+        QVERIFY(Autostart::setEnabled(true));
+
+        // Cleared and 确定: the entry goes.
         Tfrmsysset again;
-        again.cbAutoStart->setChecked(true);
+        QVERIFY(again.cbAutoStart->isChecked());
         again.cbAutoStart->click();
-        QVERIFY(!QFileInfo::exists(Autostart::entryPath()));
+        QVERIFY(QFileInfo::exists(Autostart::entryPath()));
         click(again.btOk);
+        QVERIFY(!QFileInfo::exists(Autostart::entryPath()));
         QCOMPARE(iniValue("SYS", "SysAutStart"), QStringLiteral("0"));
         QCOMPARE(boxes.count(), 0);
     }
@@ -438,6 +537,32 @@ private Q_SLOTS:
         QCOMPARE(proposed, AppDir() + "20241213bak.lmz");
         QCOMPARE(boxes.texts(), exists ? QStringList{QStringLiteral("文件已经存在覆盖吗？")} : QStringList());
         QCOMPARE(Backup::TestOpenBackup(target), !exists || overwrite);
+    }
+
+    void backupNowKeepsTheExtensions_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("~lmz") << "mine.~lmz" << "mine.~lmz";
+        QTest::newRow("~LMZ") << "mine.~LMZ" << "mine.~LMZ";
+        QTest::newRow("lmz") << "mine.lmz" << "mine.lmz";
+        QTest::newRow("other") << "mine.bak" << "mine.bak.lmz";
+    }
+    void backupNowKeepsTheExtensions()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        QDir().mkpath(AppDir() + "out");
+        BackupFileDialogs::save = [typed](QWidget*, const QString&, const QString&, const QString&) {
+            return AppDir() + "out/" + typed;
+        };
+        Tfrmsysset dlg;
+        click(dlg.btBackupNow);
+        QVERIFY(Backup::TestOpenBackup(AppDir() + "out/" + written));
+        QCOMPARE(QDir(AppDir() + "out").entryList(QDir::Files), QStringList{written});
+        QCOMPARE(boxes.count(), 0);
     }
 
     void failedBackupNowIsReported()
@@ -695,6 +820,7 @@ private Q_SLOTS:
                               {QString::fromUtf8(place)}));
         QVERIFY(Db().exec("insert into mytask (rctitle, sytime) values ('t', '1小时')"));
         QSignalSpy removed(SettingsEvents::instance(), &SettingsEvents::taskListValueRemoved);
+        QSignalSpy changed(ChangeNotices::instance(), &ChangeNotices::recordChanged);
         Tfrmsysset dlg;
         QVERIFY(dlg.selectNode(QStringLiteral("任务")));
         dlg.cbListKind->setCurrentIndex(1);
@@ -716,6 +842,12 @@ private Q_SLOTS:
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed.first().at(0).toInt(), 0);
         QCOMPARE(removed.first().at(1).toString(), QStringLiteral("家"));
+        // The two tasks that held the value are announced to the windows showing them.
+        QCOMPARE(changed.count(), 2);
+        for (const QList<QVariant>& n : std::as_const(changed)) {
+            QCOMPARE(n.at(0).value<RecordKind>(), RecordKind::Task);
+            QCOMPARE(Db().scalar("select gzhj from mytask where id=?", {n.at(1).toLongLong()}).toString(), QString());
+        }
         QCOMPARE(boxes.count(), 0);
     }
 

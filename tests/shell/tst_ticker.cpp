@@ -28,6 +28,7 @@ private Q_SLOTS:
 
     void entries()
     {
+        setAddresses();
         const QVector<TickerEntry> list = StatusTicker::entries();
         QCOMPARE(list.size(), 27);
         QCOMPARE(list.last().title, QStringLiteral("墨舟，好，请告诉您的朋友；不好，请告诉我们，谢谢！"));
@@ -43,13 +44,24 @@ private Q_SLOTS:
         QCOMPARE(addresses.size(), 26);
     }
 
+    // No address is set by default: the titles are tips that lead nowhere.
+    void withoutAddressesNothingIsOpened()
+    {
+        for (const TickerEntry& e : StatusTicker::entries()) QVERIFY(e.address.isEmpty());
+        QLabel label;
+        label.resize(300, 20);
+        label.show();
+        StatusTicker ticker(&label);
+        QCOMPARE(label.cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseClick(&label, Qt::LeftButton);
+        ticker.Timer1Timer();
+        QTest::mouseClick(&label, Qt::LeftButton);
+        QVERIFY(opened_.isEmpty());
+    }
+
     void addressesFollowTheSettings()
     {
-        {
-            IniFile ini(ConfigIniPath());
-            ini.writeString("WEB", "Articles", "https://example.org/read/");
-            ini.writeString("WEB", "Feedback", "https://example.org/tell-us");
-        }
+        setAddresses();
         const QVector<TickerEntry> list = StatusTicker::entries();
         QCOMPARE(list.first().address, QStringLiteral("https://example.org/read/01.html"));
         QCOMPARE(list.last().address, QStringLiteral("https://example.org/tell-us"));
@@ -89,6 +101,7 @@ private Q_SLOTS:
 
     void clickOpensTheEntryOnShow()
     {
+        setAddresses();
         QLabel label;
         label.resize(300, 20);
         label.show();
@@ -104,6 +117,12 @@ private Q_SLOTS:
     }
 
 private:
+    static void setAddresses()
+    {
+        IniFile ini(ConfigIniPath());
+        ini.writeString("WEB", "Articles", "https://example.org/read/");
+        ini.writeString("WEB", "Feedback", "https://example.org/tell-us");
+    }
     QStringList opened_;
 };
 

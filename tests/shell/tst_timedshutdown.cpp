@@ -3,6 +3,7 @@
 // ends. The power layer is a fake; nothing real is shut down.
 #include "support/FakePower.h"
 #include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
@@ -45,6 +46,7 @@ private Q_SLOTS:
         clock_ = std::make_unique<FixedClock>(kTen);
         power_ = std::make_unique<FakePower>();
         Tfrmsetdate::beforePowerAction = nullptr;
+        Tfrmsetdate::afterPowerAccepted = nullptr;
         w_ = std::make_unique<Tfrmsetdate>();
     }
     void cleanup()
@@ -227,17 +229,65 @@ private Q_SLOTS:
         QVERIFY(!w_->isArmed());
     }
 
-    void refusedRequestTriesAgain()
+    // A refusal is said once and leaves the timer armed: the same time of
+    // the next day asks again.
+    void refusedRequestIsSaidAndTriedTheNextDay()
     {
+        MsgBoxAnswerer boxes;
+        int closes = 0;
+        Tfrmsetdate::afterPowerAccepted = [&] { ++closes; };
         power_->accept = false;
         w_->Button2Click();
         w_->TimercloseTimer();
         w_->TimercloseTimer();
-        QCOMPARE(power_->requests.size(), 2);
+        QCOMPARE(power_->requests.size(), 1);
+        QCOMPARE(boxes.texts(), QStringList{"系统拒绝了关机请求，计算机没有关闭，墨舟继续运行。"});
         QVERIFY(w_->isArmed());
+        QCOMPARE(closes, 0);
         clock_->advance(1);
         w_->TimercloseTimer();
+        QCOMPARE(power_->requests.size(), 1);
+        clock_->advance(24 * 3600 - 1);
+        power_->accept = true;
+        w_->TimercloseTimer();
         QCOMPARE(power_->requests.size(), 2);
+        QCOMPARE(closes, 1);
+        QVERIFY(!w_->isArmed());
+        Tfrmsetdate::afterPowerAccepted = nullptr;
+    }
+
+    // 注销 asks the session manager for a normal log-off; where none answers,
+    // the forced way only after the user's explicit Yes.
+    void logOffIsForcedOnlyAfterYes_data()
+    {
+        QTest::addColumn<bool>("sessionManager");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("forced");
+        QTest::addColumn<int>("closes");
+        QTest::newRow("session manager") << true << int(QMessageBox::NoButton) << 0 << 1;
+        QTest::newRow("none, Yes") << false << int(QMessageBox::Yes) << 1 << 1;
+        QTest::newRow("none, No") << false << int(QMessageBox::No) << 0 << 0;
+    }
+    void logOffIsForcedOnlyAfterYes()
+    {
+        QFETCH(bool, sessionManager);
+        QFETCH(int, answer);
+        QFETCH(int, forced);
+        QFETCH(int, closes);
+        MsgBoxAnswerer boxes;
+        if (answer != QMessageBox::NoButton) boxes.queue(QMessageBox::StandardButton(answer));
+        int closed = 0;
+        Tfrmsetdate::afterPowerAccepted = [&] { ++closed; };
+        power_->sessionManager = sessionManager;
+        w_->RadioButton3->setChecked(true);
+        w_->Button2Click();
+        w_->TimercloseTimer();
+        QCOMPARE(power_->requests, Actions{Power::Action::LogOff});
+        QCOMPARE(power_->forcedLogOffs, forced);
+        QCOMPARE(closed, closes);
+        QCOMPARE(boxes.count(), sessionManager ? 0 : 1);
+        if (!sessionManager) QVERIFY(boxes.requests().first().buttons & QMessageBox::No);
+        Tfrmsetdate::afterPowerAccepted = nullptr;
     }
 
     void stopAndEsc()

@@ -12,17 +12,31 @@ public:
     FakePower(const FakePower&) = delete;
     FakePower& operator=(const FakePower&) = delete;
 
-    bool shutdown() override { return record(Action::Shutdown); }
-    bool restart() override { return record(Action::Restart); }
-    bool logOff() override { return record(Action::LogOff); }
+    Answer shutdown() override { return record(Action::Shutdown); }
+    Answer restart() override { return record(Action::Restart); }
+    Answer logOff() override
+    {
+        if (!sessionManager) {
+            requests.append(Action::LogOff);
+            return Answer::NoSessionManager;
+        }
+        return record(Action::LogOff);
+    }
+    Answer forceLogOff() override
+    {
+        ++forcedLogOffs;
+        return accept ? Answer::Accepted : Answer::Refused;
+    }
 
     QList<Action> requests;
-    bool accept = true; // the answer of the system
+    bool accept = true;         // the answer of the system
+    bool sessionManager = true; // a session manager answers log-off requests
+    int forcedLogOffs = 0;
 
 private:
-    bool record(Action a)
+    Answer record(Action a)
     {
         requests.append(a);
-        return accept;
+        return accept ? Answer::Accepted : Answer::Refused;
     }
 };

@@ -11,7 +11,7 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
-#include "tasks/LabelStore.h"
+#include "core/LabelStore.h"
 #include "tasks/TForm9.h"
 #include "tasks/Tasks.h"
 

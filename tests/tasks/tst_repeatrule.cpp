@@ -240,6 +240,17 @@ private Q_SLOTS:
         QTest::newRow("yearly by end date")
             << ruleOf(4, "1,5,1", kToday, 9, QDate(2026, 6, 1)) << kToday << 3 << QStringList{"2024-06-01"}
             << "2026-06-01";
+        // A stored interval near the integer limit is cut where it is read:
+        // the arithmetic of the occurrences never overflows.
+        QTest::newRow("daily interval near the limit")
+            << ruleOf(1, "2147483647", kToday, 3) << kToday << 3 << QStringList{"2024-03-15", "2051-07-31"}
+            << "2078-12-15";
+        QTest::newRow("monthly interval near the limit")
+            << ruleOf(3, "1,10,2147483647", kToday, 3) << kToday << 3 << QStringList{"2024-04-10", "2857-07-10"}
+            << "3690-10-10";
+        QTest::newRow("monthly weekday interval near the limit")
+            << ruleOf(3, "2,0,0,2147483646", kToday, 2) << kToday << 2 << QStringList{"2857-06-04"}
+            << "3690-09-04";
         QTest::newRow("end before start gives the start only")
             << ruleOf(1, "1", kToday, 9, kToday.addDays(-5)) << kToday << 1 << QStringList{"2024-03-15"}
             << "2024-03-15";

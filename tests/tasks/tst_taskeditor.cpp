@@ -936,6 +936,22 @@ private Q_SLOTS:
         QVERIFY(e->saveRecord());
         QCOMPARE(count("select count(*) from mytask where rctitle='关机前'"), 1);
     }
+
+    // The progress box loses its focus while the window is destroyed: the
+    // editor's progress slot must not run on the editor that is going.
+    void destroyedEditorRunsNoProgressSlot()
+    {
+        MsgBoxAnswerer boxes;
+        QPointer<TForm8> e = openEditor("");
+        e->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e));
+        e->Edit5->setFocus();
+        QTRY_VERIFY(e->Edit5->hasFocus());
+        QTest::keyClicks(e->Edit5, "300"); // out of range: a left box would complain
+        delete e.data();
+        flushDeletes();
+        QCOMPARE(boxes.count(), 0);
+    }
 };
 
 QM_TEST_MAIN(TestTaskEditor)

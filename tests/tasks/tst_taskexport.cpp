@@ -22,6 +22,7 @@
 #include "tasks/TaskFileDialogs.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListExport.h"
+#include "tasks/TaskListPages.h"
 #include "tasks/TaskPrint.h"
 #include "tasks/TaskRowRules.h"
 #include "tasks/TaskTreeModel.h"
@@ -88,8 +89,8 @@ QString pdfText(const QString& path)
     QProcess p;
     p.start("pdftotext", {"-layout", path, "-"});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    // Glyphs shared with Kangxi radicals are named by the radical.
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    // As extracted, not normalised: a search of the PDF finds what was typed.
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // The character format at the first occurrence of text in the document.
@@ -141,6 +142,15 @@ class TestTaskExport : public QObject {
         for (QAction* a : popup->actions())
             if (a->text() == "另存为...") return a->trigger();
         QFAIL("no 另存为... item");
+    }
+    // The list menu as a right click on the review list opens it.
+    QMenu* reviewMenu()
+    {
+        QTreeView* list = page()->list();
+        Q_EMIT list->customContextMenuRequested(QPoint(2, 2));
+        QMenu* menu = view_->listPages()->listMenu();
+        menu->hide();
+        return menu;
     }
     void searchAll()
     {
@@ -289,7 +299,12 @@ private Q_SLOTS:
 
     void printPreviewShowsTheShownPage()
     {
-        add("树上的任务", 0, 0);
+        const int parent = add("树上的任务", 0, 0);
+        const int delegated = add("委派的任务", parent, 0);
+        exec("insert into userinfo (uname, kzfield2) values ('李四', '2')");
+        exec("insert into useraction (useruid, linkid, typestr, flag) values (?, ?, '任务', 1)",
+             {Db().lastInsertId(), delegated});
+        exec("update mytask set wprnum=1 where id=?", {delegated});
         openView();
         QAction* print = view_->findChild<QAction*>("printButton");
         QVERIFY(print);
@@ -302,23 +317,21 @@ private Q_SLOTS:
         dialog->close();
         QTRY_VERIFY(!view_->findChild<QPrintPreviewDialog*>());
 
-        // The review page prints its own rows; a registered page its own.
+        QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:树上的任务 1:委派的任务"));
+        // Each page prints its own rows: the review page, the delegated and
+        // the to-do list.
         searchAll();
-        QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:树上的任务"));
-        auto* delegated = new QWidget;
-        view_->pages()->addTab(delegated, "委派事项");
-        TTask row;
-        row.Id = 99;
-        row.Subject = "委派的任务";
-        Tasks::SetTaskPagePrintSource(delegated, [row] { return QVector<TTask>{row}; });
-        view_->pages()->setCurrentWidget(delegated);
+        QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:树上的任务 0:委派的任务"));
+        view_->showPage(Tasks::TaskPage::Delegated);
         QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:委派的任务"));
-        // While the view is hidden the to-do list's source prints.
-        TTask todo = row;
-        todo.Subject = "待办的任务";
-        Tasks::SetTaskPagePrintSource(nullptr, [todo] { return QVector<TTask>{todo}; }, true);
+        exec("insert into mytask (rctitle, parentid, progress) values ('待办的任务', 0, 0)");
+        Tasks::RefreshTask(int(Db().lastInsertId()));
+        view_->showPage(Tasks::TaskPage::Todo);
+        QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:委派的任务 0:待办的任务"));
+        // While the view is hidden the to-do list prints.
+        view_->showPage(Tasks::TaskPage::Tree);
         view_->hide();
-        QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:待办的任务"));
+        QCOMPARE(rowsText(view_->printRows()), QStringLiteral("0:委派的任务 0:待办的任务"));
     }
 
     void titleClickAsksForANewTitle()
@@ -472,7 +485,7 @@ private Q_SLOTS:
         searchAll();
         QTemporaryDir dir;
         answerSave(dir.filePath("data"));
-        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
         QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
         const QByteArray bytes = readFile(dir.filePath("data.csv"));
         QVERIFY(!bytes.isEmpty());
@@ -498,20 +511,20 @@ private Q_SLOTS:
         old.write("old");
         old.close();
         answerSave(dir.filePath("data.csv"));
-        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
         QCOMPARE(boxes_->texts(), QStringList{"文件已经存在，确认覆盖吗？"});
         QCOMPARE(readFile(dir.filePath("data.csv")), QByteArray("old"));
 
         // A grouped list writes the header line alone.
         groupReviewBy("状态");
         boxes_->clear();
-        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
         QCOMPARE(boxes_->texts(), (QStringList{"文件已经存在，确认覆盖吗？", "导出完成！"}));
         QCOMPARE(Gbk::decode(readFile(dir.filePath("data.csv"))), lines[0] + "\r\n");
 
         // A write that fails says so.
         answerSave(dir.filePath("none/data"));
-        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
         QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
     }
 
@@ -524,7 +537,7 @@ private Q_SLOTS:
             ++asked;
             return QString();
         };
-        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
         QCOMPARE(asked, 0);
         QCOMPARE(boxes_->count(), 0);
     }

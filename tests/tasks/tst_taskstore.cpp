@@ -511,6 +511,35 @@ private Q_SLOTS:
             for (const TTask& b : rows) QCOMPARE(cmp.compare(a, b), -cmp.compare(b, a));
     }
 
+    // Sorting many rows by subject keeps every key alive while the cache of
+    // keys grows (the sanitizer build reads freed memory otherwise), and
+    // group header rows, which all carry id -1, sort by their own captions.
+    void subjectSortOfManyRowsAndGroupRows()
+    {
+        QVector<TTask> rows;
+        for (int i = 0; i < 300; ++i) {
+            TTask t = task(i + 1);
+            t.Subject = QString("任务%1").arg((i * 7919) % 300, 3, 10, QChar('0'));
+            rows << t;
+        }
+        TaskRowRules::Comparer cmp(TaskRowRules::Subject, Qt::AscendingOrder);
+        std::sort(rows.begin(), rows.end(), cmp);
+        for (int i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].Subject, QString("任务%1").arg(i, 3, 10, QChar('0')));
+
+        QVector<TTask> groups;
+        for (const char* caption : {"周末", "工作", "阿姨", "未设置"}) {
+            TTask g;
+            g.Id = -1;
+            g.Subject = QString::fromUtf8(caption);
+            groups << g;
+        }
+        TaskRowRules::Comparer byCaption(TaskRowRules::Subject, Qt::AscendingOrder);
+        std::stable_sort(groups.begin(), groups.end(), byCaption);
+        QStringList captions;
+        for (const TTask& g : groups) captions << g.Subject;
+        QCOMPARE(captions, (QStringList{"阿姨", "工作", "未设置", "周末"}));
+    }
+
 private:
     std::unique_ptr<TestAccount> account_;
     std::unique_ptr<FixedClock> clock_;

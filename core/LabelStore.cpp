@@ -1,10 +1,11 @@
-#include "tasks/LabelStore.h"
+#include "core/LabelStore.h"
 
+#include "core/ChangeNotices.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
-#include "tasks/DelimitedText.h"
+#include "core/DelimitedText.h"
 
 #include <QHash>
 
@@ -12,17 +13,41 @@ LabelStore::LabelStore(Database& db, Family family) : db_(db), family_(family) {
 
 QString LabelStore::labelTable() const
 {
-    return family_ == Family::Schedule ? QStringLiteral("rctaskplaces") : QStringLiteral("taskplaces");
+    switch (family_) {
+    case Family::Schedule: return QStringLiteral("rctaskplaces");
+    case Family::Inbox: return QStringLiteral("noteplaces");
+    default: return QStringLiteral("taskplaces");
+    }
 }
 
 QString LabelStore::linkTable() const
 {
-    return family_ == Family::Schedule ? QStringLiteral("rctasklinkplace") : QStringLiteral("tasklinkplace");
+    switch (family_) {
+    case Family::Schedule: return QStringLiteral("rctasklinkplace");
+    case Family::Inbox: return QStringLiteral("notelinkplace");
+    default: return QStringLiteral("tasklinkplace");
+    }
 }
 
 QString LabelStore::recordTable() const
 {
-    return family_ == Family::Schedule ? QStringLiteral("rcmytask") : QStringLiteral("mytask");
+    switch (family_) {
+    case Family::Schedule: return QStringLiteral("rcmytask");
+    case Family::Inbox: return QStringLiteral("usernote");
+    default: return QStringLiteral("mytask");
+    }
+}
+
+// The link table's column holding the record's key.
+QString LabelStore::linkColumn() const
+{
+    return family_ == Family::Inbox ? QStringLiteral("noteid") : QStringLiteral("taskid");
+}
+
+// The record table's key column.
+QString LabelStore::recordKey() const
+{
+    return family_ == Family::Inbox ? QStringLiteral("keyid") : QStringLiteral("id");
 }
 
 QString LabelStore::reservedName() { return QStringLiteral("全部"); }
@@ -46,8 +71,8 @@ QList<LabelStore::Label> LabelStore::labels() const
 {
     SqlQuery q(&db_);
     QHash<QString, int> usage;
-    if (RunSql(q, QStringLiteral("select l.placename,count(*) from %1 t,%2 l where t.id=l.taskid group by l.placename")
-                      .arg(recordTable(), linkTable()))) {
+    if (RunSql(q, QStringLiteral("select l.placename,count(*) from %1 t,%2 l where t.%3=l.%4 group by l.placename")
+                      .arg(recordTable(), linkTable(), recordKey(), linkColumn()))) {
         for (; !q.eof(); q.next()) usage[q.value(0).toString().toLower()] += q.value(1).toInt();
     }
     QList<Label> out;
@@ -99,7 +124,7 @@ QList<qint64> LabelStore::recordsLinkedTo(const QString& name) const
 {
     QList<qint64> ids;
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select distinct taskid from %1 where placename=? collate nocase").arg(linkTable()),
+    if (!RunSql(q, QStringLiteral("select distinct %2 from %1 where placename=? collate nocase").arg(linkTable(), linkColumn()),
                 {name}))
         return ids;
     for (; !q.eof(); q.next()) ids << q.value(0).toLongLong();
@@ -110,7 +135,7 @@ QString LabelStore::linkedText(qint64 recordId) const
 {
     QStringList names;
     SqlQuery q(&db_);
-    if (RunSql(q, QStringLiteral("select placename from %1 where taskid=? order by rowid").arg(linkTable()), {recordId}))
+    if (RunSql(q, QStringLiteral("select placename from %1 where %2=? order by rowid").arg(linkTable(), linkColumn()), {recordId}))
         for (; !q.eof(); q.next()) {
             const QString n = q.value(0).toString().trimmed();
             if (!n.isEmpty()) names << n;
@@ -122,7 +147,7 @@ bool LabelStore::rebuildRecordText(qint64 recordId)
 {
     const QString text = linkedText(recordId);
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("update %1 set placenames=? where id=?").arg(recordTable()), {text, recordId}))
+    if (!RunSql(q, QStringLiteral("update %1 set placenames=? where %2=?").arg(recordTable(), recordKey()), {text, recordId}))
         return false;
     if (family_ == Family::Schedule)
         return RunSql(q, QStringLiteral("update rctable set qvtext1=?,updatetime=? where groupid=?"),
@@ -162,9 +187,9 @@ bool LabelStore::merge(const QString& from, const QString& into)
     if (!RunSql(q, QStringLiteral("delete from %1 where placesname=? collate nocase").arg(labelTable()), {from}))
         return false;
     if (!RunSql(q,
-                QStringLiteral("delete from %1 where placename=? collate nocase and taskid in "
-                               "(select taskid from %1 where placename=? collate nocase)")
-                    .arg(links),
+                QStringLiteral("delete from %1 where placename=? collate nocase and %2 in "
+                               "(select %2 from %1 where placename=? collate nocase)")
+                    .arg(links, linkColumn()),
                 {from, target}))
         return false;
     if (!RunSql(q, QStringLiteral("update %1 set placename=? where placename=? collate nocase").arg(links),
@@ -205,8 +230,9 @@ bool LabelStore::saveLinks(qint64 recordId, const QString& labelsText, QStringLi
 {
     Transaction tx(db_);
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("delete from %1 where taskid=?").arg(linkTable()), {recordId})) return false;
+    if (!RunSql(q, QStringLiteral("delete from %1 where %2=?").arg(linkTable(), linkColumn()), {recordId})) return false;
     QStringList linked;
+    bool added = false;
     for (const QString& name : splitLabels(labelsText)) {
         if (!exists(name)) {
             if (name == reservedName()) {
@@ -218,14 +244,16 @@ bool LabelStore::saveLinks(qint64 recordId, const QString& labelsText, QStringLi
                             .arg(labelTable()),
                         {name}))
                 return false;
+            added = true;
         }
         bool twice = false;
         for (const QString& l : linked) twice = twice || l.compare(name, Qt::CaseInsensitive) == 0;
         if (twice) continue;
-        if (!RunSql(q, QStringLiteral("insert into %1 (taskid,placename) values (?,?)").arg(linkTable()),
+        if (!RunSql(q, QStringLiteral("insert into %1 (%2,placename) values (?,?)").arg(linkTable(), linkColumn()),
                     {recordId, name}))
             return false;
         linked << name;
     }
+    if (added) ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Inserted);
     return tx.commit();
 }

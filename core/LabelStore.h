@@ -1,13 +1,14 @@
 #pragma once
-// Labels of tasks and of schedule items: short names kept in a label table
-// and linked to records by name through a link table. Each record also keeps
-// its labels as one text ("工作 家庭 "), which this store rebuilds from the
-// links whenever a label is renamed, merged or deleted.
+// Labels of tasks, schedule items and in-basket items: short names kept in a
+// label table and linked to records by name through a link table. Each record
+// also keeps its labels as one text ("工作 家庭 "), which this store rebuilds
+// from the links whenever a label is renamed, merged or deleted.
 //
-//   family     labels         links             records   record text
-//   Tasks      taskplaces     tasklinkplace     mytask    placenames
-//   Schedule   rctaskplaces   rctasklinkplace   rcmytask  placenames, and qvtext1
-//                                                         of its rctable rows
+//   family     labels         links                    records          record text
+//   Tasks      taskplaces     tasklinkplace (taskid)   mytask (id)      placenames
+//   Schedule   rctaskplaces   rctasklinkplace (taskid) rcmytask (id)    placenames, and qvtext1
+//                                                                       of its rctable rows
+//   Inbox      noteplaces     notelinkplace (noteid)   usernote (keyid) placenames
 //
 // Names are compared without regard to the case of Latin letters. Every name
 // goes into the statements as a bound value.
@@ -19,7 +20,7 @@ class Database;
 
 class LabelStore {
 public:
-    enum class Family { Tasks, Schedule };
+    enum class Family { Tasks, Schedule, Inbox };
 
     struct Label {
         QString name;
@@ -76,6 +77,8 @@ private:
     QString labelTable() const;
     QString linkTable() const;
     QString recordTable() const;
+    QString linkColumn() const;
+    QString recordKey() const;
 
     Database& db_;
     Family family_;

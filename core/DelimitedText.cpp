@@ -1,4 +1,4 @@
-#include "tasks/DelimitedText.h"
+#include "core/DelimitedText.h"
 
 namespace {
 bool isBlank(QChar c) { return c.unicode() <= ' '; }

@@ -1,0 +1,159 @@
+#include "contacts/ContactActionStore.h"
+
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/RunSql.h"
+
+namespace {
+
+// A stored moment counts once it lies after 30 December 1899.
+QDateTime setMoment(const QVariant& value)
+{
+    const QDateTime m = DbTime::fromDb(value);
+    return m.isValid() && m.date() > QDate(1899, 12, 30) ? m : QDateTime();
+}
+
+} // namespace
+
+QString ContactActionStore::timeText(const QDateTime& moment)
+{
+    return moment.isValid() ? moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+QVector<TUserRcd> ContactActionStore::records(qint64 contactKey) const
+{
+    QVector<TUserRcd> out;
+    SqlQuery q(&db_);
+    if (!RunSql(q,
+                QStringLiteral("select id,linkid,flag,titlemsg,typestr,createdate from useraction "
+                               "where flag=2 and useruid=? order by id"),
+                {contactKey}))
+        return out;
+    for (; !q.eof(); q.next()) {
+        TUserRcd r;
+        r.id = q.toInt64(QStringLiteral("id"));
+        r.linkid = q.toInt64(QStringLiteral("linkid"));
+        r.flag = q.toInt(QStringLiteral("flag"));
+        r.progress = 100;
+        r.title = q.str(QStringLiteral("titlemsg"));
+        r.label = q.str(QStringLiteral("typestr"));
+        r.dateTime = DbTime::fromDb(q.value(QStringLiteral("createdate")));
+        r.dateText = timeText(r.dateTime);
+        out << r;
+    }
+    return out;
+}
+
+QVector<TUserRcd> ContactActionStore::links(qint64 contactKey) const
+{
+    QVector<TUserRcd> out;
+    SqlQuery q(&db_);
+    if (RunSql(q,
+               QStringLiteral("select a.id,a.linkid,a.flag,b.rctitle,b.placenames,b.progress,b.enddtime,b.Achievetime "
+                              "from useraction a,mytask b where a.flag=1 and a.useruid=? and b.id=a.linkid "
+                              "order by a.id"),
+               {contactKey})) {
+        for (; !q.eof(); q.next()) {
+            TUserRcd r;
+            r.id = q.toInt64(QStringLiteral("id"));
+            r.linkid = q.toInt64(QStringLiteral("linkid"));
+            r.flag = UserActionTask;
+            r.title = q.str(QStringLiteral("rctitle"));
+            r.label = q.str(QStringLiteral("placenames"));
+            r.progress = q.toInt(QStringLiteral("progress"));
+            r.endDate = setMoment(q.value(QStringLiteral("Achievetime")));
+            if (!r.endDate.isValid()) r.endDate = setMoment(q.value(QStringLiteral("enddtime")));
+            out << r;
+        }
+    }
+    if (RunSql(q,
+               QStringLiteral("select a.id,a.linkid,a.flag,b.rctitle,b.placenames,b.progress,b.enddtime "
+                              "from useraction a,rcmytask b where a.flag=5 and a.useruid=? and b.id=a.linkid "
+                              "order by a.id"),
+               {contactKey})) {
+        for (; !q.eof(); q.next()) {
+            TUserRcd r;
+            r.id = q.toInt64(QStringLiteral("id"));
+            r.linkid = q.toInt64(QStringLiteral("linkid"));
+            r.flag = UserActionSchedule;
+            r.title = q.str(QStringLiteral("rctitle"));
+            r.label = q.str(QStringLiteral("placenames"));
+            r.progress = q.toInt(QStringLiteral("progress"));
+            r.endDate = setMoment(q.value(QStringLiteral("enddtime")));
+            out << r;
+        }
+    }
+    return out;
+}
+
+bool ContactActionStore::insert(qint64 contactKey, TUserRcd& rcd)
+{
+    const QDateTime when = rcd.flag == UserActionRecord ? rcd.dateTime : Clock::now();
+    const qint64 linkid = rcd.flag == UserActionRecord ? 0 : rcd.linkid;
+    if (!db_.exec(QStringLiteral("insert into useraction (useruid,titlemsg,createdate,linkid,flag,typestr) "
+                                 "values (?,?,?,?,?,?)"),
+                  {contactKey, rcd.title, DbTime::toDb(when), linkid, rcd.flag, rcd.label}))
+        return false;
+    const qint64 id = db_.lastInsertId();
+    if (rcd.flag == UserActionTask && !recountDelegates(rcd.linkid)) return false;
+    rcd.id = id;
+    return true;
+}
+
+bool ContactActionStore::updateRecord(const TUserRcd& rcd)
+{
+    if (!rcd.isStored()) return true;
+    return db_.exec(QStringLiteral("update useraction set titlemsg=?,typestr=?,createdate=? where id=?"),
+                    {rcd.title, rcd.label, DbTime::toDb(rcd.dateTime), rcd.id});
+}
+
+bool ContactActionStore::remove(const TUserRcd& rcd)
+{
+    if (!rcd.isStored()) return true;
+    Transaction t(db_);
+    if (!db_.exec(QStringLiteral("delete from useraction where id=?"), {rcd.id})) return false;
+    if (rcd.flag == UserActionTask && !recountDelegates(rcd.linkid)) return false;
+    return t.commit();
+}
+
+bool ContactActionStore::recountDelegates(qint64 taskId)
+{
+    return db_.exec(QStringLiteral("update mytask set wprnum=(select count(*) from useraction where flag=1 and linkid=?) "
+                                   "where id=?"),
+                    {taskId, taskId});
+}
+
+bool ContactActionStore::raiseLastContact(qint64 contactKey, const QDateTime& moment, bool* failed)
+{
+    if (failed) *failed = false;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select activenewtime from userinfo where keyid=?"), {contactKey}) || q.eof()) {
+        if (failed) *failed = !q.isActive();
+        return false;
+    }
+    const QDateTime stored = DbTime::fromDb(q.value(0));
+    if (stored.isValid() && stored >= moment) return false;
+    if (!db_.exec(QStringLiteral("update userinfo set activenewtime=? where keyid=?"), {DbTime::toDb(moment), contactKey})) {
+        if (failed) *failed = true;
+        return false;
+    }
+    return true;
+}
+
+QStringList ContactActionStore::labelChoices() const
+{
+    QStringList out;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select typestr from useraction group by typestr"))) return out;
+    for (; !q.eof(); q.next()) {
+        const QString t = q.str(QStringLiteral("typestr"));
+        if (!t.trimmed().isEmpty()) out << t;
+    }
+    return out;
+}
+
+bool ContactActionStore::retireLabel(const QString& label)
+{
+    return db_.exec(QStringLiteral("update useraction set typestr=' ' where typestr=?"), {label});
+}

@@ -1,0 +1,30 @@
+#include "contacts/ContactFileDialogs.h"
+
+#include <QFileDialog>
+
+namespace {
+
+QString pickPictureWithDialog(QWidget* parent)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), QString(),
+                                        QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp *.ico *.gif *.emf *.wmf);;"
+                                                       "所有文件 (*)"));
+}
+
+QString pickSaveWithDialog(QWidget* parent, const QString& proposed)
+{
+    // The caller asks before replacing a file itself.
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("另存为"), proposed, QString(), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+} // namespace
+
+ContactFileDialogs::PickPicture ContactFileDialogs::openPicture = pickPictureWithDialog;
+ContactFileDialogs::PickSave ContactFileDialogs::saveFile = pickSaveWithDialog;
+
+void ContactFileDialogs::reset()
+{
+    openPicture = pickPictureWithDialog;
+    saveFile = pickSaveWithDialog;
+}

@@ -1,0 +1,110 @@
+#include "contacts/ContactPhotoStore.h"
+
+#include "core/AccountState.h"
+#include "core/FileRoutines.h"
+#include "core/TForm1.h"
+#include "platform/Database.h"
+#include "platform/RunSql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString ContactPhotoStore::photoFolderPath(const QString& fileName) { return Account().PhotoDir + fileName; }
+
+bool ContactPhotoStore::photoFolderHas(const QString& fileName)
+{
+    return !fileName.isEmpty() && QFileInfo::exists(photoFolderPath(fileName));
+}
+
+bool ContactPhotoStore::isPictureFile(const QString& path)
+{
+    static const QStringList kinds = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                      QStringLiteral("bmp"), QStringLiteral("ico"),  QStringLiteral("emf"),
+                                      QStringLiteral("wmf")};
+    return kinds.contains(FileExtOf(path));
+}
+
+QVector<ContactPhoto> ContactPhotoStore::load(qint64 contactKey, const QString& folder) const
+{
+    QVector<ContactPhoto> out;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select id,filename,filetype,fjfile from userpic where useruid=? order by id"),
+                {contactKey}))
+        return out;
+    for (; !q.eof(); q.next()) {
+        ContactPhoto p;
+        p.id = q.toInt64(QStringLiteral("id"));
+        p.path = q.str(QStringLiteral("filename"));
+        p.kind = q.toInt(QStringLiteral("filetype"), PhotoLink);
+        const QByteArray bytes = q.blob(QStringLiteral("fjfile"));
+        const QString name = FileNameOf(p.path);
+        if (!bytes.isEmpty()) {
+            // The name comes from the data: only its file-name part is used,
+            // inside a folder of this photo's own.
+            QString safeName = name;
+            if (safeName.isEmpty() || safeName == QLatin1String(".") || safeName == QLatin1String(".."))
+                safeName = QStringLiteral("photo");
+            const QString dir = folder + QString::number(p.id) + QLatin1Char('/');
+            QDir().mkpath(dir);
+            const QString target = dir + safeName;
+            if (!WriteBinaryFile(target, bytes)) continue;
+            p.bytes = bytes;
+            p.path = target;
+            p.kind = PhotoStored;
+        } else if (p.kind == PhotoCopy && photoFolderHas(name)) {
+            p.path = photoFolderPath(name);
+        }
+        if (p.path.isEmpty() || !QFileInfo(p.path).isFile()) continue;
+        out << p;
+    }
+    return out;
+}
+
+bool ContactPhotoStore::insert(qint64 contactKey, const ContactPhoto& photo, qint64* newId, ContactPhotoCopy* copy)
+{
+    const QString source = photo.sourcePath.isEmpty() ? photo.path : photo.sourcePath;
+    const QString name = FileNameOf(source);
+    QString stored = source;
+    QVariant bytes;
+    if (photo.kind == PhotoStored) {
+        QFile f(source);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        bytes = f.readAll();
+    } else if (photo.kind == PhotoCopy) {
+        stored = photoFolderPath(name);
+        if (copy) *copy = {source, stored};
+    }
+    if (!db_.exec(QStringLiteral("insert into userpic (useruid,titlemsg,filename,filetype,fjfile) values (?,?,?,?,?)"),
+                  {contactKey, name, stored, photo.kind, bytes}))
+        return false;
+    if (newId) *newId = db_.lastInsertId();
+    return true;
+}
+
+bool ContactPhotoStore::remove(qint64 photoId)
+{
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select filetype,filename from userpic where id=?"), {photoId})) return false;
+    if (q.eof()) return true;
+    const int kind = q.toInt(QStringLiteral("filetype"), PhotoLink);
+    const QString fileName = q.str(QStringLiteral("filename"));
+    if (!db_.exec(QStringLiteral("delete from userpic where id=?"), {photoId})) return false;
+    if (kind == PhotoCopy && db_.transactionDepth() == 0) TForm1::RemovePhotoFileIfUnused(fileName);
+    return true;
+}
+
+bool ContactPhotoStore::removeRowsOf(qint64 contactKey, QStringList* copiedNames)
+{
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select filename from userpic where useruid=? and filetype=0"), {contactKey}))
+        return false;
+    for (; !q.eof(); q.next())
+        if (copiedNames) *copiedNames << q.str(QStringLiteral("filename"));
+    return db_.exec(QStringLiteral("delete from userpic where useruid=?"), {contactKey});
+}
+
+void ContactPhotoStore::removeUnusedCopies(const QStringList& copiedNames)
+{
+    for (const QString& name : copiedNames) TForm1::RemovePhotoFileIfUnused(name);
+}

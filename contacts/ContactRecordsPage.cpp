@@ -1,0 +1,208 @@
+#include "contacts/ContactRecordsPage.h"
+
+#include "contacts/ContactActionStore.h"
+#include "contacts/Tfrmuseractmsg.h"
+#include "core/ChangeNotices.h"
+#include "core/TCustomerData.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int RecordRole = Qt::UserRole + 1;
+constexpr int RecordSortRole = Qt::UserRole + 2;
+} // namespace
+
+ContactRecordsPage::ContactRecordsPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("recordsPage"));
+    model_ = new QStandardItemModel(0, 3, this);
+    model_->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("联系标签"), QStringLiteral("联系时间")});
+    model_->setSortRole(RecordSortRole);
+    list_ = new QTreeView(this);
+    list_->setObjectName(QStringLiteral("VirtualStringTree1"));
+    list_->setModel(model_);
+    list_->setRootIsDecorated(false);
+    list_->setItemsExpandable(false);
+    list_->setUniformRowHeights(true);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setAllColumnsShowFocus(true);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->header()->setSectionsClickable(true);
+    list_->header()->setSortIndicatorShown(true);
+    list_->header()->setStretchLastSection(false);
+    connect(list_->header(), &QHeaderView::sectionClicked, this, &ContactRecordsPage::sortByColumn);
+    connect(list_, &QTreeView::doubleClicked, this, [this] { openRecord(); });
+
+    menu_ = new QMenu(this);
+    menu_->addAction(QStringLiteral("联系记录"), this, &ContactRecordsPage::addRecord);
+    menu_->addAction(QStringLiteral("打开"), this, &ContactRecordsPage::openRecord);
+    menu_->addAction(QStringLiteral("删除"), this, &ContactRecordsPage::deleteRecord);
+    connect(list_, &QTreeView::customContextMenuRequested, this,
+            [this](const QPoint& pos) { menu_->popup(list_->viewport()->mapToGlobal(pos)); });
+
+    addButton_ = new QPushButton(QStringLiteral("联系记录"), this);
+    addButton_->setObjectName(QStringLiteral("addRecordButton"));
+    deleteButton_ = new QPushButton(QStringLiteral("删除"), this);
+    deleteButton_->setObjectName(QStringLiteral("deleteRecordButton"));
+    connect(addButton_, &QPushButton::clicked, this, &ContactRecordsPage::addRecord);
+    connect(deleteButton_, &QPushButton::clicked, this, &ContactRecordsPage::deleteRecord);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addButton_);
+    buttons->addWidget(deleteButton_);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(list_, 1);
+}
+
+void ContactRecordsPage::clear() { model_->removeRows(0, model_->rowCount()); }
+
+void ContactRecordsPage::load(qint64 key)
+{
+    clear();
+    if (key <= 0) return;
+    for (const TUserRcd& r : ContactActionStore(Db()).records(key)) appendRecord(r);
+}
+
+void ContactRecordsPage::showRecord(int row, const TUserRcd& r)
+{
+    const QString time = ContactActionStore::timeText(r.dateTime);
+    const QStringList texts = {r.title, r.label, time};
+    for (int c = 0; c < 3; ++c) {
+        QStandardItem* item = model_->item(row, c);
+        item->setText(texts[c]);
+        item->setToolTip(texts[c]);
+        item->setData(c == 2 ? time : texts[c].toLower(), RecordSortRole);
+    }
+    model_->item(row, 0)->setData(QVariant::fromValue(r), RecordRole);
+}
+
+void ContactRecordsPage::appendRecord(const TUserRcd& r)
+{
+    QList<QStandardItem*> items;
+    for (int c = 0; c < 3; ++c) {
+        auto* item = new QStandardItem;
+        item->setEditable(false);
+        items << item;
+    }
+    model_->appendRow(items);
+    showRecord(model_->rowCount() - 1, r);
+}
+
+TUserRcd ContactRecordsPage::recordAt(int row) const
+{
+    const QStandardItem* item = model_->item(row, 0);
+    return item ? item->data(RecordRole).value<TUserRcd>() : TUserRcd();
+}
+
+QVector<TUserRcd> ContactRecordsPage::records() const
+{
+    QVector<TUserRcd> out;
+    for (int r = 0; r < model_->rowCount(); ++r) out << recordAt(r);
+    return out;
+}
+
+void ContactRecordsPage::applyIds(const QVector<qint64>& ids)
+{
+    for (int r = 0; r < model_->rowCount() && r < ids.size(); ++r) {
+        TUserRcd rcd = recordAt(r);
+        rcd.id = ids[r];
+        model_->item(r, 0)->setData(QVariant::fromValue(rcd), RecordRole);
+    }
+}
+
+int ContactRecordsPage::focusedRow() const
+{
+    const QModelIndex i = list_->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void ContactRecordsPage::addRecord()
+{
+    Tfrmuseractmsg dlg(window());
+    dlg.setWindowModality(Qt::WindowModal);
+    if (dlg.exec() != QDialog::Accepted) return;
+    TUserRcd r;
+    r.id = -1;
+    r.linkid = 0;
+    r.flag = UserActionRecord;
+    r.progress = 100;
+    r.title = dlg.description();
+    r.label = dlg.label();
+    r.dateTime = dlg.moment();
+    r.dateText = ContactActionStore::timeText(r.dateTime);
+    appendRecord(r);
+    list_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+    if (lastContactChanged) lastContactChanged(Clock::now(), false);
+}
+
+void ContactRecordsPage::openRecord()
+{
+    const int row = focusedRow();
+    if (row < 0) return;
+    TUserRcd r = recordAt(row);
+    Tfrmuseractmsg dlg(window());
+    dlg.setWindowModality(Qt::WindowModal);
+    dlg.seed(r.dateTime, r.label, r.title);
+    if (dlg.exec() != QDialog::Accepted) return;
+    r.dateTime = dlg.moment();
+    r.dateText = ContactActionStore::timeText(r.dateTime);
+    r.title = dlg.description();
+    r.label = dlg.label();
+    ContactActionStore store(Db());
+    const qint64 key = contactKey ? contactKey() : -1;
+    {
+        Transaction t(Db());
+        bool raised = false;
+        if (key > 0) raised = store.raiseLastContact(key, r.dateTime);
+        if (r.isStored()) store.updateRecord(r);
+        if (raised) ChangeNotices::announce(RecordKind::Contact, key, ChangeKind::Updated);
+        t.commit();
+    }
+    if (lastContactChanged) lastContactChanged(r.dateTime, true);
+    showRecord(row, r);
+}
+
+void ContactRecordsPage::deleteRecord()
+{
+    const int row = focusedRow();
+    if (row < 0) return;
+    const TUserRcd r = recordAt(row);
+    if (r.isStored() && !ContactActionStore(Db()).remove(r)) return;
+    model_->removeRow(row);
+}
+
+void ContactRecordsPage::sortByColumn(int column)
+{
+    if (column == sortColumn_) descending_ = !descending_;
+    else {
+        sortColumn_ = column;
+        descending_ = false;
+    }
+    list_->header()->setSortIndicator(column, descending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+    model_->sort(column, descending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void ContactRecordsPage::fitColumns()
+{
+    QHeaderView* h = list_->header();
+    h->resizeSection(1, 70);
+    h->resizeSection(2, 140);
+    h->resizeSection(0, std::max(40, list_->viewport()->width() - 70 - 140 - 5));
+}
+
+void ContactRecordsPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitColumns();
+}

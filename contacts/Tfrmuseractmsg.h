@@ -1,0 +1,40 @@
+#pragma once
+// "添加联系记录": one contact record — when it happened, a label for the kind
+// of contact and a description. Its opener seeds it, shows it and, after
+// 保存, takes the values back; the dialog writes no record itself. It lets
+// the user retire a label (删除标签).
+#include <QDateTime>
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QPushButton;
+class QTimeEdit;
+class TRichEditUrl;
+
+class Tfrmuseractmsg : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmuseractmsg(QWidget* parent = nullptr);
+
+    // Seeds both pickers, the label and the description.
+    void seed(const QDateTime& moment, const QString& label, const QString& description);
+    // The record's time: the date picker's day with the time picker's time.
+    QDateTime moment() const;
+    QString label() const;
+    QString description() const;
+
+    // 删除标签: asks, then every row that carries the label gets " ".
+    void retireLabel();
+
+    QDateEdit* DateTimePicker1;
+    QTimeEdit* DateTimePicker2;
+    QComboBox* ComboBox1;
+    QPushButton* deleteLabelButton;
+    TRichEditUrl* Memo1;
+    QPushButton* saveButton;
+    QPushButton* cancelButton;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};

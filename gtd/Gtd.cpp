@@ -1,0 +1,193 @@
+#include "gtd/Gtd.h"
+
+#include "core/TCustomerData.h"
+#include "gtd/CollectorDocker.h"
+#include "gtd/GtdHandOff.h"
+#include "gtd/Tfrmkj.h"
+#include "platform/MsgBox.h"
+#include "schedule/Schedule.h"
+#include "shell/ProgramSettings.h"
+#include "tasks/Tasks.h"
+
+#include <QHash>
+#include <memory>
+
+namespace Gtd {
+namespace {
+
+QHash<int, Receiver>& receivers()
+{
+    static QHash<int, Receiver> r;
+    return r;
+}
+
+QuoteLineOpener& quoteOpener()
+{
+    static QuoteLineOpener o;
+    return o;
+}
+
+// The task editor is the receiver of the task outcome.
+void handToTaskEditor(const HandOffItem& item)
+{
+    Tasks::TaskEditorPresets p;
+    p.subject = item.subject;
+    p.notes = item.text;
+    p.labels = item.labels;
+    p.inboxItemKey = item.inboxItemKey;
+    p.attachments = item.attachments;
+    p.afterSave = item.afterSave;
+    Tasks::NewTaskWith(p);
+}
+
+// The schedule item editor is the receiver of the schedule outcome; it asks
+// about its own unsaved item first and then starts a new one.
+void handToScheduleEditor(const HandOffItem& item)
+{
+    ScheduleEditorPresets p;
+    p.subject = item.subject;
+    p.notes = item.text;
+    p.labels = item.labels;
+    p.inboxItemKey = item.inboxItemKey;
+    p.attachments = item.attachments;
+    p.afterSave = item.afterSave;
+    NewScheduleItemWith(p);
+}
+
+Receiver receiverFor(Outcome outcome)
+{
+    if (Receiver r = receivers().value(int(outcome))) return r;
+    if (outcome == Outcome::Task) return handToTaskEditor;
+    if (outcome == Outcome::Schedule) return handToScheduleEditor;
+    return Receiver();
+}
+
+// Shows a collector with its top at 2 pixels below the screen's top edge.
+void dropDown(Tfrmkj* w)
+{
+    const std::optional<QRect> screen = CollectorDocker::screenOf(w->geometry());
+    const int top = screen ? screen->top() + 2 : 2;
+    if (w->y() < top) w->move(w->x(), top);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace
+
+bool HasCollectors() { return !Tfrmkj::all().isEmpty(); }
+
+QWidget* FirstCollector(bool create)
+{
+    if (Tfrmkj* f = Tfrmkj::first()) return f;
+    if (!create) return nullptr;
+    return new Tfrmkj;
+}
+
+QWidget* NewCollector()
+{
+    auto* w = new Tfrmkj;
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+void OpenInboxItem(qint64 key)
+{
+    auto* w = static_cast<Tfrmkj*>(FirstCollector(true));
+    w->LoadItem(QString::number(key));
+    dropDown(w);
+}
+
+void ShowFirstCollector() { dropDown(static_cast<Tfrmkj*>(FirstCollector(true))); }
+
+void ShowAllCollectors()
+{
+    const QList<Tfrmkj*> all = Tfrmkj::all();
+    if (all.isEmpty()) {
+        NewCollector();
+        return;
+    }
+    for (Tfrmkj* w : all) {
+        const std::optional<QRect> screen = CollectorDocker::screenOf(w->geometry());
+        w->move(w->x(), screen ? screen->top() + 2 : 2);
+        w->show();
+        w->raise();
+    }
+}
+
+void ToggleCollectors()
+{
+    const QList<Tfrmkj*> all = Tfrmkj::all();
+    if (all.isEmpty()) {
+        NewCollector();
+        return;
+    }
+    if (Tfrmkj* first = Tfrmkj::first()) {
+        const bool show = first->isHidden();
+        for (Tfrmkj* w : all) {
+            w->setVisible(show);
+            if (show) w->raise();
+        }
+        return;
+    }
+    for (Tfrmkj* w : all) w->setVisible(w->isHidden());
+}
+
+void HideCollectors()
+{
+    for (Tfrmkj* w : Tfrmkj::all()) w->hide();
+}
+
+void CloseCollectors()
+{
+    for (Tfrmkj* w : Tfrmkj::all()) {
+        w->saveIfChanged();
+        w->close();
+    }
+}
+
+void SetQuoteOpener(QuoteLineOpener opener) { quoteOpener() = std::move(opener); }
+
+QuoteLineOpener QuoteOpener() { return quoteOpener(); }
+
+void SetReceiver(Outcome outcome, Receiver receiver) { receivers().insert(int(outcome), std::move(receiver)); }
+
+bool CanHandOff(Outcome outcome) { return bool(receiverFor(outcome)); }
+
+bool HandOff(Outcome outcome, HandOffItem item, bool withLanguage)
+{
+    const Receiver receiver = receiverFor(outcome);
+    if (!receiver) return false;
+    if (item.subject.isEmpty() && outcome != Outcome::Reference)
+        item.subject = GtdHandOff::Subject(item.text, Settings().SubjectLength);
+    if (item.attachments.isEmpty() && item.inboxItemKey > 0)
+        item.attachments = GtdHandOff::Attachments(item.inboxItemKey, OwnerInbox);
+    if (outcome == Outcome::Reference) {
+        item.referencePage = GtdHandOff::WriteReferencePage(item.text, withLanguage);
+        if (item.referencePage.isEmpty()) return false;
+    }
+    // The sender's duty runs once, whatever the receiver saves afterwards.
+    if (item.afterSave) {
+        auto pending = std::make_shared<std::function<void(qint64)>>(std::move(item.afterSave));
+        item.afterSave = [pending](qint64 id) {
+            if (!*pending) return;
+            const auto duty = std::move(*pending);
+            *pending = nullptr;
+            duty(id);
+        };
+    }
+    receiver(item);
+    return true;
+}
+
+qint64 DoItNow(QWidget* parent, qint64 key, const QString& text)
+{
+    const qint64 id = GtdHandOff::DoItNow(Db(), key, text);
+    if (id <= 0) MsgBox::warn(parent, QStringLiteral("记录到日程失败，信息仍保留在工作篮中。"));
+    else RefreshScheduleViews();
+    return id;
+}
+
+} // namespace Gtd

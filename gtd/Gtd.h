@@ -1,0 +1,94 @@
+#pragma once
+// Entry points of the GTD folder for the rest of the program: the floating
+// collector windows ("GTD 信息收集器") that capture in-basket items, and the
+// hand-off that turns an in-basket item into a task, a schedule item, a memo
+// or a reference document. Other folders include this header, never the
+// GTD windows.
+#include "core/Attachments.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace Gtd {
+
+// ---- Collectors ----------------------------------------------------------
+// Every collector window is a floating tool window without a taskbar
+// button, registered with TForm1. The first one ("frmkj") is the one the
+// in-basket, the today page, the reminder pop-up and the global search
+// reuse, and the one whose geometry config.ini [GTDFrame] keeps.
+
+// True while some collector window exists.
+bool HasCollectors();
+// The first collector, created (not shown) when missing and create is set.
+QWidget* FirstCollector(bool create = false);
+// A new collector window, shown.
+QWidget* NewCollector();
+// Shows in-basket item key in the first collector (created when missing).
+void OpenInboxItem(qint64 key);
+// 操作 › 新信息: the first collector (created when missing), dropped down
+// from the top edge, shown and in front.
+void ShowFirstCollector();
+// Tray 新信息: every collector shown with its top at 2 pixels; a new one
+// when there is none.
+void ShowAllCollectors();
+// The collector toggle (hot key, tray 显示/隐藏GTD收集器): all shown when
+// the first is hidden, all hidden when it shows; a new one when there is
+// none. The caller has asked for the account password where one is needed.
+void ToggleCollectors();
+// Hides every collector (locking, hiding to the tray).
+void HideCollectors();
+// Each collector saves its changed item into the open account and closes
+// (another account opens, the program ends).
+void CloseCollectors();
+
+// A click on a collector's quote line: the saying (kind 5) or tip (kind 4)
+// with that key is shown in the sayings and articles view. Set by that
+// view's module; until then the lines open nothing.
+using QuoteLineOpener = std::function<void(qint64 key, int kind)>;
+void SetQuoteOpener(QuoteLineOpener opener);
+QuoteLineOpener QuoteOpener();
+
+// ---- Hand-off ------------------------------------------------------------
+
+enum class Outcome { Task, Schedule, Memo, Reference };
+
+// One in-basket item handed to the editor of its outcome.
+struct HandOffItem {
+    qint64 inboxItemKey = 0;   // the item the receiver deletes after its save
+    QString subject;           // cut from the text when empty
+    QString text;
+    QString labels;
+    QList<TDoc> attachments;   // new items of the receiver's list
+    QString referencePage;     // Reference: the page the article editor starts from
+    // Run once after the receiver stored its record and attachments and
+    // deleted the item (the sender's own duty: clear a collector, close the
+    // processing wizard, delete a memo).
+    std::function<void(qint64 newId)> afterSave;
+};
+
+// A receiver fills its editor from the item, shows it (without waiting)
+// and, after its first successful save, deletes the item
+// (TForm1::DeleteInboxItem) and runs afterSave. Closed without saving it
+// leaves the item alone.
+using Receiver = std::function<void(const HandOffItem& item)>;
+// The memo and article editors set theirs; until then 备忘录 and 参考资料
+// are not offered.
+void SetReceiver(Outcome outcome, Receiver receiver);
+// Whether an outcome can be offered now.
+bool CanHandOff(Outcome outcome);
+// Hands the item over: the subject cut from the text when it has none,
+// the attachments of the item (owner kind 3) when the item holds none, the
+// reference page written for Reference (withLanguage: the collector and
+// the wizard add the language declaration). False when the outcome has no
+// receiver or the reference page could not be written.
+bool HandOff(Outcome outcome, HandOffItem item, bool withLanguage = true);
+
+// Do it now (立即做) from the in-basket page and the processing wizard:
+// records the item as a finished schedule item and deletes it, all or
+// nothing; says so when it failed (the item stays). The new series id, or 0.
+qint64 DoItNow(QWidget* parent, qint64 key, const QString& text);
+
+} // namespace Gtd

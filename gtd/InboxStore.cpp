@@ -1,0 +1,173 @@
+#include "gtd/InboxStore.h"
+
+#include "core/ChangeNotices.h"
+#include "core/LabelStore.h"
+#include "core/TForm1.h"
+#include "core/TextCipher.h"
+#include "core/TextRoutines.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/RunSql.h"
+
+namespace {
+// Reminder moments are kept to the minute the pickers show.
+QDateTime toMinute(const QDateTime& t)
+{
+    if (!t.isValid()) return t;
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+}
+} // namespace
+
+InboxStore::InboxStore(Database& db) : db_(db) {}
+
+QString InboxStore::ItemText(const QString& nodetitle, const QString& isjm)
+{
+    if (isjm.trimmed() == QLatin1String("2")) return nodetitle;
+    const QString plain = DecryptHex(nodetitle, DesKey());
+    return plain.isEmpty() ? nodetitle : plain;
+}
+
+QString InboxStore::DefaultSoundFile() { return AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav"); }
+
+QDateTime InboxStore::ReminderOf(const QVariant& stored)
+{
+    const QDateTime t = DbTime::fromDb(stored);
+    // Older data wrote "no reminder" as the zero date.
+    if (!t.isValid() || t <= QDateTime(QDate(1899, 12, 30), QTime(0, 0))) return QDateTime();
+    return t;
+}
+
+bool InboxStore::exists(qint64 key) const
+{
+    if (key <= 0) return false;
+    SqlQuery q(&db_);
+    return RunSql(q, QStringLiteral("select keyid from usernote where keyid=?"), {key}) && !q.eof();
+}
+
+QString InboxStore::labelText(qint64 key, const QString& placenames) const
+{
+    const QString linked = LabelStore(db_, LabelStore::Family::Inbox).linkedText(key);
+    return linked.trimmed().isEmpty() ? placenames : linked;
+}
+
+qint64 InboxStore::maxKey() const
+{
+    const QVariant v = db_.scalar(QStringLiteral("select max(keyid) from usernote"));
+    return v.isValid() ? v.toLongLong() : 0;
+}
+
+std::optional<InboxItem> InboxStore::load(qint64 key) const
+{
+    SqlQuery q(&db_);
+    if (!RunSql(q,
+                QStringLiteral("select keyid,nodetitle,isjm,placenames,txtime,soundfile,gqwtx,createdate,updatedate "
+                               "from usernote where keyid=?"),
+                {key}) ||
+        q.eof())
+        return std::nullopt;
+    InboxItem it;
+    it.key = key;
+    it.text = ItemText(q.str(QStringLiteral("nodetitle")), q.str(QStringLiteral("isjm")));
+    it.storedLabels = q.str(QStringLiteral("placenames"));
+    it.reminder = ReminderOf(q.value(QStringLiteral("txtime")));
+    it.soundFile = q.str(QStringLiteral("soundfile"));
+    it.fired = q.toBool(QStringLiteral("gqwtx"));
+    it.created = q.dateTime(QStringLiteral("createdate"));
+    it.updated = q.dateTime(QStringLiteral("updatedate"));
+    q.close();
+    it.labels = labelText(key, it.storedLabels);
+    return it;
+}
+
+InboxSaveResult InboxStore::save(const InboxItemSave& item)
+{
+    InboxSaveResult res;
+    if (!db_.isOpen()) return res;
+    const QDateTime now = Clock::now();
+    const QDateTime reminder = toMinute(item.reminder);
+    Transaction t(db_);
+    SqlQuery q(&db_);
+    bool found = false;
+    QString storedLabels;
+    QString isjm;
+    QDateTime storedReminder;
+    if (item.key > 0) {
+        if (!RunSql(q, QStringLiteral("select placenames,isjm,txtime from usernote where keyid=?"), {item.key}))
+            return res;
+        found = !q.eof();
+        if (found) {
+            storedLabels = q.str(QStringLiteral("placenames"));
+            isjm = q.str(QStringLiteral("isjm")).trimmed();
+            storedReminder = ReminderOf(q.value(QStringLiteral("txtime")));
+        }
+        q.close();
+    }
+
+    bool rewriteLabels = false;
+    if (!found) {
+        if (!item.insertWhenMissing) return res;
+        const qint64 key = maxKey() + 1;
+        if (!RunSql(q,
+                    QStringLiteral("insert into usernote (keyid,nodetitle,nodetype,createdate,updatedate,placenames,"
+                                   "isjm,txtime,soundfile,gqwtx) values (?,?,?,?,?,?,?,?,?,0)"),
+                    {key, item.text, QStringLiteral("2"), DbTime::toDb(now), DbTime::toDb(now), item.labels,
+                     QStringLiteral("2"), DbTime::toDb(reminder), item.soundFile}))
+            return res;
+        res.key = key;
+        res.inserted = true;
+        rewriteLabels = true;
+    } else {
+        QStringList sets{QStringLiteral("nodetype=?"), QStringLiteral("isjm=?"), QStringLiteral("updatedate=?")};
+        QVariantList values{QStringLiteral("2"), QStringLiteral("2"), DbTime::toDb(now)};
+        // An older row keeps its text enciphered until it is written as plain text.
+        if (item.textChanged || isjm != QLatin1String("2")) {
+            sets << QStringLiteral("nodetitle=?");
+            values << item.text;
+        }
+        if (item.labelsChanged) {
+            sets << QStringLiteral("placenames=?");
+            values << item.labels;
+            rewriteLabels = storedLabels.trimmed() != item.labels.trimmed();
+        }
+        if (item.reminderChanged) {
+            sets << QStringLiteral("soundfile=?") << QStringLiteral("txtime=?");
+            values << item.soundFile << DbTime::toDb(reminder);
+            // A new time arms the reminder again; the same time keeps a fired one fired.
+            if (toMinute(storedReminder) != reminder) {
+                sets << QStringLiteral("gqwtx=?");
+                values << 0;
+            }
+        }
+        values << item.key;
+        if (!RunSql(q, QStringLiteral("update usernote set ") + sets.join(QLatin1Char(',')) +
+                           QStringLiteral(" where keyid=?"),
+                    values))
+            return res;
+        res.key = item.key;
+    }
+    if (rewriteLabels && !LabelStore(db_, LabelStore::Family::Inbox).saveLinks(res.key, item.labels.trimmed()))
+        return InboxSaveResult{};
+    ChangeNotices::announce(RecordKind::Inbox, res.key, res.inserted ? ChangeKind::Inserted : ChangeKind::Updated);
+    if (!t.commit()) return InboxSaveResult{};
+    res.ok = true;
+    return res;
+}
+
+bool InboxStore::remove(qint64 key) { return TForm1::DeleteInboxItem(key); }
+
+QVector<InboxStore::ListEntry> InboxStore::listEntries(int maxBytes) const
+{
+    QVector<ListEntry> out;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select keyid,nodetitle,isjm from usernote order by createdate desc, keyid desc")))
+        return out;
+    for (; !q.eof(); q.next()) {
+        const QString text = ItemText(q.str(QStringLiteral("nodetitle")), q.str(QStringLiteral("isjm")));
+        QString caption = TruncateGbk(text, maxBytes);
+        if (caption != text) caption += QStringLiteral("...");
+        out.append({q.toInt64(QStringLiteral("keyid")), caption});
+    }
+    return out;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// One row of the in-basket list: an item, or the date header of a group.
+#include <QDateTime>
+#include <QString>
+
+struct TGtd {
+    QString Title;          // the item's text (item text rule); a header's caption
+    qint64 KeyId = 0;       // usernote.keyid; 0 for a date header
+    int Level = 0;          // 0 header, 1 item (filled for printing)
+    QDateTime CreateDate;   // createdate; a header's day
+    QDateTime UpdateDate;   // updatedate
+    QString Labels;         // placenames
+};

@@ -1,0 +1,1007 @@
+#include "gtd/Tfrmkj.h"
+
+#include "core/AccountState.h"
+#include "core/AttachmentList.h"
+#include "core/ChangeNotices.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "gtd/CollectorDocker.h"
+#include "gtd/GtdHandOff.h"
+#include "gtd/InboxStore.h"
+#include "gtd/PortraitStore.h"
+#include "gtd/QuoteLineStore.h"
+#include "gtd/Tfrmportrait.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "platform/RunSql.h"
+#include "schedule/Schedule.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/PasswordCommands.h"
+#include "shell/ProgramSettings.h"
+#include "shell/SettingsEvents.h"
+#include "shell/Tfrmmain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+QPointer<Tfrmkj>& firstCollectorRef()
+{
+    static QPointer<Tfrmkj> first;
+    return first;
+}
+
+QList<QPointer<Tfrmkj>>& collectorWindows()
+{
+    static QList<QPointer<Tfrmkj>> list;
+    return list;
+}
+
+const char* const kGtdFrame = "GTDFrame";
+const char* const kQuoteTag = "quoteKey";
+
+// The collector's tool icons: a glyph on a rounded tile, drawn here.
+QIcon collectorGlyphIcon(const QString& glyph, const QColor& tile)
+{
+    QPixmap pm(21, 21);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tile);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 20, 20), 4, 4);
+    QFont f = p.font();
+    f.setPixelSize(13);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 21, 21), Qt::AlignCenter, glyph);
+    p.end();
+    return QIcon(pm);
+}
+
+// A unique name for a further collector window.
+QString nextCollectorName()
+{
+    static int counter = 0;
+    return QStringLiteral("frmkj_%1").arg(++counter);
+}
+
+// Menu captions show an item's text on one line.
+QString collectorMenuCaption(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return text;
+}
+
+struct ViewEntry {
+    const char* name;
+    const char* caption;
+    ViewKind kind;
+};
+const ViewEntry kCollectorViews[] = {
+    {"SpTBXItem9", "墨舟今日", ViewKind::Today},     {"SpTBXItem21", "工作篮", ViewKind::Inbox},
+    {"SpTBXItem22", "日程表", ViewKind::Schedule},   {"SpTBXItem23", "任务", ViewKind::Task},
+    {"SpTBXItem24", "人脉", ViewKind::Contact},      {"SpTBXItem25", "日记资料", ViewKind::Document},
+    {"SpTBXItem26", "备忘录", ViewKind::Memo},
+};
+
+struct PresetEntry {
+    const char* name;
+    const char* caption;
+    int minutes;
+};
+const PresetEntry kReminderPresets[] = {
+    {"SpTBXItem18", "无", 0},          {"SpTBXItem19", "5分钟后", 5},    {"SpTBXItem20", "10分钟后", 10},
+    {"SpTBXItem27", "15分钟后", 15},   {"SpTBXItem28", "30分钟后", 30},  {"SpTBXItem29", "45分钟后", 45},
+    {"SpTBXItem30", "1小时后", 60},    {"SpTBXItem31", "2小时后", 120},  {"SpTBXItem32", "3小时后", 180},
+    {"SpTBXItem33", "4小时后", 240},   {"SpTBXItem34", "指定提醒时间", -1},
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- creation
+
+Tfrmkj::Tfrmkj(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("GTD 信息收集器"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    const bool isFirst = firstCollectorRef().isNull();
+    setObjectName(isFirst ? QStringLiteral("frmkj") : nextCollectorName());
+    buildWindow();
+
+    // Fonts, pickers, the reminder sound, the save keys.
+    {
+        IniFile ini(ConfigIniPath());
+        applyTextFont(ini.readString(QStringLiteral("other"), QStringLiteral("Name3"), QStringLiteral("宋体")),
+                      ini.readInteger(QStringLiteral("other"), QStringLiteral("Szie3"), 9));
+    }
+    itemSoundFile_ = InboxStore::DefaultSoundFile();
+    readGeometry();
+    {
+        IniFile ini(ConfigIniPath());
+        Panel2->setVisible(ini.readBool(QStringLiteral("SYS"), QStringLiteral("ShowInfoGrid"), true));
+    }
+    if (isFirst) firstCollectorRef() = this;
+    collectorWindows().append(this);
+    if (TForm1* f = TForm1::instance()) f->registerCollector(objectName(), this);
+
+    resetCaptureFields();
+    RebuildItemList();
+    Timer2Timer();
+    itemKey_ = QStringLiteral("-1");
+    PortraitStore::PrepareFolder();
+    loadPortrait();
+    notetext->setURLDetect(true);
+    changed_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+
+    ChangeNotices* hub = ChangeNotices::instance();
+    connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
+        onRecordChanged(int(kind), id, int(change));
+    });
+    connect(hub, &ChangeNotices::accountClosing, this, &Tfrmkj::closeForAccount);
+    connect(SettingsEvents::instance(), &SettingsEvents::applied, this,
+            [this](const SysSettings& now, const SysSettings&) {
+                applyInfoBar(now.showInfoGrid);
+                applyTextFont(now.inboxFontName, now.inboxFontSize);
+            });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(50);
+    connect(Timer1, &QTimer::timeout, this, &Tfrmkj::Timer1Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(600000);
+    connect(Timer2, &QTimer::timeout, this, &Tfrmkj::Timer2Timer);
+    // The autosave counts its 30 seconds on the program's clock.
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(1000);
+    connect(Timer3, &QTimer::timeout, this, &Tfrmkj::Timer3Timer);
+    nextAutosave_ = Clock::now().addSecs(30);
+    Timer1->start();
+    Timer2->start();
+    Timer3->start();
+}
+
+Tfrmkj::~Tfrmkj()
+{
+    if (firstCollectorRef() == this) firstCollectorRef() = nullptr;
+    collectorWindows().removeIf([this](const QPointer<Tfrmkj>& p) { return p.isNull() || p == this; });
+    // A newer window may carry this name by now.
+    if (TForm1* f = TForm1::instance(); f && f->collectors().contains(this)) f->unregisterCollector(objectName());
+}
+
+Tfrmkj* Tfrmkj::first() { return firstCollectorRef(); }
+
+QList<Tfrmkj*> Tfrmkj::all()
+{
+    QList<Tfrmkj*> out;
+    collectorWindows().removeIf([](const QPointer<Tfrmkj>& p) { return p.isNull(); });
+    if (Tfrmkj* f = first()) out << f;
+    for (const QPointer<Tfrmkj>& p : collectorWindows())
+        if (p != first()) out << p.data();
+    return out;
+}
+
+std::function<int(int)>& Tfrmkj::quoteRandom()
+{
+    static std::function<int(int)> random;
+    return random;
+}
+
+void Tfrmkj::buildWindow()
+{
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(1, 1, 1, 1);
+    frame->setSpacing(0);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xE8, 0xF0, 0xF8));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    // The title strip: caption, minimise (hides at the top edge), close.
+    titleStrip = new QWidget(this);
+    titleStrip->setObjectName(QStringLiteral("titleStrip"));
+    titleStrip->setAutoFillBackground(true);
+    QPalette sp = titleStrip->palette();
+    sp.setColor(QPalette::Window, QColor(0x3C, 0x6E, 0x9E));
+    sp.setColor(QPalette::WindowText, Qt::white);
+    sp.setColor(QPalette::ButtonText, Qt::white);
+    titleStrip->setPalette(sp);
+    titleStrip->installEventFilter(this);
+    auto* strip = new QHBoxLayout(titleStrip);
+    strip->setContentsMargins(6, 2, 2, 2);
+    strip->setSpacing(2);
+    captionLabel = new QLabel(windowTitle(), titleStrip);
+    captionLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    strip->addWidget(captionLabel, 1);
+    auto* minButton = new QToolButton(titleStrip);
+    minButton->setObjectName(QStringLiteral("minimizeButton"));
+    minButton->setText(QStringLiteral("—"));
+    minButton->setToolTip(QStringLiteral("隐藏"));
+    minButton->setAutoRaise(true);
+    connect(minButton, &QToolButton::clicked, this, &Tfrmkj::hideAtTop);
+    strip->addWidget(minButton);
+    auto* closeButton = new QToolButton(titleStrip);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setText(QStringLiteral("×"));
+    closeButton->setToolTip(QStringLiteral("关闭"));
+    closeButton->setAutoRaise(true);
+    connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
+    strip->addWidget(closeButton);
+    frame->addWidget(titleStrip);
+
+    buildToolbars(this);
+
+    notetext = new TRichEditUrl(this);
+    notetext->setObjectName(QStringLiteral("notetext"));
+    notetext->setAcceptRichText(false);
+    notetext->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    notetext->onUrlClick = [](const QString& url) {
+        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+    };
+    frame->addWidget(notetext, 1);
+    connect(notetext, &QTextEdit::textChanged, this, [this] {
+        if (loading_) return;
+        textChanged_ = true;
+        markChanged();
+    });
+
+    buildReminderPanel();
+    frame->addWidget(txSpTBXPanel);
+    buildAttachmentPanel();
+    frame->addWidget(SpTBXPanel2);
+    buildInfoPanel();
+    auto* foot = new QHBoxLayout;
+    foot->setContentsMargins(0, 0, 0, 0);
+    foot->setSpacing(0);
+    foot->addWidget(Panel2, 1);
+    auto* grip = new QSizeGrip(this);
+    foot->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
+    frame->addLayout(foot);
+    resize(344, 276 + titleStrip->sizeHint().height());
+}
+
+void Tfrmkj::buildToolbars(QWidget* host)
+{
+    auto* layout = static_cast<QVBoxLayout*>(host->layout());
+    toolbar1 = new QToolBar(host);
+    toolbar1->setObjectName(QStringLiteral("toolbar1"));
+    toolbar1->setIconSize(QSize(21, 21));
+    toolbar1->setMovable(false);
+    const QColor blue(0x3C, 0x6E, 0x9E), green(0x3C, 0x8E, 0x5A), red(0xB8, 0x48, 0x3C), amber(0xC8, 0x8A, 0x22);
+
+    auto makeAction = [this](const QString& name, const QString& hint, const QIcon& icon, const QString& keys) {
+        auto* a = new QAction(icon, hint, this);
+        a->setObjectName(name);
+        a->setToolTip(hint);
+        if (!keys.isEmpty()) a->setShortcut(QKeySequence(keys));
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a); // the keys work while the item is not on the bar
+        return a;
+    };
+    SpTBXItem1 = makeAction(QStringLiteral("SpTBXItem1"), QStringLiteral("新信息"), collectorGlyphIcon(QStringLiteral("新"), blue),
+                            QStringLiteral("Ctrl+N"));
+    connect(SpTBXItem1, &QAction::triggered, this, &Tfrmkj::NewWindow);
+    SpTBXItem2 = makeAction(QStringLiteral("SpTBXItem2"), QStringLiteral("保存"), collectorGlyphIcon(QStringLiteral("存"), green),
+                            QStringLiteral("Alt+S"));
+    connect(SpTBXItem2, &QAction::triggered, this, [this] { SaveItem(); });
+    SpTBXItem3 = makeAction(QStringLiteral("SpTBXItem3"), QStringLiteral("保存并关闭"),
+                            collectorGlyphIcon(QStringLiteral("关"), green), QStringLiteral("Alt+Q"));
+    connect(SpTBXItem3, &QAction::triggered, this, &Tfrmkj::SaveAndClose);
+    SpTBXItem4 = makeAction(QStringLiteral("SpTBXItem4"), QStringLiteral("保存并新增"),
+                            collectorGlyphIcon(QStringLiteral("增"), green), QStringLiteral("Alt+N"));
+    connect(SpTBXItem4, &QAction::triggered, this, &Tfrmkj::SaveAndNew);
+    SpTBXItem5 = makeAction(QStringLiteral("SpTBXItem5"), QStringLiteral("删除"), collectorGlyphIcon(QStringLiteral("删"), red),
+                            QString());
+    connect(SpTBXItem5, &QAction::triggered, this, &Tfrmkj::DeleteItem);
+    SpTBXItem7 = makeAction(QStringLiteral("SpTBXItem7"), QStringLiteral("附件"), collectorGlyphIcon(QStringLiteral("附"), blue),
+                            QString());
+    connect(SpTBXItem7, &QAction::triggered, this, [this] { SpTBXPanel2->setVisible(SpTBXPanel2->isHidden()); });
+    SpTBXItem8 = makeAction(QStringLiteral("SpTBXItem8"), QStringLiteral("隐藏"), QIcon(), QStringLiteral("Esc"));
+    connect(SpTBXItem8, &QAction::triggered, this, &Tfrmkj::hideAtTop);
+
+    auto makeMenu = [this](const QString& name, const QString& hint, const QIcon& icon) {
+        auto* m = new QMenu(hint, this);
+        m->setObjectName(name);
+        m->menuAction()->setObjectName(name + QStringLiteral("Action"));
+        m->menuAction()->setIcon(icon);
+        m->menuAction()->setToolTip(hint);
+        connect(m, &QMenu::aboutToShow, this, [this] { menuOpen_ = true; });
+        connect(m, &QMenu::aboutToHide, this, [this] { menuOpen_ = false; });
+        return m;
+    };
+    SpTBXSubmenuItem4 = makeMenu(QStringLiteral("SpTBXSubmenuItem4"), QStringLiteral("提醒"),
+                                 collectorGlyphIcon(QStringLiteral("铃"), amber));
+    for (const PresetEntry& p : kReminderPresets) {
+        QAction* a = SpTBXSubmenuItem4->addAction(QString::fromUtf8(p.caption));
+        a->setObjectName(QLatin1String(p.name));
+        a->setData(p.minutes);
+        connect(a, &QAction::triggered, this, [this, m = p.minutes] { ApplyReminderPreset(m); });
+    }
+    SpTBXSubmenuItem2 = makeMenu(QStringLiteral("SpTBXSubmenuItem2"), QStringLiteral("视图"),
+                                 collectorGlyphIcon(QStringLiteral("视"), blue));
+    buildViewsMenu();
+    SpTBXSubmenuItem3 = makeMenu(QStringLiteral("SpTBXSubmenuItem3"), QStringLiteral("加工处理"),
+                                 collectorGlyphIcon(QStringLiteral("理"), amber));
+    auto addProcessing = [this](const QString& name, const QString& caption) {
+        QAction* a = SpTBXSubmenuItem3->addAction(caption);
+        a->setObjectName(name);
+        return a;
+    };
+    SpTBXItem17 = addProcessing(QStringLiteral("SpTBXItem17"), QStringLiteral("搞定！记录到日程"));
+    SpTBXSubmenuItem3->addSeparator();
+    SpTBXItem13 = addProcessing(QStringLiteral("SpTBXItem13"), QStringLiteral("待办事项"));
+    SpTBXItem14 = addProcessing(QStringLiteral("SpTBXItem14"), QStringLiteral("日程安排"));
+    SpTBXItem15 = addProcessing(QStringLiteral("SpTBXItem15"), QStringLiteral("备忘录"));
+    SpTBXItem16 = addProcessing(QStringLiteral("SpTBXItem16"), QStringLiteral("参考资料"));
+    connect(SpTBXItem17, &QAction::triggered, this, &Tfrmkj::DoItNow);
+    connect(SpTBXItem13, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Task); });
+    connect(SpTBXItem14, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Schedule); });
+    connect(SpTBXItem15, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Memo); });
+    connect(SpTBXItem16, &QAction::triggered, this, [this] { HandOffTo(Gtd::Outcome::Reference); });
+    connect(SpTBXSubmenuItem3, &QMenu::aboutToShow, this, &Tfrmkj::updateProcessingMenu);
+    updateProcessingMenu();
+    SpTBXSubmenuItem1 = makeMenu(QStringLiteral("SpTBXSubmenuItem1"), QStringLiteral("列表"),
+                                 collectorGlyphIcon(QStringLiteral("列"), blue));
+
+    toolbar1->addAction(SpTBXItem1);
+    toolbar1->addAction(SpTBXItem3);
+    toolbar1->addAction(SpTBXItem4);
+    toolbar1->addAction(SpTBXItem5);
+    toolbar1->addAction(SpTBXSubmenuItem4->menuAction());
+    toolbar1->addAction(SpTBXItem7);
+    toolbar1->addAction(SpTBXSubmenuItem2->menuAction());
+    toolbar1->addAction(SpTBXSubmenuItem3->menuAction());
+    toolbar1->addAction(SpTBXSubmenuItem1->menuAction());
+    for (QMenu* m : {SpTBXSubmenuItem4, SpTBXSubmenuItem2, SpTBXSubmenuItem3, SpTBXSubmenuItem1})
+        if (auto* b = qobject_cast<QToolButton*>(toolbar1->widgetForAction(m->menuAction())))
+            b->setPopupMode(QToolButton::InstantPopup);
+    layout->addWidget(toolbar1);
+
+    // Row 2: the labels and the text box's undo, copy and paste.
+    auto* row2 = new QWidget(host);
+    auto* r2 = new QHBoxLayout(row2);
+    r2->setContentsMargins(3, 1, 3, 1);
+    r2->setSpacing(2);
+    r2->addWidget(new QLabel(QStringLiteral("标签"), row2));
+    newplaces = new QComboBox(row2);
+    newplaces->setObjectName(QStringLiteral("newplaces"));
+    newplaces->setEditable(true);
+    newplaces->setCompleter(nullptr);
+    newplaces->setInsertPolicy(QComboBox::NoInsert);
+    r2->addWidget(newplaces, 1);
+    connect(newplaces, &QComboBox::editTextChanged, this, [this] {
+        if (loading_) return;
+        labelsChanged_ = true;
+        markChanged();
+    });
+    auto addEditButton = [&](const QString& name, const QString& hint, const QString& glyph,
+                             const std::function<void()>& fn) {
+        auto* b = new QToolButton(row2);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setIcon(collectorGlyphIcon(glyph, QColor(0x70, 0x80, 0x90)));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, fn);
+        r2->addWidget(b);
+    };
+    addEditButton(QStringLiteral("SpTBXItem10"), QStringLiteral("撤销"), QStringLiteral("撤"), [this] { notetext->undo(); });
+    addEditButton(QStringLiteral("SpTBXItem11"), QStringLiteral("复制"), QStringLiteral("复"), [this] { notetext->copy(); });
+    addEditButton(QStringLiteral("SpTBXItem12"), QStringLiteral("粘贴"), QStringLiteral("粘"), [this] { notetext->paste(); });
+    layout->addWidget(row2);
+}
+
+void Tfrmkj::buildViewsMenu()
+{
+    for (const ViewEntry& v : kCollectorViews) {
+        QAction* a = SpTBXSubmenuItem2->addAction(QString::fromUtf8(v.caption));
+        a->setObjectName(QLatin1String(v.name));
+        connect(a, &QAction::triggered, this, [this, k = int(v.kind)] { switchView(k); });
+    }
+    // Views whose module this build lacks are not offered.
+    auto update = [this] {
+        int i = 0;
+        for (QAction* a : SpTBXSubmenuItem2->actions()) a->setVisible(ModuleRegistry::has(kCollectorViews[i++].kind));
+    };
+    connect(SpTBXSubmenuItem2, &QMenu::aboutToShow, this, update);
+    update();
+}
+
+void Tfrmkj::buildReminderPanel()
+{
+    txSpTBXPanel = new QWidget(this);
+    txSpTBXPanel->setObjectName(QStringLiteral("txSpTBXPanel"));
+    txSpTBXPanel->setFixedHeight(44);
+    auto* l = new QHBoxLayout(txSpTBXPanel);
+    l->setContentsMargins(4, 2, 4, 2);
+    isalarm = new QCheckBox(QStringLiteral("提醒"), txSpTBXPanel);
+    isalarm->setObjectName(QStringLiteral("isalarm"));
+    DateTimePicker1 = new QDateEdit(txSpTBXPanel);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker2 = new QTimeEdit(txSpTBXPanel);
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm"));
+    l->addWidget(isalarm);
+    l->addWidget(DateTimePicker1, 1);
+    l->addWidget(DateTimePicker2, 1);
+    txSpTBXPanel->hide();
+    auto reminderEdited = [this] {
+        if (loading_) return;
+        reminderChanged_ = true;
+        markChanged();
+    };
+    connect(isalarm, &QCheckBox::toggled, this, reminderEdited);
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, reminderEdited);
+    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, reminderEdited);
+}
+
+void Tfrmkj::buildAttachmentPanel()
+{
+    SpTBXPanel2 = new QWidget(this);
+    SpTBXPanel2->setObjectName(QStringLiteral("SpTBXPanel2"));
+    SpTBXPanel2->setFixedHeight(90);
+    auto* l = new QVBoxLayout(SpTBXPanel2);
+    l->setContentsMargins(0, 0, 0, 0);
+    fileListView = new AttachmentList(SpTBXPanel2);
+    fileListView->setObjectName(QStringLiteral("fileListView"));
+    l->addWidget(fileListView);
+    fileListView->view()->installEventFilter(this);
+    SpTBXPanel2->hide();
+    connect(fileListView, &AttachmentList::modified, this, [this] {
+        if (!loading_) markChanged();
+    });
+    connect(fileListView->popupMenu(), &QMenu::aboutToShow, this, [this] { menuOpen_ = true; });
+    connect(fileListView->popupMenu(), &QMenu::aboutToHide, this, [this] { menuOpen_ = false; });
+}
+
+void Tfrmkj::buildInfoPanel()
+{
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(58);
+    auto* l = new QHBoxLayout(Panel2);
+    l->setContentsMargins(4, 4, 4, 4);
+    Image1 = new QToolButton(Panel2);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(46, 46);
+    Image1->setIconSize(QSize(42, 42));
+    Image1->setAutoRaise(true);
+    Image1->setToolTip(QStringLiteral("个性图片（点击更换）"));
+    connect(Image1, &QToolButton::clicked, this, &Tfrmkj::changePortrait);
+    l->addWidget(Image1);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    mrmy2 = new QLabel(Panel2);
+    mrmy2->setObjectName(QStringLiteral("mrmy2"));
+    mrmy1 = new QLabel(Panel2);
+    mrmy1->setObjectName(QStringLiteral("mrmy1"));
+    for (QLabel* line : {mrmy2, mrmy1}) {
+        line->setProperty(kQuoteTag, qint64(-1));
+        line->setMinimumWidth(10);
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->installEventFilter(this);
+        lines->addWidget(line);
+    }
+    l->addLayout(lines, 1);
+}
+
+void Tfrmkj::applyInfoBar(bool shown)
+{
+    Panel2->setVisible(shown);
+    if (shown && mrmy1->property(kQuoteTag).toLongLong() < 0) Timer2Timer();
+}
+
+void Tfrmkj::applyTextFont(const QString& name, int size)
+{
+    QFont f = notetext->font();
+    if (!name.isEmpty()) f.setFamily(name);
+    if (size > 0) f.setPointSize(size);
+    notetext->setFont(f);
+}
+
+// ---------------------------------------------------------------- geometry
+
+void Tfrmkj::readGeometry()
+{
+    if (Tfrmkj* f = first(); f && f != this) {
+        setGeometry(f->geometry());
+        return;
+    }
+    IniFile ini(ConfigIniPath());
+    const QString s = QLatin1String(kGtdFrame);
+    const int h = ini.readInteger(s, QStringLiteral("FormHeight"), 300);
+    const int w = ini.readInteger(s, QStringLiteral("FormWidth"), 300);
+    const int top = ini.readInteger(s, QStringLiteral("FormTop"), 30);
+    const int left = ini.readInteger(s, QStringLiteral("FormLeft"), 300);
+    setGeometry(left, top, qMax(w, 120), qMax(h, 120));
+}
+
+void Tfrmkj::writeGeometry(bool all)
+{
+    if (objectName() != QLatin1String("frmkj")) return;
+    IniFile ini(ConfigIniPath());
+    const QString s = QLatin1String(kGtdFrame);
+    ini.writeInteger(s, QStringLiteral("FormHeight"), height());
+    ini.writeInteger(s, QStringLiteral("FormWidth"), width());
+    if (all || y() > 0) ini.writeInteger(s, QStringLiteral("FormTop"), y());
+    if (all || x() > 0) ini.writeInteger(s, QStringLiteral("FormLeft"), x());
+}
+
+void Tfrmkj::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible()) writeGeometry(false);
+}
+
+void Tfrmkj::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (const std::optional<QRect> screen = CollectorDocker::screenOf(geometry()); screen && y() < screen->top())
+        move(x(), screen->top() + 2);
+    refillLabelList();
+}
+
+void Tfrmkj::refillLabelList()
+{
+    const QString typed = newplaces->currentText();
+    QScopedValueRollback<bool> guard(loading_, true);
+    newplaces->clear();
+    SqlQuery q(&Db());
+    if (RunSql(q, QStringLiteral("select placesname from noteplaces group by placesname")))
+        for (; !q.eof(); q.next()) newplaces->addItem(q.str(QStringLiteral("placesname")));
+    newplaces->setEditText(typed);
+}
+
+void Tfrmkj::closeEvent(QCloseEvent* event)
+{
+    if (!closingForAccount_) saveIfChanged();
+    writeGeometry(true);
+    if (TForm1* f = TForm1::instance()) f->unregisterCollector(objectName());
+    if (firstCollectorRef() == this) firstCollectorRef() = nullptr;
+    collectorWindows().removeIf([this](const QPointer<Tfrmkj>& p) { return p.isNull() || p == this; });
+    Timer1->stop();
+    Timer2->stop();
+    Timer3->stop();
+    event->accept();
+}
+
+void Tfrmkj::closeForAccount()
+{
+    if (closingForAccount_) return;
+    saveIfChanged();
+    closingForAccount_ = true;
+    close();
+}
+
+Tfrmkj* Tfrmkj::NewWindow()
+{
+    auto* w = new Tfrmkj;
+    w->move(x() + 30, y() + 30);
+    w->show();
+    return w;
+}
+
+void Tfrmkj::hideAtTop()
+{
+    const std::optional<QRect> screen = CollectorDocker::screenOf(geometry());
+    move(x(), CollectorDocker::hiddenTop(screen.value_or(QRect(0, 0, 0, 0)), height()));
+}
+
+bool Tfrmkj::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == titleStrip) {
+        // The strip moves the window.
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() == Qt::LeftButton) {
+                if (windowHandle() && QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                    windowHandle()->startSystemMove())
+                    return true;
+                dragging_ = true;
+                dragOffset_ = e->globalPosition().toPoint() - pos();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseMove && dragging_) {
+            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragOffset_);
+            return true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            dragging_ = false;
+        }
+    } else if (watched == mrmy1 || watched == mrmy2) {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            quoteLineClicked(static_cast<QLabel*>(watched));
+    } else if (watched == fileListView->view() && event->type() == QEvent::Resize) {
+        QTreeView* v = fileListView->view();
+        const int w = v->viewport()->width();
+        v->setColumnWidth(0, w >= 340 ? w - 240 : 100);
+        v->setColumnWidth(1, 100);
+        v->setColumnWidth(2, 130);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- timers
+
+bool Tfrmkj::menuOpen() const
+{
+    return menuOpen_ || QApplication::activePopupWidget() || QApplication::activeModalWidget();
+}
+
+void Tfrmkj::Timer1Timer()
+{
+    if (!isVisible()) return;
+    try {
+        const std::optional<QPoint> cursor = CollectorDocker::cursor();
+        if (!cursor) return; // the desktop does not tell: no docking
+        const QRect frame = geometry();
+        const std::optional<QRect> screen = CollectorDocker::screenOf(frame);
+        if (!screen) return;
+        CollectorDocker::State s;
+        s.frame = frame;
+        s.screen = *screen;
+        s.cursor = *cursor;
+        s.cursorOnWindow = frame.contains(*cursor);
+        s.maximized = isMaximized();
+        s.menuOpen = menuOpen();
+        if (const std::optional<int> top = CollectorDocker::nextTop(s)) move(x(), *top);
+    } catch (...) {
+    }
+}
+
+void Tfrmkj::Timer2Timer()
+{
+    if (Panel2->isHidden()) return;
+    updateQuoteLine(mrmy1, QStringLiteral("mz_mrmy"), LastSayingId);
+    updateQuoteLine(mrmy2, QStringLiteral("quillmarchinfo"), LastTipId);
+}
+
+void Tfrmkj::updateQuoteLine(QLabel* line, const QString& table, qint64& last)
+{
+    try {
+        const std::optional<QuoteLineStore::Line> l = QuoteLineStore::next(Db(), table, last, quoteRandom());
+        if (!l) return;
+        last = l->key;
+        line->setText(l->text);
+        line->setToolTip(l->text);
+        line->setProperty(kQuoteTag, l->key);
+        const bool opens = bool(Gtd::QuoteOpener());
+        line->setCursor(opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    } catch (...) {
+    }
+}
+
+void Tfrmkj::Timer3Timer()
+{
+    const QDateTime now = Clock::now();
+    // The clock went back (a test, a changed system time): count again.
+    if (nextAutosave_.isValid() && nextAutosave_.addSecs(-30) > now) nextAutosave_ = now.addSecs(30);
+    if (nextAutosave_.isValid() && now < nextAutosave_) return;
+    nextAutosave_ = now.addSecs(30);
+    if (changed_ && !itemTextBlank()) SaveItem();
+}
+
+// ---------------------------------------------------------------- the item
+
+bool Tfrmkj::itemTextBlank() const { return notetext->toPlainText().trimmed().isEmpty(); }
+
+void Tfrmkj::markChanged() { changed_ = true; }
+
+QDateTime Tfrmkj::reminderMoment() const
+{
+    if (!isalarm->isChecked()) return QDateTime();
+    const QTime t = DateTimePicker2->time();
+    return QDateTime(DateTimePicker1->date(), QTime(t.hour(), t.minute()));
+}
+
+void Tfrmkj::resetCaptureFields()
+{
+    QScopedValueRollback<bool> guard(loading_, true);
+    itemSoundFile_ = InboxStore::DefaultSoundFile();
+    const QDateTime now = Clock::now();
+    DateTimePicker1->setDate(now.date());
+    DateTimePicker2->setTime(now.time());
+    fileListView->clear();
+}
+
+bool Tfrmkj::SaveItem()
+{
+    if (itemTextBlank()) {
+        MsgBox::warn(this, QStringLiteral("请输入内容！"));
+        return false;
+    }
+    if (!Db().isOpen()) return false;
+    InboxItemSave s;
+    bool ok = false;
+    s.key = itemKey_.toLongLong(&ok);
+    if (!ok) s.key = 0;
+    s.text = notetext->toPlainText();
+    s.labels = newplaces->currentText();
+    s.reminder = reminderMoment();
+    s.soundFile = itemSoundFile_;
+    s.textChanged = textChanged_;
+    s.labelsChanged = labelsChanged_;
+    s.reminderChanged = reminderChanged_;
+    InboxSaveResult res;
+    {
+        QScopedValueRollback<bool> guard(saving_, true);
+        res = InboxStore(Db()).save(s);
+        if (res.ok) {
+            try {
+                fileListView->applyChanges(int(res.key), OwnerInbox);
+            } catch (...) {
+            }
+        }
+    }
+    if (!res.ok) {
+        MsgBox::warn(this, QStringLiteral("保存失败！"));
+        return false;
+    }
+    itemKey_ = QString::number(res.key);
+    changed_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+    return true;
+}
+
+void Tfrmkj::saveIfChanged()
+{
+    if (changed_ && !itemTextBlank() && Db().isOpen()) SaveItem();
+}
+
+void Tfrmkj::LoadItem(const QString& keyId)
+{
+    // What the window holds is not lost when another item is shown.
+    if (keyId != itemKey_) saveIfChanged();
+    {
+        QScopedValueRollback<bool> guard(loading_, true);
+        newplaces->setEditText(QString());
+        notetext->clear();
+        resetCaptureFields();
+        const std::optional<InboxItem> item = InboxStore(Db()).load(keyId.toLongLong());
+        itemKey_ = keyId;
+        isalarm->setChecked(false);
+        if (item) {
+            notetext->setPlainText(item->text);
+            newplaces->setEditText(item->labels);
+            itemSoundFile_ = item->soundFile;
+            if (item->reminder.isValid()) {
+                isalarm->setChecked(true);
+                DateTimePicker1->setDate(item->reminder.date());
+                DateTimePicker2->setTime(item->reminder.time());
+            }
+            try {
+                fileListView->load(int(item->key), OwnerInbox);
+            } catch (...) {
+            }
+        }
+        if (itemSoundFile_.isEmpty()) itemSoundFile_ = InboxStore::DefaultSoundFile();
+    }
+    changed_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+}
+
+void Tfrmkj::ClearItem()
+{
+    {
+        QScopedValueRollback<bool> guard(loading_, true);
+        notetext->clear();
+        newplaces->setEditText(QString());
+        resetCaptureFields();
+    }
+    changed_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+}
+
+void Tfrmkj::SaveAndNew()
+{
+    if (!SaveItem()) return;
+    ClearItem();
+    itemKey_ = QStringLiteral("-1");
+}
+
+void Tfrmkj::SaveAndClose()
+{
+    SaveItem();
+    changed_ = false; // closes whatever the save gave; nothing more to store
+    close();
+}
+
+void Tfrmkj::DeleteItem()
+{
+    ClearItem();
+    bool ok = false;
+    const qint64 key = itemKey_.toLongLong(&ok);
+    if (ok && key > 0) InboxStore(Db()).remove(key);
+}
+
+void Tfrmkj::ApplyReminderPreset(int minutes)
+{
+    if (minutes < 0) {
+        txSpTBXPanel->show();
+        return;
+    }
+    if (minutes == 0) {
+        isalarm->setChecked(false);
+    } else {
+        const QDateTime at = Clock::now().addSecs(qint64(minutes) * 60);
+        isalarm->setChecked(true);
+        DateTimePicker1->setDate(at.date());
+        DateTimePicker2->setTime(at.time());
+    }
+    reminderChanged_ = true;
+    markChanged();
+    if (!itemTextBlank()) SaveItem();
+}
+
+void Tfrmkj::RebuildItemList()
+{
+    SpTBXSubmenuItem1->clear();
+    QAction* refresh = SpTBXSubmenuItem1->addAction(QStringLiteral("刷新"));
+    refresh->setData(qint64(-1));
+    connect(refresh, &QAction::triggered, this, [this] { ItemListClick(-1); });
+    if (!Db().isOpen()) return;
+    const int bytes = 2 * Settings().SubjectLength;
+    for (const InboxStore::ListEntry& e : InboxStore(Db()).listEntries(bytes)) {
+        QAction* a = SpTBXSubmenuItem1->addAction(collectorMenuCaption(e.caption));
+        a->setData(e.key);
+        connect(a, &QAction::triggered, this, [this, key = e.key] { ItemListClick(key); });
+    }
+}
+
+void Tfrmkj::ItemListClick(qint64 tag)
+{
+    if (tag == -1) RebuildItemList();
+    else LoadItem(QString::number(tag));
+}
+
+// ---------------------------------------------------------------- processing
+
+void Tfrmkj::updateProcessingMenu()
+{
+    SpTBXItem13->setVisible(Gtd::CanHandOff(Gtd::Outcome::Task));
+    SpTBXItem14->setVisible(Gtd::CanHandOff(Gtd::Outcome::Schedule));
+    SpTBXItem15->setVisible(Gtd::CanHandOff(Gtd::Outcome::Memo));
+    SpTBXItem16->setVisible(Gtd::CanHandOff(Gtd::Outcome::Reference));
+}
+
+void Tfrmkj::DoItNow()
+{
+    SaveItem();
+    if (itemTextBlank()) return;
+    bool ok = false;
+    const qint64 key = itemKey_.toLongLong(&ok);
+    if (!ok || key <= 0) return;
+    if (GtdHandOff::DoItNowFromCollector(Db(), key, newplaces->currentText(), isalarm->isChecked()) <= 0) {
+        MsgBox::warn(this, QStringLiteral("记录到日程失败，信息仍保留在收集器中。"));
+        return;
+    }
+    // The item is gone; the window empties as 删除 leaves it.
+    ClearItem();
+    RefreshScheduleViews();
+}
+
+void Tfrmkj::HandOffTo(Gtd::Outcome outcome)
+{
+    if (!Gtd::CanHandOff(outcome)) return;
+    SaveItem();
+    if (itemTextBlank()) return;
+    bool ok = false;
+    const qint64 key = itemKey_.toLongLong(&ok);
+    if (!ok || key <= 0) return;
+    Gtd::HandOffItem item;
+    item.inboxItemKey = key;
+    item.text = notetext->toPlainText();
+    item.labels = newplaces->currentText();
+    // The receiver's save empties this window for the next capture, unless
+    // the window went on to another item or to new typing meanwhile.
+    QPointer<Tfrmkj> self(this);
+    item.afterSave = [self, key](qint64) {
+        if (self && self->itemKey_ == QString::number(key) && !self->changed_) self->ClearItem();
+    };
+    menuOpen_ = true;
+    Gtd::HandOff(outcome, item, true);
+    menuOpen_ = false;
+}
+
+// ---------------------------------------------------------------- views and main window
+
+bool Tfrmkj::ShowMainWindow()
+{
+    Tfrmmain* m = Tfrmmain::instance();
+    if (!m) return false;
+    const AccountState& acc = Account();
+    if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !m->isShowing()) {
+        QScopedValueRollback<bool> guard(menuOpen_, true);
+        if (AskAccountPassword(this)) m->showMain();
+        return false;
+    }
+    m->showMain();
+    return true;
+}
+
+void Tfrmkj::switchView(int kind)
+{
+    if (!ShowMainWindow()) return;
+    if (Tfrmmain* m = Tfrmmain::instance()) m->showView(ViewKind(kind));
+}
+
+void Tfrmkj::quoteLineClicked(QLabel* line)
+{
+    const qint64 key = line->property(kQuoteTag).toLongLong();
+    if (key < 0) return;
+    const Gtd::QuoteLineOpener open = Gtd::QuoteOpener();
+    if (!open) return;
+    Tfrmmain* m = Tfrmmain::instance();
+    const AccountState& acc = Account();
+    if (m && acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !m->isShowing()) {
+        QScopedValueRollback<bool> guard(menuOpen_, true);
+        if (!AskAccountPassword(this)) return;
+    }
+    open(key, line == mrmy1 ? 5 : 4);
+}
+
+// ---------------------------------------------------------------- portrait
+
+void Tfrmkj::loadPortrait()
+{
+    const QString path = PortraitStore::LoadAccountPortrait(Db(), Account().CurrentDbFile);
+    if (QFileInfo::exists(path)) Image1->setIcon(QIcon(QPixmap(path)));
+}
+
+void Tfrmkj::changePortrait()
+{
+    Tfrmportrait* picker = Tfrmportrait::shared();
+    int top = y() + height();
+    const std::optional<QRect> screen = CollectorDocker::screenOf(geometry());
+    if (screen && picker->height() >= screen->bottom() - y() - height()) top = y() - picker->height();
+    picker->move(x(), top);
+    QScopedValueRollback<bool> guard(menuOpen_, true);
+    if (picker->exec() != QDialog::Accepted) return;
+    QString path = picker->chosenPath();
+    if (!QFileInfo(path).isFile()) path = PortraitStore::DefaultPortrait();
+    if (!QFileInfo(path).isFile()) return;
+    Image1->setIcon(QIcon(QPixmap(path)));
+    if (!PortraitStore::StorePortrait(Db(), path)) MsgBox::warn(this, QStringLiteral("保存失败！"));
+}
+
+// ---------------------------------------------------------------- notices
+
+void Tfrmkj::onRecordChanged(int kind, qint64 id, int change)
+{
+    if (RecordKind(kind) == RecordKind::Label) {
+        refillLabelList();
+        return;
+    }
+    if (RecordKind(kind) != RecordKind::Inbox || saving_) return;
+    if (QString::number(id) != itemKey_) return;
+    // Changed elsewhere while this window holds no edits: show the newer values.
+    if (ChangeKind(change) == ChangeKind::Updated && !changed_) LoadItem(itemKey_);
+}

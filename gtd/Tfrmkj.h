@@ -1,0 +1,173 @@
+#pragma once
+// The collector "GTD 信息收集器": a small floating window, above every other
+// window and without a taskbar button, in which the user jots down one
+// in-basket item at a time: its text, labels, a reminder and attachments.
+// Docked at the top edge of the screen it slides up behind the edge when
+// the mouse leaves it and drops down when the mouse touches the strip left
+// on the screen. Several collectors may be open; each is registered with
+// TForm1, and the first one (named "frmkj") keeps its geometry in
+// config.ini [GTDFrame].
+//
+// The item is stored when the user saves it, when a reminder preset or a
+// processing command needs it stored, every 30 seconds while it has
+// unsaved changes, and when the window closes with unsaved changes.
+#include "gtd/Gtd.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class AttachmentList;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QTimeEdit;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TRichEditUrl;
+
+class Tfrmkj : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfrmkj(QWidget* parent = nullptr);
+    ~Tfrmkj() override;
+
+    // The first collector ("frmkj"), or nullptr.
+    static Tfrmkj* first();
+    // Every open collector, first one first.
+    static QList<Tfrmkj*> all();
+
+    // ---- The item
+    // Stores the item; false (with "请输入内容！") for a blank text.
+    bool SaveItem();
+    // Shows in-basket item keyId (also when it does not exist any more: then
+    // the window is empty and its next save stores a new item).
+    void LoadItem(const QString& keyId);
+    // Empties the capture fields after an editor took the item over.
+    void ClearItem();
+    // 保存并新增, 保存并关闭, 删除.
+    void SaveAndNew();
+    void SaveAndClose();
+    void DeleteItem();
+    // The 提醒 presets: minutes ahead (0 无: no reminder; -1 指定提醒时间:
+    // shows the reminder panel).
+    void ApplyReminderPreset(int minutes);
+    // The 列表 submenu and a click on one of its entries (-1 刷新).
+    void RebuildItemList();
+    void ItemListClick(qint64 tag);
+    // The 加工处理 commands.
+    void DoItNow();
+    void HandOffTo(Gtd::Outcome outcome);
+
+    QString ItemKey() const { return itemKey_; }
+    QString ItemSoundFile() const { return itemSoundFile_; }
+    // Unsaved changes of the user since the item was loaded, saved or cleared.
+    bool isChanged() const { return changed_; }
+    // Saves the item when it has unsaved changes and a text (closing, account closing).
+    void saveIfChanged();
+
+    // ---- The window
+    // 新信息: another collector 30 pixels right of and below this one.
+    Tfrmkj* NewWindow();
+    // Esc and the strip's minimise button: docked and hidden at the top edge.
+    void hideAtTop();
+    // Shows the main window for a view switch; false when the view must not
+    // switch (a locked main window asked for the password).
+    bool ShowMainWindow();
+    // One tick of the auto-hide, of the quote lines, of the autosave.
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    bool menuOpen() const;
+    // The keyids the quote lines show (0 before the first).
+    qint64 LastSayingId = 0;
+    qint64 LastTipId = 0;
+    // Random strides of the quote lines (tests fix them).
+    static std::function<int(int n)>& quoteRandom();
+
+    // ---- Controls, by their names
+    QWidget* titleStrip;
+    QLabel* captionLabel;
+    QToolBar* toolbar1;
+    QAction* SpTBXItem1;   // 新信息
+    QAction* SpTBXItem2;   // 保存 (hidden, Alt+S)
+    QAction* SpTBXItem3;   // 保存并关闭 (Alt+Q)
+    QAction* SpTBXItem4;   // 保存并新增 (Alt+N)
+    QAction* SpTBXItem5;   // 删除
+    QMenu* SpTBXSubmenuItem4; // 提醒
+    QAction* SpTBXItem7;   // 附件
+    QMenu* SpTBXSubmenuItem2; // 视图
+    QMenu* SpTBXSubmenuItem3; // 加工处理
+    QAction* SpTBXItem8;   // 隐藏 (hidden, Esc)
+    QMenu* SpTBXSubmenuItem1; // 列表
+    QAction* SpTBXItem17;  // 搞定！记录到日程
+    QAction* SpTBXItem13;  // 待办事项
+    QAction* SpTBXItem14;  // 日程安排
+    QAction* SpTBXItem15;  // 备忘录
+    QAction* SpTBXItem16;  // 参考资料
+    QComboBox* newplaces;
+    TRichEditUrl* notetext;
+    QWidget* txSpTBXPanel;
+    QCheckBox* isalarm;
+    QDateEdit* DateTimePicker1;
+    QTimeEdit* DateTimePicker2;
+    QWidget* SpTBXPanel2;
+    AttachmentList* fileListView;
+    QWidget* Panel2;
+    QToolButton* Image1;
+    QLabel* mrmy1;
+    QLabel* mrmy2;
+    QTimer* Timer1;
+    QTimer* Timer2;
+    QTimer* Timer3;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildToolbars(QWidget* host);
+    void buildViewsMenu();
+    void buildReminderPanel();
+    void buildAttachmentPanel();
+    void buildInfoPanel();
+    void readGeometry();
+    void writeGeometry(bool all);
+    void applyInfoBar(bool shown);
+    void applyTextFont(const QString& name, int size);
+    void resetCaptureFields();
+    void markChanged();
+    void updateProcessingMenu();
+    void refillLabelList();
+    void updateQuoteLine(QLabel* line, const QString& table, qint64& last);
+    void quoteLineClicked(QLabel* line);
+    void changePortrait();
+    void loadPortrait();
+    void switchView(int kind);
+    void onRecordChanged(int kind, qint64 id, int change);
+    void closeForAccount();
+    QDateTime reminderMoment() const;
+    bool itemTextBlank() const;
+
+    QString itemKey_ = QStringLiteral("-1");
+    QString itemSoundFile_;
+    bool changed_ = false;
+    bool textChanged_ = false;
+    bool labelsChanged_ = false;
+    bool reminderChanged_ = false;
+    bool loading_ = false;
+    bool saving_ = false;
+    bool menuOpen_ = false;
+    bool closingForAccount_ = false;
+    QDateTime nextAutosave_;
+    QPoint dragOffset_;
+    bool dragging_ = false;
+};

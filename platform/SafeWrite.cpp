@@ -1,0 +1,105 @@
+#include "platform/SafeWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+bool failWith(QString* error, const QString& why)
+{
+    if (error) *error = why;
+    return false;
+}
+
+} // namespace
+
+bool SafeWrite::wholeFile(const QString& path, const QByteArray& bytes, QString* error, Access access)
+{
+    if (path.trimmed().isEmpty()) return failWith(error, QStringLiteral("no file name"));
+    // Unbuffered: every write reaches the temporary file at once, so a short
+    // write shows in its count instead of vanishing in a late flush.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failWith(error, out.errorString());
+    if (access == Access::Private) out.setPermissions(OwnerOnly);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += n;
+    }
+    if (done != bytes.size() || out.error() != QFileDevice::NoError) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        return failWith(error, QStringLiteral("cannot write ") + path + QStringLiteral(": ") + why);
+    }
+    if (!out.commit()) return failWith(error, QStringLiteral("cannot replace ") + path + QStringLiteral(": ") + out.errorString());
+    return true;
+}
+
+bool SafeWrite::makeFolder(const QString& folder)
+{
+    QString f = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    if (f.isEmpty()) return false;
+    if (QFileInfo(f).isDir()) return true;
+    // Each missing level is made private; levels that exist keep their mode.
+    QStringList missing;
+    QString at = QFileInfo(f).absoluteFilePath();
+    while (!at.isEmpty() && !QFileInfo::exists(at)) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at) break;
+        at = up;
+    }
+    for (const QString& level : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return QFileInfo(f).isDir();
+}
+
+bool SafeWrite::makeFolderOf(const QString& filePath)
+{
+    const QString p = QDir::fromNativeSeparators(filePath);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return true; // the working folder
+    if (slash == 0) return true;
+    return makeFolder(p.left(slash));
+}
+
+bool SafeWrite::copyFile(const QString& source, const QString& target, QString* error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return failWith(error, in.errorString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failWith(error, out.errorString());
+    out.setPermissions(OwnerOnly);
+    QByteArray chunk;
+    for (;;) {
+        chunk = in.read(1 << 20);
+        if (chunk.isEmpty()) break;
+        qint64 done = 0;
+        while (done < chunk.size()) {
+            const qint64 n = out.write(chunk.constData() + done, chunk.size() - done);
+            if (n <= 0) break;
+            done += n;
+        }
+        if (done != chunk.size()) break;
+    }
+    if (in.error() != QFileDevice::NoError || !in.atEnd() || out.error() != QFileDevice::NoError) {
+        const QString why = in.error() != QFileDevice::NoError ? in.errorString() : out.errorString();
+        out.cancelWriting();
+        return failWith(error, QStringLiteral("cannot copy to ") + target + QStringLiteral(": ") + why);
+    }
+    if (!out.commit()) return failWith(error, QStringLiteral("cannot replace ") + target + QStringLiteral(": ") + out.errorString());
+    return true;
+}
+
+bool SafeWrite::makePrivate(const QString& path)
+{
+    return ::chmod(QFile::encodeName(path).constData(), 0600) == 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Writing files so that a failure never leaves half a file and never goes
+// unnoticed. Every file and folder made here is private to the user (files
+// 0600, folders 0700): accounts, copies, settings and attachments hold the
+// user's own data.
+//
+// A whole-file write goes to a temporary file beside the target, checks that
+// every byte was written, flushes it to the disk and only then replaces the
+// target. On a full disk, a file-size limit or an unwritable folder the call
+// reports false and the old file keeps every byte.
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+class SafeWrite {
+public:
+    // Private: 0600, for the user's data. Shared: what the umask gives a new
+    // file (exports the user hands on), an existing file's mode kept.
+    enum class Access { Private, Shared };
+
+    // Replaces path with bytes (its folder must exist). False and a reason in
+    // error when any step failed; the old file is then unchanged.
+    static bool wholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                          Access access = Access::Private);
+
+    // Makes folder and every missing parent, each new level 0700. True when
+    // the folder exists afterwards.
+    static bool makeFolder(const QString& folder);
+    // Makes the folder a file will be written into.
+    static bool makeFolderOf(const QString& filePath);
+
+    // Copies source to target through a temporary name beside it (0600), then
+    // renames it into place (the folder must exist). False (target
+    // unchanged) when any step failed.
+    static bool copyFile(const QString& source, const QString& target, QString* error = nullptr);
+
+    // Restricts an existing file to its owner (0600).
+    static bool makePrivate(const QString& path);
+};

@@ -1,0 +1,13 @@
+#pragma once
+// Where a top-level window of its own (no owner, a taskbar button of its own)
+// appears the first time it is shown: centred on the main window while that
+// is on the screen, else centred on the screen. Without this such a window
+// opens wherever the window system puts it, often the top-left corner.
+class QWidget;
+
+// The main window registers itself once it exists.
+void SetPlacementAnchor(QWidget* mainWindow);
+// Moves window (not shown yet, or shown) to the centre of the anchor, or of
+// the anchor's screen (the primary screen without one) when the anchor is
+// hidden or minimised. The window keeps its size.
+void CentreOnMainWindow(QWidget* window);

@@ -1,0 +1,112 @@
+#pragma once
+// The time grid of the schedule view: a run of days as columns over a
+// vertical time scale (one day, a work week, a week, a month timetable or any
+// number of days). Timed items that start and end on one day are drawn in
+// their day column, side by side where they overlap; all-day items and items
+// that run over midnight are bars in the all-day band above the columns.
+#include "schedule/TQMBasePlanner.h"
+
+#include <QDate>
+#include <QTime>
+#include <memory>
+#include <vector>
+
+class TQMDisplayItems;
+
+enum TQMDayViewMode { vmDays, vmOneDay, vmWorkWeek, vmLongWorkWeek, vmWeek, vmMonth };
+
+enum TQMTimeScale { ts5Minutes, ts10Minutes, ts15Minutes, ts20Minutes, ts30Minutes, ts1Hour };
+
+class TQMDayPlanner : public TQMBasePlanner {
+    Q_OBJECT
+public:
+    explicit TQMDayPlanner(QWidget* parent = nullptr);
+    ~TQMDayPlanner() override;
+
+    TQMDayViewMode ViewMode() const { return viewMode_; }
+    void SetViewMode(TQMDayViewMode value);
+    int DayCount() const { return dayCount_; }
+    // Switches to vmDays.
+    void SetDayCount(int value);
+    // The first shown day.
+    QDate Date() const { return date_; }
+    void SetDate(const QDate& value);
+    TQMTimeScale TimeScale() const { return timeScale_; }
+    void SetTimeScale(TQMTimeScale value);
+    QTime ActiveDayStart() const { return activeDayStart_; }
+    // A start after the end moves the end along; scrolls to the working hours.
+    void SetActiveDayStart(const QTime& value);
+    QTime ActiveDayEnd() const { return activeDayEnd_; }
+    // Throws PlannerError("ActiveDayEnd cannot be smaller than ActiveDayStart")
+    // for an end before the start; the old value stays.
+    void SetActiveDayEnd(const QTime& value);
+    // 0 Sunday .. 6 Saturday (taken mod 7).
+    void SetFirstDayOfWeek(int day);
+    void ScrollToWorkingHours();
+    // Recomputes the first day and the day count, asks for the shown range
+    // and rebuilds the columns.
+    void UpdateDates();
+    // Places the source's items of the shown days into the column and band
+    // lists (with the moved items of a drag in progress).
+    void RebuildDisplay();
+
+    static int SlotMinutes(TQMTimeScale scale);
+    int SlotMinutes() const { return SlotMinutes(timeScale_); }
+    int SlotsPerHour() const { return 60 / SlotMinutes(); }
+    // The day a column shows, and its resource group.
+    QDate ColumnDate(int col) const;
+    // The date text a column's header shows (with the lunar date when there
+    // is one column).
+    QString HeaderDateText(int col) const;
+    // The label of a row in the time scale ("08:00" or "30").
+    QString SideLabel(int row) const;
+    // The display lists: one per column, one all-day list per group.
+    TQMDisplayItems* ColumnItems(int col) const;
+    TQMDisplayItems* AllDayItems(int group) const;
+
+    void SourceChanged() override;
+    TQMPlanItem* GetItemAt(int x, int y) override;
+    TQMDisplayItem* GetDisplayItem(TQMPlanItem* item, int col, int row) override;
+    void GetDisplayItemRect(TQMDisplayItem* displayItem, int col, int row, bool& extendsBefore,
+                            bool& extendsAfter, QRect& rect) override;
+    int GetHitZone(TQMPlanItem* item, const QPoint& point) override;
+    bool GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime) override;
+    QRect GetEditRect(TQMPlanItem* item, int col, int row) override;
+    void UpdateColumns() override;
+    TQMPlannerResource* GetCellResource(int col, int row) override;
+
+protected:
+    void PaintHeader(QPainter& p, const QRect& rect) override;
+    void PaintAllDay(QPainter& p, const QRect& rect) override;
+    void PaintSide(QPainter& p, const QRect& rect) override;
+    void PaintBody(QPainter& p, const QRect& rect) override;
+    void DoNewItem(TQMPlanItem* item) override;
+    void WeekStartChanged() override;
+
+private:
+    int groupCount() const;
+    int groupOfColumn(int col) const;
+    int dayOfColumn(int col) const;
+    int columnOf(int day, int group) const;
+    void addDisplayItem(TQMPlanItem* item, const QString& resource, qint64 offset, PlanTime windowStart);
+    void bandRange(int col, int& firstDay, int& lastDay) const;
+    QRect bandItemRect(TQMDisplayItem* d, int group, int firstDay, int lastDay, bool& extendsBefore,
+                       bool& extendsAfter) const;
+    void paintTimedItem(QPainter& p, TQMDisplayItem* d, int col, const QRect& clip);
+    void paintBandItem(QPainter& p, TQMDisplayItem* d, const QRect& itemRect, bool extendsBefore,
+                       bool extendsAfter, const QRect& clip);
+    QString dateText(const QDate& day, int pattern) const;
+    int headerPattern() const;
+
+    TQMDayViewMode viewMode_ = vmOneDay;
+    int dayCount_ = 1;
+    QDate date_;
+    TQMTimeScale timeScale_ = ts30Minutes;
+    QTime activeDayStart_{8, 0};
+    QTime activeDayEnd_{17, 0};
+    std::vector<std::unique_ptr<TQMDisplayItems>> columnLists_;
+    std::vector<std::unique_ptr<TQMDisplayItems>> allDayLists_;
+    int minEndSlot_ = 0;
+    int maxStartSlot_ = -1;
+    bool rebuilding_ = false;
+};

@@ -1,0 +1,108 @@
+#pragma once
+// The month grid of the schedule view: six weeks of seven days. Each day cell
+// shows its number, optionally the lunar day or solar term, and the items of
+// the day as one-line bars from the top; an item over several days is one
+// bar across the days of each week row. A cell with more items than fit
+// shows a "more" mark and remembers it until the next paint.
+#include "schedule/TQMBasePlanner.h"
+
+#include <QDate>
+#include <QRect>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+class TQMDisplayItems;
+
+// Work days, one bit per weekday (bit 0 Sunday .. bit 6 Saturday).
+enum TQMWorkDay { wSunday, wMonday, wTueday, wWedday, wThuday, wFriday, wSatday };
+using TQMworkWeeks = int;
+constexpr TQMworkWeeks TQMWorkDayBit(TQMWorkDay day) { return 1 << int(day); }
+constexpr TQMworkWeeks TQMMondayToFriday = (1 << wMonday) | (1 << wTueday) | (1 << wWedday) | (1 << wThuday)
+                                           | (1 << wFriday);
+
+class TQMMonthPlanner : public TQMBasePlanner {
+    Q_OBJECT
+public:
+    explicit TQMMonthPlanner(QWidget* parent = nullptr);
+    ~TQMMonthPlanner() override;
+
+    // The first grid day (the week start on or before the 1st) and the day
+    // after the last cell.
+    QDate StartDate() const { return startDate_; }
+    QDate EndDate() const { return endDate_; }
+    int Month() const { return firstOfMonth_.month(); }
+    int Year() const { return firstOfMonth_.year(); }
+    void SetMonth(int value);
+    void SetYear(int value);
+    bool ShowChinaDate() const { return showChinaDate_; }
+    void SetShowChinaDate(bool value);
+    bool ShowChina() const { return showChina_; }
+    void SetShowChina(bool value);
+    TQMworkWeeks WorkWeeks() const { return workWeeks_; }
+    void SetWorkWeeks(TQMworkWeeks value);
+
+    // Shows date's month (nothing when it is shown already).
+    void ShowMonthOf(const QDate& date);
+    // 1 Monday .. 6 Saturday, 0 or 7 Sunday; other values are ignored.
+    void AddWorkDay(int day);
+    void RemoveWorkDay(int day);
+    void SetFirstDayOfWeek(int day);
+    QDate CellDate(int col, int row) const;
+    // The cell of a date of the grid; false (Col and Row untouched) outside.
+    bool GetCellOfDate(int& col, int& row, const QDate& date) const;
+    // Whether the last paint found more items in the cell than fit.
+    bool CellHasMore(int col, int row) const;
+    // Where the last paint drew the cell's "more" mark (client
+    // coordinates); an empty rectangle when the cell has none.
+    QRect MoreMarkRect(int col, int row) const;
+    void RecalcMonth();
+    void RebuildDisplay();
+    // The text a bar of that width shows: "hh:mm " before the caption of a
+    // timed item on one date when the bar is wider than 9 average characters.
+    QString BarCaption(const TQMPlanItem* item, int barWidth) const;
+    TQMDisplayItems* WeekItems(int index) const;
+    // The weekday name over a column: short ("周三") when a column is at
+    // most 10 average characters wide, else long ("星期三").
+    QString HeaderDayName(int col) const;
+
+    void SourceChanged() override;
+    TQMPlanItem* GetItemAt(int x, int y) override;
+    TQMDisplayItem* GetDisplayItem(TQMPlanItem* item, int col, int row) override;
+    void GetDisplayItemRect(TQMDisplayItem* displayItem, int col, int row, bool& extendsBefore,
+                            bool& extendsAfter, QRect& rect) override;
+    int GetHitZone(TQMPlanItem* item, const QPoint& point) override;
+    bool GetCellTimes(int col, int row, PlanTime& startTime, PlanTime& endTime) override;
+    QRect GetEditRect(TQMPlanItem* item, int col, int row) override;
+    void UpdateColumns() override;
+    TQMPlannerResource* GetCellResource(int col, int row) override;
+
+protected:
+    void PaintHeader(QPainter& p, const QRect& rect) override;
+    void PaintSide(QPainter& p, const QRect& rect) override;
+    void PaintBody(QPainter& p, const QRect& rect) override;
+    void DoNewItem(TQMPlanItem* item) override;
+    void WeekStartChanged() override;
+
+private:
+    int groupOfCell(int col, int row) const;
+    int listOfCell(int col, int row) const;
+    bool sameDateTimed(const TQMPlanItem* item) const;
+    bool barFits(const QRect& bar, int row) const;
+    int rowBottom(int row) const;
+    void addDisplayItem(TQMPlanItem* item, const QString& resource, qint64 offset);
+    void paintBar(QPainter& p, TQMDisplayItem* d, const QRect& bar, bool before, bool after, const QRect& clip);
+
+    QDate firstOfMonth_;
+    QDate startDate_;
+    QDate endDate_;
+    int indexOfFirst_ = 0;
+    int daysInMonth_ = 0;
+    int startDay_ = 0;
+    bool showChinaDate_ = false;
+    bool showChina_ = false;
+    TQMworkWeeks workWeeks_ = TQMMondayToFriday;
+    std::vector<std::unique_ptr<TQMDisplayItems>> lists_;
+    QVector<QRect> moreMarks_; // per cell, the mark of the last paint
+    int moreCols_ = 7;
+};

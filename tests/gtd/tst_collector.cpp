@@ -1,0 +1,579 @@
+// The collector window driven as a user drives it: typing and saving,
+// blank texts, reminder presets, 删除, 列表, the autosave, closing, the
+// geometry it keeps, the auto-hide at the top edge, the quote lines, the
+// views menu of a locked main window and closing with the account.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+#include "GtdRows.h"
+
+#include "core/AccountState.h"
+#include "core/AttachmentList.h"
+#include "core/AttachmentModel.h"
+#include "core/ChangeNotices.h"
+#include "core/PasswordDigest.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "core/TextCipher.h"
+#include "gtd/CollectorDocker.h"
+#include "gtd/Gtd.h"
+#include "gtd/InboxStore.h"
+#include "gtd/Tfrmkj.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/ProgramSettings.h"
+#include "shell/Tfrminputpsd.h"
+#include "shell/Tfrmsysset.h"
+#include "shell/Tfrmmain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace GtdRows;
+
+namespace {
+const QDateTime kNow(QDate(2024, 5, 20), QTime(9, 0));
+const QRect kScreen(0, 0, 1280, 800);
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void typeText(QWidget* w, const QString& s)
+{
+    w->setFocus();
+    for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QAction* menuEntry(QMenu* menu, const QString& caption)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == caption) return a;
+    return nullptr;
+}
+
+QString txtime(qint64 key) { return value("select txtime from usernote where keyid=?", {key}).toString(); }
+} // namespace
+
+class TestCollector : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FixedClock> clock_;
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<TestAccount> account_;
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    QPoint cursor_;
+
+    Tfrmkj* open()
+    {
+        auto* w = new Tfrmkj;
+        w->Timer1->stop(); // the ticks run by hand here
+        w->show();
+        QApplication::setActiveWindow(w);
+        return w;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        clock_ = std::make_unique<FixedClock>(kNow);
+        services_ = std::make_unique<TForm1>();
+        account_ = std::make_unique<TestAccount>("collect");
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        Settings().SubjectLength = 10;
+        cursor_ = QPoint(600, 600);
+        CollectorDocker::setCursorSource([this] { return std::optional<QPoint>(cursor_); });
+        CollectorDocker::setScreenSource([](const QRect&) { return std::optional<QRect>(kScreen); });
+        Tfrmkj::quoteRandom() = [](int) { return 0; };
+    }
+    void cleanup()
+    {
+        for (Tfrmkj* w : Tfrmkj::all()) {
+            w->saveIfChanged();
+            delete w;
+        }
+        flushDeletes();
+        boxes_.reset();
+        account_.reset();
+        services_.reset();
+        clock_.reset();
+        CollectorDocker::setCursorSource(nullptr);
+        CollectorDocker::setScreenSource(nullptr);
+        Tfrmkj::quoteRandom() = nullptr;
+    }
+
+    // ---- saving --------------------------------------------------------------
+
+    void typedItemIsSavedOnceAndEditedAfterwards()
+    {
+        Tfrmkj* w = open();
+        QCOMPARE(w->objectName(), QString("frmkj"));
+        QCOMPARE(w->windowTitle(), QString("GTD 信息收集器"));
+        QVERIFY(w->windowFlags() & Qt::Tool);
+        QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        typeText(w->notetext, "给房东打电话");
+        w->newplaces->setEditText("家庭 电话");
+        QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(w->ItemKey(), QString("1"));
+        QCOMPARE(value("select nodetitle from usernote where keyid=1").toString(), QString("给房东打电话"));
+        QCOMPARE(count("select count(*) from notelinkplace where noteid=1"), 2);
+        QVERIFY(!w->isChanged());
+        typeText(w->notetext, "，问暖气");
+        w->SpTBXItem2->trigger();
+        QCOMPARE(count("select count(*) from usernote"), 1);
+        QCOMPARE(value("select nodetitle from usernote where keyid=1").toString(), QString("给房东打电话，问暖气"));
+        // Saving new: the window starts over with a new item.
+        w->SpTBXItem4->trigger();
+        QCOMPARE(w->ItemKey(), QString("-1"));
+        QVERIFY(w->notetext->toPlainText().isEmpty());
+        QVERIFY(w->newplaces->currentText().isEmpty());
+        typeText(w->notetext, "第二条");
+        w->SpTBXItem2->trigger();
+        QCOMPARE(w->ItemKey(), QString("2"));
+    }
+
+    void blankTextIsRefused()
+    {
+        Tfrmkj* w = open();
+        typeText(w->notetext, "  \n \n  ");
+        QVERIFY(!w->SaveItem());
+        QCOMPARE(boxes_->last(), QString("请输入内容！"));
+        QCOMPARE(count("select count(*) from usernote"), 0);
+        // 保存并关闭 still closes.
+        QPointer<Tfrmkj> guard(w);
+        boxes_->clear();
+        w->SpTBXItem3->trigger();
+        QCOMPARE(boxes_->texts(), QStringList{"请输入内容！"});
+        flushDeletes();
+        QVERIFY(guard.isNull());
+        QCOMPARE(count("select count(*) from usernote"), 0);
+    }
+
+    void reminderPresets_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("30 minutes at 23:50") << QDateTime(QDate(2024, 5, 20), QTime(23, 50)) << "30分钟后"
+                                             << "2024-05-21 00:20:00";
+        QTest::newRow("5 minutes") << QDateTime(QDate(2024, 5, 20), QTime(9, 0, 30)) << "5分钟后" << "2024-05-20 09:05:00";
+        QTest::newRow("4 hours") << QDateTime(QDate(2024, 5, 20), QTime(9, 0)) << "4小时后" << "2024-05-20 13:00:00";
+        QTest::newRow("none") << QDateTime(QDate(2024, 5, 20), QTime(9, 0)) << "无" << "";
+    }
+    void reminderPresets()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, preset);
+        QFETCH(QString, stored);
+        clock_->set(now);
+        Tfrmkj* w = open();
+        w->isalarm->setChecked(true); // "无" clears it
+        typeText(w->notetext, "提醒我");
+        menuEntry(w->SpTBXSubmenuItem4, preset)->trigger();
+        QCOMPARE(w->ItemKey(), QString("1")); // the preset saved the item
+        QCOMPARE(txtime(1), stored);
+        QCOMPARE(w->isalarm->isChecked(), !stored.isEmpty());
+        QVERIFY(w->txSpTBXPanel->isHidden());
+        menuEntry(w->SpTBXSubmenuItem4, "指定提醒时间")->trigger();
+        QVERIFY(!w->txSpTBXPanel->isHidden());
+    }
+
+    void presetOnAnEmptyWindowStoresNothing()
+    {
+        Tfrmkj* w = open();
+        menuEntry(w->SpTBXSubmenuItem4, "5分钟后")->trigger();
+        QCOMPARE(count("select count(*) from usernote"), 0);
+        QVERIFY(boxes_->texts().isEmpty());
+    }
+
+    void deleteEmptiesTheWindowAndTheNextSaveTakesANewKey()
+    {
+        Tfrmkj* w = open();
+        // A never-saved item: nothing stored, nothing deleted.
+        addItem(5, "别的条目");
+        typeText(w->notetext, "草稿");
+        w->SpTBXItem5->trigger();
+        QVERIFY(w->notetext->toPlainText().isEmpty());
+        QCOMPARE(count("select count(*) from usernote"), 1);
+
+        typeText(w->notetext, "要删的");
+        QVERIFY(w->SaveItem());
+        QCOMPARE(w->ItemKey(), QString("6"));
+        addDoc(3, 6, "a.txt", 1, "A");
+        addDoc(2, 6, "b.txt", 1, "B");
+        w->SpTBXItem5->trigger();
+        QCOMPARE(count("select count(*) from usernote where keyid=6"), 0);
+        QCOMPARE(count("select count(*) from doc where dbtype=3"), 0);
+        QCOMPARE(count("select count(*) from doc where dbtype=2"), 1);
+        QCOMPARE(w->ItemKey(), QString("6"));
+        typeText(w->notetext, "新的");
+        QVERIFY(w->SaveItem());
+        QCOMPARE(w->ItemKey(), QString("6")); // the highest key is free again: max + 1
+        QCOMPARE(value("select nodetitle from usernote where keyid=6").toString(), QString("新的"));
+    }
+
+    void autosaveStoresOnlyAChangedItem()
+    {
+        Tfrmkj* w = open();
+        typeText(w->notetext, "自动保存");
+        w->Timer3Timer(); // not yet 30 seconds
+        QCOMPARE(count("select count(*) from usernote"), 0);
+        clock_->advance(30);
+        w->Timer3Timer();
+        QCOMPARE(count("select count(*) from usernote"), 1);
+        const QString saved = value("select updatedate from usernote").toString();
+        // Unchanged: the next ticks write nothing, and a processed item stays gone.
+        clock_->advance(30);
+        w->Timer3Timer();
+        QCOMPARE(value("select updatedate from usernote").toString(), saved);
+        QVERIFY(TForm1::DeleteInboxItem(1));
+        clock_->advance(30);
+        w->Timer3Timer();
+        QCOMPARE(count("select count(*) from usernote"), 0);
+    }
+
+    void closingSavesAChangedItem()
+    {
+        Tfrmkj* w = open();
+        typeText(w->notetext, "关窗前写的");
+        QPointer<Tfrmkj> guard(w);
+        w->close();
+        flushDeletes();
+        QVERIFY(guard.isNull());
+        QCOMPARE(value("select nodetitle from usernote").toString(), QString("关窗前写的"));
+        QVERIFY(boxes_->texts().isEmpty());
+        QVERIFY(!services_->collectors().contains(guard.data()));
+    }
+
+    void itemChangedElsewhereIsShownUnlessEditedHere()
+    {
+        Tfrmkj* w = open();
+        typeText(w->notetext, "原文");
+        QVERIFY(w->SaveItem());
+        InboxItemSave s;
+        s.key = 1;
+        s.text = "在工作篮改过";
+        s.textChanged = true;
+        s.labelsChanged = s.reminderChanged = false;
+        QVERIFY(InboxStore(Db()).save(s).ok);
+        QCOMPARE(w->notetext->toPlainText(), QString("在工作篮改过"));
+        // With edits of its own the window keeps them.
+        w->notetext->moveCursor(QTextCursor::End);
+        typeText(w->notetext, "！");
+        s.text = "又改了";
+        QVERIFY(InboxStore(Db()).save(s).ok);
+        QCOMPARE(w->notetext->toPlainText(), QString("在工作篮改过！"));
+    }
+
+    // ---- loading and the list -------------------------------------------------
+
+    void loadItemShowsTextLabelsReminderAndAttachments()
+    {
+        addItem(3, EncryptHex("旧的条目"), "1");
+        exec("update usernote set placenames='缓存', txtime='2024-05-21 08:30:00', soundfile='' where keyid=3");
+        exec("insert into notelinkplace (noteid,placename) values (3,'工作')");
+        addDoc(3, 3, "a.txt", 1, "A");
+        Tfrmkj* w = open();
+        w->LoadItem("3");
+        QCOMPARE(w->ItemKey(), QString("3"));
+        QCOMPARE(w->notetext->toPlainText(), QString("旧的条目"));
+        QCOMPARE(w->newplaces->currentText(), QString("工作 "));
+        QVERIFY(w->isalarm->isChecked());
+        QCOMPARE(w->DateTimePicker1->date(), QDate(2024, 5, 21));
+        QCOMPARE(w->DateTimePicker2->time(), QTime(8, 30));
+        QCOMPARE(w->ItemSoundFile(), InboxStore::DefaultSoundFile());
+        QCOMPARE(w->fileListView->count(), 1);
+        QVERIFY(!w->isChanged());
+        // A key without a row: an empty window whose save stores a new item.
+        w->LoadItem("77");
+        QCOMPARE(w->ItemKey(), QString("77"));
+        QVERIFY(w->notetext->toPlainText().isEmpty());
+        QVERIFY(!w->isalarm->isChecked());
+    }
+
+    void itemListCutsLongTextsAndLoadsTheChosenItem()
+    {
+        addItem(1, "短的");
+        addItem(2, "一二三四五六七八九十甲乙", "2", QDateTime(QDate(2024, 2, 1), QTime(8, 0)));
+        Tfrmkj* w = open();
+        const QList<QAction*> entries = w->SpTBXSubmenuItem1->actions();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0]->text(), QString("刷新"));
+        QCOMPARE(entries[1]->text(), QString("一二三四五六七八九十..."));
+        QCOMPARE(entries[2]->text(), QString("短的"));
+        entries[2]->trigger();
+        QCOMPARE(w->ItemKey(), QString("1"));
+        QCOMPARE(w->notetext->toPlainText(), QString("短的"));
+        addItem(3, "后来的", "2", QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+        w->SpTBXSubmenuItem1->actions().first()->trigger();
+        QCOMPARE(w->SpTBXSubmenuItem1->actions().at(1)->text(), QString("后来的"));
+    }
+
+    // ---- windows and geometry ---------------------------------------------------
+
+    void newWindowOpensBelowRightAndOnlyTheFirstKeepsItsGeometry()
+    {
+        Tfrmkj* first = open();
+        QCOMPARE(first->geometry(), QRect(300, 30, 300, 300));
+        Tfrmkj* second = first->NewWindow();
+        second->Timer1->stop();
+        QCOMPARE(second->pos(), QPoint(330, 60));
+        QCOMPARE(second->size(), first->size());
+        QVERIFY(second->objectName() != "frmkj");
+        QCOMPARE(services_->collectors().size(), 2);
+        QCOMPARE(Tfrmkj::first(), first);
+        // Ctrl+N is 新信息 too.
+        QTest::keyClick(second, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(Tfrmkj::all().size(), 3);
+
+        second->resize(250, 260);
+        second->move(500, 400);
+        second->close();
+        flushDeletes();
+        IniFile ini(ConfigIniPath());
+        QVERIFY(!ini.sectionExists("GTDFrame"));
+        first->move(100, 120);
+        first->resize(320, 310);
+        first->close();
+        flushDeletes();
+        IniFile after(ConfigIniPath());
+        QCOMPARE(after.readInteger("GTDFrame", "FormLeft", 0), 100);
+        QCOMPARE(after.readInteger("GTDFrame", "FormTop", 0), 120);
+        QCOMPARE(after.readInteger("GTDFrame", "FormWidth", 0), 320);
+        QCOMPARE(after.readInteger("GTDFrame", "FormHeight", 0), 310);
+        QVERIFY(Tfrmkj::first() == nullptr);
+        Tfrmkj* again = open();
+        QCOMPARE(again->objectName(), QString("frmkj"));
+    }
+
+    // ---- auto-hide ------------------------------------------------------------------
+
+    void dockedWindowHidesAndDropsDown()
+    {
+        Tfrmkj* w = open();
+        w->setGeometry(300, 1, 300, 300);
+        cursor_ = QPoint(800, 500); // outside, far from every edge line
+        w->Timer1Timer();
+        QCOMPARE(w->y(), 3 - 300);
+        w->Timer1Timer();
+        QCOMPARE(w->y(), 3 - 300);
+        // Touching the strip brings it down to 1.
+        cursor_ = QPoint(400, 1);
+        w->Timer1Timer();
+        QCOMPARE(w->y(), 1);
+        w->Timer1Timer();
+        QCOMPARE(w->y(), 1);
+        // Esc hides it at once; showing it again puts it at 2.
+        QTest::keyClick(w->notetext, Qt::Key_Escape);
+        QCOMPARE(w->y(), 3 - 300);
+        w->hide();
+        w->show();
+        QCOMPARE(w->y(), 2);
+        // The strip's minimise button hides it too.
+        QVERIFY(TestWidgets::clickButton(w, "minimizeButton"));
+        QCOMPARE(w->y(), 3 - 300);
+    }
+
+    void autoHideRule_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<QPoint>("cursor");
+        QTest::addColumn<int>("after");
+        // Window at left 300, width 300, height 300.
+        QTest::newRow("docked, cursor away") << 0 << QPoint(800, 500) << -297;
+        QTest::newRow("floating never hides") << 2 << QPoint(800, 500) << 2;
+        QTest::newRow("near the left edge line, far below") << 1 << QPoint(291, 700) << 1;
+        QTest::newRow("10 px left of the edge line") << 1 << QPoint(290, 700) << -297;
+        QTest::newRow("near the right edge line") << 1 << QPoint(608, 700) << 1;
+        QTest::newRow("near the bottom edge line") << 1 << QPoint(900, 309) << 1;
+        QTest::newRow("cursor inside") << 1 << QPoint(400, 100) << 1;
+        QTest::newRow("hidden, strip touched") << -297 << QPoint(400, 1) << 1;
+        QTest::newRow("hidden, cursor away") << -297 << QPoint(400, 200) << -297;
+    }
+    void autoHideRule()
+    {
+        QFETCH(int, top);
+        QFETCH(QPoint, cursor);
+        QFETCH(int, after);
+        Tfrmkj* w = open();
+        w->setGeometry(300, top, 300, 300);
+        cursor_ = cursor;
+        w->Timer1Timer();
+        QCOMPARE(w->y(), after);
+    }
+
+    void anOpenMenuKeepsTheWindowDown()
+    {
+        Tfrmkj* w = open();
+        w->setGeometry(300, 0, 300, 300);
+        cursor_ = QPoint(800, 500);
+        w->SpTBXSubmenuItem4->popup(QPoint(310, 60));
+        QTRY_VERIFY(w->SpTBXSubmenuItem4->isVisible());
+        w->Timer1Timer();
+        QCOMPARE(w->y(), 0);
+        w->SpTBXSubmenuItem4->hide();
+        QTRY_VERIFY(!w->menuOpen());
+        w->Timer1Timer();
+        QCOMPARE(w->y(), -297);
+    }
+
+    void withoutCursorPositionDockingIsOff()
+    {
+        CollectorDocker::setCursorSource([] { return std::optional<QPoint>(); });
+        Tfrmkj* w = open();
+        w->setGeometry(300, 0, 300, 300);
+        w->Timer1Timer();
+        QCOMPARE(w->y(), 0);
+    }
+
+    // ---- quote lines ---------------------------------------------------------------
+
+    void quoteLinesShowDecipheredRows()
+    {
+        exec("delete from mz_mrmy");
+        for (int k = 1; k <= 3; ++k)
+            exec("insert into mz_mrmy (keyid,nodetitle,nodetype) values (?,?,'2')", {k, EncryptHex(QString("名言%1").arg(k))});
+        Tfrmkj* w = open();
+        QVERIFY(!w->Panel2->isHidden());
+        QCOMPARE(w->LastSayingId, qint64(1));
+        QCOMPARE(w->mrmy1->text(), QString("名言1"));
+        QVERIFY(w->LastTipId > 0); // the template's tips
+        QVERIFY(!w->mrmy2->text().isEmpty());
+        Tfrmkj::quoteRandom() = [](int n) { return n - 1; };
+        w->Timer2Timer();
+        QCOMPARE(w->LastSayingId, qint64(2));
+        w->Timer2Timer();
+        QCOMPARE(w->LastSayingId, qint64(3));
+        w->Timer2Timer();
+        QCOMPARE(w->LastSayingId, qint64(2));
+    }
+
+    void hiddenInformationBarReadsNoQuote()
+    {
+        IniFile ini(ConfigIniPath());
+        ini.writeBool("SYS", "ShowInfoGrid", false);
+        ini.save();
+        Tfrmkj* w = open();
+        QVERIFY(w->Panel2->isHidden());
+        w->Timer2Timer();
+        QCOMPARE(w->LastSayingId, qint64(0));
+        QCOMPARE(w->LastTipId, qint64(0));
+        QVERIFY(w->mrmy1->text().isEmpty());
+    }
+
+    void settingsDialogHidesTheInformationBarAndSetsTheFont()
+    {
+        Tfrmkj* w = open();
+        Tfrmkj* second = w->NewWindow();
+        QVERIFY(!w->Panel2->isHidden());
+        SysSetPickers::font = [](QWidget*, QFont& f) {
+            f.setFamily("DejaVu Sans");
+            f.setPointSize(14);
+            return true;
+        };
+        Tfrmsysset dlg;
+        dlg.cbShowInfoGrid->setChecked(false);
+        dlg.btInboxFont->click();
+        dlg.btOk->click();
+        SysSetPickers::reset();
+        for (Tfrmkj* c : {w, second}) {
+            QVERIFY(c->Panel2->isHidden());
+            QCOMPARE(c->notetext->font().pointSize(), 14);
+        }
+        // A collector made afterwards reads the stored values.
+        Tfrmkj* third = open();
+        QVERIFY(third->Panel2->isHidden());
+        QCOMPARE(third->notetext->font().pointSize(), 14);
+    }
+
+    // ---- views menu -------------------------------------------------------------------
+
+    void viewsMenuOffersBuiltViewsAndSwitchesTheMainWindow()
+    {
+        RegisterModuleViews();
+        Tfrmmain main;
+        QVERIFY(Account().AccountOpen);
+        Tfrmkj* w = open();
+        const QList<QPair<QString, ViewKind>> views{
+            {"墨舟今日", ViewKind::Today}, {"工作篮", ViewKind::Inbox},   {"日程表", ViewKind::Schedule},
+            {"任务", ViewKind::Task},      {"人脉", ViewKind::Contact},   {"日记资料", ViewKind::Document},
+            {"备忘录", ViewKind::Memo}};
+        for (const auto& v : views) {
+            QAction* a = menuEntry(w->SpTBXSubmenuItem2, v.first);
+            QVERIFY2(a, qPrintable(v.first));
+            QCOMPARE(a->isVisible(), ModuleRegistry::has(v.second));
+        }
+        QAction* tasks = menuEntry(w->SpTBXSubmenuItem2, "任务");
+        QVERIFY(tasks->isVisible());
+        tasks->trigger();
+        QVERIFY(main.isVisible());
+        QVERIFY(main.visibleView() && main.visibleView() == main.view(ViewKind::Task));
+    }
+
+    void lockedMainWindowAsksAndNeverSwitches()
+    {
+        RegisterModuleViews();
+        Tfrmmain main;
+        main.show(); // the start view opens at the first showing
+        main.FreeModuleViews();
+        main.hide();
+        Account().AccountPasswordDigest = MakePasswordDigest("secret");
+        Account().WindowLocked = true;
+        Tfrmkj* w = open();
+        // Wrong password: the message, the main window stays hidden.
+        QTimer::singleShot(0, [] {
+            Tfrminputpsd* d = Tfrminputpsd::shared();
+            QVERIFY(d && d->isVisible());
+            d->Edit1->setText("wrong");
+            d->accept();
+        });
+        menuEntry(w->SpTBXSubmenuItem2, "任务")->trigger();
+        QCOMPARE(boxes_->last(), QString("密码错误,不能取消保护!"));
+        QVERIFY(!main.isVisible());
+        QVERIFY(!main.view(ViewKind::Task));
+        // Right password: the main window shows, the view does not switch.
+        QTimer::singleShot(0, [] {
+            Tfrminputpsd* d = Tfrminputpsd::shared();
+            d->Edit1->setText("secret");
+            d->accept();
+        });
+        menuEntry(w->SpTBXSubmenuItem2, "任务")->trigger();
+        QVERIFY(main.isVisible());
+        QVERIFY(!main.view(ViewKind::Task));
+        Account().AccountPasswordDigest.clear();
+        Account().WindowLocked = false;
+    }
+
+    // ---- the account -------------------------------------------------------------------
+
+    void collectorsSaveIntoTheirAccountAndCloseBeforeAnotherOpens()
+    {
+        Tfrmkj* w = open();
+        QPointer<Tfrmkj> guard(w);
+        typeText(w->notetext, "旧账户里的");
+        const QString oldFile = account_->path();
+        TestAccount other("other");
+        flushDeletes();
+        QVERIFY(guard.isNull());
+        QCOMPARE(count("select count(*) from usernote"), 0); // the new account has none
+        Database old;
+        QVERIFY(old.open(oldFile, DbPassword()));
+        QCOMPARE(old.scalar("select nodetitle from usernote").toString(), QString("旧账户里的"));
+    }
+};
+
+QM_TEST_MAIN(TestCollector)
+#include "tst_collector.moc"

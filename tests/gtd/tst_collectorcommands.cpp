@@ -1,0 +1,285 @@
+// The collectors in the running program's parts: the main window's
+// 操作 › 新信息, the tray's 新信息 and 显示/隐藏GTD收集器, the collector hot
+// key (with a locked main window), the collector shown when an account
+// opens, collectors closing with their account and with the program, and
+// an item captured, reminded, reopened from the pop-up and found by the
+// global search.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "GtdRows.h"
+
+#include "core/AccountState.h"
+#include "core/InstallSettings.h"
+#include "core/PasswordDigest.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "gtd/CollectorDocker.h"
+#include "gtd/Tfrmkj.h"
+#include "schedule/AlarmListModel.h"
+#include "schedule/Schedule.h"
+#include "schedule/Tfrmalarmwin.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/ProgramSettings.h"
+#include "shell/SearchResultModel.h"
+#include "shell/TForm6.h"
+#include "shell/Tfrminputpsd.h"
+#include "shell/Tfrmsysset.h"
+#include "shell/Tfrmmain.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTimer>
+
+using namespace GtdRows;
+
+namespace {
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QAction* action(QMenu* menu, const QString& caption)
+{
+    for (QAction* a : menu->actions())
+        if (a->text().remove(QLatin1Char('&')) == caption) return a;
+    return nullptr;
+}
+
+void typeText(QWidget* w, const QString& s)
+{
+    w->setFocus();
+    for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void answerPassword(const QString& entry)
+{
+    QTimer::singleShot(0, [entry] {
+        Tfrminputpsd* d = Tfrminputpsd::shared();
+        QVERIFY(d && d->isVisible());
+        d->Edit1->setText(entry);
+        d->accept();
+    });
+}
+} // namespace
+
+class TestCollectorCommands : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    std::unique_ptr<TForm1> services_;
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        RegisterModuleViews();
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        services_ = std::make_unique<TForm1>();
+        CollectorDocker::setCursorSource([] { return std::optional<QPoint>(); });
+    }
+    void cleanup()
+    {
+        for (Tfrmkj* w : Tfrmkj::all()) delete w;
+        flushDeletes();
+        ReleaseAlarmWindow();
+        services_.reset();
+        boxes_.reset();
+        CollectorDocker::setCursorSource(nullptr);
+    }
+
+    void capturedItemRemindsAndReopens()
+    {
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+        Tfrmmain w;
+        TestAccount acc("e2e");
+        InstallReminderPolls(acc.data());
+        w.show();
+
+        QAction* newMessage = action(w.operationMenu(), "新信息");
+        QVERIFY(newMessage);
+        QCOMPARE(newMessage->shortcut(), QKeySequence(Qt::Key_F9));
+        newMessage->trigger();
+        Tfrmkj* c = Tfrmkj::first();
+        QVERIFY(c && c->isVisible());
+        typeText(c->notetext, "给房东打电话");
+        action(c->SpTBXSubmenuItem4, "5分钟后")->trigger();
+        const qint64 key = c->ItemKey().toLongLong();
+        QVERIFY(key > 0);
+        QCOMPARE(value("select txtime from usernote where keyid=?", {key}).toString(), QString("2026-12-14 09:05:00"));
+
+        // The poll every 15 seconds: nothing before 09:05, the pop-up then, once.
+        while (Clock::now() < QDateTime(QDate(2026, 12, 14), QTime(9, 5))) {
+            acc.data()->alarmTimerTimer();
+            QVERIFY(!AlarmWindow(false) || AlarmWindow(false)->model()->rowCount() == 0);
+            clock.advance(15);
+        }
+        acc.data()->alarmTimerTimer();
+        Tfrmalarmwin* pop = AlarmWindow(false);
+        QVERIFY(pop && pop->isVisible());
+        QCOMPARE(pop->model()->rowCount(), 1);
+        QCOMPARE(pop->model()->entry(0).caption, QString("给房东打电话"));
+        QCOMPARE(pop->model()->entry(0).record.Kind, 5);
+        clock.advance(15);
+        acc.data()->alarmTimerTimer();
+        QCOMPARE(pop->model()->rowCount(), 1);
+
+        // The collector moved on; 打开项目 shows the item in it again.
+        c->SpTBXItem4->trigger();
+        typeText(c->notetext, "另一条");
+        pop->selectRow(0);
+        pop->Button3Click();
+        QCOMPARE(Tfrmkj::first(), c);
+        QCOMPARE(c->ItemKey(), QString::number(key));
+        QCOMPARE(c->notetext->toPlainText(), QString("给房东打电话"));
+        QCOMPARE(value("select nodetitle from usernote where keyid=?", {key + 1}).toString(), QString("另一条"));
+
+        // The global search lists it as 收集器 and opens it in the first collector.
+        c->SpTBXItem4->trigger();
+        TForm6* search = TForm6::showShared();
+        search->CheckBox9->setChecked(false);
+        search->CheckBox9Click();
+        search->kindBox(SearchKind::Inbox)->setChecked(true);
+        search->Edit1->setText("房东");
+        search->Button1Click();
+        int row = -1;
+        for (int r = 0; r < search->results()->rowCount(); ++r)
+            if (search->results()->hit(r)->typeText() == "收集器") row = r;
+        QVERIFY(row >= 0);
+        QCOMPARE(search->results()->hit(row)->caption, QString("给房东打电话"));
+        search->ListView1->selectRow(row);
+        search->ListView1DblClick();
+        QCOMPARE(c->ItemKey(), QString::number(key));
+        QCOMPARE(c->notetext->toPlainText(), QString("给房东打电话"));
+        search->hide();
+    }
+
+    void trayAndHotKeyShowAndHideTheCollectors()
+    {
+        Tfrmmain w;
+        TestAccount acc("tray");
+        QMenu* tray = w.icoPopupMenu();
+        QAction* newMessage = action(tray, "新信息");
+        QAction* toggle = action(tray, "显示/隐藏GTD收集器");
+        QVERIFY(newMessage && toggle);
+        // None yet: the toggle makes one.
+        toggle->trigger();
+        QCOMPARE(Tfrmkj::all().size(), 1);
+        Tfrmkj* first = Tfrmkj::first();
+        QVERIFY(first->isVisible());
+        Tfrmkj* second = first->NewWindow();
+        w.HandleHotKey(Tfrmmain::HotKeyShowHide);
+        QVERIFY(first->isHidden());
+        QVERIFY(second->isHidden());
+        w.HandleHotKey(Tfrmmain::HotKeyShowHide);
+        QVERIFY(first->isVisible());
+        QVERIFY(second->isVisible());
+        // Tray 新信息: every collector shown with its top at 2.
+        first->hideAtTop();
+        second->hide();
+        newMessage->trigger();
+        QVERIFY(second->isVisible());
+        QCOMPARE(first->y(), 2);
+        QCOMPARE(second->y(), 2);
+        QCOMPARE(Tfrmkj::all().size(), 2);
+        // 操作 › 新信息: the first, dropped down.
+        first->hideAtTop();
+        action(w.operationMenu(), "新信息")->trigger();
+        QCOMPARE(first->y(), 2);
+        QCOMPARE(Tfrmkj::all().size(), 2);
+    }
+
+    // The collectors are built before the in-basket page: their hot key, the
+    // in-basket's settings page (the collector's font) and the search kind
+    // of the items they make are offered all the same.
+    void collectorOffersItsKeyPageAndSearchKind()
+    {
+        QVERIFY(!ModuleRegistry::has(ViewKind::Inbox));
+        QVERIFY(ModuleRegistry::hasTool(ModuleTool::Collector));
+        TestAccount acc("offered");
+        {
+            Tfrmsysset dlg;
+            QVERIFY(dlg.selectNode(QStringLiteral("工作篮")));
+            QCOMPARE(dlg.currentPageName(), QStringLiteral("工作蓝"));
+            QStringList keys = dlg.hotKeyNodeTexts();
+            for (QString& k : keys) k = k.section(QStringLiteral("："), 0, 0);
+            QVERIFY(keys.contains(QStringLiteral("显示/隐藏收集器")));
+        }
+        TForm6 search;
+        QVERIFY(search.kindBox(SearchKind::Inbox));
+        QVERIFY(search.kindBox(SearchKind::Inbox)->isChecked());
+        QCOMPARE(search.kindBox(SearchKind::Inbox)->text(), QStringLiteral("工作篮"));
+    }
+
+    void lockedMainWindowAsksBeforeTheToggle()
+    {
+        Tfrmmain w;
+        TestAccount acc("locked");
+        auto* c = static_cast<Tfrmkj*>(Gtd::NewCollector());
+        Account().AccountPasswordDigest = MakePasswordDigest("secret");
+        Account().WindowLocked = true;
+        answerPassword("wrong");
+        w.HandleHotKey(Tfrmmain::HotKeyShowHide);
+        QCOMPARE(boxes_->last(), QString("密码错误,不能取消保护!"));
+        QVERIFY(c->isVisible());
+        answerPassword("secret");
+        w.HandleHotKey(Tfrmmain::HotKeyShowHide);
+        QVERIFY(c->isHidden());
+        QVERIFY(Account().WindowLocked);
+        QVERIFY(!w.isVisible());
+        Account().AccountPasswordDigest.clear();
+        Account().WindowLocked = false;
+    }
+
+    void accountOpeningShowsACollectorAndAnotherAccountClosesIt()
+    {
+        Tfrmmain w;
+        TestAccount first("first", false);
+        TestAccount second("second", false);
+        Settings().ShowTopCollector = true;
+        QVERIFY(w.OpenAccount(first.path(), false));
+        QCOMPARE(Tfrmkj::all().size(), 1);
+        Tfrmkj* c = Tfrmkj::first();
+        QVERIFY(c->isVisible());
+        typeText(c->notetext, "第一个账户的");
+        QPointer<Tfrmkj> guard(c);
+        QVERIFY(w.OpenAccount(second.path(), false));
+        flushDeletes();
+        QVERIFY(guard.isNull());
+        QCOMPARE(count("select count(*) from usernote"), 0);
+        QCOMPARE(Tfrmkj::all().size(), 1); // the new account's own
+        Database old;
+        QVERIFY(old.open(first.path(), DbPassword()));
+        QCOMPARE(old.scalar("select nodetitle from usernote").toString(), QString("第一个账户的"));
+
+        // Without showTopfrm no collector comes.
+        for (Tfrmkj* k : Tfrmkj::all()) k->close();
+        flushDeletes();
+        Settings().ShowTopCollector = false;
+        QVERIFY(w.OpenAccount(first.path(), false));
+        QCOMPARE(Tfrmkj::all().size(), 0);
+    }
+
+    void programEndSavesTheCollectors()
+    {
+        Tfrmmain w;
+        TestAccount acc("end");
+        auto* c = static_cast<Tfrmkj*>(Gtd::NewCollector());
+        QPointer<Tfrmkj> guard(c);
+        typeText(c->notetext, "下班前记下的");
+        w.quitProgram();
+        flushDeletes();
+        QVERIFY(guard.isNull());
+        Database db;
+        QVERIFY(db.open(acc.path(), DbPassword()));
+        QCOMPARE(db.scalar("select nodetitle from usernote").toString(), QString("下班前记下的"));
+    }
+};
+
+QM_TEST_MAIN(TestCollectorCommands)
+#include "tst_collectorcommands.moc"

@@ -1,0 +1,251 @@
+// The account portrait and its picker: the default picture, the copy
+// written from the account, the grid of pictures, choosing, adding and
+// deleting, and the collector's click that stores the choice.
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "GtdRows.h"
+
+#include "core/AccountState.h"
+#include "core/TForm1.h"
+#include "gtd/PortraitGridModel.h"
+#include "gtd/PortraitStore.h"
+#include "gtd/Tfrmkj.h"
+#include "gtd/Tfrmportrait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace GtdRows;
+
+namespace {
+QString makePicture(const QString& path, const QSize& size, const QColor& color = Qt::red)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(color);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    img.save(path);
+    return path;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers the next picker shown modally.
+void onPicker(std::function<void(Tfrmportrait*)> fn)
+{
+    QTimer::singleShot(0, [fn] {
+        Tfrmportrait* p = Tfrmportrait::shared();
+        if (!p->isVisible()) {
+            onPicker(fn);
+            return;
+        }
+        fn(p);
+    });
+}
+} // namespace
+
+class TestPortrait : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<TestAccount> account_;
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        services_ = std::make_unique<TForm1>();
+        account_ = std::make_unique<TestAccount>("portrait");
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+    }
+    void cleanup()
+    {
+        Tfrmportrait::releaseShared();
+        for (Tfrmkj* w : Tfrmkj::all()) delete w;
+        boxes_.reset();
+        account_.reset();
+        services_.reset();
+    }
+
+    void storedPortraitIsWrittenOutOnlyWhenItHoldsAPicture_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("51 bytes") << 51 << "jpg" << true;
+        QTest::newRow("upper-case type") << 80 << "PNG" << true;
+        QTest::newRow("50 bytes") << 50 << "jpg" << false;
+        QTest::newRow("a type that is a path") << 80 << "../../x" << false;
+        QTest::newRow("no type") << 80 << "" << false;
+    }
+    void storedPortraitIsWrittenOutOnlyWhenItHoldsAPicture()
+    {
+        QFETCH(int, bytes);
+        QFETCH(QString, type);
+        QFETCH(bool, written);
+        PortraitStore::PrepareFolder();
+        QVERIFY(QFile::exists(PortraitStore::DefaultPortrait()));
+        exec("update usermsg set portrait=?, portrait_type=?", {QByteArray(bytes, 'x'), type});
+        const QString shown = PortraitStore::LoadAccountPortrait(Db(), account_->path());
+        if (written) {
+            QCOMPARE(shown, PortraitStore::PortraitDir() + "portrait." + type.toLower());
+            QCOMPARE(fileBytes(shown), QByteArray(bytes, 'x'));
+        } else {
+            QCOMPARE(shown, PortraitStore::DefaultPortrait());
+        }
+        QCOMPARE(QDir(PortraitStore::PortraitDir()).entryList(QDir::Files).size(), written ? 2 : 1);
+    }
+
+    void gridRows_data()
+    {
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("3") << 3 << 5;
+        QTest::newRow("25") << 25 << 5;
+        QTest::newRow("26") << 26 << 6;
+    }
+    void gridRows()
+    {
+        QFETCH(int, pictures);
+        QFETCH(int, rows);
+        PortraitGridModel m;
+        QStringList paths;
+        for (int i = 0; i < pictures; ++i) paths << QString("/p/%1.jpg").arg(i);
+        m.setPaths(paths);
+        QCOMPARE(m.rowCount(), rows);
+        QCOMPARE(m.columnCount(), 5);
+        QCOMPARE(m.indexOf(m.index(rows - 1, 4)), rows * 5 - 1 < pictures ? rows * 5 - 1 : -1);
+        QCOMPARE(m.indexOf(m.cellOf(pictures - 1)), pictures - 1);
+    }
+
+    void picturesAreFittedIntoTheCell_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("drawn");
+        QTest::newRow("wide") << QSize(100, 50) << QSize(44, 22);
+        QTest::newRow("tall") << QSize(30, 90) << QSize(14, 44);
+        QTest::newRow("square, small") << QSize(10, 10) << QSize(44, 44);
+        QTest::newRow("empty") << QSize(0, 10) << QSize();
+    }
+    void picturesAreFittedIntoTheCell()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, drawn);
+        QCOMPARE(PortraitGridModel::fittedSize(picture), drawn);
+    }
+
+    void pickerListsThePicturesOfTheFolder()
+    {
+        PortraitStore::PrepareFolder();
+        const QString dir = PortraitStore::PortraitDir();
+        makePicture(dir + "a.jpg", QSize(20, 20));
+        {
+            QFile gif(dir + "b.GIF"); // listed by its extension; Qt writes no GIF
+            QVERIFY(gif.open(QIODevice::WriteOnly));
+            gif.write("GIF89a");
+        }
+        makePicture(dir + ".hidden.bmp", QSize(20, 20));
+        makePicture(dir + "c.png", QSize(20, 20));
+        QDir().mkpath(dir + "folder.jpg");
+        Tfrmportrait* p = Tfrmportrait::shared();
+        QCOMPARE(p->windowTitle(), QString("自定义个人形象管理"));
+        QStringList names;
+        for (const QString& path : p->model()->paths()) names << QFileInfo(path).fileName();
+        names.sort();
+        QCOMPARE(names, (QStringList{"a.jpg", "b.GIF", "default.bmp"}));
+        QCOMPARE(p->selectedIndex(), -1);
+        QVERIFY(p->chosenPath().isEmpty());
+        p->selectCell(0, 1);
+        QCOMPARE(p->chosenPath(), p->model()->paths().at(1));
+        p->selectCell(3, 4); // an empty cell
+        QVERIFY(p->chosenPath().isEmpty());
+    }
+
+    void deleteAsksFirst()
+    {
+        PortraitStore::PrepareFolder();
+        const QString pic = makePicture(PortraitStore::PortraitDir() + "a.jpg", QSize(20, 20));
+        Tfrmportrait* p = Tfrmportrait::shared();
+        // Nothing selected: nothing deleted, nothing asked.
+        p->Button2->click();
+        QCOMPARE(boxes_->count(), 0);
+        const int row = int(p->model()->paths().indexOf(QFileInfo(pic).absoluteFilePath()));
+        QVERIFY(row >= 0);
+        p->selectCell(0, row);
+        boxes_->queue(QMessageBox::No);
+        p->Button2->click();
+        QVERIFY(boxes_->last().contains("a.jpg"));
+        QVERIFY(QFile::exists(pic));
+        boxes_->queue(QMessageBox::Yes);
+        p->Button2->click();
+        QVERIFY(!QFile::exists(pic));
+        QCOMPARE(p->model()->paths().size(), 1);
+    }
+
+    void addCopiesIntoTheFolder()
+    {
+        PortraitStore::PrepareFolder();
+        QTemporaryDir outside;
+        const QString pic = makePicture(outside.path() + "/me.jpg", QSize(30, 20));
+        Tfrmportrait* p = Tfrmportrait::shared();
+        Tfrmportrait::openPictureDialog() = [&](QWidget*) { return pic; };
+        p->Button1->click();
+        QVERIFY(QFile::exists(PortraitStore::PortraitDir() + "me.jpg"));
+        QCOMPARE(p->model()->paths().size(), 2);
+        // The same name again replaces the file and lists it twice.
+        p->Button1->click();
+        QCOMPARE(p->model()->paths().size(), 3);
+        // A picture of the folder itself is not added again.
+        Tfrmportrait::openPictureDialog() = [](QWidget*) { return PortraitStore::DefaultPortrait(); };
+        p->Button1->click();
+        QCOMPARE(p->model()->paths().size(), 3);
+        Tfrmportrait::openPictureDialog() = nullptr;
+    }
+
+    void collectorClickStoresTheChosenPortrait()
+    {
+        auto* w = new Tfrmkj;
+        w->show();
+        QVERIFY(QFile::exists(PortraitStore::DefaultPortrait()));
+        // 确定 at the first opening, nothing chosen: the default picture.
+        onPicker([](Tfrmportrait* p) { p->Button3->click(); });
+        w->Image1->click();
+        QCOMPARE(value("select portrait_type from usermsg").toString(), QString("bmp"));
+        QCOMPARE(value("select portrait from usermsg").toByteArray(), fileBytes(PortraitStore::DefaultPortrait()));
+        // A chosen picture.
+        const QString pic = makePicture(PortraitStore::PortraitDir() + "blue.jpg", QSize(40, 40), Qt::blue);
+        Tfrmportrait::releaseShared(); // listed when the picker is made
+        onPicker([pic](Tfrmportrait* p) {
+            const int i = int(p->model()->paths().indexOf(QFileInfo(pic).absoluteFilePath()));
+            p->selectCell(i / 5, i % 5);
+            p->Button3->click();
+        });
+        w->Image1->click();
+        QCOMPARE(value("select portrait_type from usermsg").toString(), QString("jpg"));
+        QCOMPARE(value("select portrait from usermsg").toByteArray(), fileBytes(pic));
+        // 取消 changes nothing.
+        onPicker([](Tfrmportrait* p) { p->Button4->click(); });
+        w->Image1->click();
+        QCOMPARE(value("select portrait from usermsg").toByteArray(), fileBytes(pic));
+        // The next collector writes the account's copy and shows it.
+        auto* second = new Tfrmkj;
+        QVERIFY(QFile::exists(PortraitStore::PortraitDir() + "portrait.jpg"));
+        QVERIFY(!second->Image1->icon().isNull());
+        delete second;
+        delete w;
+    }
+};
+
+QM_TEST_MAIN(TestPortrait)
+#include "tst_portrait.moc"

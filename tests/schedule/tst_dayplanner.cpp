@@ -1,0 +1,423 @@
+// The day planner (time grid): the days a view mode shows, where items go
+// (columns, lanes, the all-day band), the time scale and working hours, and
+// the grid as it is painted.
+#include "support/FixedClock.h"
+#include "support/TestMain.h"
+
+#include "core/LunarCalendar.h"
+#include "schedule/PlannerError.h"
+#include "schedule/PlannerPaint.h"
+#include "schedule/TQMDayPlanner.h"
+#include "schedule/TQMDisplayItems.h"
+#include "schedule/TQMPlanItem.h"
+#include "schedule/TQMPlannerSource.h"
+
+#include <QSignalSpy>
+
+Q_DECLARE_METATYPE(TQMDayViewMode)
+Q_DECLARE_METATYPE(TQMWeekStart)
+Q_DECLARE_METATYPE(TQMTimeScale)
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 15), QTime(8, 0)); // a Wednesday
+
+PlanTime at(const QDate& day, int hour, int minute) { return PlanTime::of(day, QTime(hour, minute)); }
+
+TQMPlanItem* addTimed(TQMCustomSource& s, const QString& caption, PlanTime start, PlanTime end)
+{
+    return s.AddItem(QString(), caption, start, end, false, false, QColor(), 2);
+}
+
+// A day planner on a source, shown at a size whose body holds `rows` rows.
+struct DayGrid {
+    TQMPlannerSource source;
+    TQMDayPlanner planner;
+    explicit DayGrid(int rows = 20, int width = 500)
+    {
+        planner.SetBorderStyle(bsNone);
+        planner.SetSource(&source);
+        planner.SetDate(kNow.date());
+        planner.resize(width, 22 + 30 + rows * 22);
+        planner.show();
+        QTest::qWaitForWindowExposed(&planner);
+    }
+    QImage grab() { return planner.viewport()->grab().toImage(); }
+    QRect rectOf(TQMPlanItem* item, int col, int row)
+    {
+        bool before = false, after = false;
+        QRect r;
+        planner.GetItemRect(item, col, row, before, after, r);
+        return r;
+    }
+};
+
+QString rgb(const QColor& c) { return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()); }
+
+} // namespace
+
+class TestDayPlanner : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void viewModes_data()
+    {
+        QTest::addColumn<TQMDayViewMode>("mode");
+        QTest::addColumn<TQMWeekStart>("weekStart");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<int>("days");
+        QTest::newRow("work week from Sunday on a Wednesday")
+            << vmWorkWeek << wsSunday << QDate(2024, 5, 15) << QDate(2024, 5, 12) << 5;
+        QTest::newRow("work week from Monday on a Sunday")
+            << vmWorkWeek << wsMonday << QDate(2024, 5, 19) << QDate(2024, 5, 13) << 5;
+        QTest::newRow("long work week on a Saturday")
+            << vmLongWorkWeek << wsMonday << QDate(2024, 5, 18) << QDate(2024, 5, 13) << 6;
+        QTest::newRow("week from Sunday on a Saturday")
+            << vmWeek << wsSunday << QDate(2024, 5, 18) << QDate(2024, 5, 12) << 7;
+        QTest::newRow("week from Saturday on a Saturday")
+            << vmWeek << wsSatday << QDate(2024, 5, 18) << QDate(2024, 5, 18) << 7;
+        QTest::newRow("timetable of February 2008")
+            << vmMonth << wsMonday << QDate(2008, 2, 10) << QDate(2008, 2, 1) << 29;
+        QTest::newRow("one day") << vmOneDay << wsMonday << QDate(2024, 5, 15) << QDate(2024, 5, 15) << 1;
+    }
+
+    void viewModes()
+    {
+        QFETCH(TQMDayViewMode, mode);
+        QFETCH(TQMWeekStart, weekStart);
+        QFETCH(QDate, date);
+        QFETCH(int, days);
+        FixedClock clock(kNow);
+        TQMDayPlanner planner;
+        planner.SetWeekStart(weekStart);
+        planner.SetViewMode(mode);
+        planner.SetDate(date);
+        QTEST(planner.Date(), "first");
+        QCOMPARE(planner.DayCount(), days);
+        QCOMPARE(planner.Columns().Count(), days);
+        QCOMPARE(planner.ColumnDate(days - 1), planner.Date().addDays(days - 1));
+    }
+
+    void dayCountSwitchesToDays()
+    {
+        FixedClock clock(kNow);
+        TQMDayPlanner planner;
+        planner.SetViewMode(vmWeek);
+        planner.SetDayCount(3);
+        QCOMPARE(planner.ViewMode(), vmDays);
+        QCOMPARE(planner.Columns().Count(), 3);
+    }
+
+    void firstDayOfWeek()
+    {
+        FixedClock clock(kNow);
+        TQMDayPlanner planner;
+        planner.SetViewMode(vmWeek);
+        planner.SetFirstDayOfWeek(7); // 7 mod 7: Sunday
+        QCOMPARE(planner.WeekStart(), wsSunday);
+        QCOMPARE(planner.Date(), QDate(2024, 5, 12));
+        planner.SetFirstDayOfWeek(-2);
+        QCOMPARE(planner.WeekStart(), wsSunday);
+        planner.SetFirstDayOfWeek(3); // the Wednesday week holding Sunday 12 May
+        QCOMPARE(planner.Date(), QDate(2024, 5, 8));
+    }
+
+    void shownRangeIsRequested()
+    {
+        FixedClock clock(kNow);
+        TQMPlannerSource source;
+        QList<QPair<int, int>> asked;
+        connect(&source, &TQMCustomSource::OnRequestItems,
+                [&asked](PlanTime s, PlanTime e) { asked.append({s.date().day(), e.date().day()}); });
+        TQMDayPlanner planner;
+        planner.SetSource(&source);
+        planner.SetViewMode(vmWeek);
+        // The day shown first, then the rest of its week, in the parts not
+        // asked for before.
+        QCOMPARE(asked, (QList<QPair<int, int>>{{15, 16}, {13, 15}, {16, 20}}));
+    }
+
+    void placement()
+    {
+        FixedClock clock(kNow);
+        DayGrid grid;
+        const QDate day = kNow.date();
+        TQMPlanItem* late = addTimed(grid.source, "late", at(day, 23, 0), at(day.addDays(1), 0, 0));
+        TQMPlanItem* a = addTimed(grid.source, "a", at(day, 9, 0), at(day, 10, 0));
+        TQMPlanItem* b = addTimed(grid.source, "b", at(day, 9, 30), at(day, 11, 0));
+        TQMPlanItem* c = addTimed(grid.source, "c", at(day, 10, 0), at(day, 10, 30));
+        // Ending at midnight of the next day: the band, not the column.
+        QVERIFY(grid.planner.AllDayItems(0)->Find(late));
+        QVERIFY(!grid.planner.ColumnItems(0)->Find(late));
+        // a and b in two lanes of half the column width; c back in lane 0.
+        const TQMPlannerColumn* col = grid.planner.Columns()[0];
+        const int lane = (col->Right - col->Left - 2) / 2;
+        const QRect ra = grid.rectOf(a, 0, 18);
+        const QRect rb = grid.rectOf(b, 0, 19);
+        const QRect rc = grid.rectOf(c, 0, 20);
+        QCOMPARE(ra.left(), col->Left);
+        QCOMPARE(ra.width(), lane - 3);
+        QCOMPARE(rb.left(), col->Left + lane);
+        QCOMPARE(rb.width(), lane - 3);
+        QCOMPARE(rc.left(), col->Left);
+        QCOMPARE(grid.planner.AllDayLines(), 1);
+    }
+
+    void overlappingBandItemsTakeLines()
+    {
+        FixedClock clock(kNow);
+        DayGrid grid;
+        grid.planner.SetViewMode(vmWeek);
+        const QDate mon(2024, 5, 13);
+        grid.source.AddItem({}, "one", PlanTime::fromDate(mon), PlanTime::fromDate(mon.addDays(3)), true, false, QColor(), 2);
+        grid.source.AddItem({}, "two", PlanTime::fromDate(mon.addDays(1)), PlanTime::fromDate(mon.addDays(2)), true, false,
+                            QColor(), 2);
+        QCOMPARE(grid.planner.AllDayLines(), 2);
+    }
+
+    void bandStaysOneEmptyLineWithoutAllDayFilter()
+    {
+        FixedClock clock(kNow);
+        DayGrid grid;
+        const QDate day = kNow.date();
+        for (int i = 0; i < 3; ++i)
+            grid.source.AddItem({}, QString::number(i), PlanTime::fromDate(day), PlanTime::fromDate(day.addDays(1)), true,
+                                false, QColor(), 2);
+        QCOMPARE(grid.planner.AllDayLines(), 3);
+        grid.planner.SetFilter(flNormal | flPrivate);
+        QCOMPARE(grid.planner.AllDayLines(), 1);
+        QCOMPARE(grid.planner.AllDayItems(0)->Count(), 0);
+    }
+
+    void timeScaleLabels_data()
+    {
+        QTest::addColumn<TQMTimeScale>("scale");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("sideChars");
+        QTest::addColumn<QStringList>("firstLabels");
+        QTest::newRow("15 minutes") << ts15Minutes << 96 << 10 << QStringList{"00", "15", "30", "45", "00"};
+        QTest::newRow("one hour") << ts1Hour << 24 << 8 << QStringList{"00:00", "01:00", "02:00", "03:00", "04:00"};
+        QTest::newRow("20 minutes") << ts20Minutes << 72 << 10 << QStringList{"00", "20", "40", "00", "20"};
+    }
+
+    void timeScaleLabels()
+    {
+        QFETCH(TQMTimeScale, scale);
+        QFETCH(QStringList, firstLabels);
+        FixedClock clock(kNow);
+        TQMDayPlanner planner;
+        planner.SetTimeScale(scale);
+        QTEST(planner.RowCount(), "rows");
+        QTEST(planner.SideChars(), "sideChars");
+        QStringList got;
+        for (int row = 0; row < 5; ++row) got << planner.SideLabel(row);
+        QCOMPARE(got, firstLabels);
+        QCOMPARE(planner.SideLabel(8 * 60 / TQMDayPlanner::SlotMinutes(scale)),
+                 scale == ts1Hour ? QStringLiteral("08:00") : QStringLiteral("00"));
+    }
+
+    void bigHourNumbersOnlyBelowHourScale()
+    {
+        FixedClock clock(QDateTime(QDate(2024, 5, 20), QTime(3, 0))); // today not shown: no time band
+        DayGrid grid;
+        auto darkPixels = [&grid] {
+            const QImage img = grid.grab();
+            const QRect side = grid.planner.SideRect();
+            const int ave = grid.planner.AveCharWidth();
+            // Left of the small labels (at most 7 average characters wide at
+            // the body's edge): only the big hour numbers reach there.
+            const QRect box(side.left(), side.top(), side.width() - 7 * ave, side.height());
+            int n = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (qGray(img.pixel(x, y)) < 100) ++n;
+            return n;
+        };
+        grid.planner.SetTimeScale(ts15Minutes);
+        QVERIFY(darkPixels() > 50);
+        grid.planner.SetTimeScale(ts1Hour);
+        QCOMPARE(darkPixels(), 0);
+    }
+
+    void activeDayHours()
+    {
+        FixedClock clock(kNow);
+        DayGrid tall(10);
+        tall.planner.SetActiveDayStart(QTime(18, 0));
+        QCOMPARE(tall.planner.ActiveDayStart(), QTime(18, 0));
+        QCOMPARE(tall.planner.ActiveDayEnd(), QTime(18, 0));
+        QCOMPARE(tall.planner.TopRow(), 36);
+
+        DayGrid grid(20);
+        grid.planner.SetActiveDayStart(QTime(18, 0));
+        QCOMPARE(grid.planner.TopRow(), 28); // as far as the grid allows
+
+        try {
+            grid.planner.SetActiveDayEnd(QTime(17, 0));
+            QFAIL("no exception");
+        } catch (const PlannerError& e) {
+            QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("ActiveDayEnd cannot be smaller than ActiveDayStart"));
+        }
+        QCOMPARE(grid.planner.ActiveDayEnd(), QTime(18, 0));
+        grid.planner.SetActiveDayEnd(QTime(20, 0));
+        QCOMPARE(grid.planner.ActiveDayEnd(), QTime(20, 0));
+    }
+
+    void renderedDayGrid()
+    {
+        FixedClock clock(kNow);
+        DayGrid grid(20, 400);
+        const QDate day = kNow.date();
+        TQMPlanItem* item = addTimed(grid.source, "meeting", at(day, 9, 0), at(day, 10, 0));
+        QCOMPARE(item->BusyStatus(), 2);
+        grid.planner.SetTopRow(16);
+        QCOMPARE(grid.planner.TopRow(), 16);
+        const QImage img = grid.grab();
+        const QRect body = grid.planner.BodyRect();
+        const QRect r = grid.rectOf(item, 0, 18);
+        QCOMPARE(r.top(), body.top() + 44);
+        QCOMPARE(PlannerPaint::BottomOf(r), body.top() + 87);
+        const int x = r.left() + 20;
+        const QString gray = QStringLiteral("(128,128,128)");
+        QCOMPARE(rgb(img.pixelColor(x, body.top() + 44)), gray);
+        QCOMPARE(rgb(img.pixelColor(x, body.top() + 86)), gray);
+        QVERIFY(rgb(img.pixelColor(x, body.top() + 43)) != gray);
+        // The status strip down the item's leading edge is blue.
+        QCOMPARE(rgb(img.pixelColor(r.left() + 2, body.top() + 60)), QStringLiteral("(0,0,255)"));
+        // Working hours 08:00-17:00 on yellow; the slot after them is gray.
+        const int cellX = grid.planner.Columns()[0]->Left + 10;
+        QCOMPARE(rgb(img.pixelColor(cellX, body.top() + 22 * (20 - 16) + 5)), QStringLiteral("(254,254,222)"));
+        QCOMPARE(rgb(img.pixelColor(cellX, body.top() + 22 * (34 - 16) + 5)), QStringLiteral("(234,234,234)"));
+        QCOMPARE(rgb(img.pixelColor(cellX, body.top() + 22 * (33 - 16) + 5)), QStringLiteral("(254,254,222)"));
+        // One column: the header ends with the lunar date of the day.
+        const QString header = grid.planner.HeaderDateText(0);
+        QVERIFY2(header.endsWith(QStringLiteral(" 农历 ") + LunarDateText(day)), qPrintable(header));
+        // Today's header runs from teal at the top to white.
+        const QColor teal = img.pixelColor(grid.planner.Columns()[0]->Left + 3, grid.planner.HeaderRect().top() + 3);
+        QVERIFY2(teal.red() < 40 && teal.green() > 110 && teal.green() < 150 && teal.blue() > 110, qPrintable(rgb(teal)));
+        grid.planner.SetDate(day.addDays(1));
+        const QColor plain =
+            grid.grab().pixelColor(grid.planner.Columns()[0]->Left + 3, grid.planner.HeaderRect().top() + 3);
+        QVERIFY2(plain.red() > 150, qPrintable(rgb(plain)));
+    }
+
+    void currentTimeInTheScale()
+    {
+        FixedClock clock(QDateTime(kNow.date(), QTime(9, 25)));
+        DayGrid grid(20, 400);
+        grid.planner.SetTopRow(16);
+        const QRect side = grid.planner.SideRect();
+        const int x = PlannerPaint::RightOf(side) - 3;
+        // The ten minutes from 09:20: the third ten-minute step of the
+        // 09:00 row, two rows below the top.
+        const int top = side.top() + 2 * 22 + (2 * 22 / 6) * 2;
+        const auto yellow = [](const QColor& c) { return c.red() > 240 && c.green() > 240 && c.blue() < 80; };
+        QImage img = grid.grab();
+        QVERIFY2(yellow(img.pixelColor(x, top)), qPrintable(rgb(img.pixelColor(x, top))));
+        QVERIFY(!yellow(img.pixelColor(x, top - 1)));
+        QVERIFY(!yellow(img.pixelColor(x, top + 2 * 22 / 6)));
+        grid.planner.SetDate(kNow.date().addDays(1)); // today not shown: no band
+        img = grid.grab();
+        QVERIFY(!yellow(img.pixelColor(x, top)));
+    }
+
+    void customDrawing()
+    {
+        FixedClock clock(kNow);
+        DayGrid grid(20, 400);
+        const QDate day = kNow.date();
+        TQMPlanItem* item = addTimed(grid.source, "meeting", at(day, 9, 0), at(day, 10, 0));
+        grid.planner.SetTopRow(16);
+        const QRect r = grid.rectOf(item, 0, 18);
+        const QPoint strip(r.left() + 2, r.center().y());
+        QList<TQMPlanItem*> asked;
+        bool drawIt = true;
+        grid.planner.OnDrawItem = [&](TQMBasePlanner*, TQMPlanItem* it, QPainter& p, const QRect& itemRect, bool, bool,
+                                      bool, bool, const QRect&, bool& drawn) {
+            asked << it;
+            p.fillRect(itemRect, Qt::green);
+            drawn = drawIt;
+        };
+        QCOMPARE(rgb(grid.grab().pixelColor(strip)), QStringLiteral("(0,255,0)"));
+        QCOMPARE(asked, QList<TQMPlanItem*>{item});
+        drawIt = false; // the handler leaves the drawing to the grid after all
+        QCOMPARE(rgb(grid.grab().pixelColor(strip)), QStringLiteral("(0,0,255)"));
+    }
+
+    void errorsStopAtTheEventBoundary()
+    {
+        FixedClock clock(kNow);
+        DayGrid grid(20, 400);
+        addTimed(grid.source, "meeting", at(kNow.date(), 9, 0), at(kNow.date(), 10, 0));
+        grid.planner.SetTopRow(16);
+        grid.planner.OnDrawItem = [](TQMBasePlanner*, TQMPlanItem*, QPainter&, const QRect&, bool, bool, bool, bool,
+                                     const QRect&, bool&) { throw PlannerError("Value must be 0 or larger"); };
+        QTest::ignoreMessage(QtWarningMsg, "planner: Value must be 0 or larger");
+        grid.grab();
+        grid.planner.OnDrawItem = nullptr;
+        QVERIFY(!grid.grab().isNull()); // the control goes on working
+    }
+
+    void headerPatterns_data()
+    {
+        QTest::addColumn<int>("charsPerColumn");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("wide") << 40 << QString::fromUtf8("星期三 15 五月");
+        QTest::newRow("medium") << 30 << QString::fromUtf8("周三 15 五月");
+        QTest::newRow("narrow") << 12 << QString::fromUtf8("周三 15");
+        QTest::newRow("very narrow") << 6 << QStringLiteral("15");
+    }
+
+    void headerPatterns()
+    {
+        QFETCH(int, charsPerColumn);
+        FixedClock clock(kNow);
+        TQMPlannerSource source;
+        TQMDayPlanner planner;
+        planner.SetBorderStyle(bsNone);
+        planner.SetDayCount(2);
+        planner.SetDate(QDate(2024, 5, 15));
+        const int ave = planner.AveCharWidth();
+        const int side = planner.SideChars() * ave + 6;
+        planner.resize(side + 2 * charsPerColumn * ave + 1, 1200); // tall enough for no scroll bar
+        planner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&planner));
+        QTEST(planner.HeaderDateText(0), "text");
+    }
+
+    void groupedColumnsByResource()
+    {
+        FixedClock clock(kNow);
+        TQMPlannerSource source;
+        TQMDayPlanner planner;
+        planner.SetSource(&source);
+        planner.SetDayCount(2);
+        TQMPlannerResource* anna = planner.Resources().Add();
+        anna->SetName("Anna");
+        anna->SetColor(Qt::green);
+        planner.Resources().Add()->SetName("Ben");
+        QCOMPARE(planner.Columns().Count(), 4);
+        QCOMPARE(planner.HeaderLines(), 2);
+        QCOMPARE(planner.GetCellResource(1, 0)->Name(), QStringLiteral("Anna"));
+        QCOMPARE(planner.GetCellResource(2, 0)->Name(), QStringLiteral("Ben"));
+        QCOMPARE(planner.ColumnDate(2), QDate(2024, 5, 15));
+        QCOMPARE(planner.Columns()[0]->BackColor(), QColor(Qt::green));
+        const QDate day = kNow.date();
+        TQMPlanItem* benItem = source.AddItem("Ben", "b", at(day, 9, 0), at(day, 10, 0), false, false, QColor(), 2);
+        source.AddItem("Nobody", "n", at(day, 9, 0), at(day, 10, 0), false, false, QColor(), 2);
+        QVERIFY(planner.ColumnItems(2)->Find(benItem));
+        QCOMPARE(planner.ColumnItems(0)->Count(), 0);
+        QCOMPARE(planner.ColumnItems(2)->Count(), 1);
+
+        planner.SetGroupBy(grDate);
+        QCOMPARE(planner.GetCellResource(1, 0)->Name(), QStringLiteral("Ben"));
+        QCOMPARE(planner.ColumnDate(1), QDate(2024, 5, 15));
+        QCOMPARE(planner.ColumnDate(2), QDate(2024, 5, 16));
+        QCOMPARE(planner.Columns()[1]->Header(), QStringLiteral("Ben"));
+        QVERIFY(planner.ColumnItems(1)->Find(benItem));
+    }
+};
+
+QM_TEST_MAIN(TestDayPlanner)
+#include "tst_dayplanner.moc"

@@ -1,0 +1,292 @@
+// The month planner: its six-week grid, work days, cells of dates, the bars
+// of items over the week rows, the "more" marks and the grid as painted.
+#include "support/FixedClock.h"
+#include "support/TestMain.h"
+
+#include "core/LunarCalendar.h"
+#include "schedule/PlannerPaint.h"
+#include "schedule/TQMDisplayItems.h"
+#include "schedule/TQMMonthPlanner.h"
+#include "schedule/TQMPlanItem.h"
+#include "schedule/TQMPlannerSource.h"
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 5, 15), QTime(8, 0));
+
+QString rgb(const QColor& c) { return QStringLiteral("(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()); }
+
+PlanTime dayAt(int month, int day) { return PlanTime::fromDate(QDate(2024, month, day)); }
+
+// A month grid of 100 x 100 pixel cells on a source.
+struct MonthGrid {
+    TQMPlannerSource source;
+    TQMMonthPlanner planner;
+    MonthGrid()
+    {
+        planner.SetBorderStyle(bsNone);
+        planner.SetSource(&source);
+        planner.resize(700, 22 + 600);
+        planner.show();
+        QTest::qWaitForWindowExposed(&planner);
+    }
+    TQMPlanItem* allDay(const QString& caption, PlanTime start, PlanTime end)
+    {
+        return source.AddItem({}, caption, start, end, true, false, QColor(), 2);
+    }
+    QRect bar(TQMPlanItem* item, int col, int row, bool& before, bool& after)
+    {
+        QRect r;
+        planner.GetItemRect(item, col, row, before, after, r);
+        return r;
+    }
+};
+
+} // namespace
+
+class TestMonthPlanner : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void gridDates()
+    {
+        FixedClock clock(kNow);
+        TQMMonthPlanner planner;
+        QCOMPARE(planner.WeekStart(), wsSunday);
+        QCOMPARE(planner.StartDate(), QDate(2024, 4, 28));
+        planner.ShowMonthOf(QDate(2009, 2, 10));
+        QCOMPARE(planner.StartDate(), QDate(2009, 2, 1));
+        QCOMPARE(planner.EndDate(), QDate(2009, 3, 15));
+        QCOMPARE(planner.CellDate(0, 4), QDate(2009, 3, 1));
+        QCOMPARE(planner.CellDate(6, 5), QDate(2009, 3, 14));
+
+        planner.ShowMonthOf(QDate(2008, 3, 20));
+        planner.SetFirstDayOfWeek(1);
+        QCOMPARE(planner.StartDate(), QDate(2008, 2, 25));
+        QCOMPARE(planner.CellDate(4, 0), QDate(2008, 2, 29));
+        QCOMPARE(planner.CellDate(5, 0), QDate(2008, 3, 1));
+        planner.SetFirstDayOfWeek(9); // ignored
+        QCOMPARE(planner.WeekStart(), wsMonday);
+        planner.SetFirstDayOfWeek(7);
+        QCOMPARE(planner.WeekStart(), wsSunday);
+
+        planner.SetMonth(12);
+        QCOMPARE(planner.Month(), 12);
+        planner.SetYear(2010);
+        QCOMPARE(planner.StartDate(), QDate(2010, 11, 28));
+    }
+
+    void cellOfDate()
+    {
+        FixedClock clock(kNow);
+        TQMMonthPlanner planner;
+        planner.ShowMonthOf(QDate(2009, 2, 1));
+        int col = 9, row = 9;
+        QVERIFY(planner.GetCellOfDate(col, row, QDate(2009, 2, 18)));
+        QCOMPARE(col, 3);
+        QCOMPARE(row, 2);
+        col = 9;
+        row = 9;
+        QVERIFY(!planner.GetCellOfDate(col, row, QDate(2009, 3, 15)));
+        QVERIFY(!planner.GetCellOfDate(col, row, QDate(2009, 1, 31)));
+        QCOMPARE(col, 9);
+        QCOMPARE(row, 9);
+    }
+
+    void workDays_data()
+    {
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("added");
+        QTest::newRow("0 is Sunday") << 0 << int(TQMWorkDayBit(wSunday));
+        QTest::newRow("7 is Sunday") << 7 << int(TQMWorkDayBit(wSunday));
+        QTest::newRow("6 is Saturday") << 6 << int(TQMWorkDayBit(wSatday));
+        QTest::newRow("8 is nothing") << 8 << 0;
+        QTest::newRow("-1 is nothing") << -1 << 0;
+    }
+
+    void workDays()
+    {
+        QFETCH(int, day);
+        QFETCH(int, added);
+        TQMMonthPlanner planner;
+        QCOMPARE(planner.WorkWeeks(), TQMMondayToFriday);
+        planner.AddWorkDay(day);
+        QCOMPARE(planner.WorkWeeks(), TQMMondayToFriday | added);
+        planner.RemoveWorkDay(day);
+        QCOMPARE(planner.WorkWeeks(), TQMMondayToFriday & ~added);
+    }
+
+    void renderedCells()
+    {
+        FixedClock clock(kNow);
+        MonthGrid grid;
+        grid.planner.ShowMonthOf(QDate(2009, 2, 1));
+        const QImage img = grid.planner.viewport()->grab().toImage();
+        const int bodyTop = grid.planner.BodyRect().top();
+        QCOMPARE(grid.planner.RowHeight(0), 100);
+        auto cellColor = [&](int col, int row) {
+            return rgb(img.pixelColor(grid.planner.Columns()[col]->Left + 50, bodyTop + 100 * row + 60));
+        };
+        for (int row = 4; row < 6; ++row)
+            for (int col = 0; col < 7; ++col) QCOMPARE(cellColor(col, row), QStringLiteral("(234,234,234)"));
+        QCOMPARE(cellColor(1, 0), QStringLiteral("(254,254,222)")); // Monday 2 February
+        QCOMPARE(cellColor(6, 0), QStringLiteral("(254,254,127)")); // Saturday 7 February
+        grid.planner.AddWorkDay(6);
+        const QImage again = grid.planner.viewport()->grab().toImage();
+        QCOMPARE(rgb(again.pixelColor(grid.planner.Columns()[6]->Left + 50, bodyTop + 60)), QStringLiteral("(254,254,222)"));
+    }
+
+    void barsOverWeekRows()
+    {
+        FixedClock clock(kNow);
+        MonthGrid grid;
+        // Friday 10 May to Tuesday 14 May: two pieces.
+        TQMPlanItem* long1 = grid.allDay("trip", dayAt(5, 10), dayAt(5, 15));
+        bool before = false, after = false;
+        const QRect first = grid.bar(long1, 5, 1, before, after);
+        QVERIFY(!before);
+        QVERIFY(after);
+        QCOMPARE(first.left(), grid.planner.Columns()[5]->Left + 3);
+        QCOMPARE(PlannerPaint::RightOf(first), grid.planner.Columns()[6]->Right - 1);
+        const QRect second = grid.bar(long1, 0, 2, before, after);
+        QVERIFY(before);
+        QVERIFY(!after);
+        QCOMPARE(second.left(), grid.planner.Columns()[0]->Left);
+        QCOMPARE(PlannerPaint::RightOf(second), grid.planner.Columns()[2]->Right - 4);
+        // Both pieces are drawn, framed in teal, up to the row's edge and from it.
+        const QImage img = grid.planner.viewport()->grab().toImage();
+        const QColor teal(0, 128, 128);
+        QCOMPARE(img.pixelColor(PlannerPaint::RightOf(first) - 1, first.center().y()), teal);
+        QCOMPARE(img.pixelColor(first.left(), first.center().y()), teal);
+        QCOMPARE(img.pixelColor(second.left(), second.center().y()), teal);
+        QCOMPARE(img.pixelColor(PlannerPaint::RightOf(second) - 1, second.center().y()), teal);
+
+        // Wednesday 15 to Saturday 18 May ends on the row's last day.
+        TQMPlanItem* ends = grid.allDay("course", dayAt(5, 15), dayAt(5, 19));
+        const QRect bar = grid.bar(ends, 6, 2, before, after);
+        QVERIFY(!after);
+        QCOMPARE(PlannerPaint::RightOf(bar), grid.planner.Columns()[6]->Right - 4);
+        const int y = bar.center().y();
+        QCOMPARE(grid.planner.GetHitZone(ends, QPoint(PlannerPaint::RightOf(bar) - 1, y)), 3);
+        QCOMPARE(grid.planner.GetHitZone(ends, QPoint(bar.left() + 1, y)), 1);
+        QCOMPARE(grid.planner.GetHitZone(ends, QPoint(bar.center().x(), y)), 6);
+        QCOMPARE(grid.planner.GetHitZone(long1, QPoint(PlannerPaint::RightOf(first) - 1, first.center().y())), 6);
+    }
+
+    void timedItemsNeverCoverAllDayBars()
+    {
+        FixedClock clock(kNow);
+        MonthGrid grid;
+        // Monday-Tuesday and Tuesday all-day, a later all-day Friday, and a
+        // timed item on Tuesday: the timed bar gets a line of its own.
+        grid.allDay("a", dayAt(5, 13), dayAt(5, 15));
+        TQMPlanItem* b = grid.allDay("b", dayAt(5, 14), dayAt(5, 15));
+        grid.allDay("c", dayAt(5, 17), dayAt(5, 18));
+        TQMPlanItem* t = grid.source.AddItem({}, "t", PlanTime::at(2024, 5, 14, 9, 0), PlanTime::at(2024, 5, 14, 10, 0),
+                                             false, false, QColor(), 2);
+        bool before = false, after = false;
+        const QRect rb = grid.bar(b, 2, 2, before, after);
+        const QRect rt = grid.bar(t, 2, 2, before, after);
+        QVERIFY(rb.width() > 0 && rt.width() > 0);
+        QVERIFY2(!rb.intersects(rt), qPrintable(QStringLiteral("%1 %2").arg(rb.top()).arg(rt.top())));
+        QCOMPARE(rt.top() - rb.top(), 20); // the next line
+    }
+
+    void fullCellsHaveMore()
+    {
+        FixedClock clock(kNow);
+        MonthGrid grid;
+        QList<TQMPlanItem*> items;
+        for (int i = 0; i < 5; ++i) items << grid.allDay(QString::number(i), dayAt(5, 21), dayAt(5, 22));
+        QVERIFY(!grid.planner.CellHasMore(2, 3));
+        const QImage img = grid.planner.viewport()->grab().toImage();
+        QVERIFY(grid.planner.CellHasMore(2, 3));
+        QVERIFY(!grid.planner.CellHasMore(3, 3));
+        QVERIFY(!grid.planner.CellHasMore(7, 3));
+        // Four lines fit in a row of 100 pixels; the fifth item is the mark.
+        const int bodyTop = grid.planner.BodyRect().top();
+        const int rowBottom = bodyTop + 400;
+        bool before = false, after = false;
+        int drawn = 0;
+        for (TQMPlanItem* item : items) {
+            const QRect r = grid.bar(item, 2, 3, before, after);
+            if (PlannerPaint::BottomOf(r) < rowBottom) ++drawn;
+        }
+        QCOMPARE(drawn, 4);
+        const int markLeft = grid.planner.Columns()[2]->Left + 3;
+        QCOMPARE(rgb(img.pixelColor(markLeft + 3, rowBottom - 9 + 4)), QStringLiteral("(160,0,0)"));
+        // The owner hit-tests the mark where it was drawn.
+        QCOMPARE(grid.planner.MoreMarkRect(2, 3), QRect(markLeft, rowBottom - 9, 15, 8));
+        QVERIFY(grid.planner.MoreMarkRect(3, 3).isEmpty());
+        // Fewer items: the flag goes at the next paint.
+        items.last()->Delete();
+        grid.planner.viewport()->grab();
+        QVERIFY(!grid.planner.CellHasMore(2, 3));
+    }
+
+    void timedBarCaption()
+    {
+        FixedClock clock(kNow);
+        MonthGrid grid;
+        TQMPlanItem* item = grid.source.AddItem({}, "dentist", PlanTime::at(2024, 5, 21, 9, 30),
+                                                PlanTime::at(2024, 5, 21, 10, 0), false, false, QColor(), 2);
+        const int ave = grid.planner.AveCharWidth();
+        QCOMPARE(grid.planner.BarCaption(item, 9 * ave + 1), QStringLiteral("09:30 dentist"));
+        QCOMPARE(grid.planner.BarCaption(item, 9 * ave), QStringLiteral("dentist"));
+        bool before = false, after = false;
+        const QRect bar = grid.bar(item, 2, 3, before, after);
+        QVERIFY(bar.width() > 9 * ave);
+        // The time prefix is the move grip.
+        QCOMPARE(grid.planner.GetHitZone(item, QPoint(bar.left() + 2, bar.center().y())), 5);
+        QCOMPARE(grid.planner.GetHitZone(item, QPoint(bar.left() + 6 * ave + 1, bar.center().y())), 6);
+        QCOMPARE(grid.planner.GetHitZone(item, QPoint(bar.left() + 2, bar.top() - 2)), 0);
+    }
+
+    void weekdayNames_data()
+    {
+        QTest::addColumn<int>("charsPerColumn");
+        QTest::addColumn<int>("weekStart");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("wide from Sunday") << 14 << 0 << QStringList{"星期日", "星期一", "星期六"};
+        QTest::newRow("narrow from Sunday") << 10 << 0 << QStringList{"周日", "周一", "周六"};
+        QTest::newRow("narrow from Monday") << 6 << 1 << QStringList{"周一", "周二", "周日"};
+    }
+
+    void weekdayNames()
+    {
+        QFETCH(int, charsPerColumn);
+        QFETCH(int, weekStart);
+        QFETCH(QStringList, names);
+        FixedClock clock(kNow);
+        TQMMonthPlanner planner;
+        planner.SetBorderStyle(bsNone);
+        planner.SetFirstDayOfWeek(weekStart);
+        planner.resize(7 * charsPerColumn * planner.AveCharWidth(), 400);
+        planner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&planner));
+        QCOMPARE((QStringList{planner.HeaderDayName(0), planner.HeaderDayName(1), planner.HeaderDayName(6)}), names);
+    }
+
+    void lunarLabels()
+    {
+        FixedClock clock(kNow);
+        MonthGrid grid;
+        grid.planner.SetShowChinaDate(true);
+        const QImage img = grid.planner.viewport()->grab().toImage();
+        // 20 May 2024 is 小满 (a solar term): red text in its number strip.
+        int kind = -1;
+        QCOMPARE(LunarCellLabel(QDate(2024, 5, 20), kind), QString::fromUtf8("小满"));
+        QCOMPARE(kind, 0);
+        const QRect strip(grid.planner.Columns()[1]->Left + 1, grid.planner.BodyRect().top() + 300 + 1, 60, 16);
+        bool red = false;
+        for (int y = strip.top(); y <= strip.bottom() && !red; ++y)
+            for (int x = strip.left(); x <= strip.right() && !red; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        QVERIFY(red);
+    }
+};
+
+QM_TEST_MAIN(TestMonthPlanner)
+#include "tst_monthplanner.moc"

@@ -1,0 +1,128 @@
+// Reminder sounds through the real player of the media framework, as the
+// set-up command installs it: 试听 in 提醒设置 plays the file to its end,
+// and a task reminder coming due shows its pop-up and plays its sound, with
+// the program still running afterwards.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "platform/AppDir.h"
+#include "platform/RunSql.h"
+#include "platform/SoundPlayer.h"
+#include "schedule/AlarmListModel.h"
+#include "schedule/Schedule.h"
+#include "schedule/TfrmFormfile.h"
+#include "schedule/Tfrmalarmwin.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/Tfrmmain.h"
+#include "tasks/TForm8.h"
+#include "tasks/Tasks.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTimeEdit>
+#include <QTimer>
+
+class TestReminderSound : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        RegisterModuleViews();
+        InstallDefaultSounds();
+    }
+
+    void playbackWorksOnAMachineSetUpByTheReadme()
+    {
+        // setup.sh installs the media framework's plugins and audio outputs.
+        QVERIFY2(SoundPlayer::playbackAvailable(), qPrintable(SoundPlayer::playbackProblem()));
+    }
+
+    void listenPlaysTheFileToItsEnd()
+    {
+        MsgBoxAnswerer boxes;
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("listen");
+        Tasks::InstallTaskEditor();
+        Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
+        w.show();
+        Tasks::NewTask();
+        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QVERIFY(e);
+
+        // 设置 beside the reminder opens 提醒设置 with the default sound; 试听 plays it.
+        bool seen = false, played = false, ended = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TfrmFormfile*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = true;
+            QCOMPARE(dialog->Edit1->text(), AppDir() + "res/sound/DefaultAlarm.wav");
+            QSignalSpy finished(&dialog->player(), &SoundPlayer::finished);
+            QVERIFY(TestWidgets::clickButton(dialog, "试听"));
+            played = dialog->player().isPlaying();
+            ended = finished.wait(15000) || finished.count() == 1;
+            QVERIFY(TestWidgets::clickButton(dialog, "确定"));
+        });
+        Q_EMIT e->reminderLink->linkActivated(QStringLiteral("设置"));
+        QVERIFY(seen);
+        QVERIFY(played);
+        QVERIFY(ended);
+        QVERIFY(e->isVisible()); // the unsaved task is still there
+        e->Edit1->setText(QStringLiteral("听过了"));
+        QVERIFY(e->saveRecord());
+        QCOMPARE(Db().scalar("select count(*) from mytask where rctitle='听过了'").toInt(), 1);
+        e->close();
+    }
+
+    void dueReminderShowsItsPopUpAndPlaysItsSound()
+    {
+        MsgBoxAnswerer boxes;
+        const QDateTime start(QDate(2026, 12, 14), QTime(9, 0, 5));
+        FixedClock clock(start);
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("sound");
+        InstallReminderPolls(acc.data());
+        Tasks::InstallTaskEditor();
+        w.show();
+        QVERIFY(w.showView(ViewKind::Task));
+
+        Tasks::NewTask();
+        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QVERIFY(e);
+        e->Edit1->setText(QStringLiteral("取快递"));
+        e->isalarm->setChecked(true);
+        const QDateTime due = start.addSecs(120);
+        e->DateTimePicker3->setDate(due.date());
+        e->DateTimePicker4->setTime(QTime(due.time().hour(), due.time().minute()));
+        e->actSave->trigger();
+        e->close();
+
+        clock.advance(180);
+        acc.data()->alarmTimerTimer();
+        Tfrmalarmwin* pop = AlarmWindow(false);
+        QVERIFY(pop);
+        QVERIFY(pop->isVisible());
+        QCOMPARE(pop->model()->rowCount(), 1);
+        QCOMPARE(pop->SoundPath, AppDir() + "res/sound/DefaultAlarm.wav");
+        QSignalSpy finished(&pop->player(), &SoundPlayer::finished);
+        QVERIFY(pop->player().isPlaying() || finished.count() == 1);
+        QVERIFY(finished.count() == 1 || finished.wait(15000));
+        // The program goes on: the row is fired once, the account still works.
+        QCOMPARE(Db().scalar("select gqwtx from rwtable where rctitle='取快递'").toInt(), 1);
+        QVERIFY(pop->isVisible());
+        ReleaseAlarmWindow();
+        acc.data()->onReminderPoll = nullptr;
+        acc.data()->onMemoPoll = nullptr;
+    }
+};
+
+QM_TEST_MAIN(TestReminderSound)
+#include "tst_remindersound.moc"

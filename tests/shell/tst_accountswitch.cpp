@@ -1,0 +1,126 @@
+// Nothing of one account acts on another: switching accounts in the account
+// dialog drops the reminder pop-up's entries of the old account, saves an
+// editor's unsaved task into the old account and closes the editor, and
+// empties the global search's hits.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+#include "tasks/TaskRows.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "core/InstallSettings.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "platform/Database.h"
+#include "platform/RunSql.h"
+#include "schedule/AlarmListModel.h"
+#include "schedule/Schedule.h"
+#include "schedule/Tfrmalarmwin.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/SearchResultModel.h"
+#include "shell/TForm6.h"
+#include "shell/Tfrmmain.h"
+#include "shell/Tfrmnewdataform.h"
+#include "tasks/TForm8.h"
+#include "tasks/Tasks.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+QVariant valueIn(const QString& file, const QString& sql)
+{
+    Database db;
+    if (!db.open(file, DbPassword(), Database::Mode::ReadOnly)) return QVariant();
+    return db.scalar(sql);
+}
+} // namespace
+
+class TestAccountSwitch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { RegisterModuleViews(); }
+
+    void switchingLeavesNothingOfTheOldAccount()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0, 30)));
+        TCustomerData data;
+        TForm1 services;
+        Tfrmmain w;
+        InstallReminderPolls(&data);
+        Tasks::InstallTaskEditor();
+        SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toInt(), 0); });
+        const QString a = AccountService::PathForName("甲");
+        const QString b = AccountService::PathForName("乙");
+        QVERIFY(AccountService::CreateAccountFile(a));
+        QVERIFY(AccountService::CreateAccountFile(b));
+
+        // B's task number 1.
+        QVERIFY(w.OpenAccount(b, false));
+        QCOMPARE(TaskRows::add("乙的任务"), 1);
+        // A's task number 1, with a reminder that has come due.
+        QVERIFY(w.OpenAccount(a, false));
+        QCOMPARE(TaskRows::add("甲的任务"), 1);
+        QVERIFY(Db().exec("insert into rwtable (rctitle,alarmdate,rwjindw,gqwtx,groupid,isalarm) "
+                          "values ('甲的任务','2026-03-02 09:00:00',0,0,1,1)"));
+        data.alarmTimerTimer();
+        Tfrmalarmwin* pop = AlarmWindow(false);
+        QVERIFY(pop && pop->isVisible());
+        QCOMPARE(pop->model()->rowCount(), 1);
+
+        // An editor holds an unsaved change of A's task; the search lists A's hits.
+        Tasks::OpenTaskEditor(1, 0);
+        QPointer<TForm8> editor = TForm8::sharedEditor(false);
+        QVERIFY(editor);
+        QCOMPARE(editor->Edit1->text(), QStringLiteral("甲的任务"));
+        editor->Edit1->setText(QStringLiteral("甲的任务（改）"));
+        QVERIFY(editor->isModified());
+        TForm6* search = TForm6::showShared();
+        if (!search->CheckBox9->isChecked()) search->CheckBox9->click(); // 全选
+        search->Edit1->setText(QStringLiteral("甲"));
+        search->Button1Click();
+        QVERIFY(search->results()->rowCount() > 0);
+
+        // 新建/打开帐户: B from the list, 打开.
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<Tfrmnewdataform*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            const auto items = dialog->ListBox1->findItems(QStringLiteral("乙"), Qt::MatchExactly);
+            if (items.isEmpty()) return;
+            dialog->ListBox1->setCurrentItem(items.first());
+            opened = TestWidgets::clickButton(dialog, "打开");
+        });
+        Tfrmnewdataform::showShared(w, &w);
+        QVERIFY(opened);
+        QVERIFY(AccountService::SamePath(Account().CurrentDbFile, b));
+
+        // The pop-up holds nothing of A: no 标记完成, no 打开项目 on B's task 1.
+        QCOMPARE(pop->model()->rowCount(), 0);
+        QVERIFY(!pop->isVisible());
+        pop->selectRow(0);
+        pop->btn1Click();
+        pop->Button3Click();
+        QCOMPARE(TaskRows::field(1, "rctitle").toString(), QStringLiteral("乙的任务"));
+        QCOMPARE(TaskRows::field(1, "progress").toInt(), 0);
+        // The editor saved A's change into A and went.
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        QCOMPARE(valueIn(a, "select rctitle from mytask where id=1").toString(), QStringLiteral("甲的任务（改）"));
+        QCOMPARE(TaskRows::field(1, "rctitle").toString(), QStringLiteral("乙的任务"));
+        // The search's hits of A are gone.
+        QCOMPARE(search->results()->rowCount(), 0);
+
+        delete search;
+        ReleaseAlarmWindow();
+        data.onReminderPoll = nullptr;
+        data.onMemoPoll = nullptr;
+    }
+};
+
+QM_TEST_MAIN(TestAccountSwitch)
+#include "tst_accountswitch.moc"
