@@ -13,11 +13,11 @@ namespace {
 
 // The columns of the search, in this order; the keyword fields 1..10 are
 // the columns 1..10.
-const char* const kColumns[] = {
+const char* const kReviewColumns[] = {
     "parentid", "rctitle", "title", "placenames", "txxxmsg", "progress", "gzhj", "sytime", "xqjl", "remarck",
     "text5", "text1", "text2", "text3", "text4", "startdtime", "enddtime", "id", "existfile", "tasklevel",
     "isalarm", "activelevel", "gzyxj", "wprnum", "styletype", "Achievetime", "updatetime"};
-constexpr int kColumnCount = int(sizeof(kColumns) / sizeof(kColumns[0]));
+constexpr int kColumnCount = int(sizeof(kReviewColumns) / sizeof(kReviewColumns[0]));
 enum ReviewColumn {
     cParent, cTitle, cGoal, cLabels, cStatus, cProgress, cEnv, cTime, cEnergy, cNotes, cSummary,
     cText1, cText2, cText3, cText4, cStart, cDue, cId, cFile, cLevel, cAlarm, cActive, cRank, cDelegates,
@@ -142,7 +142,7 @@ bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
 {
     hits.clear();
     QStringList columns;
-    for (const char* c : kColumns) columns << QLatin1String(c);
+    for (const char* c : kReviewColumns) columns << QLatin1String(c);
 
     // Only fixed column names enter the statement; the keyword and the
     // dates are bound as numbered parameters.
