@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <string>
 #include <sqlite3.h>
 #include <vector>
 
@@ -88,17 +90,43 @@ inline Spread measure(const QString& label, const std::function<void()>& work, i
     return s;
 }
 
-// The yardstick's reading: prepares the statement, binds the values as
-// text or integers, steps every row and touches every column as the type
-// it holds. The number of rows.
+// The yardstick's prepared statements, one per connection and text, kept
+// as the program's connection keeps its own.
+inline std::map<std::pair<sqlite3*, std::string>, sqlite3_stmt*>& preparedStatements()
+{
+    static std::map<std::pair<sqlite3*, std::string>, sqlite3_stmt*> kept;
+    return kept;
+}
+
+// Finalises the yardstick's statements of a connection; call it before the
+// connection closes.
+inline void releaseStatements(sqlite3* db)
+{
+    auto& kept = preparedStatements();
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->first.first == db) {
+            sqlite3_finalize(it->second);
+            it = kept.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// The yardstick's reading: prepares the statement the first time (later
+// passes reuse it), binds the values as text or integers, steps every row
+// and touches every column as the type it holds. The number of rows.
 inline int stepAll(sqlite3* db, const char* sql, const QVariantList& params = {},
                    const std::function<void(sqlite3_stmt*)>& row = {})
 {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_stmt*& st = preparedStatements()[{db, std::string(sql)}];
+    if (!st && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "raw prepare failed: %s\n%s\n", sqlite3_errmsg(db), sql);
+        sqlite3_finalize(st);
+        st = nullptr;
         return -1;
     }
+    sqlite3_clear_bindings(st);
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& v = params[i];
         if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
@@ -125,7 +153,7 @@ inline int stepAll(sqlite3* db, const char* sql, const QVariantList& params = {}
             }
         }
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
     return rows;
 }
 

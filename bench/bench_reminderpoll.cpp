@@ -189,6 +189,7 @@ int main(int argc, char** argv)
                            poller.PollMemos();
                        },
                        [&] { rawMemoTick(h); }, bench::repetitions(15));
+        bench::releaseStatements(h);
     }
     return 0;
 }

@@ -140,7 +140,7 @@ bool AttachmentList::applyChanges(int ownerId, int ownerKind)
     for (int row = 0; row < model_->rowCount(); ++row) {
         TDoc& doc = model_->docForEdit(row);
         const bool pending = !doc.isStored() || doc.BlobChanged;
-        if (!AttachmentStore::Store(doc, ownerId, ownerKind) && pending) failed << lastComponent(doc.FilePath);
+        if (!AttachmentStore::Store(doc, ownerId, ownerKind) && pending) failed << lastPathPart(doc.FilePath);
         model_->docChanged(row);
     }
     if (failed.isEmpty()) return true;

@@ -160,7 +160,7 @@ QString Backup::DefaultBackupDir() { return AppDir() + QStringLiteral("data/back
 
 QString Backup::BackupFolderFor(const QString& bakPath)
 {
-    QString p = slashes(bakPath).trimmed();
+    QString p = forwardSlashes(bakPath).trimmed();
     if (p.isEmpty()) return DefaultBackupDir();
     if (QDir::isRelativePath(p)) p = AppDir() + p;
     if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');

@@ -54,7 +54,7 @@ void ReadTaskColumnLayout(QTreeView* view, int columnCount, const QString& suffi
 bool TaskColumnWidthStored(const QString& suffix, int column)
 {
     IniFile ini(ConfigIniPath());
-    const QStringList width = ini.readString(kTask, QStringLiteral("taskcolwidth") + suffix).split(QLatin1Char(','));
+    const QStringList width = ini.readString(kTaskSection, QStringLiteral("taskcolwidth") + suffix).split(QLatin1Char(','));
     bool ok = false;
     return column >= 0 && column < width.size() && width[column].trimmed().toInt(&ok) > 0 && ok;
 }
