@@ -574,7 +574,7 @@ private Q_SLOTS:
         });
         watch.start();
         answerSave(dir.filePath("data"));
-        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
         QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
         QVERIFY(seen.dialog);
         QVERIFY(seen.modal);
@@ -588,7 +588,7 @@ private Q_SLOTS:
         seen = {};
         cancel = true;
         answerSave(dir.filePath("stopped"));
-        QVERIFY(TestWidgets::triggerAction(page()->listMenu(), "导出当前窗口数据"));
+        QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
         QVERIFY(seen.dialog);
         QCOMPARE(boxes_->count(), 0);
         QVERIFY(!QFile::exists(dir.filePath("stopped.csv")));
