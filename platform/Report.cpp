@@ -236,8 +236,10 @@ std::shared_ptr<const Report::Pages> Report::layOutTable(const QSizeF& bodyPx, c
     // Each page is a document of the page's parts and a run of rows, laid
     // out on the page's size: the rows whose text ends on its first page
     // are the page's, drawn down to the top of the first row that does
-    // not fit, which starts the next page whole. A run starts at half as
-    // many rows again as the last page held and doubles when they all fit.
+    // not fit, which starts the next page whole (laying the page out again
+    // without it would cost as much as the page). A run is a few rows more
+    // than the last page held (pages hold about as many) and doubles when
+    // they all fit.
     auto laid = std::make_shared<Pages>();
     laid->body = bodyPx;
     const QStringList& rows = table_->rows;
@@ -247,7 +249,7 @@ std::shared_ptr<const Report::Pages> Report::layOutTable(const QSizeF& bodyPx, c
     int lastFit = 0;
     do {
         const bool firstPage = start == 0;
-        int take = std::min(total - start, lastFit > 0 ? lastFit + lastFit / 2 + 4 : 64);
+        int take = std::min(total - start, lastFit > 0 ? lastFit + 4 : 64);
         for (;;) {
             QString h = table_->pageStart;
             if (firstPage) h += table_->firstPage;
@@ -286,14 +288,6 @@ std::shared_ptr<const Report::Pages> Report::layOutTable(const QSizeF& bodyPx, c
             if (fit == 0) {
                 fit = 1;
                 shown = bodyPx.height();
-            } else if (fit < take) {
-                // The rows left for the next page leave this document, so
-                // nothing of them is drawn or written here.
-                if (QTextTable* table = firstTableOf(*doc)) {
-                    const int header = std::max(0, table->format().headerRowCount());
-                    table->removeRows(header + fit, table->rows() - header - fit);
-                    shown = bodyPx.height();
-                }
             }
             laid->list.push_back({doc, 0, shown});
             start += fit;
@@ -327,10 +321,20 @@ bool Report::paint(QPagedPaintDevice* device, const Progress& progress) const
         const Pages::Page& one = laid->list[i];
         p.save();
         p.translate(0, -one.index * page.height());
-        const QRectF view(0, one.index * page.height(), page.width(), std::min(one.shown, page.height()));
-        p.setClipRect(view);
+        const double top = one.index * page.height();
+        const QRectF view(0, top, page.width(), page.height());
         QAbstractTextDocumentLayout::PaintContext ctx;
         ctx.clip = view;
+        if (one.shown < page.height()) {
+            // The rows left for the next page are laid out below: their
+            // lines, which begin below the row's top, are not drawn at all
+            // (nor written into a PDF); the grid is cut at the row's top,
+            // keeping the line that closes the page's last row.
+            p.setClipRect(QRectF(0, top, page.width(), one.shown + 1));
+            ctx.clip = QRectF(0, top, page.width(), one.shown - 0.5);
+        } else {
+            p.setClipRect(view);
+        }
         ctx.palette.setColor(QPalette::Text, Qt::black);
         one.doc->documentLayout()->draw(&p, ctx);
         p.restore();
