@@ -1,5 +1,9 @@
 #include "contacts/ContactListModel.h"
 
+#include "contacts/ContactTreeModel.h"
+
+#include <QMimeData>
+
 #include "contacts/ContactIcons.h"
 #include "platform/Gbk.h"
 
@@ -137,7 +141,37 @@ int ContactListModel::columnCount(const QModelIndex& parent) const
 Qt::ItemFlags ContactListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (index.column() == 0 && renameHandler && names_.value(0).compare(QLatin1String("uname"), Qt::CaseInsensitive) == 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ContactListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    return renameHandler(index.row(), value.toString());
+}
+
+void ContactListModel::setCaption(int row, const QString& caption)
+{
+    if (row < 0 || row >= rows_.size()) return;
+    rows_[row].caption = caption;
+    rows_[row].record.Name = caption;
+    Q_EMIT dataChanged(index(row, 0), index(row, 0));
+}
+
+QStringList ContactListModel::mimeTypes() const { return {ContactTreeModel::mimeFormat()}; }
+
+QMimeData* ContactListModel::mimeData(const QModelIndexList& indexes) const
+{
+    QVector<qint64> keys;
+    for (const QModelIndex& i : indexes)
+        if (i.isValid() && i.row() < rows_.size() && !keys.contains(rows_[i.row()].keyid)) keys << rows_[i.row()].keyid;
+    if (keys.isEmpty()) return nullptr;
+    auto* data = new QMimeData;
+    data->setData(ContactTreeModel::mimeFormat(), ContactTreeModel::encodeKeys(QStringLiteral("list"), keys));
+    return data;
 }
 
 QVariant ContactListModel::data(const QModelIndex& index, int role) const
@@ -150,6 +184,7 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
         t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         return t;
     }
+    case Qt::EditRole: return index.column() == 0 ? QVariant(r.caption) : QVariant();
     case Qt::ToolTipRole:
     case CellTextRole: return cellText(index.row(), index.column());
     case Qt::DecorationRole: return index.column() == 0 ? QVariant(ContactIcons::icon(r.icon)) : QVariant();

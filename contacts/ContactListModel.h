@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class ContactListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -45,6 +46,17 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Sets a row's caption (a rename made here or in the tree).
+    void setCaption(int row, const QString& caption);
+
+    // In-place renaming of a row's caption, offered only while the first
+    // column is the name and a handler is set; the handler stores the
+    // edited text and says whether it was taken.
+    std::function<bool(int row, const QString&)> renameHandler;
 
 private:
     void rebuildKeys();

@@ -1,5 +1,7 @@
 #include "contacts/ContactTreeModel.h"
 
+#include <QMimeData>
+
 #include "contacts/ContactIcons.h"
 #include "contacts/ContactTreeReader.h"
 
@@ -77,8 +79,105 @@ int ContactTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
 Qt::ItemFlags ContactTreeModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const ContactTreeNode* n = nodeOf(index);
+    if (!n) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!n->isRoot()) {
+        f |= Qt::ItemIsDragEnabled;
+        if (renameHandler) f |= Qt::ItemIsEditable;
+    }
+    if (n->isGroup) f |= Qt::ItemIsDropEnabled;
+    return f;
+}
+
+bool ContactTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    ContactTreeNode* n = nodeOf(index);
+    if (role != Qt::EditRole || !n || n->isRoot() || !renameHandler) return false;
+    return renameHandler(n, value.toString());
+}
+
+QByteArray ContactTreeModel::encodeKeys(const QString& source, const QVector<qint64>& keys)
+{
+    QStringList parts;
+    for (qint64 k : keys) parts << QString::number(k);
+    return (source + QLatin1Char(':') + parts.join(QLatin1Char(','))).toUtf8();
+}
+
+QVector<qint64> ContactTreeModel::decodeKeys(const QMimeData* data, QString* source)
+{
+    QVector<qint64> keys;
+    if (!data || !data->hasFormat(mimeFormat())) return keys;
+    const QString text = QString::fromUtf8(data->data(mimeFormat()));
+    const int colon = int(text.indexOf(QLatin1Char(':')));
+    if (colon < 0) return keys;
+    if (source) *source = text.left(colon);
+    for (const QString& part : text.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 k = part.toLongLong(&ok);
+        if (ok) keys << k;
+    }
+    return keys;
+}
+
+QStringList ContactTreeModel::mimeTypes() const { return {mimeFormat()}; }
+
+QMimeData* ContactTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    QVector<qint64> keys;
+    for (const QModelIndex& i : indexes)
+        if (const ContactTreeNode* n = nodeOf(i); n && !n->isRoot() && !keys.contains(n->keyid)) keys << n->keyid;
+    if (keys.isEmpty()) return nullptr;
+    auto* data = new QMimeData;
+    data->setData(mimeFormat(), encodeKeys(QStringLiteral("tree"), keys));
+    return data;
+}
+
+ContactTreeNode* ContactTreeModel::insertNode(ContactTreeNode* parent, size_t to, ContactTreeNode fresh)
+{
+    if (!parent) return nullptr;
+    to = std::min(to, parent->children.size());
+    auto node = std::make_unique<ContactTreeNode>(std::move(fresh));
+    node->children.clear();
+    beginInsertRows(indexOf(parent), int(to), int(to));
+    node->parent = parent;
+    ContactTreeNode* raw = node.get();
+    parent->children.insert(parent->children.begin() + std::ptrdiff_t(to), std::move(node));
+    parent->renumberChildren(to);
+    byKey_.insert(raw->keyid, raw);
+    endInsertRows();
+    return raw;
+}
+
+void ContactTreeModel::moveNode(ContactTreeNode* node, ContactTreeNode* target, size_t to)
+{
+    if (!node || node->isRoot() || !target) return;
+    for (ContactTreeNode* p = target; p; p = p->parent)
+        if (p == node) return;
+    ContactTreeNode* from = node->parent;
+    const int oldRow = node->row;
+    to = std::min(to, target->children.size() - (from == target ? 1 : 0));
+    // Qt counts the destination row before the node leaves its place.
+    const int destRow = (from == target && int(to) >= oldRow) ? int(to) + 1 : int(to);
+    if (from == target && (destRow == oldRow || destRow == oldRow + 1)) return;
+    beginMoveRows(indexOf(from), oldRow, oldRow, indexOf(target), destRow);
+    std::unique_ptr<ContactTreeNode> moving = std::move(from->children[size_t(oldRow)]);
+    from->children.erase(from->children.begin() + oldRow);
+    from->renumberChildren(size_t(oldRow));
+    moving->parent = target;
+    moving->storedParent = target->keyid;
+    target->children.insert(target->children.begin() + std::ptrdiff_t(to), std::move(moving));
+    target->renumberChildren(0);
+    endMoveRows();
+}
+
+void ContactTreeModel::setNodeText(ContactTreeNode* node, const QString& text)
+{
+    if (!node) return;
+    node->text = text;
+    node->record.Name = text;
+    const QModelIndex i = indexOf(node);
+    Q_EMIT dataChanged(i, i);
 }
 
 QVariant ContactTreeModel::data(const QModelIndex& index, int role) const
@@ -86,7 +185,8 @@ QVariant ContactTreeModel::data(const QModelIndex& index, int role) const
     const ContactTreeNode* n = nodeOf(index);
     if (!n) return {};
     switch (role) {
-    case Qt::DisplayRole: return n->text;
+    case Qt::DisplayRole:
+    case Qt::EditRole: return n->text;
     case Qt::DecorationRole: return ContactIcons::icon(n->icon);
     case KeyRole: return n->keyid;
     case IsGroupRole: return n->isGroup;

@@ -5,7 +5,10 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <functional>
 #include <memory>
+
+class QMimeData;
 
 class ContactTreeModel : public QAbstractItemModel {
     Q_OBJECT
@@ -32,6 +35,26 @@ public:
     void applyNode(ContactTreeNode fresh);
     // The node and everything below it leave the tree.
     void removeNode(qint64 keyid);
+    // A node new to the tree at place to among parent's children.
+    ContactTreeNode* insertNode(ContactTreeNode* parent, size_t to, ContactTreeNode fresh);
+    // The node (with its subtree) to place to among target's children, the
+    // place counted without the node.
+    void moveNode(ContactTreeNode* node, ContactTreeNode* target, size_t to);
+    void setNodeText(ContactTreeNode* node, const QString& text);
+
+    // In-place renaming: nodes below the root are editable while a handler
+    // is set; it stores the edited text and says whether it was taken.
+    std::function<bool(ContactTreeNode*, const QString&)> renameHandler;
+
+    // Dragging: the keys of the dragged nodes in the contacts' own format.
+    static QString mimeFormat() { return QStringLiteral("application/x-quillmarch-contact-keys"); }
+    static QByteArray encodeKeys(const QString& source, const QVector<qint64>& keys);
+    // The keys of a drag (none when the data is not ours) and its source.
+    static QVector<qint64> decodeKeys(const QMimeData* data, QString* source = nullptr);
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

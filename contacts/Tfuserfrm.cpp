@@ -7,10 +7,17 @@
 #include "contacts/ContactSearch.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/ContactTreeReader.h"
+#include "contacts/ContactTreeStore.h"
 #include "contacts/Contacts.h"
 #include "core/Help.h"
 #include "core/InternalLink.h"
 #include "core/TCustomerData.h"
+#include "core/TextCipher.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "platform/RunSql.h"
+#include "platform/TitledQuestion.h"
 #include "platform/Shell.h"
 #include "shell/ProgramSettings.h"
 #include "shell/TForm6.h"
@@ -19,6 +26,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -53,6 +64,17 @@ QToolButton* makeContactToolButton(QWidget* parent, const QString& name, const Q
     return b;
 }
 
+// In-place names are stored without leading and trailing blanks.
+class ContactNameEditDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) model->setData(index, edit->text().trimmed(), Qt::EditRole);
+        else QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
 } // namespace
 
 Tfuserfrm::Tfuserfrm(QWidget* parent) : ModuleView(parent)
@@ -65,6 +87,9 @@ Tfuserfrm::Tfuserfrm(QWidget* parent) : ModuleView(parent)
     ListColumnWidths = layout_.widths;
     treeModel_ = new ContactTreeModel(this);
     listModel_ = new ContactListModel(this);
+    treeModel_->renameHandler = [this](ContactTreeNode* n, const QString& text) { return renameNode(n, text); };
+    listModel_->renameHandler = [this](int row, const QString& text) { return renameListRow(row, text); };
+    autoExpand_ = IniFile(ConfigIniPath()).readBool(QStringLiteral("TREEVIEW"), QStringLiteral("AUTOEXPAND"), false);
     buildUi();
     PageControl2 = new ContactDetailPane(this);
     setDetailPane(PageControl2);
@@ -125,6 +150,16 @@ void Tfuserfrm::buildToolbar(QWidget* host)
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     connect(SpeedButton2, &QAction::triggered, this, [] { Contacts::OpenContactEditor(0); });
     toolbar_->addAction(SpeedButton2);
+    newbut2 = new QAction(ContactIcons::icon(ContactIconGroup), QStringLiteral("新组"), this);
+    newbut2->setObjectName(QStringLiteral("newbut2"));
+    connect(newbut2, &QAction::triggered, this, &Tfuserfrm::NewGroup);
+    toolbar_->addAction(newbut2);
+    toolbar_->addSeparator();
+    delToolButton = new QAction(QStringLiteral("删除"), this);
+    delToolButton->setObjectName(QStringLiteral("delToolButton"));
+    delToolButton->setToolTip(QStringLiteral("删除"));
+    connect(delToolButton, &QAction::triggered, this, &Tfuserfrm::DeleteClick);
+    toolbar_->addAction(delToolButton);
 
     ToolButton7 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton7"), QStringLiteral("查看"), QStringLiteral("查看"));
     connect(ToolButton7, &QToolButton::clicked, this, [this] { PopupMenu1->popup(QCursor::pos()); });
@@ -169,7 +204,12 @@ void Tfuserfrm::buildLeftPane()
     DyTreeView1->setRootIsDecorated(false);
     DyTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
     DyTreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DyTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DyTreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    DyTreeView1->setItemDelegate(new ContactNameEditDelegate(DyTreeView1));
+    DyTreeView1->setDragEnabled(true);
+    DyTreeView1->setAcceptDrops(true);
+    DyTreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+    DyTreeView1->viewport()->installEventFilter(this);
     DyTreeView1->setUniformRowHeights(true);
     DyTreeView1->setMouseTracking(true);
     DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -178,7 +218,10 @@ void Tfuserfrm::buildLeftPane()
     setFocusProxy(DyTreeView1);
 
     connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { treeNodeChosen(current, false); });
+            [this](const QModelIndex& current) {
+                if (autoExpand_ && current.isValid()) DyTreeView1->expand(current);
+                treeNodeChosen(current, false);
+            });
     connect(DyTreeView1, &QTreeView::clicked, this, [this](const QModelIndex& i) { treeNodeChosen(i, true); });
     connect(DyTreeView1, &QTreeView::activated, this, &Tfuserfrm::openTreeNode);
     connect(DyTreeView1, &QTreeView::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -207,7 +250,11 @@ void Tfuserfrm::buildListPane()
     ListView1->setAlternatingRowColors(true);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    ListView1->setItemDelegate(new ContactNameEditDelegate(ListView1));
+    ListView1->setAcceptDrops(true);
+    ListView1->setDragDropMode(QAbstractItemView::DragDrop);
+    ListView1->viewport()->installEventFilter(this);
     ListView1->setAllColumnsShowFocus(true);
     ListView1->setDragEnabled(true);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -227,8 +274,12 @@ void Tfuserfrm::buildListPane()
     iconList_->setModel(listModel_);
     iconList_->setSelectionModel(ListView1->selectionModel());
     iconList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    iconList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    iconList_->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    iconList_->setItemDelegate(new ContactNameEditDelegate(iconList_));
     iconList_->setDragEnabled(true);
+    iconList_->setAcceptDrops(true);
+    iconList_->setDragDropMode(QAbstractItemView::DragDrop);
+    iconList_->viewport()->installEventFilter(this);
     iconList_->setResizeMode(QListView::Adjust);
     iconList_->setUniformItemSizes(true);
     iconList_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -300,17 +351,54 @@ void Tfuserfrm::buildMenus()
     DRPopupMenu = new QMenu(this);
     DRPopupMenu->setObjectName(QStringLiteral("DRPopupMenu"));
     treeNewContact_ = DRPopupMenu->addAction(QStringLiteral("新人脉"), this, [] { Contacts::OpenContactEditor(0); });
+    DRPopupMenu->addAction(QStringLiteral("新组"), this, &Tfuserfrm::NewGroup);
     DRPopupMenu->addAction(QStringLiteral("给此人发邮件"), this, &Tfuserfrm::mailFromTree);
+    DRPopupMenu->addSeparator();
+    treeMoves_ << DRPopupMenu->addAction(QStringLiteral("移入"), this, &Tfuserfrm::MoveIn)
+               << DRPopupMenu->addAction(QStringLiteral("移出"), this, &Tfuserfrm::MoveOut)
+               << DRPopupMenu->addAction(QStringLiteral("上移"), this, &Tfuserfrm::MoveUp)
+               << DRPopupMenu->addAction(QStringLiteral("下移"), this, &Tfuserfrm::MoveDown);
+    const QKeySequence moveKeys[] = {QKeySequence(QStringLiteral("Ctrl+Alt+Right")), QKeySequence(QStringLiteral("Ctrl+Alt+Left")),
+                                     QKeySequence(QStringLiteral("Ctrl+Alt+Up")), QKeySequence(QStringLiteral("Ctrl+Alt+Down"))};
+    for (int i = 0; i < 4; ++i) {
+        // Shown beside the items; the main window's commands carry the keys.
+        treeMoves_[i]->setShortcut(moveKeys[i]);
+        treeMoves_[i]->setShortcutContext(Qt::WidgetShortcut);
+    }
+    DRPopupMenu->addSeparator();
+    treeDelete_ = DRPopupMenu->addAction(QStringLiteral("删除"), this, &Tfuserfrm::deleteInTree);
+    QAction* rename = DRPopupMenu->addAction(QStringLiteral("重命名"), this, [this] {
+        const QModelIndex i = DyTreeView1->currentIndex();
+        if (i.isValid()) DyTreeView1->edit(i);
+    });
+    rename->setShortcut(QKeySequence(Qt::Key_F2));
+    rename->setShortcutContext(Qt::WidgetShortcut);
     DRPopupMenu->addAction(QStringLiteral("复制内部链接地址"), this, &Tfuserfrm::copyLinkFromTree);
+    DRPopupMenu->addSeparator();
+    DRPopupMenu->addAction(QStringLiteral("全部展开"), DyTreeView1, &QTreeView::expandAll);
+    DRPopupMenu->addAction(QStringLiteral("全部折叠"), DyTreeView1, &QTreeView::collapseAll);
+    autoExpandAction_ = DRPopupMenu->addAction(QStringLiteral("自动展开"), this, [this](bool on) { setAutoExpand(on); });
+    autoExpandAction_->setCheckable(true);
+    autoExpandAction_->setChecked(autoExpand_);
+    DRPopupMenu->addSeparator();
     helpMenu(DRPopupMenu);
 
     listviewPopMenu = new QMenu(this);
     listviewPopMenu->setObjectName(QStringLiteral("listviewPopMenu"));
     listNewContact_ = listviewPopMenu->addAction(QStringLiteral("新人脉"), this, [] { Contacts::OpenContactEditor(0); });
+    listviewPopMenu->addAction(QStringLiteral("新组"), this, &Tfuserfrm::NewGroup);
+    moveToGroupMenu_ = listviewPopMenu->addMenu(QStringLiteral("移动到分组"));
+    moveToGroupMenu_->setObjectName(QStringLiteral("moveToGroupMenu"));
     listviewPopMenu->addAction(QStringLiteral("给此人发邮件"), this, &Tfuserfrm::mailFromList);
     listOpen_ = listviewPopMenu->addAction(QStringLiteral("打开"), this, [this] {
         const QModelIndex i = ListView1->selectionModel()->currentIndex();
         openListItem(i.isValid() ? i : listIndexAt(selectedListRows().value(0, -1)));
+    });
+    listDelete_ = listviewPopMenu->addAction(QStringLiteral("删除"), this, &Tfuserfrm::deleteInList);
+    listviewPopMenu->addAction(QStringLiteral("重命名"), this, [this] {
+        QAbstractItemView* v = activeListView();
+        const QModelIndex i = v->currentIndex();
+        if (i.isValid()) v->edit(i.sibling(i.row(), 0));
     });
     listviewPopMenu->addAction(QStringLiteral("全选"), this, [this] { activeListView()->selectAll(); });
     listviewPopMenu->addAction(QStringLiteral("复制内部链接地址"), this, &Tfuserfrm::copyLinkFromList);
@@ -405,6 +493,12 @@ bool Tfuserfrm::supports(ViewCommand command) const
     switch (command) {
     case ViewCommand::SelectAll:
     case ViewCommand::InvertSelection:
+    case ViewCommand::NewGroup:
+    case ViewCommand::Delete:
+    case ViewCommand::MoveIn:
+    case ViewCommand::MoveOut:
+    case ViewCommand::MoveUp:
+    case ViewCommand::MoveDown:
         return true;
     case ViewCommand::NewItem:
         return Contacts::HasContactEditor();
@@ -419,6 +513,12 @@ void Tfuserfrm::runCommand(ViewCommand command)
     case ViewCommand::SelectAll: SelectAll(); break;
     case ViewCommand::InvertSelection: InvertSelection(); break;
     case ViewCommand::NewItem: Contacts::OpenContactEditor(0); break;
+    case ViewCommand::NewGroup: NewGroup(); break;
+    case ViewCommand::Delete: DeleteClick(); break;
+    case ViewCommand::MoveIn: MoveIn(); break;
+    case ViewCommand::MoveOut: MoveOut(); break;
+    case ViewCommand::MoveUp: MoveUp(); break;
+    case ViewCommand::MoveDown: MoveDown(); break;
     default: break;
     }
 }
@@ -700,6 +800,25 @@ void Tfuserfrm::runSearchScope(ContactSearchScope scope)
 
 bool Tfuserfrm::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        if (watched == DyTreeView1->viewport()) return handleDragEvent(DyTreeView1, event);
+        if (watched == ListView1->viewport()) return handleDragEvent(ListView1, event);
+        if (watched == iconList_->viewport()) return handleDragEvent(iconList_, event);
+    }
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        // An open in-place edit has the keys itself.
+        if (watched == DyTreeView1 && DyTreeView1->state() != QAbstractItemView::EditingState) {
+            deleteInTree();
+            return true;
+        }
+        if ((watched == ListView1 || watched == iconList_) &&
+            static_cast<QAbstractItemView*>(watched)->state() != QAbstractItemView::EditingState) {
+            deleteInList();
+            return true;
+        }
+    }
     if (watched == findEdittext) {
         if (event->type() == QEvent::FocusIn) {
             findEdittext->setText(QString());
@@ -822,6 +941,11 @@ void Tfuserfrm::copyLinkFromList()
 void Tfuserfrm::popupTreeMenu(const QPoint& globalPos)
 {
     updateCommands();
+    const ContactTreeNode* n = selectedNode();
+    treeDelete_->setEnabled(n && !n->isRoot());
+    // The move items belong to groups (and the root).
+    for (QAction* a : std::as_const(treeMoves_)) a->setVisible(n && n->isGroup);
+    autoExpandAction_->setChecked(autoExpand_);
     DRPopupMenu->popup(globalPos);
 }
 
@@ -832,6 +956,8 @@ void Tfuserfrm::popupListMenu(const QPoint& globalPos)
     bool openable = rows.size() == 1;
     if (openable) openable = listModel_->rowAt(rows.first()).isGroup || Contacts::HasContactEditor();
     listOpen_->setEnabled(openable);
+    listDelete_->setEnabled(!rows.isEmpty());
+    rebuildMoveToGroupMenu();
     listviewPopMenu->popup(globalPos);
 }
 
@@ -843,7 +969,7 @@ void Tfuserfrm::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
         RefreshLabelTree();
         return;
     }
-    if (kind != RecordKind::Contact) return;
+    if (kind != RecordKind::Contact || ownChange_) return;
     pendingChanges_.insert(id, change);
     if (changesQueued_) return;
     changesQueued_ = true;
@@ -943,4 +1069,412 @@ void Tfuserfrm::dropRows()
     listModel_->clear();
     treeModel_->clear();
     writeCount(0);
+}
+
+// ---------------------------------------------------------------- editing the tree
+
+int Tfuserfrm::levelOf(const ContactTreeNode* node)
+{
+    int level = 0;
+    for (const ContactTreeNode* up = node; up && up->parent; up = up->parent) ++level;
+    return level;
+}
+
+bool Tfuserfrm::isInsideNode(const ContactTreeNode* candidate, const ContactTreeNode* node)
+{
+    for (const ContactTreeNode* p = candidate; p; p = p->parent)
+        if (p == node) return true;
+    return false;
+}
+
+// Where a node of that kind goes among the target's children: groups stay
+// before contacts, as every load shows them.
+size_t Tfuserfrm::placeAmong(const ContactTreeNode* target, const ContactTreeNode* node, bool first)
+{
+    size_t groups = 0, all = 0;
+    for (const auto& c : target->children) {
+        if (c.get() == node) continue;
+        ++all;
+        if (c->isGroup) ++groups;
+    }
+    if (node->isGroup) return first ? 0 : groups;
+    return first ? groups : all;
+}
+
+QVector<qint64> Tfuserfrm::childKeys(const ContactTreeNode* node, const ContactTreeNode* without)
+{
+    QVector<qint64> keys;
+    if (!node) return keys;
+    for (const auto& c : node->children)
+        if (c.get() != without) keys << c->keyid;
+    return keys;
+}
+
+void Tfuserfrm::numberChildren(ContactTreeNode* node)
+{
+    if (!node) return;
+    for (size_t i = 0; i < node->children.size(); ++i) node->children[i]->nodeIndex = int(i);
+}
+
+void Tfuserfrm::commandFailed(const QString& message)
+{
+    MsgBox::warn(this, message);
+    reloadKeepingPlace();
+}
+
+void Tfuserfrm::refreshListedGroup()
+{
+    if (listedGroup_ < 0) return;
+    const qint64 group = listedGroup_;
+    if (FillContactList(ContactListReader::groupMembersSql(false), {group})) listedGroup_ = group;
+}
+
+bool Tfuserfrm::moveNodeTo(ContactTreeNode* node, ContactTreeNode* target, bool first)
+{
+    if (!node || node->isRoot() || !target || !target->isGroup || isInsideNode(target, node)) return false;
+    ContactTreeNode* from = node->parent;
+    const size_t place = placeAmong(target, node, first);
+    QVector<qint64> order = childKeys(target, node);
+    order.insert(int(std::min<size_t>(place, size_t(order.size()))), node->keyid);
+    const QVector<qint64> left = from == target ? QVector<qint64>() : childKeys(from, node);
+    {
+        QScopedValueRollback own(ownChange_, true);
+        if (!ContactTreeStore(Db()).move(node->keyid, target->keyid, levelOf(target) + 1, order, left)) {
+            commandFailed(QStringLiteral("移动失败！"));
+            return false;
+        }
+    }
+    treeModel_->moveNode(node, target, place);
+    numberChildren(target);
+    numberChildren(from);
+    return true;
+}
+
+void Tfuserfrm::NewGroup()
+{
+    ContactTreeNode* parent = selectedNode();
+    if (!parent) parent = treeModel_->root();
+    else if (!parent->isGroup) parent = parent->parent;
+    if (!parent) return;
+    std::optional<qint64> key;
+    {
+        QScopedValueRollback own(ownChange_, true);
+        key = ContactTreeStore(Db()).newGroup(parent->keyid, levelOf(parent) + 1, childKeys(parent));
+    }
+    if (!key) {
+        commandFailed(QStringLiteral("保存失败！"));
+        return;
+    }
+    ContactTreeNode node;
+    node.keyid = *key;
+    node.isGroup = true;
+    node.storedParent = parent->keyid;
+    node.text = ContactTreeStore::newGroupName();
+    node.icon = ContactIconGroup;
+    node.record.Kind = TIQContactKind;
+    node.record.Id = QString::number(*key);
+    node.record.NodeType = QStringLiteral("1");
+    node.record.Name = node.text;
+    ContactTreeNode* added = treeModel_->insertNode(parent, 0, std::move(node));
+    numberChildren(parent);
+    if (listedGroup_ == parent->keyid) refreshListedGroup();
+    const QModelIndex i = treeModel_->indexOf(added);
+    DyTreeView1->expand(treeModel_->indexOf(parent));
+    DyTreeView1->setCurrentIndex(i);
+    DyTreeView1->scrollTo(i);
+    DyTreeView1->setFocus(Qt::OtherFocusReason);
+    DyTreeView1->edit(i);
+}
+
+bool Tfuserfrm::renameNode(ContactTreeNode* node, const QString& text)
+{
+    const QString name = text.trimmed();
+    if (!node || node->isRoot() || name.isEmpty()) return false;
+    {
+        QScopedValueRollback own(ownChange_, true);
+        if (!ContactTreeStore(Db()).rename(node->keyid, name)) {
+            QTimer::singleShot(0, this, [this] { commandFailed(QStringLiteral("保存失败！")); });
+            return false;
+        }
+    }
+    treeModel_->setNodeText(node, name);
+    const int row = listModel_->rowOf(node->keyid);
+    if (row >= 0 && ListColumns.value(0).compare(QLatin1String("uname"), Qt::CaseInsensitive) == 0)
+        listModel_->setCaption(row, name);
+    return true;
+}
+
+bool Tfuserfrm::renameListRow(int row, const QString& text)
+{
+    const QString name = text.trimmed();
+    if (row < 0 || row >= listModel_->rowCount() || name.isEmpty()) return false;
+    const qint64 key = listModel_->rowAt(row).keyid;
+    {
+        QScopedValueRollback own(ownChange_, true);
+        if (!ContactTreeStore(Db()).rename(key, name)) {
+            QTimer::singleShot(0, this, [this] { commandFailed(QStringLiteral("保存失败！")); });
+            return false;
+        }
+    }
+    listModel_->setCaption(row, name);
+    if (ContactTreeNode* n = FindNode(key)) treeModel_->setNodeText(n, name);
+    return true;
+}
+
+void Tfuserfrm::renameSelected()
+{
+    QAbstractItemView* view = QApplication::focusWidget() == ListView1 || QApplication::focusWidget() == iconList_
+                                  ? activeListView()
+                                  : static_cast<QAbstractItemView*>(DyTreeView1);
+    const QModelIndex i = view->currentIndex();
+    if (!i.isValid()) return;
+    view->edit(i.sibling(i.row(), 0));
+}
+
+// Deletes the rows of the keys and all below them; the tree and the list
+// follow. False (said, tree read again) when nothing could be deleted.
+bool Tfuserfrm::deleteKeys(const QVector<qint64>& keys)
+{
+    std::optional<QVector<qint64>> deleted;
+    {
+        QScopedValueRollback own(ownChange_, true);
+        deleted = ContactTreeStore(Db()).deleteRows(keys);
+    }
+    if (!deleted) {
+        commandFailed(QStringLiteral("删除失败！"));
+        return false;
+    }
+    for (qint64 k : keys) treeModel_->removeNode(k);
+    for (qint64 k : std::as_const(*deleted)) {
+        treeModel_->removeNode(k);
+        listModel_->removeKey(k);
+    }
+    writeCount(listModel_->contactCount());
+    return true;
+}
+
+void Tfuserfrm::deleteInTree()
+{
+    ContactTreeNode* n = selectedNode();
+    if (!n || n->isRoot()) return;
+    if (!MsgBox::ask(this, QStringLiteral("确定删除选择\"") + n->text + QStringLiteral("\"的数据以及与之有关的所有数据吗？"),
+                     QMessageBox::No))
+        return;
+    const qint64 key = n->keyid;
+    const qint64 parentKey = n->parent ? n->parent->keyid : 0;
+    const bool listedHere = listedGroup_ == key;
+    if (!deleteKeys({key})) return;
+    if (listedHere) {
+        // The list showed the deleted group: its parent is chosen instead.
+        const QModelIndex p = treeModel_->indexOfKey(parentKey);
+        DyTreeView1->setCurrentIndex(p.isValid() ? p : treeModel_->indexOf(treeModel_->root()));
+    }
+}
+
+void Tfuserfrm::deleteInList()
+{
+    const QVector<int> rows = selectedListRows();
+    if (rows.isEmpty()) return;
+    if (MsgBox::ask(this, QStringLiteral("确定删除选择的数据以及与之有关的所有数据吗？"), QMessageBox::No)) {
+        QVector<qint64> keys;
+        for (int r : rows) keys << listModel_->rowAt(r).keyid;
+        deleteKeys(keys);
+    }
+    // Yes or No: the list shows the tree's selection again.
+    if (DyTreeView1->currentIndex().isValid()) {
+        listedGroup_ = -1;
+        treeNodeChosen(DyTreeView1->currentIndex(), false);
+    }
+}
+
+void Tfuserfrm::DeleteClick()
+{
+    Q_EMIT contactDetailRequested(QString());
+    if (!selectedListRows().isEmpty()) {
+        deleteInList();
+        return;
+    }
+    deleteInTree();
+}
+
+// ---------------------------------------------------------------- moves
+
+void Tfuserfrm::MoveIn()
+{
+    ContactTreeNode* s = selectedNode();
+    if (!s || s->isRoot()) return;
+    ContactTreeNode* g = nullptr;
+    for (int r = s->row - 1; r >= 0; --r) {
+        ContactTreeNode* q = s->parent->children[size_t(r)].get();
+        if (q->isGroup) {
+            g = q;
+            break;
+        }
+    }
+    if (!g) return;
+    if (moveNodeTo(s, g, false)) afterTreeMove(s);
+}
+
+void Tfuserfrm::MoveOut()
+{
+    ContactTreeNode* s = selectedNode();
+    if (!s || s->isRoot() || !s->parent || s->parent->isRoot()) return;
+    ContactTreeNode* g = s->parent->parent;
+    if (!g) return;
+    if (moveNodeTo(s, g, false)) afterTreeMove(s);
+}
+
+void Tfuserfrm::moveAmongSiblings(int step)
+{
+    ContactTreeNode* s = selectedNode();
+    if (!s || s->isRoot()) return;
+    ContactTreeNode* p = s->parent;
+    const int to = s->row + step;
+    if (to < 0 || to >= int(p->children.size())) return;
+    // Groups stay before contacts: a node trades places with one of its kind.
+    if (p->children[size_t(to)]->isGroup != s->isGroup) return;
+    QVector<qint64> order = childKeys(p);
+    order.swapItemsAt(s->row, to);
+    {
+        QScopedValueRollback own(ownChange_, true);
+        if (!ContactTreeStore(Db()).reorder(order)) {
+            commandFailed(QStringLiteral("移动失败！"));
+            return;
+        }
+    }
+    treeModel_->moveNode(s, p, size_t(to));
+    numberChildren(p);
+    afterTreeMove(s);
+}
+
+void Tfuserfrm::MoveUp() { moveAmongSiblings(-1); }
+void Tfuserfrm::MoveDown() { moveAmongSiblings(1); }
+
+void Tfuserfrm::afterTreeMove(ContactTreeNode* node)
+{
+    const QModelIndex i = treeModel_->indexOf(node);
+    {
+        QSignalBlocker block(DyTreeView1->selectionModel());
+        DyTreeView1->setCurrentIndex(i);
+    }
+    DyTreeView1->scrollTo(i);
+    refreshListedGroup();
+}
+
+void Tfuserfrm::MoveToGroupClick(qint64 group)
+{
+    ContactTreeNode* g = FindNode(group);
+    if (!g || !g->isGroup) return;
+    for (int r : selectedListRows()) {
+        ContactTreeNode* n = FindNode(listModel_->rowAt(r).keyid);
+        if (!n || n == g || isInsideNode(g, n)) continue;
+        if (!moveNodeTo(n, g, false)) return;
+    }
+    refreshListedGroup();
+}
+
+void Tfuserfrm::rebuildMoveToGroupMenu()
+{
+    moveToGroupMenu_->clear();
+    SqlQuery q(&Db());
+    if (!RunSql(q, QStringLiteral("select keyid,uname,kzfield2 from userinfo where nodetype=1"))) return;
+    for (; !q.eof(); q.next()) {
+        const qint64 key = q.toInt64(QStringLiteral("keyid"));
+        const QString name = CryptContactField(q.str(QStringLiteral("uname")), QStringLiteral("uname"),
+                                               q.str(QStringLiteral("kzfield2")).trimmed(), true);
+        QAction* a = moveToGroupMenu_->addAction(name, this, [this, key] { MoveToGroupClick(key); });
+        a->setData(key);
+    }
+}
+
+// ---------------------------------------------------------------- dropping
+
+bool Tfuserfrm::dropOnTree(const QVector<qint64>& keys, const QString& source, ContactTreeNode* target)
+{
+    if (!target || !target->isGroup || keys.isEmpty()) return false;
+    if (source == QLatin1String("tree")) {
+        ContactTreeNode* s = FindNode(keys.first());
+        if (!s || s->isRoot() || s == target || isInsideNode(target, s)) return false;
+        if (!AskTitledQuestion(this, QStringLiteral("是否确认要移动该节点?"), QStringLiteral("确认信息"))) return false;
+        const bool toParent = s->parent == target;
+        if (moveNodeTo(s, target, toParent)) afterTreeMove(s);
+        return true;
+    }
+    // Rows of the list: those that move leave the list.
+    QVector<qint64> moved;
+    for (qint64 k : keys) {
+        ContactTreeNode* n = FindNode(k);
+        if (!n || n->parent == target || n == target || isInsideNode(target, n)) continue;
+        if (!moveNodeTo(n, target, false)) break;
+        moved << k;
+    }
+    for (qint64 k : std::as_const(moved)) listModel_->removeKey(k);
+    writeCount(listModel_->contactCount());
+    return !moved.isEmpty();
+}
+
+bool Tfuserfrm::dropOnList(const QVector<qint64>& keys, const QString& source, int targetRow)
+{
+    if (source != QLatin1String("list") || targetRow < 0 || targetRow >= listModel_->rowCount()) return false;
+    const ContactListRow& t = listModel_->rowAt(targetRow);
+    if (!t.isGroup) return false;
+    ContactTreeNode* g = FindNode(t.keyid);
+    if (!g) return false;
+    QVector<qint64> moved;
+    for (qint64 k : keys) {
+        if (k == g->keyid) continue;
+        ContactTreeNode* n = FindNode(k);
+        if (!n || isInsideNode(g, n)) continue;
+        if (!moveNodeTo(n, g, false)) break;
+        moved << k;
+    }
+    for (qint64 k : std::as_const(moved)) listModel_->removeKey(k);
+    writeCount(listModel_->contactCount());
+    return !moved.isEmpty();
+}
+
+bool Tfuserfrm::handleDragEvent(QAbstractItemView* view, QEvent* event)
+{
+    auto* drag = static_cast<QDropEvent*>(event);
+    QString source;
+    const QVector<qint64> keys = ContactTreeModel::decodeKeys(drag->mimeData(), &source);
+    const QModelIndex at = view->indexAt(drag->position().toPoint());
+    bool acceptable = false;
+    if (!keys.isEmpty()) {
+        if (view == DyTreeView1) {
+            const ContactTreeNode* n = treeModel_->nodeOf(at);
+            acceptable = n && n->isGroup;
+        } else {
+            const ContactTreeNode* sel = selectedNode();
+            acceptable = source == QLatin1String("list") && !(sel && !sel->isGroup) && at.isValid() &&
+                         listModel_->rowAt(at.row()).isGroup;
+        }
+    }
+    if (event->type() != QEvent::Drop) {
+        if (acceptable) {
+            drag->setDropAction(Qt::MoveAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    if (!acceptable) {
+        drag->ignore();
+        return true;
+    }
+    drag->setDropAction(Qt::MoveAction);
+    drag->accept();
+    if (view == DyTreeView1) dropOnTree(keys, source, treeModel_->nodeOf(at));
+    else dropOnList(keys, source, at.row());
+    return true;
+}
+
+// ---------------------------------------------------------------- expanding
+
+void Tfuserfrm::setAutoExpand(bool on)
+{
+    autoExpand_ = on;
+    IniFile ini(ConfigIniPath());
+    ini.writeBool(QStringLiteral("TREEVIEW"), QStringLiteral("AUTOEXPAND"), on);
 }

@@ -87,6 +87,26 @@ public:
     void openListItem(const QModelIndex& index); // 打开, double click, Enter
     void openTreeNode(const QModelIndex& index);
 
+    // ---- editing the tree
+    void NewGroup();                        // 新组 (toolbar, popups, the main window)
+    void renameSelected();                  // 重命名 (F2)
+    void DeleteClick();                     // 删除 of the toolbar and the main window
+    void deleteInTree();                    // 删除 of the tree, Delete in the tree
+    void deleteInList();                    // 删除 of the list, Delete in the list
+    void MoveIn();                          // 移入  Ctrl+Alt+Right
+    void MoveOut();                         // 移出  Ctrl+Alt+Left
+    void MoveUp();                          // 上移  Ctrl+Alt+Up
+    void MoveDown();                        // 下移  Ctrl+Alt+Down
+    void MoveToGroupClick(qint64 group);    // an item of 移动到分组
+    void rebuildMoveToGroupMenu();
+    // A drop of dragged keys (source "tree" or "list") on a tree node or a
+    // list row; true when something moved.
+    bool dropOnTree(const QVector<qint64>& keys, const QString& source, ContactTreeNode* target);
+    bool dropOnList(const QVector<qint64>& keys, const QString& source, int targetRow);
+    void setAutoExpand(bool on);            // 自动展开
+    bool autoExpand() const { return autoExpand_; }
+    QMenu* moveToGroupMenu() const { return moveToGroupMenu_; }
+
     // A detail pane below the list (its page comes with the contact
     // details); it takes the height the layout leaves under the list pane.
     void setDetailPane(QWidget* pane);
@@ -144,6 +164,20 @@ private:
     void onRecordChanged(RecordKind kind, qint64 id, ChangeKind change);
     void applyPendingChanges();
     void reloadKeepingPlace();
+    static int levelOf(const ContactTreeNode* node);
+    static bool isInsideNode(const ContactTreeNode* candidate, const ContactTreeNode* node);
+    static size_t placeAmong(const ContactTreeNode* target, const ContactTreeNode* node, bool first);
+    static QVector<qint64> childKeys(const ContactTreeNode* node, const ContactTreeNode* without = nullptr);
+    static void numberChildren(ContactTreeNode* node);
+    void commandFailed(const QString& message);
+    void refreshListedGroup();
+    bool moveNodeTo(ContactTreeNode* node, ContactTreeNode* target, bool first);
+    void moveAmongSiblings(int step);
+    void afterTreeMove(ContactTreeNode* node);
+    bool renameNode(ContactTreeNode* node, const QString& text);
+    bool renameListRow(int row, const QString& text);
+    bool deleteKeys(const QVector<qint64>& keys);
+    bool handleDragEvent(QAbstractItemView* view, QEvent* event);
     void dropRows();
     void updateCommands();
     QModelIndex listIndexAt(int row) const;
@@ -166,6 +200,9 @@ private:
     QHash<qint64, ChangeKind> pendingChanges_;
     bool changesQueued_ = false;
     bool restoringLayout_ = false;
+    // Our own commands follow their changes themselves.
+    bool ownChange_ = false;
+    bool autoExpand_ = false;
 
     ContactTreeModel* treeModel_ = nullptr;
     ContactListModel* listModel_ = nullptr;
@@ -200,4 +237,11 @@ private:
     QAction* treeNewContact_ = nullptr;
     QAction* listNewContact_ = nullptr;
     QAction* listOpen_ = nullptr;
+    QAction* newbut2 = nullptr;          // 新组
+    QAction* delToolButton = nullptr;    // 删除
+    QAction* treeDelete_ = nullptr;
+    QAction* listDelete_ = nullptr;
+    QAction* autoExpandAction_ = nullptr;
+    QList<QAction*> treeMoves_;          // 移入, 移出, 上移, 下移
+    QMenu* moveToGroupMenu_ = nullptr;
 };

@@ -217,8 +217,8 @@ private Q_SLOTS:
         QCOMPARE(list()->rowCount(), 0);
         clickTree(0);
         QCOMPARE(count(), QStringLiteral("当前窗口共0人"));
-        // The main window's 删除 and 打印预览 wait for the page's own.
-        QVERIFY(!menuAction(main_->operationMenu(), "删除")->isVisible());
+        // The main window's 删除 is the page's; 打印预览 waits for the page's own.
+        QVERIFY(menuAction(main_->operationMenu(), "删除")->isVisible());
         QVERIFY(!main_->printPreviewAction()->isEnabled());
         // The View menu's item (Ctrl+5) shows the same page again.
         QAction* viewItem = nullptr;
