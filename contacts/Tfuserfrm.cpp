@@ -809,12 +809,17 @@ bool Tfuserfrm::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         // An open in-place edit has the keys itself.
-        if (watched == DyTreeView1 && DyTreeView1->state() != QAbstractItemView::EditingState) {
+        // (Keys reach the view only while no in-place editor has the focus.)
+        auto editorOpen = [](QAbstractItemView* v) {
+            const QLineEdit* e = v->viewport()->findChild<QLineEdit*>();
+            return e && e->isVisible();
+        };
+        if (watched == DyTreeView1 && !editorOpen(DyTreeView1)) {
             deleteInTree();
             return true;
         }
         if ((watched == ListView1 || watched == iconList_) &&
-            static_cast<QAbstractItemView*>(watched)->state() != QAbstractItemView::EditingState) {
+            !editorOpen(static_cast<QAbstractItemView*>(watched))) {
             deleteInList();
             return true;
         }
