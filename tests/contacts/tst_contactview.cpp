@@ -640,7 +640,8 @@ private Q_SLOTS:
         QVERIFY(menuAction(p->listPopup(), "人脉使用帮助"));
         // Commands whose windows come later are not offered.
         QVERIFY(!menuAction(p->listPopup(), "新人脉")->isVisible());
-        QVERIFY(!menuAction(p->listPopup(), "删除"));
+        QVERIFY(!menuAction(p->listPopup(), "导出当前窗口人脉"));
+        QVERIFY(menuAction(p->listPopup(), "删除"));
         // 超级搜索 shows the global search window.
         QToolButton* superSearch = TestWidgets::findByText<QToolButton>(p, "超级搜索");
         QVERIFY(superSearch);
