@@ -4,6 +4,7 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/FileRoutines.h"
+#include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-QString pickSave(QWidget* parent, const QString& title, const QString& filter, const QString& proposed)
+QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& proposed)
 {
     return QFileDialog::getSaveFileName(parent, title, proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
@@ -27,7 +28,7 @@ QString pickOpen(QWidget* parent, const QString& title, const QString& filter, c
     return QFileDialog::getOpenFileName(parent, title, proposed, filter);
 }
 
-bool accountIsOpen()
+bool connectedAccountHasFile()
 {
     TCustomerData* d = TCustomerData::instance();
     return d && d->isConnected() && !Account().CurrentDbFile.isEmpty();
@@ -35,12 +36,12 @@ bool accountIsOpen()
 
 } // namespace
 
-BackupFileDialogs::Pick BackupFileDialogs::save = pickSave;
+BackupFileDialogs::Pick BackupFileDialogs::save = askSaveFileName;
 BackupFileDialogs::Pick BackupFileDialogs::open = pickOpen;
 
 void BackupFileDialogs::reset()
 {
-    save = pickSave;
+    save = askSaveFileName;
     open = pickOpen;
 }
 
@@ -51,7 +52,7 @@ QString ProposedManualBackupName()
 
 void BackupAccountCommand(QWidget* parent)
 {
-    if (!accountIsOpen()) return;
+    if (!connectedAccountHasFile()) return;
     const QString chosen = BackupFileDialogs::save(parent, QStringLiteral("墨舟数据备份"),
                                                    QStringLiteral("墨舟数据文件(*.lmz)"), ProposedManualBackupName());
     if (chosen.isEmpty()) return;
@@ -60,7 +61,7 @@ void BackupAccountCommand(QWidget* parent)
 
 bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& keptExtensions)
 {
-    if (!accountIsOpen() || chosen.trimmed().isEmpty()) return false;
+    if (!connectedAccountHasFile() || chosen.trimmed().isEmpty()) return false;
     QString target = QDir::fromNativeSeparators(chosen);
     const QString autoDir = Backup::ResolveBackupDir();
     if (AccountService::SamePath(QFileInfo(target).absolutePath(), autoDir)) {
@@ -76,7 +77,11 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
     }
     if (QFileInfo::exists(target) && !MsgBox::ask(parent, QStringLiteral("文件已经存在覆盖吗？"))) return false;
     QString why;
-    if (!Backup::CopyOpenAccount(target, &why)) {
+    // A long copy shows its progress and can be stopped: the target is then
+    // left as it was and nothing more is said.
+    LongWork work(parent, QStringLiteral("正在备份数据..."), 0, true);
+    if (!Backup::CopyOpenAccount(target, &why, [&work] { return work.step(0); })) {
+        if (work.cancelled()) return false;
         qWarning().noquote() << "manual backup failed:" << why;
         MsgBox::warn(parent, QStringLiteral("备份失败!"));
         return false;
@@ -86,14 +91,17 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
 
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui)
 {
-    if (!accountIsOpen()) return;
+    if (!connectedAccountHasFile()) return;
     Tfrmhfdb::shared()->run(parent, ui);
 }
 
 bool CompactAccountCommand(QWidget* parent)
 {
-    if (!accountIsOpen()) return false;
-    if (Backup::Compact()) return true;
+    if (!connectedAccountHasFile()) return false;
+    // Rebuilding a large file takes a while: a progress dialog without
+    // cancel (the rebuild runs to its end) keeps the windows painting.
+    LongWork work(parent, QStringLiteral("正在压缩数据..."), 0, false);
+    if (Backup::Compact([&work] { work.step(0); })) return true;
     MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样。请检查磁盘空间后再试。"));
     return false;
 }
