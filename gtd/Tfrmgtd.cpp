@@ -197,9 +197,12 @@ Tfrmgtd::Tfrmgtd(QWidget* parent) : QWidget(parent, Qt::Window)
     chart->onClick = [this](GtdFlowChart::Outcome o) { outcome(o); };
     scroll->setWidget(chart);
     scroll->setAlignment(Qt::AlignCenter);
+    scroll->setMinimumWidth(chart->width() + 2 * scroll->frameWidth() + 4);
     split->addWidget(scroll);
     split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(1, 0);
+    // The chart shows whole beside the questions.
+    split->setSizes({270, 530});
 
     // 存为备忘 and 存为资料 wait for their editors.
     for (QPushButton* b : pages->widget(2)->findChildren<QPushButton*>()) {
@@ -253,15 +256,19 @@ QWidget* Tfrmgtd::makePage(int number, const QStringList& lines,
         v->addWidget(label);
     }
     v->addStretch();
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (const auto& [text, action] : buttons) {
-        auto* b = new QPushButton(text, page);
+    // At most three buttons a row, so the chart keeps its width beside them.
+    QHBoxLayout* row = nullptr;
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (i % 3 == 0) {
+            row = new QHBoxLayout;
+            row->addStretch();
+            v->addLayout(row);
+        }
+        auto* b = new QPushButton(buttons[i].first, page);
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, action);
+        connect(b, &QPushButton::clicked, this, buttons[i].second);
         row->addWidget(b);
     }
-    v->addLayout(row);
     return page;
 }
 
