@@ -403,14 +403,15 @@ void LabelPickerDialog::move(int delta)
     setCurrentRow(to);
     // Every position gets its order number, so the list opens again as the
     // user left it and not only the two moved labels change places.
-    LabelStore labels = store();
     const int n = itemCount();
+    QList<QPair<QString, int>> order;
     for (int p = 0; p < n; ++p) {
         auto& it = model_->items[p];
         if (it.indexnum < 0) continue;  // a new label not stored yet
         it.indexnum = n - p;
-        labels.setIndex(it.name, it.indexnum);
+        order.append({it.name, it.indexnum});
     }
+    store().setIndexes(order);
     labelsChanged();
 }
 

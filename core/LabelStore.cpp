@@ -235,6 +235,18 @@ bool LabelStore::setIndex(const QString& name, int indexnum)
     return true;
 }
 
+bool LabelStore::setIndexes(const QList<QPair<QString, int>>& order)
+{
+    Transaction tx(db_);
+    SqlQuery q(&db_);
+    for (const auto& [name, indexnum] : order)
+        if (!RunSql(q, QStringLiteral("update %1 set indexnum=? where placesname=? collate nocase").arg(labelTable()),
+                    {indexnum, name}))
+            return false;
+    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    return tx.commit();
+}
+
 bool LabelStore::saveLinks(qint64 recordId, const QString& labelsText, QStringList* refused)
 {
     Transaction tx(db_);

@@ -3,6 +3,7 @@
 #include "core/AttachmentList.h"
 #include "core/Attachments.h"
 #include "core/ChangeNotices.h"
+#include "core/Help.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
@@ -17,7 +18,6 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
-#include "platform/Shell.h"
 #include "schedule/Schedule.h"
 #include "shell/ProgramSettings.h"
 #include "shell/SettingsEvents.h"
@@ -56,32 +56,12 @@ QPointer<Tfgtdfrm>& inboxPageRef()
 
 const QString kKeywordHint = QStringLiteral("输入关键字");
 
-// The help topics of the page; each is offered while config.ini [WEB] holds
-// an address for it.
-struct InboxHelpTopic {
-    const char* key;
-    const char* caption;
+// The help topics of the page's 帮助 submenu.
+const char* const kInboxHelpTopics[] = {
+    "什么是GTD？", "GTD工作篮是什么？干什么用？", "收集什么", "收集的好处", "影响成功收集的三个必要条件",
+    "清理大脑中事务的\"启动器\"清单", "GTD各模块功能说明", "加工处理流程", "加工处理的关键性问题",
+    "加工处理的指导方法", "魔力无限的2分钟原则", "工作篮使用帮助",
 };
-const InboxHelpTopic kInboxHelpTopics[] = {
-    {"GtdWhat", "什么是GTD？"},
-    {"GtdInbox", "GTD工作篮是什么？干什么用？"},
-    {"GtdCollectWhat", "收集什么"},
-    {"GtdCollectGain", "收集的好处"},
-    {"GtdCollectNeeds", "影响成功收集的三个必要条件"},
-    {"GtdTriggerList", "清理大脑中事务的\"启动器\"清单"},
-    {"GtdModules", "GTD各模块功能说明"},
-    {"GtdProcessFlow", "加工处理流程"},
-    {"GtdProcessKey", "加工处理的关键性问题"},
-    {"GtdProcessGuide", "加工处理的指导方法"},
-    {"GtdTwoMinutes", "魔力无限的2分钟原则"},
-    {"GtdInboxHelp", "工作篮使用帮助"},
-};
-
-QString inboxHelpAddress(const char* key)
-{
-    IniFile ini(ConfigIniPath());
-    return ini.readString(QStringLiteral("WEB"), QLatin1String(key)).trimmed();
-}
 
 // The page's tool icons: a glyph on a rounded tile, drawn here.
 QIcon inboxGlyphIcon(const QString& glyph, const QColor& tile)
@@ -431,27 +411,12 @@ void Tfgtdfrm::buildPopupMenu()
     popupPrintSelection = popupMenu->addAction(QStringLiteral("打印当前选择多条信息"), this, &Tfgtdfrm::PrintSelection);
     popupExport = popupMenu->addAction(QStringLiteral("导出当前窗口内容"), this, &Tfgtdfrm::ExportCsv);
     helpMenu = popupMenu->addMenu(QStringLiteral("帮助"));
+    // Each topic opens its help page (an address set for it, else our own page).
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    for (const InboxHelpTopic& t : kInboxHelpTopics) {
-        QAction* a = helpMenu->addAction(QString::fromUtf8(t.caption));
-        a->setData(QString::fromLatin1(t.key));
-        connect(a, &QAction::triggered, this, [key = t.key] {
-            const QString address = inboxHelpAddress(key);
-            if (!address.isEmpty()) OpenUrl(address);
-        });
+    for (const char* topic : kInboxHelpTopics) {
+        const QString t = QString::fromUtf8(topic);
+        helpMenu->addAction(t, this, [this, t] { Help::ShowTopic(t, this); });
     }
-    // Topics without an address are not offered, nor the submenu without any.
-    auto offerTopics = [this] {
-        bool any = false;
-        for (QAction* a : helpMenu->actions()) {
-            const bool has = !inboxHelpAddress(a->data().toString().toLatin1().constData()).isEmpty();
-            a->setVisible(has);
-            any = any || has;
-        }
-        helpMenu->menuAction()->setVisible(any);
-    };
-    connect(popupMenu, &QMenu::aboutToShow, this, offerTopics);
-    offerTopics();
 }
 
 void Tfgtdfrm::applyRowLook()
@@ -743,6 +708,8 @@ void Tfgtdfrm::onRecordChanged(int kind, qint64 id, int change)
         return;
     }
     if (RecordKind(kind) != RecordKind::Inbox) return;
+    // The label counts follow the items.
+    RebuildLabelMenu();
     if (ChangeKind(change) == ChangeKind::Deleted) {
         onInboxItemDeleted(id);
         return;

@@ -278,6 +278,17 @@ private Q_SLOTS:
         menuAction(p->labelMenu, "全部")->trigger();
         QCOMPARE(p->labelHeader->text(), QString("标签：全部>>"));
         QCOMPARE(model()->itemsInTreeOrder().size(), 3);
+        // The counts follow items saved and deleted anywhere.
+        QVERIFY(TForm1::DeleteInboxItem(3));
+        QVERIFY(menuAction(p->labelMenu, "工作(1)"));
+        Tfrmkj* c = static_cast<Tfrmkj*>(Gtd::FirstCollector(true));
+        c->LoadItem("2");
+        c->newplaces->setEditText("家庭 工作");
+        QVERIFY(c->SaveItem());
+        captions.clear();
+        for (QAction* a : p->labelMenu->actions()) captions << a->text();
+        QCOMPARE(captions, QStringList({"全部", "家庭(1)", "工作(2)"}));
+        delete c;
     }
 
     void searchFindsTheTextLiterally_data()
