@@ -349,7 +349,7 @@ QVector<int> TaskListPages::selectedIdsOf(QAbstractItemView* list)
 
 void TaskListPages::onReloaded()
 {
-    todo_->loadFilterMenus();
+    todo_->loadFilterMenus(true);
     delegated_->reload();
     todo_->rebuild();
     const int shown = details_->shownTaskId();
@@ -359,7 +359,7 @@ void TaskListPages::onReloaded()
 void TaskListPages::onRefreshed(int id)
 {
     delegated_->syncTask(id);
-    todo_->loadFilterMenus();
+    todo_->loadFilterMenus(true);
     todo_->rebuild();
 }
 
