@@ -17,7 +17,8 @@ public:
     static QString titleText(const TGtd& row);
     // The 创建日期 cell: the item's creation day; empty for a header.
     static QString dateText(const TGtd& row);
-    static QString html(const QVector<TGtd>& rows);
+    // The report as one long table, laid out a page at a time.
+    static Report::Table table(const QVector<TGtd>& rows);
     static Report report(const QVector<TGtd>& rows);
     // The preview of the rows, window-modal above parent.
     static QPrintPreviewDialog* preview(QWidget* parent, const QVector<TGtd>& rows);
