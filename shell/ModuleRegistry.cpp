@@ -47,5 +47,6 @@ void RegisterModuleViews()
     //   ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
     ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
     ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
+    ModuleRegistry::setFactory(ViewKind::Inbox, [](QWidget* p) { return Gtd::CreateInboxView(p); });
     ModuleRegistry::setTool(ModuleTool::Collector, [] { Gtd::ShowFirstCollector(); });
 }
