@@ -23,6 +23,7 @@
 #include "platform/Gbk.h"
 #include "platform/Report.h"
 #include "shell/ModuleRegistry.h"
+#include "shell/TForm6.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 
@@ -558,6 +559,29 @@ private Q_SLOTS:
         const QString text = pdfText(dir.filePath("inbox.pdf"));
         for (const char* s : {"主题", "创建日期", "今天", "买菜", "2024-05-22", "更早", "修自行车", "2024-04-02"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+    }
+
+    void popupAndToolbarReachTheCollectorsAndTheSearch()
+    {
+        addItem(1, "在收集器里改", "2", at(5, 22, 9));
+        Tfgtdfrm* p = openPage();
+        QVERIFY(p);
+        clickKey(1);
+        // 在收集器窗口打开: the first collector shows the item.
+        menuAction(p->popupMenu, "在收集器窗口打开")->trigger();
+        Tfrmkj* c = Tfrmkj::first();
+        QVERIFY(c && c->isVisible());
+        QCOMPARE(c->ItemKey(), QString("1"));
+        QCOMPARE(c->notetext->toPlainText(), QString("在收集器里改"));
+        // 新信息 shows every open collector at the top edge.
+        c->hide();
+        p->newInfoAction->trigger();
+        QVERIFY(c->isVisible());
+        QCOMPARE(Tfrmkj::all().size(), 1);
+        // 超级搜索: the global search window.
+        p->searchAllAction->trigger();
+        QVERIFY(TForm6::shared() && TForm6::shared()->isVisible());
+        TForm6::shared()->hide();
     }
 
     // ---- end to end
