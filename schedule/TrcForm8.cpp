@@ -220,6 +220,9 @@ TrcForm8::TrcForm8(QWidget* parent) : QWidget(parent, Qt::Window)
 
 TrcForm8::~TrcForm8()
 {
+    // The boxes losing their focus while the window's children go must
+    // not call back into this half-destroyed window.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     EditorRegistry::remove(this);
     if (loop_) loop_->exit(result_);
 }

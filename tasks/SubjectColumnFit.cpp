@@ -7,9 +7,9 @@
 #include <algorithm>
 
 SubjectColumnFit::SubjectColumnFit(QTreeView* view, int minimumWidth)
-    : QObject(view), view_(view), minimum_(minimumWidth)
+    : QObject(view), view_(view), viewport_(view->viewport()), minimum_(minimumWidth)
 {
-    view_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     connect(view_->header(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (fitting_) return;
         // The subject column dragged by hand keeps its width; another
@@ -42,6 +42,6 @@ void SubjectColumnFit::fit()
 
 bool SubjectColumnFit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_->viewport() && event->type() == QEvent::Resize) fit();
+    if (event->type() == QEvent::Resize && watched == viewport_) fit();
     return QObject::eventFilter(watched, event);
 }

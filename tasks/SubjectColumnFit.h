@@ -7,6 +7,7 @@
 #include <QObject>
 
 class QTreeView;
+class QWidget;
 
 class SubjectColumnFit : public QObject {
     Q_OBJECT
@@ -25,6 +26,9 @@ protected:
 
 private:
     QTreeView* view_;
+    // Kept apart so that the events the viewport still gets while the view
+    // is being destroyed never call into the half-destroyed view.
+    QWidget* viewport_;
     int minimum_;
     bool userSized_ = false;
     bool fitting_ = false;

@@ -10,6 +10,8 @@
 #include "schedule/PlannerPaint.h"
 #include "schedule/Schedule.h"
 #include "schedule/TQMBasePlanner.h"
+#include "schedule/TQMImageList.h"
+#include "schedule/TQMPlanIcons.h"
 #include "schedule/TQMPlanItem.h"
 #include "schedule/TQMPlannerSource.h"
 
@@ -154,6 +156,35 @@ private Q_SLOTS:
             QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("Value must be 0 or larger"));
         }
         QCOMPARE(getters[which](), 2);
+    }
+
+    // A handler of the owner that throws a programming error stops at the
+    // planner's event boundary: the program goes on, so does the planner.
+    void ownerHandlerErrorsStopAtTheEventBoundary()
+    {
+        ProbePlanner planner(3);
+        planner.SetRowCount(10);
+        showSized(planner, 300, 300);
+        const auto fail = [] { throw PlannerError("End time cannot be earlier than start time"); };
+        const auto pressConn = connect(&planner, &TQMBasePlanner::OnMouseDown, &planner, fail);
+        const auto keyConn = connect(&planner, &TQMBasePlanner::OnKeyDown, &planner, fail);
+        const auto cellPoint = [&planner](int col, int row) {
+            return QPoint(planner.Columns()[col]->Left + 5, planner.BodyRect().top() + row * 22 + 5);
+        };
+
+        QTest::ignoreMessage(QtWarningMsg, "planner: End time cannot be earlier than start time");
+        QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, cellPoint(1, 2));
+        QCOMPARE(planner.CurrentCell(), (TQMCell{1, 2})); // handled before the owner's hook
+        planner.setFocus();
+        QTest::ignoreMessage(QtWarningMsg, "planner: End time cannot be earlier than start time");
+        QTest::keyClick(&planner, Qt::Key_Down);
+        QCOMPARE(planner.CurrentCell(), (TQMCell{1, 3}));
+
+        disconnect(pressConn);
+        disconnect(keyConn);
+        QTest::mouseClick(planner.viewport(), Qt::LeftButton, {}, cellPoint(2, 5));
+        QCOMPARE(planner.CurrentCell(), (TQMCell{2, 5}));
+        QCOMPARE(planner.Selection(), (TQMSelection{2, 5, 2, 5}));
     }
 
     void topRow_data()
@@ -358,6 +389,78 @@ private Q_SLOTS:
         QCOMPARE(rgb(pixel(img, 25, 5)), QStringLiteral("(128,0,128)"));
         QCOMPARE(rgb(pixel(img, 35, 5)), QStringLiteral("(0,0,255)"));
         QCOMPARE(rgb(PlannerPaint::Blend(QColor(255, 1, 100), QColor(3, 255, 101))), QStringLiteral("(128,127,100)"));
+    }
+
+    void iconsRunDownTheLeadingEdge_data()
+    {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("icons");
+        // Top-left corner of each drawn icon, in the order of the icons
+        // that are drawn.
+        QTest::addColumn<QList<QPoint>>("boxes");
+        // The rectangle's new leading edge: its left (exclusive right in
+        // right-to-left reading).
+        QTest::addColumn<int>("edge");
+        // The rectangle runs from x 10, y 10, 40 pixels tall: two 16-pixel
+        // icons fit one below the other.
+        QTest::newRow("one column") << false << 100 << QList<int>{0, 1} << QList<QPoint>{{10, 10}, {10, 26}} << 28;
+        QTest::newRow("a third icon starts the next column")
+            << false << 100 << QList<int>{0, 1, 2} << QList<QPoint>{{10, 10}, {10, 26}, {26, 10}} << 44;
+        QTest::newRow("an unknown image keeps its place empty")
+            << false << 100 << QList<int>{0, 7, 2} << QList<QPoint>{{10, 10}, {26, 10}} << 44;
+        QTest::newRow("the edge stops at the right")
+            << false << 17 << QList<int>{0} << QList<QPoint>{{10, 10}} << 27;
+        QTest::newRow("no room for an icon: nothing drawn, nothing moved")
+            << false << 12 << QList<int>{0} << QList<QPoint>{} << 10;
+        QTest::newRow("right to left")
+            << true << 100 << QList<int>{0, 1, 2} << QList<QPoint>{{94, 10}, {94, 26}, {78, 10}} << 77;
+    }
+
+    void iconsRunDownTheLeadingEdge()
+    {
+        QFETCH(bool, rightToLeft);
+        QFETCH(int, width);
+        QFETCH(QList<int>, icons);
+        QFETCH(QList<QPoint>, boxes);
+        TQMImageList images;
+        const QColor colors[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+        for (const QColor& c : colors) {
+            QPixmap pm(16, 16);
+            pm.fill(c);
+            images.Add(pm);
+        }
+        TQMPlanIcons list;
+        for (int index : icons) list.Add(index);
+        QImage img(140, 70, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QRect r(10, 10, width, 40);
+        {
+            QPainter p(&img);
+            PlannerPaint::Icons(p, r, rightToLeft, list, &images);
+        }
+        int drawn = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != qRgb(255, 255, 255)) ++drawn;
+        QCOMPARE(drawn, int(boxes.size()) * 16 * 16);
+        // The boxes show the known images in their order.
+        QList<int> known;
+        for (int index : icons)
+            if (images.IsValidIndex(index)) known << index;
+        for (int box = 0; box < boxes.size(); ++box) {
+            QCOMPARE(rgb(pixel(img, boxes[box].x(), boxes[box].y())), rgb(colors[known[box]]));
+            QCOMPARE(rgb(pixel(img, boxes[box].x() + 15, boxes[box].y() + 15)), rgb(colors[known[box]]));
+        }
+        if (boxes.isEmpty()) {
+            QCOMPARE(r, QRect(10, 10, width, 40));
+        } else if (rightToLeft) {
+            QCOMPARE(r.left(), 10);
+            QTEST(PlannerPaint::RightOf(r), "edge");
+        } else {
+            QTEST(r.left(), "edge");
+            QCOMPARE(PlannerPaint::RightOf(r), 10 + width);
+        }
     }
 
     void endToEnd()

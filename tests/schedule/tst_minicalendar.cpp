@@ -6,6 +6,7 @@
 #include "schedule/Schedule.h"
 
 #include <QSignalSpy>
+#include <stdexcept>
 
 namespace {
 
@@ -194,6 +195,27 @@ private Q_SLOTS:
         // Below the last row counts as the last row.
         QTest::mouseClick(&c, Qt::LeftButton, {}, QPoint(cellPoint(c, 1, 0).x(), c.height() - 1));
         QCOMPARE(c.GetSelectedDate(), QDate(2024, 6, 3));
+    }
+
+    // A host whose date handler throws a programming error: the calendar
+    // stops it at its event boundary and keeps taking picks.
+    void hostHandlerErrorsStopAtTheEventBoundary()
+    {
+        FixedClock clock(kNow);
+        TMyCalendar c;
+        c.SetDate(QDate(2024, 5, 15));
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        const auto conn = connect(&c, &TMyCalendar::OnDateChange, &c,
+                                  [] { throw std::logic_error("Value must be 0 or larger"); });
+        QTest::ignoreMessage(QtWarningMsg, "calendar: Value must be 0 or larger");
+        QTest::mouseClick(&c, Qt::LeftButton, {}, cellPoint(c, 1, 1)); // Monday 6 May
+        QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 6));
+        disconnect(conn);
+        QSignalSpy changes(&c, &TMyCalendar::OnDateChange);
+        QTest::mouseClick(&c, Qt::LeftButton, {}, cellPoint(c, 2, 1));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(c.GetSelectedDate(), QDate(2024, 5, 7));
     }
 
     void markedDays()

@@ -5,10 +5,12 @@
 
 #include "schedule/PlannerError.h"
 #include "schedule/TQMDisplayItems.h"
+#include "schedule/TQMImageList.h"
 #include "schedule/TQMPlanItem.h"
 #include "schedule/TQMPlannerLink.h"
 #include "schedule/TQMPlannerSource.h"
 
+#include <QPixmap>
 #include <QSignalSpy>
 #include <memory>
 
@@ -308,6 +310,32 @@ private Q_SLOTS:
         b->SetCaption("changed");
         b->Cancel();
         QCOMPARE(b->Caption(), QStringLiteral("talk"));
+    }
+
+    void imageListChangesRepaintThePlanners()
+    {
+        TQMPlannerSource source;
+        CountingLink planner;
+        source.RegisterLink(&planner.link);
+        auto first = std::make_unique<TQMImageList>();
+        TQMImageList second;
+        source.SetImages(first.get());
+        QPixmap picture(16, 16);
+        picture.fill(Qt::red);
+        first->Add(picture);
+        QCOMPARE(planner.changes, 1);
+        // Another list: the first one no longer reaches the planners.
+        source.SetImages(&second);
+        first->Add(picture);
+        QCOMPARE(planner.changes, 1);
+        second.Add(picture);
+        QCOMPARE(planner.changes, 2);
+        // A destroyed list leaves no dangling pointer behind.
+        source.SetImages(first.get());
+        first.reset();
+        QVERIFY(!source.Images());
+        second.Add(picture);
+        QCOMPARE(planner.changes, 2);
     }
 
     void requests_data()
