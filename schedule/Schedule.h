@@ -115,6 +115,13 @@ bool ScheduleViewExists();
 enum class ScheduleViewCommand { DayView, WeekView, MonthView, GoToday, GoToDate };
 void RunScheduleViewCommand(ScheduleViewCommand command);
 
+// A schedule item made from task taskId (另存为日程, 转换为日程 of the task
+// view): one series row and one occurrence row from start to end, the task's
+// delegates as its contacts, copies of its attachments. Joins the caller's
+// transaction when one is open. The new series id, or 0 (*error says why).
+qint64 ScheduleItemFromTask(qint64 taskId, const QDateTime& start, const QDateTime& end, bool allDay,
+                            QString* error = nullptr);
+
 // ---- Calendar types ("日历类型") ---------------------------------------------
 
 // Runs the calendar types dialog modally above parent, then reloads the

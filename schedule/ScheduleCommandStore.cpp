@@ -316,3 +316,49 @@ qint64 ScheduleCommandStore::convertToTask(qint64 seriesId, qint64 occurrenceId,
     }
     return id;
 }
+
+qint64 ScheduleCommandStore::itemFromTask(qint64 taskId, const QDateTime& start, const QDateTime& end, bool allDay)
+{
+    error_.clear();
+    if (!db_.scalar(QStringLiteral("select id from mytask where id=?"), {taskId}).isValid()) {
+        error_ = QStringLiteral("该任务已不存在");
+        return 0;
+    }
+    const QString cols = QStringLiteral(
+        "txsyfs,rctitle,alarmdate,isalarm,progress,sxqd,jlxq,soundfile,activelevel,tasklevel,nodelevel,text1,text2,"
+        "text3,text4,text5,sfsxmb,minhour,maxhour,activetype,days,existenddate,activedate,remarck,f1,f2,placenames,"
+        "updatetime,existfile,styletype,daystr,activestdate,cfnum,cffs,title,txfs,txfstqnum,txfstqtype,txxxfs,txxxmsg,"
+        "txsjfilename,tagid,tagpath");
+    Transaction t(db_);
+    if (!exec(QStringLiteral("insert into rcmytask (") + cols +
+                  QStringLiteral(",startdate,startdtime,enddate,enddtime,isqtsj) select ") + cols +
+                  QStringLiteral(",?,?,?,?,? from mytask where id=?"),
+              {DbTime::toDb(start), DbTime::toDb(start), DbTime::toDb(end), DbTime::toDb(end), allDay, taskId}))
+        return 0;
+    const qint64 id = db_.lastInsertId();
+    // A reminder whose day has passed is not shown again at once.
+    const QDateTime alarm = DbTime::fromDb(db_.scalar(QStringLiteral("select alarmdate from rcmytask where id=?"), {id}));
+    const bool fired = alarm.isValid() && alarm.date() < Clock::today();
+    if (!exec(QStringLiteral("insert into rctable (groupid,rctitle,soundfile,isalarm,alarmdate,isqtsj,startdate,enddate,"
+                             "gqwtx,styletype,activelevel,tasklevel,rwjindw,isgroup,updatetime,tagid,tagpath) "
+                             "select id,rctitle,soundfile,isalarm,alarmdate,isqtsj,startdtime,enddtime,?,styletype,"
+                             "activelevel,tasklevel,progress,0,?,tagid,tagpath from rcmytask where id=?"),
+              {fired, DbTime::toDb(Clock::now()), id}))
+        return 0;
+    const qint64 row = db_.lastInsertId();
+    if (!exec(QStringLiteral("insert into useraction (useruid,linkid,titlemsg,typestr,createdate,flag) "
+                             "select useruid,?,titlemsg,?,createdate,5 from useraction where flag=1 and linkid=?"),
+              {id, QStringLiteral("日程"), taskId}))
+        return 0;
+    if (!exec(QStringLiteral("insert into doc (dbtype,dbid,filename,filedatetime,filesize,fileblob) "
+                             "select 2,?,filename,filedatetime,filesize,fileblob from doc where dbtype=1 and dbid=?"),
+              {id, taskId}))
+        return 0;
+    ChangeNotices::announce(RecordKind::ScheduleItem, id, ChangeKind::Inserted);
+    ChangeNotices::announce(RecordKind::ScheduleOccurrence, row, ChangeKind::Inserted);
+    if (!t.commit()) {
+        error_ = db_.lastError();
+        return 0;
+    }
+    return id;
+}

@@ -63,6 +63,12 @@ public:
     // wholeSeries, the series), in one transaction.
     qint64 convertToTask(qint64 seriesId, qint64 occurrenceId, bool wholeSeries);
 
+    // A schedule item (one series row, one occurrence row from start to end)
+    // made from task taskId, with the task's delegates as its contacts and
+    // copies of its attachments. Runs inside the caller's transaction when
+    // one is open. The new series id, or 0.
+    qint64 itemFromTask(qint64 taskId, const QDateTime& start, const QDateTime& end, bool allDay);
+
 private:
     bool deleteSeriesRows(qint64 seriesId);
     qint64 saveAsTaskRows(qint64 seriesId, qint64 occurrenceId);

@@ -1427,3 +1427,11 @@ void RunScheduleViewCommand(ScheduleViewCommand command)
     case ScheduleViewCommand::GoToDate: v->GoToDate(); break;
     }
 }
+
+qint64 ScheduleItemFromTask(qint64 taskId, const QDateTime& start, const QDateTime& end, bool allDay, QString* error)
+{
+    ScheduleCommandStore store(Db());
+    const qint64 id = store.itemFromTask(taskId, start, end, allDay);
+    if (error) *error = store.error();
+    return id;
+}

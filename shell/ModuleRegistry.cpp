@@ -49,5 +49,6 @@ void RegisterModuleViews()
     ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
     ModuleRegistry::setFactory(ViewKind::Schedule, [](QWidget* p) { return CreateScheduleView(p); });
     ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
+    ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
     ModuleRegistry::setTool(ModuleTool::Collector, [] { Gtd::ShowFirstCollector(); });
 }

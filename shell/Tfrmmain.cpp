@@ -512,6 +512,16 @@ void Tfrmmain::buildStatusLine()
     feedback->setAutoRaise(true);
     connect(feedback, &QToolButton::clicked, this, [] { OpenUrl(WebAddresses::feedback()); });
     statusBar()->addPermanentWidget(feedback);
+    if (ModuleRegistry::hasTool(ModuleTool::Stopwatch)) {
+        // The stopwatch, also on the status line.
+        auto* stopwatch = new QToolButton(this);
+        stopwatch->setObjectName(QStringLiteral("stopwatchButton"));
+        stopwatch->setText(QStringLiteral("计时器"));
+        stopwatch->setToolTip(QStringLiteral("计时器"));
+        stopwatch->setAutoRaise(true);
+        connect(stopwatch, &QToolButton::clicked, this, [] { ModuleRegistry::runTool(ModuleTool::Stopwatch); });
+        statusBar()->addPermanentWidget(stopwatch);
+    }
     feedback->setVisible(!WebAddresses::feedback().isEmpty());
     const QString homeAddress = WebAddresses::home();
     auto* web = new QLabel(QStringLiteral("<a href=\"home\">%1</a>").arg(homeAddress.toHtmlEscaped()), this);
