@@ -852,6 +852,7 @@ void Tfrmtasktable::plannerMouseDown(TQMBasePlanner* planner, Qt::MouseButton bu
     if (!QMMonthPlanner1->MoreMarkRect(c, r).contains(pos)) return;
     // The "more" mark: that day alone in the day planner.
     pressedCol_ = -1;
+    dayTime_ = QTime();
     const QDate day = QMMonthPlanner1->CellDate(c, r);
     setViewButtons(View::Day);
     QMDayPlanner1->SetViewMode(vmOneDay);
@@ -869,8 +870,10 @@ void Tfrmtasktable::plannerMouseUp(TQMBasePlanner* planner, Qt::MouseButton, con
     const TQMCell cell = planner->GetCellAt(pos.x(), pos.y());
     if (pressedCol_ >= 0 && (cell.Col != pressedCol_ || cell.Row != pressedRow_)) newtaskActExecute();
     PlanTime s, e;
-    if (planner->GetSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->GetSelectedDate())
+    if (planner->GetSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->GetSelectedDate()) {
+        dayTime_ = QTime(); // a day picked in a planner carries no time
         MymonthCalendar->SetDate(s.date());
+    }
 }
 
 void Tfrmtasktable::plannerKeyDown(TQMBasePlanner* planner, int key)
@@ -883,8 +886,10 @@ void Tfrmtasktable::plannerKeyDown(TQMBasePlanner* planner, int key)
     case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
     case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End: {
         PlanTime s, e;
-        if (planner->GetSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->GetSelectedDate())
+        if (planner->GetSelectedTimes(s, e) && s.date().isValid() && s.date() != MymonthCalendar->GetSelectedDate()) {
+            dayTime_ = QTime();
             MymonthCalendar->SetSelectedDate(s.date());
+        }
         break;
     }
     default: break;

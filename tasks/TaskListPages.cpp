@@ -234,12 +234,13 @@ void TaskListPages::buildListMenu()
     QAction* toSchedule = add(QStringLiteral("N46"), QStringLiteral("另存为日程"));
     QAction* convertToSchedule = add(QStringLiteral("N60"), QStringLiteral("转换为日程"));
     connect(toSchedule, &QAction::triggered, this, [this] {
+        // A group header (negative id) finds no task: the command says so.
         const int id = focusedIdOf(menuList_);
-        if (id > 0) SaveTaskAsScheduleItem(view_, id, false);
+        if (id != 0) SaveTaskAsScheduleItem(view_, id, false);
     });
     connect(convertToSchedule, &QAction::triggered, this, [this] {
         const int id = focusedIdOf(menuList_);
-        if (id > 0 && view_->FindTaskNode(id)) SaveTaskAsScheduleItem(view_, id, true);
+        if (id != 0) SaveTaskAsScheduleItem(view_, id, true);
     });
     actExportData_ = add(QStringLiteral("N45"), QStringLiteral("导出当前窗口数据"));
     PopupMenu1_->addSeparator();

@@ -180,8 +180,9 @@ void Tfrmtaskfrm::buildActions()
     connect(actSaveAs_, &QAction::triggered, this, &Tfrmtaskfrm::saveTreeAs);
     connect(actSuperSearch_, &QAction::triggered, this, [] { Tasks::RunGlobalSearch(); });
     connect(actSaveToSchedule_, &QAction::triggered, this, [this] {
+        // A group header (negative id) finds no task: the command says so.
         const int id = focusedIdOfShownPage();
-        if (id > 0) SaveTaskAsScheduleItem(this, id, false);
+        if (id != 0) SaveTaskAsScheduleItem(this, id, false);
     });
     connect(actConvertToSchedule_, &QAction::triggered, this, [this] {
         const int id = focusedId();

@@ -7,6 +7,8 @@
 #include "schedule/ScheduleViewKit.h"
 #include "TaskRows.h"
 
+#include "tasks/ReviewPage.h"
+#include "tasks/TaskItemRoles.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
 #include "tasks/Tfrmtaskfrm.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QToolBar>
+#include <QTreeView>
 
 using namespace ScheduleViewKit;
 
@@ -153,6 +156,27 @@ private Q_SLOTS:
         QCOMPARE(ScheduleTestKit::count("select count(*) from rcmytask"), 0);
         treeMenuAction(v, "转换为日程")->trigger();
         QCOMPARE(p.boxes.last(), QString("转换为日程失败!"));
+        // A group header of the review list finds no task either.
+        TaskRows::add("有的", 0, 1, 0, {{"tasklevel", 0}});
+        v->LoadTasks();
+        v->showReviewPage();
+        v->reviewPage()->search();
+        QAction* byImportance = action(v->reviewPage()->groupMenu(), "重要性");
+        QVERIFY(byImportance);
+        byImportance->trigger();
+        QTreeView* list = nullptr;
+        for (QTreeView* t : v->reviewPage()->findChildren<QTreeView*>())
+            if (t->isVisible()) list = t;
+        QVERIFY(list);
+        const QModelIndex header = list->model()->index(0, 0);
+        QVERIFY(header.data(TaskItemRoles::TaskIdRole).toInt() < 0);
+        list->setFocus();
+        list->setCurrentIndex(header);
+        p.boxes.clear();
+        for (QAction* a : v->findChild<QToolBar*>("ToolBar1")->actions())
+            if (a->text() == "另存为日程") a->trigger();
+        QCOMPARE(p.boxes.texts(), QStringList({"另存为日程失败!"}));
+        QCOMPARE(ScheduleTestKit::count("select count(*) from rcmytask"), 0);
     }
 
     void convertATaskWithSubtasks()
