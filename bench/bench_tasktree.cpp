@@ -1,20 +1,28 @@
-// Loading and showing the task tree of a large account: 10 000 tasks in
-// a forest four levels deep, a fifth of them completed, with labels and
-// delegates.
+// Loading and showing the task view of a large account: 1 000, 10 000 and
+// 100 000 tasks in a forest four levels deep, a fifth of them completed,
+// with labels and delegates.
+//
+// The yardstick of a load is the reads a tree of tasks cannot do without,
+// through the SQLite API on the same connection (the task columns, the
+// labels, the delegate counts), each row kept in a small record and the
+// records linked to their parents and sorted among their siblings: the
+// least a model of the tree must build.
+#include "bench/BenchCompare.h"
 #include "core/AccountService.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
+#include "shell/ModuleView.h"
 #include "tasks/TaskStore.h"
-#include "tasks/TaskTreeView.h"
 #include "tasks/Tasks.h"
-#include "tasks/Tfrmtaskfrm.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QPixmap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -23,17 +31,14 @@ public:
     bool askPassword(const QString&, QString&) override { return false; }
 };
 
-// Fills the open account with count tasks: each new task goes under one of
-// the last tasks made (or to the top), so levels and siblings vary.
-void GenerateTasks(int count)
+// Adds tasks until the open account holds count: each new task goes under
+// one of the last tasks made (or to the top), so levels and siblings vary.
+void GrowTasks(int count, QRandomGenerator& rng, QVector<int>& ids, QVector<int>& levels)
 {
     Database& db = Db();
     Transaction t(db);
-    QRandomGenerator rng(20240520);
-    QVector<int> ids;
-    QVector<int> levels;
     SqlQuery q(&db);
-    for (int i = 0; i < count; ++i) {
+    for (int i = int(ids.size()); i < count; ++i) {
         int parent = 0, level = 0;
         if (!ids.isEmpty() && rng.bounded(100) < 75) {
             const int pick = int(ids.size()) - 1 - int(rng.bounded(qMin<qsizetype>(ids.size(), 50)));
@@ -46,13 +51,14 @@ void GenerateTasks(int count)
         const QDate due = QDate(2024, 1, 1).addDays(rng.bounded(365));
         RunSql(q,
                "insert into mytask (rctitle, parentid, nodelevel, nodeindex, progress, txxxmsg, enddtime, startdtime, "
-               "updatetime, tasklevel, isalarm, existfile, remarck, activelevel, gzyxj, Achievetime) "
-               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               "updatetime, tasklevel, isalarm, existfile, remarck, activelevel, gzyxj, Achievetime, gzhj, sytime, xqjl) "
+               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                {QStringLiteral("任务 %1 整理材料").arg(i), parent, level, i % 7, done ? 100 : int(rng.bounded(100)),
                 done ? QStringLiteral("已完成") : QStringLiteral("进行中"), due.toString("yyyy-MM-dd") + " 00:00:00",
                 due.addDays(-10).toString("yyyy-MM-dd") + " 09:00:00", "2024-05-01 12:00:00", int(rng.bounded(5)) - 1,
                 int(rng.bounded(2)), int(rng.bounded(2)), i % 3 ? QString() : QStringLiteral("备注"), int(rng.bounded(3)),
-                -1, done ? QVariant("2024-05-02 08:00:00") : QVariant()});
+                -1, done ? QVariant("2024-05-02 08:00:00") : QVariant(), QStringLiteral("环境%1").arg(i % 9),
+                QStringLiteral("%1小时").arg(i % 5), QStringLiteral("精力%1").arg(i % 4)});
         const int id = int(db.lastInsertId());
         ids.append(id);
         levels.append(level);
@@ -62,71 +68,53 @@ void GenerateTasks(int count)
     t.commit();
 }
 
-struct Account {
-    Account()
-    {
-        qputenv("QUILLMARCH_HOME", home.path().toUtf8());
-        ResetAppDir();
-        data = new TCustomerData;
-        const QString path = AccountService::PathForName("bench");
-        AccountService::CreateAccountFile(path);
-        AccountService::OpenAccount(path, true, ui);
-        GenerateTasks(10000);
-    }
-    QTemporaryDir home;
-    QuietUi ui;
-    TCustomerData* data = nullptr;
+// What any model of the tree needs of a task.
+struct RawTask {
+    qint64 id = 0, parent = 0, index = 0, level = 0, progress = 0;
+    QString subject, due, status, labels;
+    int delegates = 0;
 };
 
-Account& account()
+// The yardstick's load: the rows, labels and delegate counts, then each
+// task linked under its parent with the siblings in their order.
+size_t rawLoad(sqlite3* h)
 {
-    static Account a;
-    return a;
+    std::vector<RawTask> rows;
+    QHash<qint64, size_t> at;
+    bench::stepAll(h,
+                   "select id, rctitle, enddtime, startdtime, updatetime, tasklevel, progress, existfile, isalarm, "
+                   "remarck is not null and length(trim(remarck))>0, activelevel, gzyxj, parentid, nodeindex, "
+                   "Achievetime, gzhj, sytime, xqjl, txxxmsg, wprnum, placenames from mytask",
+                   {}, [&](sqlite3_stmt* st) {
+                       RawTask t;
+                       t.id = sqlite3_column_int64(st, 0);
+                       t.subject = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+                       t.due = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), 10);
+                       t.level = sqlite3_column_int64(st, 5);
+                       t.progress = sqlite3_column_int64(st, 6);
+                       t.parent = sqlite3_column_int64(st, 12);
+                       t.index = sqlite3_column_int64(st, 13);
+                       t.status = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 18)));
+                       at.insert(t.id, rows.size());
+                       rows.push_back(std::move(t));
+                   });
+    bench::stepAll(h, "select taskid, placename from tasklinkplace", {}, [&](sqlite3_stmt* st) {
+        if (auto it = at.constFind(sqlite3_column_int64(st, 0)); it != at.cend())
+            rows[*it].labels += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))) + ' ';
+    });
+    bench::stepAll(h, "select linkid, count(*) from useraction where flag=1 group by linkid", {}, [&](sqlite3_stmt* st) {
+        if (auto it = at.constFind(sqlite3_column_int64(st, 0)); it != at.cend())
+            rows[*it].delegates = sqlite3_column_int(st, 1);
+    });
+    QHash<qint64, std::vector<size_t>> children;
+    for (size_t i = 0; i < rows.size(); ++i)
+        children[at.contains(rows[i].parent) ? rows[i].parent : 0].push_back(i);
+    for (auto& list : children)
+        std::sort(list.begin(), list.end(), [&](size_t a, size_t b) {
+            return rows[a].index != rows[b].index ? rows[a].index < rows[b].index : rows[a].id < rows[b].id;
+        });
+    return rows.size() + size_t(children.size());
 }
-
-void BM_LoadTaskRows(benchmark::State& state)
-{
-    account();
-    for (auto _ : state) {
-        QVector<TTask> rows = TaskStore(Db()).loadTasks();
-        benchmark::DoNotOptimize(rows.size());
-    }
-}
-BENCHMARK(BM_LoadTaskRows)->Unit(benchmark::kMillisecond);
-
-// What the user waits for when the task view opens: the full load into the
-// tree, the filter, and the first painting of the window.
-void BM_LoadAndShowTaskTree(benchmark::State& state)
-{
-    account();
-    std::unique_ptr<ModuleView> view(Tasks::CreateTaskView(nullptr));
-    view->resize(1200, 800);
-    view->show();
-    for (auto _ : state) {
-        view->firstLoad();
-        QPixmap shot = view->grab();
-        benchmark::DoNotOptimize(shot.cacheKey());
-    }
-}
-BENCHMARK(BM_LoadAndShowTaskTree)->Unit(benchmark::kMillisecond);
-
-// The same with every level expanded and the completed tasks hidden.
-void BM_LoadExpandAndFilterTaskTree(benchmark::State& state)
-{
-    account();
-    std::unique_ptr<ModuleView> view(Tasks::CreateTaskView(nullptr));
-    auto* frm = static_cast<Tfrmtaskfrm*>(view.get());
-    view->resize(1200, 800);
-    view->show();
-    frm->setCompletedMode(-1);
-    for (auto _ : state) {
-        frm->LoadTasks();
-        frm->tree()->expandAll();
-        QPixmap shot = view->grab();
-        benchmark::DoNotOptimize(shot.cacheKey());
-    }
-}
-BENCHMARK(BM_LoadExpandAndFilterTaskTree)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -134,8 +122,38 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    QTemporaryDir home;
+    qputenv("QUILLMARCH_HOME", home.path().toUtf8());
+    ResetAppDir();
+    auto* data = new TCustomerData;
+    QuietUi ui;
+    const QString path = AccountService::PathForName("bench");
+    AccountService::CreateAccountFile(path);
+    if (!AccountService::OpenAccount(path, true, ui)) qFatal("no account");
+
+    QRandomGenerator rng(20240520);
+    QVector<int> ids, levels;
+    for (const int count : bench::rowCounts({1000, 10000, 100000})) {
+        GrowTasks(count, rng, ids, levels);
+        sqlite3* h = Db().handle();
+        const int reps = bench::repetitions(count >= 100000 ? 5 : 9);
+        bench::compare(QStringLiteral("TaskStore::loadTasks, %1 tasks").arg(count),
+                       [] { volatile auto n = TaskStore(Db()).loadTasks().size(); (void)n; },
+                       [h] { volatile size_t n = rawLoad(h); (void)n; }, reps);
+        // What the user waits for when the task view opens: the load into
+        // the tree, the filter, the lists and the first painting.
+        std::unique_ptr<ModuleView> view(Tasks::CreateTaskView(nullptr));
+        view->resize(1200, 800);
+        view->show();
+        bench::compare(QStringLiteral("task view load to first paint, %1 tasks").arg(count),
+                       [&] {
+                           view->firstLoad();
+                           QPixmap shot = view->grab();
+                           volatile qint64 k = shot.cacheKey();
+                           (void)k;
+                       },
+                       [h] { volatile size_t n = rawLoad(h); (void)n; }, reps);
+    }
+    (void)data; // the data module lives to the end of the run
     return 0;
 }

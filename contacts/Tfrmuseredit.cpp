@@ -71,7 +71,7 @@ int editorSerial()
 }
 
 // A stored moment that counts: after 30 December 1899.
-QDateTime storedMoment(const QString& text)
+QDateTime momentFromStoredText(const QString& text)
 {
     const QDateTime m = DbTime::fromDb(text);
     return m.isValid() && m.date() > QDate(1899, 12, 30) ? m : QDateTime();
@@ -596,10 +596,10 @@ void Tfrmuseredit::applyRow(const ContactRow& row)
 {
     QScopedValueRollback guard(loading_, true);
     writeStatus(row.value(QStringLiteral("inserttime")), row.value(QStringLiteral("updatetime")));
-    lastContact_ = storedMoment(row.value(QStringLiteral("activenewtime")));
+    lastContact_ = momentFromStoredText(row.value(QStringLiteral("activenewtime")));
     reminder_ = PersonReminder{};
-    reminder_.start = storedMoment(row.value(QStringLiteral("txstarttime")));
-    reminder_.end = storedMoment(row.value(QStringLiteral("txendtime")));
+    reminder_.start = momentFromStoredText(row.value(QStringLiteral("txstarttime")));
+    reminder_.end = momentFromStoredText(row.value(QStringLiteral("txendtime")));
     reminder_.alarm = DbTime::fromDb(row.value(QStringLiteral("alarmtime")));
     reminder_.count = storedInt(row.value(QStringLiteral("txxhcs")), 0);
     reminder_.kind = storedInt(row.value(QStringLiteral("txlevel")), 0);

@@ -366,7 +366,7 @@ bool AccountService::CreateAccountFile(const QString& path, QString* error)
 }
 
 namespace {
-bool writeUsermsg(const QString& column, const QString& value)
+bool writeUsermsgColumn(const QString& column, const QString& value)
 {
     Database& db = Db();
     if (!db.isOpen()) return false;
@@ -389,7 +389,7 @@ bool writeUsermsg(const QString& column, const QString& value)
 
 bool AccountService::StoreAccountPasswordValue(const QString& value)
 {
-    return writeUsermsg(QStringLiteral("password"), value);
+    return writeUsermsgColumn(QStringLiteral("password"), value);
 }
 
 bool AccountService::SetAccountPassword(const QString& password)
@@ -409,7 +409,7 @@ bool AccountService::RemoveAccountPassword()
 bool AccountService::SetSafePassword(const QString& password)
 {
     const QString digest = MakePasswordDigest(password);
-    if (digest.isEmpty() || !writeUsermsg(QStringLiteral("field2"), digest)) return false;
+    if (digest.isEmpty() || !writeUsermsgColumn(QStringLiteral("field2"), digest)) return false;
     Account().SafePasswordDigest = digest;
     return true;
 }

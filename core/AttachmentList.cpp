@@ -56,7 +56,7 @@ QString cleanPath(QString p)
     return p;
 }
 
-QString lastComponent(const QString& path)
+QString lastPathPart(const QString& path)
 {
     const QString p = cleanPath(path);
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
@@ -140,7 +140,7 @@ bool AttachmentList::applyChanges(int ownerId, int ownerKind)
     for (int row = 0; row < model_->rowCount(); ++row) {
         TDoc& doc = model_->docForEdit(row);
         const bool pending = !doc.isStored() || doc.BlobChanged;
-        if (!AttachmentStore::Store(doc, ownerId, ownerKind) && pending) failed << lastComponent(doc.FilePath);
+        if (!AttachmentStore::Store(doc, ownerId, ownerKind) && pending) failed << lastPathPart(doc.FilePath);
         model_->docChanged(row);
     }
     if (failed.isEmpty()) return true;
@@ -258,7 +258,7 @@ void AttachmentList::addFiles(const QStringList& files, Source source)
         const QString file = cleanPath(raw);
         const QFileInfo fi(file);
         if (file.isEmpty() || !fi.exists()) continue;
-        const QString name = lastComponent(file);
+        const QString name = lastPathPart(file);
 
         if (source == Source::AddButton) {
             const int same = model_->rowOfCaption(name);

@@ -32,7 +32,7 @@ QDateTime g_lastAutoBackup;
 QString g_lastAutoBackupFile;  // the account the last automatic backup was of
 QString g_lastRestoreKept;
 
-QString slashes(QString p)
+QString forwardSlashes(QString p)
 {
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return p;
@@ -112,7 +112,7 @@ void pruneAutoBackups(int keep, const QString& backupDir, const QString& account
     QList<qint64> dropIds;
     QStringList dropFiles;
     for (int row = 0; !q.eof(); q.next(), ++row) {
-        const QString name = slashes(q.str(QStringLiteral("sfilename")));
+        const QString name = forwardSlashes(q.str(QStringLiteral("sfilename")));
         if (row < keep) {
             keptFiles.insert(QFileInfo(name).absoluteFilePath());
             continue;
@@ -160,7 +160,7 @@ QString Backup::DefaultBackupDir() { return AppDir() + QStringLiteral("data/back
 
 QString Backup::BackupFolderFor(const QString& bakPath)
 {
-    QString p = slashes(bakPath).trimmed();
+    QString p = forwardSlashes(bakPath).trimmed();
     if (p.isEmpty()) return DefaultBackupDir();
     if (QDir::isRelativePath(p)) p = AppDir() + p;
     if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
@@ -187,7 +187,7 @@ QString Backup::ResolveBackupDir()
 
 QString Backup::AutoBackupName(const QString& dir, const QDateTime& moment, const QString& accountFile)
 {
-    QString d = slashes(dir);
+    QString d = forwardSlashes(dir);
     if (!d.isEmpty() && !d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
     return d + moment.toString(QStringLiteral("MMddHHmmss")) + QLatin1Char('_') + FileNameOf(accountFile);
 }

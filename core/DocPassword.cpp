@@ -10,7 +10,7 @@ namespace {
 
 // Writes one usermsg column of the account's row; inserts the row when the
 // table has none. Runs inside the caller's transaction.
-bool writeUsermsg(Database& db, const QString& updateSql, const QString& insertSql, const QVariant& value)
+bool writeUsermsgValue(Database& db, const QString& updateSql, const QString& insertSql, const QVariant& value)
 {
     SqlQuery q(&db);
     if (!RunSql(q, QStringLiteral("select id from usermsg order by id limit 1"))) return false;
@@ -45,7 +45,7 @@ bool ChangeDocPassword(const QString& password)
     const QString digest = MakePasswordDigest(password);
     if (digest.isEmpty()) return false;
     Transaction t(db);
-    if (!writeUsermsg(db, QStringLiteral("update usermsg set docdefpsd=? where id=?"),
+    if (!writeUsermsgValue(db, QStringLiteral("update usermsg set docdefpsd=? where id=?"),
                       QStringLiteral("insert into usermsg (docdefpsd, field1) values (?, ?)"), digest))
         return false;
     SqlQuery q(&db);
@@ -61,7 +61,7 @@ bool StoreDocNeedsPassword(bool on)
     Database& db = Db();
     if (!db.isOpen()) return false;
     Transaction t(db);
-    if (!writeUsermsg(db, QStringLiteral("update usermsg set opendocform=? where id=?"),
+    if (!writeUsermsgValue(db, QStringLiteral("update usermsg set opendocform=? where id=?"),
                       QStringLiteral("insert into usermsg (opendocform, field1) values (?, ?)"), on ? 1 : 0))
         return false;
     return t.commit();

@@ -11,6 +11,8 @@
 #include "platform/RunSql.h"
 
 #include <QTime>
+#include <algorithm>
+#include <optional>
 #include <exception>
 
 // How the statements find their rows: every due test is a range on an
@@ -51,19 +53,28 @@ const QString MemoOnceSql = QStringLiteral(
     "order by txtime,keyid");
 // Interval memos: every row inside its daily window is marked fired; the
 // rows whose interval, counted in minutes from stime (a stime that is no
-// time counts as 00:00), meets the current minute fire. One pass over the
-// covering index finds the rows to mark and the rows that fire.
-#define QM_INTERVAL_MEETS \
-    "(jgfz>0 and (?-(cast(substr(stime,1,2) as integer)*60+cast(substr(stime,4,2) as integer)))%jgfz=0)"
-const QString MemoIntervalSql = QStringLiteral(
-    "select keyid,gqwtx," QM_INTERVAL_MEETS " as fires from newnote "
-    "where istimetx<>0 and nodetype=2 and stime<=? and etime>=? and (gqwtx=0 or " QM_INTERVAL_MEETS ") "
+// time counts as 00:00), meets the current minute fire. A memo's repeats
+// fall on the minutes of the day that leave the remainder of stime's
+// minute by its interval; the index on interval and remainder
+// (ix_newnote_interval_due) finds the memos due this minute with one lookup
+// per distinct interval, however many memos there are. Rows not yet marked
+// come from their own partial index, which rows leave once marked.
+#define QM_INTERVAL_RESIDUE \
+    "(((cast(substr(stime,1,2) as integer)*60+cast(substr(stime,4,2) as integer))%jgfz)+jgfz)%jgfz"
+const QString MemoIntervalUnmarkedSql = QStringLiteral(
+    "select keyid from newnote where istimetx<>0 and nodetype=2 and gqwtx=0 and stime<=? and etime>=? "
     "order by stime,keyid");
-#undef QM_INTERVAL_MEETS
-const QString MemoIntervalRowSql =
-    QStringLiteral("select keyid,nodetitle,soundfile from newnote where keyid=?");
+// The smallest interval above the one given: walks the distinct intervals
+// through the index.
+const QString MemoIntervalNextSql = QStringLiteral(
+    "select jgfz from newnote where istimetx<>0 and nodetype=2 and jgfz>0 and jgfz>? order by jgfz limit 1");
+const QString MemoIntervalDueSql = QStringLiteral(
+    "select keyid,nodetitle,soundfile,gqwtx,stime from newnote "
+    "where istimetx<>0 and nodetype=2 and jgfz>0 and jgfz=? and " QM_INTERVAL_RESIDUE "=? "
+    "and stime<=? and etime>=?");
+#undef QM_INTERVAL_RESIDUE
 
-QString minuteText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+QString minuteStamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 // The pop-up entry of a polled row whose title, record id and sound
 // ("soundfile"; none where the table has no such column) are its own columns.
@@ -148,7 +159,7 @@ void ReminderPoller::fire(Database& db, const Step& step, QVector<PendingReminde
     }
 }
 
-void ReminderPoller::handOff(ReminderSink& sink, Database* db, QVector<PendingReminder>& pending)
+void ReminderPoller::handOff(ReminderSink& sink, Database& db, Transaction& tick, QVector<PendingReminder>& pending)
 {
     // A row whose mark did not stick comes back on every tick: it is shown
     // the first time only.
@@ -158,27 +169,32 @@ void ReminderPoller::handOff(ReminderSink& sink, Database* db, QVector<PendingRe
         // On screen first; marked fired in the same step; the sound last, so
         // nothing the sound does can lose a reminder.
         sink.showReminders();
-        if (db) {
-            Transaction t(*db);
-            SqlQuery u(db);
-            bool allMarked = true;
-            QVector<bool> marked(pending.size(), true);
-            for (qsizetype i = 0; i < pending.size(); ++i) {
-                const PendingReminder& p = pending[i];
-                if (!p.needsMark) continue;
-                // Table and key column are the poller's own names, never data.
-                const QString mark = QStringLiteral("update %1 set gqwtx=1 where %2=?").arg(p.table, p.keyColumn);
-                marked[i] = RunSql(u, mark, {p.keyValue});
-                if (!marked[i]) {
-                    allMarked = false;
-                    qCWarning(lcSql) << "reminder row could not be marked fired in" << p.table;
-                }
+        // The marks go into the tick's transaction, which takes the file's
+        // write lock only now; one of its own when the tick's did not open.
+        std::optional<Transaction> own;
+        if (!tick.isActive()) own.emplace(db);
+        Transaction& t = own ? *own : tick;
+        SqlQuery u(&db);
+        bool allMarked = true;
+        QVector<bool> marked(pending.size(), true);
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            const PendingReminder& p = pending[i];
+            if (!p.needsMark) continue;
+            // Table and key column are the poller's own names, never data.
+            const QString mark = QStringLiteral("update %1 set gqwtx=1 where %2=?").arg(p.table, p.keyColumn);
+            marked[i] = RunSql(u, mark, {p.keyValue});
+            if (!marked[i]) {
+                allMarked = false;
+                qCWarning(lcSql) << "reminder row could not be marked fired in" << p.table;
             }
-            const bool committed = t.isActive() ? t.commit() : allMarked;
-            for (qsizetype i = 0; i < pending.size(); ++i)
-                if (pending[i].needsMark && !(marked[i] && committed)) shownUnmarked_.insert(pending[i].key);
         }
+        u.close();
+        const bool committed = t.isActive() ? t.commit() : allMarked;
+        for (qsizetype i = 0; i < pending.size(); ++i)
+            if (pending[i].needsMark && !(marked[i] && committed)) shownUnmarked_.insert(pending[i].key);
         sink.PlayReminderSound();
+    } else if (tick.isActive()) {
+        tick.commit();
     }
     sink.setReminderCaption(QString::number(sink.reminderCount()) + QStringLiteral(" 个提醒"));
 }
@@ -193,9 +209,14 @@ int ReminderPoller::PollReminders()
     busy_ = true;
 
     const QDateTime now = Clock::now();
-    const QString nextMinute = minuteText(now.addSecs(60));
-    const QString thisMinute = minuteText(now);
+    const QString nextMinute = minuteStamp(now.addSecs(60));
+    const QString thisMinute = minuteStamp(now);
     QVector<PendingReminder> fired;
+
+    // One transaction for the whole tick: it only reads (and so never waits
+    // for the file's write lock) unless a row fires, whose fired mark is
+    // then written in the same transaction that read it.
+    Transaction t(*db, Database::Lock::Read);
 
     // Task reminder occurrences.
     fire(*db,
@@ -256,7 +277,7 @@ int ReminderPoller::PollReminders()
           }},
          fired);
 
-    handOff(*sink, db, fired);
+    handOff(*sink, *db, t, fired);
     busy_ = false;
     return int(fired.size());
 }
@@ -270,13 +291,14 @@ int ReminderPoller::PollMemos()
     if (!sink) return 0;
 
     const QDateTime now = Clock::now();
-    const QString thisMinute = minuteText(now);
+    const QString thisMinute = minuteStamp(now);
     if (thisMinute == LastMemoPollMinute) return 0;
     LastMemoPollMinute = thisMinute;
     busy_ = true;
-    const QString nextMinute = minuteText(now.addSecs(60));
+    const QString nextMinute = minuteStamp(now.addSecs(60));
     const QString timeOfDay = now.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
     QVector<PendingReminder> fired;
+    Transaction t(*db, Database::Lock::Read);
 
     // One-time memo reminders: one due this minute fires whatever its flag,
     // one due earlier when it has not fired yet.
@@ -293,29 +315,45 @@ int ReminderPoller::PollMemos()
     // minutes counted from stime. They fire by their interval, not by their
     // flag, so a failed mark changes nothing.
     {
-        Transaction t(*db);
-        SqlQuery q(db);
         const int minuteNow = now.time().hour() * 60 + now.time().minute();
-        if (RunSql(q, MemoIntervalSql, {minuteNow, timeOfDay, timeOfDay, minuteNow})) {
-            SqlQuery u(db);
+        QSet<qint64> unmarked;
+        SqlQuery q(db);
+        if (RunSql(q, MemoIntervalUnmarkedSql, {timeOfDay, timeOfDay}))
+            for (; !q.eof(); q.next()) unmarked.insert(q.toInt64(QStringLiteral("keyid")));
+        struct Due {
+            QString stime;
+            qint64 key;
+            PendingReminder pending;
+        };
+        QVector<Due> due;
+        SqlQuery step(db);
+        for (qint64 interval = 0; RunSql(step, MemoIntervalNextSql, {interval}) && !step.eof();) {
+            interval = step.toInt64(QStringLiteral("jgfz"));
+            if (!RunSql(q, MemoIntervalDueSql, {interval, minuteNow % interval, timeOfDay, timeOfDay})) continue;
             for (; !q.eof(); q.next()) {
-                const QVariant key = q.value(QStringLiteral("keyid"));
-                if (!q.toBool(QStringLiteral("gqwtx")))
-                    RunSql(u, QStringLiteral("update newnote set gqwtx=1 where keyid=?"), {key});
-                if (!q.toBool(QStringLiteral("fires")) || !RunSql(u, MemoIntervalRowSql, {key}) || u.eof())
-                    continue;
+                const qint64 key = q.toInt64(QStringLiteral("keyid"));
+                if (!q.toBool(QStringLiteral("gqwtx"))) unmarked.insert(key);
                 PendingReminder p;
-                p.entry = rowEntry(u, QStringLiteral("nodetitle"), thisMinute, 3, QStringLiteral("keyid"), TIQMemo);
-                p.needsMark = false; // marked above: interval memos fire by their interval
-                p.key = db->path() + QStringLiteral(":newnote-interval:") + key.toString() + QLatin1Char(':') + thisMinute;
-                fired.append(std::move(p));
+                p.entry = rowEntry(q, QStringLiteral("nodetitle"), thisMinute, 3, QStringLiteral("keyid"), TIQMemo);
+                p.needsMark = false; // marked below: interval memos fire by their interval
+                p.key = db->path() + QStringLiteral(":newnote-interval:") + QString::number(key) + QLatin1Char(':') +
+                        thisMinute;
+                due.append({q.str(QStringLiteral("stime")), key, std::move(p)});
             }
         }
         q.close();
-        if (t.isActive()) t.commit();
+        step.close();
+        for (const qint64 key : std::as_const(unmarked))
+            RunSql(q, QStringLiteral("update newnote set gqwtx=1 where keyid=?"), {key});
+        // Listed in the order of their windows' starts, as one pass over
+        // the windows would find them.
+        std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
+            return a.stime != b.stime ? a.stime < b.stime : a.key < b.key;
+        });
+        for (Due& d : due) fired.append(std::move(d.pending));
     }
 
-    handOff(*sink, db, fired);
+    handOff(*sink, *db, t, fired);
     busy_ = false;
     return int(fired.size());
 }
@@ -412,8 +450,8 @@ int ReminderPoller::CheckBirthdays()
 
 QStringList ReminderPoller::StatementTexts()
 {
-    return {TaskSql,     ScheduleSql, AdvanceLeadSql,      AdvanceSql,     ContactSql,
-            InbasketSql, MemoOnceSql, MemoIntervalSql, MemoIntervalRowSql};
+    return {TaskSql,     ScheduleSql, AdvanceLeadSql,          AdvanceSql,          ContactSql,
+            InbasketSql, MemoOnceSql, MemoIntervalUnmarkedSql, MemoIntervalNextSql, MemoIntervalDueSql};
 }
 
 void InstallReminderPoller(TCustomerData& data, ReminderPoller& poller)

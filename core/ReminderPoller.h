@@ -9,10 +9,11 @@
 // - The memo poll (every 15 s, one pass per new minute): one-time memo
 //   reminders and interval memo reminders (newnote).
 //
-// Every due test works to the minute. A row is marked fired in the same step
-// that puts its entry on screen (before the sound plays), so it fires once,
-// and a failure before it is on screen shows it again at the next poll or
-// start; a row whose mark cannot be written is still shown, once per run.
+// Every due test works to the minute. A tick runs in one transaction that
+// only reads unless a row fires. A row is marked fired in that transaction
+// right after its entry is on screen (before the sound plays), so it fires
+// once, and a failure before it is on screen shows it again at the next poll
+// or start; a row whose mark cannot be written is still shown, once per run.
 // One bad row never stops the rows after it.
 //
 // The poller knows no window: it hands its entries to a ReminderSink, which
@@ -27,6 +28,7 @@
 #include <functional>
 
 class Database;
+class Transaction;
 class QDate;
 class TCustomerData;
 
@@ -102,9 +104,9 @@ private:
     Database* connection() const;
     // Runs one step: reads its due rows into out (nothing is marked yet).
     void fire(Database& db, const Step& step, QVector<PendingReminder>& out);
-    // Puts the entries on screen, marks their rows fired in the same step,
-    // then plays the sound and sets the caption.
-    void handOff(ReminderSink& sink, Database* db, QVector<PendingReminder>& pending);
+    // Puts the entries on screen, marks their rows fired in the tick's
+    // transaction and ends it, then plays the sound and sets the caption.
+    void handOff(ReminderSink& sink, Database& db, Transaction& tick, QVector<PendingReminder>& pending);
 
     std::function<ReminderSink*()> sink_;
     std::function<Database*()> db_;

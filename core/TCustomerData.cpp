@@ -4,12 +4,12 @@
 #include "platform/IniFile.h"
 
 namespace {
-TCustomerData* g_instance = nullptr;
+TCustomerData* g_customerData = nullptr;
 }
 
 TCustomerData::TCustomerData(QObject* parent) : QObject(parent)
 {
-    if (!g_instance) g_instance = this;
+    if (!g_customerData) g_customerData = this;
     alarmTimer.setInterval(15000);
     Timer1.setInterval(15000);
     dbbakTimer.setInterval(60000);
@@ -28,10 +28,10 @@ TCustomerData::~TCustomerData()
     Timer1.stop();
     dbbakTimer.stop();
     dbConnection.close();
-    if (g_instance == this) g_instance = nullptr;
+    if (g_customerData == this) g_customerData = nullptr;
 }
 
-TCustomerData* TCustomerData::instance() { return g_instance; }
+TCustomerData* TCustomerData::instance() { return g_customerData; }
 
 void TCustomerData::alarmTimerTimer()
 {

@@ -15,7 +15,7 @@
 #include <QSystemTrayIcon>
 
 namespace {
-TForm1* g_instance = nullptr;
+TForm1* g_sharedServices = nullptr;
 bool g_quitRequested = false;
 } // namespace
 
@@ -23,7 +23,7 @@ bool TForm1::quitRequested() { return g_quitRequested; }
 
 TForm1::TForm1(QObject* parent) : QObject(parent)
 {
-    if (!g_instance) g_instance = this;
+    if (!g_sharedServices) g_sharedServices = this;
     g_quitRequested = false;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/app.svg")), this);
@@ -39,10 +39,10 @@ TForm1::TForm1(QObject* parent) : QObject(parent)
 
 TForm1::~TForm1()
 {
-    if (g_instance == this) g_instance = nullptr;
+    if (g_sharedServices == this) g_sharedServices = nullptr;
 }
 
-TForm1* TForm1::instance() { return g_instance; }
+TForm1* TForm1::instance() { return g_sharedServices; }
 
 bool TForm1::hasTray() const { return tray_ && tray_->isVisible(); }
 

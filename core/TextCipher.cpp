@@ -48,7 +48,7 @@ int hexDigit(QChar c)
     return -1;
 }
 
-bool isBlank(const QString& s)
+bool isAllBlank(const QString& s)
 {
     for (QChar c : s)
         if (c.unicode() > ' ') return false;
@@ -150,7 +150,7 @@ bool isCryptField(const QString& fieldName)
 QString CryptContactField(const QString& value, const QString& fieldName, const QString& kzField2,
                           bool decrypt)
 {
-    if (kzField2 == QLatin1String("2") || isBlank(value) || !isCryptField(fieldName)) return value;
+    if (kzField2 == QLatin1String("2") || isAllBlank(value) || !isCryptField(fieldName)) return value;
     try {
         return decrypt ? DecryptHex(value) : EncryptHex(value);
     } catch (...) {

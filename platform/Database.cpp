@@ -12,6 +12,10 @@
 namespace {
 
 constexpr int kCacheSize = 64;
+// The page cache of a connection, in KiB (a negative cache_size): the
+// engine's default of 2 000 KiB holds less than a large account, and every
+// page read again from the file is deciphered again.
+constexpr const char* kPageCachePragma = "pragma cache_size=-65536";
 
 int gbkCollate(void*, int lenA, const void* a, int lenB, const void* b)
 {
@@ -114,6 +118,7 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
     key_ = key;
     depth_ = 0;
     if (mode != Mode::ReadOnly) rawExec("pragma foreign_keys=off");
+    rawExec(kPageCachePragma);
     return true;
 }
 
@@ -331,10 +336,10 @@ bool Database::hasColumn(const QString& table, const QString& column) const
     return false;
 }
 
-bool Database::begin()
+bool Database::begin(Lock lock)
 {
     if (!db_) return false;
-    bool ok = depth_ == 0 ? rawExec("begin immediate")
+    bool ok = depth_ == 0 ? rawExec(lock == Lock::Write ? "begin immediate" : "begin deferred")
                           : rawExec(QStringLiteral("savepoint qm%1").arg(depth_).toUtf8());
     if (ok) ++depth_;
     else qCWarning(lcSql) << "begin failed:" << lastError_;
@@ -387,7 +392,7 @@ bool Database::rollback()
     return ok;
 }
 
-Transaction::Transaction(Database& db) : db_(db) { active_ = db_.begin(); }
+Transaction::Transaction(Database& db, Database::Lock lock) : db_(db) { active_ = db_.begin(lock); }
 
 Transaction::~Transaction()
 {

@@ -7,7 +7,9 @@
 // "yyyy-MM-dd", QTime -> "HH:mm:ss", anything else -> text.
 //
 // The collation GBK (code page 936 byte order) is registered on every
-// connection. Nested transactions become savepoints.
+// connection. Nested transactions become savepoints. Each connection keeps
+// up to 64 MiB of deciphered pages, so the scans of a large account read
+// and decipher the file once rather than on every pass.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -64,7 +66,12 @@ public:
     bool hasTable(const QString& table) const;
     bool hasColumn(const QString& table, const QString& column) const;
 
-    bool begin();
+    // Opens a transaction, or a savepoint inside one. A write transaction
+    // takes the file's write lock at once; a read transaction (deferred)
+    // only shares the file until its first write, so a pass that usually
+    // only reads never waits for or blocks another writer.
+    enum class Lock { Write, Read };
+    bool begin(Lock lock = Lock::Write);
     bool commit();
     bool rollback();
     int transactionDepth() const { return depth_; }
@@ -102,7 +109,7 @@ private:
 // the scope without commit() rolls it back.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    explicit Transaction(Database& db, Database::Lock lock = Database::Lock::Write);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -12,7 +12,7 @@ namespace {
 QtMessageHandler g_previous = nullptr;
 QMutex g_mutex;
 
-void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+void writeLogMessage(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 {
     if (type != QtDebugMsg) {
         QMutexLocker lock(&g_mutex);
@@ -30,6 +30,6 @@ void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 }
 } // namespace
 
-void DebugLog::install() { g_previous = qInstallMessageHandler(handler); }
+void DebugLog::install() { g_previous = qInstallMessageHandler(writeLogMessage); }
 
 QString DebugLog::path() { return AppDir() + QStringLiteral("debug.log"); }

@@ -313,16 +313,27 @@ bool IniFile::save()
     if (pending_.isEmpty()) return true;
     // Apply our changes to the file as it is now, not as it was when we read it.
     QVector<Section> current;
+    QByteArray before;
+    bool existed = false;
     {
         QFile f(path_);
-        if (f.open(QIODevice::ReadOnly)) current = parse(f.readAll());
-        else current.append(Section{});
+        if (f.open(QIODevice::ReadOnly)) {
+            existed = true;
+            before = f.readAll();
+            current = parse(before);
+        } else {
+            current.append(Section{});
+        }
     }
     for (const Change& c : pending_) apply(current, c);
-    QString why;
-    if (!SafeWrite::makeFolderOf(path_) || !SafeWrite::wholeFile(path_, serialise(current), &why)) {
-        qWarning().noquote() << "settings not saved:" << why;
-        return false;
+    const QByteArray after = serialise(current);
+    // Values written as they already stand leave the file untouched.
+    if (!existed || after != before) {
+        QString why;
+        if (!SafeWrite::makeFolderOf(path_) || !SafeWrite::wholeFile(path_, after, &why)) {
+            qWarning().noquote() << "settings not saved:" << why;
+            return false;
+        }
     }
     pending_.clear();
     sections_ = current;

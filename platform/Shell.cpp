@@ -5,14 +5,14 @@
 #include <QFileInfo>
 
 namespace {
-Shell::Handler& handler()
+Shell::Handler& installedShellHandler()
 {
     static Shell::Handler h;
     return h;
 }
 } // namespace
 
-void Shell::setHandler(Handler h) { handler() = std::move(h); }
+void Shell::setHandler(Handler h) { installedShellHandler() = std::move(h); }
 
 QUrl Shell::toUrl(const QString& pathOrUrl)
 {
@@ -30,7 +30,7 @@ bool Shell::open(const QString& pathOrUrl)
 {
     QUrl url = toUrl(pathOrUrl);
     if (!url.isValid() || url.isEmpty()) return false;
-    if (handler()) return handler()(url);
+    if (installedShellHandler()) return installedShellHandler()(url);
     if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) return false;
     return QDesktopServices::openUrl(url);
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString pickSave(QWidget* parent, const QString& title, const QString& filter, const QString& proposed)
+QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& proposed)
 {
     return QFileDialog::getSaveFileName(parent, title, proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
@@ -27,7 +27,7 @@ QString pickOpen(QWidget* parent, const QString& title, const QString& filter, c
     return QFileDialog::getOpenFileName(parent, title, proposed, filter);
 }
 
-bool accountIsOpen()
+bool connectedAccountHasFile()
 {
     TCustomerData* d = TCustomerData::instance();
     return d && d->isConnected() && !Account().CurrentDbFile.isEmpty();
@@ -35,12 +35,12 @@ bool accountIsOpen()
 
 } // namespace
 
-BackupFileDialogs::Pick BackupFileDialogs::save = pickSave;
+BackupFileDialogs::Pick BackupFileDialogs::save = askSaveFileName;
 BackupFileDialogs::Pick BackupFileDialogs::open = pickOpen;
 
 void BackupFileDialogs::reset()
 {
-    save = pickSave;
+    save = askSaveFileName;
     open = pickOpen;
 }
 
@@ -51,7 +51,7 @@ QString ProposedManualBackupName()
 
 void BackupAccountCommand(QWidget* parent)
 {
-    if (!accountIsOpen()) return;
+    if (!connectedAccountHasFile()) return;
     const QString chosen = BackupFileDialogs::save(parent, QStringLiteral("墨舟数据备份"),
                                                    QStringLiteral("墨舟数据文件(*.lmz)"), ProposedManualBackupName());
     if (chosen.isEmpty()) return;
@@ -60,7 +60,7 @@ void BackupAccountCommand(QWidget* parent)
 
 bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& keptExtensions)
 {
-    if (!accountIsOpen() || chosen.trimmed().isEmpty()) return false;
+    if (!connectedAccountHasFile() || chosen.trimmed().isEmpty()) return false;
     QString target = QDir::fromNativeSeparators(chosen);
     const QString autoDir = Backup::ResolveBackupDir();
     if (AccountService::SamePath(QFileInfo(target).absolutePath(), autoDir)) {
@@ -86,13 +86,13 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
 
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui)
 {
-    if (!accountIsOpen()) return;
+    if (!connectedAccountHasFile()) return;
     Tfrmhfdb::shared()->run(parent, ui);
 }
 
 bool CompactAccountCommand(QWidget* parent)
 {
-    if (!accountIsOpen()) return false;
+    if (!connectedAccountHasFile()) return false;
     if (Backup::Compact()) return true;
     MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样。请检查磁盘空间后再试。"));
     return false;

@@ -19,7 +19,7 @@ std::array<GlobalSearch::Opener, size_t(SearchTarget::Count)>& openers()
 
 const QString kTwo = QStringLiteral("2");
 
-QString text(const SqlQuery& q, int column) { return q.value(column).toString(); }
+QString columnText(const SqlQuery& q, int column) { return q.value(column).toString(); }
 
 void setId(SearchHit& hit, const QVariant& value)
 {
@@ -212,7 +212,7 @@ void GlobalSearch::scan(const Scan& plan, const QString& k, QVector<SearchHit>& 
         if (caption.isEmpty()) continue;
         bool found = false;
         for (const int c : tested) {
-            const QString value = plan.decipher ? plan.decipher(q, c, names.at(c)) : text(q, c);
+            const QString value = plan.decipher ? plan.decipher(q, c, names.at(c)) : columnText(q, c);
             if (value.contains(k, Qt::CaseSensitive)) {
                 found = true;
                 break;
@@ -285,7 +285,7 @@ void GlobalSearch::searchContacts(const QString& k, QVector<SearchHit>& hits)
         return q.str(QStringLiteral("kzfield2")) == kTwo ? name : DecryptHex(name);
     };
     s.decipher = [](const SqlQuery& q, int column, const QString& name) {
-        return CryptContactField(text(q, column), name, q.str(QStringLiteral("kzfield2")), true);
+        return CryptContactField(columnText(q, column), name, q.str(QStringLiteral("kzfield2")), true);
     };
     s.record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
     scan(s, k, hits);
@@ -299,7 +299,7 @@ void GlobalSearch::searchDocuments(const QString& k, QVector<SearchHit>& hits)
     s.type = HitType::Document;
     s.caption = [](const SqlQuery& q) { return DecryptHex(q.str(QStringLiteral("title"))); };
     s.onlyColumns = {QStringLiteral("title")};
-    s.decipher = [](const SqlQuery& q, int column, const QString&) { return DecryptHex(text(q, column)); };
+    s.decipher = [](const SqlQuery& q, int column, const QString&) { return DecryptHex(columnText(q, column)); };
     s.record = [](const SqlQuery& q, SearchHit& h) {
         setId(h, q.value(QStringLiteral("id")));
         h.docFlag = q.toBool(QStringLiteral("bhdoc"));
@@ -310,7 +310,7 @@ void GlobalSearch::searchDocuments(const QString& k, QVector<SearchHit>& hits)
 
 void GlobalSearch::searchInfo(const QString& k, QVector<SearchHit>& hits)
 {
-    const auto decipherAll = [](const SqlQuery& q, int column, const QString&) { return DecryptHex(text(q, column)); };
+    const auto decipherAll = [](const SqlQuery& q, int column, const QString&) { return DecryptHex(columnText(q, column)); };
     const auto caption = [](const SqlQuery& q) { return DecryptHex(q.str(QStringLiteral("nodetitle"))); };
     const auto record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
 
@@ -339,7 +339,7 @@ void GlobalSearch::searchInbox(const QString& k, QVector<SearchHit>& hits)
         return q.str(QStringLiteral("isjm")) == kTwo ? title : DecryptHex(title);
     };
     s.decipher = [](const SqlQuery& q, int column, const QString&) {
-        const QString value = text(q, column);
+        const QString value = columnText(q, column);
         return q.str(QStringLiteral("isjm")) == kTwo ? value : DecryptHex(value);
     };
     s.record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };

@@ -26,7 +26,7 @@
 
 namespace {
 
-QPointer<TForm6> g_shared;
+QPointer<TForm6> g_searchWindow;
 
 struct KindBox {
     SearchKind kind;
@@ -127,18 +127,18 @@ TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window)
 
 TForm6::~TForm6() = default;
 
-TForm6* TForm6::shared() { return g_shared; }
+TForm6* TForm6::shared() { return g_searchWindow; }
 
 TForm6* TForm6::showShared()
 {
-    if (!g_shared) {
-        g_shared = new TForm6;
-        CentreOnMainWindow(g_shared);
+    if (!g_searchWindow) {
+        g_searchWindow = new TForm6;
+        CentreOnMainWindow(g_searchWindow);
     }
-    g_shared->show();
-    g_shared->raise();
-    g_shared->activateWindow();
-    return g_shared;
+    g_searchWindow->show();
+    g_searchWindow->raise();
+    g_searchWindow->activateWindow();
+    return g_searchWindow;
 }
 
 QCheckBox* TForm6::kindBox(SearchKind kind) const

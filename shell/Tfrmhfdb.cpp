@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<Tfrmhfdb> g_shared;
+QPointer<Tfrmhfdb> g_sharedRestoreWindow;
 
 const QString kOpenAlready = QStringLiteral("该帐户数据已经打开!");
 const QString kNotAnAccount = QStringLiteral("无法打开该帐户!");
@@ -61,8 +61,8 @@ Tfrmhfdb::Tfrmhfdb(QWidget* parent) : QDialog(parent)
 
 Tfrmhfdb* Tfrmhfdb::shared()
 {
-    if (!g_shared) g_shared = new Tfrmhfdb(nullptr);
-    return g_shared;
+    if (!g_sharedRestoreWindow) g_sharedRestoreWindow = new Tfrmhfdb(nullptr);
+    return g_sharedRestoreWindow;
 }
 
 void Tfrmhfdb::fillList()

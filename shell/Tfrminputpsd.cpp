@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<Tfrminputpsd> g_shared;
+QPointer<Tfrminputpsd> g_sharedPasswordPrompt;
 }
 
 Tfrminputpsd::Tfrminputpsd(QWidget* parent) : QDialog(parent)
@@ -65,14 +65,14 @@ QString Tfrminputpsd::password() const { return Edit1->text(); }
 
 Tfrminputpsd* Tfrminputpsd::recreateShared(QWidget* parent)
 {
-    if (g_shared) delete g_shared.data();
-    g_shared = new Tfrminputpsd(parent);
-    if (parent) g_shared->setWindowModality(Qt::WindowModal);
-    else g_shared->setWindowModality(Qt::ApplicationModal);
-    return g_shared;
+    if (g_sharedPasswordPrompt) delete g_sharedPasswordPrompt.data();
+    g_sharedPasswordPrompt = new Tfrminputpsd(parent);
+    if (parent) g_sharedPasswordPrompt->setWindowModality(Qt::WindowModal);
+    else g_sharedPasswordPrompt->setWindowModality(Qt::ApplicationModal);
+    return g_sharedPasswordPrompt;
 }
 
-Tfrminputpsd* Tfrminputpsd::shared() { return g_shared; }
+Tfrminputpsd* Tfrminputpsd::shared() { return g_sharedPasswordPrompt; }
 
 bool Tfrminputpsd::ask(QWidget* parent, const QString& groupCaption, QString& entry, const QString& title,
                        const QString& promptLabel)

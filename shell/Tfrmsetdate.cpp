@@ -20,7 +20,7 @@
 
 namespace {
 
-QPointer<Tfrmsetdate> g_shared;
+QPointer<Tfrmsetdate> g_sharedDateWindow;
 
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 
@@ -94,15 +94,15 @@ Tfrmsetdate::Tfrmsetdate(QWidget* parent) : QWidget(parent, Qt::Window)
 
 Tfrmsetdate::~Tfrmsetdate() = default;
 
-Tfrmsetdate* Tfrmsetdate::shared() { return g_shared; }
+Tfrmsetdate* Tfrmsetdate::shared() { return g_sharedDateWindow; }
 
 Tfrmsetdate* Tfrmsetdate::showShared()
 {
-    if (!g_shared) g_shared = new Tfrmsetdate;
-    g_shared->show();
-    g_shared->raise();
-    g_shared->activateWindow();
-    return g_shared;
+    if (!g_sharedDateWindow) g_sharedDateWindow = new Tfrmsetdate;
+    g_sharedDateWindow->show();
+    g_sharedDateWindow->raise();
+    g_sharedDateWindow->activateWindow();
+    return g_sharedDateWindow;
 }
 
 void Tfrmsetdate::showEvent(QShowEvent* event)

@@ -94,7 +94,7 @@ const ListColumn kListColumns[3] = {
      "select id from mytask where xqjl=?", "update mytask set xqjl='', updatetime=? where xqjl=?"},
 };
 
-QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable = false)
+QComboBox* makeSettingsCombo(QWidget* parent, const QString& name, const QStringList& items, bool editable = false)
 {
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
@@ -110,7 +110,7 @@ QCheckBox* makeCheck(QWidget* parent, const QString& name, const QString& text)
     return c;
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text)
+QPushButton* makeSettingsButton(QWidget* parent, const QString& name, const QString& text)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
@@ -133,7 +133,7 @@ QStringList fontColorEntries()
             QStringLiteral("$005A5AAD"), QStringLiteral("$00999999")};
 }
 
-QStringList weekdayNames()
+QStringList weekdayChoices()
 {
     return {QStringLiteral("星期日"), QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
             QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六")};
@@ -154,7 +154,7 @@ QStandardItemModel* makeCheckModel(QObject* parent, const QStringList& captions)
     return m;
 }
 
-bool accountIsOpen()
+bool accountOpenAndConnected()
 {
     return Account().AccountOpen && TCustomerData::instance() && TCustomerData::instance()->isConnected();
 }
@@ -208,9 +208,9 @@ Tfrmsysset::Tfrmsysset(QWidget* parent) : QDialog(parent)
     pages->addWidget(buildMemoPage());
     buildPageTree();
 
-    btOk = makeButton(this, QStringLiteral("btOk"), QStringLiteral("确定"));
-    btApply = makeButton(this, QStringLiteral("btApply"), QStringLiteral("应用"));
-    btCancel = makeButton(this, QStringLiteral("btCancel"), QStringLiteral("取消"));
+    btOk = makeSettingsButton(this, QStringLiteral("btOk"), QStringLiteral("确定"));
+    btApply = makeSettingsButton(this, QStringLiteral("btApply"), QStringLiteral("应用"));
+    btCancel = makeSettingsButton(this, QStringLiteral("btCancel"), QStringLiteral("取消"));
     btOk->setDefault(true);
     connect(btOk, &QPushButton::clicked, this, [this] {
         if (applySettings()) accept();
@@ -300,7 +300,7 @@ QWidget* Tfrmsysset::buildGeneralPage()
         makeCheck(page, QStringLiteral("cbAutoStartMinimized"), QStringLiteral("随系统启动后主窗口自动最小化"));
     // The start views by their stored number; only views whose module is
     // built are offered, each carrying its number.
-    cbStartView = makeCombo(page, QStringLiteral("cbStartView"), {});
+    cbStartView = makeSettingsCombo(page, QStringLiteral("cbStartView"), {});
     static const ViewKind startViews[8] = {ViewKind::Today,   ViewKind::Inbox,    ViewKind::Schedule,
                                            ViewKind::Task,    ViewKind::Contact,  ViewKind::Document,
                                            ViewKind::Memo,    ViewKind::Goal};
@@ -374,7 +374,7 @@ QWidget* Tfrmsysset::buildBackupPage()
     spBackupCount->setObjectName(QStringLiteral("spBackupCount"));
     spBackupCount->setRange(3, 20);
     cbAutoBackup = makeCheck(page, QStringLiteral("cbAutoBackup"), QStringLiteral("启用自动备份"));
-    btBackupNow = makeButton(page, QStringLiteral("btBackupNow"), QStringLiteral("马上备份"));
+    btBackupNow = makeSettingsButton(page, QStringLiteral("btBackupNow"), QStringLiteral("马上备份"));
     connect(btBackupNow, &QPushButton::clicked, this, &Tfrmsysset::backupNow);
 
     auto* layout = new QVBoxLayout(page);
@@ -437,9 +437,9 @@ QWidget* Tfrmsysset::buildHotKeyPage()
     connect(edHotKey, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& seq) {
         if (seq.count() > 1) edHotKey->setKeySequence(QKeySequence(seq[0]));
     });
-    btHotKeyChange = makeButton(page, QStringLiteral("btHotKeyChange"), QStringLiteral("修改"));
-    btHotKeyClear = makeButton(page, QStringLiteral("btHotKeyClear"), QStringLiteral("清除"));
-    btHotKeyDefaults = makeButton(page, QStringLiteral("btHotKeyDefaults"), QStringLiteral("全部恢复默认设置"));
+    btHotKeyChange = makeSettingsButton(page, QStringLiteral("btHotKeyChange"), QStringLiteral("修改"));
+    btHotKeyClear = makeSettingsButton(page, QStringLiteral("btHotKeyClear"), QStringLiteral("清除"));
+    btHotKeyDefaults = makeSettingsButton(page, QStringLiteral("btHotKeyDefaults"), QStringLiteral("全部恢复默认设置"));
     connect(btHotKeyChange, &QPushButton::clicked, this, &Tfrmsysset::changeHotKey);
     connect(btHotKeyClear, &QPushButton::clicked, edHotKey, &QKeySequenceEdit::clear);
     connect(btHotKeyDefaults, &QPushButton::clicked, this, &Tfrmsysset::restoreDefaultHotKeys);
@@ -475,7 +475,7 @@ QWidget* Tfrmsysset::buildTodayPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("墨舟今日"));
-    cbTodayPage = makeCombo(page, QStringLiteral("cbTodayPage"),
+    cbTodayPage = makeSettingsCombo(page, QStringLiteral("cbTodayPage"),
                             {QStringLiteral("昨天"), QStringLiteral("今天"), QStringLiteral(" 明天"),
                              QStringLiteral("本周"), QStringLiteral("待办事项"), QStringLiteral("委派事项")});
     auto* layout = new QVBoxLayout(page);
@@ -493,7 +493,7 @@ QWidget* Tfrmsysset::fontRow(QWidget* parent, const QString& objectName, QLineEd
     edit = new QLineEdit(row);
     edit->setObjectName(QStringLiteral("ed") + objectName);
     edit->setReadOnly(true);
-    button = makeButton(row, QStringLiteral("bt") + objectName, QStringLiteral("设置"));
+    button = makeSettingsButton(row, QStringLiteral("bt") + objectName, QStringLiteral("设置"));
     connect(button, &QPushButton::clicked, this, [this, edit, &choice] {
         if (!SysSetPickers::font) return;
         QFont f(choice.name);
@@ -533,7 +533,7 @@ QWidget* Tfrmsysset::buildSchedulePage()
     cbShowChinaDate = makeCheck(page, QStringLiteral("cbShowChinaDate"), QStringLiteral("显示农历"));
     cbShowContactDates = makeCheck(page, QStringLiteral("cbShowContactDates"), QStringLiteral("在日历中显示人脉提醒"));
     cbShowHolidays = makeCheck(page, QStringLiteral("cbShowHolidays"), QStringLiteral("在日历中显示节日提醒"));
-    cbScheduleView = makeCombo(page, QStringLiteral("cbScheduleView"),
+    cbScheduleView = makeSettingsCombo(page, QStringLiteral("cbScheduleView"),
                                {QStringLiteral("天视图"), QStringLiteral("周视图"), QStringLiteral("月视图"),
                                 QStringLiteral("表格视图")});
     clScheduleBg = makeColorList(page, QStringLiteral("clScheduleBg"),
@@ -541,7 +541,7 @@ QWidget* Tfrmsysset::buildSchedulePage()
                                   QStringLiteral("$007777FF"), QStringLiteral("$002DFFFF"), QStringLiteral("$005A5AAD"),
                                   QStringLiteral("$00999999")});
     clTodoDoneFont = makeColorList(page, QStringLiteral("clTodoDoneFont"), fontColorEntries());
-    workWeekModel = makeCheckModel(this, weekdayNames());
+    workWeekModel = makeCheckModel(this, weekdayChoices());
     lvWorkWeek = new QListView(page);
     lvWorkWeek->setObjectName(QStringLiteral("lvWorkWeek"));
     lvWorkWeek->setModel(workWeekModel);
@@ -551,8 +551,8 @@ QWidget* Tfrmsysset::buildSchedulePage()
     teDayEnd = new QTimeEdit(page);
     teDayEnd->setObjectName(QStringLiteral("teDayEnd"));
     teDayEnd->setDisplayFormat(QStringLiteral("HH:mm"));
-    cbWeekStart = makeCombo(page, QStringLiteral("cbWeekStart"), weekdayNames());
-    btCalendarTypes = makeButton(page, QStringLiteral("btCalendarTypes"), QStringLiteral("设置日历类型"));
+    cbWeekStart = makeSettingsCombo(page, QStringLiteral("cbWeekStart"), weekdayChoices());
+    btCalendarTypes = makeSettingsButton(page, QStringLiteral("btCalendarTypes"), QStringLiteral("设置日历类型"));
     connect(btCalendarTypes, &QPushButton::clicked, this, &Tfrmsysset::editCalendarTypes);
 
     connect(cbShowChinaDate, &QCheckBox::clicked, this,
@@ -590,22 +590,22 @@ QWidget* Tfrmsysset::buildTaskPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("任务"));
-    cbTaskPage = makeCombo(page, QStringLiteral("cbTaskPage"),
+    cbTaskPage = makeSettingsCombo(page, QStringLiteral("cbTaskPage"),
                            {QStringLiteral("任务树"), QStringLiteral("待办事项"), QStringLiteral("任务搜索")});
-    cbTodoOrder = makeCombo(page, QStringLiteral("cbTodoOrder"),
+    cbTodoOrder = makeSettingsCombo(page, QStringLiteral("cbTodoOrder"),
                             {QString(), QStringLiteral("截止日期"), QStringLiteral("状态"), QStringLiteral("重要性"),
                              QStringLiteral("六点优先")});
     clDoneFont = makeColorList(page, QStringLiteral("clDoneFont"), fontColorEntries());
     QStringList kinds;
     for (const ListColumn& c : kListColumns) kinds << QString::fromUtf8(c.caption);
-    cbListKind = makeCombo(page, QStringLiteral("cbListKind"), kinds);
+    cbListKind = makeSettingsCombo(page, QStringLiteral("cbListKind"), kinds);
     cbListKind->setCurrentIndex(-1);
     listValuesModel = new QStringListModel(this);
     lvListValues = new QListView(page);
     lvListValues->setObjectName(QStringLiteral("lvListValues"));
     lvListValues->setModel(listValuesModel);
     lvListValues->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    btDeleteListValue = makeButton(page, QStringLiteral("btDeleteListValue"), QStringLiteral("删除选择项"));
+    btDeleteListValue = makeSettingsButton(page, QStringLiteral("btDeleteListValue"), QStringLiteral("删除选择项"));
     connect(cbListKind, &QComboBox::currentIndexChanged, this, &Tfrmsysset::fillListValues);
     connect(btDeleteListValue, &QPushButton::clicked, this, &Tfrmsysset::deleteListValue);
 
@@ -658,9 +658,9 @@ QWidget* Tfrmsysset::buildContactPage()
     page->setObjectName(QStringLiteral("人脉"));
     edAlarmSound = new QLineEdit(page);
     edAlarmSound->setObjectName(QStringLiteral("edAlarmSound"));
-    btAlarmSound = makeButton(page, QStringLiteral("btAlarmSound"), QStringLiteral("选择"));
+    btAlarmSound = makeSettingsButton(page, QStringLiteral("btAlarmSound"), QStringLiteral("选择"));
     connect(btAlarmSound, &QPushButton::clicked, this, &Tfrmsysset::chooseAlarmSound);
-    cbContactQuery = makeCombo(page, QStringLiteral("cbContactQuery"), Contacts::SearchScopeNames(), true);
+    cbContactQuery = makeSettingsCombo(page, QStringLiteral("cbContactQuery"), Contacts::SearchScopeNames(), true);
     auto* layout = new QVBoxLayout(page);
     auto* sound = new QHBoxLayout;
     sound->addWidget(new QLabel(QStringLiteral("人脉提醒声音："), page));
@@ -678,7 +678,7 @@ QWidget* Tfrmsysset::buildDocumentPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("日记资料"));
-    btDocPassword = makeButton(page, QStringLiteral("btDocPassword"), QStringLiteral("修改"));
+    btDocPassword = makeSettingsButton(page, QStringLiteral("btDocPassword"), QStringLiteral("修改"));
     lbDefaultDocPassword = new QLabel(QStringLiteral("初始默认密码为") + DefaultDocPassword(), page);
     lbDefaultDocPassword->setObjectName(QStringLiteral("lbDefaultDocPassword"));
     cbDocNeedsPassword = makeCheck(page, QStringLiteral("cbDocNeedsPassword"),
@@ -763,7 +763,7 @@ void Tfrmsysset::loadValues()
     spBackupMinutes->setValue(s.backupMinutes);
     spBackupCount->setValue(s.backupKeepCount);
     cbAutoBackup->setChecked(s.autoBackup);
-    btBackupNow->setEnabled(accountIsOpen());
+    btBackupNow->setEnabled(accountOpenAndConnected());
 
     // Hot keys: each function node shows its shortcut.
     for (int g = 0; g < hotKeyModel_->rowCount(); ++g) {
@@ -810,15 +810,15 @@ void Tfrmsysset::loadValues()
     cbOpenAttachments->setChecked(s.openAttachments);
     cbAutoCheck->setChecked(s.autoCheckSubtasks);
     cbPrintStyle->setChecked(s.printWithoutStrikeOut);
-    cbListKind->setEnabled(accountIsOpen());
-    btDeleteListValue->setEnabled(accountIsOpen());
+    cbListKind->setEnabled(accountOpenAndConnected());
+    btDeleteListValue->setEnabled(accountOpenAndConnected());
 
     edAlarmSound->setText(s.alarmSound);
     cbContactQuery->setCurrentText(Contacts::NormalisedSearchScope(s.contactQuery));
 
     cbDocNeedsPassword->setChecked(s.docNeedsPassword);
-    cbDocNeedsPassword->setEnabled(accountIsOpen());
-    btDocPassword->setEnabled(accountIsOpen());
+    cbDocNeedsPassword->setEnabled(accountOpenAndConnected());
+    btDocPassword->setEnabled(accountOpenAndConnected());
     loading_ = false;
 }
 
@@ -922,12 +922,12 @@ void Tfrmsysset::syncAccountPasswordBox()
 {
     const QSignalBlocker block(cbAccountPassword);
     cbAccountPassword->setChecked(!Account().AccountPasswordDigest.isEmpty());
-    cbAccountPassword->setEnabled(accountIsOpen());
+    cbAccountPassword->setEnabled(accountOpenAndConnected());
 }
 
 void Tfrmsysset::accountPasswordClicked(bool checked)
 {
-    if (!accountIsOpen()) {
+    if (!accountOpenAndConnected()) {
         syncAccountPasswordBox();
         return;
     }
@@ -955,7 +955,7 @@ void Tfrmsysset::accountPasswordClicked(bool checked)
 
 void Tfrmsysset::changeDocPassword()
 {
-    if (!accountIsOpen()) return;
+    if (!accountOpenAndConnected()) return;
     QString entry;
     if (!Tfrminputpsd::ask(this, accountCaption(), entry, QStringLiteral("日记资料加密密码修改"),
                            QStringLiteral("当前密码：")))
@@ -982,7 +982,7 @@ void Tfrmsysset::changeDocPassword()
 
 void Tfrmsysset::docNeedsPasswordClicked(bool checked)
 {
-    if (checked || !accountIsOpen()) return;
+    if (checked || !accountOpenAndConnected()) return;
     QString entry;
     const bool ok = Tfrminputpsd::ask(this, accountCaption(), entry, QStringLiteral("取消确认"), QStringLiteral("当前密码："));
     if (ok && VerifyDocPassword(entry.trimmed())) return;
@@ -992,7 +992,7 @@ void Tfrmsysset::docNeedsPasswordClicked(bool checked)
 
 void Tfrmsysset::backupNow()
 {
-    if (!accountIsOpen()) return;
+    if (!accountOpenAndConnected()) return;
     const QString proposed = AppDir() + Clock::today().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("bak.lmz");
     const QString chosen =
         BackupFileDialogs::save(this, QStringLiteral("墨舟数据备份"), QStringLiteral("墨舟数据文件(*.lmz)"), proposed);
@@ -1006,7 +1006,7 @@ void Tfrmsysset::fillListValues()
 {
     QStringList values;
     const int kind = cbListKind->currentIndex();
-    if (kind >= 0 && kind < 3 && accountIsOpen()) {
+    if (kind >= 0 && kind < 3 && accountOpenAndConnected()) {
         SqlQuery q(&Db());
         if (RunSql(q, QString::fromUtf8(kListColumns[kind].list))) {
             for (; !q.eof(); q.next()) values << q.value(0).toString();
@@ -1019,7 +1019,7 @@ void Tfrmsysset::deleteListValue()
 {
     const int kind = cbListKind->currentIndex();
     const QModelIndex current = lvListValues->currentIndex();
-    if (kind < 0 || kind >= 3 || !current.isValid() || !accountIsOpen()) return;
+    if (kind < 0 || kind >= 3 || !current.isValid() || !accountOpenAndConnected()) return;
     const QString value = current.data().toString();
     SqlQuery q(&Db());
     // The tasks that held the value are announced, so the windows showing
@@ -1050,7 +1050,7 @@ void Tfrmsysset::editCalendarTypes()
     auto& run = SettingsEvents::instance()->editCalendarTypes;
     if (!run) return;
     run(this);
-    if (accountIsOpen()) AccountService::LoadCalendarStyles();
+    if (accountOpenAndConnected()) AccountService::LoadCalendarStyles();
 }
 
 // ---------------------------------------------------------------- hot keys

@@ -13,12 +13,12 @@ namespace {
 
 // The columns of the search, in this order; the keyword fields 1..10 are
 // the columns 1..10.
-const char* const kColumns[] = {
+const char* const kReviewColumns[] = {
     "parentid", "rctitle", "title", "placenames", "txxxmsg", "progress", "gzhj", "sytime", "xqjl", "remarck",
     "text5", "text1", "text2", "text3", "text4", "startdtime", "enddtime", "id", "existfile", "tasklevel",
     "isalarm", "activelevel", "gzyxj", "wprnum", "styletype", "Achievetime", "updatetime"};
-constexpr int kColumnCount = int(sizeof(kColumns) / sizeof(kColumns[0]));
-enum Col {
+constexpr int kColumnCount = int(sizeof(kReviewColumns) / sizeof(kReviewColumns[0]));
+enum ReviewColumn {
     cParent, cTitle, cGoal, cLabels, cStatus, cProgress, cEnv, cTime, cEnergy, cNotes, cSummary,
     cText1, cText2, cText3, cText4, cStart, cDue, cId, cFile, cLevel, cAlarm, cActive, cRank, cDelegates,
     cStyle, cDone, cUpdated
@@ -27,7 +27,7 @@ enum Col {
 // The time columns of 开始时间 .. 提醒时间.
 const char* const kTimeColumns[] = {"startdtime", "enddtime", "inserttime", "updatetime", "Achievetime", "alarmdate"};
 
-QString text(const QVariant& v)
+QString cellText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) return QString();
     switch (v.typeId()) {
@@ -37,20 +37,20 @@ QString text(const QVariant& v)
     }
 }
 
-int intOr(const QVariant& v, int def)
+int toIntOr(const QVariant& v, int def)
 {
     if (!v.isValid() || v.isNull()) return def;
     if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toInt();
     bool ok = false;
-    const int n = text(v).trimmed().toInt(&ok);
+    const int n = cellText(v).trimmed().toInt(&ok);
     return ok ? n : def;
 }
 
-bool isTrue(const QVariant& v)
+bool isTrueValue(const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) return false;
     if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toLongLong() != 0;
-    const QString t = text(v).trimmed();
+    const QString t = cellText(v).trimmed();
     if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
     bool ok = false;
     const double d = t.toDouble(&ok);
@@ -142,7 +142,7 @@ bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
 {
     hits.clear();
     QStringList columns;
-    for (const char* c : kColumns) columns << QLatin1String(c);
+    for (const char* c : kReviewColumns) columns << QLatin1String(c);
 
     // Only fixed column names enter the statement; the keyword and the
     // dates are bound as numbered parameters.
@@ -187,9 +187,9 @@ bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
     // LIKE ignores the case of Latin letters; the keyword matches with its case.
     auto matches = [&](const SqlQuery& row) {
         if (keyword.isEmpty()) return true;
-        if (field > 0) return text(row.value(field)).contains(keyword, Qt::CaseSensitive);
+        if (field > 0) return cellText(row.value(field)).contains(keyword, Qt::CaseSensitive);
         for (int c = 0; c < kColumnCount; ++c)
-            if (text(row.value(c)).contains(keyword, Qt::CaseSensitive)) return true;
+            if (cellText(row.value(c)).contains(keyword, Qt::CaseSensitive)) return true;
         return false;
     };
 
@@ -198,23 +198,23 @@ bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
         if (!matches(q)) continue;
         ReviewHit hit;
         TTask& t = hit.row;
-        t.Subject = text(q.value(cTitle));
-        t.Id = intOr(q.value(cId), 0);
-        t.ParentId = intOr(q.value(cParent), 0);
+        t.Subject = cellText(q.value(cTitle));
+        t.Id = toIntOr(q.value(cId), 0);
+        t.ParentId = toIntOr(q.value(cParent), 0);
         t.DueText = dayText(q.value(cDue));
         t.StartText = dayText(q.value(cStart));
         const QDateTime updated = DbTime::fromDb(q.value(cUpdated));
         t.ModifiedText = updated.isValid() ? updated.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
-        t.Importance = intOr(q.value(cLevel), -1);
-        t.Progress = intOr(q.value(cProgress), 0);
-        t.DelegateCount = intOr(q.value(cDelegates), 0);
-        t.SixPointRank = intOr(q.value(cRank), -1);
-        t.Status = text(q.value(cStatus));
+        t.Importance = toIntOr(q.value(cLevel), -1);
+        t.Progress = toIntOr(q.value(cProgress), 0);
+        t.DelegateCount = toIntOr(q.value(cDelegates), 0);
+        t.SixPointRank = toIntOr(q.value(cRank), -1);
+        t.Status = cellText(q.value(cStatus));
         t.CompletionTime = DbTime::fromDb(q.value(cDone));
-        t.HasAttachment = isTrue(q.value(cFile));
-        t.HasReminder = isTrue(q.value(cAlarm));
-        t.HasNotes = !text(q.value(cNotes)).trimmed().isEmpty();
-        t.Repeats = intOr(q.value(cActive), 0) > 0;
+        t.HasAttachment = isTrueValue(q.value(cFile));
+        t.HasReminder = isTrueValue(q.value(cAlarm));
+        t.HasNotes = !cellText(q.value(cNotes)).trimmed().isEmpty();
+        t.Repeats = toIntOr(q.value(cActive), 0) > 0;
 
         TTask& k = hit.kept;
         k.Subject = t.Subject;
@@ -230,10 +230,10 @@ bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
         k.HasNotes = t.HasNotes;
         k.Repeats = t.Repeats;
         k.Status = t.Status;
-        k.Environment = text(q.value(cEnv));
-        k.TimeNeeded = text(q.value(cTime));
-        k.Energy = text(q.value(cEnergy));
-        k.TypeName = typeName(intOr(q.value(cStyle), INT_MIN));
+        k.Environment = cellText(q.value(cEnv));
+        k.TimeNeeded = cellText(q.value(cTime));
+        k.Energy = cellText(q.value(cEnergy));
+        k.TypeName = typeName(toIntOr(q.value(cStyle), INT_MIN));
         hits.append(std::move(hit));
         ids.append(t.Id);
     }
@@ -246,17 +246,17 @@ bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
     SqlQuery l(&db_);
     if (RunSql(l, QStringLiteral("select taskid, placename from tasklinkplace"))) {
         for (; !l.eof(); l.next()) {
-            const auto it = position.constFind(intOr(l.value(0), 0));
-            if (it != position.cend()) hits[*it].kept.Labels += text(l.value(1)).trimmed() + Separator;
+            const auto it = position.constFind(toIntOr(l.value(0), 0));
+            if (it != position.cend()) hits[*it].kept.Labels += cellText(l.value(1)).trimmed() + Separator;
         }
     }
     SqlQuery d(&db_);
     if (RunSql(d, QStringLiteral("select a.linkid, u.uname, u.kzfield2 from useraction a, userinfo u "
                                  "where a.flag=1 and a.useruid=u.keyid order by a.id"))) {
         for (; !d.eof(); d.next()) {
-            const auto it = position.constFind(intOr(d.value(0), 0));
+            const auto it = position.constFind(toIntOr(d.value(0), 0));
             if (it == position.cend()) continue;
-            const QString name = CryptContactField(text(d.value(1)), QStringLiteral("uname"), text(d.value(2)), true);
+            const QString name = CryptContactField(cellText(d.value(1)), QStringLiteral("uname"), cellText(d.value(2)), true);
             hits[*it].kept.DelegateNames += name + Separator;
         }
     }

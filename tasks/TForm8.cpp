@@ -56,23 +56,23 @@ QPointer<TForm8>& sharedRef()
     return editor;
 }
 
-const QString kWaiting = QStringLiteral("正等待");
-const QString kPostponed = QStringLiteral("已推迟");
+const QString kStatusWaiting = QStringLiteral("正等待");
+const QString kStatusPostponed = QStringLiteral("已推迟");
 const QString kNotStarted = QStringLiteral("未开始");
 const QString kInProgress = QStringLiteral("进行中");
 
 const QStringList& statusItems()
 {
-    static const QStringList items{kNotStarted, kInProgress, kWaiting, kPostponed, TaskEditorStore::doneStatus()};
+    static const QStringList items{kNotStarted, kInProgress, kStatusWaiting, kStatusPostponed, TaskEditorStore::doneStatus()};
     return items;
 }
 
-bool isHeld(const QString& status) { return status == kWaiting || status == kPostponed; }
+bool statusIsHeld(const QString& status) { return status == kStatusWaiting || status == kStatusPostponed; }
 
 QString minuteText(const QDateTime& m) { return m.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 // The delegate images: 0 男, 1 女, 2 anything else.
-QIcon delegateIcon(int image)
+QIcon delegateIconFor(int image)
 {
     static const QColor colours[] = {QColor(0x2E, 0x6F, 0xD0), QColor(0xD0, 0x4E, 0x8A), QColor(0x80, 0x80, 0x80)};
     QPixmap pm(32, 32);
@@ -674,7 +674,7 @@ void TForm8::enablePickers()
 
 void TForm8::addDelegateItem(const TaskDelegate& d)
 {
-    auto* item = new QStandardItem(delegateIcon(d.image), d.name);
+    auto* item = new QStandardItem(delegateIconFor(d.image), d.name);
     item->setData(d.contactId, Qt::UserRole);
     item->setData(d.image, Qt::UserRole + 1);
     item->setEditable(false);
@@ -811,8 +811,8 @@ void TForm8::applyProgressRule(int position, int typed)
 {
     const QString status = ComboBox1->currentText();
     const QString& done = TaskEditorStore::doneStatus();
-    if (!isHeld(heldStatus_)) {
-        if (!isHeld(status)) {
+    if (!statusIsHeld(heldStatus_)) {
+        if (!statusIsHeld(status)) {
             if (position == 0) setStatusText(typed > 0 ? kInProgress : kNotStarted);
             else if (position < 4) setStatusText(kInProgress);
             else setStatusText(done);

@@ -1,6 +1,7 @@
 #include "tasks/TaskCsvExport.h"
 
 #include "core/FileRoutines.h"
+#include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "platform/DbTime.h"
 #include "platform/Gbk.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kCsvLineEnd = QStringLiteral("\r\n");
 
 QString quoted(const QString& s)
 {
@@ -22,7 +23,7 @@ QString quoted(const QString& s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString text(const QVariant& v)
+QString csvFieldText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) return QString();
     if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
@@ -58,12 +59,21 @@ QString TaskCsvExport::progressText(int progress)
 
 QByteArray TaskCsvExport::content(Database& db, const QVector<int>& rootIds)
 {
+    return *content(db, rootIds, {});
+}
+
+std::optional<QByteArray> TaskCsvExport::content(Database& db, const QVector<int>& rootIds,
+                                                 const std::function<bool(int done)>& progress)
+{
     QString s;
     for (const auto& c : columns()) s += quoted(c.second) + QLatin1Char(',');
-    s += kCrLf;
+    s += kCsvLineEnd;
 
     SqlQuery q(&db);
+    int done = 0;
     for (int id : rootIds) {
+        if (progress && !progress(done)) return std::nullopt;
+        ++done;
         if (id <= 0) continue;
         if (!RunSql(q, QStringLiteral("select * from mytask where id=?"), {id}) || q.eof()) continue;
         for (const auto& c : columns()) {
@@ -78,11 +88,11 @@ QByteArray TaskCsvExport::content(Database& db, const QVector<int>& rootIds)
                     s += quoted(alarm.toString(column == QLatin1String("alarmdate") ? QStringLiteral("yyyy-MM-dd")
                                                                                    : QStringLiteral("HH:mm:ss")));
             } else {
-                s += quoted(text(q.value(column)));
+                s += quoted(csvFieldText(q.value(column)));
             }
             s += QLatin1Char(',');
         }
-        s += kCrLf;
+        s += kCsvLineEnd;
     }
     return Gbk::encode(s);
 }
@@ -99,7 +109,13 @@ bool TaskCsvExport::run(QWidget* parent, const QVector<int>& rootIds)
                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
     TCustomerData* data = TCustomerData::instance();
-    if (!data || !data->isConnected() || !WriteBinaryFile(name, content(Db(), rootIds))) {
+    std::optional<QByteArray> bytes;
+    if (data && data->isConnected()) {
+        LongWork work(parent, QStringLiteral("正在导出..."), int(rootIds.size()), true);
+        bytes = content(Db(), rootIds, [&work](int done) { return work.step(done); });
+        if (work.cancelled()) return false;
+    }
+    if (!bytes || !WriteBinaryFile(name, *bytes)) {
         MsgBox::show(parent, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }

@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 #include <QVector>
+#include <functional>
+#include <optional>
 
 class Database;
 class QWidget;
@@ -22,10 +24,16 @@ public:
     // be read). Fields are quoted with their quotes doubled; each field is
     // followed by a comma and each line ends CR LF.
     static QByteArray content(Database& db, const QVector<int>& rootIds);
+    // The same, reporting after each task how many are done; a report that
+    // returns false stops the work, which then gives nothing.
+    static std::optional<QByteArray> content(Database& db, const QVector<int>& rootIds,
+                                             const std::function<bool(int done)>& progress);
 
     // The command: nothing for a list without rows; asks for the file
     // (".csv" appended unless it ends so), asks before replacing one,
-    // writes it and says "导出完成！", or "导出失败!" when it cannot.
+    // writes it and says "导出完成！", or "导出失败!" when it cannot. A long
+    // export shows its progress and can be cancelled: nothing is written
+    // then.
     // True when the file was written.
     static bool run(QWidget* parent, const QVector<int>& rootIds);
 };

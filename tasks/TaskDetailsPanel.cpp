@@ -612,9 +612,9 @@ void TaskDetailsPanel::loadDelegates(int taskId)
 {
     delegates_->clear();
     for (const TaskDelegate& d : TaskDetailsStore(Db()).delegates(taskId)) {
-        auto* item = new QStandardItem(delegateIcon(d.icon), d.name);
-        item->setData(d.key, kKeyRole);
-        item->setData(d.icon, kKeyRole + 1);
+        auto* item = new QStandardItem(delegateIcon(d.image), d.name);
+        item->setData(d.contactId, kKeyRole);
+        item->setData(d.image, kKeyRole + 1);
         delegates_->appendRow(item);
     }
 }

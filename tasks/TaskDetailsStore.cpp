@@ -13,9 +13,9 @@
 
 namespace {
 
-const QString kDone = QStringLiteral("已完成");
+const QString kStatusDone = QStringLiteral("已完成");
 
-bool exec(Database& db, const QString& sql, const QVariantList& params)
+bool runStatement(Database& db, const QString& sql, const QVariantList& params)
 {
     SqlQuery q(&db);
     return RunSql(q, sql, params);
@@ -58,7 +58,7 @@ bool TaskDetailsStore::save(int id, const TaskDetailsEdit& edit)
     if (!t.isActive()) return false;
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("select txxxmsg from mytask where id=?"), {id}) || q.eof()) return false;
-    const bool becomesDone = edit.status && *edit.status == kDone && q.str(QStringLiteral("txxxmsg")) != kDone;
+    const bool becomesDone = edit.status && *edit.status == kStatusDone && q.str(QStringLiteral("txxxmsg")) != kStatusDone;
     const QVariant now = DbTime::toDb(Clock::now());
 
     // Only fixed column names are joined; every value is bound.
@@ -77,11 +77,11 @@ bool TaskDetailsStore::save(int id, const TaskDetailsEdit& edit)
     if (edit.progress) set("progress", *edit.progress);
     set("updatetime", now);
     params << id;
-    if (!exec(db_, QStringLiteral("update mytask set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where id=?"), params))
+    if (!runStatement(db_, QStringLiteral("update mytask set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where id=?"), params))
         return false;
     if (becomesDone) {
-        if (!exec(db_, QStringLiteral("update mytask set progress=100, Achievetime=? where id=?"), {now, id})) return false;
-        if (!exec(db_, QStringLiteral("update rwtable set rwjindw=100 where groupid=?"), {id})) return false;
+        if (!runStatement(db_, QStringLiteral("update mytask set progress=100, Achievetime=? where id=?"), {now, id})) return false;
+        if (!runStatement(db_, QStringLiteral("update rwtable set rwjindw=100 where groupid=?"), {id})) return false;
     }
     ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Updated);
     return t.commit();
@@ -89,7 +89,7 @@ bool TaskDetailsStore::save(int id, const TaskDetailsEdit& edit)
 
 bool TaskDetailsStore::setHasAttachments(int id, bool has)
 {
-    if (!exec(db_, QStringLiteral("update mytask set existfile=? where id=?"), {has ? 1 : 0, id})) return false;
+    if (!runStatement(db_, QStringLiteral("update mytask set existfile=? where id=?"), {has ? 1 : 0, id})) return false;
     ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Updated);
     return true;
 }
@@ -112,11 +112,11 @@ QVector<TaskDelegate> TaskDetailsStore::delegates(int taskId)
         return list;
     for (; !q.eof(); q.next()) {
         TaskDelegate d;
-        d.key = q.toInt64(QStringLiteral("useruid"));
+        d.contactId = q.toInt64(QStringLiteral("useruid"));
         // Rows of older data (kzfield2 not "2") keep name and sex enciphered.
         const QString kz = q.str(QStringLiteral("kzfield2"));
         d.name = CryptContactField(q.str(QStringLiteral("uname")), QStringLiteral("uname"), kz, true);
-        d.icon = delegateIcon(CryptContactField(q.str(QStringLiteral("uxb")), QStringLiteral("uxb"), kz, true));
+        d.image = delegateIcon(CryptContactField(q.str(QStringLiteral("uxb")), QStringLiteral("uxb"), kz, true));
         list.append(d);
     }
     return list;
@@ -144,7 +144,7 @@ bool TaskDetailsStore::setDelegates(int taskId, const QString& subject, const QV
     for (qint64 key : keys) {
         if (stored.contains(key) || added.contains(key)) continue;
         added.insert(key);
-        if (!exec(db_,
+        if (!runStatement(db_,
                   QStringLiteral("insert into useraction (useruid, titlemsg, typestr, createdate, linkid, flag) "
                                  "values (?, ?, ?, ?, ?, 1)"),
                   {key, subject.trimmed(), QStringLiteral("任务"), now, taskId}))
@@ -152,11 +152,11 @@ bool TaskDetailsStore::setDelegates(int taskId, const QString& subject, const QV
     }
     for (qint64 key : std::as_const(stored)) {
         if (wanted.contains(key)) continue;
-        if (!exec(db_, QStringLiteral("delete from useraction where flag=1 and linkid=? and useruid=?"), {taskId, key}))
+        if (!runStatement(db_, QStringLiteral("delete from useraction where flag=1 and linkid=? and useruid=?"), {taskId, key}))
             return false;
     }
     const int count = delegateRowCount(taskId);
-    if (count < 0 || !exec(db_, QStringLiteral("update mytask set wprnum=? where id=?"), {count, taskId})) return false;
+    if (count < 0 || !runStatement(db_, QStringLiteral("update mytask set wprnum=? where id=?"), {count, taskId})) return false;
     ChangeNotices::announce(RecordKind::Task, taskId, ChangeKind::Updated);
     return t.commit();
 }
@@ -165,10 +165,10 @@ bool TaskDetailsStore::removeDelegate(int taskId, qint64 key)
 {
     Transaction t(db_);
     if (!t.isActive()) return false;
-    if (!exec(db_, QStringLiteral("delete from useraction where flag=1 and useruid=? and linkid=?"), {key, taskId}))
+    if (!runStatement(db_, QStringLiteral("delete from useraction where flag=1 and useruid=? and linkid=?"), {key, taskId}))
         return false;
     const int count = delegateRowCount(taskId);
-    if (count < 0 || !exec(db_, QStringLiteral("update mytask set wprnum=? where id=?"), {count, taskId})) return false;
+    if (count < 0 || !runStatement(db_, QStringLiteral("update mytask set wprnum=? where id=?"), {count, taskId})) return false;
     ChangeNotices::announce(RecordKind::Task, taskId, ChangeKind::Updated);
     return t.commit();
 }

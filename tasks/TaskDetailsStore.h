@@ -2,6 +2,8 @@
 // The records behind the task details panel: the fields it shows and
 // saves, the task's delegates (contacts linked by useraction rows with flag
 // 1) and the delegates' CSV file. No widgets.
+#include "tasks/TaskDelegate.h"
+
 #include <QDateTime>
 #include <QPair>
 #include <QString>
@@ -37,13 +39,6 @@ struct TaskDetailsEdit {
     {
         return !subject && !notes && !summary && !status && !start && !due && !progress;
     }
-};
-
-// One delegate of a task.
-struct TaskDelegate {
-    qint64 key = 0;      // userinfo.keyid
-    QString name;
-    int icon = 2;        // 0 male, 1 female, 2 not given
 };
 
 class TaskDetailsStore {

@@ -15,7 +15,7 @@
 namespace {
 
 // A stored moment; the zero date of older data counts as none.
-QDateTime moment(const SqlQuery& q, const QString& column)
+QDateTime readMoment(const SqlQuery& q, const QString& column)
 {
     const QDateTime m = q.dateTime(column);
     if (!m.isValid() || m.date() <= QDate(1899, 12, 30)) return QDateTime();
@@ -96,8 +96,8 @@ std::optional<TaskEditorRecord> TaskEditorStore::load(qint64 id)
         const int t = q.value(QStringLiteral("styletype")).toString().trimmed().toInt(&ok);
         if (ok) r.styleType = t;
     }
-    r.start = moment(q, QStringLiteral("startdtime")).date();
-    r.due = moment(q, QStringLiteral("enddtime")).date();
+    r.start = readMoment(q, QStringLiteral("startdtime")).date();
+    r.due = readMoment(q, QStringLiteral("enddtime")).date();
     r.importance = q.isNull(QStringLiteral("tasklevel")) ? -1 : q.toInt(QStringLiteral("tasklevel"), -1);
     r.progress = q.toInt(QStringLiteral("progress"));
     r.status = q.str(QStringLiteral("txxxmsg"));
@@ -106,18 +106,18 @@ std::optional<TaskEditorRecord> TaskEditorStore::load(qint64 id)
     for (int i = 0; i < 4; ++i) r.analysis[size_t(i)] = q.str(QStringLiteral("text%1").arg(i + 1));
     r.willingness = q.toInt(QStringLiteral("sxqd"));
     r.alarmOn = q.toBool(QStringLiteral("isalarm"));
-    r.alarmAt = moment(q, QStringLiteral("alarmdate"));
+    r.alarmAt = readMoment(q, QStringLiteral("alarmdate"));
     r.reminderAction = q.str(QStringLiteral("txsjfilename")).trimmed();
     r.repeatAction = q.str(QStringLiteral("soundfile")).trimmed();
     r.flagA = q.toBool(QStringLiteral("txsyfs"));
     r.flagB = q.toBool(QStringLiteral("txxxfs"));
-    r.inserted = moment(q, QStringLiteral("inserttime"));
-    r.updated = moment(q, QStringLiteral("updatetime"));
-    r.achieved = moment(q, QStringLiteral("Achievetime"));
+    r.inserted = readMoment(q, QStringLiteral("inserttime"));
+    r.updated = readMoment(q, QStringLiteral("updatetime"));
+    r.achieved = readMoment(q, QStringLiteral("Achievetime"));
     r.activelevel = q.toInt(QStringLiteral("activelevel"));
     r.daystr = q.str(QStringLiteral("daystr"));
-    r.activestdate = moment(q, QStringLiteral("activestdate"));
-    r.activedate = moment(q, QStringLiteral("activedate"));
+    r.activestdate = readMoment(q, QStringLiteral("activestdate"));
+    r.activedate = readMoment(q, QStringLiteral("activedate"));
     r.cfnum = q.toInt(QStringLiteral("cfnum"));
     r.cffs = q.toBool(QStringLiteral("cffs"));
     const QString storedLabels = q.str(QStringLiteral("placenames")).trimmed();
@@ -301,9 +301,9 @@ TaskSaveResult TaskEditorStore::save(const TaskSaveInput& in)
         fail(res, q);
         return res;
     }
-    res.inserted = moment(q, QStringLiteral("inserttime"));
-    res.updated = moment(q, QStringLiteral("updatetime"));
-    res.achieved = moment(q, QStringLiteral("Achievetime"));
+    res.inserted = readMoment(q, QStringLiteral("inserttime"));
+    res.updated = readMoment(q, QStringLiteral("updatetime"));
+    res.achieved = readMoment(q, QStringLiteral("Achievetime"));
     // Heard by every window that shows the task once the save commits.
     ChangeNotices::announce(RecordKind::Task, id, exists ? ChangeKind::Updated : ChangeKind::Inserted);
     if (!tx.commit()) {

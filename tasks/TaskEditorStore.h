@@ -6,6 +6,7 @@
 // the delegates, the reminder rows and the label links all stick or none of
 // them does.
 #include "tasks/RepeatRule.h"
+#include "tasks/TaskDelegate.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,13 +17,6 @@
 #include <optional>
 
 class Database;
-
-// One contact the task is delegated to.
-struct TaskDelegate {
-    qint64 contactId = 0;  // keyid of userinfo
-    QString name;          // deciphered uname
-    int image = 2;         // 0 男, 1 女, 2 anything else
-};
 
 // The values of one task as the editor shows them.
 struct TaskEditorRecord {

@@ -189,12 +189,21 @@ bool TaskForest::move(int id, int newParent, int index)
 
 void TaskForest::sort(const std::function<bool(const TTask&, const TTask&)>& less)
 {
-    auto byTask = [&](int a, int b) { return less(nodes_.at(a).task, nodes_.at(b).task); };
-    std::stable_sort(roots_.begin(), roots_.end(), byTask);
+    // Each list of siblings is sorted as pairs of id and record, so a
+    // comparison looks nothing up.
+    std::vector<std::pair<int, const TTask*>> keyed;
+    auto sortList = [&](QVector<int>& ids) {
+        keyed.clear();
+        keyed.reserve(size_t(ids.size()));
+        for (int id : std::as_const(ids)) keyed.emplace_back(id, &nodes_.at(id).task);
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) { return less(*a.second, *b.second); });
+        for (int i = 0; i < ids.size(); ++i) ids[i] = keyed[size_t(i)].first;
+    };
+    sortList(roots_);
     renumber(RootId);
     for (auto& [id, n] : nodes_) {
         if (n.children.size() < 2) continue;
-        std::stable_sort(n.children.begin(), n.children.end(), byTask);
+        sortList(n.children);
         for (int i = 0; i < n.children.size(); ++i) nodes_.at(n.children[i]).row = i;
     }
 }

@@ -361,7 +361,7 @@ QVector<int> TaskListPages::selectedIdsOf(QAbstractItemView* list)
 
 void TaskListPages::onReloaded()
 {
-    todo_->loadFilterMenus();
+    todo_->loadFilterMenus(true);
     delegated_->reload();
     todo_->rebuild();
     const int shown = details_->shownTaskId();
@@ -371,7 +371,7 @@ void TaskListPages::onReloaded()
 void TaskListPages::onRefreshed(int id)
 {
     delegated_->syncTask(id);
-    todo_->loadFilterMenus();
+    todo_->loadFilterMenus(true);
     todo_->rebuild();
 }
 

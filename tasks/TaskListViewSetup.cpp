@@ -14,16 +14,16 @@
 
 namespace {
 
-const QString kTask = QStringLiteral("TASK");
+const QString kTaskSection = QStringLiteral("TASK");
 
 } // namespace
 
 void ReadTaskColumnLayout(QTreeView* view, int columnCount, const QString& suffix, QVector<int>& widths)
 {
     IniFile ini(ConfigIniPath());
-    const QStringList pos = ini.readString(kTask, QStringLiteral("taskcolpos") + suffix).split(QLatin1Char(','));
-    const QStringList width = ini.readString(kTask, QStringLiteral("taskcolwidth") + suffix).split(QLatin1Char(','));
-    const QStringList shown = ini.readString(kTask, QStringLiteral("taskcolvisible") + suffix).split(QLatin1Char(','));
+    const QStringList pos = ini.readString(kTaskSection, QStringLiteral("taskcolpos") + suffix).split(QLatin1Char(','));
+    const QStringList width = ini.readString(kTaskSection, QStringLiteral("taskcolwidth") + suffix).split(QLatin1Char(','));
+    const QStringList shown = ini.readString(kTaskSection, QStringLiteral("taskcolvisible") + suffix).split(QLatin1Char(','));
     QHeaderView* header = view->header();
     const int n = columnCount;
     for (int i = 0; i < n && i < width.size(); ++i) {
@@ -54,7 +54,7 @@ void ReadTaskColumnLayout(QTreeView* view, int columnCount, const QString& suffi
 bool TaskColumnWidthStored(const QString& suffix, int column)
 {
     IniFile ini(ConfigIniPath());
-    const QStringList width = ini.readString(kTask, QStringLiteral("taskcolwidth") + suffix).split(QLatin1Char(','));
+    const QStringList width = ini.readString(kTaskSection, QStringLiteral("taskcolwidth") + suffix).split(QLatin1Char(','));
     bool ok = false;
     return column >= 0 && column < width.size() && width[column].trimmed().toInt(&ok) > 0 && ok;
 }
@@ -72,9 +72,9 @@ void WriteTaskColumnLayout(const QTreeView* view, int columnCount, const QString
         shown += hidden ? QStringLiteral("0,") : QStringLiteral("1,");
     }
     IniFile ini(ConfigIniPath());
-    ini.writeString(kTask, QStringLiteral("taskcolpos") + suffix, pos);
-    ini.writeString(kTask, QStringLiteral("taskcolwidth") + suffix, width);
-    ini.writeString(kTask, QStringLiteral("taskcolvisible") + suffix, shown);
+    ini.writeString(kTaskSection, QStringLiteral("taskcolpos") + suffix, pos);
+    ini.writeString(kTaskSection, QStringLiteral("taskcolwidth") + suffix, width);
+    ini.writeString(kTaskSection, QStringLiteral("taskcolvisible") + suffix, shown);
 }
 
 void ApplyTaskListLook(QTreeView* view, TaskRowDelegate* delegate, const TaskListLook& look)

@@ -15,7 +15,7 @@ namespace {
 // importance, progress, delegates, reminder, attachment, repeat, notes,
 // six-point rank.
 const double kWidthsMm[] = {109, 36, 5, 10, 5, 5, 5, 5, 5, 5};
-constexpr int kColumns = 10;
+constexpr int kPrintColumnCount = 10;
 constexpr double kTitleBandMm = 15;
 
 QString iconName(int index) { return QStringLiteral("taskicon:%1").arg(index); }
@@ -45,7 +45,7 @@ QString keepBlanks(const QString& s)
     return out;
 }
 
-void walk(const QTreeView* view, const QModelIndex& parent, int level, const TaskPrint::RecordOf& record,
+void walkShownRows(const QTreeView* view, const QModelIndex& parent, int level, const TaskPrint::RecordOf& record,
           QVector<TTask>& rows)
 {
     const QAbstractItemModel* model = view->model();
@@ -57,7 +57,7 @@ void walk(const QTreeView* view, const QModelIndex& parent, int level, const Tas
             t->TreeLevel = level;
             rows.append(*t);
         }
-        walk(view, i, level + 1, record, rows);
+        walkShownRows(view, i, level + 1, record, rows);
     }
 }
 
@@ -77,7 +77,7 @@ QString TaskPrint::defaultTitle() { return QStringLiteral("报表标题单击可
 QVector<TTask> TaskPrint::collectRows(const QTreeView* view, const RecordOf& record)
 {
     QVector<TTask> rows;
-    if (view && view->model() && record) walk(view, view->rootIndex(), 0, record, rows);
+    if (view && view->model() && record) walkShownRows(view, view->rootIndex(), 0, record, rows);
     return rows;
 }
 
@@ -114,7 +114,7 @@ QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const 
                         "style=\"border-collapse:collapse; border-color:#c0c0c0; border-style:solid;\">");
     // The page header, repeated on every page.
     h += QStringLiteral("<thead><tr>");
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < kPrintColumnCount; ++c) {
         QString text;
         if (c == 0) text = QStringLiteral("主题");
         if (c == 1) text = QStringLiteral("截止日期");
@@ -151,7 +151,7 @@ QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const 
         // The narrow progress cell gives its text the whole width.
         h += textCell(3, header ? QString() : QString::number(t.Progress) + QLatin1Char('%'), QStringLiteral("center"))
                  .replace(QStringLiteral("padding-left:2px; padding-right:2px;"), QStringLiteral("padding-left:0px; padding-right:0px;"));
-        for (int c = 4; c < kColumns; ++c) h += pictureCell(c);
+        for (int c = 4; c < kPrintColumnCount; ++c) h += pictureCell(c);
         h += QStringLiteral("</tr>");
     }
     h += QStringLiteral("</table></body></html>");

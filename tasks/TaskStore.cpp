@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,6 +131,58 @@ TTask readCommon(const SqlQuery& q)
     return t;
 }
 
+// The same readings straight from a statement's row: integers and texts
+// directly, anything else through the QVariant readers above.
+int intAt(const SqlCursor& c, int column, int def)
+{
+    if (c.isInteger(column)) return int(c.integer(column));
+    if (c.isNull(column)) return def;
+    return intOr(c.value(column), def);
+}
+
+bool isTrueAt(const SqlCursor& c, int column)
+{
+    if (c.isInteger(column)) return c.integer(column) != 0;
+    if (c.isNull(column)) return false;
+    return isTrue(c.value(column));
+}
+
+QString textAt(const SqlCursor& c, int column)
+{
+    if (c.isText(column)) return c.text(column);
+    if (c.isNull(column)) return QString();
+    return text(c.value(column));
+}
+
+Moment momentAt(const SqlCursor& c, int column, bool wantValue)
+{
+    if (c.isNull(column)) return {};
+    return moment(c.isText(column) ? QVariant(c.text(column)) : c.value(column), wantValue);
+}
+
+TTask readCommon(const SqlCursor& q)
+{
+    TTask t;
+    t.Id = intAt(q, cId, 0);
+    t.ParentId = intAt(q, cParent, 0);
+    t.Subject = textAt(q, cTitle);
+    t.DueText = momentAt(q, cDue, false).day;
+    t.HasAttachment = isTrueAt(q, cFile);
+    t.Importance = intAt(q, cLevel, -1);
+    t.HasNotes = isTrueAt(q, cNotes);
+    t.HasReminder = isTrueAt(q, cAlarm);
+    t.Repeats = intAt(q, cActive, 0) > 0;
+    t.Progress = intAt(q, cProgress, 0);
+    t.Status = textAt(q, cStatus);
+    t.SixPointRank = intAt(q, cRank, -1);
+    t.NodeIndex = intAt(q, cIndex, 0);
+    t.CompletionTime = momentAt(q, cDone, true).value;
+    t.Energy = textAt(q, cEnergy);
+    t.TimeNeeded = textAt(q, cTime);
+    t.Environment = textAt(q, cEnv);
+    return t;
+}
+
 bool exec(Database& db, const QString& sql, const QVariantList& params)
 {
     SqlQuery q(&db);
@@ -143,33 +196,31 @@ TaskStore::TaskStore(Database& db) : db_(db) {}
 QVector<TTask> TaskStore::loadTasks()
 {
     QVector<TTask> tasks;
-    SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask"), {blankCharacters()}))
-        return tasks;
-
     // Labels and delegate counts of all tasks at once, in the order the
     // table returns them.
     QHash<int, QString> labels;
-    SqlQuery l(&db_);
-    if (RunSql(l, QStringLiteral("select taskid, placename from tasklinkplace"))) {
-        for (; !l.eof(); l.next())
-            labels[intOr(l.value(0), 0)] += text(l.value(1)).trimmed() + QLatin1Char(' ');
+    {
+        SqlCursor l(db_, QStringLiteral("select taskid, placename from tasklinkplace"));
+        while (l.next()) labels[intAt(l, 0, 0)] += textAt(l, 1).trimmed() + QLatin1Char(' ');
     }
     QHash<int, int> delegates;
-    SqlQuery d(&db_);
-    if (RunSql(d, QStringLiteral("select linkid, count(*) as n from useraction where flag=1 group by linkid"))) {
-        for (; !d.eof(); d.next()) delegates[intOr(d.value(0), 0)] = intOr(d.value(1), 0);
+    {
+        SqlCursor d(db_, QStringLiteral("select linkid, count(*) as n from useraction where flag=1 group by linkid"));
+        while (d.next()) delegates[intAt(d, 0, 0)] = intAt(d, 1, 0);
     }
 
-    tasks.reserve(q.recordCount());
-    for (; !q.eof(); q.next()) {
+    // The rows straight from the statement into the records.
+    SqlCursor q(db_, QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask"), {blankCharacters()});
+    if (q.failed()) return tasks;
+    while (q.next()) {
         TTask t = readCommon(q);
-        t.ModifiedText = moment(q.value(cUpdated), false).minute;
-        t.StartText = moment(q.value(cStart), false).day;
+        t.ModifiedText = momentAt(q, cUpdated, false).minute;
+        t.StartText = momentAt(q, cStart, false).day;
         t.Labels = labels.value(t.Id);
         t.DelegateCount = delegates.value(t.Id);
         tasks.append(std::move(t));
     }
+    if (q.failed()) return {};
     return tasks;
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-QString text(const QVariant& v)
+QString valueText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) return QString();
     if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
@@ -31,7 +31,7 @@ QString text(const QVariant& v)
 QString momentText(const QVariant& v)
 {
     const QDateTime dt = DbTime::fromDb(v);
-    if (!dt.isValid()) return text(v);
+    if (!dt.isValid()) return valueText(v);
     if (dt.time() == QTime(0, 0)) return dt.toString(QStringLiteral("yyyy-MM-dd"));
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
@@ -105,7 +105,7 @@ QHash<QString, QString> TaskWordExport::values(Database& db, int taskId)
     v[QStringLiteral("Value1")] = q.str(QStringLiteral("title"));
     v[QStringLiteral("Value2")] = q.str(QStringLiteral("text1"));
     v[QStringLiteral("Value3")] = q.str(QStringLiteral("text2"));
-    v[QStringLiteral("Value4")] = text(q.value(QStringLiteral("sxqd")));
+    v[QStringLiteral("Value4")] = valueText(q.value(QStringLiteral("sxqd")));
     v[QStringLiteral("Value5")] = q.str(QStringLiteral("text3"));
     v[QStringLiteral("Value6")] = q.str(QStringLiteral("text4"));
 

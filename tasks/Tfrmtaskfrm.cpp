@@ -618,9 +618,14 @@ void Tfrmtaskfrm::setShowCompletedBox(bool on)
 {
     chHideCompletedTasks_->setChecked(on);
     applyFilter();
+    // Every load comes here: the settings are written only when they change.
     IniFile ini(ConfigIniPath());
-    ini.writeBool(kTask, QStringLiteral("CheckBox1"), on);
-    ini.writeBool(kTask, QStringLiteral("showstate"), on);
+    const QString box = QStringLiteral("CheckBox1"), state = QStringLiteral("showstate");
+    if (ini.valueExists(kTask, box) && ini.readBool(kTask, box) == on && ini.valueExists(kTask, state) &&
+        ini.readBool(kTask, state) == on)
+        return;
+    ini.writeBool(kTask, box, on);
+    ini.writeBool(kTask, state, on);
 }
 
 void Tfrmtaskfrm::applyFilter()

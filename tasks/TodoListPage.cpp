@@ -66,13 +66,13 @@ TodoFilter TodoListPage::filter() const
     return f;
 }
 
-void TodoListPage::loadFilterMenus()
+void TodoListPage::loadFilterMenus(bool fromTasks)
 {
     for (int k = TodoListRules::LabelFilter; k <= TodoListRules::EnergyFilter; ++k)
-        loadFilterMenu(TodoListRules::FilterKind(k));
+        loadFilterMenu(TodoListRules::FilterKind(k), fromTasks);
 }
 
-void TodoListPage::loadFilterMenu(TodoListRules::FilterKind kind)
+void TodoListPage::loadFilterMenu(TodoListRules::FilterKind kind, bool fromTasks)
 {
     QMenu* menu = menus_[kind - 1];
     for (QAction* a : menu->actions()) {
@@ -83,7 +83,9 @@ void TodoListPage::loadFilterMenu(TodoListRules::FilterKind kind)
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
     QStringList values{TodoFilter::all()};
-    if (Db().isOpen()) values += TodoListRules::filterValues(Db(), kind);
+    const TaskForest* forest = fromTasks && forestSource ? forestSource() : nullptr;
+    if (forest && kind != TodoListRules::LabelFilter) values += TodoListRules::filterValues(*forest, kind);
+    else if (Db().isOpen()) values += TodoListRules::filterValues(Db(), kind);
     for (const QString& value : std::as_const(values)) {
         QAction* a = menu->addAction(value);
         a->setCheckable(true);

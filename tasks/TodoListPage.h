@@ -38,8 +38,11 @@ public:
 
     // Refill the sub-menus ("全部" checked, then the values); the captions,
     // and with them the filters in force, stay as they are.
-    void loadFilterMenus();
-    void loadFilterMenu(TodoListRules::FilterKind kind);
+    // Fills the four filter menus. fromTasks: the environment, time and
+    // energy values come from the tree in memory (after a load or a
+    // refresh), else from the account.
+    void loadFilterMenus(bool fromTasks = false);
+    void loadFilterMenu(TodoListRules::FilterKind kind, bool fromTasks = false);
 
     // Applies a chosen filter item (when given), then rebuilds and sorts the
     // list; the selection stays with its tasks.

@@ -1,5 +1,8 @@
 #include "tasks/TodoListRules.h"
 
+#include <QSet>
+#include <algorithm>
+
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "tasks/TaskRowRules.h"
@@ -140,6 +143,36 @@ QStringList TodoListRules::filterValues(Database& db, FilterKind kind)
     SqlQuery q(&db);
     if (!RunSql(q, sql)) return values;
     for (; !q.eof(); q.next()) values << q.value(0).toString();
+    return values;
+}
+
+QStringList TodoListRules::filterValues(const TaskForest& forest, FilterKind kind)
+{
+    const QString TTask::*field = nullptr;
+    switch (kind) {
+    case LabelFilter: return {};
+    case EnvironmentFilter: field = &TTask::Environment; break;
+    case TimeFilter: field = &TTask::TimeNeeded; break;
+    case EnergyFilter: field = &TTask::Energy; break;
+    }
+    // Blank as the statement's trim() sees it: nothing but spaces.
+    auto blank = [](const QString& v) {
+        for (QChar c : v)
+            if (c != QLatin1Char(' ')) return false;
+        return true;
+    };
+    QSet<QString> seen;
+    for (int id : forest.treeOrder()) {
+        const QString& v = forest.task(id)->*field;
+        if (!blank(v)) seen.insert(v);
+    }
+    QVector<QPair<QByteArray, QString>> sorted;
+    sorted.reserve(seen.size());
+    for (const QString& v : std::as_const(seen)) sorted.append({v.toUtf8(), v});
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList values;
+    values.reserve(sorted.size());
+    for (const auto& v : std::as_const(sorted)) values << v.second;
     return values;
 }
 

@@ -70,6 +70,11 @@ public:
     // the other three the distinct non-blank values). Empty when the
     // statement fails.
     static QStringList filterValues(Database& db, FilterKind kind);
+    // The same values of the environment, time and energy menus taken from
+    // the tasks in memory (labels: none; their menu reads the label links):
+    // the distinct values that are not blank, in the order the statement
+    // gives them (by their UTF-8 bytes).
+    static QStringList filterValues(const TaskForest& forest, FilterKind kind);
     // "标签", "环境", "耗时", "精力".
     static QString filterName(FilterKind kind);
     // "标签:全部>>" and the like.

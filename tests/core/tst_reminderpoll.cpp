@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -403,6 +404,82 @@ private Q_SLOTS:
         QCOMPARE(value("select gqwtx from newnote").toInt(), 1);
     }
 
+    // Many interval memos of different intervals and windows: at every
+    // minute of the day exactly those whose interval counted from their
+    // start meets the minute fire, listed in the order of their starts;
+    // every memo inside its window is marked.
+    void intervalMemosOfManyIntervals()
+    {
+        TestAccount acc;
+        struct Memo {
+            QString title, start, end;
+            int every;
+        };
+        const QVector<Memo> memos = {
+            {"甲", "08:00:00", "18:00:00", 30}, {"乙", "07:13:00", "23:59:00", 7}, {"丙", "00:00:00", "23:59:00", 45},
+            {"丁", "09:05:00", "09:40:00", 5},  {"戊", "", "12:00:00", 60},        {"己", "10:00:00", "11:00:00", 0},
+            {"庚", "08:00:00", "08:00:00", 1},  {"辛", "22:31:00", "23:59:00", 1440}, {"壬", "07:13:00", "20:00:00", 7},
+        };
+        for (const Memo& m : memos) addMemo(m.title, QVariant(), 0, true, m.start, m.end, m.every);
+        auto minuteOf = [](const QString& hhmm) {
+            return hhmm.isEmpty() ? 0 : hhmm.left(2).toInt() * 60 + hhmm.mid(3, 2).toInt();
+        };
+        FixedClock clock(at("00:00:05"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        for (int minute = 0; minute < 24 * 60; ++minute) {
+            const QString t = QTime(minute / 60, minute % 60).toString("HH:mm") + ":00";
+            // Found in the order of their starts (then of their keys) and
+            // listed at the top one after the other: the last found is first.
+            QVector<QPair<QString, int>> due;
+            for (int i = 0; i < memos.size(); ++i) {
+                const Memo& m = memos[i];
+                if (m.start <= t && m.end >= t && m.every > 0 && (minute - minuteOf(m.start)) % m.every == 0)
+                    due.append({m.start, i});
+            }
+            std::sort(due.begin(), due.end());
+            QStringList expected;
+            for (const auto& d : due) expected.prepend(memos[d.second].title);
+            sink.list.clear();
+            poller.PollMemos();
+            QVERIFY2(captions(sink) == expected,
+                     qPrintable(t + ": " + captions(sink).join(',') + " <> " + expected.join(',')));
+            clock.advance(60);
+        }
+        // Each memo's window came once this day (the empty start counts
+        // from midnight): every one is marked.
+        QCOMPARE(value("select count(*) from newnote where gqwtx=0").toInt(), 0);
+    }
+
+    // A tick that finds nothing due only reads: it neither waits for nor
+    // fails on another connection that holds the write lock.
+    void quietTickDoesNotTakeTheWriteLock()
+    {
+        TestAccount acc;
+        addTaskReminder("以后", "2024-05-07 08:00:00");
+        addMemo("喝水", QVariant(), 1, true, "08:00:00", "18:00:00", 30);
+        Database writer;
+        QVERIFY(writer.open(Db().path(), Db().key()));
+        QVERIFY(writer.begin());
+        QVERIFY(writer.exec("update rwtable set rctitle='以后' where 0"));
+        QStringList warnings;
+        static QStringList* sinkOfWarnings = nullptr;
+        sinkOfWarnings = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type >= QtWarningMsg && sinkOfWarnings) *sinkOfWarnings << m;
+        });
+        FixedClock clock(at("08:01:00"));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        QCOMPARE(poller.PollReminders(), 0);
+        QCOMPARE(poller.PollMemos(), 0);
+        qInstallMessageHandler(previous);
+        sinkOfWarnings = nullptr;
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+        QCOMPARE(sink.caption, QStringLiteral("0 个提醒"));
+        writer.rollback();
+    }
+
     // A row whose fired mark cannot be written does not stop the others and
     // is shown once, not on every tick.
     void badRowDoesNotStopThePass()
@@ -606,7 +683,7 @@ private Q_SLOTS:
     {
         TestAccount acc;
         const QStringList statements = ReminderPoller::StatementTexts();
-        QCOMPARE(statements.size(), 9);
+        QCOMPARE(statements.size(), 10);
         for (const QString& sql : statements) {
             QVariantList params;
             for (int i = 0; i < sql.count('?'); ++i) params << QStringLiteral("2024-05-06 08:00");
@@ -623,8 +700,12 @@ private Q_SLOTS:
             QVERIFY2(text.contains("USING INDEX") || text.contains("USING COVERING INDEX") ||
                          text.contains("USING INTEGER PRIMARY KEY"),
                      qPrintable(sql + "\n" + text));
-            // The interval memos inside their window are many: read from the index alone.
-            if (sql.contains("jgfz")) QVERIFY2(text.contains("COVERING INDEX"), qPrintable(sql + "\n" + text));
+            // The interval memos due this minute are looked up by interval
+            // and the minute their repeats fall on, not read by window.
+            if (sql.contains("jgfz=?"))
+                QVERIFY2(text.contains("ix_newnote_interval_due (jgfz=? AND <expr>=?"), qPrintable(sql + "\n" + text));
+            if (sql.contains("jgfz>?"))
+                QVERIFY2(text.contains("ix_newnote_interval_due (jgfz>?)"), qPrintable(sql + "\n" + text));
             // Only the due rows may be sorted; no table is read whole. The
             // longest advance lead is the first entry of its index.
             for (const QString& line : plan) {

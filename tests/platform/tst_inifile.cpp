@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -97,6 +98,38 @@ private Q_SLOTS:
         IniFile c(p);
         QCOMPARE(c.readString("A", "k"), QStringLiteral("1"));
         QCOMPARE(c.readString("B", "k"), QStringLiteral("2"));
+    }
+
+    // Writing values as they already stand leaves the file as it is (the
+    // same file, not a rewritten copy); a real change replaces it.
+    void unchangedValuesLeaveTheFile()
+    {
+        const QString p = dir.filePath("same.ini");
+        {
+            IniFile ini(p);
+            ini.writeBool("TASK", "CheckBox1", true);
+            ini.writeBool("TASK", "showstate", true);
+        }
+        const QByteArray before = readBytes(p);
+        auto inode = [&p] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? qint64(st.st_ino) : qint64(-1);
+        };
+        const qint64 first = inode();
+        {
+            IniFile ini(p);
+            ini.writeBool("task", "checkbox1", true);
+            ini.writeBool("TASK", "showstate", true);
+            QVERIFY(ini.save());
+        }
+        QCOMPARE(inode(), first);
+        QCOMPARE(readBytes(p), before);
+        {
+            IniFile ini(p);
+            ini.writeBool("TASK", "showstate", false);
+        }
+        QVERIFY(inode() != first);
+        QCOMPARE(IniFile(p).readBool("TASK", "showstate", true), false);
     }
 
     void deleteAndErase()

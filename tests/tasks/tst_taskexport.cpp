@@ -11,6 +11,7 @@
 #include "support/Widgets.h"
 #include "TaskRows.h"
 
+#include "core/LongWork.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/Gbk.h"
@@ -19,6 +20,7 @@
 #include "tasks/ReviewPage.h"
 #include "tasks/TaskCsvExport.h"
 #include "tasks/TaskFileDialogs.h"
+#include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskListPages.h"
 #include "tasks/TaskPrint.h"
@@ -29,6 +31,7 @@
 #include "tasks/Tasks.h"
 #include "tasks/Tfrmtaskfrm.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGraphicsItem>
@@ -39,12 +42,14 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <zip.h>
 
@@ -535,6 +540,61 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
         QCOMPARE(asked, 0);
         QCOMPARE(boxes_->count(), 0);
+    }
+
+    // An export that runs long shows a window-modal progress dialog above
+    // the view while the window keeps painting, and writes the same bytes;
+    // its 取消 stops the export: no file and no message.
+    void longExportShowsProgressAndCancels()
+    {
+        for (int i = 0; i < 40; ++i) add(QStringLiteral("任务%1").arg(i), 0, i, i);
+        openView();
+        searchAll();
+        QTemporaryDir dir;
+        const int delay = LongWork::delayMs;
+        LongWork::delayMs = 0;
+        struct Seen {
+            bool dialog = false;
+            bool modal = false;
+            QString cancelText;
+        } seen;
+        bool cancel = false;
+        // Looks for the dialog each time the export lets events through.
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QProgressDialog*>(w);
+                if (!d || !d->isVisible()) continue;
+                seen.dialog = true;
+                seen.modal = d->windowModality() == Qt::WindowModal && d->parentWidget();
+                if (auto* b = d->findChild<QPushButton*>()) seen.cancelText = b->text();
+                if (cancel) d->cancel();
+            }
+        });
+        watch.start();
+        answerSave(dir.filePath("data"));
+        QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QVERIFY(seen.dialog);
+        QVERIFY(seen.modal);
+        QCOMPARE(seen.cancelText, QStringLiteral("取消"));
+        QVector<int> ids;
+        for (int r = 0; r < page()->list()->model()->rowCount(); ++r)
+            ids << page()->list()->model()->index(r, 0).data(TaskItemRoles::TaskIdRole).toInt();
+        QCOMPARE(readFile(dir.filePath("data.csv")), TaskCsvExport::content(Db(), ids));
+
+        boxes_->clear();
+        seen = {};
+        cancel = true;
+        answerSave(dir.filePath("stopped"));
+        QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
+        QVERIFY(seen.dialog);
+        QCOMPARE(boxes_->count(), 0);
+        QVERIFY(!QFile::exists(dir.filePath("stopped.csv")));
+        watch.stop();
+        LongWork::delayMs = delay;
+        QTRY_VERIFY(!QApplication::activeModalWidget() || !qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()));
     }
 
     // ------------------------------------------------------------ Word

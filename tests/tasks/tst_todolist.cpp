@@ -249,6 +249,37 @@ private Q_SLOTS:
         QVERIFY(button->palette().color(QPalette::ButtonText) != QColor(Qt::red));
     }
 
+    // The environment, time and energy menus are built from the loaded
+    // tasks: they offer exactly what the account holds, in the same order
+    // (blank values left out, a tab or a leading blank kept, characters
+    // beyond the basic plane after the others), and follow a refreshed
+    // task.
+    void filterMenusOfTheTasksMatchTheAccount()
+    {
+        const QStringList odd{"家里", " 家里", "  ", "\t", "B", "a", QString::fromUtf8("\xF0\x9F\x98\x80"),
+                              QString::fromUtf8("\xEF\xBC\xA1"), "家里", "", "1小时"};
+        for (int i = 0; i < odd.size(); ++i)
+            add(QStringLiteral("任务%1").arg(i), 0, i, 0,
+                {{"gzhj", odd[i]}, {"sytime", odd[(i + 3) % odd.size()]}, {"xqjl", odd[(i + 7) % odd.size()]}});
+        add("空", 0, 20, 0);
+        openView();
+        auto menuValues = [this](TodoListRules::FilterKind k) {
+            QStringList values;
+            for (QAction* a : todo()->filterMenu(k)->actions()) values << a->text();
+            return values;
+        };
+        for (auto k : {TodoListRules::EnvironmentFilter, TodoListRules::TimeFilter, TodoListRules::EnergyFilter}) {
+            const QStringList expected = QStringList{"全部"} + TodoListRules::filterValues(Db(), k);
+            QCOMPARE(expected.size(), 9);
+            QCOMPARE(menuValues(k), expected);
+        }
+        const int changed = add("新值", 0, 30, 0, {{"xqjl", "很高"}});
+        Tasks::RefreshTask(changed);
+        QVERIFY(menuValues(TodoListRules::EnergyFilter).contains("很高"));
+        QCOMPARE(menuValues(TodoListRules::EnergyFilter),
+                 QStringList{"全部"} + TodoListRules::filterValues(Db(), TodoListRules::EnergyFilter));
+    }
+
     void filterStaysInForceAfterRefresh()
     {
         const int office = add("办公", 0, 0, 0, {{"gzhj", "办公室"}});

@@ -1,0 +1,70 @@
+// Printing a task list: the report of 1 000 and 6 263 task rows written as
+// PDF, the preview opened on them and the preview drawn again (what every
+// zoom, page setup or title change asks of it). Absolute times, one line
+// each; the goal is a few seconds for 6 263 rows, growing with the rows.
+#include "bench/BenchCompare.h"
+#include "platform/AppDir.h"
+#include "tasks/TaskPrint.h"
+
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+QVector<TTask> makeRows(int count)
+{
+    QVector<TTask> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        TTask t;
+        t.Id = i + 1;
+        t.TreeLevel = i % 4;
+        t.Subject = QStringLiteral("任务 %1 整理材料与会议纪要").arg(i);
+        t.DueText = QDate(2024, 1, 1).addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd"));
+        t.Progress = i % 5 == 0 ? 100 : (i * 7) % 100;
+        t.Importance = i % 5 - 1;
+        t.DelegateCount = i % 10 == 0;
+        t.HasReminder = i % 3 == 0;
+        t.HasAttachment = i % 4 == 0;
+        t.Repeats = i % 6 == 0;
+        t.HasNotes = i % 2 == 0;
+        t.SixPointRank = i % 8 - 1;
+        rows.append(t);
+    }
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("QUILLMARCH_HOME", home.path().toUtf8());
+    ResetAppDir();
+    const TaskPrintStyle style;
+    for (const int count : bench::rowCounts({1000, 6263})) {
+        const QVector<TTask> rows = makeRows(count);
+        const int reps = bench::repetitions(3);
+        bench::measure(QStringLiteral("task print to PDF, %1 rows").arg(count), [&] {
+            TaskPrint::report(rows, TaskPrint::defaultTitle(), style).savePdf(home.path() + QStringLiteral("/t.pdf"));
+        }, reps);
+        QPrintPreviewDialog* dialog = nullptr;
+        bench::measure(QStringLiteral("task print preview opened, %1 rows").arg(count), [&] {
+            delete dialog;
+            dialog = TaskPrint::preview(nullptr, rows);
+            dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+            QCoreApplication::processEvents();
+        }, reps);
+        auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+        bench::measure(QStringLiteral("task print preview drawn again, %1 rows").arg(count), [&] {
+            widget->updatePreview();
+            QCoreApplication::processEvents();
+        }, reps);
+        delete dialog;
+    }
+    return 0;
+}

@@ -1,0 +1,58 @@
+#include "core/LongWork.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+int LongWork::delayMs = 500;
+
+namespace {
+// The windows repaint this often while the work runs.
+constexpr int kEventsEveryMs = 50;
+} // namespace
+
+LongWork::LongWork(QWidget* parent, const QString& label, int total, bool cancellable)
+    : parent_(parent), label_(label), total_(total), cancellable_(cancellable)
+{
+    started_.start();
+    lastEvents_.start();
+}
+
+LongWork::~LongWork() { delete dialog_; }
+
+void LongWork::setTotal(int total)
+{
+    total_ = total;
+    if (dialog_) dialog_->setMaximum(total);
+}
+
+void LongWork::setLabel(const QString& label)
+{
+    label_ = label;
+    if (dialog_) dialog_->setLabelText(label);
+}
+
+bool LongWork::step(int done)
+{
+    if (cancelled_) return false;
+    if (!shown_ && started_.elapsed() >= delayMs) {
+        shown_ = true;
+        dialog_ = new QProgressDialog(label_, cancellable_ ? QStringLiteral("取消") : QString(), 0, total_, parent_);
+        dialog_->setWindowTitle(QStringLiteral("墨舟"));
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setMinimumDuration(0);
+        dialog_->setAutoClose(false);
+        dialog_->setAutoReset(false);
+        if (!cancellable_) dialog_->setCancelButton(nullptr);
+        dialog_->setValue(qMin(done, total_));
+        dialog_->show();
+        QCoreApplication::processEvents();
+        lastEvents_.restart();
+    }
+    if (dialog_ && lastEvents_.elapsed() >= kEventsEveryMs) {
+        dialog_->setValue(total_ > 0 ? qMin(done, total_) : 0);
+        QCoreApplication::processEvents();
+        lastEvents_.restart();
+    }
+    if (cancellable_ && dialog_ && dialog_->wasCanceled()) cancelled_ = true;
+    return !cancelled_;
+}

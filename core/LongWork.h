@@ -1,0 +1,45 @@
+#pragma once
+// Long work on the user-interface thread (exports, printing, imports,
+// compaction, backups): once it has run for about half a second a
+// window-modal progress dialog appears above the window, with a cancel
+// button where stopping is safe, and the windows keep painting while the
+// work reports its steps. Work that ends sooner shows nothing.
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+
+class QProgressDialog;
+class QWidget;
+
+class LongWork {
+public:
+    // total: the number of steps (0: unknown, the dialog shows a busy bar).
+    LongWork(QWidget* parent, const QString& label, int total, bool cancellable);
+    ~LongWork();
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+
+    // Reports that done steps are finished: shows the dialog once the work
+    // has run long enough and lets the windows repaint now and then. False
+    // once the user has cancelled.
+    bool step(int done);
+    void setTotal(int total);
+    void setLabel(const QString& label);
+    bool cancelled() const { return cancelled_; }
+    // Whether the dialog has been shown (for tests).
+    bool dialogShown() const { return shown_; }
+
+    // How long work runs before the dialog appears; tests shorten it.
+    static int delayMs;
+
+private:
+    QWidget* parent_;
+    QString label_;
+    int total_;
+    bool cancellable_;
+    bool cancelled_ = false;
+    bool shown_ = false;
+    QElapsedTimer started_;
+    QElapsedTimer lastEvents_;
+    QPointer<QProgressDialog> dialog_;
+};

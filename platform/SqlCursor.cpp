@@ -1,0 +1,52 @@
+#include "platform/SqlCursor.h"
+
+#include "platform/Database.h"
+#include "platform/DebugLog.h"
+
+#include <sqlite3.h>
+
+SqlCursor::SqlCursor(Database& db, const QString& sql, const QVariantList& params) : db_(db), sql_(sql)
+{
+    stmt_ = db_.isOpen() ? db_.prepare(sql, params) : nullptr;
+    if (!stmt_) {
+        failed_ = true;
+        done_ = true;
+        if (db_.isOpen()) qCWarning(lcSql).noquote() << "statement failed:" << sql_.simplified() << "--" << db_.lastError();
+    }
+}
+
+SqlCursor::~SqlCursor()
+{
+    if (stmt_) db_.release(stmt_);
+}
+
+bool SqlCursor::next()
+{
+    if (done_) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    done_ = true;
+    if (rc != SQLITE_DONE) {
+        failed_ = true;
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db_.handle()));
+        db_.setError(error);
+        qCWarning(lcSql).noquote() << "statement failed:" << sql_.simplified() << "--" << error;
+    }
+    return false;
+}
+
+bool SqlCursor::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+bool SqlCursor::isInteger(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER; }
+
+bool SqlCursor::isText(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_TEXT; }
+
+qint64 SqlCursor::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+QString SqlCursor::text(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column));
+}
+
+QVariant SqlCursor::value(int column) const { return Database::columnValue(stmt_, column); }
