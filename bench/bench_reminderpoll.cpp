@@ -155,17 +155,37 @@ void rawReminderTick(sqlite3* h)
                    {QStringLiteral("1900"), next});
 }
 
-// The one-time memo read of a memo tick: what a poll bounded by its
-// indexes costs, whatever the number of memos.
+// The reads of a memo tick: the one-time memos, then the interval memos
+// not marked yet, and those due this minute looked up interval by interval
+// through the same indexes.
 void rawMemoTick(sqlite3* h)
 {
     const QString next = minuteOf(PollNow.addSecs(60));
     const QString thisMinute = minuteOf(PollNow);
+    const QString timeOfDay = PollNow.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
+    const int minuteNow = PollNow.time().hour() * 60 + PollNow.time().minute();
     bench::stepAll(h,
                    "select keyid,txtime,nodetitle,gqwtx,soundfile from newnote "
                    "where istx<>0 and nodetype=2 and ((gqwtx=0 and txtime>=? and txtime<?) or (txtime>=? and txtime<?)) "
                    "order by txtime,keyid",
                    {QStringLiteral("1900"), thisMinute, thisMinute, next});
+    bench::stepAll(h,
+                   "select keyid from newnote where istimetx<>0 and nodetype=2 and gqwtx=0 and stime<=? and etime>=? "
+                   "order by stime,keyid",
+                   {timeOfDay, timeOfDay});
+    for (qint64 interval = 0;;) {
+        qint64 found = 0;
+        bench::stepAll(h, "select jgfz from newnote where istimetx<>0 and nodetype=2 and jgfz>? order by jgfz limit 1",
+                       {interval}, [&](sqlite3_stmt* st) { found = sqlite3_column_int64(st, 0); });
+        if (found <= interval) break;
+        interval = found;
+        bench::stepAll(h,
+                       "select keyid,nodetitle,soundfile,gqwtx,stime from newnote "
+                       "where istimetx<>0 and nodetype=2 and jgfz=? and "
+                       "(((cast(substr(stime,1,2) as integer)*60+cast(substr(stime,4,2) as integer))%jgfz)+jgfz)%jgfz=? "
+                       "and stime<=? and etime>=?",
+                       {interval, minuteNow % interval, timeOfDay, timeOfDay});
+    }
 }
 
 } // namespace

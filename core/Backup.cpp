@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
 #include "platform/SafeWrite.h"
+#include "platform/SqlProgress.h"
 #include "platform/TempDir.h"
 
 #include <QDir>
@@ -55,13 +56,15 @@ bool replaceFile(const QString& source, const QString& target)
 QString partName(const QString& target) { return target + QStringLiteral(".part"); }
 
 // Proves that a copy opens with the key it was written with and reads cleanly.
-bool verifyCopy(const QString& path, const QByteArray& key, const QStringList& expectedTables, QString* why)
+bool verifyCopy(const QString& path, const QByteArray& key, const QStringList& expectedTables, QString* why,
+                const std::function<bool()>& keepGoing = {})
 {
     Database db;
     if (!db.open(path, key)) {
         *why = QStringLiteral("the copy does not open: ") + db.lastError();
         return false;
     }
+    SqlProgress progress(db.handle(), keepGoing);
     const QVariant check = db.scalar(QStringLiteral("pragma quick_check"));
     if (check.toString() != QLatin1String("ok")) {
         *why = QStringLiteral("the copy fails its check");
@@ -202,7 +205,7 @@ bool Backup::IsAutoBackupName(const QString& fileName, const QString& accountFil
 
 // ---- Copies -----------------------------------------------------------------
 
-bool Backup::CopyOpenAccount(const QString& target, QString* error)
+bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::function<bool()>& keepGoing)
 {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -241,10 +244,15 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error)
     bool ok = src.exec(QStringLiteral("begin"));
     bool inTransaction = ok;
     ok = ok && src.scalar(QStringLiteral("select count(*) from main.sqlite_master")).isValid();
-    ok = ok && src.exec(QStringLiteral("select sqlcipher_export('bak')"));
+    bool stopped = false;
+    {
+        SqlProgress progress(src.handle(), keepGoing);
+        ok = ok && src.exec(QStringLiteral("select sqlcipher_export('bak')"));
+        stopped = progress.stopped();
+    }
     ok = ok && src.exec(QStringLiteral("commit"));
     if (ok) inTransaction = false;
-    QString why = ok ? QString() : src.lastError();
+    QString why = ok ? QString() : stopped ? QStringLiteral("stopped by the user") : src.lastError();
     if (inTransaction) src.exec(QStringLiteral("rollback"));
     src.exec(QStringLiteral("detach database bak"));
     src.close();
@@ -252,7 +260,7 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error)
         QFile::remove(part);
         return fail(why);
     }
-    if (!verifyCopy(part, key, tables, &why)) {
+    if (!verifyCopy(part, key, tables, &why, keepGoing)) {
         QFile::remove(part);
         return fail(why);
     }
@@ -442,13 +450,13 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, co
 
 // ---- Compaction -------------------------------------------------------------
 
-bool Backup::Compact()
+bool Backup::Compact(const std::function<void()>& tick)
 {
     const QString live = liveFile();
     if (live.isEmpty()) return false;
     const QByteArray key = dataModule()->dbConnection.key();
     disconnect();
-    const bool ok = CompactJetDatabase(live, key);
+    const bool ok = CompactJetDatabase(live, key, tick);
     if (!ok) qWarning() << "compaction failed";
     if (!reconnect(live, key)) {
         qWarning() << "compaction: the account does not open again";

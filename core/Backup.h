@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class AccountUi;
 class Database;
@@ -50,7 +51,11 @@ public:
     // Writes a consistent copy of the open account to target (replacing it
     // only once the copy has proved to open). False and a reason on failure;
     // target is then untouched. Refuses the open account's own file.
-    static bool CopyOpenAccount(const QString& target, QString* error = nullptr);
+    // keepGoing, when given, is asked now and then while the copy is
+    // written and checked; the copy stops, leaving nothing behind, when it
+    // answers false.
+    static bool CopyOpenAccount(const QString& target, QString* error = nullptr,
+                                const std::function<bool()>& keepGoing = {});
 
     // One tick of the automatic backup. True when a copy was made.
     static bool AutoBackupTick();
@@ -96,8 +101,9 @@ public:
     // Compacts the open account file: the data module's connection is closed,
     // the file rebuilt (VACUUM, keyed) and the connection opened again.
     // False when there is no open account or the rebuild failed (the file is
-    // then as it was).
-    static bool Compact();
+    // then as it was). tick, when given, is called now and then while the
+    // file is rebuilt.
+    static bool Compact(const std::function<void()>& tick = {});
 };
 
 // Lets the data module's backup timer run the automatic backup.

@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/SafeWrite.h"
+#include "platform/SqlProgress.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -279,11 +280,16 @@ void CreateJetDatabase(const QString& path, const QByteArray& password)
     }
 }
 
-bool CompactJetDatabase(const QString& path, const QByteArray& password)
+bool CompactJetDatabase(const QString& path, const QByteArray& password, const std::function<void()>& tick)
 {
     if (!QFileInfo(path).isFile()) return false;
     Database db;
     if (!db.open(path, password, Database::Mode::OpenExisting)) return false;
+    SqlProgress progress(db.handle(), tick ? std::function<bool()>([&tick] {
+        tick();
+        return true;
+    })
+                                           : std::function<bool()>());
     return db.exec(QStringLiteral("vacuum"));
 }
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>
+#include <functional>
 
 class QStandardItem;
 
@@ -89,7 +90,7 @@ void CreateJetDatabase(const QString& path, const QByteArray& password);
 // Rebuilds the file in place (VACUUM on a keyed connection), keeping its key
 // and rows. False when the file is missing, the key is wrong or the rebuild
 // fails. The caller closes every other connection to the file first.
-bool CompactJetDatabase(const QString& path, const QByteArray& password);
+bool CompactJetDatabase(const QString& path, const QByteArray& password, const std::function<void()>& tick = {});
 
 // ---- Proxy ----------------------------------------------------------------
 

@@ -56,7 +56,7 @@ const QString MemoOnceSql = QStringLiteral(
 // time counts as 00:00), meets the current minute fire. A memo's repeats
 // fall on the minutes of the day that leave the remainder of stime's
 // minute by its interval; the index on interval and remainder
-// (ix_newnote_interval_due) finds the memos due this minute with one lookup
+// (ix_newnote_interval_repeat) finds the memos due this minute with one lookup
 // per distinct interval, however many memos there are. Rows not yet marked
 // come from their own partial index, which rows leave once marked.
 #define QM_INTERVAL_RESIDUE \
@@ -64,13 +64,15 @@ const QString MemoOnceSql = QStringLiteral(
 const QString MemoIntervalUnmarkedSql = QStringLiteral(
     "select keyid from newnote where istimetx<>0 and nodetype=2 and gqwtx=0 and stime<=? and etime>=? "
     "order by stime,keyid");
-// The smallest interval above the one given: walks the distinct intervals
-// through the index.
+// The smallest interval above the one given (0 or more): walks the distinct
+// intervals through the index, one seek each. The bound given is the only
+// lower bound, so the seek starts at it.
 const QString MemoIntervalNextSql = QStringLiteral(
-    "select jgfz from newnote where istimetx<>0 and nodetype=2 and jgfz>0 and jgfz>? order by jgfz limit 1");
+    "select jgfz from newnote where istimetx<>0 and nodetype=2 and jgfz>? order by jgfz limit 1");
+// The memos of one interval (above 0) due at a remainder.
 const QString MemoIntervalDueSql = QStringLiteral(
     "select keyid,nodetitle,soundfile,gqwtx,stime from newnote "
-    "where istimetx<>0 and nodetype=2 and jgfz>0 and jgfz=? and " QM_INTERVAL_RESIDUE "=? "
+    "where istimetx<>0 and nodetype=2 and jgfz=? and " QM_INTERVAL_RESIDUE "=? "
     "and stime<=? and etime>=?");
 #undef QM_INTERVAL_RESIDUE
 

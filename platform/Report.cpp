@@ -14,8 +14,11 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -79,7 +82,57 @@ private:
     QPoint pressPos_;
 };
 
+// The first table of a document.
+QTextTable* firstTableOf(QTextDocument& doc)
+{
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f)) return t;
+    return nullptr;
+}
+
+// Where a row of a laid-out table begins (the top of its cells) and where
+// its text ends. A line the layout pushed onto the next page counts where
+// it went, so a row split by a page's end ends beyond it.
+struct RowExtent {
+    double top = 0;
+    double bottom = 0;
+};
+RowExtent rowExtent(QAbstractTextDocumentLayout& layout, const QTextTable& table, int row)
+{
+    RowExtent e{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+    for (int c = 0; c < table.columns(); ++c) {
+        const QTextTableCell cell = table.cellAt(row, c);
+        if (!cell.isValid() || cell.row() != row || cell.column() != c) continue; // spanned
+        const QTextBlock first = cell.firstCursorPosition().block();
+        const QTextBlock last = cell.lastCursorPosition().block();
+        e.top = std::min(e.top, layout.blockBoundingRect(first).top() - cell.format().toTableCellFormat().topPadding());
+        const QRectF lastRect = layout.blockBoundingRect(last);
+        const double lines = last.layout() && last.layout()->lineCount() > 0 ? last.layout()->boundingRect().bottom()
+                                                                               : lastRect.height();
+        e.bottom = std::max(e.bottom, lastRect.top() + std::max(lines, lastRect.height()));
+    }
+    return e;
+}
+
+// The page body of a device in CSS pixels.
+QSizeF bodyOfDevice(const QPagedPaintDevice* device)
+{
+    const QSizeF mm = device->pageLayout().paintRect(QPageLayout::Millimeter).size();
+    return QSizeF(Report::mmToPx(mm.width()), Report::mmToPx(mm.height()));
+}
+
 } // namespace
+
+// Laid-out pages: each page is a page of one of the documents.
+struct Report::Pages {
+    QSizeF body;
+    struct Page {
+        std::shared_ptr<QTextDocument> doc;
+        int index = 0;      // the page of doc
+        double shown = 0;   // how much of that page is drawn, from its top
+    };
+    std::vector<Page> list;
+};
 
 Report::Report() : pageSize_(QPageSize::A4), margins_(10, 10, 10, 10) {}
 
@@ -105,9 +158,35 @@ double Report::bodyHeightPx() const
     return mmToPx(paper.height() - margins_.top() - margins_.bottom());
 }
 
+void Report::setHtml(const QString& html)
+{
+    html_ = html;
+    table_.reset();
+    pages_.reset();
+}
+
+QString Report::html() const
+{
+    if (!table_) return html_;
+    return table_->pageStart + table_->firstPage + table_->tableStart + table_->rows.join(QString()) + table_->pageEnd;
+}
+
+void Report::addImage(const QString& name, const QImage& image)
+{
+    images_.insert(name, image);
+    pages_.reset();
+}
+
+void Report::setTable(Table table)
+{
+    html_.clear();
+    table_ = std::move(table);
+    pages_.reset();
+}
+
 std::unique_ptr<QTextDocument> Report::document() const { return document(QSizeF(bodyWidthPx(), bodyHeightPx())); }
 
-std::unique_ptr<QTextDocument> Report::document(const QSizeF& bodyPx) const
+std::unique_ptr<QTextDocument> Report::emptyDocument(const QSizeF& bodyPx) const
 {
     auto doc = std::make_unique<QTextDocument>();
     doc->setDocumentMargin(0);
@@ -118,48 +197,152 @@ std::unique_ptr<QTextDocument> Report::document(const QSizeF& bodyPx) const
     }
     for (auto it = images_.cbegin(); it != images_.cend(); ++it)
         doc->addResource(QTextDocument::ImageResource, QUrl(it.key()), QVariant(it.value()));
-    doc->setHtml(html_);
     doc->setPageSize(bodyPx);
     return doc;
 }
 
-int Report::pageCount() const { return document()->pageCount(); }
+std::unique_ptr<QTextDocument> Report::document(const QSizeF& bodyPx) const
+{
+    std::unique_ptr<QTextDocument> doc = emptyDocument(bodyPx);
+    doc->setHtml(html());
+    return doc;
+}
 
-bool Report::print(QPagedPaintDevice* device) const
+int Report::pageCount() const
+{
+    const std::shared_ptr<const Pages> laid = pages(QSizeF(bodyWidthPx(), bodyHeightPx()), {});
+    return laid ? int(laid->list.size()) : 0;
+}
+
+std::shared_ptr<const Report::Pages> Report::pages(const QSizeF& bodyPx, const Progress& progress) const
+{
+    if (pages_ && pages_->body == bodyPx) return pages_;
+    std::shared_ptr<const Pages> laid;
+    if (table_) {
+        laid = layOutTable(bodyPx, progress);
+    } else {
+        auto whole = std::make_shared<Pages>();
+        whole->body = bodyPx;
+        std::shared_ptr<QTextDocument> doc = document(bodyPx);
+        for (int i = 0, n = doc->pageCount(); i < n; ++i) whole->list.push_back({doc, i, bodyPx.height()});
+        laid = whole;
+    }
+    if (laid) pages_ = laid;
+    return laid;
+}
+
+std::shared_ptr<const Report::Pages> Report::layOutTable(const QSizeF& bodyPx, const Progress& progress) const
+{
+    // Each page is a document of the page's parts and a run of rows, laid
+    // out on the page's size: the rows whose text ends on its first page
+    // are the page's, drawn down to the top of the first row that does
+    // not fit, which starts the next page whole (laying the page out again
+    // without it would cost as much as the page). A run is a few rows more
+    // than the last page held (pages hold about as many) and doubles when
+    // they all fit.
+    auto laid = std::make_shared<Pages>();
+    laid->body = bodyPx;
+    const QStringList& rows = table_->rows;
+    const int total = int(rows.size());
+    if (progress && !progress(0, total)) return nullptr;
+    int start = 0;
+    int lastFit = 0;
+    do {
+        const bool firstPage = start == 0;
+        int take = std::min(total - start, lastFit > 0 ? lastFit + 4 : 64);
+        for (;;) {
+            QString h = table_->pageStart;
+            if (firstPage) h += table_->firstPage;
+            h += table_->tableStart;
+            for (int i = start; i < start + take; ++i) h += rows[i];
+            h += table_->pageEnd;
+            std::shared_ptr<QTextDocument> doc = emptyDocument(bodyPx);
+            doc->setHtml(h);
+            if (take == 0) {
+                // No rows: the pages of the parts alone.
+                for (int i = 0, n = doc->pageCount(); i < n; ++i) laid->list.push_back({doc, i, bodyPx.height()});
+                break;
+            }
+            doc->pageCount(); // lays it all out
+            int fit = 0;
+            double shown = bodyPx.height();
+            if (QTextTable* table = firstTableOf(*doc)) {
+                const int header = std::max(0, table->format().headerRowCount());
+                QAbstractTextDocumentLayout& layout = *doc->documentLayout();
+                for (int r = header; r < table->rows() && r - header < take; ++r) {
+                    const RowExtent e = rowExtent(layout, *table, r);
+                    if (e.bottom > bodyPx.height() + 0.01) {
+                        shown = std::min(shown, e.top);
+                        break;
+                    }
+                    ++fit;
+                }
+            } else {
+                fit = take;
+            }
+            if (fit == take && start + take < total) {
+                take = std::min(total - start, take * 2);
+                continue;
+            }
+            // A row taller than a page still gets a page of its own.
+            if (fit == 0) {
+                fit = 1;
+                shown = bodyPx.height();
+            }
+            laid->list.push_back({doc, 0, shown});
+            start += fit;
+            lastFit = fit;
+            break;
+        }
+        if (progress && !progress(start, total)) return nullptr;
+    } while (start < total);
+    return laid;
+}
+
+bool Report::print(QPagedPaintDevice* device, const Progress& progress) const
 {
     if (!device) return false;
     device->setPageLayout(QPageLayout(pageSize_, QPageLayout::Portrait, margins_, QPageLayout::Millimeter));
-    return paint(device);
+    return paint(device, progress);
 }
 
-bool Report::paint(QPagedPaintDevice* device) const
+bool Report::paint(QPagedPaintDevice* device, const Progress& progress) const
 {
     // The page as the device has it (the preview's page setup may change it).
-    const QSizeF bodyMm = device->pageLayout().paintRect(QPageLayout::Millimeter).size();
-    const std::unique_ptr<QTextDocument> doc = document(QSizeF(mmToPx(bodyMm.width()), mmToPx(bodyMm.height())));
+    const QSizeF page = bodyOfDevice(device);
+    const std::shared_ptr<const Pages> laid = pages(page, progress);
+    if (!laid) return false;
     QPainter p;
     if (!p.begin(device)) return false;
     // The document's page is the device's paintable area.
-    const QSizeF page = doc->pageSize();
     p.scale(device->width() / page.width(), device->height() / page.height());
-    QAbstractTextDocumentLayout* layout = doc->documentLayout();
-    const int pages = doc->pageCount();
-    for (int i = 0; i < pages; ++i) {
+    for (size_t i = 0; i < laid->list.size(); ++i) {
         if (i > 0 && !device->newPage()) return false;
+        const Pages::Page& one = laid->list[i];
         p.save();
-        p.translate(0, -i * page.height());
-        const QRectF view(0, i * page.height(), page.width(), page.height());
-        p.setClipRect(view);
+        p.translate(0, -one.index * page.height());
+        const double top = one.index * page.height();
+        const QRectF view(0, top, page.width(), page.height());
         QAbstractTextDocumentLayout::PaintContext ctx;
         ctx.clip = view;
+        if (one.shown < page.height()) {
+            // The rows left for the next page are laid out below: their
+            // lines, which begin below the row's top, are not drawn at all
+            // (nor written into a PDF); the grid is cut at the row's top,
+            // keeping the line that closes the page's last row.
+            p.setClipRect(QRectF(0, top, page.width(), one.shown + 1));
+            ctx.clip = QRectF(0, top, page.width(), one.shown - 0.5);
+        } else {
+            p.setClipRect(view);
+        }
         ctx.palette.setColor(QPalette::Text, Qt::black);
-        layout->draw(&p, ctx);
+        one.doc->documentLayout()->draw(&p, ctx);
         p.restore();
     }
     return p.end();
 }
 
-bool Report::savePdf(const QString& path, QString* error) const
+bool Report::savePdf(const QString& path, QString* error, const Progress& progress) const
 {
     {
         // QPdfWriter only warns when its file cannot be opened.
@@ -173,8 +356,19 @@ bool Report::savePdf(const QString& path, QString* error) const
     writer.setResolution(300);
     writer.setTitle(title_);
     writer.setCreator(QStringLiteral("墨舟"));
-    if (!print(&writer)) {
-        if (error) *error = QStringLiteral("cannot paint on the PDF file");
+    bool cancelled = false;
+    const Progress watched = progress ? Progress([&](int done, int total) {
+        cancelled = !progress(done, total);
+        return !cancelled;
+    })
+                                      : Progress();
+    if (!print(&writer, watched)) {
+        if (cancelled) {
+            if (error) error->clear();
+            QFile::remove(path);
+        } else if (error) {
+            *error = QStringLiteral("cannot paint on the PDF file");
+        }
         return false;
     }
     return true;
@@ -186,15 +380,21 @@ void Report::setFirstPageClick(const QRectF& regionMm, ClickHandler handler)
     clickHandler_ = std::move(handler);
 }
 
-QPrintPreviewDialog* Report::preview(QWidget* parent) const
+QPrintPreviewDialog* Report::preview(QWidget* parent, const Progress& progress) const
 {
     auto copy = std::make_shared<Report>(*this);
     auto* dialog = new QPrintPreviewDialog(parent);
+    dialog->printer()->setPageLayout(QPageLayout(pageSize_, QPageLayout::Portrait, margins_, QPageLayout::Millimeter));
+    // Laid out before the preview opens; its drawings then reuse the pages.
+    if (!copy->pages(bodyOfDevice(dialog->printer()), progress)) {
+        delete dialog;
+        return nullptr;
+    }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (parent) dialog->setWindowModality(Qt::WindowModal);
     if (!title_.isEmpty()) dialog->setWindowTitle(title_);
-    dialog->printer()->setPageLayout(QPageLayout(pageSize_, QPageLayout::Portrait, margins_, QPageLayout::Millimeter));
-    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [copy](QPrinter* printer) { copy->paint(printer); });
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
+                     [copy](QPrinter* printer) { copy->paint(printer, {}); });
     if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) {
         widget->setZoomMode(QPrintPreviewWidget::CustomZoom);
         widget->setZoomFactor(1.0);

@@ -6,14 +6,22 @@
 // is Report::mmToPx(page width - left and right margins). Pictures the HTML
 // names (<img src="name">) are added with addImage. A report is a plain
 // value; the preview works on its own copy.
+//
+// A report that is one long table (setTable) is laid out a page at a time:
+// each page is a small document of its own holding the table's header and
+// the rows that fit, so the work grows with the rows. The pages laid out
+// for a page size are kept, so printing or drawing the preview again lays
+// nothing out anew.
 #include <QHash>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPagedPaintDevice;
 class QPrinter;
@@ -25,9 +33,26 @@ class Report {
 public:
     Report();
 
-    void setHtml(const QString& html) { html_ = html; }
-    const QString& html() const { return html_; }
-    void addImage(const QString& name, const QImage& image) { images_.insert(name, image); }
+    void setHtml(const QString& html);
+    // The whole report's HTML (a table report's parts joined).
+    QString html() const;
+    void addImage(const QString& name, const QImage& image);
+
+    // The parts of a report that is one long table; html() is them joined
+    // in this order.
+    struct Table {
+        QString pageStart;  // opens every page (<html>, <head>, <body>)
+        QString firstPage;  // on the first page only, before the table (the title)
+        QString tableStart; // the table's tag and its header (<thead>), repeated on every page
+        QStringList rows;   // one <tr> each
+        QString pageEnd;    // closes the table and the page
+    };
+    void setTable(Table table);
+
+    // Told the rows laid out so far and their number while a table report is
+    // laid out; the work stops, nothing printed or shown, when it answers
+    // false.
+    using Progress = std::function<bool(int done, int total)>;
 
     void setPageSize(const QPageSize& size) { pageSize_ = size; }
     const QPageSize& pageSize() const { return pageSize_; }
@@ -51,16 +76,18 @@ public:
     double bodyWidthPx() const;
     double bodyHeightPx() const;
 
-    // The document laid out page by page.
+    // The whole report as one document laid out page by page.
     std::unique_ptr<QTextDocument> document() const;
+    // The number of pages printing makes.
     int pageCount() const;
 
     // Prints on a printer or PDF writer, setting its page size and margins.
-    // False when nothing could be painted on it.
-    bool print(QPagedPaintDevice* device) const;
+    // False when nothing could be painted on it or the work was cancelled.
+    bool print(QPagedPaintDevice* device, const Progress& progress = {}) const;
     // Writes the report as a PDF file (created or replaced). False, with the
-    // reason in error, when the file cannot be written.
-    bool savePdf(const QString& path, QString* error = nullptr) const;
+    // reason in error, when the file cannot be written; false with an empty
+    // error when the work was cancelled (the file is then removed).
+    bool savePdf(const QString& path, QString* error = nullptr, const Progress& progress = {}) const;
 
     // A click into a region of the first page of the preview (millimetres
     // from the paper's top-left corner) runs the handler on the preview's
@@ -71,14 +98,24 @@ public:
 
     // Opens the print preview, window-modal above parent, at 100 % with the
     // print, zoom, page setup and page buttons; it frees itself when closed.
-    QPrintPreviewDialog* preview(QWidget* parent) const;
+    // The pages are laid out before it opens; nothing opens (null) when
+    // that is cancelled.
+    QPrintPreviewDialog* preview(QWidget* parent, const Progress& progress = {}) const;
 
 private:
+    struct Pages;
     std::unique_ptr<QTextDocument> document(const QSizeF& bodyPx) const;
+    std::unique_ptr<QTextDocument> emptyDocument(const QSizeF& bodyPx) const;
+    // The pages for a page body (CSS pixels): the kept ones when they were
+    // laid out for the same body, else laid out now. Null when cancelled.
+    std::shared_ptr<const Pages> pages(const QSizeF& bodyPx, const Progress& progress) const;
+    std::shared_ptr<const Pages> layOutTable(const QSizeF& bodyPx, const Progress& progress) const;
     // Paints on the device with the page layout it has.
-    bool paint(QPagedPaintDevice* device) const;
+    bool paint(QPagedPaintDevice* device, const Progress& progress) const;
 
     QString html_;
+    std::optional<Table> table_;
+    mutable std::shared_ptr<const Pages> pages_; // the last pages laid out
     QHash<QString, QImage> images_;
     QPageSize pageSize_;
     QMarginsF margins_;

@@ -45,7 +45,10 @@ create index if not exists ix_newnote_pending on newnote (txtime) where gqwtx=0;
 -- Interval memos: those not marked yet by their window, and all of them by
 -- interval and the minute of the day their repeats fall on (the minute of
 -- stime modulo the interval), so a minute's poll looks up only the memos
--- due in it. The earlier index read half of them on every poll.
+-- due in it. The earlier index read half of them on every poll. The
+-- interval's lower bound is the statements' alone (a second bound in the
+-- index's condition made the walk over the intervals start at the first).
 drop index if exists ix_newnote_interval;
+drop index if exists ix_newnote_interval_due;
 create index if not exists ix_newnote_interval_unmarked on newnote (stime, etime) where istimetx<>0 and nodetype=2 and gqwtx=0;
-create index if not exists ix_newnote_interval_due on newnote (jgfz, ((((cast(substr(stime,1,2) as integer)*60+cast(substr(stime,4,2) as integer))%jgfz)+jgfz)%jgfz), stime, etime) where istimetx<>0 and nodetype=2 and jgfz>0;
+create index if not exists ix_newnote_interval_repeat on newnote (jgfz, ((((cast(substr(stime,1,2) as integer)*60+cast(substr(stime,4,2) as integer))%jgfz)+jgfz)%jgfz), stime, etime) where istimetx<>0 and nodetype=2;

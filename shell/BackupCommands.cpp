@@ -4,6 +4,7 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/FileRoutines.h"
+#include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -76,7 +77,11 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
     }
     if (QFileInfo::exists(target) && !MsgBox::ask(parent, QStringLiteral("文件已经存在覆盖吗？"))) return false;
     QString why;
-    if (!Backup::CopyOpenAccount(target, &why)) {
+    // A long copy shows its progress and can be stopped: the target is then
+    // left as it was and nothing more is said.
+    LongWork work(parent, QStringLiteral("正在备份数据..."), 0, true);
+    if (!Backup::CopyOpenAccount(target, &why, [&work] { return work.step(0); })) {
+        if (work.cancelled()) return false;
         qWarning().noquote() << "manual backup failed:" << why;
         MsgBox::warn(parent, QStringLiteral("备份失败!"));
         return false;
@@ -93,7 +98,10 @@ void RestoreAccountCommand(QWidget* parent, AccountUi& ui)
 bool CompactAccountCommand(QWidget* parent)
 {
     if (!connectedAccountHasFile()) return false;
-    if (Backup::Compact()) return true;
+    // Rebuilding a large file takes a while: a progress dialog without
+    // cancel (the rebuild runs to its end) keeps the windows painting.
+    LongWork work(parent, QStringLiteral("正在压缩数据..."), 0, false);
+    if (Backup::Compact([&work] { work.step(0); })) return true;
     MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样。请检查磁盘空间后再试。"));
     return false;
 }

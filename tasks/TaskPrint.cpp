@@ -1,5 +1,6 @@
 #include "tasks/TaskPrint.h"
 
+#include "core/LongWork.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "tasks/TaskIcons.h"
@@ -96,7 +97,7 @@ QString TaskPrint::subjectText(const TTask& row)
     return QString(1 + 2 * std::max(0, row.TreeLevel), QLatin1Char(' ')) + row.Subject;
 }
 
-QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
+Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
 {
     // Shares of the usable width (190 mm); the cells' padding is inside them.
     auto width = [](int column) { return QString::number(kWidthsMm[column] * 100.0 / 190.0, 'f', 2) + QLatin1Char('%'); };
@@ -104,12 +105,14 @@ QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const 
     // The title band: 15 mm with the title centred in it.
     const int titleMargin = qRound((Report::mmToPx(kTitleBandMm) - 21) / 2);
 
-    QString h;
-    h += QStringLiteral("<html><head><meta charset=\"utf-8\"></head>"
-                        "<body style=\"font-size:13px;\">"); // the report layer sets the font
-    h += QStringLiteral("<p align=\"center\" style=\"font-size:16px; font-weight:bold; margin-top:%1px; margin-bottom:%1px;\">")
-             .arg(titleMargin) +
-         esc(title) + QStringLiteral("</p>");
+    Report::Table parts;
+    parts.pageStart = QStringLiteral("<html><head><meta charset=\"utf-8\"></head>"
+                                     "<body style=\"font-size:13px;\">"); // the report layer sets the font
+    parts.firstPage =
+        QStringLiteral("<p align=\"center\" style=\"font-size:16px; font-weight:bold; margin-top:%1px; margin-bottom:%1px;\">")
+            .arg(titleMargin) +
+        esc(title) + QStringLiteral("</p>");
+    QString& h = parts.tableStart;
     h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"0\" "
                         "style=\"border-collapse:collapse; border-color:#c0c0c0; border-style:solid;\">");
     // The page header, repeated on every page.
@@ -124,6 +127,7 @@ QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const 
     }
     h += QStringLiteral("</tr></thead>");
 
+    parts.rows.reserve(rows.size());
     for (const TTask& t : rows) {
         const bool header = t.Id <= 0;
         const bool done = !header && t.Progress == 100;
@@ -144,18 +148,26 @@ QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const 
                                          : QStringLiteral("<img src=\"%1\" width=\"14\" height=\"14\">").arg(iconName(icon));
             return QStringLiteral("<td width=\"%1\" align=\"center\" valign=\"middle\" style=\"%2\">%3</td>").arg(width(c), padding, img);
         };
-        h += QStringLiteral("<tr>");
-        h += textCell(0, keepBlanks(subjectText(t)), QStringLiteral("left"));
-        h += textCell(1, header ? QString() : esc(t.DueText), QStringLiteral("center"));
-        h += pictureCell(2);
+        QString& r = parts.rows.emplace_back();
+        r += QStringLiteral("<tr>");
+        r += textCell(0, keepBlanks(subjectText(t)), QStringLiteral("left"));
+        r += textCell(1, header ? QString() : esc(t.DueText), QStringLiteral("center"));
+        r += pictureCell(2);
         // The narrow progress cell gives its text the whole width.
-        h += textCell(3, header ? QString() : QString::number(t.Progress) + QLatin1Char('%'), QStringLiteral("center"))
+        r += textCell(3, header ? QString() : QString::number(t.Progress) + QLatin1Char('%'), QStringLiteral("center"))
                  .replace(QStringLiteral("padding-left:2px; padding-right:2px;"), QStringLiteral("padding-left:0px; padding-right:0px;"));
-        for (int c = 4; c < kPrintColumnCount; ++c) h += pictureCell(c);
-        h += QStringLiteral("</tr>");
+        for (int c = 4; c < kPrintColumnCount; ++c) r += pictureCell(c);
+        r += QStringLiteral("</tr>");
     }
-    h += QStringLiteral("</table></body></html>");
-    return h;
+    parts.pageEnd = QStringLiteral("</table></body></html>");
+    return parts;
+}
+
+QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
+{
+    Report r;
+    r.setTable(table(rows, title, style));
+    return r.html();
 }
 
 Report TaskPrint::report(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
@@ -164,7 +176,7 @@ Report TaskPrint::report(const QVector<TTask>& rows, const QString& title, const
     r.setPageSize(QPageSize(QPageSize::A4));
     r.setMargins(QMarginsF(10, 10, 10, 10));
     r.setTitle(QStringLiteral("打印预览"));
-    r.setHtml(html(rows, title, style));
+    r.setTable(table(rows, title, style));
     for (int i = 0; i < TaskIcons::Count; ++i) r.addImage(iconName(i), TaskIcons::pixmap(i, 32).toImage());
     return r;
 }
@@ -179,8 +191,14 @@ QPrintPreviewDialog* TaskPrint::preview(QWidget* parent, const QVector<TTask>& r
         const std::optional<QString> text = askTitle(dialog, *title);
         if (!text) return false;
         *title = *text;
-        shown.setHtml(html(rows, *title, style));
+        shown.setTable(table(rows, *title, style));
         return true;
     });
-    return r.preview(parent);
+    // Long lists are laid out under a progress dialog that can cancel the
+    // preview.
+    LongWork work(parent, QStringLiteral("正在准备打印预览..."), int(rows.size()), true);
+    return r.preview(parent, [&work](int done, int total) {
+        work.setTotal(total);
+        return work.step(done);
+    });
 }

@@ -42,10 +42,15 @@ public:
     // level before the subject; a group header's caption alone.
     static QString subjectText(const TTask& row);
 
+    // The report's parts (title, header, one row per task) and all of it
+    // as one HTML text.
+    static Report::Table table(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style);
     static QString html(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style);
     static Report report(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style);
 
-    // The preview of the rows. A click on the title asks for a new one.
+    // The preview of the rows, laid out under a progress dialog once that
+    // takes long; nothing (null) when it is cancelled. A click on the title
+    // asks for a new one.
     static QPrintPreviewDialog* preview(QWidget* parent, const QVector<TTask>& rows);
 
     // Asks for the report title ("报表标题:" in a box titled "修改"); tests

@@ -703,9 +703,9 @@ private Q_SLOTS:
             // The interval memos due this minute are looked up by interval
             // and the minute their repeats fall on, not read by window.
             if (sql.contains("jgfz=?"))
-                QVERIFY2(text.contains("ix_newnote_interval_due (jgfz=? AND <expr>=?"), qPrintable(sql + "\n" + text));
+                QVERIFY2(text.contains("ix_newnote_interval_repeat (jgfz=? AND <expr>=?"), qPrintable(sql + "\n" + text));
             if (sql.contains("jgfz>?"))
-                QVERIFY2(text.contains("ix_newnote_interval_due (jgfz>?)"), qPrintable(sql + "\n" + text));
+                QVERIFY2(text.contains("ix_newnote_interval_repeat (jgfz>?)"), qPrintable(sql + "\n" + text));
             // Only the due rows may be sorted; no table is read whole. The
             // longest advance lead is the first entry of its index.
             for (const QString& line : plan) {

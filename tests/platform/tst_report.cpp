@@ -14,6 +14,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -40,6 +41,32 @@ QString longTable(int rows)
     QString h = "<html><body><table border=1 cellspacing=0><thead><tr><th>表头标题</th><th>截止日期</th></tr></thead>";
     for (int i = 0; i < rows; ++i) h += QString("<tr><td>第%1行</td><td>2024-05-%2</td></tr>").arg(i).arg(i % 28 + 1, 2, 10, QChar('0'));
     return h + "</table></body></html>";
+}
+
+// The parts of a long table whose rows differ in height: every seventh
+// subject wraps onto a few lines.
+Report::Table tableParts(int rows)
+{
+    Report::Table t;
+    t.pageStart = "<html><body style=\"font-size:13px;\">";
+    t.firstPage = "<p align=center style=\"font-size:16px;\">长表标题</p>";
+    t.tableStart = "<table width=\"100%\" border=1 cellspacing=0 cellpadding=0 style=\"border-collapse:collapse;\">"
+                   "<thead><tr><th width=\"80%\">表头标题</th><th>截止日期</th></tr></thead>";
+    for (int i = 0; i < rows; ++i) {
+        const QString text = i % 7 == 3 ? QString("第%1行 ").arg(i) + QString("很长的说明文字").repeated(12) : QString("第%1行").arg(i);
+        t.rows << QString("<tr><td style=\"padding:6px;\">%1</td><td>2024-05-%2</td></tr>").arg(text).arg(i % 28 + 1, 2, 10, QChar('0'));
+    }
+    t.pageEnd = "</table></body></html>";
+    return t;
+}
+
+// The rows ("第N行") a text names, in order.
+QStringList rowNames(const QString& text)
+{
+    QStringList out;
+    static const QRegularExpression row("第\\d+行");
+    for (auto it = row.globalMatch(text); it.hasNext();) out << it.next().captured();
+    return out;
 }
 
 } // namespace
@@ -106,6 +133,77 @@ private Q_SLOTS:
         QVERIFY2(second.contains("表头标题"), qPrintable(second));
         QVERIFY(!second.contains("第0行"));
         QVERIFY(pdfText(pdf).contains("第149行"));
+    }
+
+    // A report of one long table is laid out a page at a time: every row
+    // is printed once and whole (a row the page's end would cut starts the
+    // next page), in order, the header on top of every page, the title on
+    // the first only; about as many pages as the table laid out whole.
+    void tableReportPagesAsOneLongTable_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one page") << 5;
+        QTest::newRow("many pages") << 260;
+    }
+    void tableReportPagesAsOneLongTable()
+    {
+        if (!havePdfToText()) QSKIP("pdftotext is not installed");
+        QFETCH(int, rows);
+        Report paged;
+        paged.setTable(tableParts(rows));
+        Report whole;
+        whole.setHtml(paged.html());
+        QVERIFY(paged.html().contains("长表标题"));
+        QVERIFY(qAbs(paged.pageCount() - whole.pageCount()) <= 1);
+        const QString pdf = dir_.filePath("paged.pdf");
+        QVERIFY(paged.savePdf(pdf));
+        QStringList all;
+        int dates = 0;
+        for (int page = 1; page <= paged.pageCount(); ++page) {
+            const QString text = pdfText(pdf, page, page);
+            QVERIFY2(text.contains("表头标题"), qPrintable(text));
+            QCOMPARE(text.contains("长表标题"), page == 1);
+            all += rowNames(text);
+            dates += text.count("2024-05-");
+        }
+        QStringList expected;
+        for (int i = 0; i < rows; ++i) expected << QString("第%1行").arg(i);
+        QCOMPARE(all, expected);
+        QCOMPARE(dates, rows);
+    }
+
+    // The layout of a long table tells its progress and stops when told
+    // to: no PDF is left and no error is given.
+    void tableLayoutReportsProgressAndCancels()
+    {
+        Report r;
+        r.setTable(tableParts(200));
+        QList<int> seen;
+        const QString pdf = dir_.filePath("stopped.pdf");
+        QString error = "unset";
+        QVERIFY(!r.savePdf(pdf, &error, [&seen](int done, int total) {
+            seen << done;
+            return total == 200 && done < 50;
+        }));
+        QVERIFY(error.isEmpty());
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(seen.first(), 0);
+        QVERIFY(seen.size() >= 3);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QVERIFY(seen.last() >= 50 && seen.last() < 200);
+
+        seen.clear();
+        QVERIFY(r.savePdf(pdf, &error, [&seen](int done, int) {
+            seen << done;
+            return true;
+        }));
+        QCOMPARE(seen.last(), 200);
+        QVERIFY(QFile(pdf).size() > 0);
+        // A preview whose layout is cancelled does not open.
+        Report fresh;
+        fresh.setTable(tableParts(200));
+        QVERIFY(!fresh.preview(nullptr, [](int, int) { return false; }));
     }
 
     void unwritablePdfIsReported()

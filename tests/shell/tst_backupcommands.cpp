@@ -10,6 +10,7 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
+#include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/RunSql.h"
@@ -25,6 +26,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QTimer>
+#include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
 
 namespace {
 
@@ -47,6 +51,43 @@ void writeJunk(const QString& path)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("not an account");
+}
+
+// Watches for the progress dialog of long work each time the work lets
+// events through; cancels it when told to.
+struct ProgressWatch {
+    bool seen = false;
+    bool modal = false;
+    bool cancelButton = false;
+    bool cancel = false;
+    const int delay = LongWork::delayMs;
+    QTimer timer;
+    ProgressWatch()
+    {
+        LongWork::delayMs = 0;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QProgressDialog*>(w);
+                if (!d || !d->isVisible()) continue;
+                seen = true;
+                modal = d->windowModality() == Qt::WindowModal;
+                auto* b = d->findChild<QPushButton*>();
+                cancelButton = b && b->isVisible() && b->text() == QStringLiteral("取消");
+                if (cancel) d->cancel();
+            }
+        });
+        timer.start();
+    }
+    ~ProgressWatch() { LongWork::delayMs = delay; }
+};
+
+// Rows enough to make a copy or a rebuild take many steps.
+void addManyNames()
+{
+    Transaction t(Db());
+    for (int i = 0; i < 3000; ++i) addName(QStringLiteral("名字%1").arg(i));
+    QVERIFY(t.commit());
 }
 
 // Runs the restore dialog; drive() gets it once it is up and must close it.
@@ -270,6 +311,52 @@ private Q_SLOTS:
             QVERIFY(dlg->isVisible());
         });
         QVERIFY(Db().isOpen());
+    }
+
+    // A backup shows a window-modal progress dialog with 取消 while it is
+    // written; 取消 leaves no file (and no part of one) and says nothing.
+    void backupShowsProgressAndStops()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        addManyNames();
+        QWidget window;
+        window.show();
+        ProgressWatch watch;
+        const QString target = AppDir() + "big.lmz";
+        QVERIFY(BackupAccountTo(&window, target));
+        QVERIFY(watch.seen);
+        QVERIFY(watch.modal);
+        QVERIFY(watch.cancelButton);
+        QVERIFY(isAccountCopy(target));
+
+        watch.seen = false;
+        watch.cancel = true;
+        const QString stopped = AppDir() + "stopped.lmz";
+        QVERIFY(!BackupAccountTo(&window, stopped));
+        QVERIFY(watch.seen);
+        QVERIFY(!QFileInfo::exists(stopped));
+        QVERIFY(!QFileInfo::exists(stopped + ".part"));
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(Db().isOpen());
+        QCOMPARE(names(Db(), "名字2999"), 1);
+    }
+
+    void compactionShowsProgressWithoutCancel()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        addManyNames();
+        QWidget window;
+        window.show();
+        ProgressWatch watch;
+        watch.cancel = true; // no button to press: the rebuild runs to its end
+        QVERIFY(CompactAccountCommand(&window));
+        QVERIFY(watch.seen);
+        QVERIFY(!watch.cancelButton);
+        QVERIFY(Db().isOpen());
+        QCOMPARE(names(Db(), "名字2999"), 1);
+        QCOMPARE(boxes.count(), 0);
     }
 
     void compactionCommandReopensTheAccount()

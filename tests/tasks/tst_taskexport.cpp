@@ -597,6 +597,51 @@ private Q_SLOTS:
         QTRY_VERIFY(!QApplication::activeModalWidget() || !qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()));
     }
 
+    // A preview of a long list is laid out under a window-modal progress
+    // dialog, then opens on all the rows; 取消 in it opens no preview.
+    void longPreviewShowsProgressAndCancels()
+    {
+        for (int i = 0; i < 120; ++i) add(QStringLiteral("预览任务%1").arg(i), 0, i, i % 100);
+        openView();
+        const int delay = LongWork::delayMs;
+        LongWork::delayMs = 0;
+        bool sawDialog = false, modal = false, cancel = false;
+        QString cancelText;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QProgressDialog*>(w);
+                if (!d || !d->isVisible()) continue;
+                sawDialog = true;
+                modal = d->windowModality() == Qt::WindowModal && d->parentWidget();
+                if (auto* b = d->findChild<QPushButton*>()) cancelText = b->text();
+                if (cancel) d->cancel();
+            }
+        });
+        watch.start();
+        QAction* print = view_->findChild<QAction*>("printButton");
+        QVERIFY(print);
+        print->trigger();
+        QVERIFY(sawDialog);
+        QVERIFY(modal);
+        QCOMPARE(cancelText, QStringLiteral("取消"));
+        auto* dialog = view_->findChild<QPrintPreviewDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+        QTRY_VERIFY(widget->pageCount() >= 4);
+        dialog->close();
+        QTRY_VERIFY(!view_->findChild<QPrintPreviewDialog*>());
+
+        sawDialog = false;
+        cancel = true;
+        print->trigger();
+        QVERIFY(sawDialog);
+        QVERIFY(!view_->findChild<QPrintPreviewDialog*>());
+        watch.stop();
+        LongWork::delayMs = delay;
+    }
+
     // ------------------------------------------------------------ Word
 
     void templateHoldsEveryPlaceholderInOneRun()
