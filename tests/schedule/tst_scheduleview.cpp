@@ -65,7 +65,7 @@ private Q_SLOTS:
         Tfrmtasktable* v = p.showSchedule();
         QVERIFY(v);
         QVERIFY(v->isVisible());
-        QCOMPARE(p.main->findChild<QToolButton*>("toolbar04")->isChecked(), true);
+        QCOMPARE(p.main->visibleView(), static_cast<ModuleView*>(v));
         QCOMPARE(v->currentView(), Tfrmtasktable::View::Month);
         QCOMPARE(v->CurrentPlanner(), static_cast<TQMBasePlanner*>(v->monthPlanner()));
         QVERIFY(v->monthPlanner()->isVisible());
