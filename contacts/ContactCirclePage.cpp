@@ -46,7 +46,11 @@ ContactCirclePage::ContactCirclePage(QWidget* parent) : QWidget(parent)
     newButton_->setObjectName(QStringLiteral("newMemberButton"));
     connect(removeButton_, &QPushButton::clicked, this, &ContactCirclePage::removeMember);
     connect(newButton_, &QPushButton::clicked, this, &ContactCirclePage::newMember);
+    chooseButton_ = new QPushButton(QStringLiteral("选择人脉"), this);
+    chooseButton_->setObjectName(QStringLiteral("chooseMembersButton"));
+    connect(chooseButton_, &QPushButton::clicked, this, &ContactCirclePage::chooseMembers);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(chooseButton_);
     buttons->addWidget(newButton_);
     buttons->addWidget(removeButton_);
     buttons->addStretch(1);
@@ -56,6 +60,25 @@ ContactCirclePage::ContactCirclePage(QWidget* parent) : QWidget(parent)
 }
 
 void ContactCirclePage::clear() { model_->clear(); }
+
+void ContactCirclePage::chooseMembers()
+{
+    QVector<PickerContact> contacts;
+    for (const ContactCircleMember& m : members()) {
+        bool ok = false;
+        const qint64 key = m.keyid.trimmed().toLongLong(&ok);
+        if (ok) contacts.append({key, m.name, m.icon});
+    }
+    if (!Contacts::ChooseContacts(window(), contacts)) return;
+    const qint64 own = ownKey ? ownKey() : -1;
+    QVector<ContactCircleMember> chosen;
+    for (const PickerContact& c : std::as_const(contacts)) {
+        if (c.keyid == own) continue;
+        chosen.append({QString::number(c.keyid), c.name, c.image});
+    }
+    setMembers(chosen);
+    if (!chosen.isEmpty()) Q_EMIT modified();
+}
 
 void ContactCirclePage::appendMember(const ContactCircleMember& m)
 {

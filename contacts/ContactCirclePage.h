@@ -21,7 +21,12 @@ public:
     QVector<ContactCircleMember> members() const;
     void clear();
 
+    // The key of the contact whose circle this is (-1 while not stored): it
+    // never enters its own circle.
+    std::function<qint64()> ownKey;
+
     // Commands.
+    void chooseMembers();       // 选择人脉: the contact picker
     void removeMember();        // 移除 (the editor is not marked modified)
     void openMember();          // double click: a nested editor
     void newMember();           // 新建人脉: a nested editor for a new contact
@@ -40,4 +45,5 @@ private:
     QStandardItemModel* model_;
     QPushButton* removeButton_;
     QPushButton* newButton_;
+    QPushButton* chooseButton_;
 };

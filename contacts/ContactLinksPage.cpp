@@ -3,6 +3,8 @@
 #include "contacts/ContactActionStore.h"
 #include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
+#include "platform/Gbk.h"
+#include "platform/MsgBox.h"
 #include "schedule/Schedule.h"
 #include "shell/ProgramSettings.h"
 #include "tasks/Tasks.h"
@@ -120,9 +122,48 @@ ContactLinksPage::ContactLinksPage(QWidget* parent) : QWidget(parent)
 
 void ContactLinksPage::clear() { model_->removeRows(0, model_->rowCount()); }
 
+QString ContactLinksPage::sortKey(const QString& text)
+{
+    // The code page 936 bytes as Latin-1 characters keep their byte order,
+    // which puts Chinese in pinyin order.
+    return QString::fromLatin1(Gbk::encode(text.toLower()));
+}
+
+int ContactLinksPage::count() const { return model_->rowCount(); }
+
+void ContactLinksPage::setStoresAtOnce(bool on)
+{
+    atOnce_ = on;
+    newTaskButton_->setVisible(!on);
+    newScheduleButton_->setVisible(!on);
+    deleteButton_->setVisible(!on);
+}
+
+bool ContactLinksPage::storeNewLink(TUserRcd& r)
+{
+    if (!atOnce_) return true;
+    const qint64 key = contactKey ? contactKey() : -1;
+    if (key <= 0) return false;
+    if (!ContactActionStore(Db()).insert(key, r)) {
+        // The task or schedule item is saved; the link to it is not.
+        MsgBox::warn(window(), QStringLiteral("保存失败！"));
+        return false;
+    }
+    if (r.flag == UserActionTask) {
+        ChangeNotices::announce(RecordKind::Task, r.linkid, ChangeKind::Updated);
+        Tasks::RefreshTask(int(r.linkid));
+    }
+    return true;
+}
+
 void ContactLinksPage::load(qint64 key)
 {
     clear();
+    if (atOnce_) {
+        sortColumn_ = 2;
+        descending_ = true;
+        list_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
     if (key <= 0) return;
     for (const TUserRcd& r : ContactActionStore(Db()).links(key)) appendLink(r);
 }
@@ -133,7 +174,7 @@ void ContactLinksPage::showLink(int row, const TUserRcd& r)
     for (int c = 0; c < 3; ++c) {
         QStandardItem* item = model_->item(row, c);
         item->setText(texts[c]);
-        item->setData(texts[c].toLower(), LinkSortRole);
+        item->setData(ContactLinksPage::sortKey(texts[c]), LinkSortRole);
     }
     QStandardItem* first = model_->item(row, 0);
     first->setIcon(linkIcon(r.flag));
@@ -188,6 +229,7 @@ int ContactLinksPage::selectedRow() const
 
 void ContactLinksPage::newTask()
 {
+    if (atOnce_ && (!contactKey || contactKey() <= 0)) return;
     Tasks::TaskEditorResult result;
     if (!Tasks::RunTaskEditor(window(), 0, {}, &result) || result.id <= 0) return;
     TUserRcd r;
@@ -198,12 +240,15 @@ void ContactLinksPage::newTask()
     r.label = result.labels;
     if (result.progress >= 100) r.endDate = result.completionTime;
     else if (result.hasDue) r.endDate = QDateTime(result.due, QTime(0, 0));
+    if (atOnce_ && !storeNewLink(r)) return;
     appendLink(r);
     list_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+    Q_EMIT countChanged();
 }
 
 void ContactLinksPage::newScheduleItem()
 {
+    if (atOnce_ && (!contactKey || contactKey() <= 0)) return;
     ScheduleEditorResult result;
     if (!RunScheduleEditor(window(), 0, {}, &result) || result.id <= 0) return;
     TUserRcd r;
@@ -213,8 +258,10 @@ void ContactLinksPage::newScheduleItem()
     r.title = result.subject;
     r.label = result.labels;
     r.endDate = result.end;
+    if (atOnce_ && !storeNewLink(r)) return;
     appendLink(r);
     list_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+    Q_EMIT countChanged();
 }
 
 void ContactLinksPage::openLink()
@@ -229,6 +276,19 @@ void ContactLinksPage::openLink()
         r.title = result.subject;
         r.label = result.labels;
         r.endDate = result.hasDue ? QDateTime(result.due, QTime(0, 0)) : QDateTime();
+        if (atOnce_ && contactKey) {
+            // The task editor's save writes the task's delegate rows anew: the
+            // link is found again, and leaves the list when the contact is no
+            // longer a delegate of the task.
+            const QVariant id = Db().scalar(QStringLiteral("select max(id) from useraction where flag=1 and useruid=? and linkid=?"),
+                                            {contactKey(), r.linkid});
+            if (!id.isValid()) {
+                model_->removeRow(row);
+                Q_EMIT countChanged();
+                return;
+            }
+            r.id = id.toLongLong();
+        }
         showLink(row, r);
     } else if (r.flag == UserActionSchedule) {
         ScheduleEditorResult result;
@@ -247,13 +307,17 @@ void ContactLinksPage::deleteLink()
     if (row < 0) return;
     const TUserRcd r = linkAt(row);
     if (r.isStored()) {
-        if (!ContactActionStore(Db()).remove(r)) return;
+        if (!ContactActionStore(Db()).remove(r)) {
+            if (atOnce_) MsgBox::warn(window(), QStringLiteral("删除失败！"));
+            return;
+        }
         if (r.flag == UserActionTask) {
             ChangeNotices::announce(RecordKind::Task, r.linkid, ChangeKind::Updated);
             Tasks::RefreshTask(int(r.linkid));
         }
     }
     model_->removeRow(row);
+    Q_EMIT countChanged();
 }
 
 void ContactLinksPage::sortByColumn(int column)

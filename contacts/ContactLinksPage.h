@@ -1,11 +1,14 @@
 #pragma once
-// The page 日程任务 of the contact editor: the tasks and schedule items the
-// contact is linked to. New links stay in the page until the editor's save;
-// a deleted link goes at once (the task or schedule item itself stays).
+// The page 日程任务 of the contact editor and of the contacts page's detail
+// pane: the tasks and schedule items the contact is linked to. In the editor
+// new links stay in the page until the editor's save; a deleted link goes at
+// once (the task or schedule item itself stays). The detail pane stores new
+// links at once too (setStoresAtOnce).
 #include "contacts/TUserRcd.h"
 
 #include <QVector>
 #include <QWidget>
+#include <functional>
 
 class QMenu;
 class QPushButton;
@@ -17,7 +20,14 @@ class ContactLinksPage : public QWidget {
 public:
     explicit ContactLinksPage(QWidget* parent = nullptr);
 
+    // Every new link is stored as it is made, for the contact contactKey
+    // gives (the detail pane); the page has no buttons then, and the first
+    // click on a header after a load sorts ascending.
+    void setStoresAtOnce(bool on);
+    std::function<qint64()> contactKey;
+
     void load(qint64 contactKey);
+    int count() const;
     void clear();
     // Links not stored yet, in list order.
     QVector<TUserRcd> newLinks() const;
@@ -35,8 +45,16 @@ public:
     QStandardItemModel* model() const { return model_; }
     QMenu* popupMenu() const { return menu_; }
     TUserRcd linkAt(int row) const;
+    // The key the lists sort a text by: case-insensitive, Chinese by the
+    // code page 936 byte order.
+    static QString sortKey(const QString& text);
+
+Q_SIGNALS:
+    // A link was added or deleted.
+    void countChanged();
 
 private:
+    bool storeNewLink(TUserRcd& r);
     void appendLink(const TUserRcd& r);
     void showLink(int row, const TUserRcd& r);
     int selectedRow() const;
@@ -49,4 +67,5 @@ private:
     QPushButton* deleteButton_;
     int sortColumn_ = 2;
     bool descending_ = false;
+    bool atOnce_ = false;
 };

@@ -1,11 +1,13 @@
 #include "contacts/ContactRecordsPage.h"
 
 #include "contacts/ContactActionStore.h"
+#include "contacts/ContactLinksPage.h"
 #include "contacts/Tfrmuseractmsg.h"
 #include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,11 +69,26 @@ ContactRecordsPage::ContactRecordsPage(QWidget* parent) : QWidget(parent)
 
 void ContactRecordsPage::clear() { model_->removeRows(0, model_->rowCount()); }
 
+int ContactRecordsPage::count() const { return model_->rowCount(); }
+
+void ContactRecordsPage::setStoresAtOnce(bool on)
+{
+    atOnce_ = on;
+    addButton_->setVisible(!on);
+    deleteButton_->setVisible(!on);
+}
+
 void ContactRecordsPage::load(qint64 key)
 {
     clear();
+    sortColumn_ = -1;
+    descending_ = false;
+    list_->header()->setSortIndicator(-1, Qt::AscendingOrder);
     if (key <= 0) return;
-    for (const TUserRcd& r : ContactActionStore(Db()).records(key)) appendRecord(r);
+    for (const TUserRcd& r : ContactActionStore(Db()).records(key)) {
+        if (atOnce_ && r.title.isEmpty()) continue;
+        appendRecord(r);
+    }
 }
 
 void ContactRecordsPage::showRecord(int row, const TUserRcd& r)
@@ -82,7 +99,7 @@ void ContactRecordsPage::showRecord(int row, const TUserRcd& r)
         QStandardItem* item = model_->item(row, c);
         item->setText(texts[c]);
         item->setToolTip(texts[c]);
-        item->setData(c == 2 ? time : texts[c].toLower(), RecordSortRole);
+        item->setData(c == 2 ? time : ContactLinksPage::sortKey(texts[c]), RecordSortRole);
     }
     model_->item(row, 0)->setData(QVariant::fromValue(r), RecordRole);
 }
@@ -141,9 +158,25 @@ void ContactRecordsPage::addRecord()
     r.label = dlg.label();
     r.dateTime = dlg.moment();
     r.dateText = ContactActionStore::timeText(r.dateTime);
+    if (atOnce_) {
+        const qint64 key = contactKey ? contactKey() : -1;
+        if (key <= 0) return;
+        ContactActionStore store(Db());
+        Transaction t(Db());
+        bool raised = false;
+        bool failed = false;
+        raised = store.raiseLastContact(key, r.dateTime, &failed);
+        if (failed || !store.insert(key, r) || !t.commit()) {
+            // Not stored: said, and not listed as if it were.
+            MsgBox::warn(window(), QStringLiteral("保存失败！"));
+            return;
+        }
+        if (raised) ChangeNotices::announce(RecordKind::Contact, key, ChangeKind::Updated);
+    }
     appendRecord(r);
     list_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
-    if (lastContactChanged) lastContactChanged(Clock::now(), false);
+    if (!atOnce_ && lastContactChanged) lastContactChanged(Clock::now(), false);
+    Q_EMIT countChanged();
 }
 
 void ContactRecordsPage::openRecord()
@@ -164,10 +197,13 @@ void ContactRecordsPage::openRecord()
     {
         Transaction t(Db());
         bool raised = false;
-        if (key > 0) raised = store.raiseLastContact(key, r.dateTime);
-        if (r.isStored()) store.updateRecord(r);
+        bool failed = false;
+        if (key > 0) raised = store.raiseLastContact(key, r.dateTime, &failed);
+        if (failed || (r.isStored() && !store.updateRecord(r)) || !t.commit()) {
+            MsgBox::warn(window(), QStringLiteral("保存失败！"));
+            return;
+        }
         if (raised) ChangeNotices::announce(RecordKind::Contact, key, ChangeKind::Updated);
-        t.commit();
     }
     if (lastContactChanged) lastContactChanged(r.dateTime, true);
     showRecord(row, r);
@@ -178,8 +214,12 @@ void ContactRecordsPage::deleteRecord()
     const int row = focusedRow();
     if (row < 0) return;
     const TUserRcd r = recordAt(row);
-    if (r.isStored() && !ContactActionStore(Db()).remove(r)) return;
+    if (r.isStored() && !ContactActionStore(Db()).remove(r)) {
+        if (atOnce_) MsgBox::warn(window(), QStringLiteral("删除失败！"));
+        return;
+    }
     model_->removeRow(row);
+    Q_EMIT countChanged();
 }
 
 void ContactRecordsPage::sortByColumn(int column)

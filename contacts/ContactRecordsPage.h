@@ -1,7 +1,9 @@
 #pragma once
-// The page 联系记录 of the contact editor: the contact's records with their
-// description, label and time. New records stay in the page until the
-// editor's save; edits of stored records and deletions are written at once.
+// The page 联系记录 of the contact editor and of the contacts page's detail
+// pane: the contact's records with their description, label and time. In
+// the editor new records stay in the page until the editor's save; edits of
+// stored records and deletions are written at once. The detail pane writes
+// every change at once (setStoresAtOnce).
 #include "contacts/TUserRcd.h"
 
 #include <QVector>
@@ -23,6 +25,12 @@ public:
     std::function<qint64()> contactKey;
     std::function<void(const QDateTime&, bool raiseOnly)> lastContactChanged;
 
+    // Every record is stored as it is added (the detail pane): a record
+    // later than the contact's last-contact time moves it; a record without
+    // description is not listed. The page has no buttons then.
+    void setStoresAtOnce(bool on);
+    bool storesAtOnce() const { return atOnce_; }
+
     void load(qint64 contactKey);
     void clear();
     // The records in list order.
@@ -40,7 +48,12 @@ public:
     QStandardItemModel* model() const { return model_; }
     QMenu* popupMenu() const { return menu_; }
     int sortColumn() const { return sortColumn_; }
+    int count() const;
     bool sortDescending() const { return descending_; }
+
+Q_SIGNALS:
+    // A record was added or deleted.
+    void countChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -59,4 +72,5 @@ private:
     QPushButton* deleteButton_;
     int sortColumn_ = -1;
     bool descending_ = false;
+    bool atOnce_ = false;
 };

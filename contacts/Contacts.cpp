@@ -2,12 +2,14 @@
 
 #include "contacts/ContactFieldSets.h"
 #include "contacts/ContactTreeNode.h"
+#include "contacts/Tfrmselectuser.h"
 #include "contacts/Tfrmselfields.h"
 #include "contacts/Tfrmuseredit.h"
 #include "contacts/Tfuserfrm.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "platform/Database.h"
+#include "tasks/Tasks.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -202,6 +204,28 @@ QString FieldChoiceKey(const FieldChoice& choice)
 {
     const int eq = int(choice.entry.indexOf(QLatin1Char('=')));
     return eq < 0 ? QString() : choice.entry.mid(eq + 1);
+}
+
+bool ChooseContacts(QWidget* parent, QVector<PickerContact>& contacts)
+{
+    Tfrmselectuser dlg(parent);
+    for (const PickerContact& c : std::as_const(contacts))
+        if (c.keyid > 0) dlg.AddChosenContact(QString::number(c.keyid), c.name, c.image);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    contacts = dlg.chosen();
+    return true;
+}
+
+void InstallContactPicker()
+{
+    Tasks::SetContactPicker([](QWidget* parent, QVector<Tasks::PickedContact>& chosen) {
+        QVector<PickerContact> contacts;
+        for (const Tasks::PickedContact& c : std::as_const(chosen)) contacts.append({c.key, c.name, c.icon});
+        if (!ChooseContacts(parent, contacts)) return false;
+        chosen.clear();
+        for (const PickerContact& c : std::as_const(contacts)) chosen.append({c.keyid, c.name, c.image});
+        return true;
+    });
 }
 
 } // namespace Contacts

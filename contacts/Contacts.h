@@ -6,6 +6,7 @@
 // function that works on it does nothing while it does not exist.
 #include "contacts/ContactDates.h"
 #include "contacts/ContactEditorStore.h"
+#include "contacts/ContactPickerStore.h"
 #include "contacts/PersonReminder.h"
 
 #include <QString>
@@ -98,6 +99,17 @@ struct PersonReminderDialogs {
 };
 void SetPersonReminderDialogs(PersonReminderDialogs dialogs);
 const PersonReminderDialogs& GetPersonReminderDialogs();
+
+// ---- The contact picker "选择" -----------------------------------------------
+// Shows the picker window-modally above parent with contacts as the chosen
+// list (entries without key or name are left out). On 确定 contacts becomes
+// the chosen list in the user's order and the result is true; on 取消 or Esc
+// contacts is left alone.
+bool ChooseContacts(QWidget* parent, QVector<PickerContact>& contacts);
+// Called once at start: the picker serves the other folders that choose
+// contacts (the task editor's and the details panel's delegates, the
+// schedule item editor's participants).
+void InstallContactPicker();
 
 // ---- The quick search's scopes ([USERSET] qvname) ------------------------
 // The six scopes in menu order, as the settings offer them.

@@ -228,6 +228,7 @@ void Tfrmuseredit::buildUi()
     linksPage = new ContactLinksPage;
     PageControl1->addTab(linksPage, QStringLiteral("日程任务"));
     circlePage = new ContactCirclePage;
+    circlePage->ownKey = [this] { return curKey_; };
     connect(circlePage, &ContactCirclePage::modified, this, &Tfrmuseredit::markModified);
     PageControl1->addTab(circlePage, QStringLiteral("人脉圈"));
     photosPage = new ContactPhotosPage;

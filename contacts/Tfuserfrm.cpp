@@ -1,5 +1,6 @@
 #include "contacts/Tfuserfrm.h"
 
+#include "contacts/ContactDetailPane.h"
 #include "contacts/ContactIcons.h"
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactListReader.h"
@@ -65,6 +66,9 @@ Tfuserfrm::Tfuserfrm(QWidget* parent) : ModuleView(parent)
     treeModel_ = new ContactTreeModel(this);
     listModel_ = new ContactListModel(this);
     buildUi();
+    PageControl2 = new ContactDetailPane(this);
+    setDetailPane(PageControl2);
+    connect(this, &Tfuserfrm::contactDetailRequested, PageControl2, &ContactDetailPane::ShowContactDetail);
     buildMenus();
     buildColumns();
     setViewStyle(layout_.style);

@@ -16,6 +16,7 @@
 #include <QVariantList>
 #include <QVector>
 
+class ContactDetailPane;
 class ContactListModel;
 class ContactTreeModel;
 struct ContactTreeNode;
@@ -89,6 +90,9 @@ public:
     // A detail pane below the list (its page comes with the contact
     // details); it takes the height the layout leaves under the list pane.
     void setDetailPane(QWidget* pane);
+
+    // The pane below the list showing the contact in focus.
+    ContactDetailPane* detailPane() const { return PageControl2; }
 
     // ---- state for the menus and tests
     ContactTreeModel* treeModel() const { return treeModel_; }
@@ -186,6 +190,7 @@ private:
     QWidget* ToolBar7 = nullptr;
     QLabel* Panel9 = nullptr;
     QPointer<QWidget> detailPane_;
+    ContactDetailPane* PageControl2 = nullptr;
 
     QMenu* DRPopupMenu = nullptr;
     QMenu* listviewPopMenu = nullptr;

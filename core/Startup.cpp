@@ -151,6 +151,7 @@ int RunQuillmarch(int argc, char** argv)
     Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
     SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toLongLong()); });
     Contacts::InstallContactEditor();
+    Contacts::InstallContactPicker();
     SetReminderOpener(3, [](const QString& id) { Contacts::ShowContactEditor(id.toLongLong()); });
     Tfrmmain main;
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);

@@ -332,12 +332,17 @@ QWidget* TForm8::buildTaskPage()
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setMaximumHeight(70);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    addDelegateButton = new QPushButton(QStringLiteral("添加"), page);
+    addDelegateButton->setObjectName(QStringLiteral("addDelegateButton"));
+    addDelegateButton->setVisible(Tasks::HasContactPicker());
+    connect(addDelegateButton, &QPushButton::clicked, this, &TForm8::addDelegates);
     deleteDelegateButton = new QPushButton(QStringLiteral("删除"), page);
     deleteDelegateButton->setObjectName(QStringLiteral("deleteDelegateButton"));
     connect(deleteDelegateButton, &QPushButton::clicked, this, &TForm8::removeDelegate);
     connect(ListView1, &QListView::doubleClicked, this, &TForm8::openDelegate);
     connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu(this);
+        if (Tasks::HasContactPicker()) menu.addAction(QStringLiteral("添加"), this, &TForm8::addDelegates);
         QAction* remove = menu.addAction(QStringLiteral("删除"), this, &TForm8::removeDelegate);
         remove->setEnabled(ListView1->currentIndex().isValid());
         if (TForm1::instance() && TForm1::instance()->hasLinkOpener(QStringLiteral("contact"))) {
@@ -348,6 +353,7 @@ QWidget* TForm8::buildTaskPage()
     });
     auto* delegateButtons = new QVBoxLayout;
     delegateButtons->addWidget(caption(QStringLiteral("委 派 人")));
+    delegateButtons->addWidget(addDelegateButton);
     delegateButtons->addWidget(deleteDelegateButton);
     delegateButtons->addStretch(1);
     g->addLayout(delegateButtons, row, 0);
@@ -556,6 +562,7 @@ void TForm8::resetControls()
 void TForm8::OpenTask(const QString& id)
 {
     ready_ = false;
+    addDelegateButton->setVisible(Tasks::HasContactPicker());
     {
         QScopedValueRollback guard(updating_, true);
         parentTask_ = 0;
@@ -1077,6 +1084,16 @@ void TForm8::pickReminderAction(bool repeat)
     if (!picker(this, path)) return;
     path = path.trimmed();
     if (!path.isEmpty() && QFileInfo::exists(path)) (repeat ? repeatAction_ : reminderAction_) = path;
+    setModifiedByUser();
+}
+
+void TForm8::addDelegates()
+{
+    QVector<Tasks::PickedContact> chosen;
+    for (const TaskDelegate& d : delegateList()) chosen.append({d.contactId, d.name, d.image});
+    if (!Tasks::PickContacts(this, chosen)) return;
+    delegateModel->clear();
+    for (const Tasks::PickedContact& c : std::as_const(chosen)) addDelegateItem(TaskDelegate{c.key, c.name, c.icon});
     setModifiedByUser();
 }
 

@@ -108,6 +108,7 @@ public:
     void pickLabels();           // the link 标签
     void editCalendarTypes();    // the link 类型
     void pickReminderAction(bool repeatPage);  // 设置, 提醒设置
+    void addDelegates();         // 添加 of the delegate list (the contact picker)
     void removeDelegate();       // 删除 of the delegate list
     void openDelegate();         // 打开, double click
 
@@ -137,6 +138,7 @@ public:
     QPushButton* deleteFileButton;
     QListView* ListView1;        // 委派人
     QStandardItemModel* delegateModel;
+    QPushButton* addDelegateButton;
     QPushButton* deleteDelegateButton;
     QLabel* labelsLink;          // 标签
     QComboBox* placesnames;      // labels text

@@ -1,0 +1,89 @@
+#pragma once
+// The detail pane below the contact list: the contact in focus on six tabs,
+// 常用信息 (its filled-in fields, two to a row), 联系记录, 日程任务, 人脉圈,
+// 照片 and 附件, each but the first with its count in the caption.
+#include "core/ChangeNotices.h"
+
+#include <QString>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <memory>
+
+class AttachmentList;
+class ContactLinksPage;
+class ContactRecordsPage;
+class QListView;
+class QListWidget;
+class QMenu;
+class QStandardItemModel;
+class QTableWidget;
+
+class ContactDetailPane : public QTabWidget {
+    Q_OBJECT
+public:
+    enum Page { General, Records, Links, Circle, Photos, Files };
+    // A circle member's picture: 0 male, 1 female, 2 not known.
+    static constexpr int CircleImageRole = Qt::UserRole + 2;
+
+    explicit ContactDetailPane(QWidget* parent = nullptr);
+    ~ContactDetailPane() override;
+
+    // Shows the contact of that key; an empty text, "-1", a text that is no
+    // number or a contact that is gone show no contact and no counts.
+    void ShowContactDetail(const QString& keyid);
+    // The key of the contact shown; empty when none.
+    const QString& currentContactId() const { return CurrentContactId; }
+
+    // Ctrl+C and 复制此项内容: the selected cells on the clipboard.
+    void CopyGridSelection();
+    QString gridSelectionText() const;
+    // Double click and 编辑此人脉: the contact's editor (a new contact's
+    // when none is shown).
+    void editContact();
+    // The photo popup's 另存为... and 打开.
+    void savePhotoAs();
+    void openPhoto();
+    // Adds one photo's thumbnail (a file that is gone adds nothing).
+    bool AddPhotoThumbnail(const QString& path, qint64 photoId, int kind);
+
+    QTableWidget* grid() const { return StringGrid1; }
+    ContactRecordsPage* recordsPage() const { return records_; }
+    ContactLinksPage* linksPage() const { return links_; }
+    QListView* circleList() const { return ListView5; }
+    QListWidget* photoList() const { return userpiclistview; }
+    AttachmentList* attachmentList() const { return fileListView; }
+    QMenu* gridPopup() const { return PopupMenu5; }
+    QMenu* photoPopup() const { return photoMenu_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildGrid();
+    void buildCircle();
+    void buildPhotos();
+    void fitGridColumns();
+    void writeCaptions();
+    void onPageChanged(int index);
+    void loadPhotos();
+    void onRecordChanged(RecordKind kind, qint64 id, ChangeKind change);
+    void openCircleMember();
+
+    QString CurrentContactId;
+    int photoCount_ = 0;
+    bool photosLoaded_ = false;
+    bool countsShown_ = false;
+    bool linksReloadQueued_ = false;
+    std::unique_ptr<QTemporaryDir> photoFolder_;
+
+    QTableWidget* StringGrid1 = nullptr;
+    QMenu* PopupMenu5 = nullptr;
+    QAction* editAction_ = nullptr;
+    ContactRecordsPage* records_ = nullptr;
+    ContactLinksPage* links_ = nullptr;
+    QListView* ListView5 = nullptr;
+    QStandardItemModel* circleModel_ = nullptr;
+    QListWidget* userpiclistview = nullptr;
+    QMenu* photoMenu_ = nullptr;
+    AttachmentList* fileListView = nullptr;
+};

@@ -1,0 +1,391 @@
+#include "contacts/Tfrmselectuser.h"
+
+#include "contacts/ContactIcons.h"
+#include "contacts/ContactListReader.h"
+#include "contacts/ContactTreeModel.h"
+#include "contacts/ContactViewLayout.h"
+#include "core/TCustomerData.h"
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPickerKeyRole = Qt::UserRole + 1;
+constexpr int kPickerImageRole = Qt::UserRole + 2;
+constexpr int kPickerSqlRole = Qt::UserRole + 3;
+constexpr int kPickerParamsRole = Qt::UserRole + 4;
+
+// The pictures of the picker's lists: 0 male, 1 female, 2 not known.
+QIcon pickerIcon(int image)
+{
+    static const int kPictures[] = {ContactIconMale, ContactIconFemale, ContactIconOther};
+    return ContactIcons::icon(kPictures[std::clamp(image, 0, 2)]);
+}
+
+QTreeWidget* makeCategoryTree(QWidget* parent, const QString& name)
+{
+    auto* t = new QTreeWidget(parent);
+    t->setObjectName(name);
+    t->setHeaderHidden(true);
+    t->setColumnCount(1);
+    return t;
+}
+
+} // namespace
+
+Tfrmselectuser::Tfrmselectuser(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmselectuser"));
+    setWindowTitle(QStringLiteral("选择"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::WindowModal);
+    scope_ = ContactFieldSets::scopeOf(ContactViewLayout::read().searchScope);
+    buildUi();
+    resize(718, 563);
+    if (QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    groupModel_->resetTree(ContactPickerStore(Db()).loadGroupTree());
+    DyTreeView1->expand(groupModel_->indexOf(groupModel_->root()));
+}
+
+Tfrmselectuser::~Tfrmselectuser() = default;
+
+void Tfrmselectuser::buildUi()
+{
+    // Left: the browsing modes over their views.
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems({QStringLiteral("分组"), QStringLiteral("标签"), QStringLiteral("单位"), QStringLiteral("职务"),
+                         QStringLiteral("星级"), QStringLiteral("位置"), QStringLiteral("联系记录")});
+    PageControl1 = new QStackedWidget(this);
+
+    groupModel_ = new ContactTreeModel(this);
+    DyTreeView1 = new QTreeView(PageControl1);
+    DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
+    DyTreeView1->setModel(groupModel_);
+    DyTreeView1->setHeaderHidden(true);
+    DyTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& i) { groupNodeChosen(i); });
+    connect(DyTreeView1, &QTreeView::doubleClicked, this, &Tfrmselectuser::groupNodeActivated);
+    TreeView2 = makeCategoryTree(PageControl1, QStringLiteral("TreeView2"));
+    TreeView3 = makeCategoryTree(PageControl1, QStringLiteral("TreeView3"));
+    ListView6 = new QTreeWidget(PageControl1);
+    ListView6->setObjectName(QStringLiteral("ListView6"));
+    ListView6->setRootIsDecorated(false);
+    ListView6->setHeaderLabels({QStringLiteral("标签"), QString()});
+    ListView6->header()->resizeSection(0, 120);
+    ListView6->header()->resizeSection(1, 30);
+    for (QTreeWidget* t : {TreeView2, TreeView3, ListView6})
+        connect(t, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { categoryChosen(item); });
+    PageControl1->addWidget(DyTreeView1);
+    PageControl1->addWidget(ListView6);
+    PageControl1->addWidget(TreeView2);
+    PageControl1->addWidget(TreeView3);
+    connect(ComboBox1, &QComboBox::activated, this, &Tfrmselectuser::chooseMode);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(ComboBox1);
+    left->addWidget(PageControl1, 1);
+
+    // Middle: the quick search above the candidates.
+    findEdittext = new QLineEdit(this);
+    findEdittext->setObjectName(QStringLiteral("findEdittext"));
+    findEdittext->setText(placeholderText());
+    findEdittext->installEventFilter(this);
+    connect(findEdittext, &QLineEdit::textChanged, this, [this] { runSearch(); });
+    connect(findEdittext, &QLineEdit::returnPressed, this, [this] { runSearch(); });
+    searchButton_ = new QToolButton(this);
+    searchButton_->setObjectName(QStringLiteral("searchButton"));
+    searchButton_->setText(QStringLiteral("搜索"));
+    connect(searchButton_, &QToolButton::clicked, this, [this] { runSearch(); });
+    findPopupMenu = new QMenu(this);
+    findPopupMenu->setObjectName(QStringLiteral("findPopupMenu"));
+    for (const QString& name : ContactFieldSets::scopeNames()) {
+        const ContactSearchScope scope = ContactFieldSets::scopeOf(name);
+        findPopupMenu->addAction(name, this, [this, scope] { runSearchScope(scope); });
+    }
+    SpeedButton2 = new QToolButton(this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setArrowType(Qt::DownArrow);
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { findPopupMenu->popup(QCursor::pos()); });
+    auto* find = new QHBoxLayout;
+    find->addWidget(findEdittext, 1);
+    find->addWidget(searchButton_);
+    find->addWidget(SpeedButton2);
+
+    ListView1 = new QListWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setIconSize(QSize(16, 16));
+    connect(ListView1, &QListWidget::itemDoubleClicked, this, [this] { addSelected(); });
+    auto* middle = new QVBoxLayout;
+    middle->addLayout(find);
+    middle->addWidget(ListView1, 1);
+
+    // The buttons between the lists.
+    auto button = [this](const QString& name, const QString& text, void (Tfrmselectuser::*slot)()) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        return b;
+    };
+    auto* moves = new QVBoxLayout;
+    moves->addStretch(1);
+    moves->addWidget(button(QStringLiteral("addButton"), QStringLiteral("添加 ->"), &Tfrmselectuser::addSelected));
+    moves->addWidget(button(QStringLiteral("addAllButton"), QStringLiteral("添加全部"), &Tfrmselectuser::addAll));
+    moves->addWidget(button(QStringLiteral("removeButton"), QStringLiteral("<- 删除"), &Tfrmselectuser::removeSelected));
+    moves->addWidget(button(QStringLiteral("removeAllButton"), QStringLiteral("删除全部"), &Tfrmselectuser::removeAll));
+    moves->addStretch(1);
+
+    // Right: the chosen contacts.
+    ListView2 = new QListWidget(this);
+    ListView2->setObjectName(QStringLiteral("ListView2"));
+    ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView2->setViewMode(QListView::IconMode);
+    ListView2->setIconSize(QSize(32, 32));
+    ListView2->setGridSize(QSize(80, 60));
+    ListView2->setMovement(QListView::Static);
+    ListView2->setResizeMode(QListView::Adjust);
+    ListView2->setWordWrap(true);
+    connect(ListView2, &QListWidget::itemDoubleClicked, this, [this] { removeSelected(); });
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("选中的人脉："), this));
+    right->addWidget(ListView2, 1);
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 3);
+    columns->addLayout(middle, 3);
+    columns->addLayout(moves, 0);
+    columns->addLayout(right, 3);
+
+    auto* all = button(QStringLiteral("Button1"), QStringLiteral("全部人脉"), &Tfrmselectuser::listAllContacts);
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(all);
+    bottom->addStretch(1);
+    bottom->addWidget(ok);
+    bottom->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns, 1);
+    layout->addLayout(bottom);
+}
+
+// ---------------------------------------------------------------- the chosen list
+
+void Tfrmselectuser::AddChosenContact(const QString& keyid, const QString& caption, int image)
+{
+    if (keyid.trimmed().isEmpty() || caption.isEmpty()) return;
+    auto* item = new QListWidgetItem(pickerIcon(image), caption, ListView2);
+    item->setData(kPickerKeyRole, keyid);
+    item->setData(kPickerImageRole, image);
+}
+
+QVector<PickerContact> Tfrmselectuser::chosen() const
+{
+    QVector<PickerContact> out;
+    for (int i = 0; i < ListView2->count(); ++i) {
+        const QListWidgetItem* item = ListView2->item(i);
+        bool ok = false;
+        const qint64 key = item->data(kPickerKeyRole).toString().trimmed().toLongLong(&ok);
+        if (!ok) continue;
+        out.append({key, item->text(), item->data(kPickerImageRole).toInt()});
+    }
+    return out;
+}
+
+bool Tfrmselectuser::isChosen(qint64 keyid) const
+{
+    for (int i = 0; i < ListView2->count(); ++i)
+        if (ListView2->item(i)->data(kPickerKeyRole).toString().trimmed().toLongLong() == keyid) return true;
+    return false;
+}
+
+void Tfrmselectuser::addContact(const PickerContact& c)
+{
+    // The same contact is chosen once; another contact whose name only
+    // begins alike is a contact of its own.
+    if (c.keyid <= 0 || isChosen(c.keyid)) return;
+    AddChosenContact(QString::number(c.keyid), c.name, c.image);
+}
+
+void Tfrmselectuser::addSelected()
+{
+    for (int i = 0; i < ListView1->count(); ++i) {
+        const QListWidgetItem* item = ListView1->item(i);
+        if (!item->isSelected()) continue;
+        addContact({item->data(kPickerKeyRole).toLongLong(), item->text(), item->data(kPickerImageRole).toInt()});
+    }
+}
+
+void Tfrmselectuser::addAll()
+{
+    for (int i = 0; i < ListView1->count(); ++i) {
+        const QListWidgetItem* item = ListView1->item(i);
+        addContact({item->data(kPickerKeyRole).toLongLong(), item->text(), item->data(kPickerImageRole).toInt()});
+    }
+}
+
+void Tfrmselectuser::removeSelected()
+{
+    const QList<QListWidgetItem*> items = ListView2->selectedItems();
+    for (QListWidgetItem* item : items) delete item;
+}
+
+void Tfrmselectuser::removeAll() { ListView2->clear(); }
+
+// ---------------------------------------------------------------- candidates
+
+void Tfrmselectuser::showCandidates(QVector<PickerContact> contacts, bool sorted)
+{
+    if (sorted) ContactPickerStore::sortByName(contacts);
+    ListView1->clear();
+    for (const PickerContact& c : std::as_const(contacts)) {
+        auto* item = new QListWidgetItem(pickerIcon(c.image), c.name, ListView1);
+        item->setData(kPickerKeyRole, c.keyid);
+        item->setData(kPickerImageRole, c.image);
+    }
+}
+
+void Tfrmselectuser::fillFrom(const QString& sql, const QVariantList& params)
+{
+    if (sql.isEmpty()) return;
+    QVector<PickerContact> contacts;
+    if (!ContactPickerStore(Db()).candidates(sql, params, contacts)) return;
+    showCandidates(std::move(contacts), true);
+}
+
+void Tfrmselectuser::listAllContacts() { fillFrom(ContactPickerStore::allContactsSql(), {}); }
+
+void Tfrmselectuser::groupNodeChosen(const QModelIndex& index)
+{
+    const ContactTreeNode* n = groupModel_->nodeOf(index);
+    if (!n || !n->isGroup) return;
+    fillFrom(ContactPickerStore::groupMembersSql(), {n->keyid});
+}
+
+void Tfrmselectuser::groupNodeActivated(const QModelIndex& index)
+{
+    const ContactTreeNode* n = groupModel_->nodeOf(index);
+    if (!n || n->isGroup) return;
+    // The tree's man, woman and other pictures are the lists' 0, 1 and 2.
+    addContact({n->keyid, n->text, std::clamp(n->icon - int(ContactIconMale), 0, 2)});
+}
+
+void Tfrmselectuser::categoryChosen(QTreeWidgetItem* item)
+{
+    if (!item) return;
+    fillFrom(item->data(0, kPickerSqlRole).toString(), item->data(0, kPickerParamsRole).toList());
+}
+
+void Tfrmselectuser::fillCategoryTree(QTreeWidget* tree, const PickerCategory& root)
+{
+    QSignalBlocker block(tree);
+    tree->clear();
+    auto* top = new QTreeWidgetItem(tree, {root.caption});
+    std::function<void(QTreeWidgetItem*, const QVector<PickerCategory>&)> addChildren =
+        [&](QTreeWidgetItem* parent, const QVector<PickerCategory>& children) {
+            for (const PickerCategory& c : children) {
+                auto* item = new QTreeWidgetItem(parent, {c.caption});
+                item->setData(0, kPickerSqlRole, c.sql);
+                item->setData(0, kPickerParamsRole, c.params);
+                addChildren(item, c.children);
+            }
+        };
+    addChildren(top, root.children);
+    tree->expandAll();
+}
+
+void Tfrmselectuser::chooseMode(int mode)
+{
+    if (ComboBox1->currentIndex() != mode) ComboBox1->setCurrentIndex(mode);
+    const ContactPickerStore store(Db());
+    switch (mode) {
+    case ByGroup: PageControl1->setCurrentWidget(DyTreeView1); break;
+    case ByLabel: {
+        QSignalBlocker block(ListView6);
+        ListView6->clear();
+        for (const PickerCategory& c : store.labels()) {
+            auto* item = new QTreeWidgetItem(ListView6, {c.caption, QString::number(c.count)});
+            item->setIcon(0, ContactIcons::icon(ContactIconGroup));
+            item->setData(0, kPickerSqlRole, c.sql);
+            item->setData(0, kPickerParamsRole, c.params);
+        }
+        PageControl1->setCurrentWidget(ListView6);
+        break;
+    }
+    case ByCompany: fillCategoryTree(TreeView2, store.companies()); PageControl1->setCurrentWidget(TreeView2); break;
+    case ByPosition: fillCategoryTree(TreeView2, store.positions()); PageControl1->setCurrentWidget(TreeView2); break;
+    case ByStars: fillCategoryTree(TreeView3, store.stars()); PageControl1->setCurrentWidget(TreeView3); break;
+    case ByPlace: fillCategoryTree(TreeView2, store.places()); PageControl1->setCurrentWidget(TreeView2); break;
+    case ByRecords:
+        fillCategoryTree(TreeView2, store.recordWindows(Clock::today()));
+        PageControl1->setCurrentWidget(TreeView2);
+        break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- quick search
+
+void Tfrmselectuser::runSearch() { runSearchScope(scope_); }
+
+void Tfrmselectuser::runSearchScope(ContactSearchScope scope)
+{
+    const QString text = findEdittext->text();
+    if (text == placeholderText()) return;
+    QVector<PickerContact> contacts;
+    const ContactPickerStore store(Db());
+    switch (scope) {
+    case ContactSearchScope::Name:
+        if (store.searchByName(text, contacts)) showCandidates(std::move(contacts), true);
+        return;
+    case ContactSearchScope::Basic:
+    case ContactSearchScope::Personal:
+    case ContactSearchScope::Family:
+    case ContactSearchScope::Customer:
+    case ContactSearchScope::AllFields:
+        if (store.searchFields(scope, text, contacts)) showCandidates(std::move(contacts), false);
+        return;
+    case ContactSearchScope::None: return;
+    }
+}
+
+bool Tfrmselectuser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == findEdittext) {
+        if (event->type() == QEvent::FocusIn) findEdittext->setText(QString());
+        else if (event->type() == QEvent::FocusOut && findEdittext->text().trimmed().isEmpty())
+            findEdittext->setText(placeholderText());
+    }
+    return QDialog::eventFilter(watched, event);
+}
