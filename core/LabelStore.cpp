@@ -116,8 +116,11 @@ bool LabelStore::add(const QString& name)
 {
     if (check(name) != Check::Ok) return false;
     SqlQuery q(&db_);
-    return RunSql(q, QStringLiteral("insert into %1 (placesname,subplaces,indexnum) values (?,'',0)").arg(labelTable()),
-                  {name.trimmed()});
+    if (!RunSql(q, QStringLiteral("insert into %1 (placesname,subplaces,indexnum) values (?,'',0)").arg(labelTable()),
+                {name.trimmed()}))
+        return false;
+    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Inserted);
+    return true;
 }
 
 QList<qint64> LabelStore::recordsLinkedTo(const QString& name) const
@@ -169,6 +172,7 @@ bool LabelStore::rename(const QString& oldName, const QString& newName)
         return false;
     for (qint64 id : recordsLinkedTo(to))
         if (!rebuildRecordText(id)) return false;
+    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
     return tx.commit();
 }
 
@@ -197,6 +201,7 @@ bool LabelStore::merge(const QString& from, const QString& into)
         return false;
     for (qint64 id : recordsLinkedTo(target))
         if (!rebuildRecordText(id)) return false;
+    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
     return tx.commit();
 }
 
@@ -216,14 +221,30 @@ bool LabelStore::remove(const QStringList& names)
     }
     for (qint64 id : affected)
         if (!rebuildRecordText(id)) return false;
+    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
     return tx.commit();
 }
 
 bool LabelStore::setIndex(const QString& name, int indexnum)
 {
     SqlQuery q(&db_);
-    return RunSql(q, QStringLiteral("update %1 set indexnum=? where placesname=? collate nocase").arg(labelTable()),
-                  {indexnum, name});
+    if (!RunSql(q, QStringLiteral("update %1 set indexnum=? where placesname=? collate nocase").arg(labelTable()),
+                {indexnum, name}))
+        return false;
+    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    return true;
+}
+
+bool LabelStore::setIndexes(const QList<QPair<QString, int>>& order)
+{
+    Transaction tx(db_);
+    SqlQuery q(&db_);
+    for (const auto& [name, indexnum] : order)
+        if (!RunSql(q, QStringLiteral("update %1 set indexnum=? where placesname=? collate nocase").arg(labelTable()),
+                    {indexnum, name}))
+            return false;
+    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    return tx.commit();
 }
 
 bool LabelStore::saveLinks(qint64 recordId, const QString& labelsText, QStringList* refused)

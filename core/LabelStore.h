@@ -61,6 +61,8 @@ public:
     // time such a record is saved.
     bool remove(const QStringList& names);
     bool setIndex(const QString& name, int indexnum);
+    // Several labels' order numbers at once (one transaction, one notice).
+    bool setIndexes(const QList<QPair<QString, int>>& order);
 
     // Rewrites the links of one record from a labels text: names not yet
     // labels become labels (the reserved name is refused and listed in

@@ -3,6 +3,9 @@
 #include "core/TCustomerData.h"
 #include "gtd/CollectorDocker.h"
 #include "gtd/GtdHandOff.h"
+#include "gtd/TForm7.h"
+#include "gtd/Tfgtdfrm.h"
+#include "gtd/Tfrmgtd.h"
 #include "gtd/Tfrmkj.h"
 #include "platform/MsgBox.h"
 #include "schedule/Schedule.h"
@@ -74,6 +77,27 @@ void dropDown(Tfrmkj* w)
 }
 
 } // namespace
+
+ModuleView* CreateInboxView(QWidget* parent) { return new Tfgtdfrm(parent); }
+
+void ReloadInbox()
+{
+    if (Tfgtdfrm* page = Tfgtdfrm::instance()) page->LoadAll();
+}
+
+bool HasProcessingWizard() { return true; }
+
+bool OpenProcessingWizard(qint64 key, const QString& text, const QString& labels)
+{
+    return Tfrmgtd::openOn(key, text, labels) != nullptr;
+}
+
+void CloseProcessingWizard()
+{
+    if (Tfrmgtd* w = Tfrmgtd::shared()) w->close();
+}
+
+bool PickInboxLabels(QWidget* parent, QString& labels) { return TForm7::PickInboxLabels(parent, labels); }
 
 bool HasCollectors() { return !Tfrmkj::all().isEmpty(); }
 

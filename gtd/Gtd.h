@@ -10,9 +10,32 @@
 #include <QString>
 #include <functional>
 
+class ModuleView;
 class QWidget;
 
 namespace Gtd {
+
+// ---- The in-basket page "工作篮" -------------------------------------------
+// Created by the main window for ViewKind::Inbox (once per open account).
+ModuleView* CreateInboxView(QWidget* parent);
+// Full reload of the in-basket page after rows were added in bulk (imports,
+// synchronisation); nothing while the page does not exist.
+void ReloadInbox();
+
+// ---- The processing wizard "GTD加工处理导航" --------------------------------
+// Whether the wizard can be offered.
+bool HasProcessingWizard();
+// Opens the one wizard (made when missing) on in-basket item key with its
+// text and labels, on its first page; it stays open beside the editors it
+// opens. False when it could not be shown.
+bool OpenProcessingWizard(qint64 key, const QString& text, const QString& labels);
+// Closes the wizard when it is open.
+void CloseProcessingWizard();
+
+// ---- The in-basket label picker "管理/选择标签" --------------------------------
+// Runs it above parent with the label text labels; on 确定 labels := the
+// ticked labels ("工作 家庭 ") and true. Label edits stay after 取消.
+bool PickInboxLabels(QWidget* parent, QString& labels);
 
 // ---- Collectors ----------------------------------------------------------
 // Every collector window is a floating tool window without a taskbar

@@ -11,6 +11,7 @@
 #include "gtd/InboxStore.h"
 #include "gtd/PortraitStore.h"
 #include "gtd/QuoteLineStore.h"
+#include "gtd/TForm7.h"
 #include "gtd/Tfrmportrait.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -392,7 +393,13 @@ void Tfrmkj::buildToolbars(QWidget* host)
     auto* r2 = new QHBoxLayout(row2);
     r2->setContentsMargins(3, 1, 3, 1);
     r2->setSpacing(2);
-    r2->addWidget(new QLabel(QStringLiteral("标签"), row2));
+    SpeedButton1 = new QToolButton(row2);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("标签"));
+    SpeedButton1->setToolTip(QStringLiteral("管理/选择标签"));
+    SpeedButton1->setAutoRaise(true);
+    connect(SpeedButton1, &QToolButton::clicked, this, &Tfrmkj::PickLabels);
+    r2->addWidget(SpeedButton1);
     newplaces = new QComboBox(row2);
     newplaces->setObjectName(QStringLiteral("newplaces"));
     newplaces->setEditable(true);
@@ -859,6 +866,14 @@ void Tfrmkj::ApplyReminderPreset(int minutes)
     reminderChanged_ = true;
     markChanged();
     if (!itemTextBlank()) SaveItem();
+}
+
+void Tfrmkj::PickLabels()
+{
+    QString labels = newplaces->currentText();
+    QScopedValueRollback<bool> guard(menuOpen_, true);
+    if (!TForm7::PickInboxLabels(this, labels)) return;
+    newplaces->setEditText(labels);
 }
 
 void Tfrmkj::RebuildItemList()

@@ -54,6 +54,9 @@ public:
     void SaveAndNew();
     void SaveAndClose();
     void DeleteItem();
+    // The label button: the in-basket label picker; on 确定 the label box
+    // takes the ticked labels.
+    void PickLabels();
     // The 提醒 presets: minutes ahead (0 无: no reminder; -1 指定提醒时间:
     // shows the reminder panel).
     void ApplyReminderPreset(int minutes);
@@ -110,6 +113,7 @@ public:
     QAction* SpTBXItem14;  // 日程安排
     QAction* SpTBXItem15;  // 备忘录
     QAction* SpTBXItem16;  // 参考资料
+    QToolButton* SpeedButton1; // 标签
     QComboBox* newplaces;
     TRichEditUrl* notetext;
     QWidget* txSpTBXPanel;

@@ -17,6 +17,7 @@ class QDate;
 class QWidget;
 class TCustomerData;
 class Tfrmalarmwin;
+class ModuleView;
 
 // ---- The schedule item editor "日程" ---------------------------------------
 // One shared editor window, created on demand and freed when it closes;
@@ -102,6 +103,24 @@ void RefreshScheduleViews();
 using ScheduleGoalPicker = std::function<bool(QWidget* parent, qint64& goalId, QString& goalPath)>;
 void SetScheduleGoalPicker(ScheduleGoalPicker picker);
 ScheduleGoalPicker GetScheduleGoalPicker();
+
+// ---- The schedule view "日程" ---------------------------------------------
+
+// Creates the schedule view (the main window shows it for ViewKind::Schedule
+// and calls its firstLoad()).
+ModuleView* CreateScheduleView(QWidget* parent);
+// True while the schedule view exists.
+bool ScheduleViewExists();
+// The main window's 全局 keys of the schedule view.
+enum class ScheduleViewCommand { DayView, WeekView, MonthView, GoToday, GoToDate };
+void RunScheduleViewCommand(ScheduleViewCommand command);
+
+// A schedule item made from task taskId (另存为日程, 转换为日程 of the task
+// view): one series row and one occurrence row from start to end, the task's
+// delegates as its contacts, copies of its attachments. Joins the caller's
+// transaction when one is open. The new series id, or 0 (*error says why).
+qint64 ScheduleItemFromTask(qint64 taskId, const QDateTime& start, const QDateTime& end, bool allDay,
+                            QString* error = nullptr);
 
 // ---- Calendar types ("日历类型") ---------------------------------------------
 

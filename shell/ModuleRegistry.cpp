@@ -2,6 +2,7 @@
 
 #include "contacts/Contacts.h"
 #include "gtd/Gtd.h"
+#include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
 
 #include <array>
@@ -46,6 +47,9 @@ void RegisterModuleViews()
     // and one per tool, e.g.
     //   ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
     ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
+    ModuleRegistry::setFactory(ViewKind::Schedule, [](QWidget* p) { return CreateScheduleView(p); });
     ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
+    ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
+    ModuleRegistry::setFactory(ViewKind::Inbox, [](QWidget* p) { return Gtd::CreateInboxView(p); });
     ModuleRegistry::setTool(ModuleTool::Collector, [] { Gtd::ShowFirstCollector(); });
 }

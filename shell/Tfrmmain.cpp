@@ -374,6 +374,19 @@ void Tfrmmain::buildMenus()
     globalMenu_->addAction(QStringLiteral("隐藏/显示已完成项"), this,
                            [onTaskView] { onTaskView([] { Tasks::ToggleShowCompletedTasks(); }); });
     globalMenu_->addAction(QStringLiteral("新建子任务"), this, [onTaskView] { onTaskView([] { Tasks::PressNewSubtask(); }); });
+    if (ModuleRegistry::has(ViewKind::Schedule)) {
+        // The schedule view's keys act while it is on show.
+        auto onSchedule = [this](ScheduleViewCommand command) {
+            if (Account().AccountOpen && visibleView() && visibleView() == view(ViewKind::Schedule))
+                RunScheduleViewCommand(command);
+        };
+        const struct { const char* caption; ScheduleViewCommand command; } scheduleKeys[] = {
+            {"天视图", ScheduleViewCommand::DayView},   {"周视图", ScheduleViewCommand::WeekView},
+            {"月视图", ScheduleViewCommand::MonthView}, {"到今日", ScheduleViewCommand::GoToday},
+            {"日期转到", ScheduleViewCommand::GoToDate}};
+        for (const auto& k : scheduleKeys)
+            globalMenu_->addAction(QString::fromUtf8(k.caption), this, [onSchedule, c = k.command] { onSchedule(c); });
+    }
 
     // Tray menus.
     icoPopupMenu_ = new QMenu(this);
@@ -499,6 +512,16 @@ void Tfrmmain::buildStatusLine()
     feedback->setAutoRaise(true);
     connect(feedback, &QToolButton::clicked, this, [] { OpenUrl(WebAddresses::feedback()); });
     statusBar()->addPermanentWidget(feedback);
+    if (ModuleRegistry::hasTool(ModuleTool::Stopwatch)) {
+        // The stopwatch, also on the status line.
+        auto* stopwatch = new QToolButton(this);
+        stopwatch->setObjectName(QStringLiteral("stopwatchButton"));
+        stopwatch->setText(QStringLiteral("计时器"));
+        stopwatch->setToolTip(QStringLiteral("计时器"));
+        stopwatch->setAutoRaise(true);
+        connect(stopwatch, &QToolButton::clicked, this, [] { ModuleRegistry::runTool(ModuleTool::Stopwatch); });
+        statusBar()->addPermanentWidget(stopwatch);
+    }
     feedback->setVisible(!WebAddresses::feedback().isEmpty());
     const QString homeAddress = WebAddresses::home();
     auto* web = new QLabel(QStringLiteral("<a href=\"home\">%1</a>").arg(homeAddress.toHtmlEscaped()), this);

@@ -17,3 +17,4 @@ QString WebAddresses::downloads() { return read("Downloads"); }
 QString WebAddresses::videos() { return read("Videos"); }
 QString WebAddresses::updateHost() { return read("Update"); }
 QString WebAddresses::articles() { return read("Articles"); }
+QString WebAddresses::stopwatchHelp() { return read("StopwatchHelp"); }

@@ -14,6 +14,7 @@ public:
     static QString videos();    // 网上视听
     static QString updateHost(); // where "soft.txt" and the update list live
     static QString articles();  // folder of the status line's articles
+    static QString stopwatchHelp(); // the stopwatch's 帮助
 private:
     static QString read(const char* key);
 };

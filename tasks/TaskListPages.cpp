@@ -1,4 +1,5 @@
 #include "tasks/TaskListPages.h"
+#include "tasks/TaskScheduleCommand.h"
 
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
@@ -230,6 +231,17 @@ void TaskListPages::buildListMenu()
     actDelete_ = add(QStringLiteral("listDeleteItem"), QStringLiteral("删除"));
     PopupMenu1_->addSeparator();
     actSaveAs_ = add(QStringLiteral("listSaveAsItem"), QStringLiteral("另存为..."));
+    QAction* toSchedule = add(QStringLiteral("N46"), QStringLiteral("另存为日程"));
+    QAction* convertToSchedule = add(QStringLiteral("N60"), QStringLiteral("转换为日程"));
+    connect(toSchedule, &QAction::triggered, this, [this] {
+        // A group header (negative id) finds no task: the command says so.
+        const int id = focusedIdOf(menuList_);
+        if (id != 0) SaveTaskAsScheduleItem(view_, id, false);
+    });
+    connect(convertToSchedule, &QAction::triggered, this, [this] {
+        const int id = focusedIdOf(menuList_);
+        if (id != 0) SaveTaskAsScheduleItem(view_, id, true);
+    });
     actExportData_ = add(QStringLiteral("N45"), QStringLiteral("导出当前窗口数据"));
     PopupMenu1_->addSeparator();
     AddTaskListHelpMenu(PopupMenu1_);

@@ -9,6 +9,7 @@
 //
 // One exists per task view, created by it; the entry points of Tasks.h reach
 // it through current().
+#include <QAbstractItemView>
 #include <QObject>
 #include <QPointer>
 #include <QVector>
@@ -17,7 +18,6 @@
 #include "tasks/TaskStore.h"
 #include "tasks/TodoListPage.h"
 
-class QAbstractItemView;
 class QAction;
 class QMenu;
 class QPoint;

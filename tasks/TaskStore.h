@@ -42,6 +42,9 @@ struct TTask {
 
     bool isCompleted() const { return Progress >= 100; }
 };
+// Every member moves as plain memory, so lists of tasks grow without
+// copying each record.
+Q_DECLARE_TYPEINFO(TTask, Q_RELOCATABLE_TYPE);
 
 // One stored position change of a task: each field that is set is written.
 struct TaskPositionWrite {

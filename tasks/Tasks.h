@@ -65,6 +65,8 @@ void RunGlobalSearch();
 // (Ctrl+H) and presses 新子任务 (Ctrl+I).
 void ToggleShowCompletedTasks();
 void PressNewSubtask();
+// 工具 › 计时器: the stopwatch window, created when there is none.
+void ShowStopwatch();
 // Switches the tracking of subtasks by the check boxes ([TASK] autocheck).
 void SetAutoCheckSubtasks(bool on);
 

@@ -1,4 +1,6 @@
 #include "tasks/Tfrmtaskfrm.h"
+#include "tasks/TaskItemRoles.h"
+#include "tasks/TaskScheduleCommand.h"
 
 #include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
@@ -143,6 +145,8 @@ void Tfrmtaskfrm::buildActions()
     actPrint_ = make(QStringLiteral("printButton"), QStringLiteral("打印预览"));
     actSaveAs_ = make(QStringLiteral("N8"), QStringLiteral("另存为..."));
     actSuperSearch_ = make(QStringLiteral("superSearchButton"), QStringLiteral("超级搜索"));
+    actSaveToSchedule_ = make(QStringLiteral("ToolButton2"), QStringLiteral("另存为日程"));
+    actConvertToSchedule_ = make(QStringLiteral("N59"), QStringLiteral("转换为日程"));
 
     connect(actNew_, &QAction::triggered, this, [this] { openEditor(0, 0); });
     connect(actNewSub_, &QAction::triggered, this, [this] {
@@ -175,6 +179,15 @@ void Tfrmtaskfrm::buildActions()
     connect(actPrint_, &QAction::triggered, this, &Tfrmtaskfrm::printPreview);
     connect(actSaveAs_, &QAction::triggered, this, &Tfrmtaskfrm::saveTreeAs);
     connect(actSuperSearch_, &QAction::triggered, this, [] { Tasks::RunGlobalSearch(); });
+    connect(actSaveToSchedule_, &QAction::triggered, this, [this] {
+        // A group header (negative id) finds no task: the command says so.
+        const int id = focusedIdOfShownPage();
+        if (id != 0) SaveTaskAsScheduleItem(this, id, false);
+    });
+    connect(actConvertToSchedule_, &QAction::triggered, this, [this] {
+        const int id = focusedId();
+        if (id != TaskForest::RootId && id > 0) SaveTaskAsScheduleItem(this, id, true);
+    });
 }
 
 void Tfrmtaskfrm::buildUi()
@@ -191,6 +204,7 @@ void Tfrmtaskfrm::buildUi()
     toolbar_->addAction(actDelete_);
     toolbar_->addAction(actPrint_);
     toolbar_->addAction(actSuperSearch_);
+    toolbar_->addAction(actSaveToSchedule_);
     layout->addWidget(toolbar_);
 
     pages_ = new QTabWidget(this);
@@ -224,6 +238,8 @@ void Tfrmtaskfrm::buildUi()
     taskPopupMenu_->addSeparator();
     taskPopupMenu_->addAction(actCopyLink_);
     taskPopupMenu_->addAction(actSaveAs_);
+    taskPopupMenu_->addAction(actSaveToSchedule_);
+    taskPopupMenu_->addAction(actConvertToSchedule_);
     taskPopupMenu_->addSeparator();
     taskPopupMenu_->addAction(actMoveIn_);
     taskPopupMenu_->addAction(actMoveOut_);
@@ -679,6 +695,24 @@ void Tfrmtaskfrm::completeFocused()
 }
 
 // ---------------------------------------------------------------- commands
+
+int Tfrmtaskfrm::focusedIdOfShownPage() const
+{
+    QWidget* page = pages_->currentWidget();
+    if (page == treePage_) {
+        const int id = focusedId();
+        return id == TaskForest::RootId ? 0 : id;
+    }
+    if (!page) return 0;
+    // The page's list that has the focus, else its first shown list.
+    QAbstractItemView* list = nullptr;
+    for (QAbstractItemView* v : page->findChildren<QAbstractItemView*>()) {
+        if (!v->isVisible()) continue;
+        if (!list || v->hasFocus()) list = v;
+    }
+    const QModelIndex i = list ? list->currentIndex().siblingAtColumn(0) : QModelIndex();
+    return i.isValid() ? i.data(TaskItemRoles::TaskIdRole).toInt() : 0;
+}
 
 int Tfrmtaskfrm::focusedId() const
 {

@@ -148,6 +148,8 @@ private:
     bool onUserCheck(int id, Qt::CheckState state);
     void showPopup(const QPoint& pos);
     int focusedId() const;
+    // The focused row's task of the list the shown page holds (0 none).
+    int focusedIdOfShownPage() const;
     QVector<int> selectedIds() const;
     void applyMove(const std::optional<TaskForest::MoveResult>& result);
     void openEditor(int taskId, int parentId);
@@ -194,6 +196,8 @@ private:
     QAction* actPrint_ = nullptr;
     QAction* actSaveAs_ = nullptr;
     QAction* actSuperSearch_ = nullptr;
+    QAction* actSaveToSchedule_ = nullptr;    // 另存为日程
+    QAction* actConvertToSchedule_ = nullptr; // 转换为日程
 
     int treeCompletedMode_ = 0;
     bool autoCheck_ = true;

@@ -146,8 +146,10 @@ void TodoListModel::publish()
         reindexShown();
         endInsertRows();
     }
-    // Then the order.
-    if (shown_ != wanted) {
+    // Then the order. (Not QVector's ==: for an empty list that never held
+    // a row it hands memcmp a null pointer.)
+    const bool sameOrder = shown_.size() == wanted.size() && std::equal(shown_.cbegin(), shown_.cend(), wanted.cbegin());
+    if (!sameOrder) {
         Q_EMIT layoutAboutToBeChanged();
         const QModelIndexList before = persistentIndexList();
         QVector<QPair<int, int>> keys;

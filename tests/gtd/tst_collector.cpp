@@ -33,7 +33,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolBar>

@@ -194,12 +194,10 @@ private Q_SLOTS:
         QCOMPARE(Tfrmkj::all().size(), 2);
     }
 
-    // The collectors are built before the in-basket page: their hot key, the
-    // in-basket's settings page (the collector's font) and the search kind
-    // of the items they make are offered all the same.
+    // The collectors bring their hot key, the in-basket's settings page (the
+    // collector's font) and the search kind of the items they make.
     void collectorOffersItsKeyPageAndSearchKind()
     {
-        QVERIFY(!ModuleRegistry::has(ViewKind::Inbox));
         QVERIFY(ModuleRegistry::hasTool(ModuleTool::Collector));
         TestAccount acc("offered");
         {

@@ -16,6 +16,7 @@
 #include "schedule/TQMPlannerSource.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>

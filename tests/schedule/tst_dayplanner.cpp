@@ -12,6 +12,7 @@
 #include "schedule/TQMPlanItem.h"
 #include "schedule/TQMPlannerSource.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 
 Q_DECLARE_METATYPE(TQMDayViewMode)

@@ -22,6 +22,7 @@
 #include "tasks/TForm8.h"
 #include "tasks/Tasks.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>

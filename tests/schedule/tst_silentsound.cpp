@@ -21,6 +21,7 @@
 #include "tasks/TForm8.h"
 #include "tasks/Tasks.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>

@@ -26,6 +26,7 @@
 #include "tasks/TForm8.h"
 #include "tasks/Tasks.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>

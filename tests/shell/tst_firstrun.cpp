@@ -35,6 +35,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -155,8 +157,9 @@ private Q_SLOTS:
         QVERIFY(Account().AccountOpen);
         QCOMPARE(QFileInfo(Account().CurrentDbFile).fileName(), QStringLiteral("例子账户.lmz"));
         QCOMPARE(w.windowTitle(), QStringLiteral("墨舟 专业时间管理软件 - 例子账户"));
-        // The start view (墨舟今日) is not built: the task view opens instead.
-        QVERIFY(w.visibleView() && w.visibleView() == w.view(ViewKind::Task));
+        // The start view (墨舟今日) is not built: the first built view of the
+        // navigation bar (工作篮) opens instead.
+        QVERIFY(w.visibleView() && w.visibleView() == w.view(ViewKind::Inbox));
 
         QVERIFY(Db().scalar(QStringLiteral("select count(*) from mytask")).toInt() >= 30);
         QVERIFY(Db().scalar(QStringLiteral("select count(*) from mytask where parentid>0")).toInt() >= 20);

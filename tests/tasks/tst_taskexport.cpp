@@ -348,14 +348,22 @@ private Q_SLOTS:
         auto* widget = dialog->findChild<QPrintPreviewWidget*>();
         QTRY_VERIFY(widget->pageCount() >= 1);
         auto* pageView = widget->findChild<QGraphicsView*>();
-        QGraphicsItem* first = nullptr;
-        for (QGraphicsItem* i : pageView->scene()->items())
-            if (!i->parentItem() && (!first || i->sceneBoundingRect().top() < first->sceneBoundingRect().top())) first = i;
-        QVERIFY(first);
+        // The first page as shown now: a new title renders the preview
+        // again and replaces its page items.
+        const auto firstPage = [pageView] {
+            QGraphicsItem* first = nullptr;
+            for (QGraphicsItem* i : pageView->scene()->items())
+                if (!i->parentItem() && (!first || i->sceneBoundingRect().top() < first->sceneBoundingRect().top()))
+                    first = i;
+            return first;
+        };
+        QVERIFY(firstPage());
         QPrinter* printer = dialog->printer();
         const QSizeF paper = printer->pageLayout().fullRectPixels(printer->resolution()).size();
         // A click into the title band: 20 mm down, in the middle.
         auto clickAt = [&](double xMm, double yMm) {
+            QGraphicsItem* first = firstPage();
+            QVERIFY(first);
             const QPointF scene = first->mapToScene(QPointF(xMm / 210 * paper.width(), yMm / 297 * paper.height()));
             pageView->centerOn(scene);
             QTest::mouseClick(pageView->viewport(), Qt::LeftButton, {}, pageView->mapFromScene(scene));

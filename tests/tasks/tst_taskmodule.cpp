@@ -50,6 +50,7 @@
 #include "tasks/TodoListPage.h"
 #include "tasks/TodoListView.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>

@@ -1,0 +1,222 @@
+#include "gtd/InboxListModel.h"
+
+#include "gtd/InboxDateGroups.h"
+#include "platform/Clock.h"
+
+#include <QFont>
+#include <QLocale>
+#include <algorithm>
+
+InboxListModel::InboxListModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+InboxListModel::~InboxListModel() = default;
+
+// Items of one header: newest creation first, the higher key first on a tie.
+bool InboxListModel::newerItem(const TGtd& a, const TGtd& b)
+{
+    if (a.CreateDate != b.CreateDate) return a.CreateDate > b.CreateDate;
+    return a.KeyId > b.KeyId;
+}
+
+int InboxListModel::groupRow(const Group* g) const
+{
+    for (size_t i = 0; i < groups_.size(); ++i)
+        if (groups_[i].get() == g) return int(i);
+    return -1;
+}
+
+int InboxListModel::groupRowOfDay(const QDate& day) const
+{
+    for (size_t i = 0; i < groups_.size(); ++i)
+        if (groups_[i]->header.CreateDate.date() == day) return int(i);
+    return -1;
+}
+
+QModelIndex InboxListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column < 0 || column > 1 || row < 0) return {};
+    if (!parent.isValid()) {
+        if (row >= int(groups_.size())) return {};
+        return createIndex(row, column, nullptr);
+    }
+    if (parent.internalPointer() || parent.row() >= int(groups_.size())) return {};
+    Group* g = groups_[size_t(parent.row())].get();
+    if (row >= g->items.size()) return {};
+    return createIndex(row, column, g);
+}
+
+QModelIndex InboxListModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || !child.internalPointer()) return {};
+    const int row = groupRow(static_cast<const Group*>(child.internalPointer()));
+    return row < 0 ? QModelIndex() : createIndex(row, 0, nullptr);
+}
+
+int InboxListModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid()) return int(groups_.size());
+    if (parent.internalPointer() || parent.column() != 0 || parent.row() >= int(groups_.size())) return 0;
+    return int(groups_[size_t(parent.row())]->items.size());
+}
+
+int InboxListModel::columnCount(const QModelIndex&) const { return 2; }
+
+const TGtd* InboxListModel::record(const QModelIndex& index) const
+{
+    if (!index.isValid()) return nullptr;
+    if (!index.internalPointer()) {
+        if (index.row() >= int(groups_.size())) return nullptr;
+        return &groups_[size_t(index.row())]->header;
+    }
+    const auto* g = static_cast<const Group*>(index.internalPointer());
+    if (index.row() >= g->items.size()) return nullptr;
+    return &g->items[index.row()];
+}
+
+bool InboxListModel::isHeader(const QModelIndex& index) const { return index.isValid() && !index.internalPointer(); }
+
+QString InboxListModel::caption(const Group& g) const
+{
+    return InboxDateGroups::HeaderCaption(Clock::now().date(), g.header.CreateDate.date());
+}
+
+QVariant InboxListModel::data(const QModelIndex& index, int role) const
+{
+    const TGtd* r = record(index);
+    if (!r) return {};
+    const bool header = isHeader(index);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        if (index.column() == 0) {
+            if (!header) return r->Title;
+            // The caption is kept for printing.
+            auto* g = groups_[size_t(index.row())].get();
+            g->header.Title = caption(*g);
+            return g->header.Title;
+        }
+        if (header || !r->CreateDate.isValid()) return {};
+        return QLocale().toString(r->CreateDate.date(), QStringLiteral("yyyy-MM-dd (dddd)"));
+    case Qt::FontRole:
+        if (header) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    case RecordRole:
+        return QVariant::fromValue(static_cast<const void*>(r));
+    case KeyRole:
+        return r->KeyId;
+    default:
+        return {};
+    }
+}
+
+QVariant InboxListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return section == 0 ? QStringLiteral("内容") : QStringLiteral("创建日期");
+}
+
+void InboxListModel::reset(const QVector<TGtd>& items, const QDate& today)
+{
+    beginResetModel();
+    groups_.clear();
+    for (TGtd it : items) {
+        it.Level = 1;
+        const QDate day = InboxDateGroups::GetDateHeader(today, it.CreateDate.date());
+        int g = groupRowOfDay(day);
+        if (g < 0) {
+            auto group = std::make_unique<Group>();
+            group->header.CreateDate = QDateTime(day, QTime(0, 0));
+            groups_.push_back(std::move(group));
+            g = int(groups_.size()) - 1;
+        }
+        groups_[size_t(g)]->items.append(it);
+    }
+    std::sort(groups_.begin(), groups_.end(),
+              [](const auto& a, const auto& b) { return a->header.CreateDate > b->header.CreateDate; });
+    for (auto& g : groups_) std::stable_sort(g->items.begin(), g->items.end(), &InboxListModel::newerItem);
+    endResetModel();
+}
+
+bool InboxListModel::upsert(const TGtd& item, const QDate& today)
+{
+    TGtd it = item;
+    it.Level = 1;
+    const QModelIndex at = indexOfKey(it.KeyId);
+    if (at.isValid()) {
+        // The item keeps its group (its creation date never changes).
+        auto* g = static_cast<Group*>(at.internalPointer());
+        it.CreateDate = g->items[at.row()].CreateDate;
+        g->items[at.row()] = it;
+        Q_EMIT dataChanged(index(at.row(), 0, at.parent()), index(at.row(), 1, at.parent()));
+        return false;
+    }
+    const QDate day = InboxDateGroups::GetDateHeader(today, it.CreateDate.date());
+    int gRow = groupRowOfDay(day);
+    bool made = false;
+    if (gRow < 0) {
+        gRow = 0;
+        while (gRow < int(groups_.size()) && groups_[size_t(gRow)]->header.CreateDate.date() > day) ++gRow;
+        beginInsertRows({}, gRow, gRow);
+        auto group = std::make_unique<Group>();
+        group->header.CreateDate = QDateTime(day, QTime(0, 0));
+        groups_.insert(groups_.begin() + gRow, std::move(group));
+        endInsertRows();
+        made = true;
+    }
+    Group* g = groups_[size_t(gRow)].get();
+    int row = 0;
+    while (row < g->items.size() && newerItem(g->items[row], it)) ++row;
+    beginInsertRows(index(gRow, 0), row, row);
+    g->items.insert(row, it);
+    endInsertRows();
+    return made;
+}
+
+void InboxListModel::removeKey(qint64 key)
+{
+    const QModelIndex at = indexOfKey(key);
+    if (!at.isValid()) return;
+    auto* g = static_cast<Group*>(at.internalPointer());
+    beginRemoveRows(at.parent(), at.row(), at.row());
+    g->items.removeAt(at.row());
+    endRemoveRows();
+}
+
+QModelIndex InboxListModel::indexOfKey(qint64 key) const
+{
+    if (key == 0) return {};
+    for (size_t gi = 0; gi < groups_.size(); ++gi) {
+        const Group* g = groups_[gi].get();
+        for (int r = 0; r < g->items.size(); ++r)
+            if (g->items[r].KeyId == key) return createIndex(r, 0, const_cast<Group*>(g));
+    }
+    return {};
+}
+
+QVector<TGtd> InboxListModel::rowsInTreeOrder() const
+{
+    QVector<TGtd> out;
+    for (const auto& g : groups_) {
+        TGtd h = g->header;
+        h.Title = caption(*g);
+        h.Level = 0;
+        out << h;
+        for (TGtd it : g->items) {
+            it.Level = 1;
+            out << it;
+        }
+    }
+    return out;
+}
+
+QVector<TGtd> InboxListModel::itemsInTreeOrder() const
+{
+    QVector<TGtd> out;
+    for (const auto& g : groups_)
+        for (const TGtd& it : g->items) out << it;
+    return out;
+}

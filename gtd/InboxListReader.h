@@ -1,0 +1,40 @@
+#pragma once
+// The reads of the in-basket page: the rows of the list (all, by label, by
+// keyword), one row again, and the entries of the label filter menu. Texts
+// follow the item text rule; a row's Labels is its stored placenames.
+#include "gtd/TGtd.h"
+
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+class Database;
+
+class InboxListReader {
+public:
+    explicit InboxListReader(Database& db);
+
+    // Every item, newest first.
+    QVector<TGtd> all() const;
+    // The items linked to label.
+    QVector<TGtd> withLabel(const QString& label) const;
+    // The items whose stored text contains keyword ("%" and "_" match
+    // themselves). A blank keyword lists all.
+    QVector<TGtd> containing(const QString& keyword) const;
+    std::optional<TGtd> item(qint64 key) const;
+
+    // The label filter menu: labels in their indexnum order, each with the
+    // number of its links whose item still exists; labels without any are
+    // left out.
+    struct LabelCount {
+        QString name;
+        int count = 0;
+    };
+    QVector<LabelCount> labelMenu() const;
+    // Every label name once (the label box's list).
+    QStringList labelNames() const;
+
+private:
+    QVector<TGtd> rows(const QString& sql, const QVariantList& params) const;
+    Database& db_;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// Printing the in-basket list: the collected rows (headers at level 0, items
+// at level 1) as a report on A4 with 10 mm margins, a page header of two
+// framed cells "主题" and "创建日期" repeated on every page and one framed
+// line per row; header lines print in bold.
+#include "gtd/TGtd.h"
+#include "platform/Report.h"
+
+#include <QVector>
+
+class QPrintPreviewDialog;
+class QWidget;
+
+class InboxPrint {
+public:
+    // The 主题 cell: one blank, then two per level, then the row's Title.
+    static QString titleText(const TGtd& row);
+    // The 创建日期 cell: the item's creation day; empty for a header.
+    static QString dateText(const TGtd& row);
+    // The report as one long table, laid out a page at a time.
+    static Report::Table table(const QVector<TGtd>& rows);
+    static Report report(const QVector<TGtd>& rows);
+    // The preview of the rows, window-modal above parent.
+    static QPrintPreviewDialog* preview(QWidget* parent, const QVector<TGtd>& rows);
+};

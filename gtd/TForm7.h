@@ -1,0 +1,20 @@
+#pragma once
+// The label picker "管理/选择标签" of in-basket items, opened by the
+// in-basket page's 标签 button and by the collectors' label button. Its
+// 使用频率排序 is kept in config.ini [GTDFrame] ISAllPX.
+//
+// Calling protocol: TForm7 (labels loaded at creation), CheckLabels(the
+// item's label text), exec(), on Accepted the label box := GetCheckedLabels().
+// PickInboxLabels() does all of it.
+#include "core/LabelPickerDialog.h"
+
+class TForm7 : public LabelPickerDialog {
+    Q_OBJECT
+public:
+    explicit TForm7(QWidget* parent = nullptr);
+    ~TForm7() override;
+
+    // Runs the picker window-modally above parent with the label text
+    // labels; on 确定 labels := the ticked labels and true.
+    static bool PickInboxLabels(QWidget* parent, QString& labels);
+};

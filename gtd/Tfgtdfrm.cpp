@@ -1,0 +1,862 @@
+#include "gtd/Tfgtdfrm.h"
+
+#include "core/AttachmentList.h"
+#include "core/Attachments.h"
+#include "core/ChangeNotices.h"
+#include "core/Help.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "gtd/Gtd.h"
+#include "gtd/InboxCsvExport.h"
+#include "gtd/InboxListModel.h"
+#include "gtd/InboxListReader.h"
+#include "gtd/InboxPrint.h"
+#include "gtd/InboxStore.h"
+#include "gtd/TForm7.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "schedule/Schedule.h"
+#include "shell/ProgramSettings.h"
+#include "shell/SettingsEvents.h"
+#include "shell/TForm6.h"
+#include "shell/Tfrmmain.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<Tfgtdfrm>& inboxPageRef()
+{
+    static QPointer<Tfgtdfrm> page;
+    return page;
+}
+
+const QString kKeywordHint = QStringLiteral("输入关键字");
+
+// The help topics of the page's 帮助 submenu.
+const char* const kInboxHelpTopics[] = {
+    "什么是GTD？", "GTD工作篮是什么？干什么用？", "收集什么", "收集的好处", "影响成功收集的三个必要条件",
+    "清理大脑中事务的\"启动器\"清单", "GTD各模块功能说明", "加工处理流程", "加工处理的关键性问题",
+    "加工处理的指导方法", "魔力无限的2分钟原则", "工作篮使用帮助",
+};
+
+// The page's tool icons: a glyph on a rounded tile, drawn here.
+QIcon inboxGlyphIcon(const QString& glyph, const QColor& tile)
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tile);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 19, 19), 4, 4);
+    QFont f = p.font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, glyph);
+    p.end();
+    return QIcon(pm);
+}
+
+// The item picture of the list: a small note sheet.
+QIcon inboxItemIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(0x5A, 0x6E, 0x8C));
+    p.setBrush(QColor(0xFF, 0xF6, 0xC8));
+    p.drawRect(QRect(2, 1, 11, 13));
+    p.setPen(QColor(0x8C, 0x9A, 0xB4));
+    for (int y = 5; y <= 11; y += 3) p.drawLine(4, y, 11, y);
+    p.end();
+    return QIcon(pm);
+}
+
+// Rows of the list: items at an odd place among their siblings on the list
+// colour, headers bold in dark blue, every item with its picture.
+class InboxRowDelegate : public QStyledItemDelegate {
+public:
+    InboxRowDelegate(InboxListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    int rowHeight = 20;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (model_->isHeader(index)) {
+            option->palette.setColor(QPalette::Text, QColor(31, 58, 135));
+            return;
+        }
+        if (index.row() % 2 == 1) option->backgroundBrush = Settings().ListBgColor;
+        if (index.column() == 0) {
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->icon = icon_;
+            option->decorationSize = QSize(16, 16);
+        }
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(rowHeight);
+        return s;
+    }
+
+private:
+    InboxListModel* model_;
+    QIcon icon_ = inboxItemIcon();
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- creation
+
+Tfgtdfrm::Tfgtdfrm(QWidget* parent) : ModuleView(parent)
+{
+    setObjectName(QStringLiteral("fgtdfrm"));
+    setWindowTitle(QStringLiteral("工作篮"));
+    inboxPageRef() = this;
+    model_ = new InboxListModel(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    layout->addWidget(toolbar);
+    buildProcessBar();
+    layout->addWidget(processBar);
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    buildList();
+    buildDetailPanel();
+    layout->addWidget(splitter, 1);
+    buildPopupMenu();
+
+    {
+        IniFile ini(ConfigIniPath());
+        applyTextFont(ini.readString(QStringLiteral("other"), QStringLiteral("Name3"), QStringLiteral("宋体")),
+                      ini.readInteger(QStringLiteral("other"), QStringLiteral("Szie3"), 9));
+    }
+    soundFile_ = InboxStore::DefaultSoundFile();
+
+    ChangeNotices* hub = ChangeNotices::instance();
+    connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
+        onRecordChanged(int(kind), id, int(change));
+    });
+    connect(SettingsEvents::instance(), &SettingsEvents::applied, this,
+            [this](const SysSettings& now, const SysSettings&) { applyTextFont(now.inboxFontName, now.inboxFontSize); });
+}
+
+Tfgtdfrm::~Tfgtdfrm()
+{
+    if (inboxPageRef() == this) inboxPageRef() = nullptr;
+}
+
+Tfgtdfrm* Tfgtdfrm::instance() { return inboxPageRef(); }
+
+void Tfgtdfrm::buildToolbar()
+{
+    toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setIconSize(QSize(20, 20));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const QColor blue(0x3C, 0x6E, 0x9E), green(0x3C, 0x8E, 0x5A), red(0xB8, 0x48, 0x3C);
+    auto add = [this](const QString& name, const QString& text, const QIcon& icon) {
+        QAction* a = toolbar->addAction(icon, text);
+        a->setObjectName(name);
+        a->setToolTip(text);
+        return a;
+    };
+    newInfoAction = add(QStringLiteral("newInfoAction"), QStringLiteral("新信息"), inboxGlyphIcon(QStringLiteral("新"), blue));
+    connect(newInfoAction, &QAction::triggered, this, &Tfgtdfrm::ShowCollectors);
+    saveAction = add(QStringLiteral("saveAction"), QStringLiteral("保存"), inboxGlyphIcon(QStringLiteral("存"), green));
+    connect(saveAction, &QAction::triggered, this, &Tfgtdfrm::SaveDetail);
+    deleteAction = add(QStringLiteral("deleteAction"), QStringLiteral("删除"), inboxGlyphIcon(QStringLiteral("删"), red));
+    connect(deleteAction, &QAction::triggered, this, &Tfgtdfrm::DeleteSelected);
+    printAction = add(QStringLiteral("printAction"), QString(), inboxGlyphIcon(QStringLiteral("印"), blue));
+    printAction->setToolTip(QStringLiteral("打印"));
+    connect(printAction, &QAction::triggered, this, &Tfgtdfrm::PrintAll);
+    searchAllAction = add(QStringLiteral("searchAllAction"), QStringLiteral("超级搜索"), inboxGlyphIcon(QStringLiteral("搜"), blue));
+    connect(searchAllAction, &QAction::triggered, this, [] {
+        if (TCustomerData::instance() && TCustomerData::instance()->isConnected()) TForm6::showShared();
+    });
+    toolbar->addSeparator();
+    Edit1 = new QLineEdit(toolbar);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setPlaceholderText(kKeywordHint);
+    Edit1->setClearButtonEnabled(true);
+    Edit1->setMaximumWidth(220);
+    toolbar->addWidget(Edit1);
+    connect(Edit1, &QLineEdit::returnPressed, this, &Tfgtdfrm::Search);
+    findAction = add(QStringLiteral("findAction"), QStringLiteral("搜索"), inboxGlyphIcon(QStringLiteral("找"), blue));
+    connect(findAction, &QAction::triggered, this, &Tfgtdfrm::Search);
+}
+
+void Tfgtdfrm::buildProcessBar()
+{
+    processBar = new QToolBar(this);
+    processBar->setObjectName(QStringLiteral("processBar"));
+    processBar->setIconSize(QSize(20, 20));
+    processBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const QColor amber(0xC8, 0x8A, 0x22), blue(0x3C, 0x6E, 0x9E), green(0x3C, 0x8E, 0x5A), grey(0x70, 0x80, 0x90);
+    auto add = [this](const QString& name, const QString& text, const QIcon& icon, Processing what) {
+        QAction* a = processBar->addAction(icon, text);
+        a->setObjectName(name);
+        a->setToolTip(text);
+        connect(a, &QAction::triggered, this, [this, what] { Process(what); });
+        return a;
+    };
+    wizardAction = add(QStringLiteral("wizardAction"), QStringLiteral("GTD - 加工处理导航"),
+                       inboxGlyphIcon(QStringLiteral("导"), amber), Processing::Wizard);
+    processBar->addSeparator();
+    taskAction = add(QStringLiteral("taskAction"), QStringLiteral("待办事项"), inboxGlyphIcon(QStringLiteral("任"), blue),
+                     Processing::Task);
+    scheduleAction = add(QStringLiteral("scheduleAction"), QStringLiteral("日程安排"),
+                         inboxGlyphIcon(QStringLiteral("日"), blue), Processing::Schedule);
+    doItNowAction = add(QStringLiteral("doItNowAction"), QStringLiteral("立即做"), inboxGlyphIcon(QStringLiteral("做"), green),
+                        Processing::DoItNow);
+    referenceAction = add(QStringLiteral("referenceAction"), QStringLiteral("参考资料"),
+                          inboxGlyphIcon(QStringLiteral("资"), blue), Processing::Reference);
+    memoAction = add(QStringLiteral("memoAction"), QStringLiteral("备忘录"), inboxGlyphIcon(QStringLiteral("备"), blue),
+                     Processing::Memo);
+    processBar->addSeparator();
+    trashAction = processBar->addAction(inboxGlyphIcon(QStringLiteral("垃"), grey), QStringLiteral("垃圾"));
+    trashAction->setObjectName(QStringLiteral("trashAction"));
+    connect(trashAction, &QAction::triggered, this, &Tfgtdfrm::TrashFocused);
+    updateProcessing();
+}
+
+void Tfgtdfrm::buildList()
+{
+    auto* left = new QWidget(splitter);
+    auto* l = new QVBoxLayout(left);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    labelHeader = new QPushButton(QStringLiteral("标签：全部 >>"), left);
+    labelHeader->setObjectName(QStringLiteral("labelHeader"));
+    labelHeader->setFlat(true);
+    labelHeader->setStyleSheet(QStringLiteral("text-align:left; padding:3px 6px;"));
+    labelMenu = new QMenu(labelHeader);
+    labelMenu->setObjectName(QStringLiteral("labelMenu"));
+    connect(labelHeader, &QPushButton::clicked, this, [this] { labelMenu->popup(QCursor::pos()); });
+    l->addWidget(labelHeader);
+
+    vtNote = new QTreeView(left);
+    vtNote->setObjectName(QStringLiteral("vtNote"));
+    vtNote->setModel(model_);
+    vtNote->setHeaderHidden(true);
+    vtNote->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vtNote->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vtNote->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vtNote->setUniformRowHeights(true);
+    vtNote->setContextMenuPolicy(Qt::CustomContextMenu);
+    vtNote->setItemDelegate(new InboxRowDelegate(model_, vtNote));
+    vtNote->header()->setStretchLastSection(false);
+    vtNote->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    vtNote->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    vtNote->header()->resizeSection(1, 140);
+    vtNote->installEventFilter(this);
+    applyRowLook();
+    l->addWidget(vtNote, 1);
+    connect(vtNote->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { onCurrentChanged(current); });
+    connect(vtNote, &QTreeView::doubleClicked, this, [this] { Process(Processing::Wizard); });
+    connect(vtNote, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex at = vtNote->indexAt(pos);
+        if (at.isValid() && !vtNote->selectionModel()->isSelected(at))
+            vtNote->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const TGtd* r = focusedRecord();
+        popupDelete->setEnabled(r && r->KeyId != 0);
+        popupOpenInCollector->setEnabled(r && r->KeyId != 0);
+        popupPrintSelection->setEnabled(!vtNote->selectionModel()->selectedRows().isEmpty());
+        popupExport->setEnabled(model_->rowCount() > 0);
+        popupMenu->popup(vtNote->viewport()->mapToGlobal(pos));
+    });
+    splitter->addWidget(left);
+}
+
+void Tfgtdfrm::buildDetailPanel()
+{
+    Panel6 = new QWidget(splitter);
+    Panel6->setObjectName(QStringLiteral("Panel6"));
+    auto* v = new QVBoxLayout(Panel6);
+    v->setContentsMargins(4, 4, 4, 4);
+
+    auto* labelsRow = new QHBoxLayout;
+    labelButton = new QPushButton(QStringLiteral("标签"), Panel6);
+    labelButton->setObjectName(QStringLiteral("labelButton"));
+    labelButton->setAutoDefault(false);
+    connect(labelButton, &QPushButton::clicked, this, &Tfgtdfrm::PickLabels);
+    placesnames = new QComboBox(Panel6);
+    placesnames->setObjectName(QStringLiteral("placesnames"));
+    placesnames->setEditable(true);
+    placesnames->setCompleter(nullptr);
+    placesnames->setInsertPolicy(QComboBox::NoInsert);
+    placesnames->setToolTip(QStringLiteral("不同标签以空格分割"));
+    connect(placesnames, &QComboBox::editTextChanged, this, [this] {
+        if (loading_) return;
+        labelsChanged_ = true;
+        markModified();
+    });
+    labelsRow->addWidget(labelButton);
+    labelsRow->addWidget(placesnames, 1);
+    v->addLayout(labelsRow);
+
+    v->addWidget(new QLabel(QStringLiteral("内容："), Panel6));
+    notetext = new TRichEditUrl(Panel6);
+    notetext->setObjectName(QStringLiteral("notetext"));
+    notetext->setAcceptRichText(false);
+    notetext->setURLDetect(true);
+    notetext->onUrlClick = [](const QString& url) {
+        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+    };
+    connect(notetext, &QTextEdit::textChanged, this, [this] {
+        if (loading_) return;
+        textChanged_ = true;
+        markModified();
+    });
+    v->addWidget(notetext, 1);
+
+    auto* reminderRow = new QHBoxLayout;
+    isalarm = new QCheckBox(QStringLiteral("提醒"), Panel6);
+    isalarm->setObjectName(QStringLiteral("isalarm"));
+    DateTimePicker1 = new QDateEdit(Panel6);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker2 = new QTimeEdit(Panel6);
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm"));
+    reminderLink = new QLabel(QStringLiteral("<a href=\"action\">提醒设置</a>"), Panel6);
+    reminderLink->setObjectName(QStringLiteral("reminderLink"));
+    connect(reminderLink, &QLabel::linkActivated, this, &Tfgtdfrm::ChooseReminder);
+    auto reminderEdited = [this] {
+        if (loading_) return;
+        reminderChanged_ = true;
+        markModified();
+    };
+    connect(isalarm, &QCheckBox::clicked, this, reminderEdited);
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, reminderEdited);
+    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, reminderEdited);
+    reminderRow->addWidget(isalarm);
+    reminderRow->addWidget(DateTimePicker1, 1);
+    reminderRow->addWidget(DateTimePicker2, 1);
+    reminderRow->addWidget(reminderLink);
+    v->addLayout(reminderRow);
+
+    auto* attachRow = new QHBoxLayout;
+    attachRow->addWidget(new QLabel(QStringLiteral("附件："), Panel6));
+    attachRow->addStretch();
+    fileListView = new AttachmentList(Panel6);
+    fileListView->setObjectName(QStringLiteral("fileListView"));
+    auto* addButton = new QToolButton(Panel6);
+    addButton->setObjectName(QStringLiteral("addAttachmentButton"));
+    addButton->setText(QStringLiteral("+"));
+    addButton->setToolTip(QStringLiteral("添加附件"));
+    connect(addButton, &QToolButton::clicked, fileListView, &AttachmentList::addAttachments);
+    auto* removeButton = new QToolButton(Panel6);
+    removeButton->setObjectName(QStringLiteral("removeAttachmentButton"));
+    removeButton->setText(QStringLiteral("−"));
+    removeButton->setToolTip(QStringLiteral("删除附件"));
+    connect(removeButton, &QToolButton::clicked, fileListView, &AttachmentList::deleteSelectedAttachment);
+    attachRow->addWidget(addButton);
+    attachRow->addWidget(removeButton);
+    v->addLayout(attachRow);
+    fileListView->setMinimumHeight(90);
+    v->addWidget(fileListView);
+    connect(fileListView, &AttachmentList::modified, this, [this] {
+        if (!loading_) markModified();
+    });
+
+    splitter->addWidget(Panel6);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    Panel6->hide();
+}
+
+void Tfgtdfrm::buildPopupMenu()
+{
+    popupMenu = new QMenu(this);
+    popupMenu->setObjectName(QStringLiteral("popupMenu"));
+    popupNewInfo = popupMenu->addAction(QStringLiteral("新信息"), this, &Tfgtdfrm::ShowCollectors);
+    popupOpenInCollector = popupMenu->addAction(QStringLiteral("在收集器窗口打开"), this, &Tfgtdfrm::OpenInCollector);
+    popupMenu->addSeparator();
+    popupDelete = popupMenu->addAction(QStringLiteral("删除"), this, &Tfgtdfrm::DeleteSelected);
+    popupMenu->addSeparator();
+    popupPrintSelection = popupMenu->addAction(QStringLiteral("打印当前选择多条信息"), this, &Tfgtdfrm::PrintSelection);
+    popupExport = popupMenu->addAction(QStringLiteral("导出当前窗口内容"), this, &Tfgtdfrm::ExportCsv);
+    helpMenu = popupMenu->addMenu(QStringLiteral("帮助"));
+    // Each topic opens its help page (an address set for it, else our own page).
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    for (const char* topic : kInboxHelpTopics) {
+        const QString t = QString::fromUtf8(topic);
+        helpMenu->addAction(t, this, [this, t] { Help::ShowTopic(t, this); });
+    }
+}
+
+void Tfgtdfrm::applyRowLook()
+{
+    const ProgramSettings& s = Settings();
+    QFont f = vtNote->font();
+    if (s.RowFontSize > 0) f.setPointSize(s.RowFontSize);
+    vtNote->setFont(f);
+    if (auto* d = dynamic_cast<InboxRowDelegate*>(vtNote->itemDelegate())) d->rowHeight = std::max(16, s.RowHeight);
+}
+
+void Tfgtdfrm::applyTextFont(const QString& name, int size)
+{
+    QFont f = notetext->font();
+    if (!name.isEmpty()) f.setFamily(name);
+    if (size > 0) f.setPointSize(size);
+    notetext->setFont(f);
+}
+
+// ---------------------------------------------------------------- the view
+
+void Tfgtdfrm::firstLoad() { LoadAll(); }
+
+void Tfgtdfrm::perSwitch() { updateProcessing(); }
+
+void Tfgtdfrm::closeView()
+{
+    Gtd::CloseProcessingWizard();
+    try {
+        SaveDetail();
+    } catch (...) {
+    }
+}
+
+bool Tfgtdfrm::supports(ViewCommand command) const
+{
+    return command == ViewCommand::Delete || command == ViewCommand::NewItem;
+}
+
+void Tfgtdfrm::runCommand(ViewCommand command)
+{
+    if (command == ViewCommand::Delete) DeleteSelected();
+    else if (command == ViewCommand::NewItem) {
+        // Ctrl+N: the collector toggle.
+        if (Tfrmmain* m = Tfrmmain::instance()) m->ToggleCollectors();
+        else Gtd::ToggleCollectors();
+    }
+}
+
+bool Tfgtdfrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == vtNote && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
+            DeleteSelected();
+            return true;
+        }
+    }
+    return ModuleView::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- the list
+
+void Tfgtdfrm::fillList(const QVector<TGtd>& rows, bool expand)
+{
+    QScopedValueRollback<bool> guard(reloading_, true);
+    model_->reset(rows, Clock::now().date());
+    if (expand) vtNote->expandAll();
+    vtNote->scrollToTop();
+}
+
+void Tfgtdfrm::LoadAll()
+{
+    RebuildLabelMenu();
+    labelHeader->setText(QStringLiteral("标签：全部 >>"));
+    if (!Db().isOpen()) return;
+    fillList(InboxListReader(Db()).all(), true);
+}
+
+void Tfgtdfrm::RefreshItem(qint64 keyId)
+{
+    if (!Db().isOpen() || keyId <= 0) return;
+    const std::optional<TGtd> row = InboxListReader(Db()).item(keyId);
+    if (!row) {
+        model_->removeKey(keyId);
+        return;
+    }
+    QScopedValueRollback<bool> guard(reloading_, true);
+    model_->upsert(*row, Clock::now().date());
+}
+
+void Tfgtdfrm::RebuildLabelMenu()
+{
+    labelMenu->clear();
+    labelMenu->addAction(QStringLiteral("全部"), this, [this] { FilterByLabel(QString()); });
+    if (!Db().isOpen()) return;
+    for (const InboxListReader::LabelCount& l : InboxListReader(Db()).labelMenu()) {
+        QString caption = l.name + QLatin1Char('(') + QString::number(l.count) + QLatin1Char(')');
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a = labelMenu->addAction(caption);
+        a->setData(l.name);
+        connect(a, &QAction::triggered, this, [this, name = l.name] { FilterByLabel(name); });
+    }
+}
+
+QModelIndex Tfgtdfrm::FindItemNode(qint64 keyId) const { return model_->indexOfKey(keyId); }
+
+void Tfgtdfrm::onInboxItemDeleted(qint64 keyId)
+{
+    if (keyId == detailKey_) {
+        // Pending edits of a deleted item have nowhere to go.
+        modified_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+        detailKey_ = -1;
+        Panel6->hide();
+    }
+    QScopedValueRollback<bool> guard(reloading_, true);
+    model_->removeKey(keyId);
+}
+
+void Tfgtdfrm::FilterByLabel(const QString& label)
+{
+    labelHeader->setText(QStringLiteral("标签：") + (label.isEmpty() ? QStringLiteral("全部") : label) +
+                         QStringLiteral(">>"));
+    if (!Db().isOpen()) return;
+    const InboxListReader reader(Db());
+    fillList(label.isEmpty() ? reader.all() : reader.withLabel(label), true);
+}
+
+QString Tfgtdfrm::searchText() const
+{
+    const QString t = Edit1->text().trimmed();
+    return t == kKeywordHint ? QString() : t;
+}
+
+void Tfgtdfrm::Search()
+{
+    if (!Db().isOpen()) return;
+    fillList(InboxListReader(Db()).containing(searchText()), true);
+}
+
+const TGtd* Tfgtdfrm::focusedRecord() const { return model_->record(vtNote->currentIndex().siblingAtColumn(0)); }
+
+QVector<qint64> Tfgtdfrm::selectedItemKeys() const
+{
+    QVector<qint64> keys;
+    QModelIndexList rows = vtNote->selectionModel()->selectedRows(0);
+    // In the order of the list.
+    std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
+        const QModelIndex pa = a.parent().isValid() ? a.parent() : a;
+        const QModelIndex pb = b.parent().isValid() ? b.parent() : b;
+        if (pa.row() != pb.row()) return pa.row() < pb.row();
+        const int ra = a.parent().isValid() ? a.row() : -1;
+        const int rb = b.parent().isValid() ? b.row() : -1;
+        return ra < rb;
+    });
+    for (const QModelIndex& i : rows)
+        if (const TGtd* r = model_->record(i); r && r->KeyId != 0) keys << r->KeyId;
+    return keys;
+}
+
+// ---------------------------------------------------------------- detail panel
+
+void Tfgtdfrm::onCurrentChanged(const QModelIndex& current)
+{
+    if (reloading_) return;
+    if (Panel6->isVisible() || modified_) {
+        try {
+            SaveDetail();
+        } catch (...) {
+        }
+    }
+    const TGtd* r = model_->record(current.siblingAtColumn(0));
+    if (r && r->KeyId != 0) {
+        Panel6->show();
+        LoadDetail(r->KeyId);
+    } else {
+        Panel6->hide();
+    }
+}
+
+void Tfgtdfrm::refillLabelBox()
+{
+    const QString typed = placesnames->currentText();
+    QScopedValueRollback<bool> guard(loading_, true);
+    placesnames->clear();
+    if (Db().isOpen()) placesnames->addItems(InboxListReader(Db()).labelNames());
+    placesnames->setEditText(typed);
+}
+
+void Tfgtdfrm::LoadDetail(qint64 keyId)
+{
+    {
+        QScopedValueRollback<bool> guard(loading_, true);
+        refillLabelBox();
+        soundFile_ = InboxStore::DefaultSoundFile();
+        placesnames->setEditText(QString());
+        notetext->clear();
+        const QDateTime now = Clock::now();
+        DateTimePicker1->setDate(now.date());
+        DateTimePicker2->setTime(now.time());
+        isalarm->setChecked(false);
+        detailKey_ = keyId > 0 ? keyId : -1;
+        fileListView->clear();
+        if (Db().isOpen() && keyId > 0) {
+            if (const std::optional<InboxItem> item = InboxStore(Db()).load(keyId)) {
+                notetext->setPlainText(item->text);
+                placesnames->setEditText(item->labels);
+                soundFile_ = item->soundFile;
+                if (item->reminder.isValid()) {
+                    isalarm->setChecked(true);
+                    DateTimePicker1->setDate(item->reminder.date());
+                    DateTimePicker2->setTime(item->reminder.time());
+                }
+                try {
+                    fileListView->load(int(keyId), OwnerInbox);
+                } catch (...) {
+                }
+            }
+        }
+        if (soundFile_.isEmpty()) soundFile_ = InboxStore::DefaultSoundFile();
+    }
+    modified_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+}
+
+QDateTime Tfgtdfrm::reminderMoment() const
+{
+    if (!isalarm->isChecked()) return QDateTime();
+    const QTime t = DateTimePicker2->time();
+    return QDateTime(DateTimePicker1->date(), QTime(t.hour(), t.minute()));
+}
+
+void Tfgtdfrm::markModified() { modified_ = true; }
+
+void Tfgtdfrm::SaveDetail()
+{
+    if (!modified_ || detailKey_ <= 0 || notetext->toPlainText().trimmed().isEmpty()) return;
+    if (!Db().isOpen()) return;
+    InboxItemSave s;
+    s.key = detailKey_;
+    s.insertWhenMissing = false;
+    s.text = notetext->toPlainText();
+    s.labels = placesnames->currentText();
+    s.reminder = reminderMoment();
+    s.soundFile = soundFile_;
+    s.textChanged = textChanged_;
+    s.labelsChanged = labelsChanged_;
+    s.reminderChanged = reminderChanged_;
+    InboxSaveResult res;
+    {
+        QScopedValueRollback<bool> guard(saving_, true);
+        res = InboxStore(Db()).save(s);
+        if (res.ok) {
+            try {
+                fileListView->applyChanges(int(res.key), OwnerInbox);
+            } catch (...) {
+            }
+        }
+    }
+    // A row deleted meanwhile takes nothing; the edits are dropped with it.
+    modified_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+    if (res.ok) RefreshItem(res.key);
+}
+
+void Tfgtdfrm::PickLabels()
+{
+    QString labels = placesnames->currentText();
+    if (!TForm7::PickInboxLabels(this, labels)) return;
+    placesnames->setEditText(labels);
+}
+
+void Tfgtdfrm::ChooseReminder()
+{
+    QString path = soundFile_;
+    if (!ChooseReminderAction(this, path)) return;
+    if (QFileInfo::exists(path.trimmed())) soundFile_ = path.trimmed();
+    reminderChanged_ = true;
+    markModified();
+}
+
+// ---------------------------------------------------------------- notices
+
+void Tfgtdfrm::onRecordChanged(int kind, qint64 id, int change)
+{
+    if (RecordKind(kind) == RecordKind::Label) {
+        RebuildLabelMenu();
+        refillLabelBox();
+        // A renamed or deleted label shows in the panel unless the user is typing there.
+        if (Panel6->isVisible() && !modified_ && detailKey_ > 0) LoadDetail(detailKey_);
+        return;
+    }
+    if (RecordKind(kind) != RecordKind::Inbox) return;
+    // The label counts follow the items.
+    RebuildLabelMenu();
+    if (ChangeKind(change) == ChangeKind::Deleted) {
+        onInboxItemDeleted(id);
+        return;
+    }
+    RefreshItem(id);
+    // Saved elsewhere while the panel holds no edits: it shows the newer values.
+    if (!saving_ && id == detailKey_ && !modified_ && Panel6->isVisible()) LoadDetail(id);
+}
+
+// ---------------------------------------------------------------- commands
+
+void Tfgtdfrm::DeleteSelected()
+{
+    const QVector<qint64> keys = selectedItemKeys();
+    if (keys.isEmpty()) return;
+    if (!MsgBox::ask(this, QStringLiteral("确定删除选择的信息吗？"))) return;
+    // The row after the last one deleted takes the focus.
+    qint64 nextKey = 0;
+    const QModelIndex last = model_->indexOfKey(keys.last());
+    for (int r = last.row() + 1; last.isValid() && r < model_->rowCount(last.parent()); ++r) {
+        const TGtd* rec = model_->record(model_->index(r, 0, last.parent()));
+        if (rec && !keys.contains(rec->KeyId)) {
+            nextKey = rec->KeyId;
+            break;
+        }
+    }
+    {
+        QScopedValueRollback<bool> guard(reloading_, true);
+        for (qint64 key : keys) TForm1::DeleteInboxItem(key);
+    }
+    const QModelIndex next = model_->indexOfKey(nextKey);
+    if (next.isValid()) {
+        vtNote->selectionModel()->clearSelection();
+        vtNote->selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (detailKey_ != nextKey) onCurrentChanged(next);
+    } else {
+        SaveDetail();
+        Panel6->hide();
+    }
+}
+
+void Tfgtdfrm::TrashFocused()
+{
+    const TGtd* r = focusedRecord();
+    if (!r || r->KeyId == 0) return;
+    const qint64 key = r->KeyId;
+    if (!MsgBox::ask(this, QStringLiteral("确定删除选择的信息吗？"))) return;
+    SaveDetail();
+    TForm1::DeleteInboxItem(key);
+    Panel6->hide();
+}
+
+void Tfgtdfrm::ExportCsv()
+{
+    if (model_->rowCount() == 0) return;
+    InboxCsvExport::run(this, model_->itemsInTreeOrder());
+}
+
+void Tfgtdfrm::PrintAll()
+{
+    printRows_ = model_->rowsInTreeOrder();
+    if (printRows_.isEmpty()) return;
+    InboxPrint::preview(this, printRows_);
+}
+
+void Tfgtdfrm::PrintSelection()
+{
+    printRows_.clear();
+    for (const QModelIndex& i : vtNote->selectionModel()->selectedRows(0)) {
+        if (const TGtd* r = model_->record(i)) {
+            TGtd row = *r;
+            row.Level = model_->isHeader(i) ? 0 : 1;
+            if (row.Level == 0) row.Title = model_->data(i, Qt::DisplayRole).toString();
+            printRows_ << row;
+        }
+    }
+    if (printRows_.isEmpty()) return;
+    InboxPrint::preview(this, printRows_);
+}
+
+void Tfgtdfrm::ShowCollectors() { Gtd::ShowAllCollectors(); }
+
+void Tfgtdfrm::OpenInCollector()
+{
+    const TGtd* r = focusedRecord();
+    if (!r || r->KeyId == 0) return;
+    Gtd::OpenInboxItem(r->KeyId);
+}
+
+// ---------------------------------------------------------------- processing
+
+void Tfgtdfrm::updateProcessing()
+{
+    wizardAction->setVisible(canProcess(Processing::Wizard));
+    taskAction->setVisible(canProcess(Processing::Task));
+    scheduleAction->setVisible(canProcess(Processing::Schedule));
+    memoAction->setVisible(canProcess(Processing::Memo));
+    referenceAction->setVisible(canProcess(Processing::Reference));
+}
+
+bool Tfgtdfrm::canProcess(Processing what) const
+{
+    switch (what) {
+    case Processing::Task: return Gtd::CanHandOff(Gtd::Outcome::Task);
+    case Processing::Schedule: return Gtd::CanHandOff(Gtd::Outcome::Schedule);
+    case Processing::Memo: return Gtd::CanHandOff(Gtd::Outcome::Memo);
+    case Processing::Reference: return Gtd::CanHandOff(Gtd::Outcome::Reference);
+    case Processing::DoItNow: return true;
+    case Processing::Wizard: return Gtd::HasProcessingWizard();
+    }
+    return false;
+}
+
+void Tfgtdfrm::Process(Processing what)
+{
+    if (!canProcess(what)) return;
+    const TGtd* r = focusedRecord();
+    if (!r) return;
+    if (r->KeyId == 0) {
+        MsgBox::info(this, QStringLiteral("请选择您要加工处理的信息！"));
+        return;
+    }
+    const qint64 key = r->KeyId;
+    // The item as stored, with what the panel holds for it.
+    SaveDetail();
+    handOff(what, key);
+}
+
+bool Tfgtdfrm::handOff(Processing what, qint64 key)
+{
+    const std::optional<InboxItem> item = InboxStore(Db()).load(key);
+    if (!item) return false;
+    switch (what) {
+    case Processing::DoItNow:
+        return Gtd::DoItNow(this, key, item->text) > 0;
+    case Processing::Wizard:
+        return Gtd::OpenProcessingWizard(key, item->text, item->labels);
+    default:
+        break;
+    }
+    Gtd::Outcome outcome = Gtd::Outcome::Task;
+    if (what == Processing::Schedule) outcome = Gtd::Outcome::Schedule;
+    else if (what == Processing::Memo) outcome = Gtd::Outcome::Memo;
+    else if (what == Processing::Reference) outcome = Gtd::Outcome::Reference;
+    Gtd::HandOffItem h;
+    h.inboxItemKey = key;
+    h.text = item->text;
+    h.labels = item->labels;
+    return Gtd::HandOff(outcome, h, false);
+}

@@ -1,0 +1,167 @@
+#pragma once
+// The in-basket page "工作篮": every captured item under its date header,
+// filtered by label or searched by keyword; the selected item is edited in
+// the detail panel (labels, text, reminder, attachments), handed over to the
+// editor of what it becomes, deleted, exported as CSV and printed.
+//
+// The main window creates the page once per open account and frees it when
+// the account closes. The list follows the notice hub: items saved, added or
+// deleted anywhere (collectors, editors, the mind-sweep list, imports) come
+// and go here, and label changes rebuild the label filter menu.
+#include "gtd/TGtd.h"
+#include "shell/ModuleView.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+class AttachmentList;
+class InboxListModel;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTimeEdit;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class TRichEditUrl;
+
+class Tfgtdfrm : public ModuleView {
+    Q_OBJECT
+public:
+    explicit Tfgtdfrm(QWidget* parent = nullptr);
+    ~Tfgtdfrm() override;
+
+    // The page of the open account, or nullptr.
+    static Tfgtdfrm* instance();
+
+    void firstLoad() override;
+    void perSwitch() override;
+    void closeView() override;
+    bool supports(ViewCommand command) const override;
+    void runCommand(ViewCommand command) override;
+
+    // ---- Entry points of the list
+    // Full load: every item, the label filter back to "全部".
+    void LoadAll();
+    // Re-reads one item: its row brought up to date or added under its
+    // header (a new header stays collapsed); dropped when the item is gone.
+    void RefreshItem(qint64 keyId);
+    // The label filter menu: "全部", then each label with live items.
+    void RebuildLabelMenu();
+    // The row of an item, invalid when it is not listed.
+    QModelIndex FindItemNode(qint64 keyId) const;
+    // An item was deleted anywhere: the detail panel goes when it showed it,
+    // and the row goes.
+    void onInboxItemDeleted(qint64 keyId);
+    // Lists the items with that label (empty: all).
+    void FilterByLabel(const QString& label);
+    // The search box's keyword (the placeholder or a blank box: all).
+    void Search();
+
+    // ---- Detail panel
+    void LoadDetail(qint64 keyId);
+    // Stores pending edits into the item shown (update only).
+    void SaveDetail();
+    bool detailModified() const { return modified_; }
+    qint64 detailKey() const { return detailKey_; }
+
+    // ---- Commands
+    void DeleteSelected();     // 删除
+    void TrashFocused();       // 垃圾
+    void ExportCsv();          // 导出当前窗口内容
+    void PrintAll();           // the toolbar's print button
+    void PrintSelection();     // 打印当前选择多条信息
+    void ShowCollectors();     // 新信息
+    void OpenInCollector();    // 在收集器窗口打开
+    void PickLabels();         // 标签
+    void ChooseReminder();     // 提醒设置
+    // The processing bar's hand-over commands and 立即做.
+    enum class Processing { Task, Schedule, Memo, Reference, DoItNow, Wizard };
+    void Process(Processing what);
+    bool canProcess(Processing what) const;
+
+    // The rows the last print collected.
+    const QVector<TGtd>& printRows() const { return printRows_; }
+    InboxListModel* model() const { return model_; }
+    // The focused row's record (nullptr when none).
+    const TGtd* focusedRecord() const;
+
+    // ---- Controls, by their names
+    QToolBar* toolbar;
+    QAction* newInfoAction;     // 新信息
+    QAction* saveAction;        // 保存
+    QAction* deleteAction;      // 删除
+    QAction* printAction;       // (print)
+    QAction* searchAllAction;   // 超级搜索
+    QLineEdit* Edit1;           // 输入关键字
+    QAction* findAction;        // 搜索
+    QToolBar* processBar;
+    QAction* wizardAction;      // GTD - 加工处理导航
+    QAction* taskAction;        // 待办事项
+    QAction* scheduleAction;    // 日程安排
+    QAction* doItNowAction;     // 立即做
+    QAction* referenceAction;   // 参考资料
+    QAction* memoAction;        // 备忘录
+    QAction* trashAction;       // 垃圾
+    QPushButton* labelHeader;   // 标签：全部 >>
+    QMenu* labelMenu;
+    QTreeView* vtNote;
+    QMenu* popupMenu;
+    QAction* popupNewInfo;
+    QAction* popupOpenInCollector;
+    QAction* popupDelete;
+    QAction* popupPrintSelection;
+    QAction* popupExport;
+    QMenu* helpMenu;
+    QSplitter* splitter;
+    QWidget* Panel6;
+    QPushButton* labelButton;   // 标签
+    QComboBox* placesnames;
+    TRichEditUrl* notetext;
+    QCheckBox* isalarm;
+    QDateEdit* DateTimePicker1;
+    QTimeEdit* DateTimePicker2;
+    QLabel* reminderLink;       // 提醒设置
+    AttachmentList* fileListView;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildProcessBar();
+    void buildList();
+    void buildDetailPanel();
+    void buildPopupMenu();
+    void fillList(const QVector<TGtd>& rows, bool expand);
+    void onCurrentChanged(const QModelIndex& current);
+    void onRecordChanged(int kind, qint64 id, int change);
+    void refillLabelBox();
+    void applyRowLook();
+    void applyTextFont(const QString& name, int size);
+    void markModified();
+    void updateProcessing();
+    QVector<qint64> selectedItemKeys() const;
+    QString searchText() const;
+    QDateTime reminderMoment() const;
+    bool handOff(Processing what, qint64 key);
+
+    InboxListModel* model_;
+    qint64 detailKey_ = -1;
+    QString soundFile_;
+    bool modified_ = false;
+    bool textChanged_ = false;
+    bool labelsChanged_ = false;
+    bool reminderChanged_ = false;
+    bool loading_ = false;
+    bool reloading_ = false;
+    bool saving_ = false;
+    QVector<TGtd> printRows_;
+};

@@ -1,0 +1,373 @@
+#include "gtd/Tfrmgtd.h"
+
+#include "core/ChangeNotices.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "gtd/Gtd.h"
+#include "platform/AppDir.h"
+#include "platform/MsgBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+namespace {
+
+QPointer<Tfrmgtd>& wizardRef()
+{
+    static QPointer<Tfrmgtd> w;
+    return w;
+}
+
+// The wizard's icon: a tray with an arrow, drawn here.
+QImage gtdIconImage()
+{
+    QImage img(32, 32, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x24, 0x4C, 0x7A), 2));
+    p.setBrush(QColor(0x5B, 0x8F, 0xC7));
+    p.drawRoundedRect(QRectF(3, 16, 26, 13), 3, 3);
+    p.setBrush(QColor(0xF2, 0xB1, 0x34));
+    p.setPen(QPen(QColor(0xA8, 0x6A, 0x0C), 1.5));
+    QPolygonF arrow;
+    arrow << QPointF(12, 3) << QPointF(20, 3) << QPointF(20, 11) << QPointF(25, 11) << QPointF(16, 20)
+          << QPointF(7, 11) << QPointF(12, 11);
+    p.drawPolygon(arrow);
+    p.end();
+    return img;
+}
+
+// A one-image icon file (32-bit bitmap with an empty mask).
+QByteArray gtdIconFile(const QImage& image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    const int w = img.width(), h = img.height();
+    const int maskRow = ((w + 31) / 32) * 4;
+    const quint32 dibSize = 40 + quint32(w * h * 4 + maskRow * h);
+    QByteArray out;
+    auto u16 = [&out](quint16 v) {
+        const quint16 le = qToLittleEndian(v);
+        out.append(reinterpret_cast<const char*>(&le), 2);
+    };
+    auto u32 = [&out](quint32 v) {
+        const quint32 le = qToLittleEndian(v);
+        out.append(reinterpret_cast<const char*>(&le), 4);
+    };
+    u16(0);
+    u16(1);
+    u16(1);
+    out.append(char(w));
+    out.append(char(h));
+    out.append(char(0));
+    out.append(char(0));
+    u16(1);
+    u16(32);
+    u32(dibSize);
+    u32(22);
+    u32(40);
+    u32(quint32(w));
+    u32(quint32(h * 2));
+    u16(1);
+    u16(32);
+    u32(0);
+    u32(quint32(w * h * 4 + maskRow * h));
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
+    for (int y = h - 1; y >= 0; --y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            out.append(char(qBlue(line[x])));
+            out.append(char(qGreen(line[x])));
+            out.append(char(qRed(line[x])));
+            out.append(char(qAlpha(line[x])));
+        }
+    }
+    out.append(QByteArray(maskRow * h, '\0'));
+    return out;
+}
+
+QIcon gtdWindowIcon()
+{
+    const QString path = AppDir() + QStringLiteral("res/image/gtd.ico");
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(gtdIconFile(gtdIconImage()));
+    }
+    QIcon icon(path);
+    if (icon.isNull() || icon.availableSizes().isEmpty()) icon = QIcon(QPixmap::fromImage(gtdIconImage()));
+    return icon;
+}
+
+} // namespace
+
+Tfrmgtd::Tfrmgtd(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("frmgtd"));
+    setWindowTitle(QStringLiteral("GTD加工处理导航"));
+    setWindowIcon(gtdWindowIcon());
+    if (!wizardRef()) wizardRef() = this;
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    outer->addWidget(split);
+
+    auto* left = new QWidget(split);
+    auto* l = new QVBoxLayout(left);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->addWidget(new QLabel(QStringLiteral("信息内容："), left));
+    memoText = new TRichEditUrl(left);
+    memoText->setObjectName(QStringLiteral("memoText"));
+    memoText->setAcceptRichText(false);
+    memoText->setURLDetect(true);
+    memoText->onUrlClick = [](const QString& url) {
+        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+    };
+    l->addWidget(memoText, 1);
+    auto* labelsRow = new QHBoxLayout;
+    labelsRow->addWidget(new QLabel(QStringLiteral("标签"), left));
+    labelEdit = new QLineEdit(left);
+    labelEdit->setObjectName(QStringLiteral("labelEdit"));
+    labelEdit->setToolTip(QStringLiteral("不同标签以空格分割"));
+    labelsRow->addWidget(labelEdit, 1);
+    l->addLayout(labelsRow);
+
+    pages = new QStackedWidget(left);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->addWidget(makePage(1,
+                              {QStringLiteral("“对输入的信息进行加工处理，确定一"), QStringLiteral("项内容的实质，并界定你的下一步措施，是通"),
+                               QStringLiteral("向高效从容之道。”"), QString(), QStringLiteral("当前信息是否采取具体行动？")},
+                              {{QStringLiteral("是"), [this] { showPage(2); }}, {QStringLiteral("否"), [this] { showPage(3); }}}));
+    pages->addWidget(makePage(2, {QStringLiteral("该事务需要多个步骤才能完成吗？")},
+                              {{QStringLiteral("上一步"), [this] { showPage(1); }},
+                               {QStringLiteral("是"),
+                                [this] {
+                                    if (confirm(QStringLiteral("新建任务，请及时添加各步骤子任务！"))) ToTask();
+                                }},
+                               {QStringLiteral("否"), [this] { showPage(4); }}}));
+    pages->addWidget(makePage(3,
+                              {QStringLiteral("1、已无价值？"), QStringLiteral("2、该信息日后可能需要处理？"),
+                               QStringLiteral("3、该信息是有价值的参考资料？")},
+                              {{QStringLiteral("上一步"), [this] { showPage(1); }},
+                               {QStringLiteral("删除"), [this] { DeleteItem(); }},
+                               {QStringLiteral("存为备忘"), [this] { ToMemo(); }},
+                               {QStringLiteral("存为资料"), [this] { ToReference(); }}}));
+    pages->addWidget(makePage(4,
+                              {QStringLiteral("1、若在2分钟内就搞定，立即做！"), QStringLiteral("2、你是处理该事务的最佳人选吗？"),
+                               QStringLiteral("3、该事务要在确定的时间内完成吗？")},
+                              {{QStringLiteral("上一步"), [this] { showPage(2); }},
+                               {QStringLiteral("记录到日程"), [this] { DoItNow(); }},
+                               {QStringLiteral("否(委派)"),
+                                [this] {
+                                    if (confirm(QStringLiteral("新建委派任务，请添加委派人！"))) ToTask();
+                                }},
+                               {QStringLiteral("是(日程)"),
+                                [this] {
+                                    if (confirm(QStringLiteral("新建日程，请明确开始、结束时间！"))) ToSchedule();
+                                }},
+                               {QStringLiteral("否(待办)"), [this] {
+                                    if (confirm(QStringLiteral("新建待办事项，请尽快处理！"))) ToTask();
+                                }}}));
+    l->addWidget(pages);
+    split->addWidget(left);
+
+    auto* scroll = new QScrollArea(split);
+    scroll->setObjectName(QStringLiteral("chartScroll"));
+    chart = new GtdFlowChart;
+    chart->offered = [this](GtdFlowChart::Outcome o) { return offered(o); };
+    chart->onClick = [this](GtdFlowChart::Outcome o) { outcome(o); };
+    scroll->setWidget(chart);
+    scroll->setAlignment(Qt::AlignCenter);
+    scroll->setMinimumWidth(chart->width() + 2 * scroll->frameWidth() + 4);
+    split->addWidget(scroll);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    // The chart shows whole beside the questions.
+    split->setSizes({270, 530});
+
+    // 存为备忘 and 存为资料 wait for their editors.
+    for (QPushButton* b : pages->widget(2)->findChildren<QPushButton*>()) {
+        if (b->text() == QLatin1String("存为备忘")) b->setVisible(offered(GtdFlowChart::Outcome::Memo));
+        if (b->text() == QLatin1String("存为资料")) b->setVisible(offered(GtdFlowChart::Outcome::Reference));
+    }
+
+    resize(814, 612);
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+
+    ChangeNotices* hub = ChangeNotices::instance();
+    connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
+        if (kind == RecordKind::Inbox && change == ChangeKind::Deleted) onInboxDeleted(id);
+    });
+    connect(hub, &ChangeNotices::accountClosing, this, &QWidget::close);
+    showPage(1);
+}
+
+Tfrmgtd::~Tfrmgtd()
+{
+    if (wizardRef() == this) wizardRef() = nullptr;
+}
+
+Tfrmgtd* Tfrmgtd::shared() { return wizardRef(); }
+
+Tfrmgtd* Tfrmgtd::openOn(qint64 key, const QString& text, const QString& labels)
+{
+    Tfrmgtd* w = wizardRef();
+    if (!w) w = new Tfrmgtd;
+    w->ItemKey = key > 0 ? QString::number(key) : QString();
+    w->memoText->setPlainText(text);
+    w->labelEdit->setText(labels);
+    w->showPage(1);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+QWidget* Tfrmgtd::makePage(int number, const QStringList& lines,
+                           const QList<QPair<QString, std::function<void()>>>& buttons)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("page%1").arg(number));
+    auto* v = new QVBoxLayout(page);
+    for (const QString& line : lines) {
+        auto* label = new QLabel(line, page);
+        QFont f = label->font();
+        f.setPointSize(f.pointSize() + 1);
+        label->setFont(f);
+        v->addWidget(label);
+    }
+    v->addStretch();
+    // At most three buttons a row, so the chart keeps its width beside them.
+    QHBoxLayout* row = nullptr;
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (i % 3 == 0) {
+            row = new QHBoxLayout;
+            row->addStretch();
+            v->addLayout(row);
+        }
+        auto* b = new QPushButton(buttons[i].first, page);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, buttons[i].second);
+        row->addWidget(b);
+    }
+    return page;
+}
+
+void Tfrmgtd::showPage(int number)
+{
+    if (number >= 1 && number <= pages->count()) pages->setCurrentIndex(number - 1);
+}
+
+int Tfrmgtd::currentPage() const { return pages->currentIndex() + 1; }
+
+void Tfrmgtd::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool Tfrmgtd::confirm(const QString& text) { return MsgBox::ask(this, text); }
+
+bool Tfrmgtd::offered(GtdFlowChart::Outcome outcome) const
+{
+    if (outcome == GtdFlowChart::Outcome::Memo) return Gtd::CanHandOff(Gtd::Outcome::Memo);
+    if (outcome == GtdFlowChart::Outcome::Reference) return Gtd::CanHandOff(Gtd::Outcome::Reference);
+    if (outcome == GtdFlowChart::Outcome::Schedule) return Gtd::CanHandOff(Gtd::Outcome::Schedule);
+    if (outcome == GtdFlowChart::Outcome::Task) return Gtd::CanHandOff(Gtd::Outcome::Task);
+    return true;
+}
+
+void Tfrmgtd::ChartClick(const QPoint& point)
+{
+    GtdFlowChart::Outcome o;
+    if (GtdFlowChart::outcomeAt(point, &o) && offered(o)) outcome(o);
+}
+
+void Tfrmgtd::outcome(GtdFlowChart::Outcome o)
+{
+    switch (o) {
+    case GtdFlowChart::Outcome::Delete: DeleteItem(); break;
+    case GtdFlowChart::Outcome::Memo: ToMemo(); break;
+    case GtdFlowChart::Outcome::Reference: ToReference(); break;
+    case GtdFlowChart::Outcome::DoItNow: DoItNow(); break;
+    case GtdFlowChart::Outcome::Task: ToTask(); break;
+    case GtdFlowChart::Outcome::Schedule: ToSchedule(); break;
+    }
+}
+
+void Tfrmgtd::DeleteItem(bool confirmed)
+{
+    if (ItemKey.isEmpty()) {
+        MsgBox::show(this, QStringLiteral("选择信息无效，无法删除！"), QMessageBox::Question, QMessageBox::Ok);
+        return;
+    }
+    if (!confirmed && !MsgBox::ask(this, QStringLiteral("确定删除选择的信息吗？"))) return;
+    // The notice of the deletion closes the wizard; so does an item gone meanwhile.
+    QPointer<Tfrmgtd> self(this);
+    TForm1::DeleteInboxItem(ItemKey.toLongLong());
+    if (self && self->isVisible()) close();
+}
+
+void Tfrmgtd::ToMemo() { handOff(int(Gtd::Outcome::Memo)); }
+void Tfrmgtd::ToReference() { handOff(int(Gtd::Outcome::Reference)); }
+void Tfrmgtd::ToTask() { handOff(int(Gtd::Outcome::Task)); }
+void Tfrmgtd::ToSchedule() { handOff(int(Gtd::Outcome::Schedule)); }
+
+void Tfrmgtd::handOff(int outcome)
+{
+    const auto o = Gtd::Outcome(outcome);
+    if (!Gtd::CanHandOff(o)) return;
+    bool ok = false;
+    const qint64 key = ItemKey.toLongLong(&ok);
+    Gtd::HandOffItem item;
+    item.inboxItemKey = ok && key > 0 ? key : 0;
+    item.text = memoText->toPlainText();
+    item.labels = labelEdit->text();
+    // The receiver's save deletes the item, which closes the wizard; an item
+    // gone meanwhile leaves that to this duty.
+    QPointer<Tfrmgtd> self(this);
+    item.afterSave = [self](qint64) {
+        if (self) self->close();
+    };
+    Gtd::HandOff(o, item, true);
+}
+
+void Tfrmgtd::DoItNow()
+{
+    bool ok = false;
+    const qint64 key = ItemKey.toLongLong(&ok);
+    if (!ok || key <= 0) return;
+    if (Gtd::DoItNow(this, key, memoText->toPlainText()) <= 0) return;
+    ItemKey.clear();
+    close();
+}
+
+void Tfrmgtd::onInboxDeleted(qint64 key)
+{
+    if (!ItemKey.isEmpty() && ItemKey.toLongLong() == key) {
+        ItemKey.clear();
+        close();
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+// What the schedule view shows, read from the account: the occurrences of a
+// 42-day window, the built-in Gregorian and lunar holidays, the contacts'
+// birthdays, anniversaries and contact reminders, and the entries of one day
+// for the day tree. No widgets here: the view turns the entries into planner
+// items and tree nodes.
+//
+// Every statement is built from dates the view computes, bound as values.
+// One bad row never stops its pass: a date that cannot be formed is moved
+// (29 February onto the 28th in common years) or skipped.
+#include "core/AccountState.h"
+#include "schedule/TRC_Info.h"
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+#include <QVector>
+
+class Database;
+
+// One planner item as the view adds it.
+struct ScheduleEntry {
+    QString kind;          // "日程", "节日" or "人脉"
+    QString caption;
+    QDateTime start;
+    QDateTime end;
+    bool allDay = false;
+    bool marked = false;
+    bool readOnly = false;
+    QColor color;          // invalid: no colour of its own
+    int status = 0;
+    QVector<int> icons;    // image indexes, in drawing order
+    int progress = 0;
+    bool hasInfo = false;  // holidays carry no record
+    TRC_Info info;
+};
+
+// One node below the day tree's root.
+struct DayTreeEntry {
+    QString caption;
+    int image = 0;
+    TRC_Info info;
+};
+
+class ScheduleLoader {
+public:
+    explicit ScheduleLoader(Database& db);
+
+    // The first day of the window of the month that holds `month`: the
+    // latest day on or before its 1st whose weekday is weekStart (0 or 7
+    // Sunday, 1 Monday .. 6 Saturday). The window is that day and the 41
+    // days after it.
+    static QDate windowStart(const QDate& month, int weekStart);
+
+    // Occurrence rows (rctable) whose span touches [first, last].
+    // imageCount: the number of images the view has (type icons beyond it
+    // are left out).
+    QVector<ScheduleEntry> occurrences(const QDate& first, const QDate& last, const QVector<TStyle>& styles,
+                                       int imageCount);
+    // One occurrence row as a planner item (paste adds its row this way).
+    ScheduleEntry occurrence(qint64 id, const QVector<TStyle>& styles, int imageCount);
+
+    // The holidays of the window beginning at first around shownMonth (the
+    // 1st of the month the calendar shows). The tables are the built-in
+    // ones unless given: "MMDD" + a marker character + the name.
+    static QVector<ScheduleEntry> holidays(const QDate& shownMonth, const QDate& first,
+                                           const QStringList& solarTable = SolarHolidays(),
+                                           const QStringList& lunarTable = LunarHolidays());
+    static const QStringList& SolarHolidays();
+    static const QStringList& LunarHolidays();
+
+    // Birthdays, anniversaries and contact reminders of [first, first + 41].
+    QVector<ScheduleEntry> contactDates(const QDate& first, const QDate& last);
+
+    // The day tree of day: its root caption and its nodes. A day set from
+    // the clock carries its time: only occurrences ending at or after that
+    // minute are listed.
+    static QString dayTreeRootCaption(const QDate& day);
+    QVector<DayTreeEntry> dayTree(const QDateTime& day, const QVector<TStyle>& styles);
+
+    // The importance icon of a tasklevel (0 → 2, 1 → 3, 2 → 4, 3 → 7), -1 none.
+    static int importanceIcon(int taskLevel);
+    // The image of a calendar type id: StyleImageBase + its position, or -1.
+    static int styleImage(const QVector<TStyle>& styles, int styleId);
+    // The time part of a day-tree node ("全天事件", "多日事件", "09:00-10:30").
+    static QString timePart(const TRC_Info& info);
+
+private:
+    Database& db_;
+};

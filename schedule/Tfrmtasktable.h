@@ -1,0 +1,190 @@
+#pragma once
+// The schedule view "日程": a toolbar, a left panel with the month
+// navigation, the mini calendar and the tree of the selected day, and the
+// planners (one day, week, month calendar and month timetable) on one item
+// source. The mini calendar drives every view; the planners show the
+// occurrences, holidays and contact dates of the 42-day window of its month.
+#include "schedule/TRC_Info.h"
+#include "shell/ModuleView.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QTime>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QModelIndex;
+class QSplitter;
+class QStackedWidget;
+class QStandardItemModel;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class TMyCalendar;
+class TQMBasePlanner;
+class TQMDayPlanner;
+class TQMImageList;
+class TQMMonthPlanner;
+class TQMPlanItem;
+class TQMPlannerSource;
+struct ScheduleEntry;
+struct SysSettings;
+
+class Tfrmtasktable : public ModuleView {
+    Q_OBJECT
+public:
+    enum class View { Day, Week, Month, Timetable };
+
+    explicit Tfrmtasktable(QWidget* parent = nullptr);
+    ~Tfrmtasktable() override;
+    // The view while it exists.
+    static Tfrmtasktable* instance();
+
+    // ModuleView
+    void firstLoad() override;
+    void perSwitch() override;
+    void saveLayout() override;
+    bool supports(ViewCommand command) const override;
+    void runCommand(ViewCommand command) override;
+
+    // Reloads the planners for the window of the calendar's shown month;
+    // without force only when that month changed.
+    void RefreshSchedule(bool force);
+    void RefreshDayTree();
+    void AddHolidays();
+    void AddContactDates();
+
+    // Views and navigation.
+    void dayviewClick();
+    void weekviewClick();
+    void monthviewClick();
+    void timetablebutClick();
+    void GoToday();                 // 今天, 到今天
+    void GoToDate();                // 日期转到
+    void ShiftMonths(int months);   // 上月 / 下月
+    void ShiftYears(int years);     // 上年 / 下年
+    void ShowMonthOfYear(int month); // the month menu's entries
+    void SetTimeScaleMinutes(int minutes);
+
+    // Commands on the current planner's first selected item.
+    void newTaskClick();            // 新日程: the selected day
+    void newtaskActExecute();       // the selected cells
+    void ItemUpdateExecute();       // 编辑
+    void ItemDeleteExecute();       // 删除
+    void SetImportance(int tag);    // 轻重缓急: 1 .. 4
+    void SetProgress(int progress); // 已完成, 完成 ›, 未完成
+    void MailItem();                // 通过邮件发送
+    void CopyItem();                // 复制
+    void PasteItem();               // 粘贴
+    void CopyInternalLinks();       // 复制内部链接地址
+    void SaveAsTask(bool convert);  // 另存为任务, 转换为任务
+    void ToggleHideDone();          // 隐藏已完成
+
+    // The day tree's commands on its selected node.
+    void TreeOpen();
+    void TreeDelete();
+    void TreeMail();
+    void TreeCopyLink();
+    void TreeSetProgress(int progress);
+    void TreeSaveAsTask(bool convert);
+
+    // What tests and the main window read.
+    View currentView() const { return view_; }
+    TQMBasePlanner* CurrentPlanner() const { return currentPlanner_; }
+    TQMDayPlanner* dayPlanner() const { return QMDayPlanner1; }
+    TQMMonthPlanner* monthPlanner() const { return QMMonthPlanner1; }
+    TQMPlannerSource* plannerSource() const { return PlannerSource; }
+    TMyCalendar* calendar() const { return MymonthCalendar; }
+    QTreeView* dayTree() const { return TreeView1; }
+    QStandardItemModel* dayTreeModel() const { return dayModel_; }
+    QWidget* leftPanel() const { return rcrwpanel; }
+    QLabel* dateLabelWidget() const { return dateLabel; }
+    QToolBar* toolbar() const { return ToolBar3; }
+    QMenu* monthMenu() const { return seldatePopupMenu; }
+    QMenu* plannerMenu() const { return taskPopupMenu; }
+    QMenu* treeMenu() const { return PopupMenu1; }
+    QDate LoadedMonth() const { return loadedMonth_; }
+    TQMImageList* images() const { return images_; }
+    // Sets the entry states of the planner menu as its opening does.
+    void taskPopupMenuPopup();
+    // The day tree's menu as a right click on a node sets it up.
+    void preparePopupMenu1(const QModelIndex& node);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    void buildMenus();
+    void readSettings();
+    void applySettings(const SysSettings& now);
+    void connectPlanner(TQMBasePlanner* planner);
+    void MymonthCalendarDateChange(int changeType);
+    void MymonthCalendarClick();
+    void plannerMouseDown(TQMBasePlanner* planner, Qt::MouseButton button, const QPoint& pos);
+    void plannerMouseUp(TQMBasePlanner* planner, Qt::MouseButton button, const QPoint& pos);
+    void plannerKeyDown(TQMBasePlanner* planner, int key);
+    void plannerDblClick(TQMBasePlanner* planner);
+    void PlannerSourceItemSave(TQMPlanItem* item);
+    void endInplaceEdits();
+    void setViewButtons(View v);
+    void showPlanner(TQMBasePlanner* planner);
+    void focusCurrent();
+    TQMPlanItem* addEntry(const ScheduleEntry& e);
+    TQMPlanItem* selectedItem() const;
+    // The first selected item when it is a schedule item with a record.
+    TQMPlanItem* selectedScheduleItem(TRC_Info* info = nullptr) const;
+    void removeItemsOfSeries(qint64 groupId, const QString& kind, int onlyIcon = -1);
+    void reportFailure(const QString& what, const QString& why);
+    void scheduleReload();
+    void loadImages();
+    QDateTime selectedDayMoment() const;
+    bool treeRecord(TRC_Info& info) const;
+    void openRecord(const TRC_Info& info);
+    void openMail(const TRC_Info& info);
+
+    QToolBar* ToolBar3 = nullptr;
+    QAction* newTask_ = nullptr;
+    QAction* delTool_ = nullptr;
+    QAction* search_ = nullptr;
+    QAction* today_ = nullptr;
+    QAction* dayview = nullptr;
+    QAction* weekview = nullptr;
+    QAction* monthview = nullptr;
+    QAction* timetablebut = nullptr;
+    QActionGroup* viewGroup_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QWidget* rcrwpanel = nullptr;
+    QLabel* dateLabel = nullptr;
+    TMyCalendar* MymonthCalendar = nullptr;
+    QTreeView* TreeView1 = nullptr;
+    QStandardItemModel* dayModel_ = nullptr;
+    QStackedWidget* client_ = nullptr;
+    TQMDayPlanner* QMDayPlanner1 = nullptr;
+    TQMMonthPlanner* QMMonthPlanner1 = nullptr;
+    TQMPlannerSource* PlannerSource = nullptr;
+    TQMImageList* images_ = nullptr;
+    TQMBasePlanner* currentPlanner_ = nullptr;
+    QMenu* seldatePopupMenu = nullptr;
+    QMenu* taskPopupMenu = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* N40 = nullptr; // 隐藏已完成
+    struct MenuEntries;
+    MenuEntries* m_ = nullptr;
+
+    View view_ = View::Month;
+    QDate loadedMonth_;
+    QTime dayTime_;            // set when the selected day came from the clock
+    int leftWidth_ = 170;
+    int firstView_ = 2;
+    bool loadedOnce_ = false;
+    bool mousePressed_ = false;
+    int pressedCol_ = -1;
+    int pressedRow_ = -1;
+    int saveDetached_ = 0;     // OnItemSave is ignored while above 0
+    int ownWrites_ = 0;        // notices of the view's own writes are not applied again
+    bool reloadPending_ = false;
+};

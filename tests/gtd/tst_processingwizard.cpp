@@ -1,0 +1,333 @@
+// The processing wizard opened from the in-basket page of the running main
+// window: its pages, its confirmations, the outcomes (delete, task, schedule
+// item, done at once) and the flow chart's places to click; the editors it
+// opens stay usable and their save closes it.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+#include "GtdRows.h"
+
+#include "core/AttachmentList.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "gtd/InboxListModel.h"
+#include "gtd/Tfgtdfrm.h"
+#include "gtd/Tfrmgtd.h"
+#include "platform/AppDir.h"
+#include "platform/DbTime.h"
+#include "schedule/TrcForm8.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/ProgramSettings.h"
+#include "shell/Tfrmmain.h"
+#include "tasks/TForm8.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace GtdRows;
+
+namespace {
+const QDateTime kNow(QDate(2024, 5, 22), QTime(10, 30));
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+class TestProcessingWizard : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FixedClock> clock_;
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<TestAccount> account_;
+
+    Tfgtdfrm* page() const { return qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox)); }
+
+    // Item 1 ("整理书架", labels 甲 乙, one attachment) and the wizard opened on
+    // it from the page's processing bar.
+    Tfrmgtd* openWizard()
+    {
+        addItem(1, "整理书架", "2", QDateTime(kNow.date(), QTime(8, 0)));
+        exec("insert into notelinkplace (noteid,placename) values (1,'甲'),(1,'乙')");
+        addDoc(3, 1, "a.txt", 2);
+        main_->show();
+        main_->FindNavButton("toolbar02")->click();
+        Tfgtdfrm* p = page();
+        if (!p) return nullptr;
+        QTreeView* v = p->vtNote;
+        const QModelIndex item = p->FindItemNode(1);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(item).center());
+        if (!p->wizardAction->isVisible()) return nullptr;
+        p->wizardAction->trigger();
+        return Tfrmgtd::shared();
+    }
+
+    bool clickPageButton(Tfrmgtd* w, const QString& text)
+    {
+        for (QPushButton* b : w->pages->currentWidget()->findChildren<QPushButton*>())
+            if (b->text() == text && b->isVisible()) {
+                b->click();
+                return true;
+            }
+        return false;
+    }
+
+    void clickChart(Tfrmgtd* w, const QRect& area)
+    {
+        QTest::mouseClick(w->chart, Qt::LeftButton, {}, area.topLeft() + QPoint(3, 3));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        RegisterModuleViews();
+        clock_ = std::make_unique<FixedClock>(kNow);
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        services_ = std::make_unique<TForm1>();
+        main_ = std::make_unique<Tfrmmain>();
+        account_ = std::make_unique<TestAccount>("wizard");
+        main_->resize(1000, 700);
+        Settings().SubjectLength = 20;
+    }
+    void cleanup()
+    {
+        if (TForm8* e = TForm8::sharedEditor(false)) {
+            e->discardWork();
+            delete e;
+        }
+        if (TrcForm8* e = TrcForm8::sharedEditor(false)) {
+            e->discardWork();
+            delete e;
+        }
+        if (Tfrmgtd* w = Tfrmgtd::shared()) delete w;
+        main_.reset();
+        flushDeletes();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        clock_.reset();
+    }
+
+    void opensOnTheFocusedItemBesideThePage()
+    {
+        Tfrmgtd* w = openWizard();
+        QVERIFY(w && w->isVisible());
+        QVERIFY(w->isWindow());
+        QVERIFY(!w->parentWidget());
+        QCOMPARE(w->windowTitle(), QString("GTD加工处理导航"));
+        QCOMPARE(w->size(), QSize(814, 612));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(w->ItemKey, QString("1"));
+        QCOMPARE(w->memoText->toPlainText(), QString("整理书架"));
+        QCOMPARE(w->labelEdit->text(), QString("甲 乙 "));
+        QCOMPARE(w->currentPage(), 1);
+        QCOMPARE(w->pages->currentWidget()->objectName(), QString("page1"));
+        QVERIFY(QFileInfo::exists(AppDir() + "res/image/gtd.ico"));
+        QVERIFY(!w->windowIcon().isNull());
+        // One wizard: opening again reuses it on page1.
+        clickPageButton(w, "否");
+        page()->wizardAction->trigger();
+        QCOMPARE(Tfrmgtd::shared(), w);
+        QCOMPARE(w->currentPage(), 1);
+        // A double click on the row opens it too; on a header it is refused.
+        w->close();
+        flushDeletes();
+        QVERIFY(!Tfrmgtd::shared());
+        const QModelIndex header = page()->FindItemNode(1).parent();
+        QTest::mouseClick(page()->vtNote->viewport(), Qt::LeftButton, {}, page()->vtNote->visualRect(header).center());
+        page()->wizardAction->trigger();
+        QCOMPARE(boxes_->texts(), QStringList{"请选择您要加工处理的信息！"});
+        QVERIFY(!Tfrmgtd::shared());
+    }
+
+    void pageButtonsWalkTheQuestions_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<int>("page");
+        QTest::newRow("no action") << QStringList{"否"} << 3;
+        QTest::newRow("action") << QStringList{"是"} << 2;
+        QTest::newRow("one step") << QStringList{"是", "否"} << 4;
+        QTest::newRow("back from 3") << QStringList{"否", "上一步"} << 1;
+        QTest::newRow("back from 4") << QStringList{"是", "否", "上一步"} << 2;
+        QTest::newRow("back from 2") << QStringList{"是", "上一步"} << 1;
+    }
+    void pageButtonsWalkTheQuestions()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(int, page);
+        Tfrmgtd* w = openWizard();
+        QVERIFY(w);
+        for (const QString& c : clicks) QVERIFY2(clickPageButton(w, c), qPrintable(c));
+        QCOMPARE(w->currentPage(), page);
+        QVERIFY(boxes_->texts().isEmpty());
+    }
+
+    void deleteAsksAndEscKeeps()
+    {
+        QPointer<Tfrmgtd> w = openWizard();
+        QVERIFY(w);
+        QVERIFY(clickPageButton(w, "否"));
+        boxes_->queue(QMessageBox::No);
+        QVERIFY(clickPageButton(w, "删除"));
+        QCOMPARE(boxes_->texts(), QStringList{"确定删除选择的信息吗？"});
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->currentPage(), 3);
+        QCOMPARE(count("select count(*) from usernote"), 1);
+
+        // Esc closes and keeps the item.
+        QTest::keyClick(w, Qt::Key_Escape);
+        flushDeletes();
+        QVERIFY(!w);
+        QCOMPARE(count("select count(*) from usernote"), 1);
+        QVERIFY(page()->FindItemNode(1).isValid());
+
+        // Yes deletes the item, its labels and attachments, and closes.
+        w = openWizard();
+        QVERIFY(w);
+        boxes_->clear();
+        clickChart(w, QRect(390, 80, 88, 33));
+        QCOMPARE(boxes_->texts(), QStringList{"确定删除选择的信息吗？"});
+        flushDeletes();
+        QVERIFY(!w);
+        QCOMPARE(count("select count(*) from usernote"), 0);
+        QCOMPARE(count("select count(*) from notelinkplace"), 0);
+        QCOMPARE(count("select count(*) from doc where dbtype=3"), 0);
+        QVERIFY(!page()->FindItemNode(1).isValid());
+    }
+
+    void deleteWithoutAnItemIsRefused()
+    {
+        Tfrmgtd* w = Tfrmgtd::openOn(0, "无主的", "");
+        QVERIFY(w->ItemKey.isEmpty());
+        w->DeleteItem();
+        QCOMPARE(boxes_->texts(), QStringList{"选择信息无效，无法删除！"});
+        QCOMPARE(boxes_->requests().first().icon, QMessageBox::Question);
+        QVERIFY(w->isVisible());
+    }
+
+    void confirmationsLeadToTheirEditor_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("schedule");
+        QTest::newRow("several steps") << QStringList{"是", "是"} << "新建任务，请及时添加各步骤子任务！" << false;
+        QTest::newRow("delegate") << QStringList{"是", "否", "否(委派)"} << "新建委派任务，请添加委派人！" << false;
+        QTest::newRow("to do") << QStringList{"是", "否", "否(待办)"} << "新建待办事项，请尽快处理！" << false;
+        QTest::newRow("schedule") << QStringList{"是", "否", "是(日程)"} << "新建日程，请明确开始、结束时间！" << true;
+    }
+    void confirmationsLeadToTheirEditor()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, question);
+        QFETCH(bool, schedule);
+        QPointer<Tfrmgtd> w = openWizard();
+        QVERIFY(w);
+        // No: nothing opens.
+        boxes_->queue(QMessageBox::No);
+        for (const QString& c : clicks) QVERIFY(clickPageButton(w, c));
+        QCOMPARE(boxes_->texts(), QStringList{question});
+        QVERIFY(!TForm8::sharedEditor(false) && !TrcForm8::sharedEditor(false));
+        // Yes: the editor opens filled from the wizard's boxes.
+        w->memoText->setPlainText("整理书架（向导里改过）");
+        boxes_->clear();
+        boxes_->queue(QMessageBox::Yes);
+        QVERIFY(clickPageButton(w, clicks.last()));
+        QCOMPARE(boxes_->texts(), QStringList{question});
+        QVERIFY(w && w->isVisible());
+        if (schedule) {
+            QPointer<TrcForm8> e = TrcForm8::sharedEditor(false);
+            QVERIFY(e && e->isVisible());
+            QCOMPARE(e->taskremark->toPlainText(), QString("整理书架（向导里改过）"));
+            QCOMPARE(e->fileListView->count(), 1);
+            e->actSave->trigger();
+            QCOMPARE(count("select count(*) from rcmytask where rctitle=?", {QString("整理书架（向导里改过）")}), 1);
+        } else {
+            QPointer<TForm8> e = TForm8::sharedEditor(false);
+            QVERIFY(e && e->isVisible());
+            QCOMPARE(e->Edit1->text(), QString("整理书架（向导里改过）"));
+            QCOMPARE(e->placesnames->currentText(), QString("甲 乙 "));
+            QCOMPARE(e->pages->currentIndex(), 0);
+            e->actSave->trigger();
+            QCOMPARE(count("select count(*) from mytask where rctitle=?", {QString("整理书架（向导里改过）")}), 1);
+        }
+        flushDeletes();
+        QVERIFY(!w);
+        QCOMPARE(count("select count(*) from usernote"), 0);
+        QVERIFY(!page()->FindItemNode(1).isValid());
+    }
+
+    void editorStaysUsableWhileTheWizardIsOpen()
+    {
+        QPointer<Tfrmgtd> w = openWizard();
+        QVERIFY(w);
+        // A chart click starts the outcome without a question.
+        clickChart(w, QRect(47, 242, 89, 34));
+        QVERIFY(boxes_->texts().isEmpty());
+        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QVERIFY(e && e->isVisible());
+        QVERIFY(w && w->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(e->isEnabled() && e->Edit1->isEnabled());
+        e->activateWindow();
+        e->Edit1->setFocus();
+        QTest::keyClicks(e->Edit1, "x");
+        QCOMPARE(e->Edit1->text(), QString("整理书架x"));
+        // Closing the editor unsaved leaves item and wizard.
+        boxes_->queue(QMessageBox::No);
+        e->close();
+        QCOMPARE(boxes_->texts(), QStringList{"信息已经修改是否保存？"});
+        flushDeletes();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(count("select count(*) from usernote"), 1);
+    }
+
+    void doItNowRecordsAFinishedScheduleItem()
+    {
+        QPointer<Tfrmgtd> w = openWizard();
+        QVERIFY(w);
+        QVERIFY(clickPageButton(w, "是"));
+        QVERIFY(clickPageButton(w, "否"));
+        QVERIFY(clickPageButton(w, "记录到日程"));
+        QVERIFY(boxes_->texts().isEmpty());
+        const QString now = DbTime::toDb(kNow).toString();
+        QCOMPARE(count("select count(*) from rcmytask"), 1);
+        QCOMPARE(count("select count(*) from rcmytask where rctitle='整理书架' and progress=100 and startdtime=? and enddtime=?",
+                       {now, now}),
+                 1);
+        QCOMPARE(count("select count(*) from rctable"), 1);
+        QCOMPARE(count("select count(*) from rctable where rwjindw=100 and startdate=? and enddate=? and "
+                       "groupid=(select id from rcmytask)",
+                       {now, now}),
+                 1);
+        QCOMPARE(count("select count(*) from doc where dbtype=2 and dbid=(select id from rcmytask)"), 1);
+        QCOMPARE(count("select count(*) from usernote"), 0);
+        flushDeletes();
+        QVERIFY(!w);
+        QVERIFY(!page()->FindItemNode(1).isValid());
+    }
+
+    void closesWithTheAccount()
+    {
+        QPointer<Tfrmgtd> w = openWizard();
+        QVERIFY(w);
+        main_->FreeModuleViews();
+        flushDeletes();
+        QVERIFY(!w);
+        QCOMPARE(count("select count(*) from usernote"), 1);
+    }
+};
+
+QM_TEST_MAIN(TestProcessingWizard)
+#include "tst_processingwizard.moc"

@@ -1,0 +1,487 @@
+// The schedule view in the running program's main window: its layout and
+// settings, the navigation by the mini calendar, the month menu and the
+// "more" mark, the loading of the 42-day window (occurrences, holidays,
+// contact dates) and the tree of the selected day.
+#include "support/TestMain.h"
+#include "ScheduleViewKit.h"
+
+#include "core/LunarCalendar.h"
+#include "core/TextCipher.h"
+#include "support/Widgets.h"
+#include "platform/VclColor.h"
+#include "schedule/DayTreeDelegate.h"
+#include "schedule/ScheduleLoader.h"
+#include "schedule/TMyCalendar.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QToolBar>
+#include <QTreeView>
+
+using namespace ScheduleTestKit;
+using namespace ScheduleViewKit;
+
+namespace {
+
+QPoint calendarDayPoint(TMyCalendar* c, int col, int row)
+{
+    return QPoint(TMyCalendar::WeekColumnWidth + col * c->ColumnWidth() + c->ColumnWidth() / 2,
+                  c->TopHeight() + row * c->RowHeight() + c->RowHeight() / 2);
+}
+
+QStringList treeCaptions(Tfrmtasktable* v)
+{
+    QStringList out;
+    QStandardItemModel* m = v->dayTreeModel();
+    if (m->rowCount() == 0) return out;
+    QStandardItem* root = m->item(0);
+    out << root->text();
+    for (int i = 0; i < root->rowCount(); ++i) out << root->child(i)->text();
+    return out;
+}
+
+qint64 addContact(const QString& name, bool enciphered, const QVariantMap& columns)
+{
+    QStringList cols = {"uname", "kzfield2", "nodetype"};
+    QVariantList values = {enciphered ? EncryptHex(name) : name, enciphered ? QString("1") : QString("2"), 2};
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        cols << it.key();
+        values << it.value();
+    }
+    QString marks;
+    for (int i = 0; i < cols.size(); ++i) marks += i ? ",?" : "?";
+    return insert("insert into userinfo (" + cols.join(',') + ") values (" + marks + ")", values);
+}
+
+} // namespace
+
+class TestScheduleView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void defaultsWithoutConfig()
+    {
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        QVERIFY(v->isVisible());
+        QCOMPARE(p.main->visibleView(), static_cast<ModuleView*>(v));
+        QCOMPARE(v->currentView(), Tfrmtasktable::View::Month);
+        QCOMPARE(v->CurrentPlanner(), static_cast<TQMBasePlanner*>(v->monthPlanner()));
+        QVERIFY(v->monthPlanner()->isVisible());
+        QCOMPARE(v->leftPanel()->width(), 170);
+        QCOMPARE(v->monthPlanner()->BackgroundColor(), VclColor::decode("$0055D3FD"));
+        QCOMPARE(v->dayPlanner()->BackgroundColor(), VclColor::decode("$0055D3FD"));
+        QCOMPARE(v->dayPlanner()->TimeScale(), ts30Minutes);
+        QCOMPARE(v->monthPlanner()->ShowChinaDate(), true);
+        QCOMPARE(v->calendar()->StartWeek(), 1);
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 16));
+        QCOMPARE(v->dateLabelWidget()->text(), QString("2024-12-16"));
+        QCOMPARE(v->LoadedMonth(), QDate(2024, 12, 1));
+        // Ctrl+3 is the key of the view.
+        QCOMPARE(menuItem(*p.main, "视图", "日程表")->shortcut(), QKeySequence("Ctrl+3"));
+        v->grab().save("/tmp/l23/view-month.png");
+    }
+
+    void settingsOfTheView_data()
+    {
+        QTest::addColumn<QString>("leftWidth");
+        QTest::addColumn<QString>("timeScale");
+        QTest::addColumn<QString>("viewType");
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<int>("view");
+        QTest::newRow("4 gives 10 px, 25 keeps the scale") << "4" << "25" << "2" << 10 << int(ts30Minutes)
+                                                          << int(Tfrmtasktable::View::Month);
+        QTest::newRow("5 px, 15 minutes, day view") << "5" << "15" << "0" << 5 << int(ts15Minutes)
+                                                     << int(Tfrmtasktable::View::Day);
+        QTest::newRow("200 px, an hour, week view") << "200" << "60" << "1" << 200 << int(ts1Hour)
+                                                     << int(Tfrmtasktable::View::Week);
+        QTest::newRow("other view types open the month") << "170" << "5" << "7" << 170 << int(ts5Minutes)
+                                                          << int(Tfrmtasktable::View::Month);
+    }
+    void settingsOfTheView()
+    {
+        QFETCH(QString, leftWidth);
+        QFETCH(QString, timeScale);
+        QFETCH(QString, viewType);
+        QFETCH(int, panel);
+        QFETCH(int, scale);
+        QFETCH(int, view);
+        writeConfig({{"TASK", "LEFTWidth", leftWidth}, {"TASK", "TimeScale", timeScale}, {"SYS", "ViewType", viewType},
+                     {"TASK", "bgColor", "$00FF0000"}, {"TASK", "WeekStart", "0"}});
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        QCOMPARE(v->leftPanel()->width(), panel);
+        QCOMPARE(int(v->dayPlanner()->TimeScale()), scale);
+        QCOMPARE(int(v->currentView()), view);
+        QCOMPARE(v->monthPlanner()->BackgroundColor(), QColor(0, 0, 255));
+        QCOMPARE(v->calendar()->StartWeek(), 0);
+        // The layout keys are written when the program closes.
+        v->SetTimeScaleMinutes(20);
+        p.main->SavePendingWork();
+        IniFile ini(ConfigIniPath());
+        QCOMPARE(ini.readInteger("TASK", "TimeScale", 0), 20);
+        QCOMPARE(ini.readInteger("TASK", "LEFTWidth", 0), panel);
+        QFile::remove(ConfigIniPath());
+    }
+
+    void monthMenuAndDateLabel()
+    {
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        QMenu* menu = v->monthMenu();
+        QMetaObject::invokeMethod(menu, "aboutToShow");
+        QStringList captions;
+        for (QAction* a : menu->actions()) captions << a->text();
+        QCOMPARE(captions.size(), 12);
+        QCOMPARE(captions.first(), QString("2024 一月"));
+        QCOMPARE(captions.at(10), QString("2024 十一月"));
+        QCOMPARE(captions.last(), QString("2024 十二月"));
+        // Pressing the date label opens the menu; an entry goes to its 1st.
+        QTest::mousePress(v->dateLabelWidget(), Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+        menu->actions().at(2)->trigger();
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 3, 1));
+        QCOMPARE(v->dateLabelWidget()->text(), QString("2024-03-01"));
+        QCOMPARE(v->LoadedMonth(), QDate(2024, 3, 1));
+        QCOMPARE(v->monthPlanner()->Month(), 3);
+        // 上年 / 下月 keep the day.
+        QVERIFY(TestWidgets::clickButton(v, "SpeedButton5"));
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2023, 3, 1));
+        QVERIFY(TestWidgets::clickButton(v, "SpeedButton7"));
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2023, 4, 1));
+        QCOMPARE(v->LoadedMonth(), QDate(2023, 4, 1));
+        // 今天 comes back.
+        v->toolbar()->findChild<QAction*>("ToolButton14")->trigger();
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 16));
+    }
+
+    void calendarDrivesTheViews()
+    {
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        TMyCalendar* cal = v->calendar();
+        // December 2024 with Monday first: row 0 starts 2024-11-25.
+        QTest::mouseClick(cal, Qt::LeftButton, {}, QPoint(5, cal->TopHeight() + 2 * cal->RowHeight() + 3));
+        QCOMPARE(v->currentView(), Tfrmtasktable::View::Week);
+        QCOMPARE(v->dayPlanner()->ViewMode(), vmWeek);
+        QCOMPARE(cal->GetSelectedDate(), QDate(2024, 12, 9));
+        QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 9));
+        QTest::mouseClick(cal, Qt::LeftButton, {}, calendarDayPoint(cal, 3, 3));
+        QCOMPARE(v->currentView(), Tfrmtasktable::View::Day);
+        QCOMPARE(cal->GetSelectedDate(), QDate(2024, 12, 19));
+        QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 19));
+        QCOMPARE(v->dayPlanner()->DayCount(), 1);
+        QCOMPARE(treeCaptions(v).value(0), QString("星期四 2024-12-19"));
+        // A trailing day of the grid shows its month.
+        v->monthviewClick();
+        QTest::mouseClick(cal, Qt::LeftButton, {}, calendarDayPoint(cal, 6, 5));
+        QCOMPARE(cal->GetSelectedDate(), QDate(2025, 1, 5));
+        QCOMPARE(cal->Month(), 1);
+        QCOMPARE(v->LoadedMonth(), QDate(2025, 1, 1));
+    }
+
+    void sameMonthRunsNoReload()
+    {
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        // A row written behind the view's back (no notice) shows only after a reload.
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,groupid) values ('后加',?,?,0)",
+                          {"2024-12-20 09:00:00", "2024-12-20 10:00:00"}));
+        QTest::mouseClick(v->calendar(), Qt::LeftButton, {}, calendarDayPoint(v->calendar(), 4, 3));
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 20));
+        QVERIFY(itemsNamed(v, "后加").isEmpty());
+        QCOMPARE(treeCaptions(v).value(1), QString("09:00-10:00     后加")); // the tree reads the day afresh
+        v->weekviewClick();                                                 // a view chosen reloads
+        QCOMPARE(itemsNamed(v, "后加").size(), 1);
+    }
+
+    void moreMarkOpensTheDay()
+    {
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        for (int i = 0; i < 9; ++i)
+            addOccurrence(QString("会议%1").arg(i), QDateTime(QDate(2024, 12, 18), QTime(8 + i, 0)),
+                          QDateTime(QDate(2024, 12, 18), QTime(8 + i, 30)));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        v->weekviewClick();
+        v->monthviewClick();
+        TQMMonthPlanner* m = v->monthPlanner();
+        m->viewport()->repaint();
+        v->grab().save("/tmp/l23/view-more.png");
+        int col = -1, row = -1;
+        QVERIFY(m->GetCellOfDate(col, row, QDate(2024, 12, 18)));
+        QVERIFY(m->CellHasMore(col, row));
+        const QRect mark = m->MoreMarkRect(col, row);
+        QVERIFY(!mark.isEmpty());
+        // Beside the mark: only the cell is selected.
+        QRect cellRect;
+        m->GetCellAt(mark.center().x(), mark.center().y(), cellRect);
+        QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, QPoint(cellRect.center().x(), cellRect.top() + 4));
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
+        QCOMPARE(v->currentView(), Tfrmtasktable::View::Month);
+        // On the mark: that day alone.
+        QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, mark.center());
+        QCOMPARE(v->currentView(), Tfrmtasktable::View::Day);
+        QCOMPARE(v->dayPlanner()->ViewMode(), vmOneDay);
+        QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 18));
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
+        QVERIFY(v->dayPlanner()->isVisible());
+    }
+
+    // ---- loading
+
+    void windowOfTheMonth_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<int>("weekStart");
+        QTest::addColumn<QDate>("first");
+        QTest::newRow("February 2009, Sunday first: the 1st itself") << QDate(2009, 2, 10) << 0 << QDate(2009, 2, 1);
+        QTest::newRow("March 2008, Monday first") << QDate(2008, 3, 31) << 1 << QDate(2008, 2, 25);
+        QTest::newRow("7 is Sunday") << QDate(2009, 2, 1) << 7 << QDate(2009, 2, 1);
+        QTest::newRow("December 2024, Monday first") << QDate(2024, 12, 1) << 1 << QDate(2024, 11, 25);
+    }
+    void windowOfTheMonth()
+    {
+        QFETCH(QDate, month);
+        QFETCH(int, weekStart);
+        QFETCH(QDate, first);
+        QCOMPARE(ScheduleLoader::windowStart(month, weekStart), first);
+        if (month == QDate(2008, 3, 31)) QCOMPARE(first.addDays(41), QDate(2008, 4, 6));
+    }
+
+    void holidaysOfTheWindow_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("new year in December's trailing cells") << QDate(2024, 12, 1) << "新年元旦" << QDate(2025, 1, 1);
+        QTest::newRow("Christmas") << QDate(2024, 12, 1) << "圣诞节" << QDate(2024, 12, 25);
+        QTest::newRow("spring festival") << QDate(2024, 2, 1) << "春节" << QDate(2024, 2, 10);
+        QTest::newRow("lantern festival") << QDate(2024, 2, 1) << "元宵节" << QDate(2024, 2, 24);
+        QTest::newRow("new year's eve, day 00") << QDate(2024, 2, 1) << "除夕" << QDate(2024, 2, 9);
+        QTest::newRow("mid-autumn") << QDate(2024, 9, 1) << "中秋节" << QDate(2024, 9, 17);
+    }
+    void holidaysOfTheWindow()
+    {
+        QFETCH(QDate, month);
+        QFETCH(QString, name);
+        QFETCH(QDate, day);
+        const QDate first = ScheduleLoader::windowStart(month, 1);
+        QList<QDate> days;
+        for (const ScheduleEntry& e : ScheduleLoader::holidays(month, first))
+            if (e.caption == name) {
+                days << e.start.date();
+                QCOMPARE(e.kind, QString("节日"));
+                QVERIFY(e.allDay && e.marked && e.readOnly && !e.hasInfo);
+                QCOMPARE(e.start.time(), QTime(0, 0));
+                QCOMPARE(e.end, QDateTime(e.start.date(), QTime(23, 0)));
+                QCOMPARE(e.icons, QVector<int>({10}));
+            }
+        QCOMPARE(days, QList<QDate>({day}));
+    }
+
+    void lunarDayThirtyOfAShortMonth()
+    {
+        // A window that begins in a 29-day lunar month: a holiday on its day
+        // 30 is not shown, one on its day 29 is.
+        QDate month(2024, 1, 1), first;
+        int l = 0, o = 0;
+        for (int i = 0; i < 48 && !first.isValid(); ++i, month = month.addMonths(1)) {
+            const QDate w = ScheduleLoader::windowStart(month, 1);
+            if (SolarToLunar(w) < 0 || LunarDay(w) > 29) continue;
+            if (LunarMonthDays(LunarYear(w), LunarMonth(w), 0) != 29) continue;
+            first = w;
+            l = LunarMonth(w);
+            o = LunarDay(w);
+            month = month.addMonths(-1);
+        }
+        QVERIFY(first.isValid());
+        const QString mm = QString("%1").arg(l, 2, 10, QChar('0'));
+        const QStringList table = {mm + "30 月末", mm + "29 廿九"};
+        QStringList names;
+        for (const ScheduleEntry& e : ScheduleLoader::holidays(QDate(month.year(), month.month(), 1), first, {}, table))
+            names << e.caption;
+        QCOMPARE(names, QStringList({"廿九"}));
+        const auto shown = ScheduleLoader::holidays(QDate(month.year(), month.month(), 1), first, {}, table);
+        QCOMPARE(shown.first().start.date(), first.addDays(29 - o));
+        QCOMPARE(LunarDay(first.addDays(30 - o)), 1);
+    }
+
+    void occurrencesInThePlanners()
+    {
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        const qint64 allDay = addOccurrence("全天", QDateTime(QDate(2024, 12, 3), QTime(0, 0)),
+                                            QDateTime(QDate(2024, 12, 3), QTime(0, 0)), 0, true);
+        addOccurrence("一分钟", QDateTime(QDate(2024, 12, 4), QTime(10, 0)), QDateTime(QDate(2024, 12, 4), QTime(10, 0)));
+        addOccurrence("十一月底", QDateTime(QDate(2024, 11, 25), QTime(8, 0)), QDateTime(QDate(2024, 11, 25), QTime(9, 0)));
+        addOccurrence("跨入", QDateTime(QDate(2024, 11, 20), QTime(8, 0)), QDateTime(QDate(2024, 11, 26), QTime(9, 0)));
+        addOccurrence("窗外", QDateTime(QDate(2024, 11, 24), QTime(8, 0)), QDateTime(QDate(2024, 11, 24), QTime(9, 0)));
+        addOccurrence("一月五日", QDateTime(QDate(2025, 1, 5), QTime(8, 0)), QDateTime(QDate(2025, 1, 5), QTime(9, 0)));
+        addOccurrence("一月六日", QDateTime(QDate(2025, 1, 6), QTime(8, 0)), QDateTime(QDate(2025, 1, 6), QTime(9, 0)));
+        QVERIFY(run("update rctable set tasklevel=3,isalarm=1,fjnum=1,activelevel=2,rwjindw=100 where id=?", {allDay}));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        for (const char* shown : {"全天", "一分钟", "十一月底", "跨入", "一月五日"}) QCOMPARE(itemsNamed(v, shown).size(), 1);
+        QVERIFY(itemsNamed(v, "窗外").isEmpty());
+        QVERIFY(itemsNamed(v, "一月六日").isEmpty());
+        TQMPlanItem* a = itemsNamed(v, "全天").first();
+        QCOMPARE(a->StartTime().toDateTime(), QDateTime(QDate(2024, 12, 3), QTime(0, 0)));
+        QCOMPARE(a->EndTime().toDateTime(), QDateTime(QDate(2024, 12, 4), QTime(0, 0)));
+        QVERIFY(a->AllDay());
+        QCOMPARE(a->Kind(), QString("日程"));
+        QCOMPARE(a->Progress(), 100);
+        QCOMPARE(a->BusyStatus(), 2);
+        QList<int> icons;
+        for (int i = 0; i < a->Icons().Count(); ++i) icons << a->Icons().Get(i);
+        QCOMPARE(icons, QList<int>({1, 7, 5, 6}));
+        const TRC_Info info = a->Data().value<TRC_Info>();
+        QCOMPARE(qint64(info.Id), allDay);
+        QVERIFY(info.Recurring);
+        TQMPlanItem* b = itemsNamed(v, "一分钟").first();
+        QCOMPARE(b->EndTime() - b->StartTime(), qint64(60000));
+        QVERIFY(v->calendar()->IsMarked(QDate(2024, 12, 4)));
+        // 隐藏已完成 hides the done item; a reload keeps it hidden; unticked shows it.
+        action(v->plannerMenu(), "隐藏已完成")->trigger();
+        QVERIFY(!a->Visible());
+        v->RefreshSchedule(true);
+        QVERIFY(!itemsNamed(v, "全天").first()->Visible());
+        action(v->plannerMenu(), "隐藏已完成")->trigger();
+        QVERIFY(itemsNamed(v, "全天").first()->Visible());
+    }
+
+    void contactDatesInTheWindow()
+    {
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        const qint64 jan = addContact("元月生", true, {{"glrq", "1990-01-03 00:00:00"}, {"udtfmt", "阳历"}, {"uisalart", 1},
+                                                       {"srtxsj", 0}, {"uemail", EncryptHex("jan@example.org")}});
+        addContact("腊月生", false, {{"glrq", "1990-12-20 00:00:00"}, {"udtfmt", "阳历阴历"}, {"uisalart", 1}, {"srtxsj", 3},
+                                    {"text1", "dec@example.org"}});
+        addContact("无提醒", false, {{"glrq", "1990-12-21 00:00:00"}, {"udtfmt", "阳历"}, {"uisalart", 1}, {"srtxsj", -1}});
+        addContact("闰日生", false, {{"glrq", "1992-02-29 00:00:00"}, {"udtfmt", "阳历"}, {"uisalart", 1}, {"srtxsj", 0}});
+        addContact("婚", false, {{"ujhjnr", "2001-12-24"}, {"jnrfmt", "阳历"}});
+        // Lunar 11-20 of 2024 is 2024-12-20; 02-30 cannot be converted and is skipped.
+        addContact("阴历", false, {{"uhsr", "十一月二十"}, {"srmd", "11-20"}, {"udtfmt", "阴历"}, {"srtxsj", 0}});
+        addContact("坏阴历", false, {{"uhsr", "x"}, {"srmd", "1x-2y"}, {"udtfmt", "阴历"}, {"srtxsj", 0}});
+        const qint64 reminderOf = addContact("提醒人", false, {});
+        const qint64 reminder = insert("insert into usertable (title,startdate,groupid) values ('回电话',?,?)",
+                                       {"2024-12-18 10:00:00", reminderOf});
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        QCOMPARE(itemsNamed(v, "元月生-阳历生日").size(), 1);
+        TQMPlanItem* j = itemsNamed(v, "元月生-阳历生日").first();
+        QCOMPARE(j->StartTime().toDateTime(), QDateTime(QDate(2025, 1, 3), QTime(8, 0)));
+        QCOMPARE(j->EndTime().toDateTime(), QDateTime(QDate(2025, 1, 3), QTime(20, 0)));
+        QVERIFY(j->ReadOnly() && j->AllDay());
+        QCOMPARE(j->Kind(), QString("人脉"));
+        QCOMPARE(j->Data().value<TRC_Info>().Text, QString("jan@example.org"));
+        QCOMPARE(qint64(j->Data().value<TRC_Info>().GroupId), jan);
+        QCOMPARE(itemsNamed(v, "腊月生-阳历生日").first()->StartTime().date(), QDate(2024, 12, 20));
+        QCOMPARE(itemsNamed(v, "腊月生-阳历生日").first()->Data().value<TRC_Info>().Text, QString("dec@example.org"));
+        QVERIFY(itemsNamed(v, "无提醒-阳历生日").isEmpty());
+        QCOMPARE(itemsNamed(v, "婚-婚纪念日").first()->StartTime().date(), QDate(2024, 12, 24));
+        QCOMPARE(itemsNamed(v, "阴历-阴历生日").first()->StartTime().date(), QDate(2024, 12, 20));
+        QVERIFY(itemsNamed(v, "坏阴历-阴历生日").isEmpty());
+        TQMPlanItem* r = itemsNamed(v, "回电话").first();
+        QCOMPARE(qint64(r->Data().value<TRC_Info>().Id), reminder);
+        QCOMPARE(r->EndTime().toDateTime(), QDateTime(QDate(2024, 12, 18), QTime(16, 0)));
+        // 29 February falls on the 28th in a common year.
+        v->calendar()->SetDate(QDate(2025, 2, 10));
+        QCOMPARE(itemsNamed(v, "闰日生-阳历生日").size(), 1);
+        QCOMPARE(itemsNamed(v, "闰日生-阳历生日").first()->StartTime().date(), QDate(2025, 2, 28));
+        // The settings' show2 off: no contact dates.
+        Settings().ShowContactDates = false;
+        v->RefreshSchedule(true);
+        QVERIFY(itemsNamed(v, "闰日生-阳历生日").isEmpty());
+        Settings().ShowContactDates = true;
+    }
+
+    // ---- day tree
+
+    void dayTreeOfTheSelectedDay()
+    {
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(11, 0)));
+        addOccurrence("上午会", QDateTime(QDate(2024, 12, 16), QTime(9, 0)), QDateTime(QDate(2024, 12, 16), QTime(10, 30)));
+        addOccurrence("午后会", QDateTime(QDate(2024, 12, 16), QTime(13, 0)), QDateTime(QDate(2024, 12, 16), QTime(14, 0)));
+        addOccurrence("出差", QDateTime(QDate(2024, 12, 16), QTime(15, 0)), QDateTime(QDate(2024, 12, 17), QTime(15, 0)));
+        addOccurrence("整天", QDateTime(QDate(2024, 12, 16), QTime(0, 0)), QDateTime(QDate(2024, 12, 16), QTime(23, 59)), 0, true);
+        addContact("老王", true, {{"glrq", "1980-12-16 00:00:00"}, {"udtfmt", "阳历"}, {"srtxsj", 0}});
+        addContact("老李", false, {{"glrq", "1980-12-16 00:00:00"}, {"udtfmt", "阳历"}, {"srtxsj", -1}});
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        // Set from the clock (11:00): the morning meeting has ended.
+        QCOMPARE(treeCaptions(v), QStringList({"星期一 2024-12-16", "全天事件  老王-阳历生日", "全天事件  整天",
+                                               "13:00-14:00     午后会", "多日事件  出差"}));
+        // A clicked day lists every occurrence of the day.
+        QTest::mouseClick(v->calendar(), Qt::LeftButton, {}, calendarDayPoint(v->calendar(), 1, 3));
+        QTest::mouseClick(v->calendar(), Qt::LeftButton, {}, calendarDayPoint(v->calendar(), 0, 3));
+        QCOMPARE(treeCaptions(v), QStringList({"星期一 2024-12-16", "全天事件  老王-阳历生日", "全天事件  整天",
+                                               "09:00-10:30     上午会", "13:00-14:00     午后会", "多日事件  出差"}));
+        QCOMPARE(treeCaptions(v).size(), 6);
+        QVERIFY(v->dayTree()->isExpanded(v->dayTreeModel()->index(0, 0)));
+    }
+
+    void dayTreeRendering()
+    {
+        writeConfig({{"TASK", "LEFTWidth", "320"}});
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(8, 0)));
+        addOccurrence("未完的事情", QDateTime(QDate(2024, 12, 16), QTime(9, 0)), QDateTime(QDate(2024, 12, 16), QTime(10, 0)));
+        const qint64 done = addOccurrence("已完的事情", QDateTime(QDate(2024, 12, 16), QTime(11, 0)),
+                                          QDateTime(QDate(2024, 12, 16), QTime(12, 0)));
+        QVERIFY(run("update rctable set rwjindw=100 where id=?", {done}));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        QTreeView* tree = v->dayTree();
+        tree->clearSelection();
+        tree->setCurrentIndex(QModelIndex());
+        const QImage img = tree->viewport()->grab().toImage();
+        img.save("/tmp/l23/daytree.png");
+        const QColor blue = DayTreeDelegate::textColor();
+        auto isText = [&](int x, int y) {
+            const QColor c = img.pixelColor(x, y);
+            return c.blue() > c.red() + 40 && c.blue() < 230 && blue.blue() > blue.red();
+        };
+        QStandardItem* root = v->dayTreeModel()->item(0);
+        for (int row = 0; row < 2; ++row) {
+            const QRect r = tree->visualRect(root->child(row)->index());
+            // The time part starts at the left; the title at least 68 px further right.
+            int firstText = -1;
+            for (int x = r.left(); x < r.right() && firstText < 0; ++x)
+                for (int y = r.top(); y < r.bottom(); ++y)
+                    if (isText(x, y)) {
+                        firstText = x;
+                        break;
+                    }
+            QVERIFY(firstText >= 0);
+            const int offset = DayTreeDelegate::titleOffset(QFont("宋体", 9));
+            QVERIFY(offset >= 68);
+            bool titleInk = false, gapInk = false;
+            for (int y = r.top(); y < r.bottom(); ++y) {
+                for (int x = firstText + offset; x < firstText + offset + 12; ++x) titleInk = titleInk || isText(x, y);
+                for (int x = firstText + offset - 4; x < firstText + offset - 1; ++x) gapInk = gapInk || isText(x, y);
+            }
+            QVERIFY(titleInk);
+            if (row == 0) QVERIFY(!gapInk); // the done row is struck through the gap
+            // A done entry is struck out: one line of text colour runs through the title.
+            int longest = 0;
+            for (int y = r.top(); y < r.bottom(); ++y) {
+                int run = 0;
+                for (int x = firstText + offset; x < r.right(); ++x) {
+                    run = isText(x, y) ? run + 1 : 0;
+                    longest = qMax(longest, run);
+                }
+            }
+            if (row == 1) QVERIFY2(longest >= 40, qPrintable(QString::number(longest)));
+            else QVERIFY2(longest < 14, qPrintable(QString::number(longest)));
+        }
+    }
+};
+
+QM_TEST_MAIN(TestScheduleView)
+#include "tst_scheduleview.moc"

@@ -1,0 +1,252 @@
+// The stopwatch "墨舟--计时器" of the running program: 工具 › 计时器 and the
+// status line open it; its timing with pauses on the program's clock, its
+// end, reset and delete, the hour wrap, a fresh window on reopening, and
+// 存为日程 handing its times to a new schedule item.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+
+#include "core/TForm1.h"
+#include "schedule/Schedule.h"
+#include "schedule/TrcForm8.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/Tfrmmain.h"
+#include "tasks/Tasks.h"
+#include "tasks/Tfrmtime.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+QAction* toolsItem(QMainWindow& w, const QString& item)
+{
+    for (QAction* top : w.menuBar()->actions()) {
+        if (!top->menu() || !top->text().contains("工具")) continue;
+        for (QAction* a : top->menu()->actions())
+            if (a->text() == item) return a;
+    }
+    return nullptr;
+}
+
+void flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Moves the clock on by ms milliseconds, ticking the window's timer every 100 ms.
+void run(FixedClock& clock, Tfrmtime* w, qint64 ms)
+{
+    for (qint64 done = 0; done < ms; done += 100) {
+        clock.set(Clock::now().addMSecs(qMin<qint64>(100, ms - done)));
+        w->Timer1Timer();
+    }
+}
+
+} // namespace
+
+class TestStopwatch : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<TestAccount> acc_;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        RegisterModuleViews();
+        services_ = std::make_unique<TForm1>();
+        main_ = std::make_unique<Tfrmmain>();
+        acc_ = std::make_unique<TestAccount>("watch");
+        Tasks::InstallTaskEditor();
+        InstallScheduleEditor();
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    }
+    void cleanupTestCase()
+    {
+        if (Tfrmtime* w = Tfrmtime::shared()) w->close();
+        flush();
+        main_->FreeModuleViews();
+        acc_.reset();
+        main_.reset();
+        services_.reset();
+    }
+    void cleanup()
+    {
+        if (Tfrmtime* w = Tfrmtime::shared()) w->close();
+        if (TrcForm8* e = TrcForm8::sharedEditor(false)) e->actClose->trigger();
+        flush();
+    }
+
+    void opensFromToolsAndStatusLine()
+    {
+        QAction* item = toolsItem(*main_, "计时器");
+        QVERIFY(item);
+        QCOMPARE(item->shortcut(), QKeySequence("Alt+F9"));
+        item->trigger();
+        QPointer<Tfrmtime> w = Tfrmtime::shared();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->windowTitle(), QString("墨舟--计时器"));
+        QVERIFY(w->isWindow());
+        QVERIFY(!w->Timer1->isActive());
+        QCOMPARE(w->Button1->text(), QString("开始"));
+        QCOMPARE(w->Edit2->text(), QString("00:00:00"));
+        // Without a help address 帮助 is not offered.
+        QVERIFY(w->btn1->isHidden());
+        w->Edit4->setText("写周报");
+        w->Button1->click();
+        w->close();
+        flush();
+        QVERIFY(!w);
+        // The status line's 计时器: a fresh window with empty fields.
+        auto* button = main_->statusBar()->findChild<QToolButton*>("stopwatchButton");
+        QVERIFY(button);
+        QCOMPARE(button->text(), QString("计时器"));
+        button->click();
+        w = Tfrmtime::shared();
+        QVERIFY(w && w->isVisible());
+        QVERIFY(w->Edit4->text().isEmpty());
+        QVERIFY(w->Edit1->text().isEmpty());
+        QCOMPARE(w->Button1->text(), QString("开始"));
+        QVERIFY(!w->Timer1->isActive());
+    }
+
+    void pausesAreSubtracted()
+    {
+        FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(9, 0, 0)));
+        Tfrmtime* w = Tfrmtime::showShared();
+        w->Button1->click();
+        QCOMPARE(w->Button1->text(), QString("暂停"));
+        QVERIFY(w->Timer1->isActive());
+        QCOMPARE(w->Edit2->text(), QString("09:00:00"));
+        const int pauses[] = {10, 5, 3};
+        int pausedSoFar = 0;
+        for (int p : pauses) {
+            run(clock, w, 20000);
+            w->Button1->click(); // 暂停
+            QCOMPARE(w->Button1->text(), QString("开始"));
+            run(clock, w, 1000);
+            QCOMPARE(w->Edit5->text(), Tfrmtime::hms((pausedSoFar + 1) * 1000));
+            run(clock, w, (p - 1) * 1000);
+            QCOMPARE(w->Edit5->text(), Tfrmtime::hms((pausedSoFar + p) * 1000));
+            pausedSoFar += p;
+            w->Button1->click(); // resume
+            QCOMPARE(w->Button1->text(), QString("暂停"));
+        }
+        // The last pause ran the field from 00:00:15 to 00:00:18.
+        QCOMPARE(w->Edit5->text(), QString("00:00:18"));
+        run(clock, w, 100);
+        const qint64 elapsed = QDateTime(QDate(2024, 12, 16), QTime(9, 0, 0)).msecsTo(Clock::now());
+        QCOMPARE(w->Edit1->text(), Tfrmtime::hmsh(elapsed - 18000));
+        QCOMPARE(w->Edit1->text(), QString("00:01:00.10"));
+        QCOMPARE(w->Edit2->text(), QString("09:00:00")); // the same timing
+    }
+
+    void resumeBeforeTheFirstTickStartsAnew()
+    {
+        FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(10, 0, 0)));
+        Tfrmtime* w = Tfrmtime::showShared();
+        w->Button1->click();
+        run(clock, w, 5000);
+        w->Button1->click(); // 暂停
+        clock.set(Clock::now().addMSecs(50));
+        w->Button1->click(); // within 100 ms: no tick counted the pause
+        QCOMPARE(w->Edit2->text(), QString("10:00:05"));
+        QVERIFY(w->Edit5->text().isEmpty());
+        run(clock, w, 1000);
+        QCOMPARE(w->Edit1->text(), QString("00:00:01.00"));
+    }
+
+    void endThenStartPauses()
+    {
+        FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(11, 0, 0)));
+        Tfrmtime* w = Tfrmtime::showShared();
+        w->Button1->click();
+        run(clock, w, 3000);
+        w->Button2->click(); // 结束
+        QCOMPARE(w->Edit3->text(), QString("11:00:03"));
+        QVERIFY(!w->Timer1->isActive());
+        QCOMPARE(w->Button1->text(), QString("暂停"));
+        w->Button1->click(); // pauses without a running timer
+        QCOMPARE(w->Button1->text(), QString("开始"));
+        QVERIFY(!w->Timer1->isActive());
+        clock.set(Clock::now().addSecs(7));
+        w->Button1->click(); // a new timing
+        QCOMPARE(w->Edit2->text(), QString("11:00:10"));
+        QVERIFY(w->Edit3->text().isEmpty());
+        QVERIFY(w->Timer1->isActive());
+        // 重置 and 删除.
+        w->Edit4->setText("主题");
+        w->Button3->click();
+        QVERIFY(w->Edit1->text().isEmpty() && w->Edit2->text().isEmpty() && w->Edit3->text().isEmpty());
+        QCOMPARE(w->Edit4->text(), QString("主题"));
+        QCOMPARE(w->Button1->text(), QString("开始"));
+        QVERIFY(!w->Timer1->isActive());
+        w->SpeedButton2->click();
+        QVERIFY(w->Edit4->text().isEmpty());
+    }
+
+    void hoursWrapAfterSixty_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("59:59:59.99") << qint64(((59 * 60 + 59) * 60 + 59) * 1000LL + 990) << "59:59:59.99";
+        QTest::newRow("60 hours") << qint64(60LL * 3600 * 1000) << "00:00:00.00";
+        QTest::newRow("61 h 2 min 3.45 s") << qint64((61LL * 3600 + 123) * 1000 + 450) << "01:02:03.45";
+    }
+    void hoursWrapAfterSixty()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, shown);
+        QCOMPARE(Tfrmtime::hmsh(ms), shown);
+        FixedClock clock(QDateTime(QDate(2024, 12, 1), QTime(0, 0, 0)));
+        Tfrmtime* w = Tfrmtime::showShared();
+        w->Button1->click();
+        clock.set(Clock::now().addMSecs(ms));
+        w->Timer1Timer();
+        QCOMPARE(w->Edit1->text(), shown);
+    }
+
+    void saveAsScheduleItem()
+    {
+        FixedClock clock(QDateTime(QDate(2024, 12, 16), QTime(14, 20, 0)));
+        Tfrmtime* w = Tfrmtime::showShared();
+        w->Edit4->setText("整理合同");
+        w->Button1->click();
+        run(clock, w, 65000);
+        // Before 结束: the start is preset, the editor keeps its end.
+        w->SpeedButton1->click();
+        QPointer<TrcForm8> e = TrcForm8::sharedEditor(false);
+        QVERIFY(e && e->isVisible());
+        QCOMPARE(e->Edit1->text(), QString("整理合同"));
+        QCOMPARE(e->startdate->date(), QDate(2024, 12, 16));
+        QCOMPARE(e->starttime->time(), QTime(14, 20, 0));
+        const QTime editorsEnd = e->endtime->time();
+        QVERIFY(editorsEnd != QTime(14, 21));
+        QVERIFY(w->Timer1->isActive()); // still running
+        e->actClose->trigger();
+        flush();
+        // After 结束: both times.
+        w->Button2->click();
+        w->SpeedButton1->click();
+        e = TrcForm8::sharedEditor(false);
+        QVERIFY(e && e->isVisible());
+        QCOMPARE(e->starttime->time(), QTime(14, 20, 0));
+        QCOMPARE(e->endtime->time(), QTime(14, 21)); // the editor keeps minutes
+        QCOMPARE(e->enddate->date(), QDate(2024, 12, 16));
+    }
+};
+
+QM_TEST_MAIN(TestStopwatch)
+#include "tst_stopwatch.moc"
