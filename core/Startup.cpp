@@ -3,6 +3,7 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "contacts/Contacts.h"
+#include "gtd/Gtd.h"
 #include "core/ExampleAccount.h"
 #include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
@@ -152,6 +153,7 @@ int RunQuillmarch(int argc, char** argv)
     SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toLongLong()); });
     Contacts::InstallContactEditor();
     Contacts::InstallContactPicker();
+    Gtd::InstallGoals();
     SetReminderOpener(3, [](const QString& id) { Contacts::ShowContactEditor(id.toLongLong()); });
     Tfrmmain main;
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);

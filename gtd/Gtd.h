@@ -22,6 +22,28 @@ ModuleView* CreateInboxView(QWidget* parent);
 // synchronisation); nothing while the page does not exist.
 void ReloadInbox();
 
+// ---- Goals "目标" -----------------------------------------------------------
+// The goal tree page, created by the main window for ViewKind::Goal (once
+// per open account).
+ModuleView* CreateGoalView(QWidget* parent);
+// True while the goal tree page exists.
+bool GoalViewExists();
+// The goal editor "目标编辑" of goal id: the open one (registered as
+// "Target" + id) is raised, else a new one loads the goal. Shown, not modal.
+void OpenGoalEditor(qint64 id);
+// A new goal editor for a new goal under parentGoalId (0: top level), shown.
+QWidget* NewGoalEditor(qint64 parentGoalId = 0);
+// The goal picker "选择归属目标", modal above parent. False on 取消; on OK
+// goalId and goalText hold the chosen goal (0 and "" when none was chosen):
+// its name after 确定, its path ("A\B\") after a double-click.
+bool PickGoal(QWidget* parent, qint64& goalId, QString& goalText);
+// The name the goal tree page shows for a goal; empty without the page or
+// without such a goal.
+QString GoalName(qint64 id);
+// Called once at start: internal goal links open the goal editor, and the
+// task and schedule item editors pick their goal with the goal picker.
+void InstallGoals();
+
 // ---- The processing wizard "GTD加工处理导航" --------------------------------
 // Whether the wizard can be offered.
 bool HasProcessingWizard();

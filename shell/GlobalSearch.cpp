@@ -381,7 +381,8 @@ void GlobalSearch::searchAttachments(const QString& k, QVector<SearchHit>& hits)
         case 3: h.type = HitType::InboxAttachment; break;
         case 4: h.type = HitType::MemoAttachment; break;
         case 5: h.type = HitType::DocumentAttachment; break;
-        case 6: h.type = HitType::GoalAttachment; break;
+        case 6: h.type = HitType::GoalAttachment; break; // older goal attachments
+        case 7: h.type = HitType::GoalAttachment; break;
         default: h.type = HitType::None; break;
         }
         setId(h, q.value(QStringLiteral("dbid")));

@@ -51,5 +51,6 @@ void RegisterModuleViews()
     ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
     ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
     ModuleRegistry::setFactory(ViewKind::Inbox, [](QWidget* p) { return Gtd::CreateInboxView(p); });
+    ModuleRegistry::setFactory(ViewKind::Goal, [](QWidget* p) { return Gtd::CreateGoalView(p); });
     ModuleRegistry::setTool(ModuleTool::Collector, [] { Gtd::ShowFirstCollector(); });
 }

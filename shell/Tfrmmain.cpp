@@ -223,6 +223,8 @@ void Tfrmmain::FormCreate()
         showView(ViewKind(kind));
     });
     GlobalSearch::setOpener(SearchTarget::Contact, [](qint64 id) { Contacts::OpenContactEditor(id); });
+    if (ModuleRegistry::has(ViewKind::Goal))
+        GlobalSearch::setOpener(SearchTarget::Goal, [](qint64 id) { Gtd::OpenGoalEditor(id); });
     Tasks::SetGlobalSearchRunner([] {
         if (Account().AccountOpen) TForm6::showShared();
     });
@@ -288,6 +290,12 @@ void Tfrmmain::buildMenus()
     });
     newContact_->setObjectName(QStringLiteral("op2"));
     newContact_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+    newGoal_ = operationMenu_->addAction(QStringLiteral("新建目标"), this, [] {
+        if (Account().AccountOpen) Gtd::NewGoalEditor(0);
+    });
+    newGoal_->setObjectName(QStringLiteral("newGoal"));
+    newGoal_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+G")));
+    newGoal_->setVisible(ModuleRegistry::has(ViewKind::Goal));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -630,7 +638,8 @@ ModuleView* Tfrmmain::visibleView() const
 
 void Tfrmmain::updateViewCommands(ViewKind kind)
 {
-    printPreview_->setEnabled(kind == ViewKind::Schedule || kind == ViewKind::Task || kind == ViewKind::Contact);
+    printPreview_->setEnabled(kind == ViewKind::Schedule || kind == ViewKind::Task || kind == ViewKind::Contact ||
+                              kind == ViewKind::Goal);
     toToday_->setEnabled(kind == ViewKind::Schedule || kind == ViewKind::Document);
     delete_->setVisible(kind != ViewKind::Today);
 }

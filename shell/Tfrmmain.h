@@ -186,6 +186,7 @@ private:
     QAction* toToday_ = nullptr;
     QAction* delete_ = nullptr;
     QAction* newContact_ = nullptr;     // 操作 › 新建人脉
+    QAction* newGoal_ = nullptr;        // 操作 › 新建目标
     QAction* trayNewContact_ = nullptr; // the tray's 新建人脉
     QAction* protect_ = nullptr;
     QAction* unprotect_ = nullptr;

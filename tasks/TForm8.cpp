@@ -254,6 +254,19 @@ QWidget* TForm8::buildTaskPage()
     Edit3 = new QLineEdit(page);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setReadOnly(true);
+    Edit3->setToolTip(QStringLiteral("单击选择归属目标"));
+    // A click on the goal box picks the goal.
+    class GoalBoxClickFilter : public QObject {
+    public:
+        GoalBoxClickFilter(TForm8* editor) : QObject(editor), editor_(editor) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonRelease) editor_->pickGoal();
+            return false;
+        }
+        TForm8* editor_;
+    };
+    Edit3->installEventFilter(new GoalBoxClickFilter(this));
     g->addWidget(caption(QStringLiteral("归属目标")), row, 0);
     g->addWidget(Edit3, row, 1, 1, 5);
     ++row;
@@ -707,6 +720,17 @@ void TForm8::setGoal(qint64 goalId, const QString& path, bool fixed)
     goalId_ = goalId;
     goalFixed_ = fixed;
     Edit3->setText(path);
+}
+
+void TForm8::pickGoal()
+{
+    if (goalFixed_ || !Tasks::HasGoalPicker()) return;
+    qint64 id = goalId_;
+    QString path = Edit3->text();
+    if (!Tasks::PickGoal(this, id, path)) return;
+    goalId_ = id;
+    Edit3->setText(path);
+    setModifiedByUser();
 }
 
 void TForm8::setInboxItem(qint64 key) { inboxItemKey_ = key; }

@@ -109,6 +109,7 @@ public:
     void editCalendarTypes();    // the link 类型
     void pickReminderAction(bool repeatPage);  // 设置, 提醒设置
     void addDelegates();         // 添加 of the delegate list (the contact picker)
+    void pickGoal();             // a click on 归属目标: the goal picker (not while the goal is fixed)
     void removeDelegate();       // 删除 of the delegate list
     void openDelegate();         // 打开, double click
 

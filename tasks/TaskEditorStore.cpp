@@ -221,7 +221,8 @@ TaskSaveResult TaskEditorStore::save(const TaskSaveInput& in)
         {QStringLiteral("placenames"), r.labels.trimmed()},
         {QStringLiteral("existfile"), in.hasAttachments},
     };
-    if (r.goalId != 0) values.append({QStringLiteral("tagid"), r.goalId});
+    // A goal the picker cleared (no goal, no text) is cleared in the row too.
+    if (r.goalId != 0 || r.goalPath.trimmed().isEmpty()) values.append({QStringLiteral("tagid"), r.goalId});
     if (r.styleType) values.append({QStringLiteral("styletype"), *r.styleType});
     if (in.achieved) values.append({QStringLiteral("Achievetime"), DbTime::toDb(*in.achieved)});
 

@@ -579,6 +579,18 @@ bool ExportTaskDelegates(QWidget* parent, int taskId) { return TaskDetailsPanel:
 
 void SetContactPicker(ContactPicker picker) { contactPicker() = std::move(picker); }
 
+static GoalPicker& taskGoalPicker()
+{
+    static GoalPicker p;
+    return p;
+}
+void SetGoalPicker(GoalPicker picker) { taskGoalPicker() = std::move(picker); }
+bool HasGoalPicker() { return bool(taskGoalPicker()); }
+bool PickGoal(QWidget* parent, qint64& goalId, QString& goalPath)
+{
+    return taskGoalPicker() ? taskGoalPicker()(parent, goalId, goalPath) : false;
+}
+
 bool HasContactPicker() { return bool(contactPicker()); }
 
 bool PickContacts(QWidget* parent, QVector<PickedContact>& chosen)

@@ -211,6 +211,13 @@ using ContactPicker = std::function<bool(QWidget* parent, QVector<PickedContact>
 void SetContactPicker(ContactPicker picker);
 bool HasContactPicker();
 bool PickContacts(QWidget* parent, QVector<PickedContact>& chosen);
+// The goal picker of the task editor's 归属目标: false on Cancel, else the
+// chosen goal's id and text (0 and "" when none was chosen). Empty until the
+// goals module sets it; the goal box opens nothing then.
+using GoalPicker = std::function<bool(QWidget* parent, qint64& goalId, QString& goalPath)>;
+void SetGoalPicker(GoalPicker picker);
+bool HasGoalPicker();
+bool PickGoal(QWidget* parent, qint64& goalId, QString& goalPath);
 // ---- Review, printing and exports ------------------------------------------
 
 // 全局 › 任务搜索 (Ctrl+E): shows the review and search page with the

@@ -1,0 +1,26 @@
+#pragma once
+// Printing the goal tree: the visible goals in display order, indented by
+// their depth, under a title that a click in the preview changes.
+#include "gtd/TTag.h"
+#include "platform/Report.h"
+
+#include <QVector>
+#include <functional>
+#include <optional>
+
+class QPrintPreviewDialog;
+class QWidget;
+
+class GoalPrint {
+public:
+    static QString defaultTitle(); // "报表标题单击可以修改"
+    // The 主题 cell: one blank, two per level, then the name.
+    static QString titleText(const TTag& goal);
+    // The report (A4 portrait, 10 mm margins): title band, the header
+    // 主题 / 截止日期 / - / 完成 / - / 类型, one framed row per goal.
+    static Report report(const QVector<TTag>& rows, const QString& title);
+    // The preview; a click on the title asks for a new one.
+    static QPrintPreviewDialog* preview(QWidget* parent, const QVector<TTag>& rows);
+    // Asks for the report title; tests replace it. Nothing means cancelled.
+    static std::function<std::optional<QString>(QWidget* parent, const QString& current)> askTitle;
+};

@@ -1,0 +1,561 @@
+#include "gtd/GoalStore.h"
+
+#include "core/Attachments.h"
+#include "core/ChangeNotices.h"
+#include "core/TextCipher.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/RunSql.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+// A stored moment; the zero date of older data counts as none.
+QDateTime goalMoment(const SqlQuery& q, const QString& column)
+{
+    const QDateTime m = q.dateTime(column);
+    if (!m.isValid() || m.date() <= QDate(1899, 12, 30)) return QDateTime();
+    return m;
+}
+
+QString goalShownTime(const QDateTime& t, const QString& format)
+{
+    return t.isValid() ? t.toString(format) : QString();
+}
+
+TTag goalTagOf(const SqlQuery& q)
+{
+    TTag t;
+    t.id = q.toInt64(QStringLiteral("id"));
+    t.pid = q.toInt64(QStringLiteral("pid"));
+    t.tagname = q.str(QStringLiteral("tagname"));
+    t.startdate = goalMoment(q, QStringLiteral("startdate"));
+    t.enddate = goalMoment(q, QStringLiteral("enddate"));
+    t.overdate = goalMoment(q, QStringLiteral("overdate"));
+    t.tagstate = q.str(QStringLiteral("tagstate"));
+    t.tagjd = q.toInt(QStringLiteral("tagjd"));
+    t.taglx = q.str(QStringLiteral("taglx"));
+    t.tagjb = q.str(QStringLiteral("tagjb"));
+    t.hasSummary = !q.str(QStringLiteral("tagzj")).trimmed().isEmpty();
+    t.nodeindex = q.toInt(QStringLiteral("nodeindex"));
+    return t;
+}
+
+const QString kGoalTagColumns =
+    QStringLiteral("id,pid,tagname,startdate,enddate,tagstate,tagjd,taglx,tagjb,tagzj,nodeindex,overdate");
+
+} // namespace
+
+GoalStore::GoalStore(Database& db) : db_(db) {}
+
+const QStringList& GoalStore::States()
+{
+    static const QStringList s{QStringLiteral("未开始"), QStringLiteral("进行中"), QStringLiteral("正等待"),
+                               QStringLiteral("已推迟"), QStringLiteral("已完成")};
+    return s;
+}
+
+const QStringList& GoalStore::Kinds()
+{
+    static const QStringList s{QStringLiteral("周目标"), QStringLiteral("月目标"), QStringLiteral("季度目标"),
+                               QStringLiteral("年度目标"), QStringLiteral("远期目标")};
+    return s;
+}
+
+const QStringList& GoalStore::Levels()
+{
+    static const QStringList s{QStringLiteral("低"), QStringLiteral("普通"), QStringLiteral("高"), QStringLiteral("核心")};
+    return s;
+}
+
+const QStringList& GoalStore::SortTexts()
+{
+    static const QStringList s = States() + Levels() + Kinds();
+    return s;
+}
+
+QVector<TTag> GoalStore::loadTree() const
+{
+    QVector<TTag> out;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select ") + kGoalTagColumns + QStringLiteral(" from target order by nodelevel,nodeindex,id")))
+        return out;
+    out.reserve(q.recordCount());
+    for (; !q.eof(); q.next()) out.append(goalTagOf(q));
+    return out;
+}
+
+std::optional<TTag> GoalStore::loadTag(qint64 id) const
+{
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select ") + kGoalTagColumns + QStringLiteral(" from target where id=?"), {id}) || q.eof())
+        return std::nullopt;
+    return goalTagOf(q);
+}
+
+bool GoalStore::exists(qint64 id) const
+{
+    if (id <= 0) return false;
+    return db_.scalar(QStringLiteral("select count(*) from target where id=?"), {id}).toInt() > 0;
+}
+
+std::optional<GoalRecord> GoalStore::load(qint64 id) const
+{
+    SqlQuery q(&db_);
+    if (id <= 0 || !RunSql(q, QStringLiteral("select * from target where id=?"), {id}) || q.eof()) return std::nullopt;
+    GoalRecord r;
+    r.id = id;
+    r.pid = q.toInt64(QStringLiteral("pid"));
+    r.nodelevel = q.toInt(QStringLiteral("nodelevel"));
+    r.nodeindex = q.toInt(QStringLiteral("nodeindex"));
+    r.tagname = q.str(QStringLiteral("tagname"));
+    r.startdate = goalMoment(q, QStringLiteral("startdate"));
+    r.enddate = goalMoment(q, QStringLiteral("enddate"));
+    r.tagstate = q.str(QStringLiteral("tagstate"));
+    r.tagjd = q.toInt(QStringLiteral("tagjd"));
+    r.taglx = q.str(QStringLiteral("taglx"));
+    r.tagjb = q.str(QStringLiteral("tagjb"));
+    r.taglh = q.str(QStringLiteral("taglh"));
+    r.tagzj = q.str(QStringLiteral("tagzj"));
+    r.tagimg = q.blob(QStringLiteral("tagimg"));
+    r.imgtype = q.str(QStringLiteral("imgtype")).trimmed();
+    r.imgchk = q.toBool(QStringLiteral("imgchk"));
+    r.insertdate = goalMoment(q, QStringLiteral("insertdate"));
+    r.updatedate = goalMoment(q, QStringLiteral("updatedate"));
+    r.overdate = goalMoment(q, QStringLiteral("overdate"));
+    return r;
+}
+
+GoalSaveResult GoalStore::save(GoalSave& s)
+{
+    GoalSaveResult result;
+    GoalRecord& r = s.record;
+    const QDateTime now = Clock::now();
+    Transaction t(db_);
+    if (!t.isActive()) return result;
+    const bool exists = this->exists(r.id);
+    SqlQuery q(&db_);
+    QByteArray picture;
+    QString pictureType;
+    if (!s.newPicturePath.isEmpty() && QFileInfo(s.newPicturePath).isFile()) {
+        QFile f(s.newPicturePath);
+        if (f.open(QIODevice::ReadOnly)) {
+            picture = f.readAll();
+            pictureType = PictureType(s.newPicturePath);
+        }
+    }
+    if (!exists) {
+        if (!RunSql(q,
+                    QStringLiteral("insert into target (pid,nodelevel,nodeindex,tagname,startdate,enddate,tagstate,tagjd,"
+                                   "taglx,tagjb,taglh,tagzj,tagimg,imgtype,imgchk,insertdate,updatedate,overdate) "
+                                   "values (?,0,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                    {r.pid, r.tagname, DbTime::toDb(r.startdate), DbTime::toDb(r.enddate), r.tagstate, r.tagjd, r.taglx,
+                     r.tagjb, r.taglh, r.tagzj, picture.isEmpty() ? QVariant() : QVariant(picture),
+                     picture.isEmpty() ? QString() : pictureType, r.imgchk ? 1 : 0, DbTime::toDb(now), DbTime::toDb(now),
+                     DbTime::toDb(r.overdate)}))
+            return result;
+        r.id = db_.lastInsertId();
+        r.insertdate = now;
+        r.nodelevel = 0;
+        r.nodeindex = 0;
+    } else {
+        QStringList sets;
+        QVariantList values;
+        auto set = [&](const char* column, const QVariant& v) {
+            sets << QLatin1String(column) + QStringLiteral("=?");
+            values << v;
+        };
+        if (s.changed & GoalSave::Subject) set("tagname", r.tagname);
+        if (s.changed & GoalSave::Dates) {
+            set("startdate", DbTime::toDb(r.startdate));
+            set("enddate", DbTime::toDb(r.enddate));
+        }
+        if (s.changed & GoalSave::Progress) {
+            set("tagstate", r.tagstate);
+            set("tagjd", r.tagjd);
+            if (r.tagstate == States().last()) set("overdate", DbTime::toDb(r.overdate));
+        }
+        if (s.changed & GoalSave::Kind) set("taglx", r.taglx);
+        if (s.changed & GoalSave::Level) set("tagjb", r.tagjb);
+        if (s.changed & GoalSave::Analysis) set("taglh", r.taglh);
+        if (s.changed & GoalSave::Summary) set("tagzj", r.tagzj);
+        if (s.changed & GoalSave::DreamBoard) set("imgchk", r.imgchk ? 1 : 0);
+        if (!picture.isEmpty()) {
+            set("tagimg", picture);
+            set("imgtype", pictureType);
+        }
+        set("updatedate", DbTime::toDb(now));
+        values << r.id;
+        // The column names are fixed texts of this function.
+        if (!RunSql(q, QStringLiteral("update target set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where id=?"),
+                    values))
+            return result;
+    }
+    r.updatedate = now;
+    const QString goalText = s.goalText.trimmed().isEmpty() ? r.tagname.trimmed() : s.goalText;
+    if (!writeLinks(r.id, goalText, s.links)) return result;
+    if (s.contactsChanged && !writeContacts(r.id, s.contacts)) return result;
+    ChangeNotices::announce(RecordKind::Goal, r.id, exists ? ChangeKind::Updated : ChangeKind::Inserted);
+    if (!t.commit()) {
+        // The links of this save were not written after all.
+        for (TLinkData& l : s.links)
+            if (l.goalId == r.id) l.goalId = -1;
+        return result;
+    }
+    // The stored picture and dates as they are now.
+    if (auto stored = load(r.id)) {
+        r.tagimg = stored->tagimg;
+        r.imgtype = stored->imgtype;
+        r.insertdate = stored->insertdate;
+        r.overdate = stored->overdate;
+        r.pid = stored->pid;
+        r.nodelevel = stored->nodelevel;
+        r.nodeindex = stored->nodeindex;
+    }
+    result.ok = true;
+    result.id = r.id;
+    result.inserted = !exists;
+    return result;
+}
+
+bool GoalStore::writeLinks(qint64 goalId, const QString& goalText, QVector<TLinkData>& links)
+{
+    SqlQuery q(&db_);
+    for (TLinkData& l : links) {
+        if (l.goalId != -1) continue;
+        bool ok = true;
+        switch (l.kind) {
+        case GoalLinkTask:
+            ok = RunSql(q, QStringLiteral("update mytask set tagid=?,tagpath=? where id=?"), {goalId, goalText, l.recordId});
+            if (ok) ChangeNotices::announce(RecordKind::Task, l.recordId, ChangeKind::Updated);
+            break;
+        case GoalLinkSchedule:
+            ok = RunSql(q, QStringLiteral("update rctable set tagid=?,tagpath=? where groupid=?"), {goalId, goalText, l.recordId}) &&
+                 RunSql(q, QStringLiteral("update rcmytask set tagid=?,tagpath=? where id=?"), {goalId, goalText, l.recordId});
+            if (ok) ChangeNotices::announce(RecordKind::ScheduleItem, l.recordId, ChangeKind::Updated);
+            break;
+        case GoalLinkMemo:
+            ok = RunSql(q, QStringLiteral("update newnote set tagid=?,tagpath=? where keyid=?"), {goalId, goalText, l.recordId});
+            if (ok) ChangeNotices::announce(RecordKind::Memo, l.recordId, ChangeKind::Updated);
+            break;
+        case GoalLinkReference:
+        case GoalLinkDiary:
+            ok = RunSql(q, QStringLiteral("update dydoc set tagid=?,tagpath=? where id=?"), {goalId, goalText, l.recordId});
+            if (ok) ChangeNotices::announce(RecordKind::Document, l.recordId, ChangeKind::Updated);
+            break;
+        default: continue;
+        }
+        if (!ok) return false;
+        l.goalId = goalId;
+    }
+    return true;
+}
+
+bool GoalStore::writeContacts(qint64 goalId, const QVector<TLinkData>& contacts)
+{
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("delete from taruser where tagid=?"), {goalId})) return false;
+    for (const TLinkData& c : contacts)
+        if (!RunSql(q, QStringLiteral("insert into taruser (uid,uname,tagid) values (?,?,?)"), {c.recordId, c.text, goalId}))
+            return false;
+    return true;
+}
+
+bool GoalStore::saveAnalysis(qint64 id, const QString& taglh, const QString& tagzj)
+{
+    if (!exists(id)) return false;
+    Transaction t(db_);
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("update target set taglh=?,tagzj=? where id=?"), {taglh, tagzj, id})) return false;
+    ChangeNotices::announce(RecordKind::Goal, id, ChangeKind::Updated);
+    return t.commit();
+}
+
+bool GoalStore::clearPicture(qint64 id)
+{
+    if (!exists(id)) return false;
+    Transaction t(db_);
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("update target set tagimg=null,imgtype='',imgchk=0 where id=?"), {id})) return false;
+    ChangeNotices::announce(RecordKind::Goal, id, ChangeKind::Updated);
+    return t.commit();
+}
+
+bool GoalStore::complete(qint64 id)
+{
+    const QVariant now = DbTime::toDb(Clock::now());
+    Transaction t(db_);
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("update target set tagjd=100,tagstate=?,overdate=?,updatedate=? where id=?"),
+                {States().last(), now, now, id}))
+        return false;
+    ChangeNotices::announce(RecordKind::Goal, id, ChangeKind::Updated);
+    return t.commit();
+}
+
+bool GoalStore::reopen(qint64 id)
+{
+    Transaction t(db_);
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("update target set tagjd=50,updatedate=?,tagstate=?,overdate=null where id=?"),
+                {DbTime::toDb(Clock::now()), States().at(1), id}))
+        return false;
+    ChangeNotices::announce(RecordKind::Goal, id, ChangeKind::Updated);
+    return t.commit();
+}
+
+bool GoalStore::move(qint64 id, qint64 pid, int nodeindex, int nodelevel, const QVector<Position>& renumbered)
+{
+    Transaction t(db_);
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("update target set nodeindex=?,pid=?,nodelevel=? where id=?"), {nodeindex, pid, nodelevel, id}))
+        return false;
+    for (const Position& p : renumbered)
+        if (!RunSql(q, QStringLiteral("update target set nodeindex=? where id=?"), {p.nodeindex, p.id})) return false;
+    // The depth of everything below the moved goal, level by level.
+    QVector<qint64> parents{id};
+    int level = nodelevel + 1;
+    QSet<qint64> seen{id};
+    while (!parents.isEmpty()) {
+        QVector<qint64> next;
+        for (qint64 parent : std::as_const(parents)) {
+            if (!RunSql(q, QStringLiteral("update target set nodelevel=? where pid=?"), {level, parent})) return false;
+            SqlQuery c(&db_);
+            if (!RunSql(c, QStringLiteral("select id from target where pid=?"), {parent})) return false;
+            for (; !c.eof(); c.next()) {
+                const qint64 child = c.toInt64(QStringLiteral("id"));
+                if (!seen.contains(child)) {
+                    seen.insert(child);
+                    next.append(child);
+                }
+            }
+        }
+        parents = next;
+        ++level;
+    }
+    ChangeNotices::announce(RecordKind::Goal, id, ChangeKind::Updated);
+    return t.commit();
+}
+
+bool GoalStore::setPlace(qint64 id, int nodeindex, int nodelevel)
+{
+    Transaction t(db_);
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("update target set nodeindex=?,nodelevel=? where id=?"), {nodeindex, nodelevel, id})) return false;
+    return t.commit();
+}
+
+QVector<qint64> GoalStore::deleteGoal(qint64 id)
+{
+    QVector<qint64> order;
+    if (!exists(id)) return order;
+    // Parents before children, siblings in tree order.
+    QVector<qint64> stack{id};
+    QSet<qint64> seen;
+    while (!stack.isEmpty()) {
+        const qint64 g = stack.takeLast();
+        if (seen.contains(g)) continue;
+        seen.insert(g);
+        order.append(g);
+        SqlQuery c(&db_);
+        if (!RunSql(c, QStringLiteral("select id from target where pid=? order by nodeindex desc,id desc"), {g})) return {};
+        for (; !c.eof(); c.next()) stack.append(c.toInt64(QStringLiteral("id")));
+    }
+    Transaction t(db_);
+    if (!t.isActive()) return {};
+    SqlQuery q(&db_);
+    for (qint64 g : std::as_const(order)) {
+        if (!RunSql(q, QStringLiteral("delete from taruser where tagid=?"), {g})) return {};
+        if (!AttachmentStore::DeleteRecordAttachments(int(g), OwnerGoal)) return {};
+        if (!RunSql(q, QStringLiteral("delete from target where id=?"), {g})) return {};
+        ChangeNotices::announce(RecordKind::Goal, g, ChangeKind::Deleted);
+    }
+    if (!t.commit()) return {};
+    return order;
+}
+
+bool GoalStore::unlink(int kind, qint64 recordId)
+{
+    Transaction t(db_);
+    SqlQuery q(&db_);
+    bool ok = false;
+    switch (kind) {
+    case GoalLinkTask:
+        ok = RunSql(q, QStringLiteral("update mytask set tagid=0,tagpath='' where id=?"), {recordId});
+        ChangeNotices::announce(RecordKind::Task, recordId, ChangeKind::Updated);
+        break;
+    case GoalLinkSchedule:
+        // The occurrences carry the item's goal: they lose it with the item.
+        ok = RunSql(q, QStringLiteral("update rcmytask set tagid=0,tagpath='' where id=?"), {recordId}) &&
+             RunSql(q, QStringLiteral("update rctable set tagid=0,tagpath='' where groupid=?"), {recordId});
+        ChangeNotices::announce(RecordKind::ScheduleItem, recordId, ChangeKind::Updated);
+        break;
+    case GoalLinkReference:
+    case GoalLinkDiary:
+        ok = RunSql(q, QStringLiteral("update dydoc set tagid=0,tagpath='' where id=?"), {recordId});
+        ChangeNotices::announce(RecordKind::Document, recordId, ChangeKind::Updated);
+        break;
+    case GoalLinkMemo:
+        ok = RunSql(q, QStringLiteral("update newnote set tagid=0,tagpath='' where keyid=?"), {recordId});
+        ChangeNotices::announce(RecordKind::Memo, recordId, ChangeKind::Updated);
+        break;
+    default: return false;
+    }
+    return ok && t.commit();
+}
+
+QVector<GoalLinkRow> GoalStore::linkedTasksAndSchedules(qint64 id) const
+{
+    QVector<GoalLinkRow> out;
+    SqlQuery q(&db_);
+    if (RunSql(q, QStringLiteral("select id,rctitle,startdtime,enddtime,progress from mytask where tagid=? order by id"), {id})) {
+        for (; !q.eof(); q.next()) {
+            GoalLinkRow r;
+            r.link = {id, q.toInt64(QStringLiteral("id")), q.toInt(QStringLiteral("progress")), GoalLinkTask, {}};
+            r.caption = q.str(QStringLiteral("rctitle"));
+            r.date1 = goalShownTime(goalMoment(q, QStringLiteral("startdtime")), QStringLiteral("yyyy-MM-dd"));
+            r.date2 = goalShownTime(goalMoment(q, QStringLiteral("enddtime")), QStringLiteral("yyyy-MM-dd"));
+            out.append(r);
+        }
+    }
+    if (RunSql(q, QStringLiteral("select id,rctitle,startdtime,enddtime,progress from rcmytask where tagid=? order by id"), {id})) {
+        for (; !q.eof(); q.next()) {
+            GoalLinkRow r;
+            r.link = {id, q.toInt64(QStringLiteral("id")), q.toInt(QStringLiteral("progress")), GoalLinkSchedule, {}};
+            r.caption = q.str(QStringLiteral("rctitle"));
+            r.date1 = goalShownTime(goalMoment(q, QStringLiteral("startdtime")), QStringLiteral("yyyy-MM-dd HH:mm"));
+            r.date2 = goalShownTime(goalMoment(q, QStringLiteral("enddtime")), QStringLiteral("yyyy-MM-dd HH:mm"));
+            out.append(r);
+        }
+    }
+    return out;
+}
+
+QVector<TLinkData> GoalStore::linkedContacts(qint64 id) const
+{
+    QVector<TLinkData> out;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select uid,uname from taruser where tagid=? order by rowid"), {id})) return out;
+    for (; !q.eof(); q.next()) out.append({id, q.toInt64(QStringLiteral("uid")), 0, 0, q.str(QStringLiteral("uname"))});
+    return out;
+}
+
+QVector<GoalLinkRow> GoalStore::linkedDocuments(qint64 id) const
+{
+    QVector<GoalLinkRow> out;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select id,title,createdate,updatedate,docmode from dydoc where tagid=? order by id"), {id}))
+        return out;
+    for (; !q.eof(); q.next()) {
+        GoalLinkRow r;
+        const int kind = q.toInt(QStringLiteral("docmode")) < 1 ? GoalLinkReference : GoalLinkDiary;
+        r.link = {id, q.toInt64(QStringLiteral("id")), 0, kind, {}};
+        r.caption = DecryptHex(q.str(QStringLiteral("title")), DesKey());
+        r.date1 = goalShownTime(goalMoment(q, QStringLiteral("createdate")), QStringLiteral("yyyy-MM-dd HH:mm"));
+        r.date2 = goalShownTime(goalMoment(q, QStringLiteral("updatedate")), QStringLiteral("yyyy-MM-dd HH:mm"));
+        out.append(r);
+    }
+    return out;
+}
+
+QVector<GoalLinkRow> GoalStore::linkedMemos(qint64 id) const
+{
+    QVector<GoalLinkRow> out;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select keyid,nodetitle,createdate,updatedate from newnote where tagid=? order by keyid"), {id}))
+        return out;
+    for (; !q.eof(); q.next()) {
+        GoalLinkRow r;
+        r.link = {id, q.toInt64(QStringLiteral("keyid")), 0, GoalLinkMemo, {}};
+        r.caption = q.str(QStringLiteral("nodetitle"));
+        r.date1 = goalShownTime(goalMoment(q, QStringLiteral("createdate")), QStringLiteral("yyyy-MM-dd HH:mm"));
+        r.date2 = goalShownTime(goalMoment(q, QStringLiteral("updatedate")), QStringLiteral("yyyy-MM-dd HH:mm"));
+        out.append(r);
+    }
+    return out;
+}
+
+QVector<GoalMoneyRow> GoalStore::moneyRows(qint64 id) const
+{
+    QVector<GoalMoneyRow> out;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select id,srje,zcje,xmname,szrq,remark from moneylist where tagid=? order by id"), {id}))
+        return out;
+    for (; !q.eof(); q.next()) {
+        GoalMoneyRow r;
+        r.id = q.toInt64(QStringLiteral("id"));
+        r.income = q.toDouble(QStringLiteral("srje"));
+        r.expense = q.toDouble(QStringLiteral("zcje"));
+        r.itemName = q.str(QStringLiteral("xmname"));
+        r.date = goalMoment(q, QStringLiteral("szrq"));
+        r.remark = q.str(QStringLiteral("remark"));
+        out.append(r);
+    }
+    return out;
+}
+
+QVector<TTag> GoalStore::relatedItems(qint64 id) const
+{
+    QVector<TTag> out;
+    for (const GoalLinkRow& r : linkedTasksAndSchedules(id)) {
+        TTag t;
+        t.id = r.link.recordId;
+        t.tagname = r.caption;
+        t.taglx = r.link.kind == GoalLinkTask ? QStringLiteral("任务") : QStringLiteral("日程");
+        t.tagjd = r.link.progress;
+        out.append(t);
+    }
+    for (const TLinkData& c : linkedContacts(id)) {
+        TTag t;
+        t.id = c.recordId;
+        t.tagname = c.text;
+        t.taglx = QStringLiteral("关联人");
+        out.append(t);
+    }
+    for (const GoalLinkRow& r : linkedDocuments(id)) {
+        TTag t;
+        t.id = r.link.recordId;
+        t.tagname = r.caption;
+        t.taglx = r.link.kind == GoalLinkReference ? QStringLiteral("资料") : QStringLiteral("日记");
+        out.append(t);
+    }
+    for (const GoalLinkRow& r : linkedMemos(id)) {
+        TTag t;
+        t.id = r.link.recordId;
+        t.tagname = r.caption;
+        t.taglx = QStringLiteral("备忘录");
+        out.append(t);
+    }
+    return out;
+}
+
+QVector<TTag> GoalStore::openGoals() const
+{
+    QVector<TTag> out;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select id,pid,tagname from target where tagjd<100 or tagjd is null order by nodelevel,nodeindex,id")))
+        return out;
+    for (; !q.eof(); q.next()) {
+        TTag t;
+        t.id = q.toInt64(QStringLiteral("id"));
+        t.pid = q.toInt64(QStringLiteral("pid"));
+        t.tagname = q.str(QStringLiteral("tagname"));
+        out.append(t);
+    }
+    return out;
+}
+
+QString GoalStore::PictureType(const QString& path) { return QFileInfo(path).suffix().toLower(); }
+
+QString GoalStore::PictureFile(const QString& folder, const QString& imgtype)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
+    QString name = QStringLiteral("goal-picture");
+    if (plain.match(imgtype).hasMatch()) name += QLatin1Char('.') + imgtype.toLower();
+    return folder + QLatin1Char('/') + name;
+}

@@ -1,0 +1,65 @@
+// The goal entry points of gtd/Gtd.h: the goal tree page, the goal editors
+// (one per goal, found by their name "Target" + id), the goal picker and
+// the hooks that connect them to the rest of the program.
+#include "gtd/Gtd.h"
+
+#include "core/TForm1.h"
+#include "gtd/Tfrmseltagpath.h"
+#include "gtd/Tfrmtagmain.h"
+#include "gtd/TfrmTarget.h"
+#include "schedule/Schedule.h"
+#include "tasks/Tasks.h"
+
+namespace Gtd {
+
+ModuleView* CreateGoalView(QWidget* parent) { return new Tfrmtagmain(parent); }
+
+bool GoalViewExists() { return Tfrmtagmain::instance() != nullptr; }
+
+void OpenGoalEditor(qint64 id)
+{
+    if (id <= 0) return;
+    TfrmTarget* e = TfrmTarget::findEditor(id);
+    if (!e) {
+        e = new TfrmTarget;
+        e->LoadGoal(id);
+    }
+    e->show();
+    e->raise();
+    e->activateWindow();
+}
+
+QWidget* NewGoalEditor(qint64 parentGoalId)
+{
+    auto* e = new TfrmTarget;
+    e->ParentGoalId = std::max<qint64>(parentGoalId, 0);
+    e->show();
+    e->raise();
+    e->activateWindow();
+    return e;
+}
+
+bool PickGoal(QWidget* parent, qint64& goalId, QString& goalText)
+{
+    Tfrmseltagpath picker(parent);
+    picker.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (picker.exec() != QDialog::Accepted) return false;
+    goalId = picker.GoalId;
+    goalText = picker.GoalText;
+    return true;
+}
+
+QString GoalName(qint64 id)
+{
+    Tfrmtagmain* page = Tfrmtagmain::instance();
+    return page ? page->GetGoalName(id) : QString();
+}
+
+void InstallGoals()
+{
+    if (TForm1* f = TForm1::instance()) f->setLinkOpener(QStringLiteral("goal"), [](qint64 id) { OpenGoalEditor(id); });
+    Tasks::SetGoalPicker([](QWidget* parent, qint64& goalId, QString& goalPath) { return PickGoal(parent, goalId, goalPath); });
+    SetScheduleGoalPicker([](QWidget* parent, qint64& goalId, QString& goalPath) { return PickGoal(parent, goalId, goalPath); });
+}
+
+} // namespace Gtd

@@ -1,0 +1,1109 @@
+#include "gtd/TfrmTarget.h"
+
+#include "contacts/Contacts.h"
+#include "core/AttachmentList.h"
+#include "core/ChangeNotices.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "gtd/Gtd.h"
+#include "gtd/Tfrmtagmain.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/MsgBox.h"
+#include "platform/RunSql.h"
+#include "schedule/Schedule.h"
+#include "shell/ProgramSettings.h"
+#include "tasks/Tasks.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QList<QPointer<TfrmTarget>>& goalEditors()
+{
+    static QList<QPointer<TfrmTarget>> e;
+    return e;
+}
+
+const QString kGoalShownMinute = QStringLiteral("yyyy-MM-dd HH:mm");
+
+QPixmap goalEditorDefaultPicture(const QSize& size)
+{
+    QPixmap pm(size);
+    pm.fill(QColor(0xF4, 0xF7, 0xFB));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(size.width() / 2.0, size.height() / 2.0);
+    const double r = std::min(size.width(), size.height()) * 0.36;
+    for (int i = 0; i < 4; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(i % 2 ? QColor(Qt::white) : QColor(0xD9, 0x4F, 0x4F));
+        p.drawEllipse(c, r * (4 - i) / 4, r * (4 - i) / 4);
+    }
+    p.end();
+    return pm;
+}
+
+QIcon goalListIcon(int icon)
+{
+    static const char* const glyphs[] = {"任", "日", "资", "记", "备"};
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x4A, 0x7A, 0xB0));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromUtf8(glyphs[std::clamp(icon, 0, 4)]));
+    p.end();
+    return QIcon(pm);
+}
+
+QIcon goalContactIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x5A, 0x8A, 0xC0));
+    p.drawEllipse(QRectF(10, 3, 12, 12));
+    p.drawRoundedRect(QRectF(5, 17, 22, 13), 6, 6);
+    p.end();
+    return QIcon(pm);
+}
+
+QTreeView* goalReportList(QWidget* parent, QStandardItemModel* model, const QString& name)
+{
+    auto* v = new QTreeView(parent);
+    v->setObjectName(name);
+    v->setModel(model);
+    v->setRootIsDecorated(false);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->header()->setStretchLastSection(false);
+    v->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < model->columnCount(); ++c) v->header()->resizeSection(c, 120);
+    return v;
+}
+
+} // namespace
+
+TfrmTarget::TfrmTarget(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmTarget"));
+    setWindowTitle(QStringLiteral("目标编辑"));
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    goalEditors().append(this);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(4, 0, 4, 4);
+    buildToolbar();
+    v->addWidget(toolbar);
+    v->addWidget(buildFields());
+    buildTabs();
+    v->addWidget(tabs, 1);
+    resize(750, 586);
+    // The account closes: a changed goal with a subject is saved, then the
+    // window goes, so nothing of it acts on the next account.
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
+        if (Modified && !subject->text().trimmed().isEmpty()) SaveGoal();
+        finishClose();
+    });
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+    clearWindow();
+}
+
+TfrmTarget::~TfrmTarget()
+{
+    goalEditors().removeAll(this);
+    goalEditors().removeAll(nullptr);
+}
+
+TfrmTarget* TfrmTarget::findEditor(qint64 goalId)
+{
+    if (goalId <= 0) return nullptr;
+    const QString name = QStringLiteral("Target") + QString::number(goalId);
+    for (const QPointer<TfrmTarget>& e : goalEditors())
+        if (e && !e->closing_ && e->objectName() == name) return e;
+    return nullptr;
+}
+
+QList<TfrmTarget*> TfrmTarget::openEditors()
+{
+    QList<TfrmTarget*> out;
+    for (const QPointer<TfrmTarget>& e : goalEditors())
+        if (e && !e->closing_) out.append(e);
+    return out;
+}
+
+void TfrmTarget::buildToolbar()
+{
+    toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [this](const char* name, const QString& text) {
+        QAction* a = toolbar->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    connect(add("save", QStringLiteral("保存")), &QAction::triggered, this, &TfrmTarget::Save);
+    QAction* saveClose = add("saveClose", QStringLiteral("保存并关闭"));
+    saveClose->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    saveClose->setShortcutContext(Qt::WindowShortcut);
+    connect(saveClose, &QAction::triggered, this, &TfrmTarget::SaveAndClose);
+    connect(add("saveNew", QStringLiteral("保存并新增")), &QAction::triggered, this, &TfrmTarget::SaveAndNew);
+    connect(add("markDone", QStringLiteral("标记完成")), &QAction::triggered, this, &TfrmTarget::MarkDone);
+    connect(add("deleteGoal", QStringLiteral("删除")), &QAction::triggered, this, &TfrmTarget::DeleteGoal);
+    QAction* closeAction = add("closeEditor", QStringLiteral("关闭"));
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+}
+
+QWidget* TfrmTarget::buildFields()
+{
+    auto* w = new QWidget(this);
+    auto* g = new QGridLayout(w);
+    g->setContentsMargins(0, 4, 0, 4);
+    int row = 0;
+    subject = new QLineEdit(w);
+    subject->setObjectName(QStringLiteral("subject"));
+    g->addWidget(new QLabel(QStringLiteral("目标主题"), w), row, 0);
+    g->addWidget(subject, row, 1, 1, 5);
+    connect(subject, &QLineEdit::textChanged, this, [this] { markChanged(GoalSave::Subject); });
+    ++row;
+
+    auto picker = [w](const char* name) {
+        auto* p = new QDateTimeEdit(w);
+        p->setObjectName(QLatin1String(name));
+        p->setDisplayFormat(QStringLiteral("yyyy-MM-dd dddd"));
+        p->setCalendarPopup(true);
+        return p;
+    };
+    startCheck = new QCheckBox(QStringLiteral("开始日期:"), w);
+    startCheck->setObjectName(QStringLiteral("startCheck"));
+    startPicker = picker("startPicker");
+    dueCheck = new QCheckBox(QStringLiteral("截止日期:"), w);
+    dueCheck->setObjectName(QStringLiteral("dueCheck"));
+    duePicker = picker("duePicker");
+    for (auto [check, pick] : {std::pair{startCheck, startPicker}, std::pair{dueCheck, duePicker}}) {
+        QDateTimeEdit* p = pick;
+        connect(check, &QCheckBox::toggled, this, [this, p](bool on) {
+            p->setEnabled(on);
+            markChanged(GoalSave::Dates);
+        });
+        connect(p, &QDateTimeEdit::dateTimeChanged, this, [this] { markChanged(GoalSave::Dates); });
+    }
+    g->addWidget(startCheck, row, 0);
+    g->addWidget(startPicker, row, 1);
+    g->addWidget(dueCheck, row, 2);
+    g->addWidget(duePicker, row, 3);
+    ++row;
+
+    stateBox = new QComboBox(w);
+    stateBox->setObjectName(QStringLiteral("stateBox"));
+    stateBox->addItems(GoalStore::States());
+    connect(stateBox, &QComboBox::activated, this, [this](int i) { setState(stateBox->itemText(i)); });
+    percentBox = new QLineEdit(QStringLiteral("0%"), w);
+    percentBox->setObjectName(QStringLiteral("percentBox"));
+    percentBox->setMaximumWidth(60);
+    percentBox->installEventFilter(this);
+    connect(percentBox, &QLineEdit::textEdited, this, [this] { markChanged(GoalSave::Progress); });
+    percentUp = new QToolButton(w);
+    percentUp->setObjectName(QStringLiteral("percentUp"));
+    percentUp->setArrowType(Qt::UpArrow);
+    percentDown = new QToolButton(w);
+    percentDown->setObjectName(QStringLiteral("percentDown"));
+    percentDown->setArrowType(Qt::DownArrow);
+    connect(percentUp, &QToolButton::clicked, this, [this] {
+        setPercent(std::min(100, upDownPosition + 25));
+        markChanged(GoalSave::Progress);
+    });
+    connect(percentDown, &QToolButton::clicked, this, [this] {
+        setPercent(std::max(0, upDownPosition - 25));
+        markChanged(GoalSave::Progress);
+    });
+    auto* percentRow = new QHBoxLayout;
+    percentRow->setSpacing(0);
+    percentRow->addWidget(percentBox);
+    percentRow->addWidget(percentUp);
+    percentRow->addWidget(percentDown);
+    percentRow->addStretch(1);
+    g->addWidget(new QLabel(QStringLiteral("状  态:"), w), row, 0);
+    g->addWidget(stateBox, row, 1);
+    g->addWidget(new QLabel(QStringLiteral("完成率:"), w), row, 2);
+    g->addLayout(percentRow, row, 3);
+    ++row;
+
+    kindBox = new QComboBox(w);
+    kindBox->setObjectName(QStringLiteral("kindBox"));
+    kindBox->addItems(GoalStore::Kinds());
+    connect(kindBox, &QComboBox::activated, this, [this] { markChanged(GoalSave::Kind); });
+    levelBox = new QComboBox(w);
+    levelBox->setObjectName(QStringLiteral("levelBox"));
+    levelBox->addItems(GoalStore::Levels());
+    connect(levelBox, &QComboBox::activated, this, [this] { markChanged(GoalSave::Level); });
+    g->addWidget(new QLabel(QStringLiteral("类      型:"), w), row, 0);
+    g->addWidget(kindBox, row, 1);
+    g->addWidget(new QLabel(QStringLiteral("优先级:"), w), row, 2);
+    g->addWidget(levelBox, row, 3);
+    ++row;
+
+    g->addWidget(new QLabel(QStringLiteral("量化分析"), w), row, 0, Qt::AlignTop);
+    analysis = new TRichEditUrl(w);
+    analysis->setObjectName(QStringLiteral("analysis"));
+    analysis->onUrlClick = [](const QString& url) {
+        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+    };
+    connect(analysis, &QTextEdit::textChanged, this, [this] { markChanged(GoalSave::Analysis); });
+    g->addWidget(analysis, row, 1, 3, 3);
+
+    // The picture and the three times at the right.
+    auto* right = new QVBoxLayout;
+    picture = new QLabel(w);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setFixedSize(255, 210);
+    picture->setFrameShape(QFrame::Box);
+    defaultPicture_ = goalEditorDefaultPicture(picture->size());
+    right->addWidget(picture);
+    auto* picButtons = new QHBoxLayout;
+    auto* addPic = new QPushButton(QStringLiteral("添加"), w);
+    addPic->setObjectName(QStringLiteral("addPicture"));
+    auto* delPic = new QPushButton(QStringLiteral("删除"), w);
+    delPic->setObjectName(QStringLiteral("removePicture"));
+    connect(addPic, &QPushButton::clicked, this, [this] {
+        const QString f = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                       QStringLiteral("图片 (*.jpg *.jpeg *.bmp *.png *.gif)"));
+        if (!f.isEmpty()) AddPicture(f);
+    });
+    connect(delPic, &QPushButton::clicked, this, &TfrmTarget::RemovePicture);
+    dreamBoard = new QCheckBox(QStringLiteral("显示到梦想板"), w);
+    dreamBoard->setObjectName(QStringLiteral("dreamBoard"));
+    connect(dreamBoard, &QCheckBox::toggled, this, [this] { markChanged(GoalSave::DreamBoard); });
+    picButtons->addWidget(addPic);
+    picButtons->addWidget(delPic);
+    picButtons->addWidget(dreamBoard);
+    right->addLayout(picButtons);
+    auto timeBox = [w](const char* name) {
+        auto* e = new QLineEdit(w);
+        e->setObjectName(QLatin1String(name));
+        e->setReadOnly(true);
+        return e;
+    };
+    createdBox = timeBox("createdBox");
+    updatedBox = timeBox("updatedBox");
+    doneBox = timeBox("doneBox");
+    auto* times = new QGridLayout;
+    times->addWidget(new QLabel(QStringLiteral("创建时间："), w), 0, 0);
+    times->addWidget(createdBox, 0, 1);
+    times->addWidget(new QLabel(QStringLiteral("更新时间："), w), 1, 0);
+    times->addWidget(updatedBox, 1, 1);
+    times->addWidget(new QLabel(QStringLiteral("完成时间："), w), 2, 0);
+    times->addWidget(doneBox, 2, 1);
+    auto* change = new QPushButton(QStringLiteral("修改"), w);
+    change->setObjectName(QStringLiteral("changeDoneTime"));
+    connect(change, &QPushButton::clicked, this, &TfrmTarget::ChangeCompletionTime);
+    times->addWidget(change, 2, 2);
+    right->addLayout(times);
+    g->addLayout(right, 0, 6, row + 3, 1);
+    return w;
+}
+
+void TfrmTarget::buildTabs()
+{
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+
+    // 日程&&任务
+    {
+        auto* page = new QWidget(tabs);
+        auto* v = new QVBoxLayout(page);
+        auto* buttons = new QHBoxLayout;
+        auto* newSchedule = new QPushButton(QStringLiteral("新日程"), page);
+        newSchedule->setObjectName(QStringLiteral("newSchedule"));
+        auto* newTask = new QPushButton(QStringLiteral("新任务"), page);
+        newTask->setObjectName(QStringLiteral("newTask"));
+        connect(newSchedule, &QPushButton::clicked, this, &TfrmTarget::NewScheduleItem);
+        connect(newTask, &QPushButton::clicked, this, &TfrmTarget::NewTask);
+        buttons->addWidget(newSchedule);
+        buttons->addWidget(newTask);
+        buttons->addStretch(1);
+        v->addLayout(buttons);
+        taskModel = new QStandardItemModel(0, 3, this);
+        taskModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("开始时间"), QStringLiteral("截止时间")});
+        taskList = goalReportList(page, taskModel, QStringLiteral("taskList"));
+        connect(taskList, &QTreeView::doubleClicked, this, &TfrmTarget::OpenLinkedRow);
+        connect(taskList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("新日程"), this, &TfrmTarget::NewScheduleItem);
+            menu.addAction(QStringLiteral("新任务"), this, &TfrmTarget::NewTask);
+            menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenLinkedRow);
+            menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(taskList); });
+            menu.exec(taskList->viewport()->mapToGlobal(pos));
+        });
+        v->addWidget(taskList, 1);
+        tabs->addTab(page, QStringLiteral("日程&&任务"));
+    }
+    // 人脉资源
+    {
+        auto* page = new QWidget(tabs);
+        auto* v = new QVBoxLayout(page);
+        auto* buttons = new QHBoxLayout;
+        auto* add = new QPushButton(QStringLiteral("添加"), page);
+        add->setObjectName(QStringLiteral("addContact"));
+        auto* remove = new QPushButton(QStringLiteral("删除"), page);
+        remove->setObjectName(QStringLiteral("removeContact"));
+        connect(add, &QPushButton::clicked, this, &TfrmTarget::AddContacts);
+        connect(remove, &QPushButton::clicked, this, &TfrmTarget::RemoveContacts);
+        buttons->addWidget(add);
+        buttons->addWidget(remove);
+        buttons->addStretch(1);
+        v->addLayout(buttons);
+        contactModel = new QStandardItemModel(this);
+        auto* list = new QListView(page);
+        list->setObjectName(QStringLiteral("contactList"));
+        list->setModel(contactModel);
+        list->setViewMode(QListView::IconMode);
+        list->setIconSize(QSize(32, 32));
+        list->setGridSize(QSize(90, 64));
+        list->setResizeMode(QListView::Adjust);
+        list->setMovement(QListView::Static);
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QListView::doubleClicked, this, &TfrmTarget::OpenContact);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("添加"), this, &TfrmTarget::AddContacts);
+            menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenContact);
+            menu.addAction(QStringLiteral("删除"), this, &TfrmTarget::RemoveContacts);
+            menu.exec(list->viewport()->mapToGlobal(pos));
+        });
+        contactList = nullptr;
+        list->setProperty("contactList", true);
+        v->addWidget(list, 1);
+        tabs->addTab(page, QStringLiteral("人脉资源"));
+    }
+    // 日记&&资料
+    {
+        auto* page = new QWidget(tabs);
+        auto* v = new QVBoxLayout(page);
+        documentModel = new QStandardItemModel(0, 3, this);
+        documentModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
+        documentList = goalReportList(page, documentModel, QStringLiteral("documentList"));
+        connect(documentList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(documentList); });
+            menu.exec(documentList->viewport()->mapToGlobal(pos));
+        });
+        v->addWidget(documentList, 1);
+        tabs->addTab(page, QStringLiteral("日记&&资料"));
+    }
+    // 附件
+    {
+        auto* page = new QWidget(tabs);
+        auto* v = new QVBoxLayout(page);
+        auto* buttons = new QHBoxLayout;
+        auto* add = new QPushButton(QStringLiteral("添加"), page);
+        add->setObjectName(QStringLiteral("addAttachment"));
+        auto* remove = new QPushButton(QStringLiteral("删除"), page);
+        remove->setObjectName(QStringLiteral("removeAttachment"));
+        buttons->addWidget(add);
+        buttons->addWidget(remove);
+        buttons->addStretch(1);
+        v->addLayout(buttons);
+        attachments = new AttachmentList(page);
+        attachments->setObjectName(QStringLiteral("attachments"));
+        connect(add, &QPushButton::clicked, attachments, &AttachmentList::addAttachments);
+        connect(remove, &QPushButton::clicked, attachments, &AttachmentList::deleteSelectedAttachment);
+        connect(attachments, &AttachmentList::modified, this, [this] {
+            if (!loading_) Modified = true;
+        });
+        v->addWidget(attachments, 1);
+        tabs->addTab(page, QStringLiteral("附件"));
+    }
+    // 备忘录
+    {
+        auto* page = new QWidget(tabs);
+        auto* v = new QVBoxLayout(page);
+        memoModel = new QStandardItemModel(0, 3, this);
+        memoModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
+        memoList = goalReportList(page, memoModel, QStringLiteral("memoList"));
+        connect(memoList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(memoList); });
+            menu.exec(memoList->viewport()->mapToGlobal(pos));
+        });
+        v->addWidget(memoList, 1);
+        tabs->addTab(page, QStringLiteral("备忘录"));
+    }
+    // 记账
+    {
+        auto* page = new QWidget(tabs);
+        auto* v = new QVBoxLayout(page);
+        moneyModel = new QStandardItemModel(0, 5, this);
+        moneyModel->setHorizontalHeaderLabels({QStringLiteral("收支项目"), QStringLiteral("日期"), QStringLiteral("说明"),
+                                               QStringLiteral("收入金额"), QStringLiteral("支出金额")});
+        moneyList = new QTreeView(page);
+        moneyList->setObjectName(QStringLiteral("moneyList"));
+        moneyList->setModel(moneyModel);
+        moneyList->setRootIsDecorated(false);
+        moneyList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        moneyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        moneyList->header()->resizeSection(0, 150);
+        moneyList->header()->resizeSection(1, 80);
+        moneyList->header()->resizeSection(2, 200);
+        moneyList->header()->resizeSection(3, 80);
+        v->addWidget(moneyList, 1);
+        auto* totals = new QHBoxLayout;
+        incomeLabel = new QLabel(page);
+        incomeLabel->setObjectName(QStringLiteral("incomeLabel"));
+        expenseLabel = new QLabel(page);
+        expenseLabel->setObjectName(QStringLiteral("expenseLabel"));
+        balanceLabel = new QLabel(page);
+        balanceLabel->setObjectName(QStringLiteral("balanceLabel"));
+        totals->addWidget(incomeLabel);
+        totals->addWidget(expenseLabel);
+        totals->addWidget(balanceLabel);
+        totals->addStretch(1);
+        v->addLayout(totals);
+        tabs->addTab(page, QStringLiteral("记账"));
+    }
+    // 总结
+    {
+        summary = new TRichEditUrl(tabs);
+        summary->setObjectName(QStringLiteral("summary"));
+        summary->onUrlClick = analysis->onUrlClick;
+        connect(summary, &QTextEdit::textChanged, this, [this] { markChanged(GoalSave::Summary); });
+        tabs->addTab(summary, QStringLiteral("总结"));
+    }
+}
+
+static QListView* goalContactView(const TfrmTarget* editor) { return editor->findChild<QListView*>(QStringLiteral("contactList")); }
+
+// ---------------------------------------------------------------- state
+
+void TfrmTarget::markChanged(unsigned field)
+{
+    if (loading_) return;
+    changed_ |= field;
+    Modified = true;
+}
+
+void TfrmTarget::setModified(unsigned field) { markChanged(field); }
+
+void TfrmTarget::updateName()
+{
+    setObjectName(CurrentGoalId > 0 ? QStringLiteral("Target") + QString::number(CurrentGoalId) : QStringLiteral("frmTarget"));
+}
+
+void TfrmTarget::clearWindow()
+{
+    loading_ = true;
+    CurrentGoalId = 0;
+    ParentGoalId = 0;
+    subject->clear();
+    const QDateTime now = Clock::now();
+    for (QCheckBox* c : {startCheck, dueCheck}) c->setChecked(false);
+    for (QDateTimeEdit* p : {startPicker, duePicker}) {
+        p->setDateTime(now);
+        p->setEnabled(false);
+    }
+    stateBox->setCurrentIndex(0);
+    PreviousState = stateBox->currentText();
+    setPercent(0);
+    kindBox->setCurrentIndex(-1);
+    levelBox->setCurrentText(QStringLiteral("普通"));
+    analysis->clear();
+    summary->clear();
+    picture->setPixmap(defaultPicture_);
+    NewPicturePath.clear();
+    dreamBoard->setChecked(false);
+    dreamBoard->setVisible(false);
+    for (QStandardItemModel* m : {taskModel, contactModel, documentModel, memoModel, moneyModel}) m->removeRows(0, m->rowCount());
+    attachments->clear();
+    createdBox->clear();
+    updatedBox->clear();
+    doneBox->clear();
+    incomeLabel->setText(QStringLiteral("收入：0.00￥"));
+    expenseLabel->setText(QStringLiteral("支出：0.00￥"));
+    balanceLabel->setText(QStringLiteral("结余：0.00￥"));
+    changed_ = 0;
+    contactsChanged_ = false;
+    Modified = false;
+    loading_ = false;
+    updateName();
+}
+
+void TfrmTarget::setPercent(int n)
+{
+    upDownPosition = std::clamp(n, 0, 100);
+    percentBox->setText(QString::number(upDownPosition) + QLatin1Char('%'));
+}
+
+void TfrmTarget::fillTimes(const GoalRecord& r)
+{
+    doneBox->setText(stateBox->currentText() == GoalStore::States().last() && r.overdate.isValid()
+                         ? r.overdate.toString(kGoalShownMinute)
+                         : QString());
+    createdBox->setText(r.insertdate.isValid() ? r.insertdate.toString(kGoalShownMinute) : QString());
+    updatedBox->setText(r.updatedate.isValid() ? r.updatedate.toString(kGoalShownMinute) : QString());
+}
+
+void TfrmTarget::addListRow(QStandardItemModel* model, const GoalLinkRow& row)
+{
+    int icon = 0;
+    switch (row.link.kind) {
+    case GoalLinkTask: icon = 0; break;
+    case GoalLinkSchedule: icon = 1; break;
+    case GoalLinkReference: icon = 2; break;
+    case GoalLinkDiary: icon = 3; break;
+    case GoalLinkMemo: icon = 4; break;
+    default: break;
+    }
+    auto* first = new QStandardItem(goalListIcon(icon), row.caption);
+    first->setData(row.link.goalId, GoalIdRole);
+    first->setData(row.link.recordId, RecordIdRole);
+    first->setData(row.link.kind, KindRole);
+    first->setData(row.link.progress, ProgressRole);
+    if (row.link.progress == 100 && (row.link.kind == GoalLinkTask || row.link.kind == GoalLinkSchedule)) {
+        QFont f;
+        f.setStrikeOut(true);
+        first->setFont(f);
+        first->setForeground(Settings().DoneFontColor);
+    }
+    model->appendRow({first, new QStandardItem(row.date1), new QStandardItem(row.date2)});
+}
+
+void TfrmTarget::LoadGoal(qint64 id)
+{
+    clearWindow();
+    loading_ = true;
+    CurrentGoalId = id;
+    GoalStore store(Db());
+    const std::optional<GoalRecord> r = store.load(id);
+    if (r) {
+        attachments->load(int(id), OwnerGoal);
+        subject->setText(r->tagname);
+        if (!r->tagstate.isEmpty()) stateBox->setCurrentIndex(int(GoalStore::States().indexOf(r->tagstate)));
+        if (!r->tagjb.isEmpty()) levelBox->setCurrentIndex(int(GoalStore::Levels().indexOf(r->tagjb)));
+        if (!r->taglx.isEmpty()) kindBox->setCurrentIndex(int(GoalStore::Kinds().indexOf(r->taglx)));
+        setPercent(r->tagjd);
+        summary->setPlainText(r->tagzj);
+        analysis->setPlainText(r->taglh);
+        dreamBoard->setChecked(r->imgchk);
+        if (r->startdate.isValid()) {
+            startPicker->setDateTime(r->startdate);
+            startCheck->setChecked(true);
+        }
+        if (r->enddate.isValid()) {
+            duePicker->setDateTime(r->enddate);
+            dueCheck->setChecked(true);
+        }
+        startPicker->setEnabled(startCheck->isChecked());
+        duePicker->setEnabled(dueCheck->isChecked());
+        if (!r->imgtype.isEmpty()) {
+            ShowPicture(QImage::fromData(r->tagimg));
+            dreamBoard->setVisible(true);
+        }
+        PreviousState = r->tagstate;
+        fillTimes(*r);
+        for (const GoalLinkRow& row : store.linkedTasksAndSchedules(id)) addListRow(taskModel, row);
+        for (const TLinkData& c : store.linkedContacts(id)) {
+            auto* item = new QStandardItem(goalContactIcon(), c.text);
+            item->setData(c.recordId, RecordIdRole);
+            contactModel->appendRow(item);
+        }
+        for (const GoalLinkRow& row : store.linkedDocuments(id)) addListRow(documentModel, row);
+        for (const GoalLinkRow& row : store.linkedMemos(id)) addListRow(memoModel, row);
+        double income = 0, expense = 0;
+        for (const GoalMoneyRow& m : store.moneyRows(id)) {
+            income += m.income;
+            expense += m.expense;
+            auto money = [](double v) { return v > 0 ? QString::asprintf("%.2f￥", v) : QString(); };
+            auto* in = new QStandardItem(money(m.income));
+            in->setForeground(QColor(0x00, 0x80, 0x00));
+            auto* out = new QStandardItem(money(m.expense));
+            out->setForeground(QColor(0xC0, 0x00, 0x00));
+            auto* first = new QStandardItem(m.itemName);
+            first->setData(m.id, RecordIdRole);
+            moneyModel->appendRow({first, new QStandardItem(m.date.isValid() ? m.date.toString(QStringLiteral("yyyy-MM-dd")) : QString()),
+                                   new QStandardItem(m.remark), in, out});
+        }
+        incomeLabel->setText(QString::asprintf("收入：%.2f￥", income));
+        expenseLabel->setText(QString::asprintf("支出：%.2f￥", expense));
+        balanceLabel->setText(QString::asprintf("结余：%.2f￥", income - expense));
+    }
+    changed_ = 0;
+    contactsChanged_ = false;
+    Modified = false;
+    loading_ = false;
+    updateName();
+}
+
+void TfrmTarget::ShowPicture(const QImage& img)
+{
+    QImage out(picture->size(), QImage::Format_ARGB32);
+    out.fill(Qt::white);
+    const int w = img.width(), h = img.height(), W = out.width(), H = out.height();
+    if (w > 0 && h > 0) {
+        QRect target;
+        const int g = w * H / h;
+        if (W < g) {
+            const int top = (H - h * W / w) / 2;
+            target = QRect(0, top, W, h * W / w);
+        } else {
+            const int left = (W - g) / 2;
+            target = QRect(left, 0, g, H);
+        }
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, img);
+    }
+    picture->setPixmap(QPixmap::fromImage(out));
+}
+
+QString TfrmTarget::goalText() const
+{
+    if (Tfrmtagmain* page = Tfrmtagmain::instance()) {
+        const QString n = page->GetGoalName(CurrentGoalId);
+        if (!n.isEmpty()) return n;
+    }
+    return subject->text().trimmed();
+}
+
+QVector<TLinkData> TfrmTarget::linksOf(QStandardItemModel* model) const
+{
+    QVector<TLinkData> out;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QStandardItem* i = model->item(r, 0);
+        TLinkData l;
+        l.goalId = i->data(GoalIdRole).toLongLong();
+        l.recordId = i->data(RecordIdRole).toLongLong();
+        l.kind = i->data(KindRole).toInt();
+        l.progress = i->data(ProgressRole).toInt();
+        out.append(l);
+    }
+    return out;
+}
+
+QVector<TLinkData> TfrmTarget::contactsShown() const
+{
+    QVector<TLinkData> out;
+    for (int r = 0; r < contactModel->rowCount(); ++r) {
+        const QStandardItem* i = contactModel->item(r, 0);
+        out.append({CurrentGoalId, i->data(RecordIdRole).toLongLong(), 0, 0, i->text()});
+    }
+    return out;
+}
+
+bool TfrmTarget::SaveGoal()
+{
+    GoalSave s;
+    GoalRecord& r = s.record;
+    r.id = CurrentGoalId;
+    r.pid = ParentGoalId;
+    r.tagname = subject->text();
+    r.startdate = startCheck->isChecked() ? startPicker->dateTime() : QDateTime();
+    r.enddate = dueCheck->isChecked() ? duePicker->dateTime() : QDateTime();
+    r.tagstate = stateBox->currentText();
+    r.tagjd = upDownPosition;
+    r.taglx = kindBox->currentText();
+    r.tagjb = levelBox->currentText();
+    r.taglh = analysis->toPlainText();
+    r.tagzj = summary->toPlainText();
+    r.imgchk = dreamBoard->isChecked();
+    if (r.tagstate == GoalStore::States().last()) {
+        const QDateTime typed = QDateTime::fromString(doneBox->text().trimmed(), kGoalShownMinute);
+        r.overdate = typed.isValid() ? typed : Clock::now();
+        changed_ |= GoalSave::Progress;
+    }
+    s.changed = changed_;
+    s.newPicturePath = NewPicturePath;
+    const int taskRows = taskModel->rowCount();
+    s.links = linksOf(taskModel) + linksOf(documentModel) + linksOf(memoModel);
+    s.contacts = contactsShown();
+    s.contactsChanged = contactsChanged_ || !GoalStore(Db()).exists(CurrentGoalId);
+    s.goalText = goalText();
+    const GoalSaveResult res = GoalStore(Db()).save(s);
+    if (!res.ok) {
+        MsgBox::warn(this, QStringLiteral("目标保存失败！"));
+        return false;
+    }
+    // The links written by the save now carry the goal.
+    auto writeBack = [&](QStandardItemModel* m, int offset) {
+        for (int row = 0; row < m->rowCount(); ++row) m->item(row, 0)->setData(s.links[offset + row].goalId, GoalIdRole);
+    };
+    writeBack(taskModel, 0);
+    writeBack(documentModel, taskRows);
+    writeBack(memoModel, taskRows + documentModel->rowCount());
+    NewPicturePath.clear();
+    Modified = false;
+    changed_ = 0;
+    contactsChanged_ = false;
+    CurrentGoalId = res.id;
+    ParentGoalId = r.pid;
+    updateName();
+    loading_ = true;
+    fillTimes(r);
+    loading_ = false;
+    attachments->applyChanges(int(res.id), OwnerGoal);
+    if (Tfrmtagmain* page = Tfrmtagmain::instance()) page->RefreshGoalNode(res.id, res.inserted);
+    return true;
+}
+
+// ---------------------------------------------------------------- percent and state
+
+bool TfrmTarget::applyPercentText()
+{
+    QString t = percentBox->text().trimmed();
+    if (t.isEmpty()) return true;
+    if (t.endsWith(QLatin1Char('%'))) t.chop(1);
+    bool ok = false;
+    int n = t.trimmed().toInt(&ok);
+    if (!ok) n = 0;
+    if (n < 0 || n > 100) {
+        MsgBox::show(this, QStringLiteral("完成百分比必须介于0和100直接。"), QMessageBox::Question, QMessageBox::Ok);
+        percentBox->setFocus();
+        return false;
+    }
+    setPercent(n);
+    const QString waiting = QStringLiteral("正等待"), postponed = QStringLiteral("已推迟");
+    const QString done = GoalStore::States().last();
+    if (PreviousState == waiting || PreviousState == postponed) {
+        stateBox->setCurrentText(n == 100 ? done : PreviousState);
+    } else if (stateBox->currentText() == waiting || stateBox->currentText() == postponed) {
+        PreviousState = stateBox->currentText();
+        stateBox->setCurrentText(n == 100 ? done : PreviousState);
+    } else {
+        stateBox->setCurrentText(n == 0 ? GoalStore::States().at(0) : (n == 100 ? done : GoalStore::States().at(1)));
+    }
+    markChanged(GoalSave::Progress);
+    return true;
+}
+
+void TfrmTarget::setState(const QString& state)
+{
+    stateBox->setCurrentText(state);
+    setPercent(state == GoalStore::States().last() ? 100 : 0);
+    markChanged(GoalSave::Progress);
+}
+
+void TfrmTarget::ChangeCompletionTime()
+{
+    QDateTime moment = QDateTime::fromString(doneBox->text().trimmed(), kGoalShownMinute);
+    if (!moment.isValid()) moment = Clock::now();
+    if (!PickCompletionTime(this, moment)) return;
+    stateBox->setCurrentText(GoalStore::States().last());
+    setPercent(100);
+    doneBox->setText(moment.toString(kGoalShownMinute));
+    markChanged(GoalSave::Progress);
+}
+
+// ---------------------------------------------------------------- save commands
+
+bool TfrmTarget::askBlankSubject(bool withCancel, bool* closeWindow)
+{
+    if (closeWindow) *closeWindow = false;
+    if (!subject->text().trimmed().isEmpty()) return false;
+    if (!withCancel) {
+        if (MsgBox::ask(this, QStringLiteral("目标主题不能为空，是否重新填写？"))) subject->setFocus();
+        return true;
+    }
+    const QMessageBox::StandardButton a = MsgBox::askYesNoCancel(this, QStringLiteral("主题不能为空，是否重新填写？"));
+    if (a == QMessageBox::Yes) subject->setFocus();
+    else if (a == QMessageBox::No && closeWindow) *closeWindow = true;
+    return true;
+}
+
+void TfrmTarget::Save()
+{
+    if (askBlankSubject(false, nullptr)) return;
+    SaveGoal();
+}
+
+void TfrmTarget::SaveAndClose()
+{
+    bool closeIt = false;
+    if (askBlankSubject(true, &closeIt)) {
+        if (closeIt) finishClose();
+        return;
+    }
+    if (SaveGoal()) finishClose();
+}
+
+void TfrmTarget::SaveAndNew()
+{
+    if (askBlankSubject(true, nullptr)) return;
+    if (!SaveGoal()) return;
+    clearWindow();
+    subject->setFocus();
+}
+
+void TfrmTarget::MarkDone()
+{
+    stateBox->setCurrentText(GoalStore::States().last());
+    setPercent(100);
+    doneBox->setText(Clock::now().toString(kGoalShownMinute));
+    markChanged(GoalSave::Progress);
+    bool closeIt = false;
+    if (askBlankSubject(true, &closeIt)) {
+        if (closeIt) finishClose();
+        return;
+    }
+    if (SaveGoal()) finishClose();
+}
+
+void TfrmTarget::DeleteGoal()
+{
+    // Answered No, the window stays with its edits.
+    if (!MsgBox::ask(this, QStringLiteral("确定删除该目标、子目标以及与之有关的所有数据吗？"))) return;
+    if (CurrentGoalId > 0) {
+        if (Tfrmtagmain* page = Tfrmtagmain::instance()) page->DeleteGoal(CurrentGoalId);
+        else GoalStore(Db()).deleteGoal(CurrentGoalId);
+    }
+    finishClose();
+}
+
+void TfrmTarget::finishClose()
+{
+    Modified = false;
+    closing_ = true;
+    close();
+}
+
+void TfrmTarget::closeEvent(QCloseEvent* event)
+{
+    if (!closing_ && Modified) {
+        const QMessageBox::StandardButton a =
+            MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Information,
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (a == QMessageBox::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (a == QMessageBox::Yes && !SaveGoal()) {
+            event->ignore();
+            return;
+        }
+    }
+    closing_ = true;
+    setObjectName(QStringLiteral("frmTargetClosed"));
+    event->accept();
+}
+
+void TfrmTarget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TfrmTarget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == percentBox && event->type() == QEvent::FocusOut && !loading_) applyPercentText();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- linked records
+
+void TfrmTarget::AddLinkedItem(const QString& title, qint64 id, const QDateTime& date1, const QDateTime& date2, int kind)
+{
+    QStandardItemModel* model = nullptr;
+    if (kind == GoalLinkTask || kind == GoalLinkSchedule) model = taskModel;
+    else if (kind == GoalLinkReference || kind == GoalLinkDiary) model = documentModel;
+    else if (kind == GoalLinkMemo) model = memoModel;
+    if (!model) return;
+    auto shown = [](const QDateTime& d) { return d.isValid() && d.date().toJulianDay() > QDate(1899, 12, 30).toJulianDay() ? d.toString(kGoalShownMinute) : QString(); };
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStandardItem* i = model->item(r, 0);
+        if (i->data(RecordIdRole).toLongLong() != id || i->data(KindRole).toInt() != kind) continue;
+        i->setText(title);
+        if (!shown(date1).isEmpty()) model->item(r, 1)->setText(shown(date1));
+        if (!shown(date2).isEmpty()) model->item(r, 2)->setText(shown(date2));
+        return;
+    }
+    GoalLinkRow row;
+    row.link = {-1, id, 0, kind, {}};
+    row.caption = title;
+    row.date1 = shown(date1);
+    row.date2 = shown(date2);
+    addListRow(model, row);
+    Modified = true;
+}
+
+void TfrmTarget::addLinkedFromStore(int kind, qint64 id)
+{
+    SqlQuery q(&Db());
+    const QString sql = kind == GoalLinkTask ? QStringLiteral("select rctitle,startdtime,enddtime from mytask where id=?")
+                                             : QStringLiteral("select rctitle,startdtime,enddtime from rcmytask where id=?");
+    if (!RunSql(q, sql, {id}) || q.eof()) return;
+    AddLinkedItem(q.str(QStringLiteral("rctitle")), id, q.dateTime(QStringLiteral("startdtime")), q.dateTime(QStringLiteral("enddtime")),
+                  kind);
+}
+
+void TfrmTarget::NewTask()
+{
+    Tasks::TaskEditorPresets p;
+    p.goalId = CurrentGoalId;
+    p.goalPath = Tfrmtagmain::instance() ? Tfrmtagmain::instance()->GetGoalName(CurrentGoalId) : QString();
+    p.goalFixed = true;
+    QPointer<TfrmTarget> self(this);
+    p.afterSave = [self](qint64 id) {
+        if (self) self->addLinkedFromStore(GoalLinkTask, id);
+    };
+    Tasks::NewTaskWith(p);
+}
+
+void TfrmTarget::NewScheduleItem()
+{
+    ScheduleEditorPresets p;
+    p.goalId = CurrentGoalId;
+    p.goalPath = Tfrmtagmain::instance() ? Tfrmtagmain::instance()->GetGoalName(CurrentGoalId) : QString();
+    p.goalFixed = true;
+    QPointer<TfrmTarget> self(this);
+    p.afterSave = [self](qint64 id) {
+        if (self) self->addLinkedFromStore(GoalLinkSchedule, id);
+    };
+    NewScheduleItemInOwnWindow(p);
+}
+
+void TfrmTarget::OpenLinkedRow()
+{
+    const QModelIndex i = taskList->currentIndex();
+    if (!i.isValid()) return;
+    QStandardItem* first = taskModel->item(i.row(), 0);
+    const qint64 id = first->data(RecordIdRole).toLongLong();
+    const int kind = first->data(KindRole).toInt();
+    const QString goalName = goalText();
+    if (kind == GoalLinkTask) {
+        Tasks::TaskEditorPresets p;
+        p.goalId = CurrentGoalId;
+        p.goalPath = goalName;
+        p.goalFixed = true;
+        Tasks::TaskEditorResult res;
+        if (!Tasks::RunTaskEditor(this, id, p, &res)) return;
+        first->setData(res.progress, ProgressRole);
+        first->setText(res.subject.trimmed());
+        taskModel->item(i.row(), 2)->setText(res.hasDue && res.due.isValid()
+                                                 ? QDateTime(res.due, QTime(0, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                 : QString());
+    } else if (kind == GoalLinkSchedule) {
+        ScheduleEditorPresets p;
+        p.goalId = CurrentGoalId;
+        p.goalPath = goalName;
+        p.goalFixed = true;
+        ScheduleEditorResult res;
+        if (!RunScheduleEditor(this, id, p, &res)) return;
+        first->setData(res.progress, ProgressRole);
+        first->setText(res.subject.trimmed());
+        taskModel->item(i.row(), 2)->setText(res.end.isValid() ? res.end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString());
+    }
+    QFont f;
+    f.setStrikeOut(first->data(ProgressRole).toInt() == 100);
+    first->setFont(f);
+    if (f.strikeOut()) first->setForeground(Settings().DoneFontColor);
+    else first->setData(QVariant(), Qt::ForegroundRole);
+}
+
+void TfrmTarget::UnlinkSelected(QTreeView* list)
+{
+    auto* model = qobject_cast<QStandardItemModel*>(list->model());
+    const QModelIndex i = list->currentIndex();
+    if (!model || !i.isValid()) return;
+    QStandardItem* first = model->item(i.row(), 0);
+    const qint64 id = first->data(RecordIdRole).toLongLong();
+    const int kind = first->data(KindRole).toInt();
+    // A row this editor added and no save wrote yet links nothing.
+    if (first->data(GoalIdRole).toLongLong() != -1) GoalStore(Db()).unlink(kind, id);
+    model->removeRow(i.row());
+}
+
+void TfrmTarget::AddContacts()
+{
+    QVector<PickerContact> chosen;
+    for (int r = 0; r < contactModel->rowCount(); ++r)
+        chosen.append({contactModel->item(r, 0)->data(RecordIdRole).toLongLong(), contactModel->item(r, 0)->text(), 2});
+    if (!Contacts::ChooseContacts(this, chosen)) return;
+    contactModel->removeRows(0, contactModel->rowCount());
+    for (const PickerContact& c : std::as_const(chosen)) {
+        auto* item = new QStandardItem(goalContactIcon(), c.name);
+        item->setData(c.keyid, RecordIdRole);
+        contactModel->appendRow(item);
+    }
+    contactsChanged_ = true;
+    Modified = true;
+}
+
+void TfrmTarget::RemoveContacts()
+{
+    QListView* list = goalContactView(this);
+    if (!list) return;
+    QList<int> rows;
+    for (const QModelIndex& i : list->selectionModel()->selectedIndexes()) rows.append(i.row());
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int r : std::as_const(rows)) contactModel->removeRow(r);
+    if (!rows.isEmpty()) {
+        contactsChanged_ = true;
+        Modified = true;
+    }
+}
+
+void TfrmTarget::OpenContact()
+{
+    QListView* list = goalContactView(this);
+    if (!list || !list->currentIndex().isValid()) return;
+    Contacts::OpenContactEditor(contactModel->item(list->currentIndex().row(), 0)->data(RecordIdRole).toLongLong());
+}
+
+// ---------------------------------------------------------------- picture
+
+void TfrmTarget::AddPicture(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) return;
+    const QImage img(path);
+    if (img.isNull()) return;
+    NewPicturePath = path;
+    ShowPicture(img);
+    dreamBoard->setVisible(true);
+    Modified = true;
+}
+
+void TfrmTarget::RemovePicture()
+{
+    NewPicturePath.clear();
+    if (CurrentGoalId > 0) GoalStore(Db()).clearPicture(CurrentGoalId);
+    const QSignalBlocker block(dreamBoard);
+    dreamBoard->setChecked(false);
+    dreamBoard->setVisible(false);
+    picture->setPixmap(defaultPicture_);
+}

@@ -1,0 +1,147 @@
+#pragma once
+// The goal editor "目标编辑": one goal (subject, dates, state and progress,
+// kind, level, 量化分析, dream-board picture) and, in seven tabs, what is
+// linked to it: tasks and schedule items, contacts, documents and diary
+// entries, attachments, memos, account-book rows and the summary.
+//
+// Several may be open, one per goal; each is a top-level window of its own,
+// registered as "Target" + id once the goal is stored, so opening the goal
+// again raises it.
+#include "gtd/GoalStore.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AttachmentList;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStandardItemModel;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class TRichEditUrl;
+
+class TfrmTarget : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmTarget(QWidget* parent = nullptr);
+    ~TfrmTarget() override;
+
+    // The open editor of a goal, or nullptr.
+    static TfrmTarget* findEditor(qint64 goalId);
+    // Every open goal editor.
+    static QList<TfrmTarget*> openEditors();
+
+    void LoadGoal(qint64 id);
+    // Writes the window (goal, links, contacts, attachments); false when
+    // nothing could be stored.
+    bool SaveGoal();
+    // An editor this window opened saved a record for the goal: its row of
+    // the list is brought up to date, or added (and the window counts as
+    // changed). Dates that are not valid leave their column alone.
+    void AddLinkedItem(const QString& title, qint64 id, const QDateTime& date1, const QDateTime& date2, int kind);
+    void ShowPicture(const QImage& image);
+
+    // ---- Commands
+    void Save();             // 保存
+    void SaveAndClose();     // 保存并关闭
+    void SaveAndNew();       // 保存并新增
+    void MarkDone();         // 标记完成
+    void DeleteGoal();       // 删除
+    void NewTask();          // 新任务
+    void NewScheduleItem();  // 新日程
+    void OpenLinkedRow();    // 打开 in 日程&&任务
+    void UnlinkSelected(QTreeView* list); // 删除 in a list
+    void AddContacts();
+    void RemoveContacts();
+    void OpenContact();
+    void AddPicture(const QString& path);
+    void RemovePicture();
+    void ChangeCompletionTime();
+    // Leaving the percent box: false when the text was out of range.
+    bool applyPercentText();
+    void setState(const QString& state);
+
+    qint64 CurrentGoalId = 0;
+    qint64 ParentGoalId = 0;
+    bool Modified = false;
+    QString PreviousState;
+    QString NewPicturePath;
+
+    // Controls
+    QToolBar* toolbar = nullptr;
+    QLineEdit* subject = nullptr;
+    QCheckBox* startCheck = nullptr;
+    QDateTimeEdit* startPicker = nullptr;
+    QCheckBox* dueCheck = nullptr;
+    QDateTimeEdit* duePicker = nullptr;
+    QComboBox* stateBox = nullptr;
+    QLineEdit* percentBox = nullptr;
+    QToolButton* percentUp = nullptr;
+    QToolButton* percentDown = nullptr;
+    int upDownPosition = 0;
+    QComboBox* kindBox = nullptr;
+    QComboBox* levelBox = nullptr;
+    TRichEditUrl* analysis = nullptr;
+    QLabel* picture = nullptr;
+    QCheckBox* dreamBoard = nullptr;
+    QLineEdit* createdBox = nullptr;
+    QLineEdit* updatedBox = nullptr;
+    QLineEdit* doneBox = nullptr;
+    QTabWidget* tabs = nullptr;
+    QTreeView* taskList = nullptr;       // 日程&&任务
+    QStandardItemModel* taskModel = nullptr;
+    QTreeView* contactList = nullptr;    // 人脉资源
+    QStandardItemModel* contactModel = nullptr;
+    QTreeView* documentList = nullptr;   // 日记&&资料
+    QStandardItemModel* documentModel = nullptr;
+    AttachmentList* attachments = nullptr;
+    QTreeView* memoList = nullptr;       // 备忘录
+    QStandardItemModel* memoModel = nullptr;
+    QTreeView* moneyList = nullptr;      // 记账
+    QStandardItemModel* moneyModel = nullptr;
+    QLabel* incomeLabel = nullptr;
+    QLabel* expenseLabel = nullptr;
+    QLabel* balanceLabel = nullptr;
+    TRichEditUrl* summary = nullptr;
+
+    static constexpr int GoalIdRole = Qt::UserRole + 1;
+    static constexpr int RecordIdRole = Qt::UserRole + 2;
+    static constexpr int KindRole = Qt::UserRole + 3;
+    static constexpr int ProgressRole = Qt::UserRole + 4;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    QWidget* buildFields();
+    void buildTabs();
+    void clearWindow();
+    void fillTimes(const GoalRecord& r);
+    void setModified(unsigned field);
+    void markChanged(unsigned field);
+    QString goalText() const;
+    bool askBlankSubject(bool withCancel, bool* closeWindow);
+    void addListRow(QStandardItemModel* model, const GoalLinkRow& row);
+    void addLinkedFromStore(int kind, qint64 id);
+    QVector<TLinkData> linksOf(QStandardItemModel* model) const;
+    QVector<TLinkData> contactsShown() const;
+    void setPercent(int n);
+    void finishClose();
+    void updateName();
+
+    unsigned changed_ = 0;
+    bool contactsChanged_ = false;
+    bool loading_ = false;
+    bool closing_ = false;
+    QPixmap defaultPicture_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The goal picker "选择归属目标": the goals that are not completed as a tree;
+// 确定 returns the selected goal's id and name, a double-click its id and
+// path ("A\B\"), 确定 without a selection goal 0 and an empty text.
+#include <QDialog>
+
+class QStandardItemModel;
+class QTreeView;
+
+class Tfrmseltagpath : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmseltagpath(QWidget* parent = nullptr);
+
+    qint64 GoalId = 0;
+    QString GoalText;
+
+    QTreeView* tree = nullptr;
+    QStandardItemModel* model = nullptr;
+
+    // The path of a node: each caption from the top down followed by "\".
+    QString pathOf(const QModelIndex& index) const;
+
+private:
+    void fill();
+    void chooseSelected();
+    void chooseByDoubleClick(const QModelIndex& index);
+};

@@ -1,0 +1,794 @@
+#include "gtd/Tfrmtagmain.h"
+
+#include "contacts/Contacts.h"
+#include "core/ChangeNotices.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "gtd/GoalPrint.h"
+#include "gtd/GoalStore.h"
+#include "gtd/GoalTreeModel.h"
+#include "gtd/Gtd.h"
+#include "platform/MsgBox.h"
+#include "schedule/Schedule.h"
+#include "shell/ProgramSettings.h"
+#include "shell/TForm6.h"
+#include "tasks/Tasks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<Tfrmtagmain>& goalPageRef()
+{
+    static QPointer<Tfrmtagmain> p;
+    return p;
+}
+
+// The page's tool icons: a glyph on a rounded tile, drawn here.
+QIcon goalGlyphIcon(const QString& glyph, const QColor& tile)
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tile);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 19, 19), 4, 4);
+    QFont f = p.font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, glyph);
+    p.end();
+    return QIcon(pm);
+}
+
+// The picture shown while a goal has none: a target drawn here.
+QPixmap goalDefaultPicture(const QSize& size)
+{
+    QPixmap pm(size);
+    pm.fill(QColor(0xF4, 0xF7, 0xFB));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(size.width() / 2.0, size.height() / 2.0);
+    const double r = std::min(size.width(), size.height()) * 0.38;
+    const QColor ring[] = {QColor(0xD9, 0x4F, 0x4F), QColor(0xFF, 0xFF, 0xFF), QColor(0xD9, 0x4F, 0x4F), QColor(0xFF, 0xFF, 0xFF)};
+    for (int i = 0; i < 4; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ring[i]);
+        p.drawEllipse(c, r * (4 - i) / 4, r * (4 - i) / 4);
+    }
+    p.setPen(QPen(QColor(0x3C, 0x6E, 0x9E), 3));
+    p.drawLine(c + QPointF(r, -r), c);
+    p.end();
+    return pm;
+}
+
+// The related items' kind icons: 0 任务, 1 日程, 2 资料, 3 日记, 4 备忘录, 5 关联人.
+QIcon goalRelatedIcon(const QString& kind)
+{
+    static const QStringList kinds{QStringLiteral("任务"), QStringLiteral("日程"), QStringLiteral("资料"), QStringLiteral("日记"),
+                                   QStringLiteral("备忘录"), QStringLiteral("关联人")};
+    static const QStringList glyphs{QStringLiteral("任"), QStringLiteral("日"), QStringLiteral("资"), QStringLiteral("记"),
+                                    QStringLiteral("备"), QStringLiteral("人")};
+    const int i = std::max(0, int(kinds.indexOf(kind)));
+    return goalGlyphIcon(glyphs[i], QColor(0x4A, 0x7A, 0xB0));
+}
+
+QImage goalScaledPicture(const QImage& img, const QSize& box)
+{
+    QImage out(box, QImage::Format_ARGB32);
+    out.fill(Qt::white);
+    const int w = img.width(), h = img.height(), W = box.width(), H = box.height();
+    if (w <= 0 || h <= 0) return out;
+    QRect target;
+    const int g = w * H / h;
+    if (W < g) {
+        const int top = (H - h * W / w) / 2;
+        target = QRect(0, top, W, h * W / w);
+    } else {
+        const int left = (W - g) / 2;
+        target = QRect(left, 0, g, H);
+    }
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, img);
+    return out;
+}
+
+} // namespace
+
+Tfrmtagmain::Tfrmtagmain(QWidget* parent) : ModuleView(parent)
+{
+    setObjectName(QStringLiteral("frmtagmain"));
+    setWindowTitle(QStringLiteral("目标"));
+    goalPageRef() = this;
+    model = new GoalTreeModel(this);
+    model->setDoneColor(Settings().DoneFontColor);
+    connect(model, &GoalTreeModel::checkRequested, this, &Tfrmtagmain::onCheckRequested);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    layout->addWidget(toolbar);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    auto* left = new QWidget(splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    // The strip above the tree.
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(4, 2, 4, 2);
+    showCompleted = new QCheckBox(QStringLiteral("显示已完成的目标"), left);
+    showCompleted->setObjectName(QStringLiteral("showCompleted"));
+    showCompleted->setChecked(true);
+    connect(showCompleted, &QCheckBox::toggled, this, &Tfrmtagmain::SetShowCompleted);
+    manualSortButton = new QPushButton(QStringLiteral("手动排序"), left);
+    manualSortButton->setObjectName(QStringLiteral("manualSort"));
+    connect(manualSortButton, &QPushButton::clicked, this, &Tfrmtagmain::ManualSort);
+    strip->addWidget(showCompleted);
+    strip->addWidget(manualSortButton);
+    auto moveButton = [left, strip](const char* name, const QString& hint, const QString& glyph) {
+        auto* b = new QToolButton(left);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(hint);
+        b->setText(hint);
+        b->setIcon(goalGlyphIcon(glyph, QColor(0x5A, 0x8A, 0x5A)));
+        b->setAutoRaise(true);
+        strip->addWidget(b);
+        return b;
+    };
+    moveOutButton = moveButton("moveOut", QStringLiteral("移出"), QStringLiteral("←"));
+    moveInButton = moveButton("moveIn", QStringLiteral("移入"), QStringLiteral("→"));
+    moveUpButton = moveButton("moveUp", QStringLiteral("上移"), QStringLiteral("↑"));
+    moveDownButton = moveButton("moveDown", QStringLiteral("下移"), QStringLiteral("↓"));
+    connect(moveOutButton, &QToolButton::clicked, this, &Tfrmtagmain::MoveOut);
+    connect(moveInButton, &QToolButton::clicked, this, &Tfrmtagmain::MoveIn);
+    connect(moveUpButton, &QToolButton::clicked, this, &Tfrmtagmain::MoveUp);
+    connect(moveDownButton, &QToolButton::clicked, this, &Tfrmtagmain::MoveDown);
+    strip->addStretch(1);
+    leftLayout->addLayout(strip);
+    buildTree();
+    leftLayout->addWidget(tree, 1);
+    splitter->addWidget(left);
+    buildSidePanel();
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    layout->addWidget(splitter, 1);
+    buildPopup();
+
+    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
+            [this](RecordKind kind, qint64 id, ChangeKind change) { onRecordChanged(int(kind), id, int(change)); });
+}
+
+Tfrmtagmain::~Tfrmtagmain()
+{
+    if (goalPageRef() == this) goalPageRef() = nullptr;
+}
+
+Tfrmtagmain* Tfrmtagmain::instance() { return goalPageRef(); }
+
+void Tfrmtagmain::buildToolbar()
+{
+    toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setIconSize(QSize(20, 20));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const QColor blue(0x3C, 0x6E, 0x9E), red(0xB8, 0x48, 0x3C), grey(0x6A, 0x6A, 0x6A);
+    auto add = [this](const char* name, const QString& text, const QString& hint, const QIcon& icon) {
+        QAction* a = toolbar->addAction(icon, text);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(hint);
+        return a;
+    };
+    connect(add("newGoal", QStringLiteral("新目标"), QStringLiteral("新任务"), goalGlyphIcon(QStringLiteral("新"), blue)),
+            &QAction::triggered, this, &Tfrmtagmain::NewGoal);
+    connect(add("newSubGoal", QStringLiteral("子目标"), QStringLiteral("新子任务"), goalGlyphIcon(QStringLiteral("子"), blue)),
+            &QAction::triggered, this, &Tfrmtagmain::NewSubGoal);
+    connect(add("deleteGoal", QStringLiteral("删除"), QStringLiteral("删除"), goalGlyphIcon(QStringLiteral("删"), red)),
+            &QAction::triggered, this, &Tfrmtagmain::DeleteSelected);
+    QAction* print = add("printGoals", QString(), QStringLiteral("打印预览"), goalGlyphIcon(QStringLiteral("印"), grey));
+    print->setText(QStringLiteral("打印预览"));
+    connect(print, &QAction::triggered, this, [this] { PrintPreview(); });
+    connect(add("superSearch", QStringLiteral("超级搜索"), QStringLiteral("超级搜索"), goalGlyphIcon(QStringLiteral("搜"), grey)),
+            &QAction::triggered, this, [] { TForm6::showShared(); });
+}
+
+void Tfrmtagmain::buildTree()
+{
+    tree = new QTreeView(this);
+    tree->setObjectName(QStringLiteral("goalTree"));
+    tree->setModel(model);
+    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setRootIsDecorated(true);
+    tree->setAlternatingRowColors(true);
+    QPalette pal = tree->palette();
+    pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
+    tree->setPalette(pal);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setContextMenuPolicy(Qt::DefaultContextMenu);
+    tree->setColumnHidden(GoalTreeModel::ColPosition, true);
+    QHeaderView* h = tree->header();
+    h->setSectionsClickable(true);
+    h->setSortIndicatorShown(false);
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(GoalTreeModel::ColSubject, QHeaderView::Stretch);
+    h->resizeSection(GoalTreeModel::ColStart, 100);
+    h->resizeSection(GoalTreeModel::ColDue, 100);
+    h->resizeSection(GoalTreeModel::ColKind, 80);
+    h->setMinimumSectionSize(40);
+    connect(h, &QHeaderView::sectionClicked, this, &Tfrmtagmain::SortByColumn);
+    connect(tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid()) Gtd::OpenGoalEditor(model->idOf(i));
+    });
+    connect(tree->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!loading_) ShowSidePanels();
+    });
+    tree->installEventFilter(this);
+    tree->viewport()->installEventFilter(this);
+}
+
+void Tfrmtagmain::buildSidePanel()
+{
+    auto* side = new QWidget(this);
+    side->setObjectName(QStringLiteral("sidePanel"));
+    side->setMinimumWidth(264);
+    side->setMaximumWidth(420);
+    auto* v = new QVBoxLayout(side);
+    v->setContentsMargins(2, 0, 2, 2);
+    v->setSpacing(2);
+    auto caption = [side, v](const QString& text) {
+        auto* l = new QLabel(text, side);
+        l->setStyleSheet(QStringLiteral("background:#dfe8f2; color:#1f3a87; font-weight:bold; padding:3px;"));
+        v->addWidget(l);
+    };
+    caption(QStringLiteral("梦想板图片"));
+    picture = new QLabel(side);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setFixedSize(255, 210);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setPixmap(goalDefaultPicture(picture->size()));
+    v->addWidget(picture, 0, Qt::AlignHCenter);
+    caption(QStringLiteral("量化分析"));
+    analysis = new TRichEditUrl(side);
+    analysis->setObjectName(QStringLiteral("analysis"));
+    analysis->setURLDetect(true);
+    analysis->onUrlClick = [](const QString& url) {
+        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+    };
+    analysis->installEventFilter(this);
+    connect(analysis, &QTextEdit::textChanged, this, [this] { sideChanged_ = true; });
+    v->addWidget(analysis, 1);
+    caption(QStringLiteral("关联项"));
+    relatedModel = new QStandardItemModel(0, 2, this);
+    related = new QTreeView(side);
+    related->setObjectName(QStringLiteral("related"));
+    related->setModel(relatedModel);
+    related->setHeaderHidden(true);
+    related->setRootIsDecorated(false);
+    related->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    related->setColumnWidth(0, 26);
+    connect(related, &QTreeView::doubleClicked, this, &Tfrmtagmain::openRelated);
+    v->addWidget(related, 1);
+    caption(QStringLiteral("总结"));
+    summary = new TRichEditUrl(side);
+    summary->setObjectName(QStringLiteral("summary"));
+    summary->setURLDetect(true);
+    summary->onUrlClick = analysis->onUrlClick;
+    summary->installEventFilter(this);
+    connect(summary, &QTextEdit::textChanged, this, [this] { sideChanged_ = true; });
+    v->addWidget(summary, 1);
+    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"))) splitter->addWidget(side);
+}
+
+void Tfrmtagmain::buildPopup()
+{
+    popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("goalPopup"));
+    auto expandFocused = [this](bool expand) {
+        const QModelIndex i = tree->currentIndex().siblingAtColumn(0);
+        if (!i.isValid() || !model->hasChildren(i)) return;
+        if (expand) tree->expandRecursively(i);
+        else {
+            QVector<QModelIndex> stack{i};
+            while (!stack.isEmpty()) {
+                const QModelIndex x = stack.takeLast();
+                tree->collapse(x);
+                for (int r = 0; r < model->rowCount(x); ++r) stack.append(model->index(r, 0, x));
+            }
+        }
+    };
+    popup->addAction(QStringLiteral("展开子目标"), this, [expandFocused] { expandFocused(true); });
+    popup->addAction(QStringLiteral("隐藏子目标"), this, [expandFocused] { expandFocused(false); });
+    popup->addAction(QStringLiteral("展开全部子目标"), this, [this] { tree->expandAll(); });
+    popup->addAction(QStringLiteral("隐藏全部子目标"), this, [this] { tree->collapseAll(); });
+    popup->addSeparator();
+    popup->addAction(QStringLiteral("编辑"), this, &Tfrmtagmain::EditFocused);
+    popup->addAction(QStringLiteral("新目标"), this, &Tfrmtagmain::NewGoal);
+    popup->addAction(QStringLiteral("新子目标"), this, &Tfrmtagmain::NewSubGoal);
+    popup->addAction(QStringLiteral("删除"), this, &Tfrmtagmain::DeleteSelected);
+    popup->addSeparator();
+    popup->addAction(QStringLiteral("已完成"), this, &Tfrmtagmain::CompleteFocused);
+    popup->addAction(QStringLiteral("复制内部链接地址"), this, &Tfrmtagmain::CopyLinks);
+    popup->addSeparator();
+    popup->addAction(QStringLiteral("移入   Ctrl+Alt+→"), this, &Tfrmtagmain::MoveIn);
+    popup->addAction(QStringLiteral("移出   Ctrl+Alt+←"), this, &Tfrmtagmain::MoveOut);
+    popup->addAction(QStringLiteral("上移   Ctrl+Alt+↑"), this, &Tfrmtagmain::MoveUp);
+    popup->addAction(QStringLiteral("下移   Ctrl+Alt+↓"), this, &Tfrmtagmain::MoveDown);
+}
+
+// ---------------------------------------------------------------- view
+
+void Tfrmtagmain::firstLoad() { LoadGoals(); }
+
+void Tfrmtagmain::closeView()
+{
+    try {
+        saveSidePanels();
+    } catch (...) {
+    }
+}
+
+bool Tfrmtagmain::supports(ViewCommand command) const
+{
+    switch (command) {
+    case ViewCommand::NewItem:
+    case ViewCommand::Delete:
+    case ViewCommand::SelectAll:
+    case ViewCommand::MoveIn:
+    case ViewCommand::MoveOut:
+    case ViewCommand::MoveUp:
+    case ViewCommand::MoveDown:
+    case ViewCommand::PrintPreview: return true;
+    default: return false;
+    }
+}
+
+void Tfrmtagmain::runCommand(ViewCommand command)
+{
+    switch (command) {
+    case ViewCommand::NewItem: NewGoal(); break;
+    case ViewCommand::Delete: DeleteSelected(); break;
+    case ViewCommand::SelectAll: SelectAllVisible(); break;
+    case ViewCommand::MoveIn: MoveIn(); break;
+    case ViewCommand::MoveOut: MoveOut(); break;
+    case ViewCommand::MoveUp: MoveUp(); break;
+    case ViewCommand::MoveDown: MoveDown(); break;
+    case ViewCommand::PrintPreview: PrintPreview(); break;
+    default: break;
+    }
+}
+
+bool Tfrmtagmain::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == analysis || watched == summary) && event->type() == QEvent::FocusOut) saveSidePanels();
+    if (watched == tree && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
+            DeleteSelected();
+            return true;
+        }
+    }
+    if (watched == tree->viewport() && event->type() == QEvent::ContextMenu) {
+        auto* c = static_cast<QContextMenuEvent*>(event);
+        popup->popup(c->globalPos());
+        return true;
+    }
+    return ModuleView::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- loading
+
+void Tfrmtagmain::LoadGoals()
+{
+    loading_ = true;
+    model->clearGoals();
+    for (const TTag& t : GoalStore(Db()).loadTree()) model->appendGoal(t);
+    if (sortColumn_ >= 0) model->sortGoals(sortColumn_, sortOrder_);
+    tree->expandAll();
+    applyCompletedFilter();
+    loading_ = false;
+    if (model->rowCount() > 0 && !tree->currentIndex().isValid())
+        tree->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
+    ShowSidePanels();
+}
+
+QModelIndex Tfrmtagmain::FindGoalNode(qint64 id) const { return model->indexOf(id); }
+
+QString Tfrmtagmain::GetGoalName(qint64 id) const
+{
+    if (id <= 0) return QString();
+    const TTag* t = model->tagOf(id);
+    return t ? t->tagname : QString();
+}
+
+int Tfrmtagmain::depthOf(const QModelIndex& index) const
+{
+    int d = 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) ++d;
+    return d;
+}
+
+void Tfrmtagmain::RefreshGoalNode(qint64 id, bool isNew)
+{
+    const std::optional<TTag> tag = GoalStore(Db()).loadTag(id);
+    if (!tag) {
+        model->removeGoal(id);
+        if (CurrentGoalId == id) ShowSidePanels();
+        return;
+    }
+    const bool listed = model->contains(id);
+    if (listed) {
+        TTag t = *tag;
+        model->setTag(t);
+    } else {
+        const QModelIndex i = model->appendGoal(*tag);
+        // The new node's place is stored: last of its parent's children.
+        const int row = i.row(), depth = depthOf(i);
+        if (tag->nodeindex != row || isNew) {
+            GoalStore(Db()).setPlace(id, row, depth);
+            TTag t = *tag;
+            t.nodeindex = row;
+            model->setTag(t);
+        }
+        if (i.parent().isValid()) tree->expand(i.parent());
+    }
+    applyCompletedFilter();
+    if (CurrentGoalId == id || !listed) ShowSidePanels();
+}
+
+void Tfrmtagmain::onRecordChanged(int kind, qint64 id, int change)
+{
+    switch (RecordKind(kind)) {
+    case RecordKind::Goal:
+        if (ChangeKind(change) == ChangeKind::Deleted) {
+            model->removeGoal(id);
+            if (CurrentGoalId == id) ShowSidePanels();
+        } else {
+            RefreshGoalNode(id, ChangeKind(change) == ChangeKind::Inserted);
+        }
+        break;
+    case RecordKind::Task:
+    case RecordKind::ScheduleItem:
+    case RecordKind::Contact:
+    case RecordKind::Memo:
+    case RecordKind::Document:
+        if (CurrentGoalId > 0) loadRelated();
+        break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- side panels
+
+void Tfrmtagmain::saveSidePanels()
+{
+    if (!sideChanged_ || CurrentGoalId <= 0) return;
+    sideChanged_ = false;
+    GoalStore(Db()).saveAnalysis(CurrentGoalId, analysis->toPlainText(), summary->toPlainText());
+}
+
+void Tfrmtagmain::ShowSidePanels()
+{
+    saveSidePanels();
+    const QSignalBlocker b1(analysis), b2(summary);
+    analysis->clear();
+    summary->clear();
+    relatedModel->removeRows(0, relatedModel->rowCount());
+    picture->setPixmap(goalDefaultPicture(picture->size()));
+    picture->setToolTip(QString());
+    CurrentGoalId = 0;
+    sideChanged_ = false;
+    const qint64 id = focusedGoalId();
+    if (id <= 0) return;
+    const std::optional<GoalRecord> r = GoalStore(Db()).load(id);
+    if (!r) return;
+    CurrentGoalId = id;
+    analysis->setPlainText(r->taglh);
+    summary->setPlainText(r->tagzj);
+    if (!r->imgtype.isEmpty()) {
+        const QImage img = QImage::fromData(r->tagimg);
+        if (!img.isNull()) picture->setPixmap(QPixmap::fromImage(goalScaledPicture(img, picture->size())));
+    }
+    loadRelated();
+}
+
+void Tfrmtagmain::loadRelated()
+{
+    relatedModel->removeRows(0, relatedModel->rowCount());
+    if (CurrentGoalId <= 0) return;
+    QFont done;
+    done.setStrikeOut(true);
+    for (const TTag& t : GoalStore(Db()).relatedItems(CurrentGoalId)) {
+        auto* kind = new QStandardItem(goalRelatedIcon(t.taglx), QString());
+        kind->setData(t.id, Qt::UserRole + 1);
+        kind->setData(t.taglx, Qt::UserRole + 2);
+        kind->setToolTip(t.taglx);
+        auto* title = new QStandardItem(t.tagname);
+        title->setToolTip(t.tagname);
+        if (t.tagjd == 100 && (t.taglx == QStringLiteral("任务") || t.taglx == QStringLiteral("日程"))) {
+            title->setFont(done);
+            title->setForeground(Settings().DoneFontColor);
+        }
+        relatedModel->appendRow({kind, title});
+    }
+}
+
+void Tfrmtagmain::openRelated(const QModelIndex& index)
+{
+    if (!index.isValid()) return;
+    const QModelIndex k = index.siblingAtColumn(0);
+    const qint64 id = k.data(Qt::UserRole + 1).toLongLong();
+    const QString kind = k.data(Qt::UserRole + 2).toString();
+    if (kind == QStringLiteral("任务")) Tasks::OpenTaskEditor(id);
+    else if (kind == QStringLiteral("日程")) OpenScheduleItem(id, -1);
+    else if (kind == QStringLiteral("关联人")) Contacts::OpenContactEditor(id);
+}
+
+// ---------------------------------------------------------------- commands
+
+qint64 Tfrmtagmain::focusedGoalId() const { return model->idOf(tree->currentIndex()); }
+
+void Tfrmtagmain::NewGoal() { Gtd::NewGoalEditor(0); }
+
+void Tfrmtagmain::NewSubGoal() { Gtd::NewGoalEditor(focusedGoalId()); }
+
+void Tfrmtagmain::EditFocused()
+{
+    if (const qint64 id = focusedGoalId()) Gtd::OpenGoalEditor(id);
+}
+
+void Tfrmtagmain::DeleteGoal(qint64 id)
+{
+    if (!model->contains(id)) return;
+    GoalStore(Db()).deleteGoal(id);
+    model->removeGoal(id);
+}
+
+void Tfrmtagmain::DeleteSelected()
+{
+    QVector<qint64> ids;
+    for (const QModelIndex& i : tree->selectionModel()->selectedRows(0)) ids.append(model->idOf(i));
+    if (ids.isEmpty()) return;
+    if (!MsgBox::ask(this, QStringLiteral("确定删除选择的目标以及子目标数据吗？"))) return;
+    for (qint64 id : std::as_const(ids)) DeleteGoal(id); // a sub-goal already gone is passed over
+    ShowSidePanels();
+}
+
+void Tfrmtagmain::CompleteFocused()
+{
+    const qint64 id = focusedGoalId();
+    const TTag* t = model->tagOf(id);
+    if (t && !t->isDone()) onCheckRequested(id, true);
+}
+
+void Tfrmtagmain::onCheckRequested(qint64 id, bool checked)
+{
+    GoalStore store(Db());
+    if (checked) {
+        if (!MsgBox::ask(this, QStringLiteral("是否确认该目标已完成？"))) return;
+        store.complete(id);
+    } else {
+        store.reopen(id);
+    }
+    RefreshGoalNode(id, false);
+}
+
+void Tfrmtagmain::CopyLinks()
+{
+    QString text;
+    for (const QModelIndex& i : tree->selectionModel()->selectedRows(0)) {
+        const qint64 id = model->idOf(i);
+        text += QStringLiteral("\r\n{目标}") + GetGoalName(id) + QStringLiteral(" \\Quillmarch:Goal_") + QString::number(id);
+    }
+    if (text.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
+}
+
+void Tfrmtagmain::SetShowCompleted(bool show)
+{
+    if (showCompleted->isChecked() != show) showCompleted->setChecked(show);
+    applyCompletedFilter();
+}
+
+void Tfrmtagmain::applyCompletedFilter()
+{
+    const bool hideDone = !showCompleted->isChecked();
+    QVector<QModelIndex> stack{QModelIndex()};
+    while (!stack.isEmpty()) {
+        const QModelIndex parent = stack.takeLast();
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex i = model->index(r, 0, parent);
+            const TTag* t = model->tagOf(model->idOf(i));
+            tree->setRowHidden(r, parent, hideDone && t && t->isDone());
+            stack.append(i);
+        }
+    }
+}
+
+void Tfrmtagmain::SelectAllVisible()
+{
+    QItemSelection all;
+    for (qint64 id : visibleGoalIds()) {
+        const QModelIndex i = model->indexOf(id);
+        all.select(i, i.siblingAtColumn(GoalTreeModel::ColumnCount - 1));
+    }
+    tree->selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
+}
+
+QVector<qint64> Tfrmtagmain::visibleGoalIds() const
+{
+    QVector<qint64> out;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            if (tree->isRowHidden(r, parent)) continue;
+            const QModelIndex i = model->index(r, 0, parent);
+            out.append(model->idOf(i));
+            walk(i);
+        }
+    };
+    walk(QModelIndex());
+    return out;
+}
+
+QVector<TTag> Tfrmtagmain::printRows() const
+{
+    QVector<TTag> out;
+    for (qint64 id : visibleGoalIds()) {
+        TTag t = *model->tagOf(id);
+        t.level = depthOf(model->indexOf(id));
+        out.append(t);
+    }
+    return out;
+}
+
+QPrintPreviewDialog* Tfrmtagmain::PrintPreview() { return GoalPrint::preview(this, printRows()); }
+
+// ---------------------------------------------------------------- sorting
+
+void Tfrmtagmain::SortByColumn(int column)
+{
+    if (column < 0 || column >= GoalTreeModel::ColPosition) return;
+    if (column == sortColumn_) sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    else {
+        sortColumn_ = column;
+        sortOrder_ = Qt::AscendingOrder;
+    }
+    for (QToolButton* b : {moveOutButton, moveInButton, moveUpButton, moveDownButton}) b->setEnabled(false);
+    const qint64 focused = focusedGoalId();
+    model->sortGoals(sortColumn_, sortOrder_);
+    tree->header()->setSortIndicatorShown(true);
+    tree->header()->setSortIndicator(sortColumn_, sortOrder_);
+    tree->expandAll();
+    applyCompletedFilter();
+    focusGoal(focused);
+}
+
+void Tfrmtagmain::ManualSort()
+{
+    sortColumn_ = -1;
+    sortOrder_ = Qt::AscendingOrder;
+    for (QToolButton* b : {moveOutButton, moveInButton, moveUpButton, moveDownButton}) b->setEnabled(true);
+    const qint64 focused = focusedGoalId();
+    model->sortGoals(GoalTreeModel::ColPosition, Qt::AscendingOrder);
+    tree->header()->setSortIndicatorShown(false);
+    tree->expandAll();
+    applyCompletedFilter();
+    focusGoal(focused);
+}
+
+// ---------------------------------------------------------------- moves
+
+bool Tfrmtagmain::movesAllowed() const { return sortColumn_ < 0; }
+
+void Tfrmtagmain::focusGoal(qint64 id)
+{
+    const QModelIndex i = model->indexOf(id);
+    if (!i.isValid()) return;
+    tree->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    tree->scrollTo(i);
+}
+
+QModelIndex Tfrmtagmain::visibleSibling(const QModelIndex& index, int step) const
+{
+    const QModelIndex parent = index.parent();
+    for (int r = index.row() + step; r >= 0 && r < model->rowCount(parent); r += step)
+        if (!tree->isRowHidden(r, parent)) return model->index(r, 0, parent);
+    return {};
+}
+
+
+void Tfrmtagmain::moveTo(qint64 id, qint64 newParent, int row)
+{
+    const QModelIndex before = model->indexOf(id);
+    const qint64 oldParent = model->idOf(before.parent());
+    model->moveGoal(id, newParent, row);
+    const QModelIndex now = model->indexOf(id);
+    // The stored order of both levels follows the rows.
+    QVector<GoalStore::Position> renumbered;
+    auto collect = [&](qint64 parentId) {
+        const QModelIndex p = parentId > 0 ? model->indexOf(parentId) : QModelIndex();
+        for (int r = 0; r < model->rowCount(p); ++r) {
+            const qint64 gid = model->idOf(model->index(r, 0, p));
+            const TTag* t = model->tagOf(gid);
+            if (gid == id || !t || t->nodeindex == r) continue;
+            renumbered.append({gid, r});
+            TTag copy = *t;
+            copy.nodeindex = r;
+            model->setTag(copy);
+        }
+    };
+    collect(oldParent);
+    if (newParent != oldParent) collect(newParent);
+    if (const TTag* t = model->tagOf(id)) {
+        TTag copy = *t;
+        copy.pid = newParent;
+        copy.nodeindex = now.row();
+        model->setTag(copy);
+    }
+    GoalStore(Db()).move(id, newParent, now.row(), depthOf(now), renumbered);
+    if (newParent > 0) tree->expand(model->indexOf(newParent));
+    tree->expandRecursively(model->indexOf(id));
+    applyCompletedFilter();
+    focusGoal(id);
+}
+
+void Tfrmtagmain::MoveOut()
+{
+    if (!movesAllowed()) return;
+    const QModelIndex i = model->indexOf(focusedGoalId());
+    if (!i.isValid() || !i.parent().isValid()) return;
+    const QModelIndex parent = i.parent();
+    moveTo(model->idOf(i), model->idOf(parent.parent()), parent.row() + 1);
+}
+
+void Tfrmtagmain::MoveIn()
+{
+    if (!movesAllowed()) return;
+    const QModelIndex i = model->indexOf(focusedGoalId());
+    if (!i.isValid()) return;
+    const QModelIndex prev = visibleSibling(i, -1);
+    if (!prev.isValid()) return;
+    moveTo(model->idOf(i), model->idOf(prev), model->rowCount(prev));
+}
+
+void Tfrmtagmain::MoveUp()
+{
+    if (!movesAllowed()) return;
+    const QModelIndex i = model->indexOf(focusedGoalId());
+    if (!i.isValid()) return;
+    const QModelIndex prev = visibleSibling(i, -1);
+    if (!prev.isValid()) return;
+    moveTo(model->idOf(i), model->idOf(i.parent()), prev.row());
+}
+
+void Tfrmtagmain::MoveDown()
+{
+    if (!movesAllowed()) return;
+    const QModelIndex i = model->indexOf(focusedGoalId());
+    if (!i.isValid()) return;
+    const QModelIndex next = visibleSibling(i, 1);
+    if (!next.isValid()) return;
+    moveTo(model->idOf(i), model->idOf(i.parent()), next.row());
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The goal tree page "目标": every goal of the account as one tree with
+// columns, where goals are created, opened, deleted, completed, sorted,
+// moved and printed; beside the tree the selected goal's dream-board
+// picture, 量化分析, related items and 总结.
+//
+// The main window creates the page once per open account. The tree follows
+// the notice hub: goals saved, completed or deleted anywhere are re-read
+// here, and the related items follow the records linked to the goal.
+#include "gtd/TTag.h"
+#include "shell/ModuleView.h"
+
+#include <QModelIndex>
+#include <QVector>
+
+class GoalTreeModel;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPrintPreviewDialog;
+class QPushButton;
+class QSplitter;
+class QStandardItemModel;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class TRichEditUrl;
+
+class Tfrmtagmain : public ModuleView {
+    Q_OBJECT
+public:
+    explicit Tfrmtagmain(QWidget* parent = nullptr);
+    ~Tfrmtagmain() override;
+
+    // The page of the open account, or nullptr.
+    static Tfrmtagmain* instance();
+
+    void firstLoad() override;
+    void closeView() override;
+    bool supports(ViewCommand command) const override;
+    void runCommand(ViewCommand command) override;
+
+    // ---- Entry points
+    void LoadGoals();
+    // Re-reads one goal into the tree: a new node is appended under its
+    // parent (and its place stored), a listed one is brought up to date,
+    // one that is gone leaves the tree.
+    void RefreshGoalNode(qint64 id, bool isNew);
+    // The name the tree shows for a goal; empty for none.
+    QString GetGoalName(qint64 id) const;
+    // Deletes the goal with its sub-goals and removes its node.
+    void DeleteGoal(qint64 id);
+    QModelIndex FindGoalNode(qint64 id) const;
+
+    // ---- Commands
+    void NewGoal();
+    void NewSubGoal();
+    void EditFocused();
+    void DeleteSelected();
+    void CompleteFocused();
+    void CopyLinks();
+    void MoveOut();
+    void MoveIn();
+    void MoveUp();
+    void MoveDown();
+    void SortByColumn(int column);
+    void ManualSort();
+    void SetShowCompleted(bool show);
+    void SelectAllVisible();
+    QPrintPreviewDialog* PrintPreview();
+    // The visible goals in display order, each with its depth as level.
+    QVector<TTag> printRows() const;
+    // The focused goal's id (0 none).
+    qint64 focusedGoalId() const;
+    // Every visible goal's id in display order.
+    QVector<qint64> visibleGoalIds() const;
+
+    qint64 CurrentGoalId = 0;
+
+    QToolBar* toolbar = nullptr;
+    QTreeView* tree = nullptr;
+    GoalTreeModel* model = nullptr;
+    QCheckBox* showCompleted = nullptr;
+    QPushButton* manualSortButton = nullptr;
+    QToolButton* moveOutButton = nullptr;
+    QToolButton* moveInButton = nullptr;
+    QToolButton* moveUpButton = nullptr;
+    QToolButton* moveDownButton = nullptr;
+    QLabel* picture = nullptr;
+    TRichEditUrl* analysis = nullptr;  // 量化分析
+    TRichEditUrl* summary = nullptr;   // 总结
+    QTreeView* related = nullptr;      // 关联项
+    QStandardItemModel* relatedModel = nullptr;
+    QMenu* popup = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildTree();
+    void buildSidePanel();
+    void buildPopup();
+    void ShowSidePanels();
+    void loadRelated();
+    void saveSidePanels();
+    void applyCompletedFilter();
+    void onCheckRequested(qint64 id, bool checked);
+    void onRecordChanged(int kind, qint64 id, int change);
+    void openRelated(const QModelIndex& index);
+    bool movesAllowed() const;
+    void moveTo(qint64 id, qint64 newParent, int row);
+    void focusGoal(qint64 id);
+    QModelIndex visibleSibling(const QModelIndex& index, int step) const;
+    int depthOf(const QModelIndex& index) const;
+
+    int sortColumn_ = -1; // -1: the stored (manual) order
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    bool sideChanged_ = false;
+    bool loading_ = false;
+};

@@ -1,0 +1,420 @@
+// The goal tree page in the running main window: reaching it, completing
+// goals with their check boxes, moves, copying links, printing, deleting;
+// the goal picker; and a goal made in its editor that a task picks in the
+// task editor's 归属目标.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+#include "GoalRows.h"
+
+#include "core/TForm1.h"
+#include "gtd/GoalPrint.h"
+#include "gtd/GoalTreeModel.h"
+#include "gtd/Gtd.h"
+#include "gtd/Tfrmseltagpath.h"
+#include "gtd/Tfrmtagmain.h"
+#include "gtd/TfrmTarget.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/Tfrmmain.h"
+#include "tasks/TForm8.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace GtdRows;
+using namespace GoalRows;
+
+namespace {
+const QDateTime kNow(QDate(2024, 5, 22), QTime(10, 0));
+
+QAction* goalMenuAction(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            if (QAction* inner = goalMenuAction(a->menu(), text)) return inner;
+        QString t = a->text();
+        t.remove(QLatin1Char('&'));
+        if (t == text) return a;
+    }
+    return nullptr;
+}
+
+void flushGoalDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Runs action on the next modal dialog of type T once it shows.
+template <typename T>
+void whenDialogShows(std::function<void(T*)> action)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [action, tries, poll] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (T* d = qobject_cast<T*>(w); d && d->isVisible()) {
+                action(d);
+                return;
+            }
+        if (++*tries < 200) QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+} // namespace
+
+class TestGoalTree : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FixedClock> clock_;
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<TestAccount> account_;
+
+    Tfrmtagmain* page() const { return qobject_cast<Tfrmtagmain*>(main_->view(ViewKind::Goal)); }
+
+    // The 目标 button of the navigation bar.
+    Tfrmtagmain* openPage()
+    {
+        main_->show();
+        QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar03"));
+        if (!nav || nav->isHidden()) return nullptr;
+        nav->click();
+        if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
+        QApplication::setActiveWindow(main_.get());
+        QApplication::processEvents();
+        return page();
+    }
+
+    QModelIndex node(qint64 id) const { return page()->FindGoalNode(id); }
+
+    void clickGoal(qint64 id, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTreeView* t = page()->tree;
+        t->scrollTo(node(id));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, mods, t->visualRect(node(id)).center());
+    }
+
+    // A mouse click on a goal's check box.
+    void clickCheckBox(qint64 id)
+    {
+        QTreeView* t = page()->tree;
+        t->scrollTo(node(id));
+        const QRect r = t->visualRect(node(id));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 10, r.center().y()));
+    }
+
+    // The tree as shown: "name" per visible goal, indented by two blanks a level.
+    QStringList shownTree() const
+    {
+        QStringList out;
+        for (const TTag& t : page()->printRows()) out << QString(2 * t.level, QLatin1Char(' ')) + t.tagname;
+        return out;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        RegisterModuleViews();
+        clock_ = std::make_unique<FixedClock>(kNow);
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        services_ = std::make_unique<TForm1>();
+        Gtd::InstallGoals();
+        main_ = std::make_unique<Tfrmmain>();
+        account_ = std::make_unique<TestAccount>("goals");
+        main_->resize(1100, 700);
+    }
+    void cleanup()
+    {
+        for (TfrmTarget* e : TfrmTarget::openEditors()) {
+            e->Modified = false;
+            delete e;
+        }
+        if (TForm8* e = TForm8::sharedEditor(false)) {
+            e->discardWork();
+            delete e;
+        }
+        main_.reset();
+        flushGoalDeletes();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        clock_.reset();
+    }
+
+    void pageFromNavigationViewMenuAndOperations()
+    {
+        addGoal(1, 0, "年度计划", 0, 0);
+        addGoal(2, 1, "第一季度", 0, 1);
+        QVERIFY(ModuleRegistry::has(ViewKind::Goal));
+        Tfrmtagmain* p = openPage();
+        QVERIFY(p && p->isVisible());
+        QCOMPARE(shownTree(), QStringList({"年度计划", "  第一季度"}));
+        QCOMPARE(p->GetGoalName(2), QString("第一季度"));
+        QCOMPARE(Gtd::GoalName(1), QString("年度计划"));
+        QVERIFY(Gtd::GoalName(99).isEmpty());
+        // 视图 › 目标 (Ctrl+0) shows the same page.
+        main_->showView(ViewKind::Task);
+        QAction* viewItem = goalMenuAction(main_->viewMenu(), "目标");
+        QVERIFY(viewItem && viewItem->isVisible());
+        QCOMPARE(viewItem->shortcut(), QKeySequence("Ctrl+0"));
+        viewItem->trigger();
+        QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(p));
+        // 操作 › 新建目标 (Ctrl+Shift+G) opens an empty goal editor.
+        QAction* newGoal = goalMenuAction(main_->operationMenu(), "新建目标");
+        QVERIFY(newGoal && newGoal->isVisible());
+        QCOMPARE(newGoal->shortcut(), QKeySequence("Ctrl+Shift+G"));
+        newGoal->trigger();
+        QCOMPARE(TfrmTarget::openEditors().size(), 1);
+        TfrmTarget* e = TfrmTarget::openEditors().first();
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->CurrentGoalId, qint64(0));
+        QVERIFY(e->subject->text().isEmpty());
+        // 打印预览 is offered on this page.
+        QVERIFY(main_->printPreviewAction()->isEnabled());
+    }
+
+    void checkBoxCompletesAndReopens()
+    {
+        addGoal(1, 0, "目标甲", 0, 0, 20, "进行中");
+        addGoal(2, 0, "目标乙", 1, 0);
+        QVERIFY(openPage());
+        // No: nothing changes.
+        boxes_->queue(QMessageBox::No);
+        clickCheckBox(1);
+        QCOMPARE(boxes_->last(), QString("是否确认该目标已完成？"));
+        QCOMPARE(goalValue(1, "tagjd").toInt(), 20);
+        QCOMPARE(page()->model->itemOf(1)->checkState(), Qt::Unchecked);
+        // Yes: completed now.
+        boxes_->queue(QMessageBox::Yes);
+        clickCheckBox(1);
+        QCOMPARE(goalValue(1, "tagjd").toInt(), 100);
+        QCOMPARE(goalValue(1, "tagstate").toString(), QString("已完成"));
+        QCOMPARE(goalValue(1, "overdate").toString(), QString("2024-05-22 10:00:00"));
+        QCOMPARE(page()->model->itemOf(1)->checkState(), Qt::Checked);
+        QCOMPARE(page()->model->itemOf(1)->font().strikeOut(), true);
+        // Unchecking asks nothing: 50, 进行中, no completion time.
+        const int asked = boxes_->count();
+        clickCheckBox(1);
+        QCOMPARE(boxes_->count(), asked);
+        QCOMPARE(goalValue(1, "tagjd").toInt(), 50);
+        QCOMPARE(goalValue(1, "tagstate").toString(), QString("进行中"));
+        QVERIFY(goalValue(1, "overdate").isNull());
+        // With completed goals hidden a checked goal goes at once.
+        page()->showCompleted->click();
+        QVERIFY(!page()->showCompleted->isChecked());
+        boxes_->queue(QMessageBox::Yes);
+        clickCheckBox(2);
+        QCOMPARE(goalValue(2, "tagjd").toInt(), 100);
+        QVERIFY(page()->tree->isRowHidden(node(2).row(), QModelIndex()));
+        QCOMPARE(shownTree(), QStringList({"目标甲"}));
+        page()->showCompleted->click();
+        QCOMPARE(shownTree(), QStringList({"目标甲", "目标乙"}));
+    }
+
+    void movesKeepTheTreeAndDoNothingAtTheEdges()
+    {
+        addGoal(1, 0, "甲", 0, 0);
+        addGoal(2, 0, "乙", 1, 0);
+        addGoal(3, 2, "乙的子目标", 0, 1);
+        addGoal(4, 3, "乙的孙目标", 0, 2);
+        QVERIFY(openPage());
+        // 移入: 乙 with its sub-goals goes under 甲.
+        clickGoal(2);
+        page()->moveInButton->click();
+        QCOMPARE(shownTree(), QStringList({"甲", "  乙", "    乙的子目标", "      乙的孙目标"}));
+        QCOMPARE(goalValue(2, "pid").toInt(), 1);
+        QCOMPARE(goalValue(2, "nodelevel").toInt(), 1);
+        QCOMPARE(goalValue(3, "nodelevel").toInt(), 2);
+        QCOMPARE(goalValue(4, "nodelevel").toInt(), 3);
+        // Reopened, the page shows the same tree.
+        main_->FreeModuleViews();
+        QVERIFY(openPage());
+        QCOMPARE(shownTree(), QStringList({"甲", "  乙", "    乙的子目标", "      乙的孙目标"}));
+        // 上移 of a first child and 移出 at the top level do nothing.
+        clickGoal(2);
+        page()->moveUpButton->click();
+        clickGoal(1);
+        page()->moveOutButton->click();
+        QCOMPARE(shownTree(), QStringList({"甲", "  乙", "    乙的子目标", "      乙的孙目标"}));
+        QCOMPARE(goalValue(1, "pid").toInt(), 0);
+        // 移出 by the main window's key: 乙 comes back after 甲.
+        clickGoal(2);
+        main_->activateWindow();
+        QTest::keyClick(main_.get(), Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(shownTree(), QStringList({"甲", "乙", "  乙的子目标", "    乙的孙目标"}));
+        QCOMPARE(goalValue(2, "pid").toInt(), 0);
+        QCOMPARE(goalValue(2, "nodeindex").toInt(), 1);
+        // 上移 exchanges the two.
+        page()->moveUpButton->click();
+        QCOMPARE(shownTree(), QStringList({"乙", "  乙的子目标", "    乙的孙目标", "甲"}));
+        QCOMPARE(goalValue(2, "nodeindex").toInt(), 0);
+        QCOMPARE(goalValue(1, "nodeindex").toInt(), 1);
+        // A header sort stops the moves until 手动排序 brings the stored order back.
+        page()->SortByColumn(GoalTreeModel::ColSubject);
+        QVERIFY(!page()->moveUpButton->isEnabled());
+        QCOMPARE(shownTree().first(), QString("甲"));
+        page()->manualSortButton->click();
+        QVERIFY(page()->moveUpButton->isEnabled());
+        QCOMPARE(shownTree().first(), QString("乙"));
+    }
+
+    void copyLinksOfTwoGoals()
+    {
+        addGoal(1, 0, "A", 0, 0);
+        addGoal(2, 0, "B", 1, 0);
+        QVERIFY(openPage());
+        clickGoal(1);
+        clickGoal(2, Qt::ControlModifier);
+        QAction* copy = goalMenuAction(page()->popup, "复制内部链接地址");
+        QVERIFY(copy);
+        copy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString("\r\n{目标}A \\Quillmarch:Goal_1\r\n{目标}B \\Quillmarch:Goal_2\r\n "));
+    }
+
+    void printoutIndentsByDepth()
+    {
+        addGoal(1, 0, "顶层", 0, 0);
+        addGoal(2, 1, "第二层", 0, 1);
+        addGoal(3, 2, "第三层", 0, 2);
+        QVERIFY(openPage());
+        QVERIFY(main_->printPreviewAction()->isEnabled());
+        main_->printPreviewAction()->trigger();
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(TestWidgets::waitForTopLevel("QPrintPreviewDialog"));
+        QVERIFY(dialog);
+        dialog->close();
+        const QVector<TTag> rows = page()->printRows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(GoalPrint::titleText(rows[2]), QString("     第三层"));
+        const std::unique_ptr<QTextDocument> doc = GoalPrint::report(rows, GoalPrint::defaultTitle()).document();
+        QVERIFY2(doc->toRawText().contains(QString(QChar(0xA0)).repeated(5) + "第三层"), qPrintable(doc->toRawText()));
+        QVERIFY(!doc->find("报表标题单击可以修改").isNull());
+    }
+
+    void deleteAsksAndTakesTheSubGoals()
+    {
+        addGoal(1, 0, "甲", 0, 0);
+        addGoal(2, 1, "甲的子目标", 0, 1);
+        addGoal(3, 0, "乙", 1, 0);
+        QVERIFY(openPage());
+        clickGoal(1);
+        boxes_->queue(QMessageBox::No);
+        QTest::keyClick(page()->tree, Qt::Key_Delete);
+        QCOMPARE(boxes_->last(), QString("确定删除选择的目标以及子目标数据吗？"));
+        QCOMPARE(count("select count(*) from target"), 3);
+        // 操作 › 删除 of the main window.
+        QAction* del = goalMenuAction(main_->operationMenu(), "删除");
+        QVERIFY(del && del->isVisible());
+        del->trigger();
+        QCOMPARE(count("select count(*) from target"), 1);
+        QCOMPARE(shownTree(), QStringList({"乙"}));
+    }
+
+    // ---- the goal picker
+
+    void picker_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<qint64>("goalId");
+        QTest::addColumn<QString>("goalText");
+        QTest::newRow("double-click on B") << "double" << qint64(2) << "A\\B\\";
+        QTest::newRow("确定 on B") << "ok" << qint64(2) << "B";
+        QTest::newRow("确定 without selection") << "none" << qint64(0) << "";
+    }
+    void picker()
+    {
+        QFETCH(QString, action);
+        QFETCH(qint64, goalId);
+        QFETCH(QString, goalText);
+        addGoal(1, 0, "A", 0, 0);
+        addGoal(2, 1, "B", 0, 1);
+        addGoal(3, 0, "已完成的", 1, 0, 100, "已完成");
+        addGoal(4, 3, "未完成的子目标", 0, 1);
+        QStringList topLevel;
+        whenDialogShows<Tfrmseltagpath>([&](Tfrmseltagpath* d) {
+            for (int r = 0; r < d->model->rowCount(); ++r) topLevel << d->model->item(r)->text();
+            const QModelIndex b = d->model->index(0, 0, d->model->index(0, 0));
+            if (action == "double") {
+                d->tree->scrollTo(b);
+                QTest::mouseDClick(d->tree->viewport(), Qt::LeftButton, {}, d->tree->visualRect(b).center());
+                if (d->isVisible()) QTest::mouseDClick(d->tree->viewport(), Qt::LeftButton, {}, d->tree->visualRect(b).center());
+                return;
+            }
+            if (action == "ok") d->tree->setCurrentIndex(b);
+            TestWidgets::clickButton(d, "确定");
+        });
+        qint64 id = 77;
+        QString text = "old";
+        QVERIFY(Gtd::PickGoal(main_.get(), id, text));
+        QCOMPARE(id, goalId);
+        QCOMPARE(text, goalText);
+        // The completed goal is not listed; its open sub-goal is, at the top.
+        QCOMPARE(topLevel, QStringList({"A", "未完成的子目标"}));
+    }
+
+    // ---- end to end
+
+    void goalMadeInTheEditorIsPickedByATask()
+    {
+        QVERIFY(openPage());
+        // 新目标 of the page's toolbar, a subject, 保存.
+        QVERIFY(TestWidgets::triggerAction(page()->toolbar, "新目标"));
+        QCOMPARE(TfrmTarget::openEditors().size(), 1);
+        TfrmTarget* e = TfrmTarget::openEditors().first();
+        e->subject->setText("学会游泳");
+        QVERIFY(TestWidgets::triggerAction(e->toolbar, "保存"));
+        const qint64 goal = e->CurrentGoalId;
+        QVERIFY(goal > 0);
+        QCOMPARE(e->objectName(), "Target" + QString::number(goal));
+        QVERIFY(node(goal).isValid());
+        QCOMPARE(shownTree(), QStringList({"学会游泳"}));
+        e->close();
+        flushGoalDeletes();
+
+        // 操作 › 新建任务, a subject, 归属目标 → the picker → 确定, 保存.
+        QAction* newTask = goalMenuAction(main_->operationMenu(), "新建任务");
+        QVERIFY(newTask);
+        newTask->trigger();
+        TForm8* t = TForm8::sharedEditor(false);
+        QVERIFY(t);
+        t->Edit1->setText("每周去两次游泳馆");
+        whenDialogShows<Tfrmseltagpath>([](Tfrmseltagpath* d) {
+            d->tree->setCurrentIndex(d->model->index(0, 0));
+            TestWidgets::clickButton(d, "确定");
+        });
+        QTest::mouseClick(t->Edit3, Qt::LeftButton);
+        QCOMPARE(t->Edit3->text(), QString("学会游泳"));
+        QVERIFY(t->SaveTask());
+        const qint64 task = t->curid().toLongLong();
+        QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), goal);
+        QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("学会游泳"));
+        // The page's 关联项 lists the task.
+        clickGoal(goal);
+        QCOMPARE(page()->relatedModel->rowCount(), 1);
+        QCOMPARE(page()->relatedModel->item(0, 1)->text(), QString("每周去两次游泳馆"));
+        // So does the goal's editor.
+        Gtd::OpenGoalEditor(goal);
+        TfrmTarget* again = TfrmTarget::findEditor(goal);
+        QVERIFY(again);
+        QCOMPARE(again->taskModel->rowCount(), 1);
+        QCOMPARE(again->taskModel->item(0, 0)->text(), QString("每周去两次游泳馆"));
+    }
+};
+
+QM_TEST_MAIN(TestGoalTree)
+#include "tst_goaltree.moc"
