@@ -1,5 +1,7 @@
 #include "core/AccountUpgrade.h"
 
+#include "core/MindSweepLine.h"
+
 #include "core/AccountState.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -110,24 +112,12 @@ void SeedGtdNoteMain(Database& db)
     QFile f(QStringLiteral(":/db/mindsweep.txt"));
     if (!f.open(QIODevice::ReadOnly)) return;
     const QStringList lines = Gbk::decode(f.readAll()).split(QLatin1Char('\n'));
-    static const QRegularExpression value(QStringLiteral("\"([^\"]*)\"|([^,]+)"));
-    for (const QString& raw : lines) {
-        QString line = raw.trimmed();
-        QStringList values;
-        int pos = 0;
-        while (pos < line.size()) {
-            QRegularExpressionMatch m = value.match(line, pos);
-            if (!m.hasMatch()) break;
-            values << (m.capturedStart(1) >= 0 ? m.captured(1) : m.captured(2).trimmed());
-            pos = m.capturedEnd();
-            while (pos < line.size() && line.at(pos) != QLatin1Char(',')) ++pos;
-            ++pos;
-        }
-        if (values.size() <= 5) continue;
+    for (const QString& line : lines) {
+        const std::optional<MindSweepTriggerRow> r = ReadMindSweepLine(line);
+        if (!r) continue;
         SqlQuery q(&db);
         RunSql(q, QStringLiteral("insert into gtdnotemain (id,pid,field1,field2,ftype,nodeindex) values (?,?,?,?,?,?)"),
-               {values[0].toLongLong(), values[1].toLongLong(), values[2], values[3], values[4].toLongLong(),
-                values[5].toLongLong()});
+               {r->id, r->pid, r->caption, r->field2, r->ftype, r->nodeindex});
     }
 }
 

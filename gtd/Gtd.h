@@ -44,6 +44,13 @@ QString GoalName(qint64 id);
 // task and schedule item editors pick their goal with the goal picker.
 void InstallGoals();
 
+// ---- The mind-sweep trigger list "GTD 大脑清理“启动器”" ------------------------
+// Shows the one list window (created and loaded when missing).
+QWidget* ShowMindSweep();
+// Closes it, its pending entry saved (the in-basket page closes it when it
+// goes).
+void CloseMindSweep();
+
 // ---- The processing wizard "GTD加工处理导航" --------------------------------
 // Whether the wizard can be offered.
 bool HasProcessingWizard();

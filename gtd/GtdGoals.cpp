@@ -1,9 +1,11 @@
 // The goal entry points of gtd/Gtd.h: the goal tree page, the goal editors
 // (one per goal, found by their name "Target" + id), the goal picker and
-// the hooks that connect them to the rest of the program.
+// the hooks that connect them to the rest of the program; and the
+// mind-sweep trigger list window.
 #include "gtd/Gtd.h"
 
 #include "core/TForm1.h"
+#include "gtd/Tfrmgtdnote.h"
 #include "gtd/Tfrmseltagpath.h"
 #include "gtd/Tfrmtagmain.h"
 #include "gtd/TfrmTarget.h"
@@ -60,6 +62,24 @@ void InstallGoals()
     if (TForm1* f = TForm1::instance()) f->setLinkOpener(QStringLiteral("goal"), [](qint64 id) { OpenGoalEditor(id); });
     Tasks::SetGoalPicker([](QWidget* parent, qint64& goalId, QString& goalPath) { return PickGoal(parent, goalId, goalPath); });
     SetScheduleGoalPicker([](QWidget* parent, qint64& goalId, QString& goalPath) { return PickGoal(parent, goalId, goalPath); });
+}
+
+QWidget* ShowMindSweep()
+{
+    Tfrmgtdnote* w = Tfrmgtdnote::instance();
+    if (!w) w = new Tfrmgtdnote;
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+void CloseMindSweep()
+{
+    if (Tfrmgtdnote* w = Tfrmgtdnote::instance()) {
+        w->SavePending();
+        delete w;
+    }
 }
 
 } // namespace Gtd

@@ -174,6 +174,8 @@ Tfgtdfrm::Tfgtdfrm(QWidget* parent) : ModuleView(parent)
 
 Tfgtdfrm::~Tfgtdfrm()
 {
+    // The mind-sweep list goes with the page.
+    Gtd::CloseMindSweep();
     if (inboxPageRef() == this) inboxPageRef() = nullptr;
 }
 
@@ -194,6 +196,8 @@ void Tfgtdfrm::buildToolbar()
     };
     newInfoAction = add(QStringLiteral("newInfoAction"), QStringLiteral("新信息"), inboxGlyphIcon(QStringLiteral("新"), blue));
     connect(newInfoAction, &QAction::triggered, this, &Tfgtdfrm::ShowCollectors);
+    mindSweepAction = add(QStringLiteral("mindSweepAction"), QStringLiteral("大脑清理器"), inboxGlyphIcon(QStringLiteral("清"), green));
+    connect(mindSweepAction, &QAction::triggered, this, [] { Gtd::ShowMindSweep(); });
     saveAction = add(QStringLiteral("saveAction"), QStringLiteral("保存"), inboxGlyphIcon(QStringLiteral("存"), green));
     connect(saveAction, &QAction::triggered, this, &Tfgtdfrm::SaveDetail);
     deleteAction = add(QStringLiteral("deleteAction"), QStringLiteral("删除"), inboxGlyphIcon(QStringLiteral("删"), red));
@@ -445,6 +449,7 @@ void Tfgtdfrm::perSwitch() { updateProcessing(); }
 void Tfgtdfrm::closeView()
 {
     Gtd::CloseProcessingWizard();
+    Gtd::CloseMindSweep();
     try {
         SaveDetail();
     } catch (...) {

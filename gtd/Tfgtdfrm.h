@@ -96,6 +96,7 @@ public:
     // ---- Controls, by their names
     QToolBar* toolbar;
     QAction* newInfoAction;     // 新信息
+    QAction* mindSweepAction;   // 大脑清理器
     QAction* saveAction;        // 保存
     QAction* deleteAction;      // 删除
     QAction* printAction;       // (print)

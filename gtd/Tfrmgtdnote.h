@@ -1,0 +1,133 @@
+#pragma once
+// The mind-sweep trigger list "GTD 大脑清理“启动器”": the triggers in a
+// professional and a personal tree; under the selected trigger the entries
+// the user wrote down, edited in the labels and content boxes and saved 15
+// seconds after the last edit (and before every change of selection).
+// 保存所有记录到工作篮 copies every entry into the in-basket; the trigger
+// tree is edited, reordered, exported to a list file and replaced from one.
+//
+// One window at a time, a top-level window with its own taskbar button,
+// closed (its pending entry saved) with the in-basket page.
+#include "gtd/RGtdNote.h"
+
+#include <QDateTime>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QStandardItem;
+class QStandardItemModel;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class TRichEditUrl;
+
+class Tfrmgtdnote : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfrmgtdnote(QWidget* parent = nullptr);
+    ~Tfrmgtdnote() override;
+
+    static Tfrmgtdnote* instance();
+
+    // Loading: both trees from the triggers, the first trigger selected.
+    void LoadTriggers();
+    // Saving the pending entry (Alt+S, 保存, the timer, every change of
+    // selection, 添加); false when nothing was stored.
+    bool SavePending();
+    void NewEntry();        // 添加 (Alt+N)
+    void DeleteEntry();     // 删除 (Del in the entry list)
+    void ClearEntries();    // 初始化启动器
+    void CopyToInbox();     // 保存所有记录到工作篮
+    void EditTrigger();     // 编辑
+    void NewSibling();      // 新建同级项目
+    void AddChild();        // 添加子项
+    void DeleteTrigger();   // 删除
+    void ExportList();      // 导出清单
+    void ImportList();      // 导入清单
+    void MoveIn();
+    void MoveOut();
+    void MoveUp();
+    void MoveDown();
+    void SelectPrevious();  // 上一个 (Ctrl+←)
+    void SelectNext();      // 下一个 (Ctrl+→)
+    // The timer's tick: the pending entry is saved once 15 seconds passed
+    // since the last edit (on the program's clock).
+    void tmr1Timer();
+
+    // The trees and their models: 0 职业方面, 1 个人方面.
+    QTreeView* tree(int tab) const { return tab == 0 ? list1 : list2; }
+    QStandardItemModel* treeModel(int tab) const { return tab == 0 ? model1 : model2; }
+    QTreeView* activeTree() const;
+    QStandardItem* selectedTrigger() const;
+    // The item of a trigger id, or nullptr.
+    QStandardItem* triggerItem(qint64 id) const;
+    qint64 currentEntryId() const { return currentEntry_; }
+    bool changed() const { return modified_; }
+
+    // File dialogs, replaced by tests: an empty name means cancelled.
+    static std::function<QString(QWidget* parent)> pickExportFile;
+    static std::function<QString(QWidget* parent)> pickImportFile;
+
+    QToolBar* toolbar = nullptr;
+    QAction* sptbxtm9 = nullptr;   // 初始化启动器
+    QAction* sptbxtm10 = nullptr;  // 保存所有记录到工作篮(n)
+    QTabWidget* tabs = nullptr;
+    QTreeView* list1 = nullptr;
+    QTreeView* list2 = nullptr;
+    QStandardItemModel* model1 = nullptr;
+    QStandardItemModel* model2 = nullptr;
+    QToolButton* btnTaskLeft = nullptr;
+    QToolButton* btnTaskRight = nullptr;
+    QLineEdit* edt1 = nullptr;     // path
+    QLineEdit* edt3 = nullptr;     // labels
+    TRichEditUrl* edt2 = nullptr;  // content
+    QToolButton* btn1 = nullptr;   // 保存
+    QToolButton* btn2 = nullptr;   // 添加
+    QToolButton* btn3 = nullptr;   // 删除
+    QToolButton* btn4 = nullptr;   // 帮助
+    QListView* list3 = nullptr;
+    QStandardItemModel* entryModel = nullptr;
+    QMenu* tbpmn1 = nullptr;
+    QTimer* tmr1 = nullptr;
+
+    static constexpr int NoteIdRole = Qt::UserRole + 1;
+    static constexpr int NotePidRole = Qt::UserRole + 2;
+    static constexpr int NoteLabelsRole = Qt::UserRole + 3;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    QWidget* buildLeft();
+    QWidget* buildRight();
+    void buildPopup();
+    void addShortcut(const QString& key, const std::function<void()>& run);
+    void onTriggerSelected();
+    void onEntrySelected(const QModelIndex& index);
+    void onTriggerEdited(QStandardItem* item);
+    void refreshCount();
+    void clearBoxes();
+    void markEdited();
+    QString pathOf(QStandardItem* item) const;
+    QStandardItem* parentOf(QStandardItem* item) const;
+    void storePlaces(QStandardItem* parent);
+    void selectTrigger(QStandardItem* item);
+    QVector<QStandardItem*> depthFirst(int tab) const;
+    void startEditing(QStandardItem* item);
+
+    bool modified_ = false;
+    bool loading_ = false;
+    qint64 currentEntry_ = 0;   // 0: the boxes hold a new entry
+    qint64 triggerId_ = 0;      // the selected trigger
+    qint64 entryTrigger_ = 0;   // the trigger the boxes' entry belongs to
+    QDateTime saveDue_;         // invalid: no save pending
+};

@@ -1,0 +1,324 @@
+// The mind-sweep trigger list opened from the in-basket page's 大脑清理器:
+// the seed list, entries saved by the timer and filed under their trigger,
+// moves, the list file's export and import, and the copy into the in-basket.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+#include "GtdRows.h"
+
+#include "core/MindSweepLine.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "gtd/Gtd.h"
+#include "gtd/Tfgtdfrm.h"
+#include "gtd/Tfrmgtdnote.h"
+#include "platform/Gbk.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/Tfrmmain.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace GtdRows;
+
+class TestMindSweep : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FixedClock> clock_;
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<TestAccount> account_;
+    QTemporaryDir files_;
+
+    Tfgtdfrm* inbox() const { return qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox)); }
+
+    // 工作篮 from the navigation bar, then its 大脑清理器.
+    Tfrmgtdnote* openList()
+    {
+        main_->show();
+        QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar02"));
+        if (!nav) return nullptr;
+        nav->click();
+        if (!inbox() || !TestWidgets::triggerAction(inbox()->toolbar, "大脑清理器")) return nullptr;
+        Tfrmgtdnote* w = Tfrmgtdnote::instance();
+        if (!w || !QTest::qWaitForWindowExposed(w)) return nullptr;
+        return w;
+    }
+
+    // Selects a trigger of the professional tab by its id.
+    static void selectTrigger(Tfrmgtdnote* w, qint64 id)
+    {
+        QStandardItem* item = w->triggerItem(id);
+        QVERIFY(item);
+        w->tabs->setCurrentIndex(item->model() == w->model2 ? 1 : 0);
+        w->activeTree()->setCurrentIndex(item->index());
+    }
+
+    static void typeEntry(Tfrmgtdnote* w, const QString& text, const QString& labels = QString())
+    {
+        if (!labels.isEmpty()) w->edt3->setText(labels);
+        w->edt2->setPlainText(text);
+    }
+
+    static QStringList captions(QStandardItemModel* m)
+    {
+        QStringList out;
+        std::function<void(QStandardItem*, int)> walk = [&](QStandardItem* p, int level) {
+            for (int r = 0; r < p->rowCount(); ++r) {
+                out << QString(level, QLatin1Char('-')) + p->child(r)->text() + "#" + p->child(r)->data(Tfrmgtdnote::NoteIdRole).toString();
+                walk(p->child(r), level + 1);
+            }
+        };
+        walk(m->invisibleRootItem(), 0);
+        return out;
+    }
+
+    void writeFile(const QString& path, const QStringList& lines)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Gbk::encode(lines.join("\r\n") + "\r\n"));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        RegisterModuleViews();
+        clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2024, 5, 22), QTime(10, 0)));
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        services_ = std::make_unique<TForm1>();
+        main_ = std::make_unique<Tfrmmain>();
+        account_ = std::make_unique<TestAccount>("mindsweep");
+        main_->resize(1000, 700);
+    }
+    void cleanup()
+    {
+        Gtd::CloseMindSweep();
+        Tfrmgtdnote::pickExportFile = nullptr;
+        Tfrmgtdnote::pickImportFile = nullptr;
+        main_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        clock_.reset();
+    }
+
+    void seedListOfANewAccount()
+    {
+        Tfrmgtdnote* w = openList();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QString("GTD 大脑清理“启动器”"));
+        QVERIFY(w->isWindow() && !w->parentWidget());
+        QCOMPARE(w->model1->rowCount(), 14);
+        QCOMPARE(w->model2->rowCount(), 15);
+        QCOMPARE(w->model1->item(0)->text(), QString("正在进行的工作"));
+        QCOMPARE(w->model2->item(14)->text(), QString("等待"));
+        QCOMPARE(w->model2->item(14)->child(1)->text(), QString("归还、信息、回复"));
+        QCOMPARE(count("select count(*) from gtdnotemain"), 83);
+        QCOMPARE(w->sptbxtm10->text(), QString("保存所有记录到工作篮(0)"));
+        // The first trigger is selected and the path box names it.
+        QCOMPARE(w->edt1->text(), QString("正在进行的工作..."));
+    }
+
+    void entryLeftFifteenSecondsIsStored()
+    {
+        Tfrmgtdnote* w = openList();
+        QVERIFY(w);
+        selectTrigger(w, 9); // 需要进行的沟通/反馈 › 接打电话、收发电邮
+        QCOMPARE(w->edt1->text(), QString("需要进行的沟通/反馈...接打电话、收发电邮..."));
+        typeEntry(w, "给王经理回电话", "工作 电话");
+        clock_->advance(14);
+        w->tmr1Timer();
+        QCOMPARE(count("select count(*) from gtdnote"), 0);
+        clock_->advance(1);
+        w->tmr1Timer();
+        QCOMPARE(count("select count(*) from gtdnote where pid=9 and field1='给王经理回电话' and field2='工作 电话'"), 1);
+        QCOMPARE(w->sptbxtm10->text(), QString("保存所有记录到工作篮(1)"));
+        QCOMPARE(w->entryModel->rowCount(), 1);
+        // Edited again: the same row.
+        typeEntry(w, "给王经理回电话（已约）");
+        QVERIFY(TestWidgets::clickButton(w, "btn1"));
+        QCOMPARE(count("select count(*) from gtdnote"), 1);
+        QCOMPARE(value("select field1 from gtdnote").toString(), QString("给王经理回电话（已约）"));
+        // A blank entry is never stored.
+        QVERIFY(TestWidgets::clickButton(w, "btn2"));
+        typeEntry(w, "   ");
+        QVERIFY(!w->SavePending());
+        QCOMPARE(count("select count(*) from gtdnote"), 1);
+    }
+
+    void newEntryStaysWithTheTriggerItWasTypedUnder()
+    {
+        Tfrmgtdnote* w = openList();
+        QVERIFY(w);
+        selectTrigger(w, 2);
+        typeEntry(w, "准备季度汇报");
+        selectTrigger(w, 3); // saving on the way
+        QCOMPARE(value("select pid from gtdnote where field1='准备季度汇报'").toInt(), 2);
+        QCOMPARE(w->entryModel->rowCount(), 0);
+        selectTrigger(w, 2);
+        QCOMPARE(w->entryModel->rowCount(), 1);
+        // Selecting the entry fills the boxes; 删除 takes it.
+        w->list3->setCurrentIndex(w->entryModel->index(0, 0));
+        QCOMPARE(w->edt2->toPlainText(), QString("准备季度汇报"));
+        QVERIFY(TestWidgets::clickButton(w, "btn3"));
+        QCOMPARE(count("select count(*) from gtdnote"), 0);
+        QVERIFY(w->edt2->toPlainText().isEmpty());
+        // The in-basket page going closes the list, saving what it holds.
+        typeEntry(w, "关门前写下的");
+        QPointer<Tfrmgtdnote> guard(w);
+        main_->FreeModuleViews();
+        QVERIFY(!guard);
+        QCOMPARE(value("select pid from gtdnote where field1='关门前写下的'").toInt(), 2);
+    }
+
+    void movesStoreTheirPositions()
+    {
+        Tfrmgtdnote* w = openList();
+        QVERIFY(w);
+        // 对别人的承诺 (4) has 5, 6, 7.
+        selectTrigger(w, 5);
+        w->MoveDown();
+        QCOMPARE(value("select nodeindex from gtdnotemain where id=5").toInt(), 1);
+        QCOMPARE(value("select nodeindex from gtdnotemain where id=6").toInt(), 0);
+        QCOMPARE(w->triggerItem(4)->child(0)->text(), QString("供应商、同行、客户"));
+        // 移出 puts it last on its parent's level, 移入 back under the sibling before it.
+        w->MoveOut();
+        QCOMPARE(value("select pid from gtdnotemain where id=5").toInt(), 0);
+        QCOMPARE(value("select nodeindex from gtdnotemain where id=5").toInt(), 14);
+        w->MoveIn();
+        QCOMPARE(value("select pid from gtdnotemain where id=5").toInt(), 38);
+        // Reloaded, the tree is as it was left.
+        const QStringList before = captions(w->model1);
+        w->LoadTriggers();
+        QCOMPARE(captions(w->model1), before);
+        // 上一个 at the first trigger removes the selection.
+        selectTrigger(w, 1);
+        w->SelectPrevious();
+        QVERIFY(!w->selectedTrigger());
+        w->SelectNext();
+        QCOMPARE(w->selectedTrigger()->text(), QString("正在进行的工作"));
+        w->SelectNext();
+        QCOMPARE(w->selectedTrigger()->text(), QString("需要准备开始的工作"));
+    }
+
+    void exportAndImportKeepTheTree()
+    {
+        Tfrmgtdnote* w = openList();
+        QVERIFY(w);
+        selectTrigger(w, 2);
+        typeEntry(w, "导出前的条目");
+        QVERIFY(w->SavePending());
+        exec("update gtdnotemain set field1=? where id=3", {QString("说\"好\"的,事")});
+        w->LoadTriggers();
+        const QStringList tree1 = captions(w->model1), tree2 = captions(w->model2);
+        const QString base = files_.filePath("triggers");
+        Tfrmgtdnote::pickExportFile = [&](QWidget*) { return base; };
+        w->ExportList();
+        QCOMPARE(boxes_->last(), QString("导出完成！"));
+        QVERIFY(QFile::exists(base + ".dat"));
+        QFile f(base + ".dat");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith(Gbk::encode("\"1\",\"0\",\"正在进行的工作\",\"\",\"0\",\"0\"\r\n")));
+        QCOMPARE(bytes.count("\r\n"), 83);
+        // "name." gets "dat"; an existing file asks first.
+        Tfrmgtdnote::pickExportFile = [&](QWidget*) { return base + "."; };
+        boxes_->queue(QMessageBox::No);
+        w->ExportList();
+        QCOMPARE(boxes_->last(), QString("文件存在是否覆盖？"));
+        // Imported back: the same tree with the same ids, no entries.
+        Tfrmgtdnote::pickImportFile = [&](QWidget*) { return base + ".dat"; };
+        w->ImportList();
+        QCOMPARE(captions(w->model1), tree1);
+        QCOMPARE(captions(w->model2), tree2);
+        QCOMPARE(value("select field1 from gtdnotemain where id=3").toString(), QString("说\"好\"的,事"));
+        QCOMPARE(count("select count(*) from gtdnote"), 0);
+        QCOMPARE(w->sptbxtm10->text(), QString("保存所有记录到工作篮(0)"));
+    }
+
+    void importReadsOnlyWholeLines()
+    {
+        Tfrmgtdnote* w = openList();
+        QVERIFY(w);
+        const QString path = files_.filePath("mine.dat");
+        writeFile(path, {"\"1\",\"0\",\"五个值\",\"\",\"0\"", "\"2\",\"0\",\"七个值\",\"\",\"1\",\"3\",\"多余\"",
+                         "\"3\",\"2\",\"子项\",\"标签\",\"1\",\"0\"", "\"x\",\"0\",\"不是数字\",\"\",\"0\",\"0\"",
+                         "\"3\",\"0\",\"重复的号\",\"\",\"0\",\"0\""});
+        Tfrmgtdnote::pickImportFile = [&](QWidget*) { return path; };
+        w->ImportList();
+        QCOMPARE(count("select count(*) from gtdnotemain"), 2);
+        QCOMPARE(w->model1->rowCount(), 0);
+        QCOMPARE(captions(w->model2), QStringList({"七个值#2", "-子项#3"}));
+        QCOMPARE(value("select nodeindex from gtdnotemain where id=2").toInt(), 3);
+        // A file without one whole line says so and changes nothing.
+        writeFile(path, {"\"1\",\"0\",\"只有五个\",\"\",\"0\"", ""});
+        w->ImportList();
+        QCOMPARE(boxes_->last(), QString("文件中没有可导入的清单，启动器没有改变。"));
+        QCOMPARE(count("select count(*) from gtdnotemain"), 2);
+    }
+
+    void lineRules_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("seed line") << "\"1\",\"0\",\"正在进行的工作\",\"\",\"0\",\"0\"" << true << "正在进行的工作";
+        QTest::newRow("doubled quotes") << "\"4\",\"0\",\"说\"\"好\"\"的\",\"\",\"0\",\"0\"" << true << "说\"好\"的";
+        QTest::newRow("comma inside") << "\"4\",\"0\",\"甲,乙\",\"\",\"0\",\"0\"" << true << "甲,乙";
+        QTest::newRow("five values") << "\"1\",\"0\",\"a\",\"\",\"0\"" << false << "";
+        QTest::newRow("id zero") << "\"0\",\"0\",\"a\",\"\",\"0\",\"0\"" << false << "";
+        QTest::newRow("nodeindex text") << "\"1\",\"0\",\"a\",\"\",\"0\",\"x\"" << false << "";
+    }
+    void lineRules()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, valid);
+        QFETCH(QString, caption);
+        const std::optional<MindSweepTriggerRow> r = ReadMindSweepLine(line);
+        QCOMPARE(bool(r), valid);
+        if (!r) return;
+        QCOMPARE(r->caption, caption);
+        QCOMPARE(ReadMindSweepLine(WriteMindSweepLine(*r))->caption, caption);
+    }
+
+    void entriesGoToTheInBasketEachTime()
+    {
+        Tfrmgtdnote* w = openList();
+        QVERIFY(w);
+        selectTrigger(w, 2);
+        typeEntry(w, "第一条", "工作");
+        QVERIFY(w->SavePending());
+        QVERIFY(TestWidgets::clickButton(w, "btn2"));
+        typeEntry(w, "第二条", "家庭 采购");
+        QVERIFY(w->SavePending());
+        QVERIFY(TestWidgets::triggerAction(w->toolbar, "保存所有记录到工作篮(2)"));
+        QCOMPARE(boxes_->last(), QString("转存完成！"));
+        QVERIFY(TestWidgets::triggerAction(w->toolbar, "保存所有记录到工作篮(2)"));
+        QCOMPARE(count("select count(*) from usernote"), 4);
+        QCOMPARE(count("select count(*) from usernote where nodetitle='第二条' and placenames='家庭 采购' and isjm='2'"), 2);
+        QCOMPARE(count("select count(*) from notelinkplace"), 0);
+        QCOMPARE(count("select count(*) from gtdnote"), 2);
+        for (qint64 key = 1; key <= 4; ++key) QVERIFY(inbox()->FindItemNode(key).isValid());
+        // 初始化启动器 keeps the triggers and takes the entries.
+        QVERIFY(TestWidgets::triggerAction(w->toolbar, "初始化启动器"));
+        QCOMPARE(count("select count(*) from gtdnote"), 0);
+        QCOMPARE(count("select count(*) from gtdnotemain"), 83);
+        QCOMPARE(w->entryModel->rowCount(), 0);
+    }
+};
+
+QM_TEST_MAIN(TestMindSweep)
+#include "tst_mindsweep.moc"
