@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -551,11 +550,3 @@ QVector<TTag> GoalStore::openGoals() const
 }
 
 QString GoalStore::PictureType(const QString& path) { return QFileInfo(path).suffix().toLower(); }
-
-QString GoalStore::PictureFile(const QString& folder, const QString& imgtype)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
-    QString name = QStringLiteral("goal-picture");
-    if (plain.match(imgtype).hasMatch()) name += QLatin1Char('.') + imgtype.toLower();
-    return folder + QLatin1Char('/') + name;
-}

@@ -143,9 +143,6 @@ public:
     // The picker's goals: not completed, by depth and position (id, pid, name).
     QVector<TTag> openGoals() const;
 
-    // The private folder file a picture is written to (extension only when
-    // imgtype is a plain extension of letters and digits).
-    static QString PictureFile(const QString& folder, const QString& imgtype);
     // The extension of a picture file, lower case, without the dot.
     static QString PictureType(const QString& path);
 

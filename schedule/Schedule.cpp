@@ -53,7 +53,7 @@ void applySchedulePresets(TrcForm8* e, const ScheduleEditorPresets& p)
         e->setTimes(p.start, p.end);
         e->ResetRecurrenceDefaults();
     }
-    if (p.goalId != 0 || !p.goalPath.isEmpty()) e->setGoal(p.goalId, p.goalPath, p.goalFixed);
+    if (p.goalId != 0 || !p.goalPath.isEmpty() || p.goalFixed) e->setGoal(p.goalId, p.goalPath, p.goalFixed);
     if (p.inboxItemKey != 0) e->setInboxItem(p.inboxItemKey);
     if (p.afterSave) e->setAfterSave(p.afterSave);
     if (!p.subject.isEmpty()) e->setSubject(p.subject);

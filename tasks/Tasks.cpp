@@ -50,7 +50,7 @@ CalendarTypesEditor& calendarTypesEditor()
 void applyPresets(TForm8* e, const TaskEditorPresets& p)
 {
     if (p.parentTaskId > 0) e->setParentTask(p.parentTaskId);
-    if (p.goalId != 0 || !p.goalPath.isEmpty()) e->setGoal(p.goalId, p.goalPath, p.goalFixed);
+    if (p.goalId != 0 || !p.goalPath.isEmpty() || p.goalFixed) e->setGoal(p.goalId, p.goalPath, p.goalFixed);
     if (p.inboxItemKey != 0) e->setInboxItem(p.inboxItemKey);
     if (p.afterSave) e->setAfterSave(p.afterSave);
     if (!p.subject.isEmpty()) e->setSubject(p.subject);

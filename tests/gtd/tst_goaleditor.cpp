@@ -1,0 +1,282 @@
+// The goal editor "目标编辑" as the user drives it: the percent and state
+// rules, the save commands and their questions, the close question, tasks
+// made from the editor, the account-book totals.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+#include "GoalRows.h"
+
+#include "core/TForm1.h"
+#include "gtd/Gtd.h"
+#include "gtd/TfrmTarget.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/Tfrmmain.h"
+#include "tasks/TForm8.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace GtdRows;
+using namespace GoalRows;
+
+class TestGoalEditor : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FixedClock> clock_;
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<TestAccount> account_;
+
+    TfrmTarget* openEditor(qint64 id)
+    {
+        Gtd::OpenGoalEditor(id);
+        TfrmTarget* e = TfrmTarget::findEditor(id);
+        if (!e || !QTest::qWaitForWindowExposed(e)) return nullptr;
+        QApplication::setActiveWindow(e);
+        return e;
+    }
+    TfrmTarget* newEditor()
+    {
+        auto* e = qobject_cast<TfrmTarget*>(Gtd::NewGoalEditor(0));
+        if (!e || !QTest::qWaitForWindowExposed(e)) return nullptr;
+        QApplication::setActiveWindow(e);
+        return e;
+    }
+    static void typePercent(TfrmTarget* e, const QString& text)
+    {
+        e->percentBox->setFocus();
+        e->percentBox->setText(text);
+        e->subject->setFocus(); // leaving the box
+        QApplication::processEvents();
+    }
+    static bool press(TfrmTarget* e, const QString& command) { return TestWidgets::triggerAction(e->toolbar, command); }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        RegisterModuleViews();
+        clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2024, 5, 22), QTime(10, 0)));
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        services_ = std::make_unique<TForm1>();
+        Gtd::InstallGoals();
+        main_ = std::make_unique<Tfrmmain>();
+        account_ = std::make_unique<TestAccount>("goaleditor");
+    }
+    void cleanup()
+    {
+        for (TfrmTarget* e : TfrmTarget::openEditors()) {
+            e->Modified = false;
+            delete e;
+        }
+        if (TForm8* t = TForm8::sharedEditor(false)) {
+            t->discardWork();
+            delete t;
+        }
+        main_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        clock_.reset();
+    }
+
+    void percentAndState_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shownState");
+        QTest::addColumn<QString>("shownPercent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("进行中 100%") << "进行中" << "100%" << "已完成" << "100%" << "";
+        QTest::newRow("进行中 100") << "进行中" << "100" << "已完成" << "100%" << "";
+        QTest::newRow("进行中 0") << "进行中" << "0" << "未开始" << "0%" << "";
+        QTest::newRow("进行中 60") << "进行中" << "60" << "进行中" << "60%" << "";
+        QTest::newRow("进行中 101") << "进行中" << "101" << "进行中" << "101" << "完成百分比必须介于0和100直接。";
+        QTest::newRow("进行中 -1") << "进行中" << "-1" << "进行中" << "-1" << "完成百分比必须介于0和100直接。";
+        QTest::newRow("正等待 40%") << "正等待" << "40%" << "正等待" << "40%" << "";
+        QTest::newRow("正等待 100%") << "正等待" << "100%" << "已完成" << "100%" << "";
+        QTest::newRow("已推迟 0") << "已推迟" << "0" << "已推迟" << "0%" << "";
+    }
+    void percentAndState()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, typed);
+        QFETCH(QString, shownState);
+        QFETCH(QString, shownPercent);
+        QFETCH(QString, message);
+        addGoal(1, 0, "目标", 0, 0, 50, state);
+        TfrmTarget* e = openEditor(1);
+        QVERIFY(e);
+        typePercent(e, typed);
+        QCOMPARE(e->stateBox->currentText(), shownState);
+        QCOMPARE(e->percentBox->text(), shownPercent);
+        if (message.isEmpty()) {
+            QVERIFY(boxes_->texts().isEmpty());
+        } else {
+            QCOMPARE(boxes_->last(), message);
+            QVERIFY(e->percentBox->hasFocus());
+        }
+    }
+
+    void choosingAStateSetsThePercent()
+    {
+        addGoal(1, 0, "目标", 0, 0, 25, "进行中");
+        TfrmTarget* e = openEditor(1);
+        QVERIFY(e);
+        QTest::keyClick(e->stateBox, Qt::Key_End); // 已完成
+        QCOMPARE(e->stateBox->currentText(), QString("已完成"));
+        QCOMPARE(e->percentBox->text(), QString("100%"));
+        QVERIFY(press(e, "保存"));
+        QCOMPARE(goalValue(1, "tagjd").toInt(), 100);
+        QCOMPARE(goalValue(1, "tagstate").toString(), QString("已完成"));
+        QCOMPARE(goalValue(1, "overdate").toString(), QString("2024-05-22 10:00:00"));
+        QTest::keyClick(e->stateBox, Qt::Key_Home); // 未开始
+        QCOMPARE(e->percentBox->text(), QString("0%"));
+    }
+
+    void saveAndNewLeavesAnEmptyEditor()
+    {
+        addGoal(1, 0, "父目标", 0, 0);
+        addGoal(2, 1, "子目标", 0, 1);
+        TfrmTarget* e = openEditor(2);
+        QVERIFY(e);
+        e->subject->setText("子目标（改）");
+        QVERIFY(press(e, "保存并新增"));
+        QCOMPARE(goalValue(2, "tagname").toString(), QString("子目标（改）"));
+        QCOMPARE(e->CurrentGoalId, qint64(0));
+        QCOMPARE(e->ParentGoalId, qint64(0));
+        QVERIFY(e->subject->text().isEmpty());
+        QCOMPARE(e->stateBox->currentText(), QString("未开始"));
+        QCOMPARE(e->percentBox->text(), QString("0%"));
+        QCOMPARE(e->levelBox->currentText(), QString("普通"));
+        QCOMPARE(e->kindBox->currentIndex(), -1);
+        QVERIFY(!e->startCheck->isChecked() && !e->startPicker->isEnabled());
+        QVERIFY(e->isVisible());
+        e->subject->setText("新的目标");
+        QVERIFY(press(e, "保存"));
+        QCOMPARE(count("select count(*) from target"), 3);
+        QCOMPARE(value("select pid from target where tagname='新的目标'").toInt(), 0);
+        QCOMPARE(e->objectName(), "Target" + QString::number(e->CurrentGoalId));
+    }
+
+    void blankSubjectAndStartDate()
+    {
+        TfrmTarget* e = newEditor();
+        QVERIFY(e);
+        boxes_->queue(QMessageBox::No);
+        QVERIFY(press(e, "保存"));
+        QCOMPARE(boxes_->last(), QString("目标主题不能为空，是否重新填写？"));
+        QCOMPARE(count("select count(*) from target"), 0);
+        // 开始日期 ticked and cleared again saves no start date.
+        e->subject->setText("跑完半程马拉松");
+        e->startCheck->click();
+        QVERIFY(e->startPicker->isEnabled());
+        e->startCheck->click();
+        e->dueCheck->click();
+        QVERIFY(press(e, "保存"));
+        const qint64 id = e->CurrentGoalId;
+        QVERIFY(goalValue(id, "startdate").isNull());
+        QCOMPARE(goalValue(id, "enddate").toString(), QString("2024-05-22 10:00:00"));
+        e->LoadGoal(id);
+        QVERIFY(!e->startCheck->isChecked());
+        QVERIFY(e->dueCheck->isChecked());
+    }
+
+    void closingAChangedEditorAsks()
+    {
+        addGoal(1, 0, "原来的", 0, 0);
+        TfrmTarget* e = openEditor(1);
+        QVERIFY(e);
+        e->subject->setText("改过的");
+        e->levelBox->setCurrentIndex(2);
+        boxes_->queue(QMessageBox::Cancel);
+        QVERIFY(press(e, "关闭"));
+        QCOMPARE(boxes_->last(), QString("信息已经修改是否保存？"));
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->subject->text(), QString("改过的"));
+        QCOMPARE(e->levelBox->currentText(), QString("高"));
+        // 删除 answered No keeps the window and its edits.
+        boxes_->queue(QMessageBox::No);
+        QVERIFY(press(e, "删除"));
+        QCOMPARE(boxes_->last(), QString("确定删除该目标、子目标以及与之有关的所有数据吗？"));
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->subject->text(), QString("改过的"));
+        QCOMPARE(count("select count(*) from target"), 1);
+        // No closes without saving.
+        QPointer<TfrmTarget> guard(e);
+        boxes_->queue(QMessageBox::No);
+        QVERIFY(press(e, "关闭"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+        QCOMPARE(goalValue(1, "tagname").toString(), QString("原来的"));
+        QVERIFY(!TfrmTarget::findEditor(1));
+    }
+
+    void taskMadeInAnUnsavedGoalIsLinkedByItsFirstSave()
+    {
+        TfrmTarget* e = newEditor();
+        QVERIFY(e);
+        QVERIFY(TestWidgets::clickButton(e, "新任务"));
+        TForm8* t = TForm8::sharedEditor(false);
+        QVERIFY(t);
+        t->Edit1->setText("第一次的主题");
+        QVERIFY(t->SaveTask());
+        const qint64 task = t->curid().toLongLong();
+        // Saved again: still one row, with the second caption.
+        t->Edit1->setText("第二次的主题");
+        QVERIFY(t->SaveTask());
+        QCOMPARE(e->taskModel->rowCount(), 1);
+        QCOMPARE(e->taskModel->item(0, 0)->text(), QString("第二次的主题"));
+        QVERIFY(e->Modified);
+        // The goal is fixed in the task editor: its box picks nothing.
+        bool pickerShown = false;
+        QTimer::singleShot(300, [&pickerShown] {
+            if (QWidget* d = QApplication::activeModalWidget()) {
+                pickerShown = true;
+                d->close();
+            }
+        });
+        QTest::mouseClick(t->Edit3, Qt::LeftButton);
+        QTest::qWait(400);
+        QVERIFY(!pickerShown);
+        // The goal's first save links the task.
+        e->subject->setText("考取驾照");
+        QVERIFY(press(e, "保存"));
+        QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), e->CurrentGoalId);
+        QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("考取驾照"));
+        QCOMPARE(e->taskModel->item(0, 0)->data(TfrmTarget::GoalIdRole).toLongLong(), e->CurrentGoalId);
+        // AddLinkedItem of kind 6 changes nothing.
+        e->AddLinkedItem("别的", 99, QDateTime(), QDateTime(), 6);
+        QCOMPARE(e->taskModel->rowCount() + e->documentModel->rowCount() + e->memoModel->rowCount(), 1);
+    }
+
+    void accountBookTotals()
+    {
+        addGoal(1, 0, "存钱", 0, 0);
+        exec("insert into moneylist (tagid,xmname,szrq,srje,zcje) values (1,'工资','2024-05-01',10.5,0)");
+        exec("insert into moneylist (tagid,xmname,szrq,srje,zcje) values (1,'奖金','2024-05-02',2,0)");
+        exec("insert into moneylist (tagid,xmname,szrq,srje,zcje) values (1,'午饭','2024-05-03',0,3.25)");
+        exec("insert into moneylist (tagid,xmname,szrq,srje,zcje) values (2,'别的目标','2024-05-03',0,99)");
+        TfrmTarget* e = openEditor(1);
+        QVERIFY(e);
+        QCOMPARE(e->incomeLabel->text(), QString("收入：12.50￥"));
+        QCOMPARE(e->expenseLabel->text(), QString("支出：3.25￥"));
+        QCOMPARE(e->balanceLabel->text(), QString("结余：9.25￥"));
+        QCOMPARE(e->moneyModel->rowCount(), 3);
+        QCOMPARE(e->moneyModel->item(0, 3)->text(), QString("10.50￥"));
+        QVERIFY(e->moneyModel->item(0, 4)->text().isEmpty());
+    }
+};
+
+QM_TEST_MAIN(TestGoalEditor)
+#include "tst_goaleditor.moc"
