@@ -132,18 +132,14 @@ TfrmTarget::TfrmTarget(QWidget* parent) : QWidget(parent, Qt::Window)
     buildTabs();
     v->addWidget(tabs, 1);
     resize(750, 586);
-    // The account closes: a changed goal with a subject is saved, then the
-    // window goes, so nothing of it acts on the next account.
-    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
-        if (Modified && !subject->text().trimmed().isEmpty()) SaveGoal();
-        finishClose();
-    });
+    EditorRegistry::add(this);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
     clearWindow();
 }
 
 TfrmTarget::~TfrmTarget()
 {
+    EditorRegistry::remove(this);
     goalEditors().removeAll(this);
     goalEditors().removeAll(nullptr);
 }
@@ -932,6 +928,37 @@ bool TfrmTarget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == percentBox && event->type() == QEvent::FocusOut && !loading_) applyPercentText();
     return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- RecordEditor
+
+bool TfrmTarget::saveRecord()
+{
+    if (subject->text().trimmed().isEmpty()) {
+        if (MsgBox::ask(this, QStringLiteral("目标主题不能为空，是否重新填写？"))) {
+            show();
+            raise();
+            subject->setFocus();
+            return false;
+        }
+        Modified = false;
+        return true;
+    }
+    return SaveGoal();
+}
+
+QString TfrmTarget::editorCaption() const
+{
+    const QString s = subject->text().trimmed();
+    return s.isEmpty() ? windowTitle() : windowTitle() + QStringLiteral("：") + s;
+}
+
+void TfrmTarget::leaveAccount()
+{
+    // A changed goal with a subject is saved into the account it belongs to;
+    // then the window goes, so nothing of it acts on the next account.
+    if (Modified && !subject->text().trimmed().isEmpty()) SaveGoal();
+    finishClose();
 }
 
 // ---------------------------------------------------------------- linked records

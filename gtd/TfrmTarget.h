@@ -7,6 +7,7 @@
 // Several may be open, one per goal; each is a top-level window of its own,
 // registered as "Target" + id once the goal is stored, so opening the goal
 // again raises it.
+#include "core/EditorRegistry.h"
 #include "gtd/GoalStore.h"
 
 #include <QPointer>
@@ -27,7 +28,7 @@ class QToolButton;
 class QTreeView;
 class TRichEditUrl;
 
-class TfrmTarget : public QWidget {
+class TfrmTarget : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
     explicit TfrmTarget(QWidget* parent = nullptr);
@@ -47,6 +48,14 @@ public:
     // changed). Dates that are not valid leave their column alone.
     void AddLinkedItem(const QString& title, qint64 id, const QDateTime& date1, const QDateTime& date2, int kind);
     void ShowPicture(const QImage& image);
+
+    // RecordEditor: the program's end asks about a changed goal; the
+    // account closing saves it (with a subject) and closes the window.
+    QWidget* editorWindow() override { return this; }
+    bool isModified() const override { return Modified; }
+    bool saveRecord() override;
+    QString editorCaption() const override;
+    void leaveAccount() override;
 
     // ---- Commands
     void Save();             // 保存

@@ -19,6 +19,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -245,6 +248,13 @@ void Tfrmtagmain::buildTree()
     connect(tree->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!loading_) ShowSidePanels();
     });
+    // Drag and drop moves the focused goal (the drop itself is ours: the
+    // model's own move would make new rows).
+    tree->setDragEnabled(true);
+    tree->setAcceptDrops(true);
+    tree->setDropIndicatorShown(true);
+    tree->setDragDropMode(QAbstractItemView::DragDrop);
+    tree->setDefaultDropAction(Qt::MoveAction);
     tree->installEventFilter(this);
     tree->viewport()->installEventFilter(this);
 }
@@ -389,6 +399,24 @@ bool Tfrmtagmain::eventFilter(QObject* watched, QEvent* event)
             DeleteSelected();
             return true;
         }
+    }
+    if (watched == tree->viewport() && event->type() == QEvent::Drop) {
+        auto* d = static_cast<QDropEvent*>(event);
+        if (!d->mimeData() || !d->mimeData()->hasFormat(model->mimeTypes().value(0))) return false;
+        const QPoint pos = d->position().toPoint();
+        // Copy, so the dragging view removes nothing; the move is done here.
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+        const QModelIndex target = tree->indexAt(pos).siblingAtColumn(0);
+        const QRect r = tree->visualRect(target);
+        const int quarter = std::max(1, r.height() / 4);
+        const DropPlace place = !target.isValid() ? DropPlace::End
+                                : pos.y() < r.top() + quarter ? DropPlace::Above
+                                : pos.y() > r.bottom() - quarter ? DropPlace::Below
+                                                                 : DropPlace::On;
+        const qint64 targetId = model->idOf(target);
+        QTimer::singleShot(0, this, [this, targetId, place] { DropFocusedOn(targetId, place); });
+        return true;
     }
     if (watched == tree->viewport() && event->type() == QEvent::ContextMenu) {
         auto* c = static_cast<QContextMenuEvent*>(event);
@@ -752,6 +780,34 @@ void Tfrmtagmain::moveTo(qint64 id, qint64 newParent, int row)
     tree->expandRecursively(model->indexOf(id));
     applyCompletedFilter();
     focusGoal(id);
+}
+
+void Tfrmtagmain::DropFocusedOn(qint64 targetId, DropPlace place)
+{
+    if (!movesAllowed()) return;
+    const qint64 id = focusedGoalId();
+    const QModelIndex moved = model->indexOf(id);
+    if (!moved.isValid()) return;
+    if (place == DropPlace::End) {
+        moveTo(id, 0, model->rowCount() - (moved.parent().isValid() ? 0 : 1));
+        return;
+    }
+    const QModelIndex target = model->indexOf(targetId);
+    if (!target.isValid()) return;
+    // Not onto itself or one of its own sub-goals.
+    for (QModelIndex i = target; i.isValid(); i = i.parent())
+        if (model->idOf(i) == id) return;
+    if (place == DropPlace::On) {
+        moveTo(id, targetId, 0);
+        tree->expandRecursively(model->indexOf(targetId));
+        return;
+    }
+    const qint64 parentId = model->idOf(target.parent());
+    int row = target.row() + (place == DropPlace::Below ? 1 : 0);
+    // The moved row leaves its place first.
+    if (moved.parent() == target.parent() && moved.row() < row) --row;
+    moveTo(id, parentId, row);
+    if (parentId > 0) tree->expandRecursively(model->indexOf(parentId));
 }
 
 void Tfrmtagmain::MoveOut()

@@ -63,6 +63,10 @@ public:
     void MoveIn();
     void MoveUp();
     void MoveDown();
+    // A drop of the focused goal: onto a goal (its first sub-goal), above
+    // or below it (its sibling), or below every goal (last at the top).
+    enum class DropPlace { On, Above, Below, End };
+    void DropFocusedOn(qint64 targetId, DropPlace place);
     void SortByColumn(int column);
     void ManualSort();
     void SetShowCompleted(bool show);

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -258,6 +259,38 @@ private Q_SLOTS:
         // AddLinkedItem of kind 6 changes nothing.
         e->AddLinkedItem("别的", 99, QDateTime(), QDateTime(), 6);
         QCOMPARE(e->taskModel->rowCount() + e->documentModel->rowCount() + e->memoModel->rowCount(), 1);
+    }
+
+    void pictureIsStoredOnlyWhenKept()
+    {
+        QTemporaryDir dir;
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        const QString file = dir.filePath("dream.PNG");
+        QVERIFY(img.save(file, "PNG"));
+        TfrmTarget* e = newEditor();
+        QVERIFY(e);
+        e->subject->setText("去看极光");
+        QVERIFY(!e->dreamBoard->isVisible());
+        e->AddPicture(file);
+        QVERIFY(e->dreamBoard->isVisible());
+        QVERIFY(TestWidgets::clickButton(e, "removePicture"));
+        QVERIFY(!e->dreamBoard->isVisible());
+        QVERIFY(press(e, "保存"));
+        const qint64 id = e->CurrentGoalId;
+        QVERIFY(goalValue(id, "tagimg").isNull());
+        QVERIFY(goalValue(id, "imgtype").toString().isEmpty());
+        e->AddPicture(file);
+        e->dreamBoard->click();
+        QVERIFY(press(e, "保存"));
+        QCOMPARE(goalValue(id, "imgtype").toString(), QString("png"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(goalValue(id, "tagimg").toByteArray(), f.readAll());
+        QCOMPARE(goalValue(id, "imgchk").toInt(), 1);
+        // Loaded again, the picture and its box show.
+        e->LoadGoal(id);
+        QVERIFY(e->dreamBoard->isVisibleTo(e) && e->dreamBoard->isChecked());
     }
 
     void accountBookTotals()

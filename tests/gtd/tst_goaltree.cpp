@@ -273,6 +273,43 @@ private Q_SLOTS:
         QCOMPARE(shownTree().first(), QString("乙"));
     }
 
+    void dropMovesTheFocusedGoal()
+    {
+        addGoal(1, 0, "甲", 0, 0);
+        addGoal(2, 0, "乙", 1, 0);
+        addGoal(3, 2, "乙的子目标", 0, 1);
+        addGoal(4, 0, "丙", 2, 0);
+        QVERIFY(openPage());
+        // The drop handler of the tree (a drag in the offscreen platform has
+        // no drag manager to deliver it).
+        auto drop = [&](qint64 dragged, qint64 onto, int dy) {
+            clickGoal(dragged);
+            page()->DropFocusedOn(onto, dy < 0 ? Tfrmtagmain::DropPlace::Above
+                                    : dy > 0 ? Tfrmtagmain::DropPlace::Below
+                                             : Tfrmtagmain::DropPlace::On);
+        };
+        // Onto a goal: its first sub-goal.
+        drop(4, 2, 0);
+        QCOMPARE(shownTree(), QStringList({"甲", "乙", "  丙", "  乙的子目标"}));
+        QCOMPARE(goalValue(4, "pid").toInt(), 2);
+        QCOMPARE(goalValue(4, "nodelevel").toInt(), 1);
+        QCOMPARE(goalValue(3, "nodeindex").toInt(), 1);
+        // Above a goal: before it, on its level.
+        drop(3, 1, -1);
+        QCOMPARE(shownTree(), QStringList({"乙的子目标", "甲", "乙", "  丙"}));
+        QCOMPARE(goalValue(3, "pid").toInt(), 0);
+        QCOMPARE(goalValue(3, "nodelevel").toInt(), 0);
+        // Not onto one of its own sub-goals.
+        drop(2, 4, 0);
+        QCOMPARE(shownTree(), QStringList({"乙的子目标", "甲", "乙", "  丙"}));
+        // Below a goal: after it.
+        drop(3, 2, 1);
+        QCOMPARE(shownTree(), QStringList({"甲", "乙", "  丙", "乙的子目标"}));
+        main_->FreeModuleViews();
+        QVERIFY(openPage());
+        QCOMPARE(shownTree(), QStringList({"甲", "乙", "  丙", "乙的子目标"}));
+    }
+
     void copyLinksOfTwoGoals()
     {
         addGoal(1, 0, "A", 0, 0);
