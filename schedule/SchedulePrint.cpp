@@ -84,8 +84,8 @@ Report SchedulePrint::monthReport(const QDate& firstDay, const QVector<ScheduleP
             html += QStringLiteral("<p align=\"right\"><b>") +
                     (weekend ? QStringLiteral("<font color=\"#FF0000\">") + number + QStringLiteral("</font>") : number) +
                     QStringLiteral("</b></p>");
+            int shown = 0;
             if (inMonth) {
-                int shown = 0;
                 for (const SchedulePrintItem& i : items) {
                     if (!fallsOn(i, d)) continue;
                     if (shown++ >= lines) break;
@@ -96,6 +96,8 @@ Report SchedulePrint::monthReport(const QDate& firstDay, const QVector<ScheduleP
                             printEscaped(text) + QStringLiteral("</span></p>");
                 }
             }
+            // Every cell is as high as its lines.
+            for (; shown < lines; ++shown) html += QStringLiteral("<p>&nbsp;</p>");
             html += QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");

@@ -324,6 +324,7 @@ void ScheduleReviewPanel::openView(const QDate& today)
     found_.clear();
     if (Db().isOpen()) ScheduleReviewStore(Db()).run(c, found_);
     groupKind_ = -1;
+    tableVirtualStringTree->setRootIsDecorated(false);
     model_->setFlat(found_);
     clearDetails();
     PageControl1->setCurrentIndex(0);
@@ -342,6 +343,7 @@ void ScheduleReviewPanel::search()
     found_.clear();
     if (Db().isOpen()) ScheduleReviewStore(Db()).run(c, found_);
     groupKind_ = -1;
+    tableVirtualStringTree->setRootIsDecorated(false);
     model_->setFlat(found_);
     // A new search empties the details, so typed text never lands on a row
     // no longer listed.
@@ -374,6 +376,7 @@ void ScheduleReviewPanel::rebuild()
 {
     if (groupKind_ < 0) model_->setFlat(found_);
     else model_->setGroups(ScheduleReviewStore::group(found_, ScheduleReviewStore::GroupKind(groupKind_)));
+    tableVirtualStringTree->setRootIsDecorated(groupKind_ >= 0);
     clearDetails();
     tableVirtualStringTree->expandAll();
     applyFilter();
