@@ -80,7 +80,10 @@ private Q_SLOTS:
         QCOMPARE(v->LoadedMonth(), QDate(2024, 12, 1));
         // Ctrl+3 is the key of the view.
         QCOMPARE(menuItem(*p.main, "视图", "日程表")->shortcut(), QKeySequence("Ctrl+3"));
-        v->grab().save("/tmp/l23/view-month.png");
+        // The whole date shows between 上月 and 下月.
+        QLabel* date = v->dateLabelWidget();
+        QVERIFY2(date->contentsRect().width() >= date->fontMetrics().horizontalAdvance(date->text()),
+                 qPrintable(QString::number(date->contentsRect().width())));
     }
 
     void settingsOfTheView_data()
