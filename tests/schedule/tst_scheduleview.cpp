@@ -217,7 +217,6 @@ private Q_SLOTS:
         v->monthviewClick();
         TQMMonthPlanner* m = v->monthPlanner();
         m->viewport()->repaint();
-        v->grab().save("/tmp/l23/view-more.png");
         int col = -1, row = -1;
         QVERIFY(m->GetCellOfDate(col, row, QDate(2024, 12, 18)));
         QVERIFY(m->CellHasMore(col, row));
@@ -444,7 +443,6 @@ private Q_SLOTS:
         tree->clearSelection();
         tree->setCurrentIndex(QModelIndex());
         const QImage img = tree->viewport()->grab().toImage();
-        img.save("/tmp/l23/daytree.png");
         const QColor blue = DayTreeDelegate::textColor();
         auto isText = [&](int x, int y) {
             const QColor c = img.pixelColor(x, y);
