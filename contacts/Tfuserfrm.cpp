@@ -95,6 +95,9 @@ Tfuserfrm::Tfuserfrm(QWidget* parent) : ModuleView(parent)
     setDetailPane(PageControl2);
     connect(this, &Tfuserfrm::contactDetailRequested, PageControl2, &ContactDetailPane::ShowContactDetail);
     buildMenus();
+    connect(PageControl2, &ContactDetailPane::openListContactRequested, this, [this] {
+        if (listOpen_) listOpen_->trigger();
+    });
     buildColumns();
     setViewStyle(layout_.style);
     applyLook();
