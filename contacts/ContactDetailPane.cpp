@@ -7,6 +7,7 @@
 #include "contacts/ContactIcons.h"
 #include "contacts/ContactLinksPage.h"
 #include "contacts/ContactPhotoStore.h"
+#include "contacts/ContactPrint.h"
 #include "contacts/ContactPictures.h"
 #include "contacts/ContactRecordsPage.h"
 #include "contacts/Contacts.h"
@@ -28,6 +29,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
@@ -107,12 +109,17 @@ ContactDetailPane::ContactDetailPane(QWidget* parent) : QTabWidget(parent)
     records_->setStoresAtOnce(true);
     records_->contactKey = [this] { return CurrentContactId.toLongLong(); };
     connect(records_, &ContactRecordsPage::countChanged, this, &ContactDetailPane::writeCaptions);
+    records_->popupMenu()->addSeparator();
+    records_->popupMenu()->addAction(QStringLiteral("打印预览"), this, &ContactDetailPane::previewRecords);
     addTab(records_, QString());
 
     links_ = new ContactLinksPage(this);
     links_->setStoresAtOnce(true);
     links_->contactKey = [this] { return CurrentContactId.toLongLong(); };
     connect(links_, &ContactLinksPage::countChanged, this, &ContactDetailPane::writeCaptions);
+    // The links tab prints the contact records too.
+    links_->popupMenu()->addSeparator();
+    links_->popupMenu()->addAction(QStringLiteral("打印预览"), this, &ContactDetailPane::previewRecords);
     addTab(links_, QString());
 
     buildCircle();
@@ -123,6 +130,7 @@ ContactDetailPane::ContactDetailPane(QWidget* parent) : QTabWidget(parent)
     fileListView->model()->setHeaderCaptions({QStringLiteral("内容"), QStringLiteral("类型"), QStringLiteral("创建时间")});
     fileListView->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fileListView->view()->viewport()->installEventFilter(this);
+    fitAttachmentColumns();
     connect(fileListView, &AttachmentList::modified, this, [this] { QTimer::singleShot(0, this, &ContactDetailPane::writeCaptions); });
     addTab(fileListView, QString());
 
@@ -154,8 +162,14 @@ void ContactDetailPane::buildGrid()
     PopupMenu5->setObjectName(QStringLiteral("PopupMenu5"));
     PopupMenu5->addAction(QStringLiteral("复制此项内容"), this, &ContactDetailPane::CopyGridSelection);
     editAction_ = PopupMenu5->addAction(QStringLiteral("编辑此人脉"), this, &ContactDetailPane::editContact);
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    QAction* exportContact = PopupMenu5->addAction(QStringLiteral("导出此人脉"), this, [this] {
+        if (!CurrentContactId.isEmpty()) Q_EMIT exportContactRequested(CurrentContactId);
+    });
+    PopupMenu5->addSeparator();
+    PopupMenu5->addAction(QStringLiteral("打印预览"), this, &ContactDetailPane::previewDetails);
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this, exportContact](const QPoint& pos) {
         editAction_->setVisible(Contacts::HasContactEditor());
+        exportContact->setEnabled(!CurrentContactId.isEmpty());
         PopupMenu5->popup(StringGrid1->viewport()->mapToGlobal(pos));
     });
     addTab(StringGrid1, QString());
@@ -636,3 +650,38 @@ void ContactDetailPane::onRecordChanged(RecordKind kind, qint64 id, ChangeKind c
         });
     }
 }
+
+// ---------------------------------------------------------------- printing
+
+Report ContactDetailPane::recordsReport() const
+{
+    // The columns of the attachment list give the captions and widths.
+    QVector<ContactPrintColumn> columns;
+    for (int c = 0; c < 3; ++c)
+        columns.append({fileListView->model()->headerData(c, Qt::Horizontal).toString(),
+                        fileListView->view()->header()->sectionSize(c)});
+    QVector<QStringList> rows;
+    for (const TUserRcd& r : records_->records())
+        rows << QStringList{r.title, r.label, r.dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    return ContactPrint::recordsReport(columns, rows, QFontInfo(fileListView->view()->font()).pixelSize());
+}
+
+Report ContactDetailPane::detailsReport() const
+{
+    QVector<QStringList> rows;
+    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < StringGrid1->columnCount(); ++c) {
+            const QTableWidgetItem* item = StringGrid1->item(r, c);
+            row << (item ? item->text() : QString());
+        }
+        // The grid's empty row of no contact prints nothing.
+        if (CurrentContactId.isEmpty()) continue;
+        rows << row;
+    }
+    return ContactPrint::detailsReport(rows, QFontInfo(StringGrid1->font()).pixelSize());
+}
+
+void ContactDetailPane::previewRecords() { ContactPrint::preview(window(), recordsReport()); }
+
+void ContactDetailPane::previewDetails() { ContactPrint::preview(window(), detailsReport()); }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "contacts/ContactCircle.h"
+#include "platform/Report.h"
 
 #include <QVector>
 
@@ -70,9 +71,17 @@ public:
     QMenu* photoPopup() const { return photoMenu_; }
     QMenu* circlePopup() const { return PopupMenu3; }
 
+    // 打印预览 of the records and links popups and of the grid popup.
+    Report recordsReport() const;
+    Report detailsReport() const;
+    void previewRecords();
+    void previewDetails();
+
 Q_SIGNALS:
     // The circle popup's 打开: the contact list's open command.
     void openListContactRequested();
+    // The grid popup's 导出此人脉 for the contact shown.
+    void exportContactRequested(const QString& keyid);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
