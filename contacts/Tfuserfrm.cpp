@@ -1,5 +1,6 @@
 #include "contacts/Tfuserfrm.h"
 
+#include "contacts/ContactCategoryPane.h"
 #include "contacts/ContactDetailPane.h"
 #include "contacts/ContactExport.h"
 #include "contacts/ContactFileDialogs.h"
@@ -202,20 +203,19 @@ void Tfuserfrm::buildToolbar(QWidget* host)
 
 void Tfuserfrm::buildLeftPane()
 {
-    Panel3 = new QWidget(this);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    auto* v = new QVBoxLayout(Panel3);
-    v->setContentsMargins(0, 0, 0, 0);
-    PageControl1 = new QTabWidget(Panel3);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setTabBarAutoHide(true);
-    PageControl3 = new QStackedWidget;
-    PageControl3->setObjectName(QStringLiteral("PageControl3"));
-    PageControl1->addTab(PageControl3, QStringLiteral("查看"));
-    v->addWidget(PageControl1);
-
-    DyTreeView1 = new QTreeView(PageControl3);
+    DyTreeView1 = new QTreeView(this);
     DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
+    categoryPane_ = new ContactCategoryPane(DyTreeView1, this);
+    Panel3 = categoryPane_;
+    PageControl1 = categoryPane_->pages();
+    PageControl3 = categoryPane_->views();
+    connect(categoryPane_, &ContactCategoryPane::listRequested, this,
+            [this](const QString& sql, const QVariantList& params) { FillContactList(sql, params); });
+    connect(categoryPane_, &ContactCategoryPane::allFieldsSearchRequested, this, [this](const QString& text) {
+        SearchAllFields(text);
+        writeCount(listModel_->contactCount());
+    });
+
     DyTreeView1->setModel(treeModel_);
     DyTreeView1->setHeaderHidden(true);
     DyTreeView1->setRootIsDecorated(false);
@@ -231,7 +231,6 @@ void Tfuserfrm::buildLeftPane()
     DyTreeView1->setMouseTracking(true);
     DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     DyTreeView1->installEventFilter(this);
-    PageControl3->addWidget(DyTreeView1);
     setFocusProxy(DyTreeView1);
 
     connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -629,7 +628,8 @@ void Tfuserfrm::openTreeNode(const QModelIndex& index)
 
 void Tfuserfrm::RefreshLabelTree()
 {
-    // The label category of the left pane is not on display: nothing to do.
+    // Acts only while the label category is on display.
+    categoryPane_->refreshLabels();
 }
 
 // ---------------------------------------------------------------- list

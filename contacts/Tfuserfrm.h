@@ -18,6 +18,7 @@
 
 #include "platform/Report.h"
 
+class ContactCategoryPane;
 class ContactDetailPane;
 class ContactListModel;
 class ContactTreeModel;
@@ -137,6 +138,9 @@ public:
     // details); it takes the height the layout leaves under the list pane.
     void setDetailPane(QWidget* pane);
 
+    // The left pane's pages 查看 (group tree and categories) and 搜索.
+    ContactCategoryPane* categoryPane() const { return categoryPane_; }
+
     // The pane below the list showing the contact in focus.
     ContactDetailPane* detailPane() const { return PageControl2; }
 
@@ -242,6 +246,7 @@ private:
     QSplitter* dfsSplitter2 = nullptr;   // left pane | right side
     QSplitter* dfsSplitter1 = nullptr;   // list pane / detail pane
     QWidget* Panel3 = nullptr;
+    ContactCategoryPane* categoryPane_ = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QStackedWidget* PageControl3 = nullptr;
     QTreeView* DyTreeView1 = nullptr;
