@@ -12,6 +12,11 @@ struct PersonReminder {
     int count = 0;     // number of repeats
     int kind = 0;      // 0 off, 1 daily, 2 weekly, 3 monthly, 4 yearly
     QString rule;      // the repeat rule text
+    // What the rule "0" (last day of the month) leaves out, as the reminder
+    // dialog held it: the month of a yearly rule (0 一月 ... 11) and the
+    // interval of a monthly one; -1 and 0 when unknown (not stored).
+    int heldMonth = -1;
+    int heldInterval = 0;
 
     // True when the range ends at a date (重复截止日期), false for a number
     // of repeats (重复).

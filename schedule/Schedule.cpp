@@ -14,6 +14,10 @@
 #include "core/AccountService.h"
 #include "core/TForm1.h"
 #include "tasks/Tasks.h"
+#include "contacts/Contacts.h"
+#include "platform/Clock.h"
+#include "schedule/TfrmDateForm.h"
+#include "schedule/Tfrmsetuseralarm.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -106,6 +110,8 @@ void InstallScheduleEditor()
         if (ok) OpenScheduleItem(-1, occurrence);
     });
     Tasks::SetCalendarTypesEditor([](QWidget* parent) { EditCalendarTypes(parent); });
+    Contacts::SetContactDateDialog(RunBirthdayDialog);
+    Contacts::SetPersonReminderDialogs({EditContactReminder, GenerateContactReminders});
 }
 
 void NewScheduleItem()
@@ -184,6 +190,87 @@ void RefreshScheduleViews()
 
 void SetScheduleGoalPicker(ScheduleGoalPicker picker) { scheduleGoalPicker() = std::move(picker); }
 ScheduleGoalPicker GetScheduleGoalPicker() { return scheduleGoalPicker(); }
+
+// ---- the contact editor's dialogs
+
+ContactDateAnswer RunBirthdayDialog(QWidget* parent, const ContactDateRequest& request)
+{
+    TfrmDateForm dialog(parent);
+    dialog.setWindowTitle(request.anniversary ? QStringLiteral("设置纪念日提醒") : QStringLiteral("设置生日提醒"));
+    dialog.LoadBirthday(request.kind.trimmed(), request.value.trimmed());
+    dialog.CheckBox1->setChecked(request.daysAhead >= 0);
+    dialog.SpinEdit1->setValue(std::max(0, request.daysAhead));
+    ContactDateAnswer answer;
+    const int r = dialog.exec();
+    if (r == TfrmDateForm::Yes) {
+        answer.result = ContactDateAnswer::Deleted;
+        return answer;
+    }
+    if (r != TfrmDateForm::OK) return answer;
+    answer.result = ContactDateAnswer::Saved;
+    answer.lunar = dialog.lunarChosen();
+    answer.solar = dialog.solarDate();
+    answer.yearText = dialog.ComboBox1->currentText().trimmed();
+    answer.month = dialog.ComboBox2->currentIndex() + 1;
+    answer.day = dialog.ComboBox3->currentIndex() + 1;
+    answer.monthText = dialog.ComboBox2->currentText();
+    answer.dayText = dialog.ComboBox3->currentText();
+    answer.remind = dialog.CheckBox1->isChecked();
+    answer.days = dialog.SpinEdit1->value();
+    return answer;
+}
+
+namespace {
+ContactRecurrence recurrenceOfReminder(const PersonReminder& r)
+{
+    ContactRecurrence c;
+    c.count = r.count;
+    c.kind = r.kind;
+    c.start = r.start;
+    c.end = r.end;
+    c.rule = r.rule;
+    c.heldMonth = r.heldMonth;
+    c.heldInterval = r.heldInterval;
+    return c;
+}
+
+// The dialog as the contact editor prepares it: presets, the stored rule,
+// the stored time of day and the message.
+void prepareReminderDialog(Tfrmsetuseralarm& dialog, const PersonReminder& reminder, const QString& message)
+{
+    dialog.ResetControls();
+    dialog.LoadRecurrenceRule(recurrenceOfReminder(reminder));
+    if (reminder.alarm.isValid() && reminder.alarm.time().msecsSinceStartOfDay() > 0)
+        dialog.setTimeOfDay(reminder.alarm.time());
+    dialog.setMessage(message);
+}
+} // namespace
+
+bool EditContactReminder(QWidget* parent, PersonReminder& reminder, QString& message)
+{
+    Tfrmsetuseralarm dialog(parent);
+    prepareReminderDialog(dialog, reminder, message);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const ContactRecurrence c = dialog.GetRecurrenceSettings();
+    reminder.count = c.count;
+    reminder.kind = c.kind;
+    reminder.start = c.start;
+    reminder.end = c.end;
+    reminder.rule = c.rule;
+    reminder.heldMonth = c.heldMonth;
+    reminder.heldInterval = c.heldInterval;
+    reminder.alarm = QDateTime(c.start.date(), dialog.timeOfDay());
+    message = dialog.message();
+    return true;
+}
+
+bool GenerateContactReminders(qint64 contactKey, const PersonReminder& reminder, const QString& message)
+{
+    if (contactKey <= 0 || !Db().isOpen()) return false;
+    Tfrmsetuseralarm dialog;
+    prepareReminderDialog(dialog, reminder, message);
+    return dialog.GenerateContactReminders(contactKey);
+}
 
 // ---- calendar types
 

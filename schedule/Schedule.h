@@ -15,6 +15,9 @@
 
 class QDate;
 class QWidget;
+struct ContactDateAnswer;
+struct ContactDateRequest;
+struct PersonReminder;
 class TCustomerData;
 class Tfrmalarmwin;
 class ModuleView;
@@ -121,6 +124,20 @@ void RunScheduleViewCommand(ScheduleViewCommand command);
 // transaction when one is open. The new series id, or 0 (*error says why).
 qint64 ScheduleItemFromTask(qint64 taskId, const QDateTime& start, const QDateTime& end, bool allDay,
                             QString* error = nullptr);
+
+// ---- Dialogs of the contact editor -------------------------------------------
+// InstallScheduleEditor hands them to the contact editor.
+
+// The birthday dialog "设置生日提醒" ("设置纪念日提醒" for an anniversary),
+// modal above parent, seeded with the stored kind, date and lead.
+ContactDateAnswer RunBirthdayDialog(QWidget* parent, const ContactDateRequest& request);
+// The contact reminder dialog "提醒设置" modal above parent, seeded with the
+// reminder and its message; on 确定 both are updated and the result is true.
+bool EditContactReminder(QWidget* parent, PersonReminder& reminder, QString& message);
+// Rewrites the contact's usertable rows from its reminder (joins the
+// caller's transaction when one is open); the schedule view and the
+// reminder poll see them through the notices. False when a statement failed.
+bool GenerateContactReminders(qint64 contactKey, const PersonReminder& reminder, const QString& message);
 
 // ---- Calendar types ("日历类型") ---------------------------------------------
 
