@@ -177,6 +177,9 @@ void ContactCategoryPane::buildSearchPage()
             // The unlabelled last choice with its field list.
             ComboBox1 = new QComboBox(page);
             ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+            // The pane keeps its narrow width whatever the captions.
+            ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            ComboBox1->setMinimumContentsLength(4);
             ComboBox1->addItem(QStringLiteral("指定字段"));
             for (const auto& f : Settings().UserFieldCaptions) ComboBox1->addItem(f.second, f.first);
             ComboBox1->setCurrentIndex(0);
