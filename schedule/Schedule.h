@@ -115,7 +115,7 @@ ModuleView* CreateScheduleView(QWidget* parent);
 // True while the schedule view exists.
 bool ScheduleViewExists();
 // The main window's 全局 keys of the schedule view.
-enum class ScheduleViewCommand { DayView, WeekView, MonthView, GoToday, GoToDate };
+enum class ScheduleViewCommand { DayView, WeekView, MonthView, GoToday, GoToDate, SearchView };
 void RunScheduleViewCommand(ScheduleViewCommand command);
 
 // A schedule item made from task taskId (另存为日程, 转换为日程 of the task

@@ -18,6 +18,9 @@
 #include "schedule/ScheduleCommandStore.h"
 #include "schedule/ScheduleImages.h"
 #include "schedule/ScheduleLoader.h"
+#include "schedule/SchedulePrint.h"
+#include "schedule/ScheduleReviewPanel.h"
+#include "platform/Report.h"
 #include "schedule/TMyCalendar.h"
 #include "schedule/TQMDayPlanner.h"
 #include "schedule/TQMImageList.h"
@@ -36,6 +39,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -117,6 +122,10 @@ struct Tfrmtasktable::MenuEntries {
     QAction* toToday = nullptr;
     QAction* goTo = nullptr;
     QAction* afterGoToSep = nullptr;
+    QAction* viewsMenu = nullptr;
+    QAction* exportSep = nullptr;
+    QAction* exportAll = nullptr;      // N31 导出当前窗口数据
+    QAction* exportSelected = nullptr; // N37 导出当前选择日程
     // The day tree's menu.
     QAction* tDelete = nullptr;
     QAction* tSaveAsTask = nullptr;
@@ -229,6 +238,14 @@ void Tfrmtasktable::buildUi()
     weekview = addView("weekview", "周", "周时间视图", &Tfrmtasktable::weekviewClick);
     monthview = addView("monthview", "月", "月日历视图", &Tfrmtasktable::monthviewClick);
     timetablebut = addView("timetablebut", "月时间", "月时间视图", &Tfrmtasktable::timetablebutClick);
+    // The review table is no planner view: choosing it releases the four.
+    viewGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    ToolBar3->addSeparator();
+    ToolButton10 = ToolBar3->addAction(QStringLiteral("回顾&&搜索"), this, [this] { ToolButton10Click(); });
+    ToolButton10->setObjectName(QStringLiteral("ToolButton10"));
+    ToolButton10->setToolTip(QStringLiteral("列表搜索"));
+    printButton = ToolBar3->addAction(QStringLiteral("打印预览"), this, [this] { printButtonClick(); });
+    printButton->setObjectName(QStringLiteral("printButton"));
     outer->addWidget(ToolBar3);
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -308,6 +325,12 @@ void Tfrmtasktable::buildUi()
         client_->addWidget(p);
         connectPlanner(p);
     }
+    gridPanel = new ScheduleReviewPanel(images_, client_);
+    client_->addWidget(gridPanel);
+    connect(gridPanel, &ScheduleReviewPanel::tableMenuRequested, this, [this](const QPoint& pos) {
+        tablePopupMenuPopup();
+        taskPopupMenu->popup(pos);
+    });
     splitter_->addWidget(rcrwpanel);
     splitter_->addWidget(client_);
     splitter_->setStretchFactor(1, 1);
@@ -404,6 +427,15 @@ void Tfrmtasktable::buildMenus()
     views->addAction(QStringLiteral("周时间视图"), this, [this] { weekviewClick(); });
     views->addAction(QStringLiteral("月日历视图"), this, [this] { monthviewClick(); });
     views->addAction(QStringLiteral("月时间视图"), this, [this] { timetablebutClick(); });
+    views->addAction(QStringLiteral("日程表格视图"), this, [this] { ToolButton10Click(); })
+        ->setObjectName(QStringLiteral("N13"));
+    m_->viewsMenu = views->menuAction();
+    m_->exportSep = taskPopupMenu->addSeparator();
+    m_->exportAll = taskPopupMenu->addAction(QStringLiteral("导出当前窗口数据"), this, [this] { gridPanel->exportAll(); });
+    m_->exportAll->setObjectName(QStringLiteral("N31"));
+    m_->exportSelected =
+        taskPopupMenu->addAction(QStringLiteral("导出当前选择日程"), this, [this] { gridPanel->exportSelected(); });
+    m_->exportSelected->setObjectName(QStringLiteral("N37"));
 
     // The day tree's menu.
     PopupMenu1 = new QMenu(this);
@@ -431,6 +463,7 @@ void Tfrmtasktable::readSettings()
     if (leftWidth_ <= 4) leftWidth_ = 10;
     splitter_->setSizes({leftWidth_, qMax(100, width() - leftWidth_)});
     firstView_ = ini.readInteger(SYS, QStringLiteral("ViewType"), 2);
+    gridPanel->applyGridValue(ini.readString(TASK, QStringLiteral("ListGridValue"), QString()));
     SetTimeScaleMinutes(ini.readInteger(TASK, QStringLiteral("TimeScale"), 30));
     const QTime start = QTime::fromString(ini.readString(TASK, QStringLiteral("TimeDayStart"), QStringLiteral("08:00:00")),
                                           QStringLiteral("HH:mm:ss"));
@@ -505,7 +538,8 @@ void Tfrmtasktable::firstLoad()
     switch (firstView_) {
     case 0: dayviewClick(); break;
     case 1: weekviewClick(); break;
-    default: monthviewClick(); break; // the review table comes with its own view
+    case 3: ToolButton10Click(); break;
+    default: monthviewClick(); break;
     }
     MymonthCalendarDateChange(0);
     dateLabel->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
@@ -533,11 +567,19 @@ void Tfrmtasktable::saveLayout()
     const int w = splitter_->sizes().value(0, leftWidth_);
     ini.writeInteger(QStringLiteral("TASK"), QStringLiteral("LEFTWidth"), w > 0 ? w : leftWidth_);
     ini.writeInteger(QStringLiteral("TASK"), QStringLiteral("TimeScale"), QMDayPlanner1->SlotMinutes());
+    ini.writeString(QStringLiteral("TASK"), QStringLiteral("ListGridValue"), gridPanel->gridValue());
+}
+
+void Tfrmtasktable::closeView()
+{
+    // Typed remark and summary are kept.
+    gridPanel->saveNotes();
 }
 
 bool Tfrmtasktable::supports(ViewCommand command) const
 {
-    return command == ViewCommand::NewItem || command == ViewCommand::Delete || command == ViewCommand::GoToday;
+    return command == ViewCommand::NewItem || command == ViewCommand::Delete || command == ViewCommand::GoToday ||
+           command == ViewCommand::SelectAll || command == ViewCommand::PrintPreview;
 }
 
 void Tfrmtasktable::runCommand(ViewCommand command)
@@ -549,6 +591,10 @@ void Tfrmtasktable::runCommand(ViewCommand command)
         else ItemDeleteExecute();
         break;
     case ViewCommand::GoToday: GoToday(); break;
+    case ViewCommand::SelectAll:
+        if (tableShown()) gridPanel->selectAll();
+        break;
+    case ViewCommand::PrintPreview: printButtonClick(); break;
     default: break;
     }
 }
@@ -664,9 +710,26 @@ void Tfrmtasktable::RefreshDayTree()
 
 void Tfrmtasktable::setViewButtons(View v)
 {
+    if (view_ == View::Table && v != View::Table) gridPanel->saveNotes();
     view_ = v;
+    if (v == View::Table) {
+        if (QAction* checked = viewGroup_->checkedAction()) checked->setChecked(false);
+        return;
+    }
     QAction* a = v == View::Day ? dayview : v == View::Week ? weekview : v == View::Month ? monthview : timetablebut;
     a->setChecked(true);
+}
+
+bool Tfrmtasktable::tableShown() const { return view_ == View::Table && client_->currentWidget() == gridPanel; }
+
+void Tfrmtasktable::ToolButton10Click()
+{
+    endInplaceEdits();
+    QMMonthPlanner1->EndInplaceEdit(true);
+    setViewButtons(View::Table);
+    gridPanel->openView(Clock::today());
+    client_->setCurrentWidget(gridPanel);
+    currentPlanner_ = nullptr;
 }
 
 void Tfrmtasktable::showPlanner(TQMBasePlanner* planner)
@@ -985,6 +1048,7 @@ void Tfrmtasktable::openRecord(const TRC_Info& info)
 
 void Tfrmtasktable::ItemUpdateExecute()
 {
+    if (tableShown()) return gridPanel->openFocused();
     endInplaceEdits();
     TQMPlanItem* item = selectedItem();
     if (!item || !hasInfo(item)) return;
@@ -1043,6 +1107,7 @@ void Tfrmtasktable::PlannerSourceItemSave(TQMPlanItem* item)
 
 void Tfrmtasktable::ItemDeleteExecute()
 {
+    if (tableShown()) return tableDelete();
     if (currentPlanner_) currentPlanner_->EndInplaceEdit(true);
     TQMPlanItem* item = selectedItem();
     if (!item) {
@@ -1108,6 +1173,7 @@ void Tfrmtasktable::ItemDeleteExecute()
 
 void Tfrmtasktable::SetImportance(int tag)
 {
+    if (tableShown()) return tableSetImportance(tag);
     TRC_Info info;
     TQMPlanItem* item = selectedScheduleItem(&info);
     if (!item) return;
@@ -1133,6 +1199,7 @@ void Tfrmtasktable::SetImportance(int tag)
 
 void Tfrmtasktable::SetProgress(int progress)
 {
+    if (tableShown()) return tableSetProgress(progress);
     TRC_Info info;
     TQMPlanItem* item = selectedScheduleItem(&info);
     if (!item) return;
@@ -1186,6 +1253,11 @@ void Tfrmtasktable::openMail(const TRC_Info& info)
 
 void Tfrmtasktable::MailItem()
 {
+    if (tableShown()) {
+        TRC_Info r = gridPanel->focusedRow();
+        if (r.Id > 0) openMail(r);
+        return;
+    }
     TQMPlanItem* item = selectedItem();
     if (!item || !hasInfo(item)) return;
     TRC_Info info = infoOf(item);
@@ -1195,6 +1267,11 @@ void Tfrmtasktable::MailItem()
 
 void Tfrmtasktable::CopyItem()
 {
+    if (tableShown()) {
+        const TRC_Info r = gridPanel->focusedRow();
+        if (r.Id > 0) QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(r.Id));
+        return;
+    }
     TRC_Info info;
     if (!selectedScheduleItem(&info)) return;
     QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(info.Id));
@@ -1236,6 +1313,7 @@ void Tfrmtasktable::PasteItem()
 
 void Tfrmtasktable::CopyInternalLinks()
 {
+    if (tableShown()) return tableCopyLinks();
     if (!currentPlanner_) return;
     QString text;
     for (int i = 0; i < currentPlanner_->SelectedCount(); ++i) {
@@ -1250,6 +1328,7 @@ void Tfrmtasktable::CopyInternalLinks()
 
 void Tfrmtasktable::SaveAsTask(bool convert)
 {
+    if (tableShown()) return tableSaveAsTask(convert);
     TRC_Info info;
     TQMPlanItem* item = selectedScheduleItem(&info);
     if (!item) return;
@@ -1286,6 +1365,9 @@ void Tfrmtasktable::ToggleHideDone()
 void Tfrmtasktable::taskPopupMenuPopup()
 {
     // Opened on a planner.
+    for (QAction* a : {m_->exportSep, m_->exportAll, m_->exportSelected}) a->setVisible(false);
+    m_->newItem->setVisible(true);
+    m_->viewsMenu->setVisible(true);
     m_->paste->setVisible(true);
     for (QAction* a : {static_cast<QAction*>(N40), m_->importance, m_->progress, m_->timeScale, m_->toToday, m_->goTo,
                        m_->afterGoToSep})
@@ -1420,6 +1502,196 @@ ModuleView* CreateScheduleView(QWidget* parent) { return new Tfrmtasktable(paren
 
 bool ScheduleViewExists() { return Tfrmtasktable::instance() != nullptr; }
 
+
+// ---------------------------------------------------------------- review table commands
+
+void Tfrmtasktable::tablePopupMenuPopup()
+{
+    const TRC_Info r = gridPanel->focusedRow();
+    const bool row = r.Id > 0;
+    for (QAction* a : {m_->paste, m_->newItem, static_cast<QAction*>(N40), m_->timeScale, m_->toToday, m_->goTo,
+                       m_->afterGoToSep, m_->viewsMenu})
+        a->setVisible(false);
+    for (QAction* a : {m_->edit, m_->del, m_->mail, m_->done, m_->notDone, m_->copy, m_->saveAsTask, m_->convert,
+                       m_->link, m_->importance, m_->progress})
+        a->setEnabled(row);
+    m_->importanceSep->setVisible(true);
+    m_->importance->setVisible(true);
+    m_->progress->setVisible(true);
+    m_->mail->setText(QStringLiteral("通过邮件发送"));
+    for (QAction* a : {m_->exportSep, m_->exportAll, m_->exportSelected}) a->setVisible(true);
+    // 删除 and the links act on the selected rows.
+    const bool selected = !gridPanel->selectedRows().isEmpty();
+    m_->del->setEnabled(selected);
+    m_->link->setEnabled(selected);
+    m_->exportAll->setEnabled(gridPanel->foundCount() > 0);
+    m_->exportSelected->setEnabled(!gridPanel->table()->selectionModel()->selectedRows().isEmpty());
+}
+
+void Tfrmtasktable::tableDelete()
+{
+    const QVector<TRC_Info> rows = gridPanel->selectedRows();
+    if (rows.isEmpty()) {
+        MsgBox::show(this, QStringLiteral("请在日历表中选择要删除的日程！"), QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    if (!MsgBox::ask(this, QStringLiteral("从日历表中删除选择日程吗？"))) return;
+    ScheduleCommandStore store(Db());
+    QSet<qint64> gone;
+    ++ownWrites_;
+    for (const TRC_Info& r : rows) {
+        if (gone.contains(r.Id)) continue; // a row listed under two headings
+        if (!store.deleteOccurrence(r.Id, r.GroupId)) {
+            --ownWrites_;
+            gridPanel->removeRows(gone);
+            return reportFailure(QStringLiteral("删除失败"), store.error());
+        }
+        gone.insert(r.Id);
+    }
+    --ownWrites_;
+    gridPanel->removeRows(gone);
+    scheduleReload();
+}
+
+void Tfrmtasktable::tableSetProgress(int progress)
+{
+    const TRC_Info r = gridPanel->focusedRow();
+    if (r.Id <= 0) return;
+    ScheduleCommandStore::ProgressScope scope = ScheduleCommandStore::ProgressScope::Single;
+    if (r.InSeries) {
+        const auto answer = MsgBox::askYesNoCancel(this, recurringQuestion("修改整个循环日程序列吗？"));
+        if (answer == QMessageBox::Cancel) return;
+        scope = answer == QMessageBox::Yes ? ScheduleCommandStore::ProgressScope::Series
+                                           : ScheduleCommandStore::ProgressScope::Occurrence;
+    }
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    const bool ok = store.setProgress(r.Id, r.GroupId, progress, scope);
+    --ownWrites_;
+    if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
+    const bool series = scope == ScheduleCommandStore::ProgressScope::Series;
+    gridPanel->changeRows([&](TRC_Info& row) {
+        if (row.Id != r.Id && !(series && row.GroupId == r.GroupId)) return false;
+        row.Progress = progress;
+        if (scope == ScheduleCommandStore::ProgressScope::Occurrence && row.Id == r.Id) row.InSeries = false;
+        return true;
+    });
+    scheduleReload();
+}
+
+void Tfrmtasktable::tableSetImportance(int tag)
+{
+    const TRC_Info r = gridPanel->focusedRow();
+    if (r.Id <= 0) return;
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    const bool ok = store.setImportance(r.Id, tag - 1);
+    --ownWrites_;
+    if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
+    gridPanel->changeRows([&](TRC_Info& row) {
+        if (row.Id != r.Id) return false;
+        row.Importance = tag - 1;
+        row.InSeries = false;
+        return true;
+    });
+    scheduleReload();
+}
+
+void Tfrmtasktable::tableSaveAsTask(bool convert)
+{
+    const TRC_Info r = gridPanel->focusedRow();
+    if (r.Id <= 0) return;
+    if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    // Converting a row removes only that occurrence (and its series when it
+    // was the series' last).
+    const qint64 taskId = convert ? store.convertToTask(r.GroupId, r.Id, false) : store.saveAsTask(r.GroupId, r.Id);
+    --ownWrites_;
+    if (taskId <= 0)
+        return reportFailure(convert ? QStringLiteral("转换失败") : QStringLiteral("另存为任务失败"), store.error());
+    Tasks::RefreshTask(int(taskId));
+    if (convert) {
+        gridPanel->removeRows({r.Id});
+        scheduleReload();
+    }
+    MsgBox::info(this, QStringLiteral("完成！"));
+}
+
+void Tfrmtasktable::tableCopyLinks()
+{
+    QString text;
+    for (const TRC_Info& r : gridPanel->selectedRows())
+        text += QStringLiteral("\r\n{日程}") + r.Title + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Schedule"), r.Id);
+    if (text.isEmpty()) return;
+    QApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
+}
+
+// ---------------------------------------------------------------- printing
+
+std::optional<Report> Tfrmtasktable::scheduleReport() const
+{
+    auto schedulePicture = [this](int image) {
+        return image >= 0 && image < images_->Count() ? images_->Pixmap(image).toImage() : QImage();
+    };
+    if (tableShown()) {
+        static const int importanceImages[4] = {2, 3, 4, 7};
+        return SchedulePrint::listReport(
+            gridPanel->printRows(),
+            [schedulePicture](int importance) {
+                return importance >= 0 && importance <= 3 ? schedulePicture(importanceImages[importance]) : QImage();
+            },
+            schedulePicture);
+    }
+    if (view_ == View::Day && QMDayPlanner1->ViewMode() == vmWorkWeek) return std::nullopt;
+    QVector<SchedulePrintItem> items;
+    for (int i = 0; i < PlannerSource->Count(); ++i) {
+        const TQMPlanItem* it = PlannerSource->GetItem(i);
+        if (!it->Visible()) continue;
+        SchedulePrintItem p;
+        p.caption = it->Caption();
+        p.kind = it->Kind();
+        p.start = it->StartTime().toDateTime();
+        p.end = it->EndTime().toDateTime();
+        p.allDay = it->AllDay();
+        p.color = it->Color();
+        for (int k = 0; k < it->Icons().Count(); ++k) p.icons << it->Icons().Get(k);
+        items << p;
+    }
+    switch (view_) {
+    case View::Day:
+        if (QMDayPlanner1->ViewMode() != vmDays) return std::nullopt;
+        return SchedulePrint::dayReport(QMDayPlanner1->Date(), 1, items, schedulePicture);
+    case View::Week:
+        if (QMDayPlanner1->ViewMode() != vmWeek) return std::nullopt;
+        return SchedulePrint::dayReport(QMDayPlanner1->Date(), 7, items, schedulePicture);
+    case View::Month:
+    case View::Timetable:
+        return SchedulePrint::monthReport(QMMonthPlanner1->StartDate(), items);
+    default:
+        return std::nullopt;
+    }
+}
+
+void Tfrmtasktable::printButtonClick()
+{
+    endInplaceEdits();
+    const std::optional<Report> report = scheduleReport();
+    if (!report) return;
+    lastReport_ = std::make_shared<Report>(*report);
+    report->preview(this);
+}
+
+void Tfrmtasktable::PrintSchedule()
+{
+    const std::optional<Report> report = scheduleReport();
+    if (!report) return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!report->print(&printer)) MsgBox::warn(this, QStringLiteral("打印失败！"));
+}
+
 void RunScheduleViewCommand(ScheduleViewCommand command)
 {
     Tfrmtasktable* v = Tfrmtasktable::instance();
@@ -1430,6 +1702,7 @@ void RunScheduleViewCommand(ScheduleViewCommand command)
     case ScheduleViewCommand::MonthView: v->monthviewClick(); break;
     case ScheduleViewCommand::GoToday: v->GoToday(); break;
     case ScheduleViewCommand::GoToDate: v->GoToDate(); break;
+    case ScheduleViewCommand::SearchView: v->ToolButton10Click(); break;
     }
 }
 

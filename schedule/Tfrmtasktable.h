@@ -10,7 +10,11 @@
 #include <QDate>
 #include <QPointer>
 #include <QTime>
+#include <memory>
+#include <optional>
 
+class Report;
+class ScheduleReviewPanel;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -35,7 +39,7 @@ struct SysSettings;
 class Tfrmtasktable : public ModuleView {
     Q_OBJECT
 public:
-    enum class View { Day, Week, Month, Timetable };
+    enum class View { Day, Week, Month, Timetable, Table };
 
     explicit Tfrmtasktable(QWidget* parent = nullptr);
     ~Tfrmtasktable() override;
@@ -46,6 +50,7 @@ public:
     void firstLoad() override;
     void perSwitch() override;
     void saveLayout() override;
+    void closeView() override;
     bool supports(ViewCommand command) const override;
     void runCommand(ViewCommand command) override;
 
@@ -61,6 +66,15 @@ public:
     void weekviewClick();
     void monthviewClick();
     void timetablebutClick();
+    // 回顾&&搜索 (and 日程表格视图, 全局 › 搜索视图): the review table of
+    // the current month in place of the planners.
+    void ToolButton10Click();
+    bool tableShown() const;
+    // 打印预览: the report of the view shown; PrintSchedule prints it.
+    void printButtonClick();
+    void PrintSchedule();
+    // The report the view shown prints; none for the work-week view.
+    std::optional<Report> scheduleReport() const;
     void GoToday();                 // 今天, 到今天
     void GoToDate();                // 日期转到
     void ShiftMonths(int months);   // 上月 / 下月
@@ -107,8 +121,13 @@ public:
     QMenu* treeMenu() const { return PopupMenu1; }
     QDate LoadedMonth() const { return loadedMonth_; }
     TQMImageList* images() const { return images_; }
+    ScheduleReviewPanel* reviewPanel() const { return gridPanel; }
+    // The report the last 打印预览 showed.
+    const Report* lastPreviewedReport() const { return lastReport_.get(); }
     // Sets the entry states of the planner menu as its opening does.
     void taskPopupMenuPopup();
+    // The same menu opened on the review table.
+    void tablePopupMenuPopup();
     // The day tree's menu as a right click on a node sets it up.
     void preparePopupMenu1(const QModelIndex& node);
 
@@ -145,6 +164,12 @@ private:
     bool treeRecord(TRC_Info& info) const;
     void openRecord(const TRC_Info& info);
     void openMail(const TRC_Info& info);
+    // The table branches of the item commands.
+    void tableDelete();
+    void tableSetProgress(int progress);
+    void tableSetImportance(int tag);
+    void tableSaveAsTask(bool convert);
+    void tableCopyLinks();
 
     QToolBar* ToolBar3 = nullptr;
     QAction* newTask_ = nullptr;
@@ -155,6 +180,9 @@ private:
     QAction* weekview = nullptr;
     QAction* monthview = nullptr;
     QAction* timetablebut = nullptr;
+    QAction* ToolButton10 = nullptr; // 回顾&&搜索
+    QAction* printButton = nullptr;  // 打印预览
+    ScheduleReviewPanel* gridPanel = nullptr;
     QActionGroup* viewGroup_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* rcrwpanel = nullptr;
@@ -187,4 +215,5 @@ private:
     int saveDetached_ = 0;     // OnItemSave is ignored while above 0
     int ownWrites_ = 0;        // notices of the view's own writes are not applied again
     bool reloadPending_ = false;
+    std::shared_ptr<Report> lastReport_;
 };

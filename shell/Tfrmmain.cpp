@@ -383,7 +383,7 @@ void Tfrmmain::buildMenus()
         const struct { const char* caption; ScheduleViewCommand command; } scheduleKeys[] = {
             {"天视图", ScheduleViewCommand::DayView},   {"周视图", ScheduleViewCommand::WeekView},
             {"月视图", ScheduleViewCommand::MonthView}, {"到今日", ScheduleViewCommand::GoToday},
-            {"日期转到", ScheduleViewCommand::GoToDate}};
+            {"日期转到", ScheduleViewCommand::GoToDate}, {"搜索视图", ScheduleViewCommand::SearchView}};
         for (const auto& k : scheduleKeys)
             globalMenu_->addAction(QString::fromUtf8(k.caption), this, [onSchedule, c = k.command] { onSchedule(c); });
     }

@@ -1,0 +1,669 @@
+#include "schedule/ScheduleReviewPanel.h"
+
+#include "contacts/Contacts.h"
+#include "core/AttachmentList.h"
+#include "core/TCustomerData.h"
+#include "core/TRichEditUrl.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+#include "platform/SafeWrite.h"
+#include "schedule/Schedule.h"
+#include "schedule/ScheduleImages.h"
+#include "schedule/TQMImageList.h"
+#include "shell/ProgramSettings.h"
+#include "tasks/CheckedDateEdit.h"
+#include "tasks/ReviewSearch.h"
+#include "tasks/TaskCharts.h"
+#include "tasks/TaskFileDialogs.h"
+#include "tasks/Tasks.h"
+
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QChartView>
+#include <QScopedValueRollback>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int ReviewContactKeyRole = Qt::UserRole + 1;
+constexpr int ReviewContactImageRole = Qt::UserRole + 2;
+
+// The importance pictures of the schedule's image list, importance 0..3.
+int reviewImportanceImage(int importance)
+{
+    static const int images[4] = {2, 3, 4, 7};
+    return importance >= 0 && importance <= 3 ? images[importance] : -1;
+}
+
+QIcon reviewContactIcon(int image)
+{
+    QPixmap p(32, 32);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QColor c = image == 0 ? QColor(0x3A, 0x6E, 0xC8) : image == 1 ? QColor(0xD2, 0x4A, 0x8C) : QColor(0x80, 0x80, 0x80);
+    g.setPen(Qt::NoPen);
+    g.setBrush(c);
+    g.drawEllipse(QRectF(10, 3, 12, 12));
+    g.drawRoundedRect(QRectF(5, 17, 22, 13), 6, 6);
+    return QIcon(p);
+}
+
+QLabel* reviewLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    return l;
+}
+} // namespace
+
+ScheduleReviewPanel::ScheduleReviewPanel(TQMImageList* images, QWidget* parent) : QWidget(parent), images_(images)
+{
+    setObjectName(QStringLiteral("gridPanel"));
+    buildUi();
+}
+
+void ScheduleReviewPanel::buildUi()
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    // Panel5: the search bar.
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("Panel5"));
+    auto* grid = new QGridLayout(bar);
+    grid->setContentsMargins(4, 4, 4, 4);
+    Edit1 = new QLineEdit(bar);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    ComboBox1 = new QComboBox(bar);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems(ScheduleReviewStore::fieldNames());
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox4 = new QComboBox(bar);
+    ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
+    ComboBox4->addItems(ScheduleReviewStore::timeFieldNames());
+    ComboBox4->setCurrentIndex(1);
+    ComboBox5 = new QComboBox(bar);
+    ComboBox5->setObjectName(QStringLiteral("ComboBox5"));
+    ComboBox5->addItems(ReviewSearch::presetNames());
+    ComboBox5->setCurrentIndex(-1);
+    DateTimePicker1 = new CheckedDateEdit(bar);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = new CheckedDateEdit(bar);
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    for (CheckedDateEdit* p : {DateTimePicker1, DateTimePicker2}) {
+        p->setDate(Clock::today());
+        p->setChecked(false);
+        // A date set by hand clears the preset.
+        connect(p, &CheckedDateEdit::changed, this, [this] { ComboBox5->setCurrentIndex(-1); });
+    }
+    Button1 = new QPushButton(QStringLiteral("搜索"), bar);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    grid->addWidget(reviewLabel(QStringLiteral("查找关键词"), bar), 0, 0);
+    grid->addWidget(Edit1, 0, 1);
+    grid->addWidget(reviewLabel(QStringLiteral("指定字段"), bar), 0, 2);
+    grid->addWidget(ComboBox1, 0, 3);
+    grid->addWidget(reviewLabel(QStringLiteral("时间字段"), bar), 0, 4);
+    grid->addWidget(ComboBox4, 0, 5);
+    grid->addWidget(reviewLabel(QStringLiteral("预置时间段"), bar), 1, 0);
+    grid->addWidget(ComboBox5, 1, 1);
+    grid->addWidget(reviewLabel(QStringLiteral("时间≥"), bar), 1, 2);
+    grid->addWidget(DateTimePicker1, 1, 3);
+    grid->addWidget(reviewLabel(QStringLiteral("时间≤"), bar), 1, 4);
+    grid->addWidget(DateTimePicker2, 1, 5);
+    grid->addWidget(Button1, 1, 6);
+    grid->setColumnStretch(1, 1);
+    v->addWidget(bar);
+    connect(Button1, &QPushButton::clicked, this, &ScheduleReviewPanel::search);
+    connect(Edit1, &QLineEdit::returnPressed, this, &ScheduleReviewPanel::search);
+    connect(ComboBox5, &QComboBox::activated, this, &ScheduleReviewPanel::choosePreset);
+
+    // SpTBXToolbar3: completion filter, grouping, list or charts.
+    auto* tools = new QWidget(this);
+    tools->setObjectName(QStringLiteral("SpTBXToolbar3"));
+    auto* h = new QHBoxLayout(tools);
+    h->setContentsMargins(4, 0, 4, 0);
+    filterMenu_ = new QMenu(this);
+    filterGroup_ = new QActionGroup(this);
+    const QStringList filters{QStringLiteral("显示已完成的任务"), QStringLiteral("隐藏已完成的任务"),
+                              QStringLiteral("只显示已完成的任务")};
+    for (int i = 0; i < filters.size(); ++i) {
+        QAction* a = filterMenu_->addAction(filters.at(i));
+        a->setCheckable(true);
+        a->setChecked(i == 0);
+        filterGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { setFilter(i); });
+    }
+    filterButton_ = new QToolButton(tools);
+    filterButton_->setObjectName(QStringLiteral("SpTBXSubmenuItem1"));
+    filterButton_->setText(filters.first());
+    filterButton_->setMenu(filterMenu_);
+    filterButton_->setPopupMode(QToolButton::InstantPopup);
+    filterButton_->setAutoRaise(true);
+    groupMenu_ = new QMenu(this);
+    const QStringList kinds = ScheduleReviewStore::groupNames();
+    for (int k = 0; k < kinds.size(); ++k)
+        groupMenu_->addAction(kinds.at(k), this, [this, k] { groupBy(k); });
+    groupButton_ = new QToolButton(tools);
+    groupButton_->setObjectName(QStringLiteral("SpTBXSubmenuItem2"));
+    groupButton_->setText(QStringLiteral("分组查看"));
+    groupButton_->setMenu(groupMenu_);
+    groupButton_->setPopupMode(QToolButton::InstantPopup);
+    groupButton_->setAutoRaise(true);
+    RadioButton3 = new QRadioButton(QStringLiteral("列表"), tools);
+    RadioButton4 = new QRadioButton(QStringLiteral("饼形图"), tools);
+    RadioButton5 = new QRadioButton(QStringLiteral("条形图"), tools);
+    RadioButton3->setChecked(true);
+    auto* displays = new QButtonGroup(this);
+    displays->addButton(RadioButton3, ListDisplay);
+    displays->addButton(RadioButton4, PieDisplay);
+    displays->addButton(RadioButton5, BarDisplay);
+    connect(displays, &QButtonGroup::idClicked, this, &ScheduleReviewPanel::setDisplay);
+    h->addWidget(filterButton_);
+    h->addWidget(groupButton_);
+    h->addStretch(1);
+    h->addWidget(RadioButton3);
+    h->addWidget(RadioButton4);
+    h->addWidget(RadioButton5);
+    v->addWidget(tools);
+
+    // The table and the charts above the detail tabs.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    notebook_ = new QStackedWidget(split);
+    tableVirtualStringTree = new QTreeView(notebook_);
+    tableVirtualStringTree->setObjectName(QStringLiteral("tableVirtualStringTree"));
+    model_ = new ScheduleReviewModel(this);
+    model_->setIconSources(
+        [this](int importance) {
+            const int image = reviewImportanceImage(importance);
+            return image >= 0 ? QIcon(ScheduleImage(image)) : QIcon();
+        },
+        [this](int image) {
+            return images_ && image >= 0 && image < images_->Count() ? QIcon(images_->Pixmap(image)) : QIcon();
+        });
+    model_->setDoneColor(Settings().DoneFontColor);
+    tableVirtualStringTree->setModel(model_);
+    tableVirtualStringTree->setUniformRowHeights(true);
+    tableVirtualStringTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tableVirtualStringTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableVirtualStringTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableVirtualStringTree->setAllColumnsShowFocus(true);
+    tableVirtualStringTree->setAlternatingRowColors(true);
+    QPalette pal = tableVirtualStringTree->palette();
+    pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
+    tableVirtualStringTree->setPalette(pal);
+    tableVirtualStringTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = tableVirtualStringTree->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(true);
+    const int widths[ScheduleReviewModel::ColumnCount] = {200, 120, 120, 20, 20, 200};
+    for (int c = 0; c < ScheduleReviewModel::ColumnCount; ++c) header->resizeSection(c, widths[c]);
+    notebook_->addWidget(tableVirtualStringTree);
+    charts_ = new TaskCharts(notebook_);
+    notebook_->addWidget(charts_->barView());
+    notebook_->addWidget(charts_->pieView());
+    connect(charts_, &TaskCharts::copyRequested, this, [this] {
+        charts_->copy(RadioButton4->isChecked() ? TaskCharts::Pie : RadioButton5->isChecked() ? TaskCharts::Bar
+                                                                                               : TaskCharts::None);
+    });
+    connect(charts_, &TaskCharts::saveRequested, this, [this] {
+        const TaskCharts::Which w = RadioButton4->isChecked()   ? TaskCharts::Pie
+                                    : RadioButton5->isChecked() ? TaskCharts::Bar
+                                                                : TaskCharts::None;
+        if (w != TaskCharts::None) charts_->saveAsPicture(w, this);
+    });
+    connect(tableVirtualStringTree, &QTreeView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Q_EMIT tableMenuRequested(tableVirtualStringTree->viewport()->mapToGlobal(pos));
+    });
+    connect(tableVirtualStringTree, &QTreeView::doubleClicked, this, [this] { openFocused(); });
+    connect(tableVirtualStringTree->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) { showDetails(now); });
+
+    // PageControl1: the details of the focused row.
+    PageControl1 = new QTabWidget(split);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    Memo1 = new TRichEditUrl(PageControl1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setURLDetect(true);
+    RichEditUrl1 = new TRichEditUrl(PageControl1);
+    RichEditUrl1->setObjectName(QStringLiteral("RichEditUrl1"));
+    RichEditUrl1->setURLDetect(true);
+    fileListView = new AttachmentList(PageControl1);
+    fileListView->setObjectName(QStringLiteral("fileListView"));
+    ListView2 = new QListView(PageControl1);
+    ListView2->setObjectName(QStringLiteral("ListView2"));
+    ListView2->setViewMode(QListView::IconMode);
+    ListView2->setIconSize(QSize(32, 32));
+    ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView2->setContextMenuPolicy(Qt::CustomContextMenu);
+    contacts_ = new QStandardItemModel(this);
+    ListView2->setModel(contacts_);
+    PageControl1->addTab(Memo1, QStringLiteral("行动备注"));
+    PageControl1->addTab(RichEditUrl1, QStringLiteral("总结"));
+    PageControl1->addTab(fileListView, QStringLiteral("附件"));
+    PageControl1->addTab(ListView2, QStringLiteral("关联人"));
+    split->addWidget(notebook_);
+    split->addWidget(PageControl1);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    v->addWidget(split, 1);
+
+    for (TRichEditUrl* e : {Memo1, RichEditUrl1}) {
+        e->installEventFilter(this);
+        connect(e, &QTextEdit::textChanged, this, [this] {
+            if (!loadingDetails_) notesDirty_ = true;
+        });
+    }
+    // Files dropped with no row shown are not stored.
+    fileListView->setDropEnabled(false);
+
+    PopupMenu2 = new QMenu(this);
+    QAction* add = PopupMenu2->addAction(QStringLiteral("添加"), this, &ScheduleReviewPanel::addContacts);
+    QAction* remove = PopupMenu2->addAction(QStringLiteral("删除"), this, &ScheduleReviewPanel::removeSelectedContacts);
+    QAction* open = PopupMenu2->addAction(QStringLiteral("打开"), this, [this] {
+        const QModelIndex i = ListView2->currentIndex();
+        if (i.isValid()) Contacts::OpenContactEditor(i.data(ReviewContactKeyRole).toLongLong());
+    });
+    connect(PopupMenu2, &QMenu::aboutToShow, this, [this, add, remove, open] {
+        const bool shown = !CurrentDetailId.isEmpty();
+        const bool chosen = shown && ListView2->selectionModel()->hasSelection();
+        add->setEnabled(shown && Tasks::HasContactPicker());
+        remove->setEnabled(chosen);
+        open->setEnabled(chosen && Contacts::HasContactEditor());
+    });
+    connect(ListView2, &QListView::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu2->popup(ListView2->viewport()->mapToGlobal(pos)); });
+    connect(ListView2, &QListView::doubleClicked, this, [](const QModelIndex& i) {
+        Contacts::OpenContactEditor(i.data(ReviewContactKeyRole).toLongLong());
+    });
+}
+
+bool ScheduleReviewPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == Memo1 || watched == RichEditUrl1) && event->type() == QEvent::FocusOut) saveNotes();
+    return QWidget::eventFilter(watched, event);
+}
+
+QRadioButton* ScheduleReviewPanel::displayButton(int display) const
+{
+    return display == PieDisplay ? RadioButton4 : display == BarDisplay ? RadioButton5 : RadioButton3;
+}
+
+void ScheduleReviewPanel::openView(const QDate& today)
+{
+    ComboBox1->setCurrentIndex(-1);
+    Edit1->clear();
+    const QDate first(today.year(), today.month(), 1);
+    DateTimePicker1->setDate(first);
+    DateTimePicker2->setDate(first.addMonths(1).addDays(-1));
+    ScheduleReviewCriteria c;
+    c.timeField = ComboBox4->currentIndex();
+    c.from = DateTimePicker1->date();
+    c.to = DateTimePicker2->date();
+    saveNotes();
+    found_.clear();
+    if (Db().isOpen()) ScheduleReviewStore(Db()).run(c, found_);
+    groupKind_ = -1;
+    tableVirtualStringTree->setRootIsDecorated(false);
+    model_->setFlat(found_);
+    clearDetails();
+    PageControl1->setCurrentIndex(0);
+    applyFilter();
+}
+
+void ScheduleReviewPanel::search()
+{
+    ScheduleReviewCriteria c;
+    c.keyword = Edit1->text();
+    c.field = std::max(0, ComboBox1->currentIndex());
+    c.timeField = ComboBox4->currentIndex();
+    if (DateTimePicker1->isChecked()) c.from = DateTimePicker1->date();
+    if (DateTimePicker2->isChecked()) c.to = DateTimePicker2->date();
+    saveNotes();
+    found_.clear();
+    if (Db().isOpen()) ScheduleReviewStore(Db()).run(c, found_);
+    groupKind_ = -1;
+    tableVirtualStringTree->setRootIsDecorated(false);
+    model_->setFlat(found_);
+    // A new search empties the details, so typed text never lands on a row
+    // no longer listed.
+    clearDetails();
+    PageControl1->setCurrentIndex(0);
+    applyFilter();
+}
+
+void ScheduleReviewPanel::choosePreset(int choice)
+{
+    const auto period = ReviewSearch::presetPeriod(choice, Clock::today());
+    if (!period) return;
+    DateTimePicker1->setDate(period->first);
+    DateTimePicker2->setDate(period->second);
+    DateTimePicker1->setChecked(true);
+    DateTimePicker2->setChecked(true);
+    ComboBox5->setCurrentIndex(choice);
+}
+
+void ScheduleReviewPanel::groupBy(int kind)
+{
+    if (kind < 0 || kind >= ScheduleReviewStore::groupNames().size()) return;
+    groupButton_->setText(ScheduleReviewStore::groupNames().at(kind));
+    saveNotes();
+    groupKind_ = kind;
+    rebuild();
+}
+
+void ScheduleReviewPanel::rebuild()
+{
+    if (groupKind_ < 0) model_->setFlat(found_);
+    else model_->setGroups(ScheduleReviewStore::group(found_, ScheduleReviewStore::GroupKind(groupKind_)));
+    tableVirtualStringTree->setRootIsDecorated(groupKind_ >= 0);
+    clearDetails();
+    tableVirtualStringTree->expandAll();
+    applyFilter();
+}
+
+void ScheduleReviewPanel::changeRows(const std::function<bool(TRC_Info&)>& change)
+{
+    bool any = false;
+    for (TRC_Info& r : found_) any = change(r) || any;
+    if (any) rebuild();
+}
+
+void ScheduleReviewPanel::removeRows(const QSet<qint64>& occurrenceIds)
+{
+    const qsizetype before = found_.size();
+    found_.erase(std::remove_if(found_.begin(), found_.end(),
+                                [&](const TRC_Info& r) { return occurrenceIds.contains(r.Id); }),
+                 found_.end());
+    if (found_.size() != before) rebuild();
+}
+
+void ScheduleReviewPanel::setFilter(int filter)
+{
+    if (filter < ShowDone || filter > OnlyDone) return;
+    filter_ = filter;
+    filterGroup_->actions().at(filter)->setChecked(true);
+    filterButton_->setText(filterGroup_->actions().at(filter)->text());
+    applyFilter();
+}
+
+void ScheduleReviewPanel::setDisplay(int display)
+{
+    displayButton(display)->setChecked(true);
+    notebook_->setCurrentIndex(display == PieDisplay ? 2 : display == BarDisplay ? 1 : 0);
+}
+
+void ScheduleReviewPanel::applyFilter()
+{
+    for (const QModelIndex& i : model_->allIndexes()) {
+        const TRC_Info r = model_->info(i);
+        bool hidden = false;
+        if (r.Id >= 0) {
+            if (filter_ == HideDone) hidden = r.Progress == 100;
+            else if (filter_ == OnlyDone) hidden = r.Progress != 100;
+        }
+        tableVirtualStringTree->setRowHidden(i.row(), i.parent(), hidden);
+    }
+    rebuildCharts();
+}
+
+void ScheduleReviewPanel::rebuildCharts()
+{
+    QVector<QPair<QString, int>> counts;
+    for (int i = 0; i < model_->topCount(); ++i) {
+        const QModelIndex top = model_->index(i, 0);
+        const int children = model_->rowCount(top);
+        if (children == 0) continue;
+        int shown = 0;
+        for (int j = 0; j < children; ++j)
+            if (!tableVirtualStringTree->isRowHidden(j, top)) ++shown;
+        if (shown > 0) counts.append({model_->info(top).Title, shown});
+    }
+    charts_->rebuild(counts);
+}
+
+QVector<TRC_Info> ScheduleReviewPanel::allRows() const
+{
+    QVector<TRC_Info> out;
+    for (const QModelIndex& i : model_->allIndexes()) out << model_->info(i);
+    return out;
+}
+
+QVector<TRC_Info> ScheduleReviewPanel::printRows() const
+{
+    QVector<TRC_Info> out;
+    for (int i = 0; i < model_->topCount(); ++i) {
+        if (tableVirtualStringTree->isRowHidden(i, QModelIndex())) continue;
+        const QModelIndex top = model_->index(i, 0);
+        TRC_Info r = model_->info(top);
+        r.Level = 0;
+        out << r;
+        for (int j = 0; j < model_->rowCount(top); ++j) {
+            if (tableVirtualStringTree->isRowHidden(j, top)) continue;
+            TRC_Info c = model_->info(model_->index(j, 0, top));
+            c.Level = 1;
+            out << c;
+        }
+    }
+    return out;
+}
+
+QVector<TRC_Info> ScheduleReviewPanel::selectedRows() const
+{
+    QVector<TRC_Info> out;
+    for (const QModelIndex& i : tableVirtualStringTree->selectionModel()->selectedRows()) {
+        const TRC_Info r = model_->info(i);
+        if (r.Id > 0) out << r;
+    }
+    return out;
+}
+
+TRC_Info ScheduleReviewPanel::focusedRow() const { return model_->info(tableVirtualStringTree->currentIndex()); }
+
+void ScheduleReviewPanel::selectAll() { tableVirtualStringTree->selectAll(); }
+
+bool ScheduleReviewPanel::writeCsv(const QVector<TRC_Info>& rows)
+{
+    int filterIndex = 1;
+    QString name = TaskFileDialogs::save(this, QString(), {QStringLiteral("文件(*.csv)")}, &filterIndex, false);
+    if (name.isEmpty()) return false;
+    name = ScheduleReviewStore::withCsvExtension(name);
+    if (QFileInfo::exists(name) &&
+        MsgBox::show(this, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
+                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    QSaveFile file(name);
+    const QByteArray bytes = ScheduleReviewStore::csv(rows);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        MsgBox::show(this, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    MsgBox::show(this, QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
+    return true;
+}
+
+void ScheduleReviewPanel::exportAll()
+{
+    if (found_.isEmpty()) return;
+    writeCsv(allRows());
+}
+
+void ScheduleReviewPanel::exportSelected()
+{
+    QVector<TRC_Info> rows;
+    for (const QModelIndex& i : tableVirtualStringTree->selectionModel()->selectedRows()) rows << model_->info(i);
+    if (rows.isEmpty()) return;
+    writeCsv(rows);
+}
+
+void ScheduleReviewPanel::openFocused()
+{
+    const TRC_Info r = focusedRow();
+    if (r.Id <= 0) return;
+    saveNotes();
+    if (r.InSeries) {
+        const auto answer = MsgBox::askYesNoCancel(
+            this, QStringLiteral("打开定期循环日程吗？\r\r 是 - 循环序列日程\r\r 否 - 只是选择的日程"));
+        if (answer == QMessageBox::Yes) OpenScheduleItem(r.GroupId, r.Id);
+        else if (answer == QMessageBox::No) OpenScheduleOccurrenceAlone(r.Id);
+        return;
+    }
+    OpenScheduleItem(r.GroupId, r.Id);
+}
+
+// ---- details
+
+void ScheduleReviewPanel::clearDetails()
+{
+    QScopedValueRollback guard(loadingDetails_, true);
+    Memo1->clear();
+    RichEditUrl1->clear();
+    contacts_->clear();
+    fileListView->clearAutoApply();
+    fileListView->clear();
+    fileListView->setDropEnabled(false);
+    CurrentDetailId.clear();
+    detailSeries_ = 0;
+    detailTitle_.clear();
+    notesDirty_ = false;
+}
+
+void ScheduleReviewPanel::showDetails(const QModelIndex& index)
+{
+    if (!index.isValid()) return;
+    saveNotes();
+    const TRC_Info r = model_->info(index);
+    if (r.Id < 0) {
+        // A heading shows nothing; the tab captions stay as they were.
+        clearDetails();
+        return;
+    }
+    QScopedValueRollback guard(loadingDetails_, true);
+    clearDetails();
+    QString remark = r.Text, summary;
+    if (Db().isOpen()) ScheduleReviewStore(Db()).readNotes(r.Id, remark, summary);
+    Memo1->setPlainText(remark);
+    RichEditUrl1->setPlainText(summary);
+    CurrentDetailId = QString::number(r.Id);
+    detailSeries_ = r.GroupId;
+    detailTitle_ = r.Title;
+    notesDirty_ = false;
+    showContacts();
+    fileListView->load(int(detailSeries_), 2);
+    fileListView->setAutoApply(int(detailSeries_), 2);
+    fileListView->setDropEnabled(detailSeries_ > 0);
+    updateTabCaptions(false);
+}
+
+void ScheduleReviewPanel::showContacts()
+{
+    contacts_->clear();
+    if (detailSeries_ <= 0 || !Db().isOpen()) return;
+    for (const ScheduleReviewContact& c : ScheduleReviewStore(Db()).contacts(detailSeries_)) {
+        auto* item = new QStandardItem(reviewContactIcon(c.image), c.name);
+        item->setData(c.keyid, ReviewContactKeyRole);
+        item->setData(c.image, ReviewContactImageRole);
+        contacts_->appendRow(item);
+    }
+}
+
+void ScheduleReviewPanel::updateTabCaptions(bool contactsAdded)
+{
+    PageControl1->setTabText(2, QStringLiteral("附件 (%1)").arg(fileListView->count()));
+    PageControl1->setTabText(3, (contactsAdded ? QStringLiteral("关联人 (%1)") : QStringLiteral("人脉 (%1)"))
+                                    .arg(contacts_->rowCount()));
+}
+
+void ScheduleReviewPanel::saveNotes()
+{
+    if (CurrentDetailId.isEmpty() || !notesDirty_ || !Db().isOpen()) return;
+    notesDirty_ = false;
+    ScheduleReviewStore store(Db());
+    if (!store.saveNotes(CurrentDetailId.toLongLong(), Memo1->toPlainText(), RichEditUrl1->toPlainText()))
+        MsgBox::warn(this, QStringLiteral("保存失败！") + store.lastError());
+}
+
+void ScheduleReviewPanel::addContacts()
+{
+    if (CurrentDetailId.isEmpty() || detailSeries_ <= 0 || !Tasks::HasContactPicker()) return;
+    QVector<Tasks::PickedContact> chosen;
+    for (int i = 0; i < contacts_->rowCount(); ++i) {
+        const QStandardItem* item = contacts_->item(i);
+        chosen.append({item->data(ReviewContactKeyRole).toLongLong(), item->text(), item->data(ReviewContactImageRole).toInt()});
+    }
+    if (!Tasks::PickContacts(this, chosen)) return;
+    QVector<qint64> keys;
+    for (const Tasks::PickedContact& c : std::as_const(chosen)) keys << c.key;
+    ScheduleReviewStore store(Db());
+    if (!store.setContacts(detailSeries_, detailTitle_, keys)) {
+        MsgBox::warn(this, QStringLiteral("保存失败！") + store.lastError());
+        return;
+    }
+    showContacts();
+    updateTabCaptions(true);
+}
+
+void ScheduleReviewPanel::removeSelectedContacts()
+{
+    if (CurrentDetailId.isEmpty() || detailSeries_ <= 0) return;
+    const QModelIndexList chosen = ListView2->selectionModel()->selectedIndexes();
+    ScheduleReviewStore store(Db());
+    for (const QModelIndex& i : chosen) store.removeContact(detailSeries_, i.data(ReviewContactKeyRole).toLongLong());
+    showContacts();
+    updateTabCaptions(true);
+}
+
+// ---- ListGridValue
+
+void ScheduleReviewPanel::applyGridValue(const QString& value)
+{
+    QHash<QString, QString> pairs;
+    for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq > 0) pairs.insert(part.left(eq).trimmed().toLower(), part.mid(eq + 1).trimmed());
+    }
+    QHeaderView* header = tableVirtualStringTree->header();
+    for (int c = 0; c < ScheduleReviewModel::ColumnCount; ++c) {
+        const QString pos = pairs.value(QStringLiteral("cp%1").arg(c));
+        bool ok = true;
+        if (!pos.isEmpty()) {
+            const int p = pos.toInt(&ok);
+            if (!ok) continue; // not a number: this column's remaining values stay
+            if (p >= 0 && p < ScheduleReviewModel::ColumnCount) header->moveSection(header->visualIndex(c), p);
+        }
+        const QString width = pairs.value(QStringLiteral("cw%1").arg(c));
+        if (!width.isEmpty()) {
+            const int w = width.toInt(&ok);
+            if (ok && w > 0) header->resizeSection(c, w);
+        }
+    }
+}
+
+QString ScheduleReviewPanel::gridValue() const
+{
+    QString out;
+    const QHeaderView* header = tableVirtualStringTree->header();
+    for (int c = 0; c < ScheduleReviewModel::ColumnCount; ++c)
+        out += QStringLiteral("cp%1=%2,cw%1=%3,").arg(c).arg(header->visualIndex(c)).arg(header->sectionSize(c));
+    return out;
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The review and search panel of the schedule view (回顾&&搜索): the search
+// bar, the completion filter, the grouping menu and the choice of list, pie
+// or bar chart, the result table, and below it the details of the focused
+// row in four tabs (行动备注, 总结, 附件, 关联人).
+#include "schedule/ScheduleReviewModel.h"
+
+#include <QSet>
+#include <QWidget>
+#include <functional>
+
+class AttachmentList;
+class CheckedDateEdit;
+class QActionGroup;
+class QComboBox;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QStandardItemModel;
+class QTabWidget;
+class QToolButton;
+class QTreeView;
+class TaskCharts;
+class TQMImageList;
+class TRichEditUrl;
+
+class ScheduleReviewPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum Filter { ShowDone = 0, HideDone, OnlyDone };
+    enum Display { ListDisplay = 0, PieDisplay, BarDisplay };
+
+    ScheduleReviewPanel(TQMImageList* images, QWidget* parent = nullptr);
+
+    // Opening the table view: keyword and field cleared, the current month
+    // searched by the chosen date column whatever the tick boxes show.
+    void openView(const QDate& today);
+    // 搜索.
+    void search();
+    // A choice of 预置时间段 (0 the blank item, 1..12 the periods).
+    void choosePreset(int choice);
+    // An item of 分组查看 (ScheduleReviewStore::GroupKind).
+    void groupBy(int kind);
+    // An item of the completion filter.
+    void setFilter(int filter);
+    void setDisplay(int display);
+    // The rows in tree order (headings and rows; hidden ones too).
+    QVector<TRC_Info> allRows() const;
+    // The visible rows in tree order with their level (0 top, 1 under a
+    // heading) in Level: the list report's rows.
+    QVector<TRC_Info> printRows() const;
+    // The selected rows that are not headings, in selection order.
+    QVector<TRC_Info> selectedRows() const;
+    // The focused row (Id 0 when none).
+    TRC_Info focusedRow() const;
+    int foundCount() const { return int(found_.size()); }
+    void selectAll();
+    // After a command changed rows: change returns true for each row it
+    // changed; the table is rebuilt in its grouping.
+    void changeRows(const std::function<bool(TRC_Info&)>& change);
+    // Rows whose occurrence is gone leave the table.
+    void removeRows(const QSet<qint64>& occurrenceIds);
+
+    // 导出当前窗口数据, 导出当前选择日程.
+    void exportAll();
+    void exportSelected();
+    // Opens the focused row in the schedule item editor (the series
+    // question for an occurrence of a series).
+    void openFocused();
+
+    // Details: what is shown, saving remark and summary, the contacts.
+    void showDetails(const QModelIndex& index);
+    void saveNotes();
+    void addContacts();
+    void removeSelectedContacts();
+    QString currentDetailId() const { return CurrentDetailId; }
+
+    // [TASK] ListGridValue: column positions and widths.
+    void applyGridValue(const QString& value);
+    QString gridValue() const;
+
+    QLineEdit* keywordEdit() const { return Edit1; }
+    QComboBox* fieldBox() const { return ComboBox1; }
+    QComboBox* timeFieldBox() const { return ComboBox4; }
+    QComboBox* presetBox() const { return ComboBox5; }
+    CheckedDateEdit* fromPicker() const { return DateTimePicker1; }
+    CheckedDateEdit* toPicker() const { return DateTimePicker2; }
+    QPushButton* searchButton() const { return Button1; }
+    QMenu* filterMenu() const { return filterMenu_; }
+    QMenu* groupMenu() const { return groupMenu_; }
+    QToolButton* filterButton() const { return filterButton_; }
+    QToolButton* groupButton() const { return groupButton_; }
+    QRadioButton* displayButton(int display) const;
+    QTreeView* table() const { return tableVirtualStringTree; }
+    ScheduleReviewModel* model() const { return model_; }
+    TaskCharts* charts() const { return charts_; }
+    QTabWidget* detailTabs() const { return PageControl1; }
+    TRichEditUrl* remarkEdit() const { return Memo1; }
+    TRichEditUrl* summaryEdit() const { return RichEditUrl1; }
+    AttachmentList* attachments() const { return fileListView; }
+    QListView* contactList() const { return ListView2; }
+    QMenu* contactMenu() const { return PopupMenu2; }
+
+Q_SIGNALS:
+    // The table's context menu is asked for at a global position.
+    void tableMenuRequested(const QPoint& globalPos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    void rebuild();
+    void applyFilter();
+    void rebuildCharts();
+    void clearDetails();
+    void showContacts();
+    void updateTabCaptions(bool contactsAdded);
+    bool writeCsv(const QVector<TRC_Info>& rows);
+
+    TQMImageList* images_ = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QComboBox* ComboBox4 = nullptr;
+    QComboBox* ComboBox5 = nullptr;
+    CheckedDateEdit* DateTimePicker1 = nullptr;
+    CheckedDateEdit* DateTimePicker2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QMenu* filterMenu_ = nullptr;
+    QMenu* groupMenu_ = nullptr;
+    QActionGroup* filterGroup_ = nullptr;
+    QToolButton* filterButton_ = nullptr;
+    QToolButton* groupButton_ = nullptr;
+    QRadioButton* RadioButton3 = nullptr; // 列表
+    QRadioButton* RadioButton4 = nullptr; // 饼形图
+    QRadioButton* RadioButton5 = nullptr; // 条形图
+    QStackedWidget* notebook_ = nullptr;
+    QTreeView* tableVirtualStringTree = nullptr;
+    ScheduleReviewModel* model_ = nullptr;
+    TaskCharts* charts_ = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    TRichEditUrl* Memo1 = nullptr;
+    TRichEditUrl* RichEditUrl1 = nullptr;
+    AttachmentList* fileListView = nullptr;
+    QListView* ListView2 = nullptr;
+    QStandardItemModel* contacts_ = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+
+    QVector<TRC_Info> found_;   // the hidden list: the last search's rows
+    int filter_ = ShowDone;
+    int groupKind_ = -1;        // the grouping shown; -1 flat
+    QString CurrentDetailId;    // the occurrence whose details are shown
+    qint64 detailSeries_ = 0;
+    QString detailTitle_;
+    bool notesDirty_ = false;
+    bool loadingDetails_ = false;
+};

@@ -1,0 +1,332 @@
+#include "schedule/ScheduleReviewStore.h"
+
+#include "core/AccountState.h"
+#include "core/ChangeNotices.h"
+#include "core/TextCipher.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/Gbk.h"
+#include "platform/RunSql.h"
+#include "platform/SqlQuery.h"
+
+#include <QHash>
+
+namespace {
+QString reviewPlainName(const SqlQuery& q)
+{
+    const QString v = q.str(QStringLiteral("uname"));
+    return q.str(QStringLiteral("kzfield2")) == QLatin1String("2") ? v : DecryptHex(v);
+}
+
+QString reviewUnsetCaption() { return QStringLiteral("未设置"); }
+
+QString reviewCsvField(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + v + QLatin1Char('"');
+}
+} // namespace
+
+ScheduleReviewStore::ScheduleReviewStore(Database& db) : db_(db) {}
+
+const QStringList& ScheduleReviewStore::fieldNames()
+{
+    static const QStringList names{QStringLiteral("All"),  QStringLiteral("主题"),   QStringLiteral("开始时间"),
+                                   QStringLiteral("结束时间"), QStringLiteral("标签"),   QStringLiteral("类型"),
+                                   QStringLiteral("重要性"), QStringLiteral("备注"),   QStringLiteral("总结")};
+    return names;
+}
+
+const QStringList& ScheduleReviewStore::timeFieldNames()
+{
+    static const QStringList names{QString(), QStringLiteral("开始时间"), QStringLiteral("截止时间"),
+                                   QStringLiteral("提醒时间")};
+    return names;
+}
+
+QString ScheduleReviewStore::importanceText(int importance)
+{
+    static const char* const texts[4] = {"重要且紧急", "重要不紧急", "紧急不重要", "不紧急不重要"};
+    return importance >= 0 && importance <= 3 ? QString::fromUtf8(texts[importance]) : QString();
+}
+
+bool ScheduleReviewStore::run(const ScheduleReviewCriteria& c, QVector<TRC_Info>& rows)
+{
+    rows.clear();
+    error_.clear();
+    // The column is one of three fixed names, never a text from the user.
+    const QString column = c.timeField == 2   ? QStringLiteral("enddate")
+                           : c.timeField == 3 ? QStringLiteral("alarmdate")
+                                              : QStringLiteral("startdate");
+    QString where;
+    QVariantList params;
+    const QString formatted = QStringLiteral("strftime('%Y-%m-%d',") + column + QLatin1Char(')');
+    if (c.from) {
+        where += formatted + QStringLiteral(">=?");
+        params << c.from->toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    if (c.to) {
+        if (!where.isEmpty()) where += QStringLiteral(" and ");
+        where += formatted + QStringLiteral("<=?");
+        params << c.to->toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    if (!where.isEmpty()) where = QStringLiteral(" where ") + where;
+    const QString order = where.isEmpty() ? QStringLiteral("startdate") : column;
+
+    // Labels and contacts of every series in the result: one statement each.
+    QHash<qint64, QString> labels;
+    QHash<qint64, QString> contactNames;
+    SqlQuery q(&db_);
+    const QString series = QStringLiteral("(select distinct groupid from rctable") + where + QLatin1Char(')');
+    if (!RunSql(q, QStringLiteral("select taskid,placename from rctasklinkplace where taskid in ") + series, params)) {
+        error_ = q.lastError();
+        return false;
+    }
+    for (; !q.eof(); q.next()) {
+        const QString name = q.str(QStringLiteral("placename")).trimmed();
+        labels[q.toInt64(QStringLiteral("taskid"))] += name + Separator;
+    }
+    if (!RunSql(q, QStringLiteral("select uc.linkid,ui.uname,ui.kzfield2 from useraction uc,userinfo ui where uc.flag=5 "
+                                  "and uc.useruid=ui.keyid and uc.linkid in ") + series + QStringLiteral(" order by uc.id"),
+                params)) {
+        error_ = q.lastError();
+        return false;
+    }
+    for (; !q.eof(); q.next()) contactNames[q.toInt64(QStringLiteral("linkid"))] += reviewPlainName(q) + Separator;
+
+    if (!RunSql(q, QStringLiteral("select id,rctitle,startdate,enddate,qvtext1,qvtext2,qvtext3,qvtext4,qvtext5,groupid,"
+                                  "isgroup,rwjindw,tasklevel,styletype,myfield4 from rctable") + where +
+                       QStringLiteral(" order by ") + order + QStringLiteral(" desc, id desc"),
+                params)) {
+        error_ = q.lastError();
+        return false;
+    }
+    const QVector<TStyle>& styles = Account().CalendarStyles;
+    const QString keyword = c.keyword.trimmed();
+    for (; !q.eof(); q.next()) {
+        TRC_Info r;
+        r.Id = q.toInt(QStringLiteral("id"));
+        r.GroupId = q.toInt(QStringLiteral("groupid"));
+        r.Progress = q.toInt(QStringLiteral("rwjindw"));
+        r.Importance = q.toInt(QStringLiteral("tasklevel"), -1);
+        r.InSeries = q.toBool(QStringLiteral("isgroup"));
+        r.Title = q.str(QStringLiteral("rctitle"));
+        r.Text = q.str(QStringLiteral("qvtext4"));
+        r.Kind = QStringLiteral("日程");
+        r.Start = DbTime::fromDb(q.value(QStringLiteral("startdate")));
+        r.End = DbTime::fromDb(q.value(QStringLiteral("enddate")));
+        r.Labels = labels.value(r.GroupId);
+        if (r.Labels.isEmpty()) r.Labels = q.str(QStringLiteral("qvtext1")).trimmed();
+        r.Contacts = contactNames.value(r.GroupId);
+        r.Extra = q.str(QStringLiteral("myfield4"));
+        r.ImageIndex = -1;
+        const int style = q.toInt(QStringLiteral("styletype"), 0);
+        for (int i = 0; i < styles.size(); ++i)
+            if (styles.at(i).id == style) {
+                r.ImageIndex = StyleImageBase + i;
+                r.TypeName = styles.at(i).name;
+                break;
+            }
+        if (!keyword.isEmpty()) {
+            QString shownLabels = r.Labels;
+            shownLabels.replace(Separator, QLatin1Char(' '));
+            const QStringList texts{r.Title,
+                                    q.str(QStringLiteral("startdate")),
+                                    q.str(QStringLiteral("enddate")),
+                                    shownLabels,
+                                    q.str(QStringLiteral("qvtext3")),
+                                    q.str(QStringLiteral("qvtext2")),
+                                    r.Text,
+                                    q.str(QStringLiteral("qvtext5"))};
+            bool found = false;
+            if (c.field >= 1 && c.field <= texts.size()) {
+                found = texts.at(c.field - 1).contains(keyword);
+            } else {
+                for (const QString& t : texts) found = found || t.contains(keyword);
+                found = found || r.TypeName.contains(keyword) || importanceText(r.Importance).contains(keyword);
+            }
+            if (!found) continue;
+        }
+        rows.append(r);
+    }
+    return true;
+}
+
+const QStringList& ScheduleReviewStore::groupNames()
+{
+    static const QStringList names{QStringLiteral("重要性"), QStringLiteral("标签"), QStringLiteral("类型"),
+                                   QStringLiteral("环境"), QStringLiteral("关联人")};
+    return names;
+}
+
+QVector<ScheduleReviewGroup> ScheduleReviewStore::group(const QVector<TRC_Info>& rows, GroupKind kind)
+{
+    QVector<ScheduleReviewGroup> groups;
+    auto groupNamed = [&groups](const QString& caption) -> ScheduleReviewGroup& {
+        for (ScheduleReviewGroup& g : groups)
+            if (g.header.Title.trimmed() == caption) return g;
+        ScheduleReviewGroup g;
+        g.header.Id = -1;
+        g.header.Title = caption;
+        groups.append(g);
+        return groups.last();
+    };
+    if (kind == ByImportance)
+        for (int i = 0; i < 4; ++i) groupNamed(importanceText(i));
+    bool unset = false;
+    QVector<TRC_Info> unsetRows;
+    for (const TRC_Info& r : rows) {
+        QStringList keys;
+        switch (kind) {
+        case ByImportance:
+            keys << importanceText(r.Importance);
+            break;
+        case ByLabels:
+        case ByContacts:
+            for (const QString& part : (kind == ByLabels ? r.Labels : r.Contacts).split(Separator)) {
+                const QString key = part.trimmed();
+                if (!key.isEmpty() && !keys.contains(key)) keys << key;
+            }
+            break;
+        case ByType:
+            keys << r.TypeName.trimmed();
+            break;
+        case ByContext:
+            keys << r.Extra.trimmed();
+            break;
+        }
+        keys.removeAll(QString());
+        if (keys.isEmpty()) {
+            unset = true;
+            unsetRows << r;
+            continue;
+        }
+        for (const QString& k : keys) groupNamed(k).rows << r;
+    }
+    if (unset) {
+        ScheduleReviewGroup g;
+        g.header.Id = -1;
+        g.header.Title = reviewUnsetCaption();
+        g.rows = unsetRows;
+        groups.prepend(g);
+    }
+    return groups;
+}
+
+QString ScheduleReviewStore::csvDate(const QDateTime& moment)
+{
+    if (!moment.isValid()) return QString();
+    if (moment.time() == QTime(0, 0)) return moment.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString ScheduleReviewStore::withCsvExtension(const QString& fileName)
+{
+    return fileName.toLower().endsWith(QLatin1String(".csv")) ? fileName : fileName + QStringLiteral(".csv");
+}
+
+QByteArray ScheduleReviewStore::csv(const QVector<TRC_Info>& rows)
+{
+    QString text;
+    for (const char* caption : {"主题", "开始时间", "结束时间", "重要性", "类型", "标签"})
+        text += reviewCsvField(QString::fromUtf8(caption)) + QLatin1Char(',');
+    text += QStringLiteral("\r\n");
+    for (const TRC_Info& r : rows) {
+        if (r.Id <= 0) continue;
+        QString labels = r.Labels;
+        labels.replace(Separator, QLatin1Char(' '));
+        const QStringList fields{r.Title, csvDate(r.Start), csvDate(r.End), importanceText(r.Importance), r.TypeName,
+                                 labels.trimmed()};
+        QStringList quoted;
+        for (const QString& f : fields) quoted << reviewCsvField(f);
+        text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return Gbk::encode(text);
+}
+
+bool ScheduleReviewStore::readNotes(qint64 occurrenceId, QString& remark, QString& summary)
+{
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select qvtext4,qvtext5 from rctable where id=?"), {occurrenceId}) || q.eof())
+        return false;
+    remark = q.str(QStringLiteral("qvtext4"));
+    summary = q.str(QStringLiteral("qvtext5"));
+    return true;
+}
+
+bool ScheduleReviewStore::saveNotes(qint64 occurrenceId, const QString& remark, const QString& summary)
+{
+    error_.clear();
+    Transaction t(db_);
+    auto fail = [this] {
+        error_ = db_.lastError();
+        return false;
+    };
+    if (!db_.exec(QStringLiteral("update rctable set qvtext4=?,qvtext5=? where id=?"), {remark, summary, occurrenceId}))
+        return fail();
+    ChangeNotices::announce(RecordKind::ScheduleOccurrence, occurrenceId, ChangeKind::Updated);
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select groupid from rctable where id=?"), {occurrenceId})) return fail();
+    const qint64 series = q.eof() ? 0 : q.toInt64(QStringLiteral("groupid"));
+    if (series > 0) {
+        if (!RunSql(q, QStringLiteral("select count(*) as n from rctable where groupid=?"), {series})) return fail();
+        if (q.toInt(QStringLiteral("n")) > 2) {
+            if (!db_.exec(QStringLiteral("update rcmytask set remarck=?,text5=? where id=?"), {remark, summary, series}))
+                return fail();
+            ChangeNotices::announce(RecordKind::ScheduleItem, series, ChangeKind::Updated);
+        }
+    }
+    if (!t.commit()) return fail();
+    return true;
+}
+
+QVector<ScheduleReviewContact> ScheduleReviewStore::contacts(qint64 seriesId)
+{
+    QVector<ScheduleReviewContact> out;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select uc.useruid,ui.uname,ui.uxb,ui.kzfield2 from useraction uc,userinfo ui "
+                                  "where uc.flag=5 and uc.linkid=? and uc.useruid=ui.keyid order by uc.id"),
+                {seriesId}))
+        return out;
+    for (; !q.eof(); q.next()) {
+        ScheduleReviewContact c;
+        c.keyid = q.toInt64(QStringLiteral("useruid"));
+        c.name = reviewPlainName(q);
+        const QString sex = q.str(QStringLiteral("uxb")).trimmed();
+        c.image = sex == QStringLiteral("男") ? 0 : sex == QStringLiteral("女") ? 1 : 2;
+        out << c;
+    }
+    return out;
+}
+
+bool ScheduleReviewStore::setContacts(qint64 seriesId, const QString& title, const QVector<qint64>& keyids)
+{
+    error_.clear();
+    Transaction t(db_);
+    auto fail = [this] {
+        error_ = db_.lastError();
+        return false;
+    };
+    if (!db_.exec(QStringLiteral("delete from useraction where flag=5 and linkid=?"), {seriesId})) return fail();
+    for (qint64 k : keyids)
+        if (!db_.exec(QStringLiteral("insert into useraction (useruid,titlemsg,typestr,createdate,linkid,flag) "
+                                     "values (?,?,?,?,?,5)"),
+                      {k, title.trimmed(), QStringLiteral("日程"), DbTime::toDb(Clock::now()), seriesId}))
+            return fail();
+    ChangeNotices::announce(RecordKind::ScheduleItem, seriesId, ChangeKind::Updated);
+    if (!t.commit()) return fail();
+    return true;
+}
+
+bool ScheduleReviewStore::removeContact(qint64 seriesId, qint64 keyid)
+{
+    error_.clear();
+    if (!db_.exec(QStringLiteral("delete from useraction where flag=5 and useruid=? and linkid=?"), {keyid, seriesId})) {
+        error_ = db_.lastError();
+        return false;
+    }
+    ChangeNotices::announce(RecordKind::ScheduleItem, seriesId, ChangeKind::Updated);
+    return true;
+}

@@ -1,0 +1,543 @@
+// The schedule view's review table (回顾&&搜索): search, presets, grouping,
+// the completion filter and charts, CSV export, ListGridValue, the table's
+// commands and the details tabs, reached through the running main window.
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+#include "ScheduleViewKit.h"
+
+#include "core/AttachmentList.h"
+#include "core/Attachments.h"
+#include "core/TRichEditUrl.h"
+#include "platform/Gbk.h"
+#include "platform/SqlQuery.h"
+#include "schedule/ScheduleReviewPanel.h"
+#include "schedule/TrcForm8.h"
+#include "tasks/CheckedDateEdit.h"
+#include "tasks/TaskCharts.h"
+#include "tasks/TaskFileDialogs.h"
+
+#include <QChartView>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPieSeries>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeView>
+
+using namespace ScheduleViewKit;
+
+namespace {
+QDateTime at(const char* text) { return QDateTime::fromString(QLatin1String(text), QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+struct Row {
+    const char* title;
+    const char* start;
+    const char* end;
+    qint64 series = 0;
+    int importance = -1;
+    int progress = 0;
+    const char* remark = "";
+    const char* summary = "";
+};
+
+qint64 addRow(const Row& r)
+{
+    return ScheduleTestKit::insert(
+        "insert into rctable (rctitle,startdate,enddate,groupid,isgroup,tasklevel,rwjindw,qvtext4,qvtext5,alarmdate) "
+        "values (?,?,?,?,?,?,?,?,?,?)",
+        {QString::fromUtf8(r.title), DbTime::toDb(at(r.start)), DbTime::toDb(at(r.end)), r.series, r.series > 0,
+         r.importance, r.progress, QString::fromUtf8(r.remark), QString::fromUtf8(r.summary), DbTime::toDb(at(r.start))});
+}
+
+void addLabel(qint64 series, const QString& label)
+{
+    ScheduleTestKit::insert("insert into rctasklinkplace (taskid,placename) values (?,?)", {series, label});
+}
+
+QStringList titles(const QVector<TRC_Info>& rows)
+{
+    QStringList out;
+    for (const TRC_Info& r : rows) out << r.Title;
+    return out;
+}
+
+// The shown rows (headings and rows) in tree order.
+QStringList shownTitles(ScheduleReviewPanel* panel)
+{
+    QStringList out;
+    for (const TRC_Info& r : panel->printRows()) out << (r.Level ? QStringLiteral("  ") : QString()) + r.Title;
+    return out;
+}
+
+QString scalar(const QString& sql, const QVariantList& params = {})
+{
+    SqlQuery q(&Db());
+    return q.run(sql, params) && !q.eof() ? q.value(0).toString() : QString();
+}
+} // namespace
+
+class TestScheduleReview : public QObject {
+    Q_OBJECT
+
+    // The main window on the schedule view with its review table open
+    // through the toolbar's 回顾&&搜索.
+    static ScheduleReviewPanel* openTable(Program& p)
+    {
+        Tfrmtasktable* v = p.showSchedule();
+        if (!v) return nullptr;
+        QAction* button = v->findChild<QAction*>("ToolButton10");
+        if (!button || !v->toolbar()->actions().contains(button)) return nullptr;
+        button->trigger();
+        return v->tableShown() ? v->reviewPanel() : nullptr;
+    }
+    static QModelIndex rowNamed(ScheduleReviewPanel* panel, const QString& title)
+    {
+        for (const QModelIndex& i : panel->model()->allIndexes())
+            if (panel->model()->info(i).Title == title) return i;
+        return {};
+    }
+    static QModelIndex rowWithId(ScheduleReviewPanel* panel, qint64 id)
+    {
+        for (const QModelIndex& i : panel->model()->allIndexes())
+            if (panel->model()->info(i).Id == id) return i;
+        return {};
+    }
+    static void focusRow(ScheduleReviewPanel* panel, const QModelIndex& i)
+    {
+        panel->table()->scrollTo(i);
+        QTest::mouseClick(panel->table()->viewport(), Qt::LeftButton, {}, panel->table()->visualRect(i).center());
+    }
+
+private Q_SLOTS:
+    void init() { TestHome::reset(); }
+    void cleanup() { TaskFileDialogs::reset(); }
+
+    // ---- search
+
+    void searchAndPresets()
+    {
+        Program p(at("2025-01-15 10:00")); // a Wednesday
+        addRow({"一月初", "2025-01-02 09:00", "2025-01-02 10:00"});
+        addRow({"一月底", "2025-01-31 23:00", "2025-01-31 23:30"});
+        addRow({"十二月", "2024-12-20 09:00", "2024-12-20 10:00"});
+        addRow({"二月", "2025-02-03 09:00", "2025-02-03 10:00", 0, -1, 0, "", "总结里的暗号"});
+        addRow({"跨月截止", "2024-12-30 09:00", "2025-01-03 10:00"});
+        ScheduleReviewPanel* panel = openTable(p);
+        QVERIFY(panel);
+        // The month's occurrences by start, newest first; tick boxes unticked.
+        QCOMPARE(titles(panel->allRows()), (QStringList{"一月底", "一月初"}));
+        QVERIFY(!panel->fromPicker()->isChecked());
+        QVERIFY(!panel->toPicker()->isChecked());
+        QCOMPARE(panel->fromPicker()->date(), QDate(2025, 1, 1));
+        QCOMPARE(panel->toPicker()->date(), QDate(2025, 1, 31));
+        // No date: all, newest start first.
+        QTest::mouseClick(panel->searchButton(), Qt::LeftButton);
+        QCOMPARE(titles(panel->allRows()), (QStringList{"二月", "一月底", "一月初", "跨月截止", "十二月"}));
+        // Only 时间≤: up to and including that day.
+        panel->toPicker()->setChecked(true);
+        panel->toPicker()->setDate(QDate(2025, 1, 2));
+        QTest::mouseClick(panel->searchButton(), Qt::LeftButton);
+        QCOMPARE(titles(panel->allRows()), (QStringList{"一月初", "跨月截止", "十二月"}));
+        // By 截止时间.
+        panel->timeFieldBox()->setCurrentIndex(2);
+        panel->toPicker()->setDate(QDate(2025, 1, 3));
+        panel->fromPicker()->setChecked(true);
+        panel->fromPicker()->setDate(QDate(2025, 1, 3));
+        QTest::mouseClick(panel->searchButton(), Qt::LeftButton);
+        QCOMPARE(titles(panel->allRows()), QStringList{"跨月截止"});
+        // A keyword only in the summary, with All and with 总结; not with 主题.
+        panel->timeFieldBox()->setCurrentIndex(1);
+        panel->fromPicker()->setChecked(false);
+        panel->toPicker()->setChecked(false);
+        panel->keywordEdit()->setText("暗号");
+        for (int field : {-1, 0, 8}) {
+            panel->fieldBox()->setCurrentIndex(field);
+            QTest::mouseClick(panel->searchButton(), Qt::LeftButton);
+            QCOMPARE(titles(panel->allRows()), QStringList{"二月"});
+        }
+        panel->fieldBox()->setCurrentIndex(1);
+        QTest::mouseClick(panel->searchButton(), Qt::LeftButton);
+        QVERIFY(panel->allRows().isEmpty());
+        // "1" with All matches no id or flag.
+        panel->keywordEdit()->setText("一");
+        panel->fieldBox()->setCurrentIndex(0);
+        QTest::mouseClick(panel->searchButton(), Qt::LeftButton);
+        QCOMPARE(panel->allRows().size(), 2);
+
+        // Presets fill and tick both pickers.
+        QCOMPARE(panel->presetBox()->itemText(5), QStringLiteral("下周"));
+        panel->choosePreset(5);
+        QVERIFY(panel->fromPicker()->isChecked() && panel->toPicker()->isChecked());
+        QCOMPARE(panel->fromPicker()->date(), QDate(2025, 1, 19));
+        QCOMPARE(panel->toPicker()->date(), QDate(2025, 1, 25));
+        p.clock.set(at("2025-01-19 10:00")); // a Sunday
+        panel->choosePreset(4);
+        QCOMPARE(panel->fromPicker()->date(), QDate(2025, 1, 19));
+        QCOMPARE(panel->toPicker()->date(), QDate(2025, 1, 25));
+    }
+
+    void reachedByKeyAndSetting()
+    {
+        {
+            Program p(at("2025-01-15 10:00"));
+            addRow({"一月初", "2025-01-02 09:00", "2025-01-02 10:00"});
+            Tfrmtasktable* v = p.showSchedule();
+            QVERIFY(v && !v->tableShown());
+            // 全局 › 搜索视图 (Ctrl+E).
+            QAction* key = nullptr;
+            for (QAction* a : p.main->findChildren<QAction*>())
+                if (a->text() == QStringLiteral("搜索视图")) key = a;
+            QVERIFY(key);
+            QCOMPARE(key->shortcut(), QKeySequence("Ctrl+E"));
+            key->trigger();
+            QVERIFY(v->tableShown());
+            QCOMPARE(titles(v->reviewPanel()->allRows()), QStringList{"一月初"});
+            QVERIFY(!v->findChild<QAction*>("monthview")->isChecked());
+            // A planner view hides the table again.
+            v->findChild<QAction*>("monthview")->trigger();
+            QVERIFY(!v->tableShown());
+            QVERIFY(v->monthPlanner()->isVisible());
+        }
+        TestHome::reset();
+        writeConfig({{"SYS", "ViewType", "3"}, {"TASK", "ListGridValue", "cp0=1,cw0=150,cp1=0,cw1=90,"}});
+        Program p(at("2025-01-15 10:00"));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v && v->tableShown());
+        QHeaderView* header = v->reviewPanel()->table()->header();
+        QCOMPARE(header->visualIndex(0), 1);
+        QCOMPARE(header->visualIndex(1), 0);
+        QCOMPARE(header->sectionSize(0), 150);
+        QCOMPARE(header->sectionSize(1), 90);
+        QVERIFY(v->reviewPanel()->gridValue().startsWith("cp0=1,cw0=150,cp1=0,cw1=90,"));
+        v->saveLayout();
+        IniFile ini(ConfigIniPath());
+        QVERIFY(ini.readString("TASK", "ListGridValue", "").startsWith("cp0=1,cw0=150,cp1=0,cw1=90,cp2=2,cw2=120,"));
+    }
+
+    // ---- grouping, filter, charts
+
+    void groupingFilterAndCharts()
+    {
+        Program p(at("2025-01-15 10:00"));
+        const qint64 s1 = addSeries("两标签", at("2025-01-05 09:00"), at("2025-01-05 10:00"));
+        addRow({"两标签", "2025-01-05 09:00", "2025-01-05 10:00", s1, 0});
+        addLabel(s1, "工作");
+        addLabel(s1, "家庭");
+        const qint64 s2 = addSeries("工作完成", at("2025-01-06 09:00"), at("2025-01-06 10:00"));
+        addRow({"工作完成", "2025-01-06 09:00", "2025-01-06 10:00", s2, 3, 100});
+        addLabel(s2, "工作");
+        addRow({"无标签", "2025-01-07 09:00", "2025-01-07 10:00", 0, 1});
+        ScheduleReviewPanel* panel = openTable(p);
+        QVERIFY(panel);
+        const auto group = [&](const QString& name) {
+            for (QAction* a : panel->groupMenu()->actions())
+                if (a->text() == name) a->trigger();
+        };
+        group("标签");
+        QCOMPARE(panel->groupButton()->text(), QStringLiteral("标签"));
+        QCOMPARE(shownTitles(panel), (QStringList{"未设置", "  无标签", "工作", "  工作完成", "  两标签", "家庭", "  两标签"}));
+        group("重要性");
+        QCOMPARE(shownTitles(panel), (QStringList{"重要且紧急", "  两标签", "重要不紧急", "  无标签", "紧急不重要",
+                                                  "不紧急不重要", "  工作完成"}));
+        QCOMPARE(panel->charts()->piePoints().size(), 3);
+        // Hiding done rows keeps the headings; the charts count the rest.
+        panel->filterMenu()->actions().at(1)->trigger();
+        QCOMPARE(panel->filterButton()->text(), QStringLiteral("隐藏已完成的任务"));
+        QCOMPARE(shownTitles(panel),
+                 (QStringList{"重要且紧急", "  两标签", "重要不紧急", "  无标签", "紧急不重要", "不紧急不重要"}));
+        QCOMPARE(panel->charts()->piePoints(), (QVector<QPair<QString, int>>{{"重要且紧急", 1}, {"重要不紧急", 1}}));
+        panel->filterMenu()->actions().at(2)->trigger();
+        QCOMPARE(panel->charts()->barPoints(), (QVector<QPair<QString, int>>{{"不紧急不重要", 1}}));
+        // The charts: the pie on its page, saved as a real bitmap.
+        panel->displayButton(ScheduleReviewPanel::PieDisplay)->click();
+        QVERIFY(panel->charts()->pieView()->isVisible());
+        QTemporaryDir dir;
+        QString written;
+        QVERIFY(panel->charts()->saveBitmap(TaskCharts::Pie, dir.filePath("饼图"), &written));
+        QCOMPARE(written, dir.filePath("饼图.bmp"));
+        QFile bmp(written);
+        QVERIFY(bmp.open(QIODevice::ReadOnly));
+        QCOMPARE(bmp.read(2), QByteArray("BM"));
+    }
+
+    // ---- CSV
+
+    void csvExport()
+    {
+        Program p(at("2025-01-15 10:00"));
+        const qint64 s1 = addSeries("两标签", at("2025-01-05 09:00"), at("2025-01-05 10:00"));
+        addRow({"两标签 \"引号\"", "2025-01-05 09:00", "2025-01-05 10:00", s1, 0});
+        addLabel(s1, "工作");
+        addLabel(s1, "家庭");
+        addRow({"全天", "2025-01-07 00:00", "2025-01-08 00:00", 0, 2});
+        ScheduleReviewPanel* panel = openTable(p);
+        QVERIFY(panel);
+        QTemporaryDir dir;
+        QString chosen = dir.filePath("x");
+        QStringList filtersSeen;
+        TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList& filters, int*, bool) {
+            filtersSeen = filters;
+            return chosen;
+        };
+        QMenu* menu = p.main->findChild<Tfrmtasktable*>()->plannerMenu();
+        p.main->findChild<Tfrmtasktable*>()->tablePopupMenuPopup();
+        QAction* all = menu->findChild<QAction*>("N31");
+        QVERIFY(all && all->isVisible() && all->isEnabled());
+        all->trigger();
+        QCOMPARE(filtersSeen, QStringList{"文件(*.csv)"});
+        QCOMPARE(p.boxes.last(), QStringLiteral("导出完成！"));
+        QFile f(dir.filePath("x.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = Gbk::decode(f.readAll());
+        f.close();
+        QCOMPARE(text,
+                 QStringLiteral("\"主题\",\"开始时间\",\"结束时间\",\"重要性\",\"类型\",\"标签\",\r\n"
+                                "\"全天\",\"2025-01-07\",\"2025-01-08\",\"紧急不重要\",\"\",\"\"\r\n"
+                                "\"两标签 \"\"引号\"\"\",\"2025-01-05 09:00:00\",\"2025-01-05 10:00:00\",\"重要且紧急\",\"\","
+                                "\"工作 家庭\"\r\n"));
+        // An existing file asks; No keeps it.
+        p.boxes.clear();
+        p.boxes.queue(QMessageBox::No);
+        chosen = dir.filePath("x.csv");
+        all->trigger();
+        QCOMPARE(p.boxes.texts(), QStringList{"文件已经存在，确认覆盖吗？"});
+        // A name ending in .CSV is kept; after grouping a row is written once
+        // per heading, headings never.
+        for (QAction* a : panel->groupMenu()->actions())
+            if (a->text() == QStringLiteral("标签")) a->trigger();
+        chosen = dir.filePath("Y.CSV");
+        all->trigger();
+        QFile g(dir.filePath("Y.CSV"));
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        const QStringList lines = Gbk::decode(g.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.at(1).startsWith("\"全天\""));
+        QVERIFY(lines.at(2).startsWith("\"两标签"));
+        QVERIFY(lines.at(3).startsWith("\"两标签"));
+        QVERIFY(!QFile::exists(dir.filePath("Y.CSV.csv")));
+        // A file that cannot be written.
+        chosen = dir.filePath("no/such/folder/z");
+        all->trigger();
+        QCOMPARE(p.boxes.last(), QStringLiteral("导出失败!"));
+        // 导出当前选择日程: the selected rows only.
+        panel->table()->selectionModel()->clear();
+        const QModelIndex allDay = rowNamed(panel, "全天");
+        panel->table()->selectionModel()->select(allDay, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        chosen = dir.filePath("sel");
+        p.main->findChild<Tfrmtasktable*>()->tablePopupMenuPopup();
+        menu->findChild<QAction*>("N37")->trigger();
+        QFile h(dir.filePath("sel.csv"));
+        QVERIFY(h.open(QIODevice::ReadOnly));
+        QCOMPARE(Gbk::decode(h.readAll()).count("\r\n"), 2);
+    }
+
+    // ---- the table's commands
+
+    void tableCommands()
+    {
+        Program p(at("2025-01-15 10:00"));
+        const qint64 series = addSeries("周会", at("2025-01-06 09:00"), at("2025-01-06 10:00"));
+        const qint64 o1 = addRow({"周会", "2025-01-06 09:00", "2025-01-06 10:00", series});
+        const qint64 o2 = addRow({"周会", "2025-01-13 09:00", "2025-01-13 10:00", series});
+        const qint64 single = addRow({"单次", "2025-01-08 09:00", "2025-01-08 10:00"});
+        const qint64 other = addRow({"另一个", "2025-01-09 09:00", "2025-01-09 10:00"});
+        ScheduleReviewPanel* panel = openTable(p);
+        QVERIFY(panel);
+        Tfrmtasktable* v = p.main->findChild<Tfrmtasktable*>();
+        auto command = [&](const QString& text) {
+            v->tablePopupMenuPopup();
+            for (QAction* a : v->plannerMenu()->actions())
+                if (a->text() == text && a->isVisible() && a->isEnabled()) {
+                    a->trigger();
+                    return true;
+                }
+            return false;
+        };
+        // 编辑 on a row of a series asks the series question; Cancel opens nothing.
+        focusRow(panel, rowNamed(panel, "周会"));
+        p.boxes.queue(QMessageBox::Cancel);
+        QVERIFY(command("编辑"));
+        QVERIFY(p.boxes.last().startsWith("打开定期循环日程吗？"));
+        QVERIFY(!ScheduleEditorExists());
+        // 复制内部链接地址 of three rows.
+        panel->selectAll();
+        QVERIFY(command("复制内部链接地址"));
+        const QString links = QApplication::clipboard()->text();
+        QCOMPARE(links.count("{日程}"), 4);
+        QVERIFY(links.endsWith("\r\n "));
+        // 删除 asks for the selected rows.
+        panel->table()->selectionModel()->clear();
+        for (const char* t : {"单次", "另一个"})
+            panel->table()->selectionModel()->select(rowNamed(panel, t),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        p.boxes.clear();
+        QVERIFY(command("删除"));
+        QCOMPARE(p.boxes.texts(), QStringList{"从日历表中删除选择日程吗？"});
+        QCOMPARE(scalar("select count(*) from rctable where id in (?,?)", {single, other}), QStringLiteral("0"));
+        QCOMPARE(titles(panel->allRows()), (QStringList{"周会", "周会"}));
+        // 转换为任务 removes only that occurrence; the series stays until its last goes.
+        focusRow(panel, panel->model()->index(0, 0));
+        const qint64 first = panel->focusedRow().Id;
+        QVERIFY(command("转换为任务"));
+        QCOMPARE(scalar("select count(*) from rctable where groupid=?", {series}), QStringLiteral("1"));
+        QCOMPARE(scalar("select count(*) from rcmytask where id=?", {series}), QStringLiteral("1"));
+        QCOMPARE(scalar("select count(*) from mytask"), QStringLiteral("1"));
+        QCOMPARE(panel->allRows().size(), 1);
+        focusRow(panel, panel->model()->index(0, 0));
+        QVERIFY(panel->focusedRow().Id != first);
+        QVERIFY(command("转换为任务"));
+        QCOMPARE(scalar("select count(*) from rcmytask where id=?", {series}), QStringLiteral("0"));
+        QVERIFY(panel->allRows().isEmpty());
+        Q_UNUSED(o1);
+        Q_UNUSED(o2);
+    }
+
+    // ---- details
+
+    void detailTabs()
+    {
+        Program p(at("2025-01-15 10:00"));
+        const qint64 three = addSeries("三次", at("2025-01-06 09:00"), at("2025-01-06 10:00"));
+        for (const char* d : {"2025-01-06 09:00", "2025-01-07 09:00", "2025-01-08 09:00"})
+            addRow({"三次", d, d, three});
+        const qint64 two = addSeries("两次", at("2025-01-10 09:00"), at("2025-01-10 10:00"));
+        const qint64 twoFirst = addRow({"两次", "2025-01-10 09:00", "2025-01-10 10:00", two, -1, 0, "旧备注"});
+        addRow({"两次", "2025-01-11 09:00", "2025-01-11 10:00", two});
+        addLabel(three, "工作");
+        ScheduleTestKit::insert("insert into userinfo (uname,uxb,nodetype,kzfield2) values ('张三','男',2,'2')", {});
+        const qint64 zhang = Db().lastInsertId();
+        ScheduleReviewPanel* panel = openTable(p);
+        QVERIFY(panel);
+        QTabWidget* tabs = panel->detailTabs();
+
+        // The remark of a series of two stays on its occurrence.
+        focusRow(panel, rowWithId(panel, twoFirst));
+        QCOMPARE(panel->currentDetailId(), QString::number(panel->focusedRow().Id));
+        QCOMPARE(panel->remarkEdit()->toPlainText(), QStringLiteral("旧备注"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("附件 (0)"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("人脉 (0)"));
+        panel->remarkEdit()->setFocus();
+        panel->remarkEdit()->setPlainText("它's 备注");
+        panel->summaryEdit()->setPlainText("总结");
+        panel->saveNotes();
+        QCOMPARE(scalar("select qvtext4 from rctable where id=?", {twoFirst}), QStringLiteral("它's 备注"));
+        QCOMPARE(scalar("select qvtext5 from rctable where id=?", {twoFirst}), QStringLiteral("总结"));
+        QCOMPARE(scalar("select ifnull(remarck,'') from rcmytask where id=?", {two}), QString());
+        // In a series of three it also becomes the series' remark; a row
+        // change saves it.
+        focusRow(panel, rowNamed(panel, "三次"));
+        panel->remarkEdit()->setPlainText("系列备注");
+        focusRow(panel, rowNamed(panel, "两次"));
+        QCOMPARE(scalar("select remarck from rcmytask where id=?", {three}), QStringLiteral("系列备注"));
+
+        // Contacts through the picker.
+        focusRow(panel, rowNamed(panel, "三次"));
+        Tasks::SetContactPicker([&](QWidget*, QVector<Tasks::PickedContact>& chosen) {
+            chosen = {{zhang, "张三", 0}};
+            return true;
+        });
+        panel->contactMenu()->actions().first()->trigger();
+        QCOMPARE(scalar("select count(*) from useraction where flag=5 and typestr='日程' and linkid=? and useruid=?",
+                        {three, zhang}),
+                 QStringLiteral("1"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("关联人 (1)"));
+        QCOMPARE(panel->contactList()->model()->rowCount(), 1);
+        // Choosing again does not double the link.
+        panel->contactMenu()->actions().first()->trigger();
+        QCOMPARE(scalar("select count(*) from useraction where flag=5 and linkid=?", {three}), QStringLiteral("1"));
+        Tasks::SetContactPicker({});
+        focusRow(panel, rowNamed(panel, "两次"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("人脉 (0)"));
+        // Another occurrence of the series shows the series' contacts.
+        focusRow(panel, panel->model()->index(2, 0));
+        QCOMPARE(panel->focusedRow().Title, QStringLiteral("三次"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("人脉 (1)"));
+
+        // A heading empties the details and leaves the captions.
+        for (QAction* a : panel->groupMenu()->actions())
+            if (a->text() == QStringLiteral("标签")) a->trigger();
+        QVERIFY(panel->currentDetailId().isEmpty());
+        const QModelIndex work = panel->model()->index(1, 0);
+        QCOMPARE(panel->model()->info(work).Title, QStringLiteral("工作"));
+        const QModelIndex threeRow = panel->model()->index(0, 0, work);
+        focusRow(panel, threeRow);
+        QCOMPARE(panel->focusedRow().Title, QStringLiteral("三次"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("人脉 (1)"));
+        focusRow(panel, work);
+        QVERIFY(panel->model()->isHeading(panel->table()->currentIndex()));
+        QVERIFY(panel->remarkEdit()->toPlainText().isEmpty());
+        QCOMPARE(panel->contactList()->model()->rowCount(), 0);
+        QCOMPARE(tabs->tabText(3), QStringLiteral("人脉 (1)"));
+        // With no row shown, files are not taken by the list.
+        QVERIFY(!panel->attachments()->dropEnabled());
+        // An attachment stored for a row's series shows in its caption.
+        QTemporaryDir dir;
+        QFile file(dir.filePath("a.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        focusRow(panel, threeRow);
+        QVERIFY(panel->attachments()->dropEnabled());
+        AttachmentList::dialogs().chooseStorage = [](QWidget*, int& kind, bool& sub) {
+            kind = 0;
+            sub = false;
+            return true;
+        };
+        panel->attachments()->addDroppedFiles({file.fileName()});
+        AttachmentList::resetDialogs();
+        QCOMPARE(scalar("select count(*) from doc where dbtype=2 and dbid=?", {three}), QStringLiteral("1"));
+        focusRow(panel, work);
+        focusRow(panel, threeRow);
+        QCOMPARE(tabs->tabText(2), QStringLiteral("附件 (1)"));
+    }
+
+    // ---- end to end
+
+    void editorItemFoundAndExported()
+    {
+        Program p(at("2025-01-15 10:00"));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        // An item saved in the schedule item editor.
+        QVERIFY(TestWidgets::triggerAction(v->toolbar(), "新日程"));
+        QPointer<TrcForm8> e = TrcForm8::sharedEditor(false);
+        QVERIFY(e && e->isVisible());
+        e->Edit1->setText("编辑器里的日程");
+        e->startdate->setDate(QDate(2025, 1, 16));
+        e->enddate->setDate(QDate(2025, 1, 16));
+        e->starttime->setTime(QTime(9, 0));
+        e->endtime->setTime(QTime(10, 0));
+        e->actSaveClose->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // 日程表 › 回顾&&搜索 with a keyword.
+        v->findChild<QAction*>("ToolButton10")->trigger();
+        ScheduleReviewPanel* panel = v->reviewPanel();
+        panel->keywordEdit()->setText("编辑器");
+        QTest::mouseClick(panel->searchButton(), Qt::LeftButton);
+        QCOMPARE(titles(panel->allRows()), QStringList{"编辑器里的日程"});
+        QTemporaryDir dir;
+        TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) {
+            return dir.filePath("found");
+        };
+        v->tablePopupMenuPopup();
+        v->plannerMenu()->findChild<QAction*>("N31")->trigger();
+        QFile f(dir.filePath("found.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(Gbk::decode(f.readAll()).contains("\"编辑器里的日程\",\"2025-01-16 09:00:00\""));
+    }
+};
+
+QM_TEST_MAIN(TestScheduleReview)
+#include "tst_schedulereview.moc"
