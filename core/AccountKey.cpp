@@ -98,8 +98,12 @@ bool AccountKey::Change(const QString& newPassword, QString* error)
 
     QString kept;
     if (rekey) {
-        kept = Backup::ResolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss")) +
-               QStringLiteral("_password_") + FileNameOf(live);
+        // Two changes within one second must not put the second copy over
+        // the first: each key the account had stays in its own copy.
+        const QString stamp = Backup::ResolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss"));
+        const QString tail = QStringLiteral("_password_") + FileNameOf(live);
+        kept = stamp + tail;
+        for (int n = 2; QFile::exists(kept); ++n) kept = stamp + QLatin1Char('-') + QString::number(n) + tail;
         QString why;
         if (!Backup::CopyOpenAccount(kept, &why)) return fail(QStringLiteral("the account could not be kept first: ") + why);
         g_lastKeyChangeCopy = kept;

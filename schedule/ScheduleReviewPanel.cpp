@@ -1,6 +1,7 @@
 #include "schedule/ScheduleReviewPanel.h"
 
 #include "contacts/Contacts.h"
+#include "core/ChangeNotices.h"
 #include "core/AttachmentList.h"
 #include "core/TCustomerData.h"
 #include "core/TRichEditUrl.h"
@@ -38,6 +39,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -79,6 +81,41 @@ ScheduleReviewPanel::ScheduleReviewPanel(TQMImageList* images, QWidget* parent) 
 {
     setObjectName(QStringLiteral("gridPanel"));
     buildUi();
+    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64, ChangeKind) {
+        if (ownWrite_ || !lastCriteria_ || refreshPending_) return;
+        if (kind != RecordKind::ScheduleOccurrence && kind != RecordKind::ScheduleItem &&
+            kind != RecordKind::CalendarType && kind != RecordKind::Label && kind != RecordKind::Contact)
+            return;
+        refreshPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refreshPending_ = false;
+            refreshFound();
+        });
+    });
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
+        saveNotes();
+        lastCriteria_.reset();
+        found_.clear();
+        clearDetails();
+        model_->clear();
+        rebuildCharts();
+    });
+}
+
+void ScheduleReviewPanel::refreshFound()
+{
+    if (!lastCriteria_ || !Db().isOpen()) return;
+    const qint32 focused = focusedRow().Id;
+    saveNotes();
+    found_.clear();
+    ScheduleReviewStore(Db()).run(*lastCriteria_, found_);
+    rebuild();
+    if (focused <= 0) return;
+    for (const QModelIndex& i : model_->allIndexes())
+        if (model_->info(i).Id == focused) {
+            tableVirtualStringTree->setCurrentIndex(i);
+            break;
+        }
 }
 
 void ScheduleReviewPanel::buildUi()
@@ -323,6 +360,7 @@ void ScheduleReviewPanel::openView(const QDate& today)
     saveNotes();
     found_.clear();
     if (Db().isOpen()) ScheduleReviewStore(Db()).run(c, found_);
+    lastCriteria_ = c;
     groupKind_ = -1;
     tableVirtualStringTree->setRootIsDecorated(false);
     model_->setFlat(found_);
@@ -342,6 +380,7 @@ void ScheduleReviewPanel::search()
     saveNotes();
     found_.clear();
     if (Db().isOpen()) ScheduleReviewStore(Db()).run(c, found_);
+    lastCriteria_ = c;
     groupKind_ = -1;
     tableVirtualStringTree->setRootIsDecorated(false);
     model_->setFlat(found_);
@@ -598,6 +637,7 @@ void ScheduleReviewPanel::saveNotes()
 {
     if (CurrentDetailId.isEmpty() || !notesDirty_ || !Db().isOpen()) return;
     notesDirty_ = false;
+    QScopedValueRollback own(ownWrite_, true);
     ScheduleReviewStore store(Db());
     if (!store.saveNotes(CurrentDetailId.toLongLong(), Memo1->toPlainText(), RichEditUrl1->toPlainText()))
         MsgBox::warn(this, QStringLiteral("保存失败！") + store.lastError());
@@ -614,6 +654,7 @@ void ScheduleReviewPanel::addContacts()
     if (!Tasks::PickContacts(this, chosen)) return;
     QVector<qint64> keys;
     for (const Tasks::PickedContact& c : std::as_const(chosen)) keys << c.key;
+    QScopedValueRollback own(ownWrite_, true);
     ScheduleReviewStore store(Db());
     if (!store.setContacts(detailSeries_, detailTitle_, keys)) {
         MsgBox::warn(this, QStringLiteral("保存失败！") + store.lastError());
@@ -627,6 +668,7 @@ void ScheduleReviewPanel::removeSelectedContacts()
 {
     if (CurrentDetailId.isEmpty() || detailSeries_ <= 0) return;
     const QModelIndexList chosen = ListView2->selectionModel()->selectedIndexes();
+    QScopedValueRollback own(ownWrite_, true);
     ScheduleReviewStore store(Db());
     for (const QModelIndex& i : chosen) store.removeContact(detailSeries_, i.data(ReviewContactKeyRole).toLongLong());
     showContacts();

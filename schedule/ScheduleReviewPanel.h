@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class AttachmentList;
 class CheckedDateEdit;
@@ -114,6 +115,9 @@ protected:
 private:
     void buildUi();
     void rebuild();
+    // Records changed elsewhere: the last search runs again, the grouping
+    // and the focused row kept.
+    void refreshFound();
     void applyFilter();
     void rebuildCharts();
     void clearDetails();
@@ -152,6 +156,9 @@ private:
     QVector<TRC_Info> found_;   // the hidden list: the last search's rows
     int filter_ = ShowDone;
     int groupKind_ = -1;        // the grouping shown; -1 flat
+    std::optional<ScheduleReviewCriteria> lastCriteria_;
+    bool ownWrite_ = false;     // notices of the panel's own writes are not applied again
+    bool refreshPending_ = false;
     QString CurrentDetailId;    // the occurrence whose details are shown
     qint64 detailSeries_ = 0;
     QString detailTitle_;

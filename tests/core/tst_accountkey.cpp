@@ -263,6 +263,26 @@ private Q_SLOTS:
         QVERIFY(boxes.texts().isEmpty());
     }
 
+    void changesWithinOneSecondKeepEveryCopy()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
+        TestAccount acc("quick");
+        addTask("unprotected");
+        const QString plain = rowsOf(Db());
+        QVERIFY(AccountService::SetAccountPassword("A"));
+        const QString first = AccountKey::LastKeptCopy();
+        addTask("under A");
+        const QString underA = rowsOf(Db());
+        QVERIFY(AccountService::SetAccountPassword("B"));
+        const QString second = AccountKey::LastKeptCopy();
+        QVERIFY(first != second);
+        QCOMPARE(keptCopies("quick.lmz").size(), 2);
+        QCOMPARE(rowsOfFile(first, DbPassword()), plain);
+        QCOMPARE(rowsOfFile(second, keyOf("A")), underA);
+        QVERIFY(boxes.texts().isEmpty());
+    }
+
     void aCopyWithAnUnknownKeyIsRefused()
     {
         TestAccount acc("here");
@@ -468,8 +488,12 @@ private Q_SLOTS:
     {
         FixedClock clock(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)));
         TestAccount acc("nocopy");
-        // Something that is no file stands where the copy would go.
-        QVERIFY(QDir().mkpath(Backup::ResolveBackupDir() + "0304050607_password_nocopy.lmz"));
+        // A file stands where the backup folder would go: no copy can be made.
+        const QString folder = Backup::ResolveBackupDir();
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder.chopped(1));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         QString why;
         QVERIFY(!AccountKey::Change("A", &why));
         QVERIFY(why.contains("kept"));

@@ -188,6 +188,13 @@ private Q_SLOTS:
         v->findChild<QAction*>("printButton")->trigger();
         if (auto* d = v->findChild<QPrintPreviewDialog*>()) d->close();
         QVERIFY(pdfText(*v->lastPreviewedReport()).contains("三月的会"));
+        // The work-week view prints nothing.
+        v->findChild<QAction*>("weekview")->trigger();
+        v->dayPlanner()->SetViewMode(vmWorkWeek);
+        QVERIFY(!v->scheduleReport());
+        // The day view prints the one day.
+        v->findChild<QAction*>("dayview")->trigger();
+        QCOMPARE(v->scheduleReport()->html().count("星期"), 1);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ScheduleViewKit.h"
 
 #include "core/AttachmentList.h"
+#include "core/ChangeNotices.h"
 #include "core/Attachments.h"
 #include "core/TRichEditUrl.h"
 #include "platform/Gbk.h"
@@ -501,6 +502,30 @@ private Q_SLOTS:
         focusRow(panel, work);
         focusRow(panel, threeRow);
         QCOMPARE(tabs->tabText(2), QStringLiteral("附件 (1)"));
+    }
+
+    void followsChangesMadeElsewhere()
+    {
+        Program p(at("2025-01-15 10:00"));
+        const qint64 a = addRow({"甲", "2025-01-05 09:00", "2025-01-05 10:00"});
+        const qint64 b = addRow({"乙", "2025-01-06 09:00", "2025-01-06 10:00"});
+        ScheduleReviewPanel* panel = openTable(p);
+        QVERIFY(panel);
+        for (QAction* g : panel->groupMenu()->actions())
+            if (g->text() == QStringLiteral("重要性")) g->trigger();
+        focusRow(panel, rowWithId(panel, a));
+        // Renamed and marked done by another window: the table follows,
+        // grouping and focused row kept.
+        Db().exec("update rctable set rctitle='甲改',rwjindw=100 where id=?", {a});
+        ChangeNotices::announce(RecordKind::ScheduleOccurrence, a, ChangeKind::Updated);
+        QTRY_COMPARE(panel->model()->info(rowWithId(panel, a)).Title, QStringLiteral("甲改"));
+        QCOMPARE(panel->focusedRow().Id, qint32(a));
+        QCOMPARE(panel->groupButton()->text(), QStringLiteral("重要性"));
+        QVERIFY(panel->model()->isHeading(panel->model()->index(0, 0)));
+        // Deleted elsewhere: the row leaves.
+        Db().exec("delete from rctable where id=?", {b});
+        ChangeNotices::announce(RecordKind::ScheduleOccurrence, b, ChangeKind::Deleted);
+        QTRY_VERIFY(!rowWithId(panel, b).isValid());
     }
 
     // ---- end to end
