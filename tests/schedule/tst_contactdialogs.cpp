@@ -178,6 +178,12 @@ private Q_SLOTS:
         const QList<QDateTime> all = ContactReminderRule::occurrences(d.form());
         QCOMPARE(all.size(), 100);
         QCOMPARE(all.last(), at("2025-06-08 11:00"));
+        // Weekly generation stops at 100 rows too.
+        d.RadioButton6->setChecked(true);
+        for (QCheckBox* day : d.weekCBox) day->setChecked(true);
+        d.activedate->setDate(QDate(2026, 3, 1));
+        QCOMPARE(ContactReminderRule::occurrences(d.form()).size(), 100);
+        QCOMPARE(d.Edit2->value(), 100);
         // A yearly day above 28 typed in ticks 月最后一天.
         d.RadioButton8->setChecked(true);
         d.yearEdit->clear();

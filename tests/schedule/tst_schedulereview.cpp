@@ -271,6 +271,26 @@ private Q_SLOTS:
         QFile bmp(written);
         QVERIFY(bmp.open(QIODevice::ReadOnly));
         QCOMPARE(bmp.read(2), QByteArray("BM"));
+        // The charts' menu: 另存为图片 of the bar chart shown.
+        panel->displayButton(ScheduleReviewPanel::BarDisplay)->click();
+        TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) {
+            return dir.filePath("条形");
+        };
+        QAction* save = nullptr;
+        for (QAction* a : panel->charts()->menu()->actions())
+            if (a->text() == QStringLiteral("另存为图片")) save = a;
+        QVERIFY(save);
+        save->trigger();
+        QFile bar(dir.filePath("条形.bmp"));
+        QVERIFY(bar.open(QIODevice::ReadOnly));
+        QCOMPARE(bar.read(2), QByteArray("BM"));
+        // With the list shown it does nothing.
+        panel->displayButton(ScheduleReviewPanel::ListDisplay)->click();
+        TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) {
+            return dir.filePath("列表");
+        };
+        save->trigger();
+        QVERIFY(!QFile::exists(dir.filePath("列表.bmp")));
     }
 
     // ---- CSV
