@@ -49,41 +49,32 @@ QVector<TUserRcd> ContactActionStore::links(qint64 contactKey) const
 {
     QVector<TUserRcd> out;
     SqlQuery q(&db_);
-    if (RunSql(q,
-               QStringLiteral("select a.id,a.linkid,a.flag,b.rctitle,b.placenames,b.progress,b.enddtime,b.Achievetime "
-                              "from useraction a,mytask b where a.flag=1 and a.useruid=? and b.id=a.linkid "
-                              "order by a.id"),
-               {contactKey})) {
+    // The linked rows of one table; a task's end is its completion time
+    // when it has one.
+    auto readLinks = [&](const QString& sql, int flag) {
+        if (!RunSql(q, sql, {contactKey})) return;
+        const bool completion = flag == UserActionTask;
         for (; !q.eof(); q.next()) {
             TUserRcd r;
             r.id = q.toInt64(QStringLiteral("id"));
             r.linkid = q.toInt64(QStringLiteral("linkid"));
-            r.flag = UserActionTask;
+            r.flag = flag;
             r.title = q.str(QStringLiteral("rctitle"));
             r.label = q.str(QStringLiteral("placenames"));
             r.progress = q.toInt(QStringLiteral("progress"));
-            r.endDate = setMoment(q.value(QStringLiteral("Achievetime")));
+            if (completion) r.endDate = setMoment(q.value(QStringLiteral("Achievetime")));
             if (!r.endDate.isValid()) r.endDate = setMoment(q.value(QStringLiteral("enddtime")));
             out << r;
         }
-    }
-    if (RunSql(q,
-               QStringLiteral("select a.id,a.linkid,a.flag,b.rctitle,b.placenames,b.progress,b.enddtime "
-                              "from useraction a,rcmytask b where a.flag=5 and a.useruid=? and b.id=a.linkid "
-                              "order by a.id"),
-               {contactKey})) {
-        for (; !q.eof(); q.next()) {
-            TUserRcd r;
-            r.id = q.toInt64(QStringLiteral("id"));
-            r.linkid = q.toInt64(QStringLiteral("linkid"));
-            r.flag = UserActionSchedule;
-            r.title = q.str(QStringLiteral("rctitle"));
-            r.label = q.str(QStringLiteral("placenames"));
-            r.progress = q.toInt(QStringLiteral("progress"));
-            r.endDate = setMoment(q.value(QStringLiteral("enddtime")));
-            out << r;
-        }
-    }
+    };
+    readLinks(QStringLiteral("select a.id,a.linkid,a.flag,b.rctitle,b.placenames,b.progress,b.enddtime,b.Achievetime "
+                             "from useraction a,mytask b where a.flag=1 and a.useruid=? and b.id=a.linkid "
+                             "order by a.id"),
+              UserActionTask);
+    readLinks(QStringLiteral("select a.id,a.linkid,a.flag,b.rctitle,b.placenames,b.progress,b.enddtime "
+                             "from useraction a,rcmytask b where a.flag=5 and a.useruid=? and b.id=a.linkid "
+                             "order by a.id"),
+              UserActionSchedule);
     return out;
 }
 

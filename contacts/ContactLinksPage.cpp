@@ -1,5 +1,6 @@
 #include "contacts/ContactLinksPage.h"
 
+#include "contacts/ContactActionList.h"
 #include "contacts/ContactActionStore.h"
 #include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
@@ -73,33 +74,19 @@ ContactLinksPage::ContactLinksPage(QWidget* parent) : QWidget(parent)
     model_ = new QStandardItemModel(0, 3, this);
     model_->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("标签"), QStringLiteral("结束日期")});
     model_->setSortRole(LinkSortRole);
-    list_ = new QTreeView(this);
-    list_->setObjectName(QStringLiteral("ListView2"));
-    list_->setModel(model_);
-    list_->setRootIsDecorated(false);
-    list_->setItemsExpandable(false);
-    list_->setUniformRowHeights(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setAllColumnsShowFocus(true);
+    menu_ = new QMenu(this);
+    list_ = NewContactActionList(this, model_, QStringLiteral("ListView2"), QAbstractItemView::SingleSelection, menu_);
     list_->setItemDelegate(new LinkRowDelegate(list_));
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->header()->setSectionsClickable(true);
-    list_->header()->setSortIndicatorShown(true);
     list_->header()->resizeSection(0, 280);
     list_->header()->resizeSection(1, 70);
     list_->header()->resizeSection(2, 120);
     connect(list_->header(), &QHeaderView::sectionClicked, this, &ContactLinksPage::sortByColumn);
     connect(list_, &QTreeView::doubleClicked, this, [this] { openLink(); });
 
-    menu_ = new QMenu(this);
     menu_->addAction(QStringLiteral("新任务"), this, &ContactLinksPage::newTask);
     menu_->addAction(QStringLiteral("新日程"), this, &ContactLinksPage::newScheduleItem);
     menu_->addAction(QStringLiteral("打开"), this, &ContactLinksPage::openLink);
     menu_->addAction(QStringLiteral("删除"), this, &ContactLinksPage::deleteLink);
-    connect(list_, &QTreeView::customContextMenuRequested, this,
-            [this](const QPoint& pos) { menu_->popup(list_->viewport()->mapToGlobal(pos)); });
 
     newTaskButton_ = new QPushButton(QStringLiteral("新任务"), this);
     newTaskButton_->setObjectName(QStringLiteral("newTaskButton"));
@@ -183,13 +170,7 @@ void ContactLinksPage::showLink(int row, const TUserRcd& r)
 
 void ContactLinksPage::appendLink(const TUserRcd& r)
 {
-    QList<QStandardItem*> items;
-    for (int c = 0; c < 3; ++c) {
-        auto* item = new QStandardItem;
-        item->setEditable(false);
-        items << item;
-    }
-    model_->appendRow(items);
+    AppendContactActionRow(model_);
     showLink(model_->rowCount() - 1, r);
 }
 

@@ -1,5 +1,6 @@
 #include "contacts/ContactRecordsPage.h"
 
+#include "contacts/ContactActionList.h"
 #include "contacts/ContactActionStore.h"
 #include "contacts/ContactLinksPage.h"
 #include "contacts/Tfrmuseractmsg.h"
@@ -28,29 +29,15 @@ ContactRecordsPage::ContactRecordsPage(QWidget* parent) : QWidget(parent)
     model_ = new QStandardItemModel(0, 3, this);
     model_->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("联系标签"), QStringLiteral("联系时间")});
     model_->setSortRole(RecordSortRole);
-    list_ = new QTreeView(this);
-    list_->setObjectName(QStringLiteral("VirtualStringTree1"));
-    list_->setModel(model_);
-    list_->setRootIsDecorated(false);
-    list_->setItemsExpandable(false);
-    list_->setUniformRowHeights(true);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setAllColumnsShowFocus(true);
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->header()->setSectionsClickable(true);
-    list_->header()->setSortIndicatorShown(true);
+    menu_ = new QMenu(this);
+    list_ = NewContactActionList(this, model_, QStringLiteral("VirtualStringTree1"), QAbstractItemView::ExtendedSelection, menu_);
     list_->header()->setStretchLastSection(false);
     connect(list_->header(), &QHeaderView::sectionClicked, this, &ContactRecordsPage::sortByColumn);
     connect(list_, &QTreeView::doubleClicked, this, [this] { openRecord(); });
 
-    menu_ = new QMenu(this);
     menu_->addAction(QStringLiteral("联系记录"), this, &ContactRecordsPage::addRecord);
     menu_->addAction(QStringLiteral("打开"), this, &ContactRecordsPage::openRecord);
     menu_->addAction(QStringLiteral("删除"), this, &ContactRecordsPage::deleteRecord);
-    connect(list_, &QTreeView::customContextMenuRequested, this,
-            [this](const QPoint& pos) { menu_->popup(list_->viewport()->mapToGlobal(pos)); });
 
     addButton_ = new QPushButton(QStringLiteral("联系记录"), this);
     addButton_->setObjectName(QStringLiteral("addRecordButton"));
@@ -106,13 +93,7 @@ void ContactRecordsPage::showRecord(int row, const TUserRcd& r)
 
 void ContactRecordsPage::appendRecord(const TUserRcd& r)
 {
-    QList<QStandardItem*> items;
-    for (int c = 0; c < 3; ++c) {
-        auto* item = new QStandardItem;
-        item->setEditable(false);
-        items << item;
-    }
-    model_->appendRow(items);
+    AppendContactActionRow(model_);
     showRecord(model_->rowCount() - 1, r);
 }
 

@@ -17,6 +17,7 @@
 #include "core/AccountService.h"
 #include "core/AttachmentList.h"
 #include "core/Attachments.h"
+#include "core/EditorToolbar.h"
 #include "core/FileRoutines.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -184,19 +185,11 @@ void Tfrmuseredit::buildUi()
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(4, 4, 4, 2);
 
-    toolbar = new QToolBar(this);
-    toolbar->setObjectName(QStringLiteral("toolbar"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar = NewEditorToolbar(this);
     auto action = [this](const QString& text, const QString& name, const QKeySequence& key) {
-        QAction* a = toolbar->addAction(text);
-        a->setObjectName(name);
-        if (!key.isEmpty()) a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        return a;
+        return AddEditorCommand(toolbar, text, name, key);
     };
-    actSave = action(QStringLiteral("保存"), QStringLiteral("actSave"), QKeySequence(Qt::ALT | Qt::Key_S));
-    actSaveClose = action(QStringLiteral("保存并关闭"), QStringLiteral("actSaveClose"), QKeySequence(Qt::ALT | Qt::Key_Q));
-    actSaveNew = action(QStringLiteral("保存并新增"), QStringLiteral("actSaveNew"), QKeySequence(Qt::ALT | Qt::Key_N));
+    AddEditorSaveCommands(toolbar, actSave, actSaveClose, actSaveNew);
     toolbar->addSeparator();
     actDelete = action(QStringLiteral("删除"), QStringLiteral("actDelete"), {});
     actDelete->setEnabled(false);

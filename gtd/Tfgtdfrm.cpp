@@ -8,6 +8,7 @@
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
 #include "gtd/Gtd.h"
+#include "gtd/GtdGlyphIcon.h"
 #include "gtd/InboxCsvExport.h"
 #include "gtd/InboxListModel.h"
 #include "gtd/InboxListReader.h"
@@ -63,25 +64,8 @@ const char* const kInboxHelpTopics[] = {
     "加工处理的指导方法", "魔力无限的2分钟原则", "工作篮使用帮助",
 };
 
-// The page's tool icons: a glyph on a rounded tile, drawn here.
-QIcon inboxGlyphIcon(const QString& glyph, const QColor& tile)
-{
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tile);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 19, 19), 4, 4);
-    QFont f = p.font();
-    f.setPixelSize(12);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, glyph);
-    p.end();
-    return QIcon(pm);
-}
+// The page's tool icons are 20-px glyph tiles.
+QIcon inboxGlyphIcon(const QString& glyph, const QColor& tile) { return GtdGlyphIcon(glyph, tile, 20); }
 
 // The item picture of the list: a small note sheet.
 QIcon inboxItemIcon()

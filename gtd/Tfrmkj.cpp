@@ -7,6 +7,7 @@
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
 #include "gtd/CollectorDocker.h"
+#include "gtd/GtdGlyphIcon.h"
 #include "gtd/GtdHandOff.h"
 #include "gtd/InboxStore.h"
 #include "gtd/PortraitStore.h"
@@ -66,25 +67,8 @@ QList<QPointer<Tfrmkj>>& collectorWindows()
 const char* const kGtdFrame = "GTDFrame";
 const char* const kQuoteTag = "quoteKey";
 
-// The collector's tool icons: a glyph on a rounded tile, drawn here.
-QIcon collectorGlyphIcon(const QString& glyph, const QColor& tile)
-{
-    QPixmap pm(21, 21);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tile);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 20, 20), 4, 4);
-    QFont f = p.font();
-    f.setPixelSize(13);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 21, 21), Qt::AlignCenter, glyph);
-    p.end();
-    return QIcon(pm);
-}
+// The collector's tool icons are 21-px glyph tiles.
+QIcon collectorGlyphIcon(const QString& glyph, const QColor& tile) { return GtdGlyphIcon(glyph, tile, 21); }
 
 // A unique name for a further collector window.
 QString nextCollectorName()

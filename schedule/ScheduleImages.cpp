@@ -1,5 +1,6 @@
 #include "schedule/ScheduleImages.h"
 
+#include "core/PaperClip.h"
 #include "schedule/TQMImageList.h"
 
 #include <QPainter>
@@ -63,19 +64,9 @@ QPixmap ScheduleImage(int index)
         p.drawPolygon(QPolygonF({QPointF(5, 15), QPointF(1, 11), QPointF(6, 10)}));
         break;
     }
-    case 6: { // a paper clip
-        p.setPen(QPen(QColor(0x50, 0x50, 0x60), 1.5));
-        p.setBrush(Qt::NoBrush);
-        QPainterPath clip;
-        clip.moveTo(10, 5);
-        clip.lineTo(10, 12);
-        clip.arcTo(QRectF(6, 10, 4, 4), 0, -180);
-        clip.lineTo(6, 3);
-        clip.arcTo(QRectF(6, 1, 6, 4), 180, -180);
-        clip.lineTo(12, 12);
-        p.drawPath(clip);
+    case 6: // a paper clip
+        PaintPaperClip(p, QColor(0x50, 0x50, 0x60), 1.5);
         break;
-    }
     case 8: { // a cake with a candle
         p.setPen(QColor(0xA0, 0x40, 0x70));
         p.setBrush(QColor(0xF4, 0x9A, 0xC1));

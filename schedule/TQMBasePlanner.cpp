@@ -155,6 +155,31 @@ void TQMBasePlanner::SetFilter(TQMFilter value)
 
 bool TQMBasePlanner::Grouping() const { return groupBy_ != grNone && resources_.Count() > 0; }
 
+void TQMBasePlanner::ForEachShownItem(const PlanTime& start, const PlanTime& end,
+                                      const std::function<void(TQMPlanItem*, const QString&, qint64)>& place)
+{
+    TQMBasePlanner* drag = DragSourcePlanner();
+    if (TQMCustomSource* source = Source()) {
+        for (int i = 0; i < source->Count(); ++i) {
+            TQMPlanItem* item = source->GetItem(i);
+            if (item->StartTime() >= end) break;
+            if (item->EndTime() <= start) continue;
+            if (drag && drag->Source() == source && drag->IsSelected(item)
+                && !(Grouping() && item->Resource() != DropResource()))
+                continue;
+            place(item, item->Resource(), 0);
+        }
+    }
+    if (drag) {
+        const qint64 offset = DragOffset();
+        for (int i = 0; i < drag->SelectedCount(); ++i) {
+            TQMPlanItem* item = drag->GetSelected(i);
+            if (item->EndTime().addMs(offset) > start && item->StartTime().addMs(offset) < end)
+                place(item, DropResource(), offset);
+        }
+    }
+}
+
 // ---- Regions ----------------------------------------------------------------------
 
 namespace {
@@ -162,6 +187,7 @@ void requireNonNegative(int value)
 {
     if (value < 0) throw PlannerError("Value must be 0 or larger");
 }
+
 } // namespace
 
 void TQMBasePlanner::SetHeaderLines(int value)

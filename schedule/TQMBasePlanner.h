@@ -204,6 +204,13 @@ protected:
     void InvalidateSelectionArea();
     // The groups of columns by resource apply.
     bool Grouping() const;
+    // Hands every item shown between start and end to `place` with the
+    // resource and the time offset it is shown at: the source's items in
+    // their own place (except those being dragged over this planner, unless
+    // grouped on another resource), then the dragged items moved by the
+    // drag onto the drop resource.
+    void ForEachShownItem(const PlanTime& start, const PlanTime& end,
+                          const std::function<void(TQMPlanItem*, const QString&, qint64)>& place);
     // Called when an item the planner may still point to is freed.
     virtual void ItemFreed(TQMPlanItem* item);
 

@@ -285,26 +285,9 @@ void TQMDayPlanner::RebuildDisplay()
     }
     const PlanTime windowStart = PlanTime::fromDate(date_);
     const PlanTime windowEnd = windowStart.addDays(dayCount_);
-    TQMBasePlanner* drag = DragSourcePlanner();
-    if (TQMCustomSource* source = Source()) {
-        for (int i = 0; i < source->Count(); ++i) {
-            TQMPlanItem* item = source->GetItem(i);
-            if (item->StartTime() >= windowEnd) break;
-            if (item->EndTime() <= windowStart) continue;
-            if (drag && drag->Source() == source && drag->IsSelected(item)
-                && !(Grouping() && item->Resource() != DropResource()))
-                continue;
-            addDisplayItem(item, item->Resource(), 0, windowStart);
-        }
-    }
-    if (drag) {
-        const qint64 offset = DragOffset();
-        for (int i = 0; i < drag->SelectedCount(); ++i) {
-            TQMPlanItem* item = drag->GetSelected(i);
-            if (item->EndTime().addMs(offset) > windowStart && item->StartTime().addMs(offset) < windowEnd)
-                addDisplayItem(item, DropResource(), offset, windowStart);
-        }
-    }
+    ForEachShownItem(windowStart, windowEnd, [&](TQMPlanItem* item, const QString& resource, qint64 offset) {
+        addDisplayItem(item, resource, offset, windowStart);
+    });
     minEndSlot_ = RowCount() + 1;
     maxStartSlot_ = -1;
     for (auto& list : columnLists_) {

@@ -238,26 +238,9 @@ void TQMMonthPlanner::RebuildDisplay()
     }
     const PlanTime gridStart = PlanTime::fromDate(startDate_);
     const PlanTime gridEnd = PlanTime::fromDate(endDate_);
-    TQMBasePlanner* drag = DragSourcePlanner();
-    if (TQMCustomSource* source = Source()) {
-        for (int i = 0; i < source->Count(); ++i) {
-            TQMPlanItem* item = source->GetItem(i);
-            if (item->StartTime() >= gridEnd) break;
-            if (item->EndTime() <= gridStart) continue;
-            if (drag && drag->Source() == source && drag->IsSelected(item)
-                && !(Grouping() && item->Resource() != DropResource()))
-                continue;
-            addDisplayItem(item, item->Resource(), 0);
-        }
-    }
-    if (drag) {
-        const qint64 offset = DragOffset();
-        for (int i = 0; i < drag->SelectedCount(); ++i) {
-            TQMPlanItem* item = drag->GetSelected(i);
-            if (item->EndTime().addMs(offset) > gridStart && item->StartTime().addMs(offset) < gridEnd)
-                addDisplayItem(item, DropResource(), offset);
-        }
-    }
+    ForEachShownItem(gridStart, gridEnd, [this](TQMPlanItem* item, const QString& resource, qint64 offset) {
+        addDisplayItem(item, resource, offset);
+    });
     for (auto& list : lists_) list->EndUpdate();
     viewport()->update();
 }

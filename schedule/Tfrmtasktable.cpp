@@ -270,7 +270,12 @@ void Tfrmtasktable::buildUi()
         b->setText(QString::fromUtf8(text));
         b->setAutoRaise(true);
         b->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
-        b->setFixedWidth(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 4);
+        // A little room around the text where the panel has it; in a narrow
+        // panel the buttons give it up first, so the date between them
+        // keeps its full width (the default 170 px included).
+        const int textWidth = QFontMetrics(b->font()).horizontalAdvance(b->text());
+        b->setMinimumWidth(textWidth);
+        b->setMaximumWidth(textWidth + 4);
         QObject::connect(b, &QToolButton::clicked, nav, std::move(fn));
         navLayout->addWidget(b);
         return b;

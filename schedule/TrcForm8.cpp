@@ -3,6 +3,7 @@
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
 #include "core/ChangeNotices.h"
+#include "core/EditorToolbar.h"
 #include "core/InternalLink.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -234,20 +235,11 @@ void TrcForm8::buildUi()
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(4, 4, 4, 4);
 
-    toolbar = new QToolBar(this);
-    toolbar->setObjectName(QStringLiteral("toolbar"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar = NewEditorToolbar(this);
     auto action = [this](const QString& text, const QString& name, const QKeySequence& key) {
-        auto* a = toolbar->addAction(text);
-        a->setObjectName(name);
-        if (!key.isEmpty()) a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        return a;
+        return AddEditorCommand(toolbar, text, name, key);
     };
-    // The shortcuts every record editor shares.
-    actSave = action(QStringLiteral("保存"), QStringLiteral("actSave"), QKeySequence(Qt::ALT | Qt::Key_S));
-    actSaveClose = action(QStringLiteral("保存并关闭"), QStringLiteral("actSaveClose"), QKeySequence(Qt::ALT | Qt::Key_Q));
-    actSaveNew = action(QStringLiteral("保存并新增"), QStringLiteral("actSaveNew"), QKeySequence(Qt::ALT | Qt::Key_N));
+    AddEditorSaveCommands(toolbar, actSave, actSaveClose, actSaveNew);
     toolbar->addSeparator();
     actComplete = action(QStringLiteral("标记完成"), QStringLiteral("actComplete"), {});
     actDelete = action(QStringLiteral("删除"), QStringLiteral("actDelete"), {});

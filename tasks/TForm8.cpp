@@ -1,5 +1,6 @@
 #include "tasks/TForm8.h"
 
+#include "core/EditorToolbar.h"
 #include "core/TypedTimeEdit.h"
 #include "tasks/ProgressArrows.h"
 
@@ -179,20 +180,11 @@ void TForm8::buildUi()
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(4, 4, 4, 4);
 
-    toolbar = new QToolBar(this);
-    toolbar->setObjectName(QStringLiteral("toolbar"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar = NewEditorToolbar(this);
     auto action = [this](const QString& text, const QString& name, const QKeySequence& key) {
-        auto* a = toolbar->addAction(text);
-        a->setObjectName(name);
-        if (!key.isEmpty()) a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        return a;
+        return AddEditorCommand(toolbar, text, name, key);
     };
-    // The shortcuts every record editor shares.
-    actSave = action(QStringLiteral("保存"), QStringLiteral("actSave"), QKeySequence(Qt::ALT | Qt::Key_S));
-    actSaveClose = action(QStringLiteral("保存并关闭"), QStringLiteral("actSaveClose"), QKeySequence(Qt::ALT | Qt::Key_Q));
-    actSaveNew = action(QStringLiteral("保存并新增"), QStringLiteral("actSaveNew"), QKeySequence(Qt::ALT | Qt::Key_N));
+    AddEditorSaveCommands(toolbar, actSave, actSaveClose, actSaveNew);
     toolbar->addSeparator();
     actComplete = action(QStringLiteral("标记完成"), QStringLiteral("actComplete"), {});
     actFindInTree = action(QStringLiteral("查找任务树"), QStringLiteral("actFindInTree"), {});

@@ -1,5 +1,7 @@
 #include "tasks/TaskIcons.h"
 
+#include "core/PaperClip.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,19 +44,9 @@ void drawImage(QPainter& p, int index)
         p.drawPath(head);
         break;
     }
-    case 5: { // attachment: a paper clip
-        p.setPen(QPen(QColor(0x55, 0x60, 0x6E), 1.4));
-        p.setBrush(Qt::NoBrush);
-        QPainterPath clip;
-        clip.moveTo(10, 5);
-        clip.lineTo(10, 12);
-        clip.arcTo(QRectF(6, 10, 4, 4), 0, -180);
-        clip.lineTo(6, 3.5);
-        clip.arcTo(QRectF(6, 1.5, 6, 4), 180, -180);
-        clip.lineTo(12, 12.5);
-        p.drawPath(clip);
+    case 5: // attachment: a paper clip
+        PaintPaperClip(p, QColor(0x55, 0x60, 0x6E), 1.4);
         break;
-    }
     case 6: { // reminder: a clock
         p.setPen(QPen(QColor(0xC0, 0x6A, 0x00), 1.3));
         p.setBrush(QColor(0xFF, 0xF3, 0xD6));

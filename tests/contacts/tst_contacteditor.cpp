@@ -6,6 +6,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "support/WhenShown.h"
 #include "support/Widgets.h"
 #include "ContactRows.h"
 
@@ -66,35 +67,6 @@
 using namespace ContactRows;
 
 namespace {
-
-// Acts on the first visible top-level window of type T (other than skip) as
-// soon as one shows (a modal window's own event loop runs the polling).
-template <typename T>
-class WhenShown {
-public:
-    explicit WhenShown(std::function<void(T*)> act, QWidget* skip = nullptr) : act_(std::move(act)), skip_(skip)
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                T* t = qobject_cast<T*>(w);
-                if (!t || !t->isVisible() || t == skip_) continue;
-                timer_.stop();
-                fired_ = true;
-                act_(t);
-                return;
-            }
-        });
-        timer_.start();
-    }
-    bool fired() const { return fired_; }
-
-private:
-    std::function<void(T*)> act_;
-    QPointer<QWidget> skip_;
-    QTimer timer_;
-    bool fired_ = false;
-};
 
 QVariant column(qint64 key, const QString& name)
 {

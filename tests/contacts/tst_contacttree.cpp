@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -434,6 +435,25 @@ private Q_SLOTS:
         QCOMPARE(boxes_->count(), 0);
         boxes_->queue(QMessageBox::No);
         QTest::keyClick(page()->tree(), Qt::Key_Delete);
+        QCOMPARE(boxes_->count(), 1);
+
+        // F2, a typed name with blanks around it and Enter: the trimmed name
+        // is stored and shown.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        select(g);
+        page()->tree()->setFocus();
+        QTest::keyClick(page()->tree(), Qt::Key_F2);
+        editor = page()->tree()->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor && editor->isVisible());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("  Team 7 "));
+        QCOMPARE(editor->text(), QStringLiteral("  Team 7 "));
+        const QPointer<QLineEdit> typedIn = editor;
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits and closes its editor from the event loop.
+        QTRY_VERIFY(!typedIn || !typedIn->isVisible());
+        QCOMPARE(tree()->findNode(g)->text, QStringLiteral("Team 7"));
+        QCOMPARE(Db().scalar("select uname from userinfo where keyid=?", {g}).toString(), QStringLiteral("Team 7"));
         QCOMPARE(boxes_->count(), 1);
 
         // A legacy row renamed in the list: the name and its other

@@ -6,6 +6,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "support/WhenShown.h"
 #include "support/Widgets.h"
 #include "ContactRows.h"
 
@@ -62,34 +63,6 @@ QString readIni(const QString& section, const QString& key)
     IniFile ini(ConfigIniPath());
     return ini.readString(section, key);
 }
-
-// Acts on the first visible top-level window of type T as soon as one
-// shows (a modal dialog's own event loop runs the polling).
-template <typename T>
-class WhenShown {
-public:
-    explicit WhenShown(std::function<void(T*)> act) : act_(std::move(act))
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                T* t = qobject_cast<T*>(w);
-                if (!t || !t->isVisible()) continue;
-                timer_.stop();
-                fired_ = true;
-                act_(t);
-                return;
-            }
-        });
-        timer_.start();
-    }
-    bool fired() const { return fired_; }
-
-private:
-    std::function<void(T*)> act_;
-    QTimer timer_;
-    bool fired_ = false;
-};
 
 QAction* menuAction(QMenu* menu, const QString& text)
 {

@@ -4,6 +4,7 @@
 // the program still running afterwards.
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
+#include "support/ReminderProgram.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
@@ -84,30 +85,16 @@ private Q_SLOTS:
 
     void dueReminderShowsItsPopUpAndPlaysItsSound()
     {
-        MsgBoxAnswerer boxes;
         const QDateTime start(QDate(2026, 12, 14), QTime(9, 0, 5));
-        FixedClock clock(start);
-        TForm1 services;
-        Tfrmmain w;
-        TestAccount acc("sound");
-        InstallReminderPolls(acc.data());
-        Tasks::InstallTaskEditor();
-        w.show();
-        QVERIFY(w.showView(ViewKind::Task));
+        ReminderProgram p(start, "sound");
+        QVERIFY(p.main.showView(ViewKind::Task));
 
-        Tasks::NewTask();
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        QPointer<TForm8> e = p.saveTaskWithReminder(QStringLiteral("取快递"), start.addSecs(120));
         QVERIFY(e);
-        e->Edit1->setText(QStringLiteral("取快递"));
-        e->isalarm->setChecked(true);
-        const QDateTime due = start.addSecs(120);
-        e->DateTimePicker3->setDate(due.date());
-        e->DateTimePicker4->setTime(QTime(due.time().hour(), due.time().minute()));
-        e->actSave->trigger();
         e->close();
 
-        clock.advance(180);
-        acc.data()->alarmTimerTimer();
+        p.clock.advance(180);
+        p.account.data()->alarmTimerTimer();
         Tfrmalarmwin* pop = AlarmWindow(false);
         QVERIFY(pop);
         QVERIFY(pop->isVisible());
@@ -120,8 +107,8 @@ private Q_SLOTS:
         QCOMPARE(Db().scalar("select gqwtx from rwtable where rctitle='取快递'").toInt(), 1);
         QVERIFY(pop->isVisible());
         ReleaseAlarmWindow();
-        acc.data()->onReminderPoll = nullptr;
-        acc.data()->onMemoPoll = nullptr;
+        p.account.data()->onReminderPoll = nullptr;
+        p.account.data()->onMemoPoll = nullptr;
     }
 };
 

@@ -80,7 +80,10 @@ private Q_SLOTS:
         QCOMPARE(v->LoadedMonth(), QDate(2024, 12, 1));
         // Ctrl+3 is the key of the view.
         QCOMPARE(menuItem(*p.main, "视图", "日程表")->shortcut(), QKeySequence("Ctrl+3"));
-        v->grab().save("/tmp/l23/view-month.png");
+        // The whole date shows between 上月 and 下月.
+        QLabel* date = v->dateLabelWidget();
+        QVERIFY2(date->contentsRect().width() >= date->fontMetrics().horizontalAdvance(date->text()),
+                 qPrintable(QString::number(date->contentsRect().width())));
     }
 
     void settingsOfTheView_data()
@@ -214,7 +217,6 @@ private Q_SLOTS:
         v->monthviewClick();
         TQMMonthPlanner* m = v->monthPlanner();
         m->viewport()->repaint();
-        v->grab().save("/tmp/l23/view-more.png");
         int col = -1, row = -1;
         QVERIFY(m->GetCellOfDate(col, row, QDate(2024, 12, 18)));
         QVERIFY(m->CellHasMore(col, row));
@@ -441,7 +443,6 @@ private Q_SLOTS:
         tree->clearSelection();
         tree->setCurrentIndex(QModelIndex());
         const QImage img = tree->viewport()->grab().toImage();
-        img.save("/tmp/l23/daytree.png");
         const QColor blue = DayTreeDelegate::textColor();
         auto isText = [&](int x, int y) {
             const QColor c = img.pixelColor(x, y);

@@ -5,6 +5,7 @@
 #include "support/TestMain.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
+#include "support/ReminderProgram.h"
 #include "support/TestAccount.h"
 #include "support/Widgets.h"
 
@@ -32,26 +33,15 @@ private Q_SLOTS:
     void taskReminderPopsUpOnTime()
     {
         RegisterModuleViews();
-        MsgBoxAnswerer boxes;
         const QDateTime start(QDate(2026, 12, 14), QTime(9, 0, 5));
-        FixedClock clock(start);
-        TForm1 services;
-        Tfrmmain w;
-        TestAccount acc("e2e");
-        InstallReminderPolls(acc.data());
-        Tasks::InstallTaskEditor();
-        w.show();
-        QVERIFY(w.showView(ViewKind::Task));
+        ReminderProgram p(start, "e2e");
+        FixedClock& clock = p.clock;
+        TestAccount& acc = p.account;
+        QVERIFY(p.main.showView(ViewKind::Task));
 
-        Tasks::NewTask();
-        QPointer<TForm8> e = TForm8::sharedEditor(false);
-        QVERIFY(e);
-        e->Edit1->setText(QStringLiteral("给房东打电话"));
-        e->isalarm->setChecked(true);
         const QDateTime due = start.addSecs(120);
-        e->DateTimePicker3->setDate(due.date());
-        e->DateTimePicker4->setTime(QTime(due.time().hour(), due.time().minute()));
-        e->actSave->trigger();
+        QPointer<TForm8> e = p.saveTaskWithReminder(QStringLiteral("给房东打电话"), due);
+        QVERIFY(e);
         const qint64 id = Db().scalar("select id from mytask where rctitle='给房东打电话'").toLongLong();
         QVERIFY(id > 0);
 
@@ -84,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(Db().scalar("select txxxmsg from mytask where id=?", {id}).toString(), QStringLiteral("已完成"));
         QCOMPARE(Db().scalar("select min(rwjindw) from rwtable where groupid=?", {id}).toInt(), 100);
         QVERIFY(pop->model()->data(pop->model()->index(0, 0), Qt::FontRole).value<QFont>().strikeOut());
-        auto* tree = w.findChild<TaskTreeModel*>();
+        auto* tree = p.main.findChild<TaskTreeModel*>();
         QVERIFY(tree);
         QVERIFY(tree->forest().task(int(id)));
         QCOMPARE(tree->forest().task(int(id))->Progress, 100);

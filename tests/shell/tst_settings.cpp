@@ -5,6 +5,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "support/WhenShown.h"
 #include "support/Widgets.h"
 
 #include "core/AccountService.h"
@@ -73,36 +74,6 @@ QString usermsg(const QString& column)
     if (!RunSql(q, QStringLiteral("select * from usermsg order by id limit 1")) || q.eof()) return QStringLiteral("<none>");
     return q.str(column);
 }
-
-// Acts on the first visible window of type T as soon as one shows, while
-// the object lives (a modal dialog's own event loop runs the polling).
-template <typename T>
-class WhenShown {
-public:
-    explicit WhenShown(std::function<void(T*)> act) : act_(std::move(act))
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { poll(); });
-        timer_.start();
-    }
-    bool fired() const { return fired_; }
-
-private:
-    void poll()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            T* t = qobject_cast<T*>(w);
-            if (!t || !t->isVisible()) continue;
-            timer_.stop();
-            fired_ = true;
-            act_(t);
-            return;
-        }
-    }
-    std::function<void(T*)> act_;
-    QTimer timer_;
-    bool fired_ = false;
-};
 
 // The next password prompt gets text and OK, or Cancel.
 class PromptAnswer : public WhenShown<Tfrminputpsd> {

@@ -1,0 +1,49 @@
+#pragma once
+// The running program as a task reminder meets it: message boxes answered,
+// the clock fixed, the services and the main window shown, an account whose
+// reminders are polled, and the task editor installed.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+
+#include "core/TForm1.h"
+#include "schedule/Schedule.h"
+#include "shell/Tfrmmain.h"
+#include "tasks/TForm8.h"
+#include "tasks/Tasks.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimeEdit>
+
+struct ReminderProgram {
+    MsgBoxAnswerer boxes;
+    FixedClock clock;
+    TForm1 services;
+    Tfrmmain main;
+    TestAccount account;
+
+    ReminderProgram(const QDateTime& start, const QString& accountName) : clock(start), account(accountName)
+    {
+        InstallReminderPolls(account.data());
+        Tasks::InstallTaskEditor();
+        main.show();
+    }
+
+    // A new task typed into the task editor with a reminder at the minute of
+    // `due`, and saved; the editor stays open (null when it did not open).
+    static QPointer<TForm8> saveTaskWithReminder(const QString& title, const QDateTime& due)
+    {
+        Tasks::NewTask();
+        QPointer<TForm8> e = TForm8::sharedEditor(false);
+        if (!e) return e;
+        e->Edit1->setText(title);
+        e->isalarm->setChecked(true);
+        e->DateTimePicker3->setDate(due.date());
+        e->DateTimePicker4->setTime(QTime(due.time().hour(), due.time().minute()));
+        e->actSave->trigger();
+        return e;
+    }
+};
