@@ -19,10 +19,13 @@
 #include "schedule/TfrmDateForm.h"
 #include "schedule/Tfrmsetuseralarm.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QSpinBox>
 
 namespace {
 QPointer<Tfrmalarmwin>& frmalarmwin()
