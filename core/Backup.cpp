@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -281,7 +282,7 @@ void Backup::ResetAutoBackupTime()
     g_lastAutoBackupFile.clear();
 }
 
-bool Backup::AutoBackupTick()
+bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
 {
     const QString live = liveFile();
     const QString current = Account().CurrentDbFile;
@@ -302,7 +303,14 @@ bool Backup::AutoBackupTick()
     RemoveStaleParts(s.dir, FileNameOf(current));
     const QString target = AutoBackupName(s.dir, now, current);
     QString why;
-    if (!CopyOpenAccount(target, &why)) {
+    bool stopped = false;
+    const std::function<bool()> watched = keepGoing ? std::function<bool()>([&] {
+        stopped = !keepGoing();
+        return !stopped;
+    })
+                                                    : std::function<bool()>();
+    if (!CopyOpenAccount(target, &why, watched)) {
+        if (stopped) return false;
         // The copies made before stay: nothing is pruned after a failure.
         qWarning().noquote() << "automatic backup failed:" << why;
         if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupFailed(s.dir, why);
@@ -373,14 +381,18 @@ bool Backup::PassesQuickCheck(Database& db)
     return db.scalar(QStringLiteral("pragma quick_check")).toString() == QLatin1String("ok");
 }
 
-bool Backup::TestOpenBackup(const QString& path, const QByteArray& key)
+bool Backup::TestOpenBackup(const QString& path, const QByteArray& key, const std::function<bool()>& keepGoing)
 {
     if (path.trimmed().isEmpty() || !QFileInfo(path).isFile()) return false;
     Database db;
     if (!db.open(path, key.isEmpty() ? DbPassword() : key, Database::Mode::ReadOnly)) return false;
     // A damaged file, or one that lacks tables every account has, would
     // replace a whole account with less.
-    if (!PassesQuickCheck(db)) return false;
+    {
+        std::optional<SqlProgress> watch;
+        if (keepGoing) watch.emplace(db.handle(), keepGoing);
+        if (!PassesQuickCheck(db) || (watch && watch->stopped())) return false;
+    }
     const QStringList required = RequiredAccountTables();
     if (required.isEmpty()) return false;
     QSet<QString> have;
@@ -392,23 +404,38 @@ bool Backup::TestOpenBackup(const QString& path, const QByteArray& key)
 
 QString Backup::LastRestoreKeptCopy() { return g_lastRestoreKept; }
 
-Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, const QString& password)
+Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, const QString& password,
+                                          const RestoreProgress& progress)
 {
     const QString live = liveFile();
     if (live.isEmpty()) return RestoreResult::NoAccount;
     if (AccountService::SamePath(path, live) || AccountService::SamePath(path, Account().CurrentDbFile))
         return RestoreResult::SameFile;
-    if (!TestOpenBackup(path, AccountKey::ForPassword(password))) return RestoreResult::NotAnAccount;
+    // Until the current account has been kept nothing has changed: the
+    // restore may stop there.
+    bool stopped = false;
+    const std::function<bool()> keepGoing = progress ? std::function<bool()>([&] {
+        stopped = !progress(true);
+        return !stopped;
+    })
+                                                     : std::function<bool()>();
+    if (!TestOpenBackup(path, AccountKey::ForPassword(password), keepGoing))
+        return stopped ? RestoreResult::Cancelled : RestoreResult::NotAnAccount;
 
     // The current account is kept first, so a restore can always be undone.
     const QString kept = ResolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss")) +
                          QStringLiteral("_restore_") + FileNameOf(live);
     QString why;
-    if (!CopyOpenAccount(kept, &why)) {
+    if (!CopyOpenAccount(kept, &why, keepGoing)) {
+        if (stopped) return RestoreResult::Cancelled;
         qWarning().noquote() << "restore: the current account could not be kept:" << why;
         return RestoreResult::KeepCopyFailed;
     }
     g_lastRestoreKept = kept;
+    // From here on the restore runs to its end.
+    const std::function<void()> tick = progress ? std::function<void()>([&progress] { progress(false); })
+                                                : std::function<void()>();
+    if (tick) tick();
 
     const AccountState before = Account();
     const QByteArray liveKey = dataModule()->dbConnection.key();
@@ -418,7 +445,7 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, co
 
     auto putInPlace = [&](const QString& source) {
         QString why;
-        if (!SafeWrite::copyFile(source, live, &why)) {
+        if (!SafeWrite::copyFile(source, live, &why, tick)) {
             qWarning().noquote() << "restore:" << why;
             return false;
         }

@@ -58,7 +58,11 @@ public:
                                 const std::function<bool()>& keepGoing = {});
 
     // One tick of the automatic backup. True when a copy was made.
-    static bool AutoBackupTick();
+    // keepGoing, when given, is asked now and then while the copy is written
+    // and checked; when it answers false the copy stops, leaving nothing
+    // behind and reporting no failure, and the next copy is due after the
+    // interval.
+    static bool AutoBackupTick(const std::function<bool()>& keepGoing = {});
     // The moment of the last automatic backup of this run (invalid: none).
     static QDateTime LastAutoBackupTime();
     // Forgets it, so the next tick backs up at once.
@@ -73,7 +77,10 @@ public:
     // key (DbPassword() when empty), passes SQLite's quick check and holds
     // every table an account has (RequiredAccountTables()). False for a blank
     // or missing path.
-    static bool TestOpenBackup(const QString& path, const QByteArray& key = QByteArray());
+    // keepGoing, when given, is asked now and then during the check, which
+    // fails when it answers false.
+    static bool TestOpenBackup(const QString& path, const QByteArray& key = QByteArray(),
+                               const std::function<bool()>& keepGoing = {});
     // The tables of the built-in template that every account holds (lower
     // case; those the upgrade adds to older files left out).
     static QStringList RequiredAccountTables();
@@ -88,13 +95,20 @@ public:
         KeepCopyFailed,    // the current account could not be kept first; nothing changed
         CopyFailed,        // the copy could not replace the account; the original is open again
         OpenFailed,        // the restored file did not open; the original is back and open again
+        Cancelled,         // stopped by progress before anything changed
     };
+    // Told how a restore goes: with canStop while the chosen copy is checked
+    // and the current account kept (answering false stops the restore there,
+    // nothing changed), then without it while the account is replaced and
+    // opened (the answer is no longer heeded).
+    using RestoreProgress = std::function<bool(bool canStop)>;
     // Restores the account file from path: keeps a copy of the current
     // account in the backup folder, closes the connection, puts the copy in
     // place and opens it through AccountService::OpenAccount(path, false, ui).
     // A copy keyed with its password is read with password (the one the
     // user gave for it), which then opens the restored account.
-    static RestoreResult RestoreFrom(const QString& path, AccountUi& ui, const QString& password = QString());
+    static RestoreResult RestoreFrom(const QString& path, AccountUi& ui, const QString& password = QString(),
+                                     const RestoreProgress& progress = {});
     // The copy of the current account that the last restore kept.
     static QString LastRestoreKeptCopy();
 

@@ -31,6 +31,17 @@ void LongWork::setLabel(const QString& label)
     if (dialog_) dialog_->setLabelText(label);
 }
 
+void LongWork::finish() { delete dialog_; }
+
+void LongWork::setCancellable(bool cancellable)
+{
+    if (cancellable == cancellable_) return;
+    cancellable_ = cancellable;
+    if (!dialog_) return;
+    if (cancellable) dialog_->setCancelButtonText(QStringLiteral("取消"));
+    else dialog_->setCancelButton(nullptr);
+}
+
 bool LongWork::step(int done)
 {
     if (cancelled_) return false;

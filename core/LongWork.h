@@ -25,6 +25,10 @@ public:
     bool step(int done);
     void setTotal(int total);
     void setLabel(const QString& label);
+    // Closes the dialog before the work's result is said.
+    void finish();
+    // From here on the work runs to its end: the cancel button goes.
+    void setCancellable(bool cancellable);
     bool cancelled() const { return cancelled_; }
     // Whether the dialog has been shown (for tests).
     bool dialogShown() const { return shown_; }

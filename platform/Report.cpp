@@ -96,22 +96,59 @@ QTextTable* firstTableOf(QTextDocument& doc)
 struct RowExtent {
     double top = 0;
     double bottom = 0;
+    double boxBottom = 0; // where the padding of its tallest cell ends
 };
 RowExtent rowExtent(QAbstractTextDocumentLayout& layout, const QTextTable& table, int row)
 {
-    RowExtent e{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+    RowExtent e{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                std::numeric_limits<double>::lowest()};
     for (int c = 0; c < table.columns(); ++c) {
         const QTextTableCell cell = table.cellAt(row, c);
         if (!cell.isValid() || cell.row() != row || cell.column() != c) continue; // spanned
         const QTextBlock first = cell.firstCursorPosition().block();
         const QTextBlock last = cell.lastCursorPosition().block();
-        e.top = std::min(e.top, layout.blockBoundingRect(first).top() - cell.format().toTableCellFormat().topPadding());
+        const QTextTableCellFormat f = cell.format().toTableCellFormat();
+        e.top = std::min(e.top, layout.blockBoundingRect(first).top() - f.topPadding());
         const QRectF lastRect = layout.blockBoundingRect(last);
+        e.boxBottom = std::max(e.boxBottom, lastRect.bottom() + f.bottomPadding());
         const double lines = last.layout() && last.layout()->lineCount() > 0 ? last.layout()->boundingRect().bottom()
                                                                                : lastRect.height();
         e.bottom = std::max(e.bottom, lastRect.top() + std::max(lines, lastRect.height()));
     }
     return e;
+}
+
+// A table whose grid is one solid collapsed line lets the report draw the
+// grid: the lines keep their room in the layout but the document draws
+// none of them. Returns the grid's colour and width; none for any other
+// table, which draws its own borders.
+std::optional<std::pair<QColor, double>> takeOverGrid(QTextTable& table)
+{
+    QTextTableFormat f = table.format();
+    if (!f.borderCollapse() || f.border() <= 0 || f.borderStyle() != QTextFrameFormat::BorderStyle_Solid) return std::nullopt;
+    const QColor colour = f.borderBrush().color();
+    const double width = f.border();
+    f.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    table.setFormat(f);
+    return std::make_pair(colour, width);
+}
+
+// The left edges of a laid-out table's columns (the cells' padding boxes,
+// read from the first row) and the right edge of the last.
+std::vector<double> columnEdges(QAbstractTextDocumentLayout& layout, const QTextTable& table)
+{
+    std::vector<double> edges;
+    double right = 0;
+    for (int c = 0; c < table.columns(); ++c) {
+        const QTextTableCell cell = table.cellAt(0, c);
+        if (!cell.isValid() || cell.column() != c) continue; // spanned
+        const QTextTableCellFormat f = cell.format().toTableCellFormat();
+        const QRectF block = layout.blockBoundingRect(cell.firstCursorPosition().block());
+        edges.push_back(block.left() - f.leftPadding());
+        right = block.right() + f.rightPadding();
+    }
+    if (!edges.empty()) edges.push_back(right);
+    return edges;
 }
 
 // The page body of a device in CSS pixels.
@@ -126,10 +163,20 @@ QSizeF bodyOfDevice(const QPagedPaintDevice* device)
 // Laid-out pages: each page is a page of one of the documents.
 struct Report::Pages {
     QSizeF body;
+    // The lines of a table's collapsed grid, drawn by the report instead of
+    // the document (which draws each cell's edges with many lookups): where
+    // the document would draw them, in its colour and width.
+    struct Grid {
+        QColor colour;
+        double width = 0;
+        std::vector<double> columns; // left edge of each column, then the right edge of the last
+        std::vector<double> rows;    // top of each row drawn, then the bottom of the last
+    };
     struct Page {
         std::shared_ptr<QTextDocument> doc;
         int index = 0;      // the page of doc
         double shown = 0;   // how much of that page is drawn, from its top
+        std::optional<Grid> grid;
     };
     std::vector<Page> list;
 };
@@ -224,7 +271,7 @@ std::shared_ptr<const Report::Pages> Report::pages(const QSizeF& bodyPx, const P
         auto whole = std::make_shared<Pages>();
         whole->body = bodyPx;
         std::shared_ptr<QTextDocument> doc = document(bodyPx);
-        for (int i = 0, n = doc->pageCount(); i < n; ++i) whole->list.push_back({doc, i, bodyPx.height()});
+        for (int i = 0, n = doc->pageCount(); i < n; ++i) whole->list.push_back({doc, i, bodyPx.height(), std::nullopt});
         laid = whole;
     }
     if (laid) pages_ = laid;
@@ -260,22 +307,48 @@ std::shared_ptr<const Report::Pages> Report::layOutTable(const QSizeF& bodyPx, c
             doc->setHtml(h);
             if (take == 0) {
                 // No rows: the pages of the parts alone.
-                for (int i = 0, n = doc->pageCount(); i < n; ++i) laid->list.push_back({doc, i, bodyPx.height()});
+                for (int i = 0, n = doc->pageCount(); i < n; ++i) laid->list.push_back({doc, i, bodyPx.height(), std::nullopt});
                 break;
             }
+            QTextTable* table = firstTableOf(*doc);
+            const auto gridLook = table ? takeOverGrid(*table) : std::nullopt;
             doc->pageCount(); // lays it all out
             int fit = 0;
             double shown = bodyPx.height();
-            if (QTextTable* table = firstTableOf(*doc)) {
+            std::optional<Pages::Grid> grid;
+            if (table) {
                 const int header = std::max(0, table->format().headerRowCount());
                 QAbstractTextDocumentLayout& layout = *doc->documentLayout();
+                // Where the page's rows begin, and where the last ends. A row
+                // the layout made taller (the last before a page break) has
+                // its cells' contents centred in it: as much room below as
+                // above them.
+                std::vector<double> edges;
+                double end = 0;
+                auto addRow = [&](const RowExtent& e) {
+                    const double top = edges.empty() ? e.top : end + gridLook->second;
+                    edges.push_back(top);
+                    end = e.boxBottom + (e.top - top);
+                };
+                for (int r = 0; r < header; ++r)
+                    if (gridLook) addRow(rowExtent(layout, *table, r));
                 for (int r = header; r < table->rows() && r - header < take; ++r) {
                     const RowExtent e = rowExtent(layout, *table, r);
                     if (e.bottom > bodyPx.height() + 0.01) {
                         shown = std::min(shown, e.top);
                         break;
                     }
+                    if (gridLook) addRow(e);
                     ++fit;
+                }
+                if (gridLook) {
+                    grid.emplace();
+                    grid->colour = gridLook->first;
+                    grid->width = gridLook->second;
+                    grid->columns = columnEdges(layout, *table);
+                    grid->rows = edges;
+                    // The line that closes the page, below its last row.
+                    if (!edges.empty()) grid->rows.push_back(end + grid->width);
                 }
             } else {
                 fit = take;
@@ -284,12 +357,20 @@ std::shared_ptr<const Report::Pages> Report::layOutTable(const QSizeF& bodyPx, c
                 take = std::min(total - start, take * 2);
                 continue;
             }
-            // A row taller than a page still gets a page of its own.
+            // A row taller than a page still gets a page of its own (its grid
+            // as the document would draw it).
             if (fit == 0) {
                 fit = 1;
                 shown = bodyPx.height();
+                if (grid && table) {
+                    QTextTableFormat f = table->format();
+                    f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+                    table->setFormat(f);
+                    doc->pageCount();
+                    grid.reset();
+                }
             }
-            laid->list.push_back({doc, 0, shown});
+            laid->list.push_back({doc, 0, shown, grid});
             start += fit;
             lastFit = fit;
             break;
@@ -337,6 +418,20 @@ bool Report::paint(QPagedPaintDevice* device, const Progress& progress) const
         }
         ctx.palette.setColor(QPalette::Text, Qt::black);
         one.doc->documentLayout()->draw(&p, ctx);
+        if (one.grid && one.grid->columns.size() >= 2 && one.grid->rows.size() >= 2) {
+            // As the document draws a collapsed grid: the line before an
+            // edge (a row's or a column's first) is centred a width before
+            // it, the line after the last column centred on its edge.
+            const Pages::Grid& g = *one.grid;
+            const double w = g.width;
+            auto lineBefore = [w](double edge) { return edge - 1.5 * w; };
+            const double left = lineBefore(g.columns.front()), right = g.columns.back() + 0.5 * w;
+            const double top = lineBefore(g.rows.front()), bottom = lineBefore(g.rows.back()) + w;
+            for (double row : g.rows) p.fillRect(QRectF(left, lineBefore(row), right - left, w), g.colour);
+            for (size_t c = 0; c + 1 < g.columns.size(); ++c)
+                p.fillRect(QRectF(lineBefore(g.columns[c]), top, w, bottom - top), g.colour);
+            p.fillRect(QRectF(right - w, top, w, bottom - top), g.colour);
+        }
         p.restore();
     }
     return p.end();

@@ -11,7 +11,10 @@
 // each page is a small document of its own holding the table's header and
 // the rows that fit, so the work grows with the rows. The pages laid out
 // for a page size are kept, so printing or drawing the preview again lays
-// nothing out anew.
+// nothing out anew. A table whose grid is one solid collapsed line has the
+// grid drawn by the report where the document would draw it (the document
+// spends most of its drawing on such a grid's cell edges); each page's grid
+// ends with a line below its last row.
 #include <QHash>
 #include <QImage>
 #include <QMarginsF>

@@ -71,7 +71,7 @@ bool SafeWrite::makeFolderOf(const QString& filePath)
     return makeFolder(p.left(slash));
 }
 
-bool SafeWrite::copyFile(const QString& source, const QString& target, QString* error)
+bool SafeWrite::copyFile(const QString& source, const QString& target, QString* error, const std::function<void()>& tick)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return failWith(error, in.errorString());
@@ -89,6 +89,7 @@ bool SafeWrite::copyFile(const QString& source, const QString& target, QString* 
             done += n;
         }
         if (done != chunk.size()) break;
+        if (tick) tick();
     }
     if (in.error() != QFileDevice::NoError || !in.atEnd() || out.error() != QFileDevice::NoError) {
         const QString why = in.error() != QFileDevice::NoError ? in.errorString() : out.errorString();

@@ -8,6 +8,7 @@
 // every byte was written, flushes it to the disk and only then replaces the
 // target. On a full disk, a file-size limit or an unwritable folder the call
 // reports false and the old file keeps every byte.
+#include <functional>
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
@@ -32,7 +33,9 @@ public:
     // Copies source to target through a temporary name beside it (0600), then
     // renames it into place (the folder must exist). False (target
     // unchanged) when any step failed.
-    static bool copyFile(const QString& source, const QString& target, QString* error = nullptr);
+    // tick, when given, is called after each mebibyte copied.
+    static bool copyFile(const QString& source, const QString& target, QString* error = nullptr,
+                         const std::function<void()>& tick = {});
 
     // Restricts an existing file to its owner (0600).
     static bool makePrivate(const QString& path);

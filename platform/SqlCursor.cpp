@@ -49,4 +49,10 @@ QString SqlCursor::text(int column) const
     return QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column));
 }
 
+QByteArrayView SqlCursor::utf8(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return QByteArrayView(data, sqlite3_column_bytes(stmt_, column));
+}
+
 QVariant SqlCursor::value(int column) const { return Database::columnValue(stmt_, column); }

@@ -3,6 +3,7 @@
 // other: for loads of many rows, where copying every value into a QVariant
 // row first costs more than the reading. Values are bound as RunSql binds
 // them; a failure is written to the debug log as RunSql writes it.
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -28,6 +29,9 @@ public:
     qint64 integer(int column) const;
     // The text of a text column.
     QString text(int column) const;
+    // The bytes of a text column as stored (UTF-8), valid until the next
+    // step.
+    QByteArrayView utf8(int column) const;
     // The value as SqlQuery gives it.
     QVariant value(int column) const;
 

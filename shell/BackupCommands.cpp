@@ -89,6 +89,13 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
     return true;
 }
 
+bool AutoBackupWithProgress(QWidget* window)
+{
+    if (!window) return Backup::AutoBackupTick();
+    LongWork work(window, QStringLiteral("正在备份数据..."), 0, true);
+    return Backup::AutoBackupTick([&work] { return work.step(0); });
+}
+
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui)
 {
     if (!connectedAccountHasFile()) return;

@@ -3,6 +3,7 @@
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
+#include "core/LongWork.h"
 #include "platform/MsgBox.h"
 #include "shell/BackupCommands.h"
 
@@ -153,7 +154,17 @@ void Tfrmhfdb::restoreFrom(const QString& path, const QString& password)
     const auto answer = MsgBox::show(this, QStringLiteral("软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"),
                                      QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok || !ui_) return;
-    switch (Backup::RestoreFrom(path, *ui_, password)) {
+    // A long restore shows its progress; 取消 stops it only while the chosen
+    // copy is checked and the current account kept, before anything changed.
+    LongWork work(this, QStringLiteral("正在恢复数据..."), 0, true);
+    const auto result = Backup::RestoreFrom(path, *ui_, password, [&work](bool canStop) {
+        if (!canStop) work.setCancellable(false);
+        return work.step(0);
+    });
+    work.finish();
+    switch (result) {
+    case Backup::RestoreResult::Cancelled:
+        break;
     case Backup::RestoreResult::Restored:
         MsgBox::info(this, QStringLiteral("数据恢复完成！"));
         break;

@@ -560,6 +560,11 @@ void Tfrmmain::accountConnected()
     if (TCustomerData* d = TCustomerData::instance()) {
         connect(d, &TCustomerData::autoBackupFailed, this, &Tfrmmain::onAutoBackupFailed, Qt::UniqueConnection);
         connect(d, &TCustomerData::autoBackupMade, this, &Tfrmmain::onAutoBackupMade, Qt::UniqueConnection);
+        // A long automatic backup shows its progress above this window while
+        // it is on screen.
+        d->onAutoBackup = [window = QPointer<Tfrmmain>(this)] {
+            AutoBackupWithProgress(window && window->isShowing() ? window.data() : nullptr);
+        };
     }
 }
 

@@ -74,14 +74,13 @@ void DelegatedListPage::reload()
     const TaskForest* forest = forestSource ? forestSource() : nullptr;
     QVector<TTask> rows;
     if (forest) {
-        for (int id : forest->treeOrder()) {
-            const TTask* t = forest->task(id);
-            if (t && t->DelegateCount > 0) rows.append(*t);
-        }
+        forest->forEachTask([&rows](const TTask& t) {
+            if (t.DelegateCount > 0) rows.append(t);
+        });
         std::sort(rows.begin(), rows.end(), [](const TTask& a, const TTask& b) { return a.Id < b.Id; });
     }
     applyFilter();
-    model_->setRows(rows);
+    model_->setRows(std::move(rows));
 }
 
 void DelegatedListPage::syncTask(int id)

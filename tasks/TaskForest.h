@@ -70,6 +70,12 @@ public:
     QVector<int> descendants(int id) const;
     // Every task in display order, depth first.
     QVector<int> treeOrder() const;
+    // Calls visit with every task, in no particular order.
+    template <class Visit>
+    void forEachTask(Visit&& visit) const
+    {
+        for (const auto& entry : nodes_) visit(entry.second.task);
+    }
 
     // Appends a task as the last child of parent (RootId: top level).
     void add(const TTask& task, int parent);

@@ -224,3 +224,24 @@ int TaskRowRules::Comparer::compare(const TTask& a, const TTask& b) const
     if (c != 0) return c;
     return threeWay(a.Id, b.Id);
 }
+
+void TaskRowRules::sortRecords(std::vector<const TTask*>& records, int column, Qt::SortOrder order)
+{
+    if (column != Subject) {
+        const Comparer cmp(column, order);
+        std::stable_sort(records.begin(), records.end(), [&](const TTask* a, const TTask* b) { return cmp(*a, *b); });
+        return;
+    }
+    // The keys first, each once, then the records in the order of theirs.
+    std::vector<std::pair<QByteArray, const TTask*>> keyed;
+    keyed.reserve(records.size());
+    for (const TTask* t : records) keyed.emplace_back(Gbk::encode(t->Subject.toLower()), t);
+    const bool descending = order == Qt::DescendingOrder;
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+        int c = Gbk::compareBytes(a.first, b.first);
+        if (descending) c = -c;
+        if (c != 0) return c < 0;
+        return a.second->Id < b.second->Id;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) records[i] = keyed[i].second;
+}

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <vector>
 
 class TaskRowRules {
 public:
@@ -61,6 +62,10 @@ public:
     // when a is shown before b. Rows without due date, without importance
     // or without rank go last in both directions; equal rows are ordered
     // by id.
+    // Sorts the records as a Comparer of column and order puts them (its
+    // ties fall to the id); a subject's sort key is made once per record.
+    static void sortRecords(std::vector<const TTask*>& records, int column, Qt::SortOrder order);
+
     class Comparer {
     public:
         Comparer(int column, Qt::SortOrder order) : column_(column), order_(order) {}

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <array>
+#include <memory>
 
 namespace {
 
@@ -160,27 +162,106 @@ Moment momentAt(const SqlCursor& c, int column, bool wantValue)
     return moment(c.isText(column) ? QVariant(c.text(column)) : c.value(column), wantValue);
 }
 
-TTask readCommon(const SqlCursor& q)
+// Texts that repeat from row to row (the status, the filter fields, the
+// days) are made once per load and shared: a small table of the texts
+// last seen, found by a hash of their bytes.
+class RepeatedTexts {
+public:
+    QString get(QByteArrayView bytes)
+    {
+        Entry& e = slots_[qHash(bytes) & (kSlots - 1)];
+        if (e.used && QByteArrayView(e.bytes) == bytes) return e.text;
+        e.used = true;
+        e.bytes = bytes.toByteArray();
+        e.text = QString::fromUtf8(bytes);
+        return e.text;
+    }
+
+private:
+    static constexpr size_t kSlots = 256;
+    struct Entry {
+        QByteArray bytes;
+        QString text;
+        bool used = false;
+    };
+    std::array<Entry, kSlots> slots_;
+};
+
+// A text column through the table of repeated texts.
+QString sharedTextAt(const SqlCursor& c, int column, RepeatedTexts& seen)
 {
-    TTask t;
+    if (c.isText(column)) return seen.get(c.utf8(column));
+    return textAt(c, column);
+}
+
+// The fields of a stored moment of the common shape "yyyy-MM-dd HH:mm:ss",
+// read from its bytes; false for any other text or an impossible moment.
+struct MomentFields {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+bool readMomentFields(QByteArrayView b, MomentFields& f)
+{
+    if (b.size() != 19) return false;
+    const char* s = b.data();
+    if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':') return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (s[i] < '0' || s[i] > '9') return false;
+    auto two = [s](int at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
+    f.year = two(0) * 100 + two(2);
+    f.month = two(5);
+    f.day = two(8);
+    f.hour = two(11);
+    f.minute = two(14);
+    f.second = two(17);
+    return QDate::isValid(f.year, f.month, f.day) && QTime::isValid(f.hour, f.minute, f.second);
+}
+
+// The first length characters of a moment (10: the day, 16: the minute),
+// as Moment gives them, the common shape cut from the bytes directly.
+QString momentTextAt(const SqlCursor& c, int column, int length, RepeatedTexts& seen)
+{
+    if (c.isNull(column)) return {};
+    MomentFields f;
+    if (c.isText(column)) {
+        const QByteArrayView bytes = c.utf8(column);
+        if (readMomentFields(bytes, f)) return seen.get(bytes.first(length));
+    }
+    const Moment m = momentAt(c, column, false);
+    return length == 10 ? m.day : m.minute;
+}
+
+QDateTime momentValueAt(const SqlCursor& c, int column)
+{
+    if (c.isNull(column)) return {};
+    MomentFields f;
+    if (c.isText(column) && readMomentFields(c.utf8(column), f))
+        return QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
+    return momentAt(c, column, true).value;
+}
+
+// One row of the full load into its record.
+void readLoadedRow(const SqlCursor& q, TTask& t, RepeatedTexts& seen)
+{
     t.Id = intAt(q, cId, 0);
     t.ParentId = intAt(q, cParent, 0);
     t.Subject = textAt(q, cTitle);
-    t.DueText = momentAt(q, cDue, false).day;
+    t.DueText = momentTextAt(q, cDue, 10, seen);
     t.HasAttachment = isTrueAt(q, cFile);
     t.Importance = intAt(q, cLevel, -1);
     t.HasNotes = isTrueAt(q, cNotes);
     t.HasReminder = isTrueAt(q, cAlarm);
     t.Repeats = intAt(q, cActive, 0) > 0;
     t.Progress = intAt(q, cProgress, 0);
-    t.Status = textAt(q, cStatus);
+    t.Status = sharedTextAt(q, cStatus, seen);
     t.SixPointRank = intAt(q, cRank, -1);
     t.NodeIndex = intAt(q, cIndex, 0);
-    t.CompletionTime = momentAt(q, cDone, true).value;
-    t.Energy = textAt(q, cEnergy);
-    t.TimeNeeded = textAt(q, cTime);
-    t.Environment = textAt(q, cEnv);
-    return t;
+    t.CompletionTime = momentValueAt(q, cDone);
+    t.Energy = sharedTextAt(q, cEnergy, seen);
+    t.TimeNeeded = sharedTextAt(q, cTime, seen);
+    t.Environment = sharedTextAt(q, cEnv, seen);
+    t.ModifiedText = momentTextAt(q, cUpdated, 16, seen);
+    t.StartText = momentTextAt(q, cStart, 10, seen);
 }
 
 bool exec(Database& db, const QString& sql, const QVariantList& params)
@@ -209,16 +290,20 @@ QVector<TTask> TaskStore::loadTasks()
         while (d.next()) delegates[intAt(d, 0, 0)] = intAt(d, 1, 0);
     }
 
-    // The rows straight from the statement into the records.
+    // The rows straight from the statement into the records, made in
+    // place in a list sized for them.
+    {
+        SqlCursor n(db_, QStringLiteral("select count(*) from mytask"));
+        if (n.next()) tasks.reserve(qsizetype(n.integer(0)));
+    }
     SqlCursor q(db_, QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask"), {blankCharacters()});
     if (q.failed()) return tasks;
+    auto seen = std::make_unique<RepeatedTexts>();
     while (q.next()) {
-        TTask t = readCommon(q);
-        t.ModifiedText = momentAt(q, cUpdated, false).minute;
-        t.StartText = momentAt(q, cStart, false).day;
+        TTask& t = tasks.emplace_back();
+        readLoadedRow(q, t, *seen);
         t.Labels = labels.value(t.Id);
         t.DelegateCount = delegates.value(t.Id);
-        tasks.append(std::move(t));
     }
     if (q.failed()) return {};
     return tasks;

@@ -42,15 +42,16 @@ QVector<int> TodoListModel::ids() const
     return out;
 }
 
-void TodoListModel::setRows(const QVector<TTask>& rows)
+void TodoListModel::setRows(QVector<TTask> rows)
 {
     all_.clear();
     pos_.clear();
     all_.reserve(rows.size());
-    for (const TTask& t : rows) {
+    pos_.reserve(rows.size());
+    for (TTask& t : rows) {
         if (pos_.contains(t.Id)) continue;
         pos_.insert(t.Id, int(all_.size()));
-        all_.append(t);
+        all_.append(std::move(t));
     }
     publish();
 }
@@ -99,14 +100,15 @@ QVector<int> TodoListModel::orderedIds(bool includeFiltered) const { return want
 
 QVector<int> TodoListModel::wantedRows(bool includeFiltered) const
 {
-    QVector<int> rows;
-    rows.reserve(all_.size());
+    std::vector<const TTask*> kept;
+    kept.reserve(size_t(all_.size()));
     for (const TTask& t : all_)
-        if (includeFiltered || !filter_ || filter_(t)) rows.append(t.Id);
-    if (sortColumn_ >= 0 && sortColumn_ < TodoListRules::ColumnCount) {
-        const TaskRowRules::Comparer cmp(TodoListRules::ruleColumn(sortColumn_), sortOrder_);
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return cmp(*task(a), *task(b)); });
-    }
+        if (includeFiltered || !filter_ || filter_(t)) kept.push_back(&t);
+    if (sortColumn_ >= 0 && sortColumn_ < TodoListRules::ColumnCount)
+        TaskRowRules::sortRecords(kept, TodoListRules::ruleColumn(sortColumn_), sortOrder_);
+    QVector<int> rows;
+    rows.reserve(qsizetype(kept.size()));
+    for (const TTask* t : kept) rows.append(t->Id);
     return rows;
 }
 

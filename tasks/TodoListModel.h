@@ -25,7 +25,7 @@ public:
     const TaskListLook& look() const { return look_; }
 
     // Replaces every record, in the order given (before sorting).
-    void setRows(const QVector<TTask>& rows);
+    void setRows(QVector<TTask> rows);
     // Adds the task's record at the end, or replaces it where it is.
     void upsert(const TTask& task);
     bool remove(int id);

@@ -161,11 +161,17 @@ QStringList TodoListRules::filterValues(const TaskForest& forest, FilterKind kin
             if (c != QLatin1Char(' ')) return false;
         return true;
     };
+    // Loaded values that repeat share their text, so a text already seen
+    // is known by where it lives without reading it again.
     QSet<QString> seen;
-    for (int id : forest.treeOrder()) {
-        const QString& v = forest.task(id)->*field;
+    QSet<const QChar*> seenAt;
+    forest.forEachTask([&](const TTask& t) {
+        const QString& v = t.*field;
+        if (v.isEmpty()) return;
+        if (seenAt.contains(v.constData())) return;
+        seenAt.insert(v.constData());
         if (!blank(v)) seen.insert(v);
-    }
+    });
     QVector<QPair<QByteArray, QString>> sorted;
     sorted.reserve(seen.size());
     for (const QString& v : std::as_const(seen)) sorted.append({v.toUtf8(), v});

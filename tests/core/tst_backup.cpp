@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
@@ -42,6 +43,14 @@ int rowsOf(Database& db, const QString& table) { return countIn(db, "select coun
 void addName(const QString& name)
 {
     QVERIFY(Db().exec("insert into moneyuser (indexnum, xmname) values (?, ?)", {1, name}));
+}
+
+// Rows enough to make a copy take many steps.
+void addManyNames()
+{
+    Transaction t(Db());
+    for (int i = 0; i < 3000; ++i) addName(QStringLiteral("名字%1").arg(i));
+    QVERIFY(t.commit());
 }
 
 // Writes a file with some bytes and lists it in databaklist.
@@ -451,6 +460,74 @@ private Q_SLOTS:
         QVERIFY(before.open(kept, DbPassword()));
         QCOMPARE(rowsOf(before, "moneyuser"), current);
         QVERIFY(QFileInfo::exists(copy));
+    }
+
+    // A restore may stop while the chosen copy is checked and the current
+    // account kept: nothing has changed then and nothing is left behind.
+    // Once the account is being replaced it runs to its end whatever the
+    // answer.
+    void restoreStopsOnlyBeforeTheAccountChanges_data()
+    {
+        QTest::addColumn<bool>("stopWhileSafe");
+        QTest::addColumn<int>("result");
+        QTest::newRow("stopped while safe") << true << int(Backup::RestoreResult::Cancelled);
+        QTest::newRow("stop asked too late") << false << int(Backup::RestoreResult::Restored);
+    }
+    void restoreStopsOnlyBeforeTheAccountChanges()
+    {
+        QFETCH(bool, stopWhileSafe);
+        QFETCH(int, result);
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addManyNames();
+        QVERIFY(Backup::AutoBackupTick());
+        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        addName("only current");
+        clock.set(kMoment.addSecs(60));
+
+        int safeAsks = 0, lateAsks = 0;
+        const auto got = Backup::RestoreFrom(copy, acc.ui, QString(), [&](bool canStop) {
+            (canStop ? safeAsks : lateAsks)++;
+            return canStop ? !stopWhileSafe : false;
+        });
+        QCOMPARE(int(got), result);
+        QVERIFY(safeAsks > 0);
+        QVERIFY(Db().isOpen());
+        QVERIFY(Account().AccountOpen);
+        const int current = countIn(Db(), "select count(*) from moneyuser where xmname=?", {QStringLiteral("only current")});
+        const QString kept = Backup::DefaultBackupDir() + "1213221630_restore_work.lmz";
+        if (stopWhileSafe) {
+            QCOMPARE(lateAsks, 0);
+            QCOMPARE(current, 1);
+            QVERIFY(!QFileInfo::exists(kept));
+            QVERIFY(!QFileInfo::exists(kept + ".part"));
+        } else {
+            QVERIFY(lateAsks > 0);
+            QCOMPARE(current, 0);
+            QVERIFY(QFileInfo::exists(kept));
+        }
+        QCOMPARE(countIn(Db(), "select count(*) from moneyuser where xmname=?", {QStringLiteral("名字2999")}), 1);
+    }
+
+    // An automatic backup that is stopped leaves no file, reports no failure
+    // and is due again only after the interval.
+    void stoppedAutomaticBackupLeavesNothing()
+    {
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addManyNames();
+        QSignalSpy failed(acc.data(), &TCustomerData::autoBackupFailed);
+        int asks = 0;
+        QVERIFY(!Backup::AutoBackupTick([&asks] { return ++asks < 3; }));
+        QCOMPARE(asks, 3);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(QDir(Backup::DefaultBackupDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(listedNames().isEmpty());
+        clock.set(kMoment.addSecs(60));
+        QVERIFY(!Backup::AutoBackupTick());
+        clock.set(kMoment.addSecs(31 * 60));
+        QVERIFY(Backup::AutoBackupTick());
     }
 
     void restoreRefusals_data()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsItem>
+#include <QImage>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPrintPreviewDialog>
@@ -35,6 +36,18 @@ QString pdfText(const QString& path, int first = 0, int last = 0)
 }
 
 bool havePdfToText() { return !QStandardPaths::findExecutable("pdftotext").isEmpty(); }
+
+// A page of a PDF drawn as a picture (by pdftoppm, at 150 dots per inch);
+// null when that fails.
+QImage pdfPageImage(const QString& path, int page)
+{
+    const QString prefix = path + QStringLiteral("-page");
+    QProcess p;
+    p.start("pdftoppm", {"-r", "150", "-f", QString::number(page), "-l", QString::number(page), "-singlefile", "-png",
+                         path, prefix});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QImage();
+    return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
+}
 
 QString longTable(int rows)
 {
@@ -171,6 +184,46 @@ private Q_SLOTS:
         for (int i = 0; i < rows; ++i) expected << QString("第%1行").arg(i);
         QCOMPARE(all, expected);
         QCOMPARE(dates, rows);
+    }
+
+    // A table report draws the grid of its solid collapsed lines itself:
+    // on a page it fills, the lines lie exactly where the document would
+    // draw them.
+    void tableGridLiesWhereTheDocumentDrawsIt_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one row") << 1;
+        QTest::newRow("rows of mixed heights") << 12;
+    }
+    void tableGridLiesWhereTheDocumentDrawsIt()
+    {
+        if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) QSKIP("pdftoppm is not installed");
+        QFETCH(int, rows);
+        Report::Table t = tableParts(rows);
+        t.tableStart = "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"0\" "
+                       "style=\"border-collapse:collapse; border-color:#c0c0c0; border-style:solid;\">"
+                       "<thead><tr><th width=\"80%\" bgcolor=\"#e4e4e4\">表头标题</th><th>截止日期</th></tr></thead>";
+        for (QString& row : t.rows) row.replace("<td>", "<td align=\"center\" valign=\"middle\">");
+        Report paged;
+        paged.setTable(t);
+        Report whole;
+        whole.setHtml(paged.html());
+        QCOMPARE(paged.pageCount(), 1);
+        QCOMPARE(whole.pageCount(), 1);
+        const QString a = dir_.filePath("grid-paged.pdf"), b = dir_.filePath("grid-whole.pdf");
+        QVERIFY(paged.savePdf(a));
+        QVERIFY(whole.savePdf(b));
+        const QImage drawn = pdfPageImage(a, 1), expected = pdfPageImage(b, 1);
+        QVERIFY(!drawn.isNull() && !expected.isNull());
+        QCOMPARE(drawn.size(), expected.size());
+        int grey = 0, differ = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixel(x, y) != expected.pixel(x, y)) ++differ;
+                if (expected.pixel(x, y) == qRgb(0xc0, 0xc0, 0xc0)) ++grey;
+            }
+        QVERIFY(grey > 1000); // there is a grid to compare
+        QCOMPARE(differ, 0);
     }
 
     // The layout of a long table tells its progress and stops when told

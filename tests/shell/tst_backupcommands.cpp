@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTimer>
 #include <QApplication>
 #include <QProgressDialog>
@@ -340,6 +341,81 @@ private Q_SLOTS:
         QCOMPARE(boxes.count(), 0);
         QVERIFY(Db().isOpen());
         QCOMPARE(names(Db(), "名字2999"), 1);
+    }
+
+    // 恢复 shows a window-modal progress dialog with 取消; 取消 while the
+    // copy is checked and the current account kept stops the restore with
+    // nothing changed, nothing kept and nothing more said.
+    void restoreShowsProgressAndStops()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addManyNames();
+        QVERIFY(Backup::AutoBackupTick());
+        addName("after the copy");
+        ProgressWatch watch;
+        watch.cancel = true;
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+            dlg->selectEntry("1213221530_work");
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
+        });
+        QVERIFY(watch.seen);
+        QVERIFY(watch.modal);
+        QVERIFY(watch.cancelButton);
+        QCOMPARE(boxes.texts(), QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"});
+        QVERIFY(Db().isOpen());
+        QCOMPARE(names(Db(), "after the copy"), 1);
+        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_restore_work.lmz"));
+        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_restore_work.lmz.part"));
+
+        // Not stopped: the restore runs to its end under the dialog.
+        watch.seen = false;
+        watch.cancel = false;
+        boxes.clear();
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+            dlg->selectEntry("1213221530_work");
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
+        });
+        QVERIFY(watch.seen);
+        QCOMPARE(boxes.last(), QStringLiteral("数据恢复完成！"));
+        QCOMPARE(names(Db(), "after the copy"), 0);
+        QCOMPARE(names(Db(), "名字2999"), 1);
+    }
+
+    // The automatic backup of the running program shows its progress above
+    // the main window; 取消 leaves no copy, no message and no failure on the
+    // status line.
+    void automaticBackupShowsProgressAboveTheMainWindow()
+    {
+        RegisterModuleViews();
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("work", false);
+        QVERIFY(w.OpenAccount(acc.path(), false));
+        addManyNames();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Backup::ResetAutoBackupTime();
+        ProgressWatch watch;
+        watch.cancel = true;
+        TCustomerData::instance()->dbbakTimerTimer();
+        QVERIFY(watch.seen);
+        QVERIFY(watch.modal);
+        QVERIFY(watch.cancelButton);
+        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
+
+        Backup::ResetAutoBackupTime();
+        watch.seen = false;
+        watch.cancel = false;
+        TCustomerData::instance()->dbbakTimerTimer();
+        QVERIFY(watch.seen);
+        QVERIFY(isAccountCopy(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
+        QCOMPARE(boxes.count(), 0);
     }
 
     void compactionShowsProgressWithoutCancel()

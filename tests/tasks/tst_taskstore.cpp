@@ -127,6 +127,66 @@ private Q_SLOTS:
         QVERIFY(!TaskStore(Db()).loadTask(id + 100));
     }
 
+    // The full load cuts the common stored shape of a moment directly and
+    // reads any other shape as a refresh does: both agree on every shape.
+    void loadReadsMomentsOfEveryShape_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("common") << QVariant("2024-05-21 18:04:09");
+        QTest::newRow("no seconds") << QVariant("2024-05-21 18:04");
+        QTest::newRow("day only") << QVariant("2024-05-21");
+        QTest::newRow("blanks around") << QVariant(" 2024-05-21 18:04:09 ");
+        QTest::newRow("impossible day") << QVariant("2024-02-30 18:04:09");
+        QTest::newRow("impossible hour") << QVariant("2024-05-21 25:04:09");
+        QTest::newRow("wide digits") << QVariant("２０２４-05-21 18:04:09");
+        QTest::newRow("not a moment") << QVariant("明天下午");
+        QTest::newRow("empty") << QVariant("");
+        QTest::newRow("number") << QVariant(20240521);
+    }
+    void loadReadsMomentsOfEveryShape()
+    {
+        QFETCH(QVariant, stored);
+        const int id = add("时刻", 0, 0, 100,
+                           {{"enddtime", stored}, {"startdtime", stored}, {"updatetime", stored}, {"Achievetime", stored}});
+        const QVector<TTask> all = TaskStore(Db()).loadTasks();
+        QCOMPARE(all.size(), 1);
+        const std::optional<TTask> r = TaskStore(Db()).loadTask(id);
+        QVERIFY(r);
+        QCOMPARE(all[0].DueText, r->DueText);
+        QCOMPARE(all[0].StartText, r->StartText.left(10));
+        QCOMPARE(all[0].ModifiedText, r->ModifiedText.left(16));
+        QCOMPARE(all[0].CompletionTime, r->CompletionTime);
+        QCOMPARE(all[0].CompletionTime.isValid(), !r->DueText.isEmpty());
+    }
+
+    // Texts that repeat are shared between records while loading; many
+    // different ones (more than any table of them holds) still each reach
+    // their own task.
+    void loadKeepsEveryTaskItsOwnTexts()
+    {
+        QVector<int> ids;
+        for (int i = 0; i < 700; ++i)
+            ids << add(QStringLiteral("任务%1").arg(i), 0, i, i % 3 ? 0 : 100,
+                       {{"gzhj", QStringLiteral("环境%1").arg(i)}, {"sytime", QStringLiteral("%1小时").arg(i % 7)},
+                        {"xqjl", i % 5 ? QVariant(QStringLiteral("精力%1").arg(i % 2)) : QVariant()},
+                        {"txxxmsg", i % 3 ? QStringLiteral("进行中") : QStringLiteral("已完成")},
+                        {"enddtime", QDate(2024, 1, 1).addDays(i).toString("yyyy-MM-dd") + " 00:00:00"},
+                        {"updatetime", QStringLiteral("2024-05-01 12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))}});
+        const QVector<TTask> all = TaskStore(Db()).loadTasks();
+        QCOMPARE(all.size(), ids.size());
+        for (int i = 0; i < all.size(); ++i) {
+            const TTask& t = all[i];
+            QCOMPARE(t.Id, ids[i]);
+            QCOMPARE(t.Subject, QStringLiteral("任务%1").arg(i));
+            QCOMPARE(t.Environment, QStringLiteral("环境%1").arg(i));
+            QCOMPARE(t.TimeNeeded, QStringLiteral("%1小时").arg(i % 7));
+            QCOMPARE(t.Energy, i % 5 ? QStringLiteral("精力%1").arg(i % 2) : QString());
+            QCOMPARE(t.Status, i % 3 ? QStringLiteral("进行中") : QStringLiteral("已完成"));
+            QCOMPARE(t.DueText, QDate(2024, 1, 1).addDays(i).toString("yyyy-MM-dd"));
+            QCOMPARE(t.ModifiedText, QStringLiteral("2024-05-01 12:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
+        }
+    }
+
     void parentPassBuildsAForest_data()
     {
         QTest::addColumn<QString>("rows");
