@@ -1,26 +1,35 @@
 #include "contacts/ContactDetailPane.h"
 
 #include "contacts/ContactCircle.h"
+#include "contacts/ContactCircleStore.h"
 #include "contacts/ContactDetailReader.h"
 #include "contacts/ContactFileDialogs.h"
 #include "contacts/ContactIcons.h"
 #include "contacts/ContactLinksPage.h"
 #include "contacts/ContactPhotoStore.h"
+#include "contacts/ContactPrint.h"
 #include "contacts/ContactPictures.h"
 #include "contacts/ContactRecordsPage.h"
 #include "contacts/Contacts.h"
 #include "core/AttachmentList.h"
+#include "core/AttachmentModel.h"
 #include "core/Attachments.h"
 #include "core/FileRoutines.h"
+#include "core/AccountState.h"
 #include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/Tfrmsetfile.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
+#include "platform/SafeWrite.h"
 #include "platform/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
@@ -28,6 +37,11 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTreeView>
+#include <QUrl>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -41,6 +55,7 @@ constexpr int kCircleKeyRole = Qt::UserRole + 1;
 constexpr int kPhotoPathRole = Qt::UserRole + 1;
 constexpr int kPhotoIdRole = Qt::UserRole + 2;
 constexpr int kPhotoKindRole = Qt::UserRole + 3;
+constexpr int kPhotoBytesRole = Qt::UserRole + 4;
 constexpr int kThumbnailSize = 100;
 
 const char* const kTabNames[] = {"常用信息", "联系记录", "日程任务", "人脉圈", "照片", "附件"};
@@ -94,12 +109,17 @@ ContactDetailPane::ContactDetailPane(QWidget* parent) : QTabWidget(parent)
     records_->setStoresAtOnce(true);
     records_->contactKey = [this] { return CurrentContactId.toLongLong(); };
     connect(records_, &ContactRecordsPage::countChanged, this, &ContactDetailPane::writeCaptions);
+    records_->popupMenu()->addSeparator();
+    records_->popupMenu()->addAction(QStringLiteral("打印预览"), this, &ContactDetailPane::previewRecords);
     addTab(records_, QString());
 
     links_ = new ContactLinksPage(this);
     links_->setStoresAtOnce(true);
     links_->contactKey = [this] { return CurrentContactId.toLongLong(); };
     connect(links_, &ContactLinksPage::countChanged, this, &ContactDetailPane::writeCaptions);
+    // The links tab prints the contact records too.
+    links_->popupMenu()->addSeparator();
+    links_->popupMenu()->addAction(QStringLiteral("打印预览"), this, &ContactDetailPane::previewRecords);
     addTab(links_, QString());
 
     buildCircle();
@@ -107,6 +127,10 @@ ContactDetailPane::ContactDetailPane(QWidget* parent) : QTabWidget(parent)
 
     fileListView = new AttachmentList(this);
     fileListView->setObjectName(QStringLiteral("fileListView"));
+    fileListView->model()->setHeaderCaptions({QStringLiteral("内容"), QStringLiteral("类型"), QStringLiteral("创建时间")});
+    fileListView->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fileListView->view()->viewport()->installEventFilter(this);
+    fitAttachmentColumns();
     connect(fileListView, &AttachmentList::modified, this, [this] { QTimer::singleShot(0, this, &ContactDetailPane::writeCaptions); });
     addTab(fileListView, QString());
 
@@ -138,8 +162,14 @@ void ContactDetailPane::buildGrid()
     PopupMenu5->setObjectName(QStringLiteral("PopupMenu5"));
     PopupMenu5->addAction(QStringLiteral("复制此项内容"), this, &ContactDetailPane::CopyGridSelection);
     editAction_ = PopupMenu5->addAction(QStringLiteral("编辑此人脉"), this, &ContactDetailPane::editContact);
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    QAction* exportContact = PopupMenu5->addAction(QStringLiteral("导出此人脉"), this, [this] {
+        if (!CurrentContactId.isEmpty()) Q_EMIT exportContactRequested(CurrentContactId);
+    });
+    PopupMenu5->addSeparator();
+    PopupMenu5->addAction(QStringLiteral("打印预览"), this, &ContactDetailPane::previewDetails);
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this, exportContact](const QPoint& pos) {
         editAction_->setVisible(Contacts::HasContactEditor());
+        exportContact->setEnabled(!CurrentContactId.isEmpty());
         PopupMenu5->popup(StringGrid1->viewport()->mapToGlobal(pos));
     });
     addTab(StringGrid1, QString());
@@ -157,8 +187,24 @@ void ContactDetailPane::buildCircle()
     ListView5->setMovement(QListView::Static);
     ListView5->setResizeMode(QListView::Adjust);
     ListView5->setWordWrap(true);
+    ListView5->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView5->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView5->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView5, &QListView::doubleClicked, this, &ContactDetailPane::openCircleMember);
+
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    QAction* choose = PopupMenu3->addAction(QStringLiteral("选择人脉"), this, &ContactDetailPane::chooseCircle);
+    QAction* open = PopupMenu3->addAction(QStringLiteral("打开"), this, [this] { Q_EMIT openListContactRequested(); });
+    QAction* remove = PopupMenu3->addAction(QStringLiteral("移除"), this, &ContactDetailPane::removeCircleMember);
+    connect(ListView5, &QWidget::customContextMenuRequested, this, [this, choose, open, remove](const QPoint& pos) {
+        const QModelIndex i = ListView5->currentIndex();
+        const bool any = i.isValid() && ListView5->selectionModel()->isSelected(i);
+        choose->setEnabled(!CurrentContactId.isEmpty());
+        open->setVisible(Contacts::HasContactEditor());
+        remove->setEnabled(any && !CurrentContactId.isEmpty());
+        PopupMenu3->popup(ListView5->viewport()->mapToGlobal(pos));
+    });
     addTab(ListView5, QString());
 }
 
@@ -171,12 +217,19 @@ void ContactDetailPane::buildPhotos()
     userpiclistview->setMovement(QListView::Static);
     userpiclistview->setResizeMode(QListView::Adjust);
     userpiclistview->setContextMenuPolicy(Qt::CustomContextMenu);
+    userpiclistview->setAcceptDrops(true);
+    userpiclistview->viewport()->setAcceptDrops(true);
+    userpiclistview->viewport()->installEventFilter(this);
     photoMenu_ = new QMenu(this);
     photoMenu_->setObjectName(QStringLiteral("PopupMenu2"));
+    QAction* add = photoMenu_->addAction(QStringLiteral("添加"), this, &ContactDetailPane::addPhoto);
+    QAction* del = photoMenu_->addAction(QStringLiteral("删除"), this, &ContactDetailPane::deletePhoto);
     QAction* open = photoMenu_->addAction(QStringLiteral("打开"), this, &ContactDetailPane::openPhoto);
     QAction* saveAs = photoMenu_->addAction(QStringLiteral("另存为..."), this, &ContactDetailPane::savePhotoAs);
-    connect(userpiclistview, &QWidget::customContextMenuRequested, this, [this, open, saveAs](const QPoint& pos) {
+    connect(userpiclistview, &QWidget::customContextMenuRequested, this, [this, add, del, open, saveAs](const QPoint& pos) {
         const bool any = userpiclistview->currentItem() && userpiclistview->currentItem()->isSelected();
+        add->setEnabled(!CurrentContactId.isEmpty());
+        del->setEnabled(any);
         open->setEnabled(any);
         saveAs->setEnabled(any);
         photoMenu_->popup(userpiclistview->viewport()->mapToGlobal(pos));
@@ -229,14 +282,27 @@ void ContactDetailPane::ShowContactDetail(const QString& keyid)
     if (currentIndex() == Photos) loadPhotos();
     else photoCount_ = ContactDetailReader(Db()).photoCount(d->keyid);
 
-    for (const ContactCircleMember& m : ContactDetailReader(Db()).circleMembers(d->circleText)) {
-        auto* item = new QStandardItem(circleIcon(m.icon), m.name);
-        item->setData(m.keyid, kCircleKeyRole);
-        item->setData(m.icon, CircleImageRole);
-        item->setEditable(false);
-        circleModel_->appendRow(item);
-    }
+    for (const ContactCircleMember& m : ContactDetailReader(Db()).circleMembers(d->circleText)) addCircleMember(m);
     writeCaptions();
+}
+
+void ContactDetailPane::addCircleMember(const ContactCircleMember& m)
+{
+    auto* item = new QStandardItem(circleIcon(m.icon), m.name);
+    item->setData(m.keyid, kCircleKeyRole);
+    item->setData(m.icon, CircleImageRole);
+    item->setEditable(false);
+    circleModel_->appendRow(item);
+}
+
+QVector<ContactCircleMember> ContactDetailPane::circleMembers() const
+{
+    QVector<ContactCircleMember> out;
+    for (int r = 0; r < circleModel_->rowCount(); ++r) {
+        const QStandardItem* item = circleModel_->item(r);
+        out << ContactCircleMember{item->data(kCircleKeyRole).toString(), item->text(), item->data(CircleImageRole).toInt()};
+    }
+    return out;
 }
 
 void ContactDetailPane::writeCaptions()
@@ -274,20 +340,23 @@ void ContactDetailPane::loadPhotos()
     userpiclistview->clear();
     photosLoaded_ = true;
     if (CurrentContactId.isEmpty()) return;
-    // Stored pictures are written to a private folder of the pane.
-    photoFolder_ = std::make_unique<QTemporaryDir>(TempDir() + QStringLiteral("/contactphotos-XXXXXX"));
-    const QString folder = photoFolder_->isValid() ? photoFolder_->path() : TempDir();
-    for (const ContactPhoto& p : ContactPhotoStore(Db()).load(CurrentContactId.toLongLong(), folder))
-        AddPhotoThumbnail(p.path, p.id, p.kind);
+    // Stored pictures are drawn from memory; opening one writes a copy.
+    for (const ContactPhoto& p : ContactPhotoStore(Db()).load(CurrentContactId.toLongLong(), QString()))
+        AddPhotoThumbnail(p.path, p.id, p.kind, p.bytes);
     writeCaptions();
 }
 
-bool ContactDetailPane::AddPhotoThumbnail(const QString& path, qint64 photoId, int kind)
+bool ContactDetailPane::AddPhotoThumbnail(const QString& path, qint64 photoId, int kind, const QByteArray& bytes)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path)) return false;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
+    if (bytes.isEmpty() && (path.isEmpty() || !QFileInfo::exists(path))) return false;
+    QImage picture;
+    if (!bytes.isEmpty()) {
+        picture = QImage::fromData(bytes);
+    } else {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        picture = reader.read();
+    }
     QImage thumb(kThumbnailSize, kThumbnailSize, QImage::Format_ARGB32_Premultiplied);
     thumb.fill(Qt::transparent);
     {
@@ -295,6 +364,7 @@ bool ContactDetailPane::AddPhotoThumbnail(const QString& path, qint64 photoId, i
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRect r = ContactDetailReader::FitThumbnailRect(picture.width(), picture.height(), kThumbnailSize,
                                                               kThumbnailSize);
+        // EMF and WMF (and anything else not read here) get a placeholder.
         if (!picture.isNull() && !r.isEmpty()) p.drawImage(r, picture);
         else p.drawImage(0, 0, ContactPictures::placeholder(thumb.size(), FileExtOf(path).toUpper()));
     }
@@ -302,6 +372,7 @@ bool ContactDetailPane::AddPhotoThumbnail(const QString& path, qint64 photoId, i
     item->setData(kPhotoPathRole, path);
     item->setData(kPhotoIdRole, photoId);
     item->setData(kPhotoKindRole, kind);
+    if (!bytes.isEmpty()) item->setData(kPhotoBytesRole, bytes);
     item->setToolTip(FileNameOf(path));
     return true;
 }
@@ -343,20 +414,37 @@ void ContactDetailPane::openCircleMember()
     Contacts::RunContactEditor(window(), key);
 }
 
+QString ContactDetailPane::photoFile(const QListWidgetItem* item)
+{
+    if (!item) return {};
+    const QString path = item->data(kPhotoPathRole).toString();
+    const QByteArray bytes = item->data(kPhotoBytesRole).toByteArray();
+    if (bytes.isEmpty()) return QFileInfo::exists(path) ? path : QString();
+    // A private copy of its own per photo, under the name it was added with
+    // (only its file-name part: the name comes from the data).
+    if (!photoFolder_ || !photoFolder_->isValid())
+        photoFolder_ = std::make_unique<QTemporaryDir>(TempDir() + QStringLiteral("/contactphotos-XXXXXX"));
+    if (!photoFolder_->isValid()) return {};
+    QString name = FileNameOf(path);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) name = QStringLiteral("photo");
+    const QString dir = photoFolder_->path() + QLatin1Char('/') + item->data(kPhotoIdRole).toString() + QLatin1Char('/');
+    const QString target = dir + name;
+    if (QFileInfo(target).isFile()) return target;
+    if (!SafeWrite::makeFolder(dir) || !WriteBinaryFile(target, bytes)) return {};
+    return target;
+}
+
 void ContactDetailPane::openPhoto()
 {
-    const QListWidgetItem* item = userpiclistview->currentItem();
-    if (!item) return;
-    const QString path = item->data(kPhotoPathRole).toString();
-    if (QFileInfo::exists(path)) ShellOpen(path);
+    const QString path = photoFile(userpiclistview->currentItem());
+    if (!path.isEmpty()) ShellOpen(path);
 }
 
 void ContactDetailPane::savePhotoAs()
 {
     const QListWidgetItem* item = userpiclistview->currentItem();
-    if (!item) return;
-    const QString path = item->data(kPhotoPathRole).toString();
-    if (!QFileInfo::exists(path)) return;
+    const QString path = photoFile(item);
+    if (path.isEmpty()) return;
     QString target = ContactFileDialogs::saveFile ? ContactFileDialogs::saveFile(window(), FileNameOf(path)) : QString();
     if (target.isEmpty()) return;
     const QString ext = FileExtOf(path);
@@ -371,6 +459,139 @@ void ContactDetailPane::savePhotoAs()
     if (!QFile::copy(path, target)) MsgBox::warn(this, QStringLiteral("文件保存失败！"));
 }
 
+bool ContactDetailPane::choosePhotoKind(int& kind)
+{
+    Tfrmsetfile dlg(window());
+    dlg.setWindowTitle(QStringLiteral("添加照片"));
+    dlg.RadioButton1->setText(QStringLiteral("添加照片文件链接"));
+    dlg.RadioButton2->setText(QStringLiteral("添加到墨舟照片文件夹"));
+    // Photos are never kept in a sub-folder.
+    dlg.RadioButton4->hide();
+    dlg.RadioButton1->setChecked(true);
+    dlg.setWindowModality(Qt::WindowModal);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    const int chosen = dlg.kind();
+    kind = chosen == AttachStored ? PhotoStored : chosen == AttachCopy ? PhotoCopy : PhotoLink;
+    return true;
+}
+
+bool ContactDetailPane::addPhotoFile(const QString& path, int kind)
+{
+    const QString name = FileNameOf(path);
+    if (kind == PhotoCopy && ContactPhotoStore::photoFolderHas(name) &&
+        QFileInfo(ContactPhotoStore::photoFolderPath(name)).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
+        const QString question = QStringLiteral("目录：") + Account().PhotoDir + QStringLiteral("，已经存在文件“") + name +
+                                 QStringLiteral("”，覆盖该文件吗？");
+        if (!MsgBox::ask(this, question)) return false;
+    }
+    // The photos of this contact as the user sees them (another tab may be
+    // in front: they are read before the new one joins them).
+    if (!photosLoaded_) loadPhotos();
+    ContactPhoto added;
+    if (!ContactPhotoStore(Db()).addNow(CurrentContactId.toLongLong(), path, kind, &added)) {
+        MsgBox::warn(this, QStringLiteral("保存失败！"));
+        return true;
+    }
+    if (AddPhotoThumbnail(added.path, added.id, added.kind, added.bytes))
+        userpiclistview->setCurrentRow(userpiclistview->count() - 1);
+    writeCaptions();
+    return true;
+}
+
+void ContactDetailPane::addPhoto()
+{
+    if (CurrentContactId.isEmpty()) return;
+    const QString path = ContactFileDialogs::openPicture ? ContactFileDialogs::openPicture(window()) : QString();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+    int kind = PhotoLink;
+    if (!choosePhotoKind(kind)) return;
+    addPhotoFile(path, kind);
+}
+
+void ContactDetailPane::addPhotoFiles(const QStringList& files)
+{
+    if (CurrentContactId.isEmpty() || files.isEmpty()) return;
+    int kind = PhotoLink;
+    if (!choosePhotoKind(kind)) return;
+    for (const QString& f : files) {
+        if (!ContactPhotoStore::isPictureFile(f) || !QFileInfo(f).isFile()) continue;
+        // No to a replacement ends the drop.
+        if (!addPhotoFile(f, kind)) break;
+    }
+}
+
+void ContactDetailPane::deletePhoto()
+{
+    QListWidgetItem* item = userpiclistview->currentItem();
+    if (!item || !item->isSelected()) return;
+    const qint64 id = item->data(kPhotoIdRole).toLongLong();
+    if (id >= 0) {
+        if (TForm1* services = TForm1::instance()) services->DeletePicture(id);
+        else ContactPhotoStore(Db()).remove(id);
+        if (Db().scalar(QStringLiteral("select count(*) from userpic where id=?"), {id}).toInt() > 0) {
+            MsgBox::warn(this, QStringLiteral("删除失败！"));
+            return;
+        }
+    }
+    delete item;
+    writeCaptions();
+}
+
+// ---------------------------------------------------------------- circle
+
+void ContactDetailPane::chooseCircle()
+{
+    if (CurrentContactId.isEmpty()) return;
+    QVector<PickerContact> contacts;
+    for (const ContactCircleMember& m : circleMembers()) {
+        bool ok = false;
+        const qint64 key = m.keyid.trimmed().toLongLong(&ok);
+        if (ok) contacts.append({key, m.name, m.icon});
+    }
+    if (!Contacts::ChooseContacts(window(), contacts)) return;
+    circleModel_->clear();
+    const qint64 own = CurrentContactId.trimmed().toLongLong();
+    // The contact itself never joins its own circle.
+    for (const PickerContact& c : std::as_const(contacts))
+        if (c.keyid != own) addCircleMember({QString::number(c.keyid), c.name, c.image});
+    storeCircle();
+}
+
+void ContactDetailPane::removeCircleMember()
+{
+    if (CurrentContactId.isEmpty()) return;
+    const QModelIndex i = ListView5->currentIndex();
+    if (!i.isValid() || !ListView5->selectionModel()->isSelected(i)) return;
+    circleModel_->removeRow(i.row());
+    storeCircle();
+}
+
+void ContactDetailPane::storeCircle()
+{
+    const qint64 key = CurrentContactId.toLongLong();
+    bool stored = false;
+    {
+        QScopedValueRollback<bool> own(ownCircleChange_, true);
+        stored = ContactCircleStore(Db()).write(key, ContactCircle::format(circleMembers()));
+    }
+    if (!stored) {
+        MsgBox::warn(this, QStringLiteral("保存失败！"));
+        // The circle as it is stored.
+        circleModel_->clear();
+        if (const std::optional<QString> text = ContactCircleStore(Db()).read(key))
+            for (const ContactCircleMember& m : ContactDetailReader(Db()).circleMembers(*text)) addCircleMember(m);
+    }
+    writeCaptions();
+}
+
+void ContactDetailPane::fitAttachmentColumns()
+{
+    QTreeView* v = fileListView->view();
+    v->setColumnWidth(0, std::max(100, v->viewport()->width() - 240));
+    v->setColumnWidth(1, 100);
+    v->setColumnWidth(2, 130);
+}
+
 bool ContactDetailPane::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == StringGrid1) {
@@ -379,6 +600,25 @@ bool ContactDetailPane::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (event->type() == QEvent::Resize) fitGridColumns();
+    }
+    if (fileListView && watched == fileListView->view()->viewport() && event->type() == QEvent::Resize) fitAttachmentColumns();
+    if (userpiclistview && watched == userpiclistview->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (e->mimeData()->hasUrls() && !CurrentContactId.isEmpty()) {
+                e->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* e = static_cast<QDropEvent*>(event);
+            QStringList files;
+            for (const QUrl& u : e->mimeData()->urls())
+                if (u.isLocalFile()) files << u.toLocalFile();
+            e->acceptProposedAction();
+            // The drop ends before the dialogs it leads to open.
+            QTimer::singleShot(0, this, [this, files] { addPhotoFiles(files); });
+            return true;
+        }
     }
     return QTabWidget::eventFilter(watched, event);
 }
@@ -389,6 +629,8 @@ void ContactDetailPane::onRecordChanged(RecordKind kind, qint64 id, ChangeKind c
 {
     if (CurrentContactId.isEmpty()) return;
     if (kind == RecordKind::Contact && id == CurrentContactId.toLongLong()) {
+        // The circle tab's own change: it shows what it stored.
+        if (ownCircleChange_) return;
         // Read again once the change is complete (the editor's save, a
         // delete); the tab in front stays.
         const QString key = change == ChangeKind::Deleted ? QString() : CurrentContactId;
@@ -408,3 +650,38 @@ void ContactDetailPane::onRecordChanged(RecordKind kind, qint64 id, ChangeKind c
         });
     }
 }
+
+// ---------------------------------------------------------------- printing
+
+Report ContactDetailPane::recordsReport() const
+{
+    // The columns of the attachment list give the captions and widths.
+    QVector<ContactPrintColumn> columns;
+    for (int c = 0; c < 3; ++c)
+        columns.append({fileListView->model()->headerData(c, Qt::Horizontal).toString(),
+                        fileListView->view()->header()->sectionSize(c)});
+    QVector<QStringList> rows;
+    for (const TUserRcd& r : records_->records())
+        rows << QStringList{r.title, r.label, r.dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    return ContactPrint::recordsReport(columns, rows, QFontInfo(fileListView->view()->font()).pixelSize());
+}
+
+Report ContactDetailPane::detailsReport() const
+{
+    QVector<QStringList> rows;
+    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < StringGrid1->columnCount(); ++c) {
+            const QTableWidgetItem* item = StringGrid1->item(r, c);
+            row << (item ? item->text() : QString());
+        }
+        // The grid's empty row of no contact prints nothing.
+        if (CurrentContactId.isEmpty()) continue;
+        rows << row;
+    }
+    return ContactPrint::detailsReport(rows, QFontInfo(StringGrid1->font()).pixelSize());
+}
+
+void ContactDetailPane::previewRecords() { ContactPrint::preview(window(), recordsReport()); }
+
+void ContactDetailPane::previewDetails() { ContactPrint::preview(window(), detailsReport()); }

@@ -9,7 +9,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "contacts/ContactCircle.h"
+#include "platform/Report.h"
+
+#include <QVector>
+
 class AttachmentList;
+class QListWidgetItem;
 class ContactLinksPage;
 class ContactRecordsPage;
 class QListView;
@@ -40,11 +46,20 @@ public:
     // Double click and 编辑此人脉: the contact's editor (a new contact's
     // when none is shown).
     void editContact();
-    // The photo popup's 另存为... and 打开.
-    void savePhotoAs();
+    // The photo popup: 添加, 删除, 打开 (also a double click), 另存为...; files
+    // dropped on the list are added as photos.
+    void addPhoto();
+    void addPhotoFiles(const QStringList& files);
+    void deletePhoto();
     void openPhoto();
-    // Adds one photo's thumbnail (a file that is gone adds nothing).
-    bool AddPhotoThumbnail(const QString& path, qint64 photoId, int kind);
+    void savePhotoAs();
+    // Adds one photo's thumbnail (a file that is gone adds nothing; stored
+    // bytes are drawn from memory).
+    bool AddPhotoThumbnail(const QString& path, qint64 photoId, int kind, const QByteArray& bytes = {});
+
+    // The circle popup: 选择人脉 (the contact picker), 移除.
+    void chooseCircle();
+    void removeCircleMember();
 
     QTableWidget* grid() const { return StringGrid1; }
     ContactRecordsPage* recordsPage() const { return records_; }
@@ -54,6 +69,19 @@ public:
     AttachmentList* attachmentList() const { return fileListView; }
     QMenu* gridPopup() const { return PopupMenu5; }
     QMenu* photoPopup() const { return photoMenu_; }
+    QMenu* circlePopup() const { return PopupMenu3; }
+
+    // 打印预览 of the records and links popups and of the grid popup.
+    Report recordsReport() const;
+    Report detailsReport() const;
+    void previewRecords();
+    void previewDetails();
+
+Q_SIGNALS:
+    // The circle popup's 打开: the contact list's open command.
+    void openListContactRequested();
+    // The grid popup's 导出此人脉 for the contact shown.
+    void exportContactRequested(const QString& keyid);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,12 +96,23 @@ private:
     void loadPhotos();
     void onRecordChanged(RecordKind kind, qint64 id, ChangeKind change);
     void openCircleMember();
+    void addCircleMember(const ContactCircleMember& m);
+    QVector<ContactCircleMember> circleMembers() const;
+    // Stores the circle shown; on failure says so and shows the stored one.
+    void storeCircle();
+    bool addPhotoFile(const QString& path, int kind);
+    bool choosePhotoKind(int& kind);
+    // The file of a photo to open or copy: a stored photo's bytes written to
+    // a private copy of its own.
+    QString photoFile(const QListWidgetItem* item);
+    void fitAttachmentColumns();
 
     QString CurrentContactId;
     int photoCount_ = 0;
     bool photosLoaded_ = false;
     bool countsShown_ = false;
     bool linksReloadQueued_ = false;
+    bool ownCircleChange_ = false;
     std::unique_ptr<QTemporaryDir> photoFolder_;
 
     QTableWidget* StringGrid1 = nullptr;
@@ -85,5 +124,6 @@ private:
     QStandardItemModel* circleModel_ = nullptr;
     QListWidget* userpiclistview = nullptr;
     QMenu* photoMenu_ = nullptr;
+    QMenu* PopupMenu3 = nullptr;
     AttachmentList* fileListView = nullptr;
 };

@@ -18,13 +18,21 @@ QString pickSaveWithDialog(QWidget* parent, const QString& proposed)
                                         QFileDialog::DontConfirmOverwrite);
 }
 
+QString pickExportWithDialog(QWidget* parent, const QString& title, const QString& filter)
+{
+    // The export asks before replacing the final name itself.
+    return QFileDialog::getSaveFileName(parent, title, QString(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
 } // namespace
 
 ContactFileDialogs::PickPicture ContactFileDialogs::openPicture = pickPictureWithDialog;
 ContactFileDialogs::PickSave ContactFileDialogs::saveFile = pickSaveWithDialog;
+ContactFileDialogs::PickExport ContactFileDialogs::saveExport = pickExportWithDialog;
 
 void ContactFileDialogs::reset()
 {
     openPicture = pickPictureWithDialog;
     saveFile = pickSaveWithDialog;
+    saveExport = pickExportWithDialog;
 }

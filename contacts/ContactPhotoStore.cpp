@@ -5,6 +5,7 @@
 #include "core/TForm1.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
+#include "platform/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,12 @@ QVector<ContactPhoto> ContactPhotoStore::load(qint64 contactKey, const QString& 
         p.kind = q.toInt(QStringLiteral("filetype"), PhotoLink);
         const QByteArray bytes = q.blob(QStringLiteral("fjfile"));
         const QString name = FileNameOf(p.path);
+        if (!bytes.isEmpty() && folder.isEmpty()) {
+            p.bytes = bytes;
+            p.kind = PhotoStored;
+            out << p;
+            continue;
+        }
         if (!bytes.isEmpty()) {
             // The name comes from the data: only its file-name part is used,
             // inside a folder of this photo's own.
@@ -107,4 +114,28 @@ bool ContactPhotoStore::removeRowsOf(qint64 contactKey, QStringList* copiedNames
 void ContactPhotoStore::removeUnusedCopies(const QStringList& copiedNames)
 {
     for (const QString& name : copiedNames) TForm1::RemovePhotoFileIfUnused(name);
+}
+
+bool ContactPhotoStore::addNow(qint64 contactKey, const QString& source, int kind, ContactPhoto* added)
+{
+    ContactPhoto p;
+    p.kind = kind;
+    p.path = source;
+    p.sourcePath = source;
+    if (kind == PhotoCopy) {
+        const QString target = photoFolderPath(FileNameOf(source));
+        if (QFileInfo(target).absoluteFilePath() != QFileInfo(source).absoluteFilePath()) {
+            if (!SafeWrite::makeFolder(Account().PhotoDir) || !SafeWrite::copyFile(source, target)) return false;
+        }
+        p.path = target;
+    } else if (kind == PhotoStored) {
+        QFile f(source);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        p.bytes = f.readAll();
+    }
+    qint64 id = -1;
+    if (!insert(contactKey, p, &id, nullptr)) return false;
+    p.id = id;
+    if (added) *added = p;
+    return true;
 }

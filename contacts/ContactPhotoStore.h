@@ -37,9 +37,16 @@ public:
 
     // The contact's photos in stored order. Stored bytes are written to a
     // private copy under folder (one sub-folder per photo) and shown from
-    // there; a copied photo is looked for in the photo folder by its file
-    // name. Photos whose file does not exist are left out (their rows stay).
+    // there; with an empty folder they stay in memory (path: the name they
+    // were added under). A copied photo is looked for in the photo folder by
+    // its file name. Photos whose file does not exist are left out (their
+    // rows stay).
     QVector<ContactPhoto> load(qint64 contactKey, const QString& folder) const;
+
+    // Adds a photo of a contact at once (the contacts page): a copy (kind 0)
+    // is made in the photo folder first, replacing a file of that name. False
+    // when the copy or the row could not be made; *added is the stored photo.
+    bool addNow(qint64 contactKey, const QString& source, int kind, ContactPhoto* added);
 
     // Stores a new photo (inside the caller's transaction): kind 1 reads the
     // source file's bytes, kind 0 names its future copy in the photo folder,

@@ -228,4 +228,35 @@ void InstallContactPicker()
     });
 }
 
+bool PrintContactList(QWidget* parent)
+{
+    Tfuserfrm* page = contactPage();
+    return page && page->PrintContactList(parent);
+}
+
+namespace {
+ContactGroupImporter& contactCsvImporterSlot()
+{
+    static ContactGroupImporter importer;
+    return importer;
+}
+ContactGroupImporter& contactVCardImporterSlot()
+{
+    static ContactGroupImporter importer;
+    return importer;
+}
+ContactGroupImporter& contactOutlookImporterSlot()
+{
+    static ContactGroupImporter importer;
+    return importer;
+}
+} // namespace
+
+void SetContactCsvImporter(ContactGroupImporter importer) { contactCsvImporterSlot() = std::move(importer); }
+const ContactGroupImporter& GetContactCsvImporter() { return contactCsvImporterSlot(); }
+void SetContactVCardImporter(ContactGroupImporter importer) { contactVCardImporterSlot() = std::move(importer); }
+const ContactGroupImporter& GetContactVCardImporter() { return contactVCardImporterSlot(); }
+void SetOutlookContactImporter(ContactGroupImporter importer) { contactOutlookImporterSlot() = std::move(importer); }
+const ContactGroupImporter& GetOutlookContactImporter() { return contactOutlookImporterSlot(); }
+
 } // namespace Contacts

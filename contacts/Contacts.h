@@ -132,4 +132,26 @@ bool ChooseFields(QWidget* parent, const QString& title, QVector<FieldChoice>& e
 // The key of an entry: the text after its first "=".
 QString FieldChoiceKey(const FieldChoice& choice);
 
+// ---- Printing ----------------------------------------------------------------
+// The main window's print command while the contacts page is shown: the
+// contact list as it is shown, through the printer dialog. False without
+// page or when nothing was printed.
+bool PrintContactList(QWidget* parent);
+
+// ---- Importers of the exchange folder (导入人脉到此组) -------------------------
+// Each item of the group tree's submenu is offered once its importer is set;
+// the page reads its tree again after the importer returns. targetGroup is
+// the group the contacts go to (0: the top level).
+using ContactGroupImporter = std::function<void(QWidget* parent, qint64 targetGroup)>;
+// "CSV": the CSV import wizard for contacts into the group.
+void SetContactCsvImporter(ContactGroupImporter importer);
+const ContactGroupImporter& GetContactCsvImporter();
+// "vCard(名片)": the import dialog for vCard files (as the main menu starts
+// it; it takes no group).
+void SetContactVCardImporter(ContactGroupImporter importer);
+const ContactGroupImporter& GetContactVCardImporter();
+// "OutLook联系人": the contacts of the local item store into the group.
+void SetOutlookContactImporter(ContactGroupImporter importer);
+const ContactGroupImporter& GetOutlookContactImporter();
+
 } // namespace Contacts

@@ -1,6 +1,10 @@
 #include "contacts/Tfuserfrm.h"
 
+#include "contacts/ContactCategoryPane.h"
 #include "contacts/ContactDetailPane.h"
+#include "contacts/ContactExport.h"
+#include "contacts/ContactFileDialogs.h"
+#include "contacts/ContactPrint.h"
 #include "contacts/ContactIcons.h"
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactListReader.h"
@@ -9,6 +13,7 @@
 #include "contacts/ContactTreeReader.h"
 #include "contacts/ContactTreeStore.h"
 #include "contacts/Contacts.h"
+#include "core/FileRoutines.h"
 #include "core/Help.h"
 #include "core/InternalLink.h"
 #include "core/TCustomerData.h"
@@ -31,6 +36,9 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QFocusEvent>
+#include <QSet>
+#include <QFontInfo>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -95,6 +103,11 @@ Tfuserfrm::Tfuserfrm(QWidget* parent) : ModuleView(parent)
     setDetailPane(PageControl2);
     connect(this, &Tfuserfrm::contactDetailRequested, PageControl2, &ContactDetailPane::ShowContactDetail);
     buildMenus();
+    connect(PageControl2, &ContactDetailPane::openListContactRequested, this, [this] {
+        if (listOpen_) listOpen_->trigger();
+    });
+    connect(PageControl2, &ContactDetailPane::exportContactRequested, this,
+            [this](const QString& keyid) { exportVCardAsked(keyid.toLongLong()); });
     buildColumns();
     setViewStyle(layout_.style);
     applyLook();
@@ -160,6 +173,11 @@ void Tfuserfrm::buildToolbar(QWidget* host)
     delToolButton->setToolTip(QStringLiteral("删除"));
     connect(delToolButton, &QAction::triggered, this, &Tfuserfrm::DeleteClick);
     toolbar_->addAction(delToolButton);
+    printButton = new QAction(QStringLiteral("打印预览"), this);
+    printButton->setObjectName(QStringLiteral("printButton"));
+    printButton->setToolTip(QStringLiteral("打印预览"));
+    connect(printButton, &QAction::triggered, this, &Tfuserfrm::printButtonClick);
+    toolbar_->addAction(printButton);
 
     ToolButton7 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton7"), QStringLiteral("查看"), QStringLiteral("查看"));
     connect(ToolButton7, &QToolButton::clicked, this, [this] { PopupMenu1->popup(QCursor::pos()); });
@@ -185,20 +203,19 @@ void Tfuserfrm::buildToolbar(QWidget* host)
 
 void Tfuserfrm::buildLeftPane()
 {
-    Panel3 = new QWidget(this);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    auto* v = new QVBoxLayout(Panel3);
-    v->setContentsMargins(0, 0, 0, 0);
-    PageControl1 = new QTabWidget(Panel3);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setTabBarAutoHide(true);
-    PageControl3 = new QStackedWidget;
-    PageControl3->setObjectName(QStringLiteral("PageControl3"));
-    PageControl1->addTab(PageControl3, QStringLiteral("查看"));
-    v->addWidget(PageControl1);
-
-    DyTreeView1 = new QTreeView(PageControl3);
+    DyTreeView1 = new QTreeView(this);
     DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
+    categoryPane_ = new ContactCategoryPane(DyTreeView1, this);
+    Panel3 = categoryPane_;
+    PageControl1 = categoryPane_->pages();
+    PageControl3 = categoryPane_->views();
+    connect(categoryPane_, &ContactCategoryPane::listRequested, this,
+            [this](const QString& sql, const QVariantList& params) { FillContactList(sql, params); });
+    connect(categoryPane_, &ContactCategoryPane::allFieldsSearchRequested, this, [this](const QString& text) {
+        SearchAllFields(text);
+        writeCount(listModel_->contactCount());
+    });
+
     DyTreeView1->setModel(treeModel_);
     DyTreeView1->setHeaderHidden(true);
     DyTreeView1->setRootIsDecorated(false);
@@ -214,7 +231,6 @@ void Tfuserfrm::buildLeftPane()
     DyTreeView1->setMouseTracking(true);
     DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     DyTreeView1->installEventFilter(this);
-    PageControl3->addWidget(DyTreeView1);
     setFocusProxy(DyTreeView1);
 
     connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -353,6 +369,7 @@ void Tfuserfrm::buildMenus()
     treeNewContact_ = DRPopupMenu->addAction(QStringLiteral("新人脉"), this, [] { Contacts::OpenContactEditor(0); });
     DRPopupMenu->addAction(QStringLiteral("新组"), this, &Tfuserfrm::NewGroup);
     DRPopupMenu->addAction(QStringLiteral("给此人发邮件"), this, &Tfuserfrm::mailFromTree);
+    treeExportVCard_ = DRPopupMenu->addAction(QStringLiteral("导出名片"), this, &Tfuserfrm::exportTreeVCard);
     DRPopupMenu->addSeparator();
     treeMoves_ << DRPopupMenu->addAction(QStringLiteral("移入"), this, &Tfuserfrm::MoveIn)
                << DRPopupMenu->addAction(QStringLiteral("移出"), this, &Tfuserfrm::MoveOut)
@@ -381,6 +398,21 @@ void Tfuserfrm::buildMenus()
     autoExpandAction_->setCheckable(true);
     autoExpandAction_->setChecked(autoExpand_);
     DRPopupMenu->addSeparator();
+    importMenu_ = DRPopupMenu->addMenu(QStringLiteral("导入人脉到此组"));
+    importMenu_->setObjectName(QStringLiteral("importMenu"));
+    auto runImporter = [this](const Contacts::ContactGroupImporter& importer) {
+        if (!importer) return;
+        importer(window(), importTargetGroup());
+        LoadGroupTree();
+    };
+    importCsv_ = importMenu_->addAction(QStringLiteral("CSV"), this,
+                                        [runImporter] { runImporter(Contacts::GetContactCsvImporter()); });
+    importVCard_ = importMenu_->addAction(QStringLiteral("vCard(名片)"), this,
+                                          [runImporter] { runImporter(Contacts::GetContactVCardImporter()); });
+    importOutlook_ = importMenu_->addAction(QStringLiteral("OutLook联系人"), this,
+                                            [runImporter] { runImporter(Contacts::GetOutlookContactImporter()); });
+    treeExportGroup_ = DRPopupMenu->addAction(QStringLiteral("导出此组人脉"), this, &Tfuserfrm::exportGroupCsv);
+    DRPopupMenu->addSeparator();
     helpMenu(DRPopupMenu);
 
     listviewPopMenu = new QMenu(this);
@@ -405,6 +437,9 @@ void Tfuserfrm::buildMenus()
     listviewPopMenu->addAction(chooseCaption, this, &Tfuserfrm::chooseColumns);
     listviewPopMenu->addSeparator();
     styleItems(listviewPopMenu, QStringLiteral("详细"));
+    listviewPopMenu->addSeparator();
+    listviewPopMenu->addAction(QStringLiteral("导出当前窗口人脉"), this, [this] { exportListCsv(false); });
+    listviewPopMenu->addAction(QStringLiteral("导出当前选择人脉"), this, [this] { exportListCsv(true); });
     listviewPopMenu->addSeparator();
     helpMenu(listviewPopMenu);
 
@@ -499,6 +534,7 @@ bool Tfuserfrm::supports(ViewCommand command) const
     case ViewCommand::MoveOut:
     case ViewCommand::MoveUp:
     case ViewCommand::MoveDown:
+    case ViewCommand::PrintPreview:
         return true;
     case ViewCommand::NewItem:
         return Contacts::HasContactEditor();
@@ -519,6 +555,7 @@ void Tfuserfrm::runCommand(ViewCommand command)
     case ViewCommand::MoveOut: MoveOut(); break;
     case ViewCommand::MoveUp: MoveUp(); break;
     case ViewCommand::MoveDown: MoveDown(); break;
+    case ViewCommand::PrintPreview: printButtonClick(); break;
     default: break;
     }
 }
@@ -591,7 +628,8 @@ void Tfuserfrm::openTreeNode(const QModelIndex& index)
 
 void Tfuserfrm::RefreshLabelTree()
 {
-    // The label category of the left pane is not on display: nothing to do.
+    // Acts only while the label category is on display.
+    categoryPane_->refreshLabels();
 }
 
 // ---------------------------------------------------------------- list
@@ -950,6 +988,13 @@ void Tfuserfrm::popupTreeMenu(const QPoint& globalPos)
     treeDelete_->setEnabled(n && !n->isRoot());
     // The move items belong to groups (and the root).
     for (QAction* a : std::as_const(treeMoves_)) a->setVisible(n && n->isGroup);
+    treeExportVCard_->setEnabled(n && !n->isGroup);
+    // The group export writes a group's own contacts (the root is no group).
+    treeExportGroup_->setEnabled(n && n->isGroup && !n->isRoot() && !n->children.empty());
+    importCsv_->setVisible(bool(Contacts::GetContactCsvImporter()));
+    importVCard_->setVisible(bool(Contacts::GetContactVCardImporter()));
+    importOutlook_->setVisible(bool(Contacts::GetOutlookContactImporter()));
+    importMenu_->menuAction()->setVisible(importCsv_->isVisible() || importVCard_->isVisible() || importOutlook_->isVisible());
     autoExpandAction_->setChecked(autoExpand_);
     DRPopupMenu->popup(globalPos);
 }
@@ -1482,4 +1527,134 @@ void Tfuserfrm::setAutoExpand(bool on)
     autoExpand_ = on;
     IniFile ini(ConfigIniPath());
     ini.writeBool(QStringLiteral("TREEVIEW"), QStringLiteral("AUTOEXPAND"), on);
+}
+
+// ---------------------------------------------------------------- printing
+
+Report Tfuserfrm::listReport() const
+{
+    QVector<ContactPrintColumn> columns;
+    for (int c = 0; c < listModel_->columnCount(); ++c)
+        columns.append({listModel_->headerData(c, Qt::Horizontal).toString(), ListView1->header()->sectionSize(c)});
+    QVector<QStringList> rows;
+    rows.reserve(listModel_->rowCount());
+    // Group rows print like contact rows.
+    for (int r = 0; r < listModel_->rowCount(); ++r) {
+        QStringList texts;
+        for (int c = 0; c < listModel_->columnCount(); ++c)
+            texts << listModel_->data(listModel_->index(r, c), Qt::DisplayRole).toString();
+        rows << texts;
+    }
+    return ContactPrint::listReport(columns, rows, QFontInfo(ListView1->font()).pixelSize());
+}
+
+void Tfuserfrm::printButtonClick() { ContactPrint::preview(window(), listReport()); }
+
+bool Tfuserfrm::PrintContactList(QWidget* parent) { return ContactPrint::print(parent ? parent : window(), listReport()); }
+
+// ---------------------------------------------------------------- exports and imports
+
+namespace {
+
+// The save dialog of the CSV exports with the rules of the final name:
+// ".csv" added unless the name ends so, and a file of that name replaced
+// only after asking. Empty when cancelled.
+QString askContactCsvFile(QWidget* parent)
+{
+    QString name = ContactFileDialogs::saveExport
+                       ? ContactFileDialogs::saveExport(parent, QStringLiteral("导出..."), QStringLiteral("文件(*.csv)"))
+                       : QString();
+    if (name.isEmpty()) return {};
+    if (FileExtOf(name) != QLatin1String("csv")) name += QStringLiteral(".csv");
+    if (QFileInfo::exists(name) &&
+        MsgBox::show(parent, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
+                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return {};
+    return name;
+}
+
+} // namespace
+
+void Tfuserfrm::exportListCsv(bool selectedOnly)
+{
+    const QString name = askContactCsvFile(window());
+    if (name.isEmpty() || listModel_->rowCount() == 0) return;
+    QStringList captions;
+    for (int c = 0; c < listModel_->columnCount(); ++c) captions << listModel_->headerData(c, Qt::Horizontal).toString();
+    QSet<int> chosen;
+    if (selectedOnly)
+        for (int r : selectedListRows()) chosen.insert(r);
+    QVector<QStringList> rows;
+    for (int r = 0; r < listModel_->rowCount(); ++r) {
+        if (listModel_->rowAt(r).isGroup || (selectedOnly && !chosen.contains(r))) continue;
+        QStringList texts;
+        // The texts the list shows, line breaks kept inside their quotes.
+        for (int c = 0; c < listModel_->columnCount(); ++c) texts << listModel_->cellText(r, c);
+        rows << texts;
+    }
+    if (!ContactExport::writeFile(name, ContactExport::listCsv(captions, rows))) {
+        MsgBox::show(window(), QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    MsgBox::show(window(), QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Yes);
+}
+
+void Tfuserfrm::exportGroupCsv()
+{
+    const ContactTreeNode* n = selectedNode();
+    if (!n || !n->isGroup || n->isRoot()) return;
+    const qint64 group = n->keyid;
+    const QString name = askContactCsvFile(window());
+    if (name.isEmpty()) return;
+    const std::optional<QByteArray> bytes = ContactExport(Db()).groupCsv(group);
+    if (!bytes) return;
+    if (!ContactExport::writeFile(name, *bytes)) {
+        MsgBox::show(window(), QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    MsgBox::show(window(), QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
+}
+
+bool Tfuserfrm::ExportContactVCard(const QString& path, const QString& keyid)
+{
+    bool number = false;
+    const qint64 key = keyid.trimmed().toLongLong(&number);
+    if (!number) return false;
+    const std::optional<ContactExport::VCard> card = ContactExport(Db()).vCard(path, key);
+    if (!card) return false;
+    if (!ContactExport::writeFile(card->fileName, card->bytes)) {
+        MsgBox::show(window(), QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+void Tfuserfrm::exportVCardAsked(qint64 keyid)
+{
+    if (keyid <= 0) return;
+    const QString path = ContactFileDialogs::saveExport ? ContactFileDialogs::saveExport(window(), QStringLiteral("导出..."), QString())
+                                                        : QString();
+    if (path.isEmpty()) return;
+    // The final name is asked about before a file of that name is replaced.
+    const std::optional<ContactExport::VCard> card = ContactExport(Db()).vCard(path, keyid);
+    if (!card) return;
+    if (QFileInfo::exists(card->fileName) &&
+        MsgBox::show(window(), QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
+                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    ExportContactVCard(path, QString::number(keyid));
+}
+
+void Tfuserfrm::exportTreeVCard()
+{
+    const ContactTreeNode* n = selectedNode();
+    if (n && !n->isGroup) exportVCardAsked(n->keyid);
+}
+
+qint64 Tfuserfrm::importTargetGroup() const
+{
+    const ContactTreeNode* n = selectedNode();
+    if (!n || n->isRoot()) return 0;
+    if (n->isGroup) return n->keyid;
+    return n->parent && !n->parent->isRoot() ? n->parent->keyid : 0;
 }

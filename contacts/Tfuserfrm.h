@@ -16,6 +16,9 @@
 #include <QVariantList>
 #include <QVector>
 
+#include "platform/Report.h"
+
+class ContactCategoryPane;
 class ContactDetailPane;
 class ContactListModel;
 class ContactTreeModel;
@@ -107,9 +110,36 @@ public:
     bool autoExpand() const { return autoExpand_; }
     QMenu* moveToGroupMenu() const { return moveToGroupMenu_; }
 
+    // ---- printing
+    // The list report as the list is shown now (columns, widths, rows).
+    Report listReport() const;
+    // 打印预览 of the toolbar and the main window (Ctrl+P).
+    void printButtonClick();
+    // The main window's print command: the list report through the printer
+    // dialog; false when cancelled or nothing was printed.
+    bool PrintContactList(QWidget* parent = nullptr);
+
+    // ---- exports and imports
+    void exportListCsv(bool selectedOnly);  // 导出当前窗口人脉, 导出当前选择人脉
+    void exportGroupCsv();                  // 导出此组人脉
+    void exportTreeVCard();                 // 导出名片
+    // Writes one contact as a vCard file (path: a file ending in ".vcf", or
+    // a folder or prefix the contact's name is added to); says "导出失败!"
+    // when it cannot. False when nothing was written.
+    bool ExportContactVCard(const QString& path, const QString& keyid);
+    // The save dialog and ExportContactVCard for a contact (导出名片, 导出此人脉).
+    void exportVCardAsked(qint64 keyid);
+    // The group 导入人脉到此组 imports into: the selected group, the group of
+    // the selected contact, else 0.
+    qint64 importTargetGroup() const;
+    QMenu* importMenu() const { return importMenu_; }
+
     // A detail pane below the list (its page comes with the contact
     // details); it takes the height the layout leaves under the list pane.
     void setDetailPane(QWidget* pane);
+
+    // The left pane's pages 查看 (group tree and categories) and 搜索.
+    ContactCategoryPane* categoryPane() const { return categoryPane_; }
 
     // The pane below the list showing the contact in focus.
     ContactDetailPane* detailPane() const { return PageControl2; }
@@ -216,6 +246,7 @@ private:
     QSplitter* dfsSplitter2 = nullptr;   // left pane | right side
     QSplitter* dfsSplitter1 = nullptr;   // list pane / detail pane
     QWidget* Panel3 = nullptr;
+    ContactCategoryPane* categoryPane_ = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QStackedWidget* PageControl3 = nullptr;
     QTreeView* DyTreeView1 = nullptr;
@@ -244,4 +275,11 @@ private:
     QAction* autoExpandAction_ = nullptr;
     QList<QAction*> treeMoves_;          // 移入, 移出, 上移, 下移
     QMenu* moveToGroupMenu_ = nullptr;
+    QAction* printButton = nullptr;      // 打印预览
+    QAction* treeExportVCard_ = nullptr; // 导出名片
+    QAction* treeExportGroup_ = nullptr; // 导出此组人脉
+    QMenu* importMenu_ = nullptr;        // 导入人脉到此组
+    QAction* importCsv_ = nullptr;
+    QAction* importVCard_ = nullptr;
+    QAction* importOutlook_ = nullptr;
 };

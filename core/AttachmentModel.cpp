@@ -35,12 +35,19 @@ QVariant AttachmentModel::data(const QModelIndex& index, int role) const
 QVariant AttachmentModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section >= 0 && section < headerCaptions_.size()) return headerCaptions_[section];
     switch (section) {
     case 0: return QStringLiteral("文件");
     case 1: return QStringLiteral("类型");
     case 2: return QStringLiteral("添加时间");
     }
     return {};
+}
+
+void AttachmentModel::setHeaderCaptions(const QStringList& captions)
+{
+    headerCaptions_ = captions;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 QIcon AttachmentModel::iconFor(const TDoc& doc) const

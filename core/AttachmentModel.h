@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QStringList>
 #include <QVector>
 
 class AttachmentModel : public QAbstractTableModel {
@@ -29,10 +30,13 @@ public:
     void clear();
     // The first row whose caption is name; -1 when none.
     int rowOfCaption(const QString& name) const;
+    // Other captions of the three columns (a list that names them otherwise).
+    void setHeaderCaptions(const QStringList& captions);
 
 private:
     QIcon iconFor(const TDoc& doc) const;
 
     QVector<TDoc> docs_;
     QVector<QIcon> icons_;
+    QStringList headerCaptions_;
 };

@@ -1,5 +1,6 @@
 #include "tasks/TaskCsvExport.h"
 
+#include "core/CsvField.h"
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
 #include "core/TCustomerData.h"
@@ -11,27 +12,6 @@
 
 #include <QFileInfo>
 #include <algorithm>
-
-namespace {
-
-const QString kCsvLineEnd = QStringLiteral("\r\n");
-
-QString quoted(const QString& s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-QString csvFieldText(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) return QString();
-    if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
-    if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
-}
-
-} // namespace
 
 const QVector<QPair<QString, QString>>& TaskCsvExport::columns()
 {
@@ -66,8 +46,8 @@ std::optional<QByteArray> TaskCsvExport::content(Database& db, const QVector<int
                                                  const std::function<bool(int done)>& progress)
 {
     QString s;
-    for (const auto& c : columns()) s += quoted(c.second) + QLatin1Char(',');
-    s += kCsvLineEnd;
+    for (const auto& c : columns()) s += CsvField::quoted(c.second) + QLatin1Char(',');
+    s += CsvField::lineEnd();
 
     SqlQuery q(&db);
     int done = 0;
@@ -79,20 +59,20 @@ std::optional<QByteArray> TaskCsvExport::content(Database& db, const QVector<int
         for (const auto& c : columns()) {
             const QString& column = c.first;
             if (column == QLatin1String("progress")) {
-                s += quoted(progressText(q.toInt(column)));
+                s += CsvField::quoted(progressText(q.toInt(column)));
             } else if (column == QLatin1String("isalarm")) {
                 s += q.toBool(column) ? QStringLiteral("-1") : QStringLiteral("0");
             } else if (column == QLatin1String("alarmdate") || column == QLatin1String("alarmtime")) {
                 const QDateTime alarm = DbTime::fromDb(q.value(QStringLiteral("alarmdate")));
                 if (alarm.isValid())
-                    s += quoted(alarm.toString(column == QLatin1String("alarmdate") ? QStringLiteral("yyyy-MM-dd")
+                    s += CsvField::quoted(alarm.toString(column == QLatin1String("alarmdate") ? QStringLiteral("yyyy-MM-dd")
                                                                                    : QStringLiteral("HH:mm:ss")));
             } else {
-                s += quoted(csvFieldText(q.value(column)));
+                s += CsvField::quoted(CsvField::text(q.value(column)));
             }
             s += QLatin1Char(',');
         }
-        s += kCsvLineEnd;
+        s += CsvField::lineEnd();
     }
     return Gbk::encode(s);
 }

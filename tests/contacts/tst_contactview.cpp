@@ -190,9 +190,9 @@ private Q_SLOTS:
         QCOMPARE(list()->rowCount(), 0);
         clickTree(0);
         QCOMPARE(count(), QStringLiteral("当前窗口共0人"));
-        // The main window's 删除 is the page's; 打印预览 waits for the page's own.
+        // The main window's 删除 and 打印预览 are the page's.
         QVERIFY(menuAction(main_->operationMenu(), "删除")->isVisible());
-        QVERIFY(!main_->printPreviewAction()->isEnabled());
+        QVERIFY(main_->printPreviewAction()->isEnabled());
         // The View menu's item (Ctrl+5) shows the same page again.
         QAction* viewItem = nullptr;
         for (QAction* a : main_->viewMenu()->actions())
@@ -613,7 +613,7 @@ private Q_SLOTS:
         QVERIFY(menuAction(p->listPopup(), "人脉使用帮助"));
         // Commands whose windows come later are not offered.
         QVERIFY(!menuAction(p->listPopup(), "新人脉")->isVisible());
-        QVERIFY(!menuAction(p->listPopup(), "导出当前窗口人脉"));
+        QVERIFY(menuAction(p->listPopup(), "导出当前窗口人脉"));
         QVERIFY(menuAction(p->listPopup(), "删除"));
         // 超级搜索 shows the global search window.
         QToolButton* superSearch = TestWidgets::findByText<QToolButton>(p, "超级搜索");

@@ -1,0 +1,253 @@
+// The contacts page's reports in the running main window: the contact list
+// as shown, the records of the contact in focus and its 常用信息 grid.
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+#include "ContactRows.h"
+
+#include "contacts/ContactDetailPane.h"
+#include "contacts/ContactLinksPage.h"
+#include "contacts/ContactListModel.h"
+#include "contacts/ContactPrint.h"
+#include "contacts/ContactRecordsPage.h"
+#include "contacts/ContactTreeModel.h"
+#include "contacts/Contacts.h"
+#include "contacts/Tfuserfrm.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "platform/TempDir.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/Tfrmmain.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTreeView>
+
+using namespace ContactRows;
+
+namespace {
+
+QAction* menuAction(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+// The widths of the cells of one kind ("th" or "td") in each table row.
+QVector<QList<int>> cellWidths(const QString& html, const QString& tag)
+{
+    QVector<QList<int>> rows;
+    static const QRegularExpression rowRe(QStringLiteral("<tr>(.*?)</tr>"));
+    const QRegularExpression cellRe(QStringLiteral("<%1 width=\"(\\d+)\"").arg(tag));
+    for (auto m = rowRe.globalMatch(html); m.hasNext();) {
+        const QString row = m.next().captured(1);
+        QList<int> widths;
+        for (auto c = cellRe.globalMatch(row); c.hasNext();) widths << c.next().captured(1).toInt();
+        if (!widths.isEmpty()) rows << widths;
+    }
+    return rows;
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestContactPrint : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<TestAccount> account_;
+
+    Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
+
+    bool startProgram()
+    {
+        services_ = std::make_unique<TForm1>();
+        Contacts::InstallContactEditor();
+        main_ = std::make_unique<Tfrmmain>();
+        account_ = std::make_unique<TestAccount>("print");
+        main_->resize(1000, 760);
+        main_->show();
+        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+        return QTest::qWaitForWindowExposed(main_.get()) && page();
+    }
+    void clickTree(qint64 keyid)
+    {
+        page()->LoadGroupTree();
+        page()->tree()->expandAll();
+        const QModelIndex i = page()->treeModel()->indexOfKey(keyid);
+        page()->tree()->scrollTo(i);
+        QTest::mouseClick(page()->tree()->viewport(), Qt::LeftButton, {}, page()->tree()->visualRect(i).center());
+    }
+    void closePreviews()
+    {
+        for (QPrintPreviewDialog* d : main_->findChildren<QPrintPreviewDialog*>()) d->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        RegisterModuleViews();
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+    }
+    void cleanup()
+    {
+        ContactPrint::resetPrinterDialog();
+        main_.reset();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void listReportFollowsTheColumns()
+    {
+        QVERIFY(startProgram());
+        const qint64 g = addGroup("朋友");
+        addGroup("同学", g, 2, 0);
+        addContact("张三", g, {{"umtel", "13900001111"}, {"kzfield1", "ZS"}});
+        addContact("李四", g, {{"kzfield1", "LS"}});
+        clickTree(g);
+        QCOMPARE(page()->listModel()->columnCount(), 5);
+        QHeaderView* header = page()->list()->header();
+        header->resizeSection(1, 60);
+        header->resizeSection(4, 150);
+
+        const QString html = page()->listReport().html();
+        const QVector<QList<int>> heads = cellWidths(html, QStringLiteral("th"));
+        QCOMPARE(heads.size(), 1);
+        QCOMPARE(heads[0], QList<int>({100, 60, 100, 100, 150}));
+        const QVector<QList<int>> data = cellWidths(html, QStringLiteral("td"));
+        // The group row prints like the contacts.
+        QCOMPARE(data.size(), 3);
+        for (const QList<int>& row : data) QCOMPARE(row, QList<int>({100, 60, 100, 100, 150}));
+        QVERIFY(html.contains(QStringLiteral(">姓名</th>")));
+        QVERIFY(html.contains(QStringLiteral(">13900001111</td>")));
+
+        // A narrower column prints narrower.
+        header->resizeSection(1, 40);
+        QCOMPARE(cellWidths(page()->listReport().html(), QStringLiteral("td")).value(0).value(1), 40);
+
+        // The toolbar's 打印预览 shows it.
+        QVERIFY(TestWidgets::triggerAction(page(), QStringLiteral("打印预览")));
+        QTRY_VERIFY(main_->findChild<QPrintPreviewDialog*>());
+        closePreviews();
+    }
+
+    void emptyListAndGridPrintNoDataRows()
+    {
+        QVERIFY(startProgram());
+        const qint64 g = addGroup("空组");
+        clickTree(g);
+        QCOMPARE(page()->listModel()->rowCount(), 0);
+        const QString list = page()->listReport().html();
+        QCOMPARE(cellWidths(list, QStringLiteral("th")).size(), 1);
+        QCOMPARE(cellWidths(list, QStringLiteral("td")).size(), 0);
+        // No contact shown: the grid prints no rows.
+        QVERIFY(page()->detailPane()->currentContactId().isEmpty());
+        QCOMPARE(cellWidths(page()->detailPane()->detailsReport().html(), QStringLiteral("td")).size(), 0);
+    }
+
+    void printsWithoutPreview()
+    {
+        QVERIFY(startProgram());
+        const qint64 g = addGroup("朋友");
+        addContact("张三", g, {{"kzfield1", "ZS"}});
+        addContact("李四", g, {{"kzfield1", "LS"}});
+        clickTree(g);
+        const QString pdf = TempDir() + QStringLiteral("/contacts-list.pdf");
+        QFile::remove(pdf);
+        ContactPrint::choosePrinter = [&](QWidget*, QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        QVERIFY(Contacts::PrintContactList(main_.get()));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QVERIFY(!main_->findChild<QPrintPreviewDialog*>());
+        // Cancelled in the printer dialog: nothing printed.
+        ContactPrint::choosePrinter = [](QWidget*, QPrinter&) { return false; };
+        QVERIFY(!Contacts::PrintContactList(main_.get()));
+
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("张三")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("李四")));
+        QVERIFY(text.contains(QStringLiteral("姓名")));
+    }
+
+    void recordsAndDetailsReports()
+    {
+        QVERIFY(startProgram());
+        const qint64 k = addContact("张三", 0, {{"uxb", "男"}, {"umtel", "139"}});
+        Db().exec("insert into useraction (useruid,flag,titlemsg,typestr,createdate) values "
+                  "(?,2,'见面','拜访','2026-03-02 08:30:00')",
+                  {k});
+        Db().exec("insert into mytask (rctitle) values ('任务标题')");
+        const qint64 task = Db().lastInsertId();
+        Db().exec("insert into useraction (useruid,flag,linkid,titlemsg) values (?,1,?,'任务标题')", {k, task});
+        clickTree(k);
+        ContactDetailPane* pane = page()->detailPane();
+        QCOMPARE(pane->currentContactId(), QString::number(k));
+
+        // Records: the attachment list's captions and widths, the first cell
+        // taking what the others leave of the band.
+        const QString records = pane->recordsReport().html();
+        QCOMPARE(cellWidths(records, QStringLiteral("th")).value(0),
+                 QList<int>({ContactPrint::bandWidth() - 230, 100, 130}));
+        QVERIFY(records.contains(QStringLiteral(">内容</th>")));
+        QVERIFY(records.contains(QStringLiteral(">见面</td>")));
+        QVERIFY(records.contains(QStringLiteral(">拜访</td>")));
+        QVERIFY(records.contains(QStringLiteral(">2026-03-02 08:30:00</td>")));
+        QVERIFY(!records.contains(QStringLiteral("任务标题")));
+        QVERIFY(!records.contains(QStringLiteral("line-through")));
+
+        // The links tab's 打印预览 prints the records.
+        pane->setCurrentIndex(ContactDetailPane::Links);
+        QCOMPARE(pane->linksPage()->model()->rowCount(), 1);
+        QAction* linksPreview = menuAction(pane->linksPage()->popupMenu(), QStringLiteral("打印预览"));
+        QVERIFY(linksPreview);
+        linksPreview->trigger();
+        QTRY_VERIFY(main_->findChild<QPrintPreviewDialog*>());
+        closePreviews();
+        QVERIFY(menuAction(pane->recordsPage()->popupMenu(), QStringLiteral("打印预览")));
+
+        // Details: four quarter cells, the captions on light grey.
+        const QString details = pane->detailsReport().html();
+        const QVector<QList<int>> cells = cellWidths(details, QStringLiteral("td"));
+        QCOMPARE(cells.size(), pane->grid()->rowCount());
+        const int quarter = qRound(ContactPrint::bandWidth() / 4.0 + 0.0);
+        for (const QList<int>& row : cells) QCOMPARE(row.size(), 4);
+        QVERIFY(qAbs(cells[0][0] - quarter) <= 1);
+        QVERIFY(details.contains(QStringLiteral("bgcolor=\"#f0f0f0\" style=\"font-weight:normal; padding:2px;\">姓名</td>")));
+        QVERIFY(details.contains(QStringLiteral("\">张三</td>")));
+        QVERIFY(!details.contains(QStringLiteral("<th")));
+        QAction* gridPreview = menuAction(pane->gridPopup(), QStringLiteral("打印预览"));
+        QVERIFY(gridPreview);
+        gridPreview->trigger();
+        QTRY_VERIFY(main_->findChild<QPrintPreviewDialog*>());
+        closePreviews();
+    }
+};
+
+QM_TEST_MAIN(TestContactPrint)
+#include "tst_contactprint.moc"
