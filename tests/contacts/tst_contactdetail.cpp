@@ -48,6 +48,7 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace ContactRows;
