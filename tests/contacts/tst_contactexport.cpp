@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 #include "ContactRows.h"
+#include "ContactsPageProgram.h"
 
 #include "contacts/ContactDetailPane.h"
 #include "contacts/ContactExport.h"
@@ -75,35 +76,8 @@ QString pythonWithVobject()
 
 } // namespace
 
-class TestContactExport : public QObject {
+class TestContactExport : public QObject, protected ContactsPageProgram {
     Q_OBJECT
-
-    std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
-    std::unique_ptr<TestAccount> account_;
-
-    Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
-
-    bool startProgram()
-    {
-        services_ = std::make_unique<TForm1>();
-        Contacts::InstallContactEditor();
-        main_ = std::make_unique<Tfrmmain>();
-        account_ = std::make_unique<TestAccount>("export");
-        main_->resize(1000, 760);
-        main_->show();
-        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
-        return QTest::qWaitForWindowExposed(main_.get()) && page();
-    }
-    void clickTree(qint64 keyid)
-    {
-        page()->LoadGroupTree();
-        page()->tree()->expandAll();
-        const QModelIndex i = page()->treeModel()->indexOfKey(keyid);
-        page()->tree()->scrollTo(i);
-        QTest::mouseClick(page()->tree()->viewport(), Qt::LeftButton, {}, page()->tree()->visualRect(i).center());
-    }
     // The tree popup as a right click opens it on that node (shown, then
     // closed again).
     QMenu* treePopupOn(qint64 keyid)
@@ -150,7 +124,7 @@ private Q_SLOTS:
 
     void listAndSelectionCsv()
     {
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("export"));
         const qint64 g = addGroup("朋友");
         addGroup("同学", g, 2, 0);
         const qint64 a = addContact("甲", g, {{"umtel", "139"}, {"uemail", "他说\"好\",行"}, {"kzfield1", "J"}});
@@ -212,7 +186,7 @@ private Q_SLOTS:
 
     void failedWriteLeavesNoFile()
     {
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("export"));
         const qint64 g = addGroup("朋友");
         addContact("甲", g);
         clickTree(g);
@@ -228,7 +202,7 @@ private Q_SLOTS:
 
     void groupCsv()
     {
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("export"));
         const qint64 g = addGroup("朋友");
         const qint64 sub = addGroup("同学", g, 2, 0);
         addContact("甲", g, {{"ufz", "第一行\r\n第二行"}, {"umtel", "a\"b,c"}, {"kzfield1", "J"}});
@@ -293,7 +267,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, fields);
         QFETCH(QStringList, present);
         QFETCH(QStringList, absent);
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("export"));
         Fields f;
         for (auto it = fields.cbegin(); it != fields.cend(); ++it) f.insert(it.key(), it.value());
         const qint64 k = addContact(name, 0, f);
@@ -313,7 +287,7 @@ private Q_SLOTS:
 
     void vCardFileNames()
     {
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("export"));
         const qint64 k = addContact("a/b");
         const qint64 dots = addContact("..");
         const qint64 plain = addContact("张三", 0, {{"umtel", "139"}});
@@ -351,7 +325,7 @@ private Q_SLOTS:
 
     void vCardFromTreeAndGrid()
     {
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("export"));
         const qint64 g = addGroup("朋友");
         const qint64 k = addContact("张三", g, {{"umtel", "139"}});
         const QString folder = outFolder();
@@ -385,7 +359,7 @@ private Q_SLOTS:
 
     void importItemsWaitForTheirImporters()
     {
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("export"));
         const qint64 g = addGroup("朋友");
         const qint64 k = addContact("张三", g);
         const qint64 top = addContact("李四");
@@ -425,7 +399,7 @@ private Q_SLOTS:
 
     void ctrlPPreviewsTheList()
     {
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("export"));
         const qint64 g = addGroup("朋友");
         addContact("张三", g);
         clickTree(g);

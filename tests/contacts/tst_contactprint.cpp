@@ -5,6 +5,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 #include "ContactRows.h"
+#include "ContactsPageProgram.h"
 
 #include "contacts/ContactDetailPane.h"
 #include "contacts/ContactLinksPage.h"
@@ -67,35 +68,8 @@ QString pdfText(const QString& path)
 
 } // namespace
 
-class TestContactPrint : public QObject {
+class TestContactPrint : public QObject, protected ContactsPageProgram {
     Q_OBJECT
-
-    std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
-    std::unique_ptr<TestAccount> account_;
-
-    Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
-
-    bool startProgram()
-    {
-        services_ = std::make_unique<TForm1>();
-        Contacts::InstallContactEditor();
-        main_ = std::make_unique<Tfrmmain>();
-        account_ = std::make_unique<TestAccount>("print");
-        main_->resize(1000, 760);
-        main_->show();
-        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
-        return QTest::qWaitForWindowExposed(main_.get()) && page();
-    }
-    void clickTree(qint64 keyid)
-    {
-        page()->LoadGroupTree();
-        page()->tree()->expandAll();
-        const QModelIndex i = page()->treeModel()->indexOfKey(keyid);
-        page()->tree()->scrollTo(i);
-        QTest::mouseClick(page()->tree()->viewport(), Qt::LeftButton, {}, page()->tree()->visualRect(i).center());
-    }
     void closePreviews()
     {
         for (QPrintPreviewDialog* d : main_->findChildren<QPrintPreviewDialog*>()) d->reject();
@@ -121,7 +95,7 @@ private Q_SLOTS:
 
     void listReportFollowsTheColumns()
     {
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("print"));
         const qint64 g = addGroup("朋友");
         addGroup("同学", g, 2, 0);
         addContact("张三", g, {{"umtel", "13900001111"}, {"kzfield1", "ZS"}});
@@ -155,7 +129,7 @@ private Q_SLOTS:
 
     void emptyListAndGridPrintNoDataRows()
     {
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("print"));
         const qint64 g = addGroup("空组");
         clickTree(g);
         QCOMPARE(page()->listModel()->rowCount(), 0);
@@ -169,7 +143,7 @@ private Q_SLOTS:
 
     void printsWithoutPreview()
     {
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("print"));
         const qint64 g = addGroup("朋友");
         addContact("张三", g, {{"kzfield1", "ZS"}});
         addContact("李四", g, {{"kzfield1", "LS"}});
@@ -197,7 +171,7 @@ private Q_SLOTS:
 
     void recordsAndDetailsReports()
     {
-        QVERIFY(startProgram());
+        QVERIFY(startProgram("print"));
         const qint64 k = addContact("张三", 0, {{"uxb", "男"}, {"umtel", "139"}});
         Db().exec("insert into useraction (useruid,flag,titlemsg,typestr,createdate) values "
                   "(?,2,'见面','拜访','2026-03-02 08:30:00')",
