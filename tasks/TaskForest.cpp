@@ -1,6 +1,7 @@
 #include "tasks/TaskForest.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 const QVector<int> kNoChildren;
@@ -97,34 +98,37 @@ void TaskForest::renumber(int parent)
 void TaskForest::build(QVector<TTask> tasks)
 {
     clear();
-    QVector<int> order;
-    order.reserve(tasks.size());
+    // The nodes in the order read (a node stays where it is while others
+    // are added), so the passes below look no id up twice.
+    std::vector<std::pair<int, Node*>> order;
+    order.reserve(size_t(tasks.size()));
     nodes_.reserve(size_t(tasks.size()));
     for (TTask& t : tasks) {
-        if (t.Id == RootId || contains(t.Id)) continue;
+        if (t.Id == RootId) continue;
         const int id = t.Id;
-        Node n;
+        auto [it, added] = nodes_.try_emplace(id);
+        if (!added) continue;
+        Node& n = it->second;
         n.check = checkStateFor(t);
         n.task = std::move(t);
-        nodes_.emplace(id, std::move(n));
-        order.append(id);
+        order.emplace_back(id, &n);
     }
     // Parent pass: each task, in the order read, goes under the task its
     // parentid names, unless that would hang it under itself.
-    for (int id : std::as_const(order)) {
-        Node& n = nodes_.at(id);
-        const int pid = n.task.ParentId;
-        if (pid == id || !contains(pid) || inSubtree(pid, id)) continue;
-        n.parent = pid;
-        nodes_.at(pid).children.append(id);
+    for (const auto& [id, n] : order) {
+        const int pid = n->task.ParentId;
+        if (pid == id) continue;
+        Node* p = node(pid);
+        if (!p || inSubtree(pid, id)) continue;
+        n->parent = pid;
+        p->children.append(id);
     }
-    for (int id : std::as_const(order)) {
-        Node& n = nodes_.at(id);
-        if (n.parent == RootId) {
-            n.row = int(roots_.size());
+    for (const auto& [id, n] : order) {
+        if (n->parent == RootId) {
+            n->row = int(roots_.size());
             roots_.append(id);
         }
-        for (int i = 0; i < n.children.size(); ++i) nodes_.at(n.children[i]).row = i;
+        for (int i = 0; i < n->children.size(); ++i) nodes_.at(n->children[i]).row = i;
     }
 }
 
