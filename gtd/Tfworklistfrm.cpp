@@ -4,6 +4,7 @@
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/TextRoutines.h"
+#include "gtd/DreamBoardPanel.h"
 #include "gtd/Gtd.h"
 #include "gtd/GtdGlyphIcon.h"
 #include "gtd/TodayPrint.h"
@@ -155,6 +156,21 @@ Tfworklistfrm::Tfworklistfrm(QWidget* parent) : ModuleView(parent)
     pages->addWidget(delegatedHost);
     l->addWidget(pages, 1);
     splitter->addWidget(left);
+    dreamBoard = new DreamBoardPanel(splitter);
+    splitter->addWidget(dreamBoard);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({760, 260});
+    // The goal list shares the page's popup (list tag 3).
+    if (QAbstractItemView* goals = dreamBoard->goalList()) {
+        goals->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(goals, &QWidget::customContextMenuRequested, this, [this, goals](const QPoint& pos) {
+            const QModelIndex at = goals->indexAt(pos);
+            if (at.isValid()) goals->setCurrentIndex(at);
+            preparePopup(goals);
+            popupMenu->popup(goals->viewport()->mapToGlobal(pos));
+        });
+    }
     layout->addWidget(splitter, 1);
     buildPopupMenu();
 
@@ -280,7 +296,10 @@ void Tfworklistfrm::buildPopupMenu()
     popupDone = popupMenu->addAction(QStringLiteral("已完成"), this, [this] { SetRowDone(popupList(), true); });
     popupUndone = popupMenu->addAction(QStringLiteral("未完成"), this, [this] { SetRowDone(popupList(), false); });
     popupMenu->addSeparator();
-    popupRefresh = popupMenu->addAction(QStringLiteral("刷新"), this, [this] { RefreshCurrentTab(); });
+    popupRefresh = popupMenu->addAction(QStringLiteral("刷新"), this, [this] {
+        if (tagOf(popupList()) == TodayListTag::Goal) dreamBoard->LoadDreamBoard();
+        else RefreshCurrentTab();
+    });
     popupCopyLink = popupMenu->addAction(QStringLiteral("复制链接地址"), this, [this] { CopyRowLink(popupList()); });
     popupHideFinished = popupMenu->addAction(QStringLiteral("隐藏已完成的"));
     popupHideFinished->setCheckable(true);
@@ -295,6 +314,7 @@ void Tfworklistfrm::perSwitch()
 {
     setDateLine();
     updateToolbar();
+    dreamBoard->LoadDreamBoard();
     applyTab(currentTab());
 }
 
@@ -515,6 +535,17 @@ void Tfworklistfrm::preparePopup(QAbstractItemView* view)
 {
     popupList_ = view;
     const TodayListTag tag = tagOf(view);
+    if (tag == TodayListTag::Goal) {
+        const TodayRow* goal = dreamBoard->currentGoal();
+        popupOpen->setEnabled(goal != nullptr);
+        popupDelete->setEnabled(false);
+        popupDone->setEnabled(goal && goal->Progress < 100);
+        popupUndone->setEnabled(goal && goal->Progress == 100);
+        popupCopyLink->setVisible(true);
+        popupCopyLink->setEnabled(goal != nullptr);
+        popupHideFinished->setChecked(hideFinished_);
+        return;
+    }
     const TodayRow* r = currentRecord(view);
     const bool occurrence = r && tag == TodayListTag::Schedule && r->Kind == TodayOccurrence;
     const bool task = r && tag == TodayListTag::Task;
@@ -530,6 +561,10 @@ void Tfworklistfrm::preparePopup(QAbstractItemView* view)
 
 void Tfworklistfrm::OpenRow(QAbstractItemView* view, bool doubleClick)
 {
+    if (view && tagOf(view) == TodayListTag::Goal) {
+        dreamBoard->openCurrentGoal();
+        return;
+    }
     const TodayRow* r = currentRecord(view);
     if (!r) return;
     const TodayRow row = *r;
@@ -590,6 +625,12 @@ void Tfworklistfrm::DeleteRow(QAbstractItemView* view, bool fromPopup)
 void Tfworklistfrm::SetRowDone(QAbstractItemView* view, bool done)
 {
     const TodayListTag tag = tagOf(view);
+    if (view && tag == TodayListTag::Goal) {
+        const TodayRow* goal = dreamBoard->currentGoal();
+        if (!goal || (done ? goal->Progress >= 100 : goal->Progress != 100)) return;
+        if (!dreamBoard->setCurrentGoalDone(done)) MsgBox::warn(this, QStringLiteral("保存失败！"));
+        return;
+    }
     TodayListModel* m = model(tag);
     const TodayRow* r = currentRecord(view);
     if (!r || !m) return;
@@ -617,6 +658,10 @@ void Tfworklistfrm::SetRowDone(QAbstractItemView* view, bool done)
 
 void Tfworklistfrm::CopyRowLink(QAbstractItemView* view)
 {
+    if (view && tagOf(view) == TodayListTag::Goal) {
+        dreamBoard->copyCurrentGoalLink();
+        return;
+    }
     const TodayRow* r = currentRecord(view);
     if (!r) return;
     const QString text = TodayStore::linkText(tagOf(view), *r);

@@ -4,6 +4,7 @@
 // and the in-basket items of the period; the user opens, deletes, finishes,
 // reopens, links and prints them. Two more tabs show the task module's
 // to-do and delegated lists, borrowed from the task view while they show.
+// The right column holds the dream board, reloaded on every showing.
 //
 // The main window creates the page once per open account (after the task
 // view) and calls perSwitch() on every switch to it. The lists follow the
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class DreamBoardPanel;
 class QAbstractItemView;
 class QAction;
 class QLabel;
@@ -91,6 +93,7 @@ public:
     QWidget* todoHost;
     QWidget* delegatedHost;
     QSplitter* splitter;
+    DreamBoardPanel* dreamBoard; // the right column
     QMenu* popupMenu;
     QAction* popupOpen;
     QAction* popupDelete;

@@ -7,11 +7,14 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "GoalRows.h"
 #include "TodayRows.h"
 
 #include "core/ChangeNotices.h"
 #include "core/TForm1.h"
+#include "gtd/DreamBoardPanel.h"
 #include "gtd/Gtd.h"
+#include "gtd/TfrmTarget.h"
 #include "gtd/TodayPrint.h"
 #include "gtd/Tfrmkj.h"
 #include "gtd/Tfworklistfrm.h"
@@ -41,6 +44,7 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -119,7 +123,13 @@ class TestTodayPage : public QObject {
     // chosen from it. False when the entry is not offered or disabled.
     bool popup(TodayListTag list, int row, const QString& entry)
     {
-        QTreeView* v = page()->list(list);
+        return popupOn(list == TodayListTag::Goal ? qobject_cast<QTreeView*>(page()->dreamBoard->goalList())
+                                                  : page()->list(list),
+                       row, entry);
+    }
+    bool popupOn(QTreeView* v, int row, const QString& entry)
+    {
+        if (!v) return false;
         QPoint at(5, v->viewport()->height() - 3);
         if (row >= 0) {
             v->scrollTo(v->model()->index(row, 0));
@@ -175,6 +185,11 @@ private Q_SLOTS:
             if (qobject_cast<TrcForm8*>(w) || qobject_cast<QPrintPreviewDialog*>(w)) windows << w;
         for (const QPointer<QWidget>& w : windows) delete w.data();
         Gtd::CloseCollectors();
+        DreamBoardPanel::setRandomPick(nullptr);
+        for (TfrmTarget* e : TfrmTarget::openEditors()) {
+            e->Modified = false;
+            delete e;
+        }
         main_.reset();
         flushTodayDeletes();
         account_.reset();
@@ -592,6 +607,45 @@ private Q_SLOTS:
         ChangeNotices::announce(RecordKind::Memo, 1, ChangeKind::Updated);
         QTest::qWait(20);
         QCOMPARE(resets.size(), 1);
+    }
+
+    // ---- the dream board column
+
+    void dreamBoardSharesThePopup()
+    {
+        GoalRows::addDreamGoal(12, "写一本书", {}, "png", {}, 30);
+        GoalRows::addGoal(13, 0, "不上板的", 13, 0);
+        Tfworklistfrm* p = start();
+        QVERIFY(p);
+        DreamBoardPanel* board = p->dreamBoard;
+        QVERIFY(board && board->isVisible());
+        QCOMPARE(p->splitter->indexOf(board), 1);
+        QCOMPARE(board->goalList()->objectName(), QString("dreamGoalList"));
+        QCOMPARE(board->goalList()->model()->rowCount(), 1);
+        QVERIFY(board->currentGoal());
+        // 删除 does nothing on a goal; 未完成 waits for a finished one.
+        QVERIFY(!popup(TodayListTag::Goal, 0, "删除"));
+        QVERIFY(!popup(TodayListTag::Goal, 0, "未完成"));
+        QVERIFY(popup(TodayListTag::Goal, 0, "已完成"));
+        QCOMPARE(GoalRows::goalValue(12, "tagjd").toInt(), 100);
+        QCOMPARE(GoalRows::goalValue(12, "tagstate").toString(), QString("已完成"));
+        QCOMPARE(board->currentGoal()->Progress, 100);
+        QVERIFY(popup(TodayListTag::Goal, 0, "复制链接地址"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString(" {目标}写一本书 \\\\Quillmarch:Goal_12 "));
+        QVERIFY(popup(TodayListTag::Goal, 0, "打开"));
+        QCOMPARE(TfrmTarget::openEditors().size(), 1);
+        QCOMPARE(TfrmTarget::openEditors().first()->CurrentGoalId, qint64(12));
+        // 刷新 on the board reloads the board, not the lists.
+        GoalRows::addDreamGoal(14, "跑马拉松");
+        QSignalSpy resets(p->model(TodayListTag::Task), &QAbstractItemModel::modelReset);
+        QVERIFY(popup(TodayListTag::Goal, 0, "刷新"));
+        QCOMPARE(board->goalList()->model()->rowCount(), 2);
+        QCOMPARE(resets.size(), 0);
+        // Each showing of the page loads the board again.
+        GtdRows::exec("update target set imgchk=0 where id=14");
+        main_->FindNavButton("toolbar05")->click();
+        main_->FindNavButton("toolbar01")->click();
+        QCOMPARE(board->goalList()->model()->rowCount(), 1);
     }
 
     // ---- end to end
