@@ -590,6 +590,9 @@ private Q_SLOTS:
         exec("update mytask set progress=100 where id=?", {a});
         OnReminderTaskDone()(a);
         QCOMPARE(tasks->rows()[0].Progress + tasks->rows()[1].Progress, 100);
+        const qint64 occurrence = addSchedule("开会", {{on(12, 11, 9), on(12, 11, 10)}})[0];
+        OnReminderOccurrenceDone()(occurrence);
+        QCOMPARE(page()->model(TodayListTag::Schedule)->rowCount(), 1);
 
         // A burst of notices reloads once and keeps the user's row.
         addTask("丙", on(12, 11, 9), on(12, 11, 18));
