@@ -14,11 +14,11 @@
 #include "gtd/TodayPeriod.h"
 #include "shell/ModuleView.h"
 
+#include <QAbstractItemView>
 #include <QPointer>
 #include <QStringList>
 
 class DreamBoardPanel;
-class QAbstractItemView;
 class QAction;
 class QLabel;
 class QMenu;
