@@ -1,5 +1,7 @@
 #include "gtd/Tfrmkj.h"
 
+#include "gtd/Gtd.h"
+
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
 #include "core/ChangeNotices.h"
@@ -761,6 +763,7 @@ bool Tfrmkj::SaveItem()
     }
     itemKey_ = QString::number(res.key);
     changed_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+    Gtd::RefreshCurrentTab();
     return true;
 }
 
