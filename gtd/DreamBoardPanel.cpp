@@ -325,12 +325,12 @@ void DreamBoardPanel::showGoal(int row)
         picture_ = QImage::fromData(goal->tagimg, format.isEmpty() ? nullptr : format.constData());
         if (picture_.isNull()) picture_ = QImage::fromData(goal->tagimg);
     }
-    drawPicture();
+    ShowGoalPicture();
     nameLine_->setText(goal->tagname);
     countdownLine_->setText(DreamBoard::CountdownText(goal->enddate, Clock::today()));
 }
 
-void DreamBoardPanel::drawPicture()
+void DreamBoardPanel::ShowGoalPicture()
 {
     const QSize box = pictureBox_->size();
     if (picture_.isNull() || box.isEmpty()) {
@@ -406,7 +406,7 @@ bool DreamBoardPanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == pictureBox_) {
         switch (event->type()) {
         case QEvent::Resize:
-            drawPicture();
+            ShowGoalPicture();
             break;
         case QEvent::MouseButtonDblClick:
             if (!picturePath_.isEmpty() && !picture_.isNull()) ShellOpen(picturePath_);

@@ -46,6 +46,9 @@ public:
     // 另存为... of the picture box: the selected goal's picture into a file
     // the user picks.
     void savePictureAs();
+    // Draws the shown goal's picture into the picture box, fitted and
+    // centred (nothing without a picture).
+    void ShowGoalPicture();
 
     // The random choice of the goal a load starts on: given the number of
     // goals (2 or more) it returns a row. Tests fix it; nullptr restores the
@@ -77,7 +80,6 @@ private:
     int selectedRow() const;
     void showGoal(int row);
     void clearShown();
-    void drawPicture();
     QString pictureFolder();
     void reloadKeepingGoal();
     void dropRows();
