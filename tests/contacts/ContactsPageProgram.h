@@ -10,6 +10,7 @@
 #include "shell/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <memory>
 
