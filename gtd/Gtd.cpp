@@ -7,6 +7,7 @@
 #include "gtd/Tfgtdfrm.h"
 #include "gtd/Tfrmgtd.h"
 #include "gtd/Tfrmkj.h"
+#include "gtd/Tfworklistfrm.h"
 #include "platform/MsgBox.h"
 #include "schedule/Schedule.h"
 #include "shell/ProgramSettings.h"
@@ -83,6 +84,15 @@ ModuleView* CreateInboxView(QWidget* parent) { return new Tfgtdfrm(parent); }
 void ReloadInbox()
 {
     if (Tfgtdfrm* page = Tfgtdfrm::instance()) page->LoadAll();
+}
+
+ModuleView* CreateTodayView(QWidget* parent) { return new Tfworklistfrm(parent); }
+
+bool TodayPageExists() { return Tfworklistfrm::instance() != nullptr; }
+
+void RefreshCurrentTab()
+{
+    if (Tfworklistfrm* page = Tfworklistfrm::instance()) page->RefreshCurrentTab();
 }
 
 bool HasProcessingWizard() { return true; }

@@ -22,6 +22,16 @@ ModuleView* CreateInboxView(QWidget* parent);
 // synchronisation); nothing while the page does not exist.
 void ReloadInbox();
 
+// ---- The today page "墨舟今日" ----------------------------------------------
+// Created by the main window for ViewKind::Today (once per open account;
+// the task view first, whose to-do and delegated lists it borrows).
+ModuleView* CreateTodayView(QWidget* parent);
+// True while the today page exists.
+bool TodayPageExists();
+// Reloads the lists of the today page's selected tab; nothing while the
+// page does not exist (editors call it after they changed data).
+void RefreshCurrentTab();
+
 // ---- Goals "目标" -----------------------------------------------------------
 // The goal tree page, created by the main window for ViewKind::Goal (once
 // per open account).

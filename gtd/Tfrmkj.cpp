@@ -1,5 +1,7 @@
 #include "gtd/Tfrmkj.h"
 
+#include "gtd/Gtd.h"
+
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
 #include "core/ChangeNotices.h"
@@ -733,6 +735,7 @@ bool Tfrmkj::SaveItem()
     itemKey_ = QString::number(res.key);
     changed_ = false;
     fields_.clearChanges();
+    Gtd::RefreshCurrentTab();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "schedule/Schedule.h"
 
+#include "gtd/Gtd.h"
+
 #include "core/LunarCalendar.h"
 
 #include "core/FileRoutines.h"
@@ -344,13 +346,18 @@ ReminderOpener ReminderOpenerFor(int kind) { return openers().value(kind); }
 
 std::function<void(qint64)>& OnReminderTaskDone()
 {
-    static std::function<void(qint64)> f;
+    // The task's row in the task view, and the today page's lists.
+    static std::function<void(qint64)> f = [](qint64 taskId) {
+        Tasks::RefreshTask(int(taskId));
+        Gtd::RefreshCurrentTab();
+    };
     return f;
 }
 
 std::function<void(qint64)>& OnReminderOccurrenceDone()
 {
-    static std::function<void(qint64)> f;
+    // The schedule view with its day tree, and the today page.
+    static std::function<void(qint64)> f = [](qint64) { RefreshScheduleViews(); };
     return f;
 }
 

@@ -155,12 +155,6 @@ Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuE
             v->RefreshDayTree();
         }
     });
-    OnReminderOccurrenceDone() = [](qint64) {
-        if (Tfrmtasktable* v = Tfrmtasktable::instance()) {
-            v->RefreshSchedule(true);
-            v->RefreshDayTree();
-        }
-    };
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
             [this](RecordKind kind, qint64, ChangeKind) {
                 if (ownWrites_ > 0) return;
@@ -191,7 +185,6 @@ Tfrmtasktable::~Tfrmtasktable()
 {
     if (g_scheduleView == this) {
         SetScheduleRefresher(ScheduleRefresher::ScheduleView, {});
-        OnReminderOccurrenceDone() = {};
     }
     // The source goes first, with its items, while the planners still exist.
     delete PlannerSource;

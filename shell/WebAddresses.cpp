@@ -18,3 +18,4 @@ QString WebAddresses::videos() { return read("Videos"); }
 QString WebAddresses::updateHost() { return read("Update"); }
 QString WebAddresses::articles() { return read("Articles"); }
 QString WebAddresses::stopwatchHelp() { return read("StopwatchHelp"); }
+QString WebAddresses::todayHelp() { return read("TodayHelp"); }

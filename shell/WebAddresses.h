@@ -15,6 +15,7 @@ public:
     static QString updateHost(); // where "soft.txt" and the update list live
     static QString articles();  // folder of the status line's articles
     static QString stopwatchHelp(); // the stopwatch's 帮助
+    static QString todayHelp();  // the today page's 帮助 (the dream board's picture menu)
 private:
     static QString read(const char* key);
 };

@@ -1,5 +1,7 @@
 #include "tasks/TForm8.h"
 
+#include "gtd/Gtd.h"
+
 #include "core/EditorToolbar.h"
 #include "core/TypedTimeEdit.h"
 #include "tasks/ProgressArrows.h"
@@ -969,6 +971,7 @@ bool TForm8::SaveTask()
         } catch (...) {
         }
     }
+    Gtd::RefreshCurrentTab();
     modified_ = false;
     return true;
 }

@@ -1,4 +1,6 @@
 #include "tasks/Tfrmtaskfrm.h"
+
+#include "gtd/Gtd.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskScheduleCommand.h"
 
@@ -683,6 +685,7 @@ bool Tfrmtaskfrm::onUserCheck(int id, Qt::CheckState state)
         RefreshTask(w.id);
     }
     if (anyCompleted) applyFilter();
+    Gtd::RefreshCurrentTab();
     return true;
 }
 

@@ -157,9 +157,8 @@ private Q_SLOTS:
         QVERIFY(Account().AccountOpen);
         QCOMPARE(QFileInfo(Account().CurrentDbFile).fileName(), QStringLiteral("例子账户.lmz"));
         QCOMPARE(w.windowTitle(), QStringLiteral("墨舟 专业时间管理软件 - 例子账户"));
-        // The start view (墨舟今日) is not built: the first built view of the
-        // navigation bar (工作篮) opens instead.
-        QVERIFY(w.visibleView() && w.visibleView() == w.view(ViewKind::Inbox));
+        // The start view 墨舟今日 opens.
+        QVERIFY(w.visibleView() && w.visibleView() == w.view(ViewKind::Today));
 
         QVERIFY(Db().scalar(QStringLiteral("select count(*) from mytask")).toInt() >= 30);
         QVERIFY(Db().scalar(QStringLiteral("select count(*) from mytask where parentid>0")).toInt() >= 20);

@@ -1,0 +1,80 @@
+#include "gtd/TodayPrint.h"
+
+#include <QInputDialog>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <memory>
+
+namespace {
+constexpr double kTodayTitleBandMm = 15;
+
+QString todayPrintCell(const QString& s)
+{
+    QString out = s.toHtmlEscaped();
+    out.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    return out.isEmpty() ? QStringLiteral("&nbsp;") : out;
+}
+
+Report::Table todayPrintTable(const QString& title, const QStringList& schedule, const QStringList& tasks,
+                              const QStringList& inbox)
+{
+    const int titleMargin = qRound((Report::mmToPx(kTodayTitleBandMm) - 21) / 2);
+    const QString padding = QStringLiteral("padding:4px 2px 4px 2px;");
+    Report::Table t;
+    t.pageStart = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body style=\"font-size:13px;\">");
+    t.firstPage = QStringLiteral("<p align=\"center\" style=\"font-size:16px; font-weight:bold; margin-top:%1px; "
+                                 "margin-bottom:%1px;\">")
+                      .arg(titleMargin) +
+                  title.toHtmlEscaped() + QStringLiteral("</p>");
+    t.tableStart = QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
+    const auto section = [&](const QString& caption, const QStringList& rows) {
+        t.rows << QStringLiteral("<tr><td bgcolor=\"#e4e4e4\" style=\"%1 font-weight:bold;\">%2</td></tr>")
+                      .arg(padding, todayPrintCell(caption));
+        if (rows.isEmpty()) t.rows << QStringLiteral("<tr><td style=\"%1\">&nbsp;</td></tr>").arg(padding);
+        for (const QString& r : rows)
+            t.rows << QStringLiteral("<tr><td style=\"%1\">%2</td></tr>").arg(padding, todayPrintCell(r));
+    };
+    section(QStringLiteral("日程"), schedule);
+    section(QStringLiteral("任务"), tasks);
+    section(QStringLiteral(" 工作篮"), inbox);
+    t.pageEnd = QStringLiteral("</table></body></html>");
+    return t;
+}
+} // namespace
+
+std::function<std::optional<QString>(QWidget*, const QString&)> TodayPrint::askTitle =
+    [](QWidget* parent, const QString& current) -> std::optional<QString> {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, QStringLiteral("修改"), QStringLiteral("报表标题:"), QLineEdit::Normal,
+                                               current, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+};
+
+QString TodayPrint::defaultTitle() { return QStringLiteral("报表标题单击可以修改"); }
+
+Report TodayPrint::report(const QString& title, const QStringList& schedule, const QStringList& tasks,
+                          const QStringList& inbox)
+{
+    Report r;
+    r.setPageSize(QPageSize(QPageSize::A4));
+    r.setMargins(QMarginsF(10, 10, 10, 10));
+    r.setTitle(QStringLiteral("打印预览"));
+    r.setTable(todayPrintTable(title, schedule, tasks, inbox));
+    return r;
+}
+
+QPrintPreviewDialog* TodayPrint::preview(QWidget* parent, const QStringList& schedule, const QStringList& tasks,
+                                         const QStringList& inbox)
+{
+    Report r = report(defaultTitle(), schedule, tasks, inbox);
+    auto title = std::make_shared<QString>(defaultTitle());
+    r.setFirstPageClick(QRectF(10, 10, 190, kTodayTitleBandMm), [=](Report& shown, QWidget* dialog) {
+        const std::optional<QString> text = askTitle(dialog, *title);
+        if (!text) return false;
+        *title = *text;
+        shown.setTable(todayPrintTable(*title, schedule, tasks, inbox));
+        return true;
+    });
+    return r.preview(parent);
+}
