@@ -105,11 +105,15 @@ RowExtent rowExtent(QAbstractTextDocumentLayout& layout, const QTextTable& table
     for (int c = 0; c < table.columns(); ++c) {
         const QTextTableCell cell = table.cellAt(row, c);
         if (!cell.isValid() || cell.row() != row || cell.column() != c) continue; // spanned
-        const QTextBlock first = cell.firstCursorPosition().block();
-        const QTextBlock last = cell.lastCursorPosition().block();
+        // Each block's place in a table costs the layout a search of the
+        // cells: a cell of one block (the usual) is asked about once.
+        const QTextDocument& doc = *table.document();
+        const QTextBlock first = doc.findBlock(cell.firstPosition());
+        const QTextBlock last = doc.findBlock(cell.lastPosition());
         const QTextTableCellFormat f = cell.format().toTableCellFormat();
-        e.top = std::min(e.top, layout.blockBoundingRect(first).top() - f.topPadding());
         const QRectF lastRect = layout.blockBoundingRect(last);
+        const QRectF firstRect = first == last ? lastRect : layout.blockBoundingRect(first);
+        e.top = std::min(e.top, firstRect.top() - f.topPadding());
         e.boxBottom = std::max(e.boxBottom, lastRect.bottom() + f.bottomPadding());
         const double lines = last.layout() && last.layout()->lineCount() > 0 ? last.layout()->boundingRect().bottom()
                                                                                : lastRect.height();

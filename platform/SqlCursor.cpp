@@ -5,9 +5,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 SqlCursor::SqlCursor(Database& db, const QString& sql, const QVariantList& params) : db_(db), sql_(sql)
 {
     stmt_ = db_.isOpen() ? db_.prepare(sql, params) : nullptr;
+    if (stmt_) types_.assign(size_t(sqlite3_column_count(stmt_)), -1);
     if (!stmt_) {
         failed_ = true;
         done_ = true;
@@ -24,7 +27,10 @@ bool SqlCursor::next()
 {
     if (done_) return false;
     const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_ROW) {
+        std::fill(types_.begin(), types_.end(), -1);
+        return true;
+    }
     done_ = true;
     if (rc != SQLITE_DONE) {
         failed_ = true;
@@ -35,11 +41,19 @@ bool SqlCursor::next()
     return false;
 }
 
-bool SqlCursor::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+int SqlCursor::typeOf(int column) const
+{
+    if (column < 0 || size_t(column) >= types_.size()) return sqlite3_column_type(stmt_, column);
+    signed char& type = types_[size_t(column)];
+    if (type < 0) type = static_cast<signed char>(sqlite3_column_type(stmt_, column));
+    return type;
+}
 
-bool SqlCursor::isInteger(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER; }
+bool SqlCursor::isNull(int column) const { return typeOf(column) == SQLITE_NULL; }
 
-bool SqlCursor::isText(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_TEXT; }
+bool SqlCursor::isInteger(int column) const { return typeOf(column) == SQLITE_INTEGER; }
+
+bool SqlCursor::isText(int column) const { return typeOf(column) == SQLITE_TEXT; }
 
 qint64 SqlCursor::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <vector>
 
 class Database;
 struct sqlite3_stmt;
@@ -41,4 +42,8 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     bool failed_ = false;
     bool done_ = false;
+    // The type of each column of the current row, asked of the statement
+    // once (each question takes the connection's lock); -1 not yet asked.
+    int typeOf(int column) const;
+    mutable std::vector<signed char> types_;
 };

@@ -1,6 +1,7 @@
 #include "tasks/TaskForest.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 const QVector<int> kNoChildren;
@@ -8,21 +9,56 @@ const QVector<int> kNoChildren;
 
 void TaskForest::clear()
 {
-    nodes_.clear();
+    blocks_.clear();
+    slotIds_.clear();
+    freeSlots_.clear();
+    slotOf_.clear();
     roots_.clear();
 }
 
-TaskForest::Node* TaskForest::node(int id)
+TaskForest::Node* TaskForest::findNode(int id) const
 {
-    auto it = nodes_.find(id);
-    return it == nodes_.end() ? nullptr : &it->second;
+    const auto it = slotOf_.constFind(id);
+    return it == slotOf_.cend() ? nullptr : &slotNode(*it);
 }
 
-const TaskForest::Node* TaskForest::node(int id) const
+TaskForest::Node& TaskForest::nodeAt(int id) const
 {
-    auto it = nodes_.find(id);
-    return it == nodes_.end() ? nullptr : &it->second;
+    Node* n = findNode(id);
+    Q_ASSERT(n);
+    return *n;
 }
+
+TaskForest::Node& TaskForest::addNode(int id)
+{
+    size_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        slotIds_[slot] = id;
+    } else {
+        slot = slotIds_.size();
+        if (slot / kBlockSize >= blocks_.size()) blocks_.push_back(std::make_unique<Node[]>(kBlockSize));
+        slotIds_.push_back(id);
+    }
+    slotOf_.insert(id, slot);
+    return slotNode(slot);
+}
+
+void TaskForest::eraseNode(int id)
+{
+    const auto it = slotOf_.constFind(id);
+    if (it == slotOf_.cend()) return;
+    const size_t slot = *it;
+    slotOf_.erase(it);
+    slotNode(slot) = Node();
+    slotIds_[slot] = RootId;
+    freeSlots_.push_back(slot);
+}
+
+TaskForest::Node* TaskForest::node(int id) { return findNode(id); }
+
+const TaskForest::Node* TaskForest::node(int id) const { return findNode(id); }
 
 const TTask* TaskForest::task(int id) const
 {
@@ -39,7 +75,7 @@ const QVector<int>& TaskForest::childrenOf(int id) const
 
 QVector<int>& TaskForest::childList(int id)
 {
-    return id == RootId ? roots_ : nodes_.at(id).children;
+    return id == RootId ? roots_ : nodeAt(id).children;
 }
 
 int TaskForest::parentOf(int id) const
@@ -91,40 +127,41 @@ QVector<int> TaskForest::treeOrder() const { return descendants(RootId); }
 void TaskForest::renumber(int parent)
 {
     const QVector<int>& kids = childList(parent);
-    for (int i = 0; i < kids.size(); ++i) nodes_.at(kids[i]).row = i;
+    for (int i = 0; i < kids.size(); ++i) nodeAt(kids[i]).row = i;
 }
 
 void TaskForest::build(QVector<TTask> tasks)
 {
     clear();
-    QVector<int> order;
-    order.reserve(tasks.size());
-    nodes_.reserve(size_t(tasks.size()));
+    // The nodes in the order read, so the passes below look no id up twice.
+    std::vector<std::pair<int, Node*>> order;
+    order.reserve(size_t(tasks.size()));
+    slotOf_.reserve(tasks.size());
+    slotIds_.reserve(size_t(tasks.size()));
     for (TTask& t : tasks) {
         if (t.Id == RootId || contains(t.Id)) continue;
         const int id = t.Id;
-        Node n;
+        Node& n = addNode(id);
         n.check = checkStateFor(t);
         n.task = std::move(t);
-        nodes_.emplace(id, std::move(n));
-        order.append(id);
+        order.emplace_back(id, &n);
     }
     // Parent pass: each task, in the order read, goes under the task its
     // parentid names, unless that would hang it under itself.
-    for (int id : std::as_const(order)) {
-        Node& n = nodes_.at(id);
-        const int pid = n.task.ParentId;
-        if (pid == id || !contains(pid) || inSubtree(pid, id)) continue;
-        n.parent = pid;
-        nodes_.at(pid).children.append(id);
+    for (const auto& [id, n] : order) {
+        const int pid = n->task.ParentId;
+        if (pid == id) continue;
+        Node* p = findNode(pid);
+        if (!p || inSubtree(pid, id)) continue;
+        n->parent = pid;
+        p->children.append(id);
     }
-    for (int id : std::as_const(order)) {
-        Node& n = nodes_.at(id);
-        if (n.parent == RootId) {
-            n.row = int(roots_.size());
+    for (const auto& [id, n] : order) {
+        if (n->parent == RootId) {
+            n->row = int(roots_.size());
             roots_.append(id);
         }
-        for (int i = 0; i < n.children.size(); ++i) nodes_.at(n.children[i]).row = i;
+        for (int i = 0; i < n->children.size(); ++i) nodeAt(n->children[i]).row = i;
     }
 }
 
@@ -139,7 +176,7 @@ void TaskForest::add(const TTask& task, int parent)
     QVector<int>& kids = childList(parent);
     n.row = int(kids.size());
     kids.append(task.Id);
-    nodes_.emplace(task.Id, std::move(n));
+    addNode(task.Id) = std::move(n);
 }
 
 void TaskForest::removeSubtree(int id)
@@ -149,8 +186,8 @@ void TaskForest::removeSubtree(int id)
     const int parent = n->parent;
     const QVector<int> gone = descendants(id);
     childList(parent).removeOne(id);
-    for (int d : gone) nodes_.erase(d);
-    nodes_.erase(id);
+    for (int d : gone) eraseNode(d);
+    eraseNode(id);
     renumber(parent);
 }
 
@@ -165,9 +202,9 @@ void TaskForest::removeKeepingChildren(int id)
     siblings.remove(at);
     for (int i = 0; i < kids.size(); ++i) {
         siblings.insert(at + i, kids[i]);
-        nodes_.at(kids[i]).parent = parent;
+        nodeAt(kids[i]).parent = parent;
     }
-    nodes_.erase(id);
+    eraseNode(id);
     renumber(parent);
 }
 
@@ -195,16 +232,18 @@ void TaskForest::sort(const std::function<bool(const TTask&, const TTask&)>& les
     auto sortList = [&](QVector<int>& ids) {
         keyed.clear();
         keyed.reserve(size_t(ids.size()));
-        for (int id : std::as_const(ids)) keyed.emplace_back(id, &nodes_.at(id).task);
+        for (int id : std::as_const(ids)) keyed.emplace_back(id, &nodeAt(id).task);
         std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) { return less(*a.second, *b.second); });
         for (int i = 0; i < ids.size(); ++i) ids[i] = keyed[size_t(i)].first;
     };
     sortList(roots_);
     renumber(RootId);
-    for (auto& [id, n] : nodes_) {
+    for (size_t slot = 0; slot < slotIds_.size(); ++slot) {
+        if (slotIds_[slot] == RootId) continue;
+        Node& n = slotNode(slot);
         if (n.children.size() < 2) continue;
         sortList(n.children);
-        for (int i = 0; i < n.children.size(); ++i) nodes_.at(n.children[i]).row = i;
+        for (int i = 0; i < n.children.size(); ++i) nodeAt(n.children[i]).row = i;
     }
 }
 
@@ -231,7 +270,8 @@ bool TaskForest::passesFilter(const TTask& task, int mode, bool box, const QDate
 
 void TaskForest::applyFilter(int mode, bool box, const QDate& today)
 {
-    for (auto& [id, n] : nodes_) n.hidden = !passesFilter(n.task, mode, box, today);
+    for (size_t slot = 0; slot < slotIds_.size(); ++slot)
+        if (slotIds_[slot] != RootId) slotNode(slot).hidden = !passesFilter(slotNode(slot).task, mode, box, today);
 }
 
 Qt::CheckState TaskForest::checkStateFor(const TTask& task)
@@ -249,17 +289,17 @@ QVector<TaskForest::CheckChange> TaskForest::setCheck(int id, Qt::CheckState sta
     if (!track) return changes;
     if (state != Qt::PartiallyChecked) {
         for (int d : descendants(id)) {
-            Node& c = nodes_.at(d);
+            Node& c = nodeAt(d);
             if (c.check == state) continue;
             changes.append({d, c.check, state, false});
             c.check = state;
         }
     }
-    for (int p = n->parent; p != RootId; p = nodes_.at(p).parent) {
-        Node& pn = nodes_.at(p);
+    for (int p = n->parent; p != RootId; p = nodeAt(p).parent) {
+        Node& pn = nodeAt(p);
         bool anyChecked = false, anyOther = false;
         for (int c : std::as_const(pn.children)) {
-            const Qt::CheckState s = nodes_.at(c).check;
+            const Qt::CheckState s = nodeAt(c).check;
             if (s == Qt::Checked) anyChecked = true;
             if (s != Qt::Checked) anyOther = true;
             if (s == Qt::PartiallyChecked) anyChecked = true;
@@ -278,7 +318,7 @@ TaskForest::MoveResult TaskForest::finishMove(int id, int oldParent, int oldLeve
 {
     MoveResult r;
     r.id = id;
-    Node& m = nodes_.at(id);
+    Node& m = nodeAt(id);
     const int parent = m.parent;
     const int level = levelOf(id);
     m.task.ParentId = parent == RootId ? 0 : parent;
@@ -290,7 +330,7 @@ TaskForest::MoveResult TaskForest::finishMove(int id, int oldParent, int oldLeve
     auto renumberStored = [&](int p) {
         for (int s : childList(p)) {
             if (s == id) continue;
-            Node& sn = nodes_.at(s);
+            Node& sn = nodeAt(s);
             if (sn.task.NodeIndex == sn.row) continue;
             sn.task.NodeIndex = sn.row;
             r.writes.append({s, sn.row, std::nullopt, std::nullopt});
@@ -323,7 +363,7 @@ std::optional<TaskForest::MoveResult> TaskForest::moveIn(int id)
     const QVector<int>& siblings = childrenOf(n->parent);
     int target = RootId;
     for (int i = n->row - 1; i >= 0; --i) {
-        if (!nodes_.at(siblings[i]).hidden) {
+        if (!nodeAt(siblings[i]).hidden) {
             target = siblings[i];
             break;
         }
@@ -343,7 +383,7 @@ std::optional<TaskForest::MoveResult> TaskForest::moveUp(int id)
     if (!n) return std::nullopt;
     const QVector<int>& siblings = childrenOf(n->parent);
     for (int i = n->row - 1; i >= 0; --i) {
-        if (nodes_.at(siblings[i]).hidden) continue;
+        if (nodeAt(siblings[i]).hidden) continue;
         const int parent = n->parent;
         const int level = levelOf(id);
         move(id, parent, i);
@@ -358,7 +398,7 @@ std::optional<TaskForest::MoveResult> TaskForest::moveDown(int id)
     if (!n) return std::nullopt;
     const QVector<int>& siblings = childrenOf(n->parent);
     for (int i = n->row + 1; i < siblings.size(); ++i) {
-        if (nodes_.at(siblings[i]).hidden) continue;
+        if (nodeAt(siblings[i]).hidden) continue;
         const int parent = n->parent;
         const int level = levelOf(id);
         // Counted without the moved task, the place after sibling i is i.

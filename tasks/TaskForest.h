@@ -10,11 +10,13 @@
 #include "tasks/TaskStore.h"
 
 #include <QDate>
+#include <QHash>
 #include <QVector>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 class TaskForest {
 public:
@@ -54,8 +56,8 @@ public:
     // names unless that is itself, missing or one of its own subtasks.
     void build(QVector<TTask> tasks);
 
-    int count() const { return int(nodes_.size()); }
-    bool contains(int id) const { return nodes_.count(id) != 0; }
+    int count() const { return int(slotOf_.size()); }
+    bool contains(int id) const { return slotOf_.contains(id); }
     Node* node(int id);
     const Node* node(int id) const;
     const TTask* task(int id) const;
@@ -74,7 +76,8 @@ public:
     template <class Visit>
     void forEachTask(Visit&& visit) const
     {
-        for (const auto& entry : nodes_) visit(entry.second.task);
+        for (size_t s = 0; s < slotIds_.size(); ++s)
+            if (slotIds_[s] != RootId) visit(slotNode(s).task);
     }
 
     // Appends a task as the last child of parent (RootId: top level).
@@ -120,6 +123,19 @@ private:
     void renumber(int parent);
     MoveResult finishMove(int id, int oldParent, int oldLevel);
 
-    std::unordered_map<int, Node> nodes_;
+    // The nodes live in blocks that never move (a node stays where it is
+    // while others come and go), found by id through an index; the place of
+    // a removed node is used again.
+    static constexpr size_t kBlockSize = 256;
+    Node& slotNode(size_t slot) const { return blocks_[slot / kBlockSize][slot % kBlockSize]; }
+    Node* findNode(int id) const;
+    Node& nodeAt(int id) const; // one that exists
+    Node& addNode(int id);      // a new empty node for an id not in the forest
+    void eraseNode(int id);
+
+    std::vector<std::unique_ptr<Node[]>> blocks_;
+    std::vector<int> slotIds_;      // the id each place holds; RootId when free
+    std::vector<size_t> freeSlots_;
+    QHash<int, size_t> slotOf_;
     QVector<int> roots_;
 };

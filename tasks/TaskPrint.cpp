@@ -128,6 +128,9 @@ Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title,
     h += QStringLiteral("</tr></thead>");
 
     parts.rows.reserve(rows.size());
+    // Each row is written into one buffer, which keeps its room from row to
+    // row, and kept in a text of its own size.
+    QString r;
     for (const TTask& t : rows) {
         const bool header = t.Id <= 0;
         const bool done = !header && t.Progress == 100;
@@ -148,7 +151,7 @@ Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title,
                                          : QStringLiteral("<img src=\"%1\" width=\"14\" height=\"14\">").arg(iconName(icon));
             return QStringLiteral("<td width=\"%1\" align=\"center\" valign=\"middle\" style=\"%2\">%3</td>").arg(width(c), padding, img);
         };
-        QString& r = parts.rows.emplace_back();
+        r.resize(0);
         r += QStringLiteral("<tr>");
         r += textCell(0, keepBlanks(subjectText(t)), QStringLiteral("left"));
         r += textCell(1, header ? QString() : esc(t.DueText), QStringLiteral("center"));
@@ -158,6 +161,7 @@ Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title,
                  .replace(QStringLiteral("padding-left:2px; padding-right:2px;"), QStringLiteral("padding-left:0px; padding-right:0px;"));
         for (int c = 4; c < kPrintColumnCount; ++c) r += pictureCell(c);
         r += QStringLiteral("</tr>");
+        parts.rows.append(QString(r.constData(), r.size()));
     }
     parts.pageEnd = QStringLiteral("</table></body></html>");
     return parts;

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSet>
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -163,25 +164,32 @@ Moment momentAt(const SqlCursor& c, int column, bool wantValue)
 }
 
 // Texts that repeat from row to row (the status, the filter fields, the
-// days) are made once per load and shared: a small table of the texts
-// last seen, found by a hash of their bytes.
+// days) are made once per load and shared: a table of the texts last
+// seen, found by a hash of their bytes. Short texts (all the days and
+// minutes, most statuses and filter values) keep their bytes in the slot;
+// longer ones are made anew each time.
 class RepeatedTexts {
 public:
     QString get(QByteArrayView bytes)
     {
+        if (bytes.size() > qsizetype(kShortBytes)) return QString::fromUtf8(bytes);
         Entry& e = slots_[qHash(bytes) & (kSlots - 1)];
-        if (e.used && QByteArrayView(e.bytes) == bytes) return e.text;
+        if (e.used && e.length == bytes.size() && std::memcmp(e.bytes, bytes.data(), size_t(bytes.size())) == 0)
+            return e.text;
         e.used = true;
-        e.bytes = bytes.toByteArray();
+        e.length = quint8(bytes.size());
+        if (!bytes.isEmpty()) std::memcpy(e.bytes, bytes.data(), size_t(bytes.size()));
         e.text = QString::fromUtf8(bytes);
         return e.text;
     }
 
 private:
-    static constexpr size_t kSlots = 256;
+    static constexpr size_t kSlots = 1024;
+    static constexpr size_t kShortBytes = 46;
     struct Entry {
-        QByteArray bytes;
         QString text;
+        char bytes[kShortBytes];
+        quint8 length = 0;
         bool used = false;
     };
     std::array<Entry, kSlots> slots_;
@@ -231,12 +239,13 @@ QString momentTextAt(const SqlCursor& c, int column, int length, RepeatedTexts& 
     return length == 10 ? m.day : m.minute;
 }
 
-QDateTime momentValueAt(const SqlCursor& c, int column)
+// The moment of the common shape is made a QDateTime only when asked.
+LocalMoment momentValueAt(const SqlCursor& c, int column)
 {
     if (c.isNull(column)) return {};
     MomentFields f;
     if (c.isText(column) && readMomentFields(c.utf8(column), f))
-        return QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
+        return LocalMoment::fromFields(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
     return momentAt(c, column, true).value;
 }
 

@@ -5,6 +5,8 @@
 //
 // No widgets here. Every command that writes runs all of its statements in
 // one transaction: either all of them stick or none does.
+#include "platform/LocalMoment.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -38,7 +40,7 @@ struct TTask {
     QString TypeName;           // review page only
     QString Status;             // txxxmsg
     QString DelegateNames;      // review page only
-    QDateTime CompletionTime;   // Achievetime; invalid = none
+    LocalMoment CompletionTime; // Achievetime; invalid = none
 
     bool isCompleted() const { return Progress >= 100; }
 };

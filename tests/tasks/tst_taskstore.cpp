@@ -3,6 +3,7 @@
 // completed-task filter, the check boxes, six-point ranks, row texts and
 // sort order.
 #include "support/FixedClock.h"
+#include "support/LocalZone.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "TaskRows.h"
@@ -157,6 +158,84 @@ private Q_SLOTS:
         QCOMPARE(all[0].ModifiedText, r->ModifiedText.left(16));
         QCOMPARE(all[0].CompletionTime, r->CompletionTime);
         QCOMPARE(all[0].CompletionTime.isValid(), !r->DueText.isEmpty());
+    }
+
+    // Completion times are loaded as local moments and made into dates and
+    // times only when asked: in zones with daylight saving, changes at
+    // midnight and a skipped day they answer as the stored text read at
+    // once would, in the completed filter and the completion sort too.
+    void completionTimesAgreeAcrossZoneChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QStringList>("stamps");
+        QTest::newRow("shanghai") << QByteArray("Asia/Shanghai")
+                                  << QStringList{"2024-05-18 12:00:00", "2024-05-19 00:00:00", "2024-05-17 23:59:59"};
+        QTest::newRow("berlin spring gap and autumn overlap")
+            << QByteArray("Europe/Berlin")
+            << QStringList{"2024-03-31 02:30:00", "2024-03-31 03:15:00", "2024-03-31 01:45:00", "2024-10-27 02:30:00",
+                           "2024-10-27 02:10:00", "2024-10-27 03:00:00"};
+        QTest::newRow("santiago changes at midnight")
+            << QByteArray("America/Santiago")
+            << QStringList{"2024-09-08 00:30:00", "2024-09-07 23:59:59", "2024-09-08 01:00:00", "2024-04-06 23:30:00",
+                           "2024-04-07 00:00:00"};
+        QTest::newRow("apia skipped day") << QByteArray("Pacific/Apia")
+                                          << QStringList{"2011-12-30 12:00:00", "2011-12-29 23:00:00", "2011-12-31 00:00:00"};
+    }
+    void completionTimesAgreeAcrossZoneChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QStringList, stamps);
+        const LocalZone inZone(zone);
+        QHash<int, QDateTime> eager;
+        for (const QString& stamp : stamps) {
+            const int id = add(QStringLiteral("完成于 ") + stamp, 0, 0, 100, {{"Achievetime", stamp}});
+            eager.insert(id, QDateTime(QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd")),
+                                       QTime::fromString(stamp.mid(11), QStringLiteral("HH:mm:ss"))));
+        }
+        const int none = add("没有完成时间", 0, 0, 100, {{"Achievetime", QVariant()}});
+        eager.insert(none, QDateTime());
+
+        const QVector<TTask> all = TaskStore(Db()).loadTasks();
+        QCOMPARE(all.size(), eager.size());
+        for (const TTask& t : all) {
+            const QDateTime expected = eager.value(t.Id);
+            QCOMPARE(t.CompletionTime.isValid(), expected.isValid());
+            QCOMPARE(t.CompletionTime.value(), expected);
+            QCOMPARE(TaskRowRules::cellText(t, TaskRowRules::Completed),
+                     expected.isValid() ? expected.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+            if (expected.isValid()) QCOMPARE(t.CompletionTime.toSecsSinceEpoch(), expected.toSecsSinceEpoch());
+            const std::optional<TTask> refreshed = TaskStore(Db()).loadTask(t.Id);
+            QVERIFY(refreshed);
+            QCOMPARE(t.CompletionTime, refreshed->CompletionTime);
+            // The filter of tasks completed in the last N days, N counted
+            // from the day after each completion day.
+            for (const QDateTime& e : std::as_const(eager)) {
+                if (!e.isValid()) continue;
+                for (int mode : {1, 3}) {
+                    TTask asRead = t;
+                    asRead.CompletionTime = expected;
+                    QCOMPARE(TaskForest::passesFilter(t, mode, true, e.date()),
+                             TaskForest::passesFilter(asRead, mode, true, e.date()));
+                }
+            }
+        }
+        // Sorted by completion time, loaded and eagerly read alike.
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            std::vector<const TTask*> loaded;
+            QVector<TTask> asRead = all;
+            for (TTask& t : asRead) t.CompletionTime = eager.value(t.Id);
+            std::vector<const TTask*> read;
+            for (int i = 0; i < all.size(); ++i) {
+                loaded.push_back(&all[i]);
+                read.push_back(&asRead[i]);
+            }
+            TaskRowRules::sortRecords(loaded, TaskRowRules::Completed, order);
+            TaskRowRules::sortRecords(read, TaskRowRules::Completed, order);
+            QStringList a, b;
+            for (const TTask* t : loaded) a << QString::number(t->Id);
+            for (const TTask* t : read) b << QString::number(t->Id);
+            QCOMPARE(a, b);
+        }
     }
 
     // Texts that repeat are shared between records while loading; many
