@@ -6,6 +6,7 @@
 #include "contacts/ContactFileDialogs.h"
 #include "contacts/ContactIcons.h"
 #include "contacts/ContactLinksPage.h"
+#include "contacts/ContactPhotoCommands.h"
 #include "contacts/ContactPhotoStore.h"
 #include "contacts/ContactPrint.h"
 #include "contacts/ContactPictures.h"
@@ -18,7 +19,6 @@
 #include "core/AccountState.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
-#include "core/Tfrmsetfile.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
 #include "platform/SafeWrite.h"
@@ -38,7 +38,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QTreeView>
 #include <QUrl>
@@ -444,46 +443,16 @@ void ContactDetailPane::savePhotoAs()
 {
     const QListWidgetItem* item = userpiclistview->currentItem();
     const QString path = photoFile(item);
-    if (path.isEmpty()) return;
-    QString target = ContactFileDialogs::saveFile ? ContactFileDialogs::saveFile(window(), FileNameOf(path)) : QString();
-    if (target.isEmpty()) return;
-    const QString ext = FileExtOf(path);
-    if (!ext.isEmpty() && FileExtOf(target) != ext) target += QLatin1Char('.') + ext;
-    if (QFileInfo(target).absoluteFilePath() == QFileInfo(path).absoluteFilePath()) return;
-    // The final name (with the extension added) is asked about before it is
-    // replaced.
-    if (QFileInfo::exists(target)) {
-        if (!MsgBox::ask(this, QStringLiteral("文件已经存在，确认覆盖吗？"))) return;
-        QFile::remove(target);
-    }
-    if (!QFile::copy(path, target)) MsgBox::warn(this, QStringLiteral("文件保存失败！"));
-}
-
-bool ContactDetailPane::choosePhotoKind(int& kind)
-{
-    Tfrmsetfile dlg(window());
-    dlg.setWindowTitle(QStringLiteral("添加照片"));
-    dlg.RadioButton1->setText(QStringLiteral("添加照片文件链接"));
-    dlg.RadioButton2->setText(QStringLiteral("添加到墨舟照片文件夹"));
-    // Photos are never kept in a sub-folder.
-    dlg.RadioButton4->hide();
-    dlg.RadioButton1->setChecked(true);
-    dlg.setWindowModality(Qt::WindowModal);
-    if (dlg.exec() != QDialog::Accepted) return false;
-    const int chosen = dlg.kind();
-    kind = chosen == AttachStored ? PhotoStored : chosen == AttachCopy ? PhotoCopy : PhotoLink;
-    return true;
+    if (!path.isEmpty()) ContactPhotoCommands::saveAs(this, path);
 }
 
 bool ContactDetailPane::addPhotoFile(const QString& path, int kind)
 {
     const QString name = FileNameOf(path);
     if (kind == PhotoCopy && ContactPhotoStore::photoFolderHas(name) &&
-        QFileInfo(ContactPhotoStore::photoFolderPath(name)).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
-        const QString question = QStringLiteral("目录：") + Account().PhotoDir + QStringLiteral("，已经存在文件“") + name +
-                                 QStringLiteral("”，覆盖该文件吗？");
-        if (!MsgBox::ask(this, question)) return false;
-    }
+        QFileInfo(ContactPhotoStore::photoFolderPath(name)).absoluteFilePath() != QFileInfo(path).absoluteFilePath() &&
+        !ContactPhotoCommands::mayReplaceInPhotoFolder(this, name))
+        return false;
     // The photos of this contact as the user sees them (another tab may be
     // in front: they are read before the new one joins them).
     if (!photosLoaded_) loadPhotos();
@@ -501,23 +470,13 @@ bool ContactDetailPane::addPhotoFile(const QString& path, int kind)
 void ContactDetailPane::addPhoto()
 {
     if (CurrentContactId.isEmpty()) return;
-    const QString path = ContactFileDialogs::openPicture ? ContactFileDialogs::openPicture(window()) : QString();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
-    int kind = PhotoLink;
-    if (!choosePhotoKind(kind)) return;
-    addPhotoFile(path, kind);
+    ContactPhotoCommands::addPicked(this, [this](const QString& path, int kind) { return addPhotoFile(path, kind); });
 }
 
 void ContactDetailPane::addPhotoFiles(const QStringList& files)
 {
-    if (CurrentContactId.isEmpty() || files.isEmpty()) return;
-    int kind = PhotoLink;
-    if (!choosePhotoKind(kind)) return;
-    for (const QString& f : files) {
-        if (!ContactPhotoStore::isPictureFile(f) || !QFileInfo(f).isFile()) continue;
-        // No to a replacement ends the drop.
-        if (!addPhotoFile(f, kind)) break;
-    }
+    if (CurrentContactId.isEmpty()) return;
+    ContactPhotoCommands::addDropped(this, files, [this](const QString& path, int kind) { return addPhotoFile(path, kind); });
 }
 
 void ContactDetailPane::deletePhoto()

@@ -101,7 +101,6 @@ private:
     // Stores the circle shown; on failure says so and shows the stored one.
     void storeCircle();
     bool addPhotoFile(const QString& path, int kind);
-    bool choosePhotoKind(int& kind);
     // The file of a photo to open or copy: a stored photo's bytes written to
     // a private copy of its own.
     QString photoFile(const QListWidgetItem* item);

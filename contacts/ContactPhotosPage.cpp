@@ -1,11 +1,11 @@
 #include "contacts/ContactPhotosPage.h"
 
 #include "contacts/ContactFileDialogs.h"
+#include "contacts/ContactPhotoCommands.h"
 #include "contacts/ContactPictures.h"
 #include "core/AccountState.h"
 #include "core/FileRoutines.h"
 #include "core/TCustomerData.h"
-#include "core/Tfrmsetfile.h"
 #include "core/Attachments.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -54,13 +53,6 @@ public:
         p->restore();
     }
 };
-
-int photoKindOf(int attachKind)
-{
-    if (attachKind == AttachStored) return PhotoStored;
-    if (attachKind == AttachCopy) return PhotoCopy;
-    return PhotoLink;
-}
 
 } // namespace
 
@@ -210,21 +202,6 @@ void ContactPhotosPage::applySaved(const QVector<qint64>& ids, const QVector<Con
     }
 }
 
-bool ContactPhotosPage::chooseKind(int& kind)
-{
-    Tfrmsetfile dlg(window());
-    dlg.setWindowTitle(QStringLiteral("添加照片"));
-    dlg.RadioButton1->setText(QStringLiteral("添加照片文件链接"));
-    dlg.RadioButton2->setText(QStringLiteral("添加到墨舟照片文件夹"));
-    // Photos are never kept in a sub-folder.
-    dlg.RadioButton4->hide();
-    dlg.RadioButton1->setChecked(true);
-    dlg.setWindowModality(Qt::WindowModal);
-    if (dlg.exec() != QDialog::Accepted) return false;
-    kind = photoKindOf(dlg.kind());
-    return true;
-}
-
 bool ContactPhotosPage::addFile(const QString& path, int kind)
 {
     ContactPhoto p;
@@ -232,11 +209,9 @@ bool ContactPhotosPage::addFile(const QString& path, int kind)
     p.path = path;
     p.sourcePath = path;
     const QString name = FileNameOf(path);
-    if (kind == PhotoCopy && ContactPhotoStore::photoFolderHas(name)) {
-        const QString question = QStringLiteral("目录：") + Account().PhotoDir + QStringLiteral("，已经存在文件“") + name +
-                                 QStringLiteral("”，覆盖该文件吗？");
-        if (!MsgBox::ask(this, question)) return false;
-    }
+    if (kind == PhotoCopy && ContactPhotoStore::photoFolderHas(name) &&
+        !ContactPhotoCommands::mayReplaceInPhotoFolder(this, name))
+        return false;
     appendPhoto(p);
     selectRow(model_->rowCount() - 1);
     Q_EMIT modified();
@@ -245,22 +220,12 @@ bool ContactPhotosPage::addFile(const QString& path, int kind)
 
 void ContactPhotosPage::addPhoto()
 {
-    const QString path = ContactFileDialogs::openPicture ? ContactFileDialogs::openPicture(window()) : QString();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
-    int kind = PhotoLink;
-    if (!chooseKind(kind)) return;
-    addFile(path, kind);
+    ContactPhotoCommands::addPicked(this, [this](const QString& path, int kind) { return addFile(path, kind); });
 }
 
 void ContactPhotosPage::addFiles(const QStringList& files)
 {
-    if (files.isEmpty()) return;
-    int kind = PhotoLink;
-    if (!chooseKind(kind)) return;
-    for (const QString& f : files) {
-        if (!ContactPhotoStore::isPictureFile(f) || !QFileInfo(f).isFile()) continue;
-        if (!addFile(f, kind)) break;
-    }
+    ContactPhotoCommands::addDropped(this, files, [this](const QString& path, int kind) { return addFile(path, kind); });
 }
 
 void ContactPhotosPage::deletePhoto()
@@ -288,17 +253,7 @@ void ContactPhotosPage::savePhotoAs()
     const int row = selectedRow();
     if (row < 0) return;
     const ContactPhoto p = photoAt(row);
-    if (!QFileInfo::exists(p.path)) return;
-    QString target = ContactFileDialogs::saveFile ? ContactFileDialogs::saveFile(window(), FileNameOf(p.path)) : QString();
-    if (target.isEmpty()) return;
-    const QString ext = FileExtOf(p.path);
-    if (FileExtOf(target) != ext && !ext.isEmpty()) target += QLatin1Char('.') + ext;
-    if (QFileInfo(target).absoluteFilePath() == QFileInfo(p.path).absoluteFilePath()) return;
-    if (QFileInfo::exists(target)) {
-        if (!MsgBox::ask(this, QStringLiteral("文件已经存在，确认覆盖吗？"))) return;
-        QFile::remove(target);
-    }
-    if (!QFile::copy(p.path, target)) MsgBox::warn(this, QStringLiteral("文件保存失败！"));
+    if (QFileInfo::exists(p.path)) ContactPhotoCommands::saveAs(this, p.path);
 }
 
 void ContactPhotosPage::selectRow(int row)

@@ -60,8 +60,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The storage the user chooses for new photos; false on Cancel.
-    bool chooseKind(int& kind);
     // Adds one file as a photo of that kind; false when the user declined
     // to replace a file of that name in the photo folder.
     bool addFile(const QString& path, int kind);

@@ -10,6 +10,7 @@
 #include "gtd/Gtd.h"
 #include "gtd/GtdGlyphIcon.h"
 #include "gtd/InboxCsvExport.h"
+#include "gtd/InboxItemFields.h"
 #include "gtd/InboxListModel.h"
 #include "gtd/InboxListReader.h"
 #include "gtd/InboxPrint.h"
@@ -146,7 +147,7 @@ Tfgtdfrm::Tfgtdfrm(QWidget* parent) : ModuleView(parent)
         applyTextFont(ini.readString(QStringLiteral("other"), QStringLiteral("Name3"), QStringLiteral("宋体")),
                       ini.readInteger(QStringLiteral("other"), QStringLiteral("Szie3"), 9));
     }
-    soundFile_ = InboxStore::DefaultSoundFile();
+    fields_.soundFile = InboxStore::DefaultSoundFile();
 
     ChangeNotices* hub = ChangeNotices::instance();
     connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
@@ -308,7 +309,7 @@ void Tfgtdfrm::buildDetailPanel()
     placesnames->setToolTip(QStringLiteral("不同标签以空格分割"));
     connect(placesnames, &QComboBox::editTextChanged, this, [this] {
         if (loading_) return;
-        labelsChanged_ = true;
+        fields_.labelsChanged = true;
         markModified();
     });
     labelsRow->addWidget(labelButton);
@@ -325,27 +326,22 @@ void Tfgtdfrm::buildDetailPanel()
     };
     connect(notetext, &QTextEdit::textChanged, this, [this] {
         if (loading_) return;
-        textChanged_ = true;
+        fields_.textChanged = true;
         markModified();
     });
     v->addWidget(notetext, 1);
 
     auto* reminderRow = new QHBoxLayout;
-    isalarm = new QCheckBox(QStringLiteral("提醒"), Panel6);
-    isalarm->setObjectName(QStringLiteral("isalarm"));
-    DateTimePicker1 = new QDateEdit(Panel6);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker2 = new QTimeEdit(Panel6);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm"));
+    fields_.makeReminderControls(Panel6);
+    isalarm = fields_.alarm;
+    DateTimePicker1 = fields_.date;
+    DateTimePicker2 = fields_.time;
     reminderLink = new QLabel(QStringLiteral("<a href=\"action\">提醒设置</a>"), Panel6);
     reminderLink->setObjectName(QStringLiteral("reminderLink"));
     connect(reminderLink, &QLabel::linkActivated, this, &Tfgtdfrm::ChooseReminder);
     auto reminderEdited = [this] {
         if (loading_) return;
-        reminderChanged_ = true;
+        fields_.reminderChanged = true;
         markModified();
     };
     connect(isalarm, &QCheckBox::clicked, this, reminderEdited);
@@ -380,6 +376,9 @@ void Tfgtdfrm::buildDetailPanel()
     connect(fileListView, &AttachmentList::modified, this, [this] {
         if (!loading_) markModified();
     });
+    fields_.text = notetext;
+    fields_.labels = placesnames;
+    fields_.files = fileListView;
 
     splitter->addWidget(Panel6);
     splitter->setStretchFactor(0, 3);
@@ -517,7 +516,8 @@ void Tfgtdfrm::onInboxItemDeleted(qint64 keyId)
 {
     if (keyId == detailKey_) {
         // Pending edits of a deleted item have nowhere to go.
-        modified_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+        modified_ = false;
+        fields_.clearChanges();
         detailKey_ = -1;
         Panel6->hide();
     }
@@ -600,41 +600,17 @@ void Tfgtdfrm::LoadDetail(qint64 keyId)
     {
         QScopedValueRollback<bool> guard(loading_, true);
         refillLabelBox();
-        soundFile_ = InboxStore::DefaultSoundFile();
         placesnames->setEditText(QString());
         notetext->clear();
-        const QDateTime now = Clock::now();
-        DateTimePicker1->setDate(now.date());
-        DateTimePicker2->setTime(now.time());
+        fields_.resetReminder();
         isalarm->setChecked(false);
         detailKey_ = keyId > 0 ? keyId : -1;
         fileListView->clear();
-        if (Db().isOpen() && keyId > 0) {
-            if (const std::optional<InboxItem> item = InboxStore(Db()).load(keyId)) {
-                notetext->setPlainText(item->text);
-                placesnames->setEditText(item->labels);
-                soundFile_ = item->soundFile;
-                if (item->reminder.isValid()) {
-                    isalarm->setChecked(true);
-                    DateTimePicker1->setDate(item->reminder.date());
-                    DateTimePicker2->setTime(item->reminder.time());
-                }
-                try {
-                    fileListView->load(int(keyId), OwnerInbox);
-                } catch (...) {
-                }
-            }
-        }
-        if (soundFile_.isEmpty()) soundFile_ = InboxStore::DefaultSoundFile();
+        if (Db().isOpen() && keyId > 0)
+            if (const std::optional<InboxItem> item = InboxStore(Db()).load(keyId)) fields_.showItem(*item);
     }
-    modified_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
-}
-
-QDateTime Tfgtdfrm::reminderMoment() const
-{
-    if (!isalarm->isChecked()) return QDateTime();
-    const QTime t = DateTimePicker2->time();
-    return QDateTime(DateTimePicker1->date(), QTime(t.hour(), t.minute()));
+    modified_ = false;
+    fields_.clearChanges();
 }
 
 void Tfgtdfrm::markModified() { modified_ = true; }
@@ -643,29 +619,10 @@ void Tfgtdfrm::SaveDetail()
 {
     if (!modified_ || detailKey_ <= 0 || notetext->toPlainText().trimmed().isEmpty()) return;
     if (!Db().isOpen()) return;
-    InboxItemSave s;
-    s.key = detailKey_;
-    s.insertWhenMissing = false;
-    s.text = notetext->toPlainText();
-    s.labels = placesnames->currentText();
-    s.reminder = reminderMoment();
-    s.soundFile = soundFile_;
-    s.textChanged = textChanged_;
-    s.labelsChanged = labelsChanged_;
-    s.reminderChanged = reminderChanged_;
-    InboxSaveResult res;
-    {
-        QScopedValueRollback<bool> guard(saving_, true);
-        res = InboxStore(Db()).save(s);
-        if (res.ok) {
-            try {
-                fileListView->applyChanges(int(res.key), OwnerInbox);
-            } catch (...) {
-            }
-        }
-    }
+    const InboxSaveResult res = fields_.save(detailKey_, false, saving_);
     // A row deleted meanwhile takes nothing; the edits are dropped with it.
-    modified_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+    modified_ = false;
+    fields_.clearChanges();
     if (res.ok) RefreshItem(res.key);
 }
 
@@ -678,10 +635,10 @@ void Tfgtdfrm::PickLabels()
 
 void Tfgtdfrm::ChooseReminder()
 {
-    QString path = soundFile_;
+    QString path = fields_.soundFile;
     if (!ChooseReminderAction(this, path)) return;
-    if (QFileInfo::exists(path.trimmed())) soundFile_ = path.trimmed();
-    reminderChanged_ = true;
+    if (QFileInfo::exists(path.trimmed())) fields_.soundFile = path.trimmed();
+    fields_.reminderChanged = true;
     markModified();
 }
 

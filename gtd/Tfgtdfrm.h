@@ -8,6 +8,7 @@
 // the account closes. The list follows the notice hub: items saved, added or
 // deleted anywhere (collectors, editors, the mind-sweep list, imports) come
 // and go here, and label changes rebuild the label filter menu.
+#include "gtd/InboxItemFields.h"
 #include "gtd/TGtd.h"
 #include "shell/ModuleView.h"
 
@@ -151,16 +152,12 @@ private:
     void updateProcessing();
     QVector<qint64> selectedItemKeys() const;
     QString searchText() const;
-    QDateTime reminderMoment() const;
     bool handOff(Processing what, qint64 key);
 
     InboxListModel* model_;
     qint64 detailKey_ = -1;
-    QString soundFile_;
+    InboxItemFields fields_;
     bool modified_ = false;
-    bool textChanged_ = false;
-    bool labelsChanged_ = false;
-    bool reminderChanged_ = false;
     bool loading_ = false;
     bool reloading_ = false;
     bool saving_ = false;

@@ -6,6 +6,7 @@
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
+#include "gtd/GoalScaledPicture.h"
 #include "gtd/Gtd.h"
 #include "gtd/Tfrmtagmain.h"
 #include "platform/Clock.h"
@@ -666,24 +667,7 @@ void TfrmTarget::LoadGoal(qint64 id)
 
 void TfrmTarget::ShowPicture(const QImage& img)
 {
-    QImage out(picture->size(), QImage::Format_ARGB32);
-    out.fill(Qt::white);
-    const int w = img.width(), h = img.height(), W = out.width(), H = out.height();
-    if (w > 0 && h > 0) {
-        QRect target;
-        const int g = w * H / h;
-        if (W < g) {
-            const int top = (H - h * W / w) / 2;
-            target = QRect(0, top, W, h * W / w);
-        } else {
-            const int left = (W - g) / 2;
-            target = QRect(left, 0, g, H);
-        }
-        QPainter p(&out);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, img);
-    }
-    picture->setPixmap(QPixmap::fromImage(out));
+    picture->setPixmap(QPixmap::fromImage(GoalScaledPicture(img, picture->size())));
 }
 
 QString TfrmTarget::goalText() const

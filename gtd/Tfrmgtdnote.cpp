@@ -11,6 +11,7 @@
 #include "platform/SafeWrite.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>

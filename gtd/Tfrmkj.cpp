@@ -132,7 +132,7 @@ Tfrmkj::Tfrmkj(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindow
         applyTextFont(ini.readString(QStringLiteral("other"), QStringLiteral("Name3"), QStringLiteral("宋体")),
                       ini.readInteger(QStringLiteral("other"), QStringLiteral("Szie3"), 9));
     }
-    itemSoundFile_ = InboxStore::DefaultSoundFile();
+    fields_.soundFile = InboxStore::DefaultSoundFile();
     readGeometry();
     {
         IniFile ini(ConfigIniPath());
@@ -149,7 +149,8 @@ Tfrmkj::Tfrmkj(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindow
     PortraitStore::PrepareFolder();
     loadPortrait();
     notetext->setURLDetect(true);
-    changed_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+    changed_ = false;
+    fields_.clearChanges();
 
     ChangeNotices* hub = ChangeNotices::instance();
     connect(hub, &ChangeNotices::recordChanged, this, [this](RecordKind kind, qint64 id, ChangeKind change) {
@@ -256,9 +257,11 @@ void Tfrmkj::buildWindow()
         if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
     };
     frame->addWidget(notetext, 1);
+    fields_.text = notetext;
+    fields_.labels = newplaces;
     connect(notetext, &QTextEdit::textChanged, this, [this] {
         if (loading_) return;
-        textChanged_ = true;
+        fields_.textChanged = true;
         markChanged();
     });
 
@@ -394,7 +397,7 @@ void Tfrmkj::buildToolbars(QWidget* host)
     r2->addWidget(newplaces, 1);
     connect(newplaces, &QComboBox::editTextChanged, this, [this] {
         if (loading_) return;
-        labelsChanged_ = true;
+        fields_.labelsChanged = true;
         markChanged();
     });
     auto addEditButton = [&](const QString& name, const QString& hint, const QString& glyph,
@@ -436,22 +439,17 @@ void Tfrmkj::buildReminderPanel()
     txSpTBXPanel->setFixedHeight(44);
     auto* l = new QHBoxLayout(txSpTBXPanel);
     l->setContentsMargins(4, 2, 4, 2);
-    isalarm = new QCheckBox(QStringLiteral("提醒"), txSpTBXPanel);
-    isalarm->setObjectName(QStringLiteral("isalarm"));
-    DateTimePicker1 = new QDateEdit(txSpTBXPanel);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker2 = new QTimeEdit(txSpTBXPanel);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm"));
+    fields_.makeReminderControls(txSpTBXPanel);
+    isalarm = fields_.alarm;
+    DateTimePicker1 = fields_.date;
+    DateTimePicker2 = fields_.time;
     l->addWidget(isalarm);
     l->addWidget(DateTimePicker1, 1);
     l->addWidget(DateTimePicker2, 1);
     txSpTBXPanel->hide();
     auto reminderEdited = [this] {
         if (loading_) return;
-        reminderChanged_ = true;
+        fields_.reminderChanged = true;
         markChanged();
     };
     connect(isalarm, &QCheckBox::toggled, this, reminderEdited);
@@ -470,6 +468,7 @@ void Tfrmkj::buildAttachmentPanel()
     fileListView->setObjectName(QStringLiteral("fileListView"));
     l->addWidget(fileListView);
     fileListView->view()->installEventFilter(this);
+    fields_.files = fileListView;
     SpTBXPanel2->hide();
     connect(fileListView, &AttachmentList::modified, this, [this] {
         if (!loading_) markChanged();
@@ -711,20 +710,10 @@ bool Tfrmkj::itemTextBlank() const { return notetext->toPlainText().trimmed().is
 
 void Tfrmkj::markChanged() { changed_ = true; }
 
-QDateTime Tfrmkj::reminderMoment() const
-{
-    if (!isalarm->isChecked()) return QDateTime();
-    const QTime t = DateTimePicker2->time();
-    return QDateTime(DateTimePicker1->date(), QTime(t.hour(), t.minute()));
-}
-
 void Tfrmkj::resetCaptureFields()
 {
     QScopedValueRollback<bool> guard(loading_, true);
-    itemSoundFile_ = InboxStore::DefaultSoundFile();
-    const QDateTime now = Clock::now();
-    DateTimePicker1->setDate(now.date());
-    DateTimePicker2->setTime(now.time());
+    fields_.resetReminder();
     fileListView->clear();
 }
 
@@ -735,34 +724,17 @@ bool Tfrmkj::SaveItem()
         return false;
     }
     if (!Db().isOpen()) return false;
-    InboxItemSave s;
     bool ok = false;
-    s.key = itemKey_.toLongLong(&ok);
-    if (!ok) s.key = 0;
-    s.text = notetext->toPlainText();
-    s.labels = newplaces->currentText();
-    s.reminder = reminderMoment();
-    s.soundFile = itemSoundFile_;
-    s.textChanged = textChanged_;
-    s.labelsChanged = labelsChanged_;
-    s.reminderChanged = reminderChanged_;
-    InboxSaveResult res;
-    {
-        QScopedValueRollback<bool> guard(saving_, true);
-        res = InboxStore(Db()).save(s);
-        if (res.ok) {
-            try {
-                fileListView->applyChanges(int(res.key), OwnerInbox);
-            } catch (...) {
-            }
-        }
-    }
+    qint64 key = itemKey_.toLongLong(&ok);
+    if (!ok) key = 0;
+    const InboxSaveResult res = fields_.save(key, true, saving_);
     if (!res.ok) {
         MsgBox::warn(this, QStringLiteral("保存失败！"));
         return false;
     }
     itemKey_ = QString::number(res.key);
-    changed_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+    changed_ = false;
+    fields_.clearChanges();
     Gtd::RefreshCurrentTab();
     return true;
 }
@@ -784,23 +756,10 @@ void Tfrmkj::LoadItem(const QString& keyId)
         const std::optional<InboxItem> item = InboxStore(Db()).load(keyId.toLongLong());
         itemKey_ = keyId;
         isalarm->setChecked(false);
-        if (item) {
-            notetext->setPlainText(item->text);
-            newplaces->setEditText(item->labels);
-            itemSoundFile_ = item->soundFile;
-            if (item->reminder.isValid()) {
-                isalarm->setChecked(true);
-                DateTimePicker1->setDate(item->reminder.date());
-                DateTimePicker2->setTime(item->reminder.time());
-            }
-            try {
-                fileListView->load(int(item->key), OwnerInbox);
-            } catch (...) {
-            }
-        }
-        if (itemSoundFile_.isEmpty()) itemSoundFile_ = InboxStore::DefaultSoundFile();
+        if (item) fields_.showItem(*item);
     }
-    changed_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+    changed_ = false;
+    fields_.clearChanges();
 }
 
 void Tfrmkj::ClearItem()
@@ -811,7 +770,8 @@ void Tfrmkj::ClearItem()
         newplaces->setEditText(QString());
         resetCaptureFields();
     }
-    changed_ = textChanged_ = labelsChanged_ = reminderChanged_ = false;
+    changed_ = false;
+    fields_.clearChanges();
 }
 
 void Tfrmkj::SaveAndNew()
@@ -850,7 +810,7 @@ void Tfrmkj::ApplyReminderPreset(int minutes)
         DateTimePicker1->setDate(at.date());
         DateTimePicker2->setTime(at.time());
     }
-    reminderChanged_ = true;
+    fields_.reminderChanged = true;
     markChanged();
     if (!itemTextBlank()) SaveItem();
 }

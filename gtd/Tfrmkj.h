@@ -12,6 +12,7 @@
 // processing command needs it stored, every 30 seconds while it has
 // unsaved changes, and when the window closes with unsaved changes.
 #include "gtd/Gtd.h"
+#include "gtd/InboxItemFields.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -68,7 +69,7 @@ public:
     void HandOffTo(Gtd::Outcome outcome);
 
     QString ItemKey() const { return itemKey_; }
-    QString ItemSoundFile() const { return itemSoundFile_; }
+    QString ItemSoundFile() const { return fields_.soundFile; }
     // Unsaved changes of the user since the item was loaded, saved or cleared.
     bool isChanged() const { return changed_; }
     // Saves the item when it has unsaved changes and a text (closing, account closing).
@@ -158,15 +159,11 @@ private:
     void switchView(int kind);
     void onRecordChanged(int kind, qint64 id, int change);
     void closeForAccount();
-    QDateTime reminderMoment() const;
     bool itemTextBlank() const;
 
     QString itemKey_ = QStringLiteral("-1");
-    QString itemSoundFile_;
+    InboxItemFields fields_;
     bool changed_ = false;
-    bool textChanged_ = false;
-    bool labelsChanged_ = false;
-    bool reminderChanged_ = false;
     bool loading_ = false;
     bool saving_ = false;
     bool menuOpen_ = false;

@@ -6,9 +6,11 @@
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
 #include "gtd/GoalPrint.h"
+#include "gtd/GoalScaledPicture.h"
 #include "gtd/GoalStore.h"
 #include "gtd/GoalTreeModel.h"
 #include "gtd/Gtd.h"
+#include "gtd/GtdGlyphIcon.h"
 #include "platform/MsgBox.h"
 #include "schedule/Schedule.h"
 #include "shell/ProgramSettings.h"
@@ -45,24 +47,7 @@ QPointer<Tfrmtagmain>& goalPageRef()
 }
 
 // The page's tool icons: a glyph on a rounded tile, drawn here.
-QIcon goalGlyphIcon(const QString& glyph, const QColor& tile)
-{
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tile);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 19, 19), 4, 4);
-    QFont f = p.font();
-    f.setPixelSize(12);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, glyph);
-    p.end();
-    return QIcon(pm);
-}
+QIcon goalGlyphIcon(const QString& glyph, const QColor& tile) { return GtdGlyphIcon(glyph, tile, 20); }
 
 // The picture shown while a goal has none: a target drawn here.
 QPixmap goalDefaultPicture(const QSize& size)
@@ -94,27 +79,6 @@ QIcon goalRelatedIcon(const QString& kind)
                                     QStringLiteral("备"), QStringLiteral("人")};
     const int i = std::max(0, int(kinds.indexOf(kind)));
     return goalGlyphIcon(glyphs[i], QColor(0x4A, 0x7A, 0xB0));
-}
-
-QImage goalScaledPicture(const QImage& img, const QSize& box)
-{
-    QImage out(box, QImage::Format_ARGB32);
-    out.fill(Qt::white);
-    const int w = img.width(), h = img.height(), W = box.width(), H = box.height();
-    if (w <= 0 || h <= 0) return out;
-    QRect target;
-    const int g = w * H / h;
-    if (W < g) {
-        const int top = (H - h * W / w) / 2;
-        target = QRect(0, top, W, h * W / w);
-    } else {
-        const int left = (W - g) / 2;
-        target = QRect(left, 0, g, H);
-    }
-    QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, img);
-    return out;
 }
 
 } // namespace
@@ -537,7 +501,7 @@ void Tfrmtagmain::ShowSidePanels()
     summary->setPlainText(r->tagzj);
     if (!r->imgtype.isEmpty()) {
         const QImage img = QImage::fromData(r->tagimg);
-        if (!img.isNull()) picture->setPixmap(QPixmap::fromImage(goalScaledPicture(img, picture->size())));
+        if (!img.isNull()) picture->setPixmap(QPixmap::fromImage(GoalScaledPicture(img, picture->size())));
     }
     loadRelated();
 }

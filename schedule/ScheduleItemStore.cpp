@@ -301,7 +301,9 @@ ScheduleSaveResult ScheduleItemStore::save(const ScheduleSaveInput& in)
         {QStringLiteral("existfile"), in.hasAttachments},
     };
     if (r.styleType) master.append({QStringLiteral("styletype"), *r.styleType});
-    if (r.goalId != 0) master.append({QStringLiteral("tagid"), r.goalId});
+    // A goal the picker cleared (no goal, no text) is cleared in the row too;
+    // an id of 0 beside a path keeps the goal the row holds.
+    if (r.goalId != 0 || r.goalPath.trimmed().isEmpty()) master.append({QStringLiteral("tagid"), r.goalId});
     if (r.alarmOn && r.remindBefore) {
         master.append({QStringLiteral("myfield2"), r.leadAmount});
         master.append({QStringLiteral("myfield3"), r.leadUnit});

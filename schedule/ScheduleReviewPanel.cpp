@@ -14,6 +14,7 @@
 #include "shell/ProgramSettings.h"
 #include "tasks/CheckedDateEdit.h"
 #include "tasks/ReviewSearch.h"
+#include "tasks/ReviewSearchControls.h"
 #include "tasks/TaskCharts.h"
 #include "tasks/TaskFileDialogs.h"
 #include "tasks/Tasks.h"
@@ -69,12 +70,6 @@ QIcon reviewContactIcon(int image)
     g.drawRoundedRect(QRectF(5, 17, 22, 13), 6, 6);
     return QIcon(p);
 }
-
-QLabel* reviewLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    return l;
-}
 } // namespace
 
 ScheduleReviewPanel::ScheduleReviewPanel(TQMImageList* images, QWidget* parent) : QWidget(parent), images_(images)
@@ -124,104 +119,43 @@ void ScheduleReviewPanel::buildUi()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    // Panel5: the search bar.
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("Panel5"));
-    auto* grid = new QGridLayout(bar);
-    grid->setContentsMargins(4, 4, 4, 4);
-    Edit1 = new QLineEdit(bar);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    ComboBox1 = new QComboBox(bar);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems(ScheduleReviewStore::fieldNames());
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox4 = new QComboBox(bar);
-    ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
-    ComboBox4->addItems(ScheduleReviewStore::timeFieldNames());
-    ComboBox4->setCurrentIndex(1);
-    ComboBox5 = new QComboBox(bar);
-    ComboBox5->setObjectName(QStringLiteral("ComboBox5"));
-    ComboBox5->addItems(ReviewSearch::presetNames());
-    ComboBox5->setCurrentIndex(-1);
-    DateTimePicker1 = new CheckedDateEdit(bar);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new CheckedDateEdit(bar);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    for (CheckedDateEdit* p : {DateTimePicker1, DateTimePicker2}) {
-        p->setDate(Clock::today());
-        p->setChecked(false);
-        // A date set by hand clears the preset.
-        connect(p, &CheckedDateEdit::changed, this, [this] { ComboBox5->setCurrentIndex(-1); });
-    }
-    Button1 = new QPushButton(QStringLiteral("搜索"), bar);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    grid->addWidget(reviewLabel(QStringLiteral("查找关键词"), bar), 0, 0);
-    grid->addWidget(Edit1, 0, 1);
-    grid->addWidget(reviewLabel(QStringLiteral("指定字段"), bar), 0, 2);
-    grid->addWidget(ComboBox1, 0, 3);
-    grid->addWidget(reviewLabel(QStringLiteral("时间字段"), bar), 0, 4);
-    grid->addWidget(ComboBox4, 0, 5);
-    grid->addWidget(reviewLabel(QStringLiteral("预置时间段"), bar), 1, 0);
-    grid->addWidget(ComboBox5, 1, 1);
-    grid->addWidget(reviewLabel(QStringLiteral("时间≥"), bar), 1, 2);
-    grid->addWidget(DateTimePicker1, 1, 3);
-    grid->addWidget(reviewLabel(QStringLiteral("时间≤"), bar), 1, 4);
-    grid->addWidget(DateTimePicker2, 1, 5);
-    grid->addWidget(Button1, 1, 6);
-    grid->setColumnStretch(1, 1);
-    v->addWidget(bar);
-    connect(Button1, &QPushButton::clicked, this, &ScheduleReviewPanel::search);
-    connect(Edit1, &QLineEdit::returnPressed, this, &ScheduleReviewPanel::search);
-    connect(ComboBox5, &QComboBox::activated, this, &ScheduleReviewPanel::choosePreset);
-
-    // SpTBXToolbar3: completion filter, grouping, list or charts.
-    auto* tools = new QWidget(this);
-    tools->setObjectName(QStringLiteral("SpTBXToolbar3"));
-    auto* h = new QHBoxLayout(tools);
-    h->setContentsMargins(4, 0, 4, 0);
-    filterMenu_ = new QMenu(this);
-    filterGroup_ = new QActionGroup(this);
-    const QStringList filters{QStringLiteral("显示已完成的任务"), QStringLiteral("隐藏已完成的任务"),
-                              QStringLiteral("只显示已完成的任务")};
-    for (int i = 0; i < filters.size(); ++i) {
-        QAction* a = filterMenu_->addAction(filters.at(i));
-        a->setCheckable(true);
-        a->setChecked(i == 0);
-        filterGroup_->addAction(a);
-        connect(a, &QAction::triggered, this, [this, i] { setFilter(i); });
-    }
-    filterButton_ = new QToolButton(tools);
-    filterButton_->setObjectName(QStringLiteral("SpTBXSubmenuItem1"));
-    filterButton_->setText(filters.first());
-    filterButton_->setMenu(filterMenu_);
-    filterButton_->setPopupMode(QToolButton::InstantPopup);
-    filterButton_->setAutoRaise(true);
-    groupMenu_ = new QMenu(this);
-    const QStringList kinds = ScheduleReviewStore::groupNames();
-    for (int k = 0; k < kinds.size(); ++k)
-        groupMenu_->addAction(kinds.at(k), this, [this, k] { groupBy(k); });
-    groupButton_ = new QToolButton(tools);
-    groupButton_->setObjectName(QStringLiteral("SpTBXSubmenuItem2"));
-    groupButton_->setText(QStringLiteral("分组查看"));
-    groupButton_->setMenu(groupMenu_);
-    groupButton_->setPopupMode(QToolButton::InstantPopup);
-    groupButton_->setAutoRaise(true);
-    RadioButton3 = new QRadioButton(QStringLiteral("列表"), tools);
-    RadioButton4 = new QRadioButton(QStringLiteral("饼形图"), tools);
-    RadioButton5 = new QRadioButton(QStringLiteral("条形图"), tools);
-    RadioButton3->setChecked(true);
-    auto* displays = new QButtonGroup(this);
-    displays->addButton(RadioButton3, ListDisplay);
-    displays->addButton(RadioButton4, PieDisplay);
-    displays->addButton(RadioButton5, BarDisplay);
-    connect(displays, &QButtonGroup::idClicked, this, &ScheduleReviewPanel::setDisplay);
-    h->addWidget(filterButton_);
-    h->addWidget(groupButton_);
-    h->addStretch(1);
-    h->addWidget(RadioButton3);
-    h->addWidget(RadioButton4);
-    h->addWidget(RadioButton5);
-    v->addWidget(tools);
+    // Panel5: the search bar; SpTBXToolbar3: completion filter, grouping,
+    // list or charts.
+    ReviewSearchControls::Setup setup;
+    setup.fieldNames = ScheduleReviewStore::fieldNames();
+    setup.timeFieldNames = ScheduleReviewStore::timeFieldNames();
+    setup.timeField = 1;
+    setup.groupNames = ScheduleReviewStore::groupNames();
+    setup.pairsPerRow = 3;
+    setup.keywordName = QStringLiteral("Edit1");
+    setup.fieldName = QStringLiteral("ComboBox1");
+    setup.searchName = QStringLiteral("Button1");
+    ReviewSearchControls::Calls calls;
+    calls.search = [this] { search(); };
+    calls.choosePreset = [this](int i) { choosePreset(i); };
+    calls.filter = [this](int i) { setFilter(i); };
+    calls.groupBy = [this](int k) { groupBy(k); };
+    calls.view = [this](int display) { setDisplay(display); };
+    const ReviewSearchControls controls(this, setup, calls);
+    Edit1 = controls.keyword;
+    ComboBox1 = controls.field;
+    ComboBox4 = controls.timeField;
+    ComboBox5 = controls.preset;
+    DateTimePicker1 = controls.from;
+    DateTimePicker2 = controls.to;
+    Button1 = controls.searchButton;
+    filterMenu_ = controls.filterMenu;
+    filterGroup_ = controls.filterGroup;
+    filterButton_ = controls.filterButton;
+    groupMenu_ = controls.groupMenu;
+    groupButton_ = controls.groupButton;
+    RadioButton3 = controls.listButton;
+    RadioButton4 = controls.pieButton;
+    RadioButton5 = controls.barButton;
+    controls.searchBar->setObjectName(QStringLiteral("Panel5"));
+    v->addWidget(controls.searchBar);
+    controls.viewBar->setObjectName(QStringLiteral("SpTBXToolbar3"));
+    v->addWidget(controls.viewBar);
 
     // The table and the charts above the detail tabs.
     auto* split = new QSplitter(Qt::Vertical, this);
@@ -357,16 +291,7 @@ void ScheduleReviewPanel::openView(const QDate& today)
     c.timeField = ComboBox4->currentIndex();
     c.from = DateTimePicker1->date();
     c.to = DateTimePicker2->date();
-    saveNotes();
-    found_.clear();
-    if (Db().isOpen()) ScheduleReviewStore(Db()).run(c, found_);
-    lastCriteria_ = c;
-    groupKind_ = -1;
-    tableVirtualStringTree->setRootIsDecorated(false);
-    model_->setFlat(found_);
-    clearDetails();
-    PageControl1->setCurrentIndex(0);
-    applyFilter();
+    showFound(c);
 }
 
 void ScheduleReviewPanel::search()
@@ -377,6 +302,11 @@ void ScheduleReviewPanel::search()
     c.timeField = ComboBox4->currentIndex();
     if (DateTimePicker1->isChecked()) c.from = DateTimePicker1->date();
     if (DateTimePicker2->isChecked()) c.to = DateTimePicker2->date();
+    showFound(c);
+}
+
+void ScheduleReviewPanel::showFound(const ScheduleReviewCriteria& c)
+{
     saveNotes();
     found_.clear();
     if (Db().isOpen()) ScheduleReviewStore(Db()).run(c, found_);

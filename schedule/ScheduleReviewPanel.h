@@ -115,6 +115,8 @@ protected:
 private:
     void buildUi();
     void rebuild();
+    // A search's rows shown flat, the details emptied.
+    void showFound(const ScheduleReviewCriteria& c);
     // Records changed elsewhere: the last search runs again, the grouping
     // and the focused row kept.
     void refreshFound();

@@ -3,6 +3,7 @@
 #include "core/TCustomerData.h"
 #include "platform/Clock.h"
 #include "tasks/CheckedDateEdit.h"
+#include "tasks/ReviewSearchControls.h"
 #include "tasks/SubjectColumnFit.h"
 #include "tasks/TaskCsvExport.h"
 #include "tasks/TaskListExport.h"
@@ -29,17 +30,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* label(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-} // namespace
-
 ReviewPage::ReviewPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TabSheet4"));
@@ -55,119 +45,59 @@ void ReviewPage::buildUi()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    // The search controls: three rows of two label-and-control pairs.
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("reviewSearchPanel"));
-    panel->setFixedHeight(96);
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setVerticalSpacing(4);
-
-    Edit11_ = new QLineEdit(panel);
-    Edit11_->setObjectName(QStringLiteral("Edit11"));
+    // The search controls: three rows of two label-and-control pairs; the
+    // bar: completed filter, grouping, view buttons.
+    ReviewSearchControls::Setup setup;
+    setup.fieldNames = ReviewSearch::fieldNames();
+    setup.timeFieldNames = ReviewSearch::timeFieldNames();
+    setup.timeField = 2;
+    setup.groupNames = ReviewGrouping::kindNames();
+    setup.pairsPerRow = 2;
+    setup.labelAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    setup.keywordName = QStringLiteral("Edit11");
+    setup.fieldName = QStringLiteral("ComboBox2");
+    setup.searchName = QStringLiteral("Button2");
+    setup.listName = QStringLiteral("RadioButton1");
+    setup.pieName = QStringLiteral("RadioButton2");
+    setup.barName = QStringLiteral("RadioButton3");
+    ReviewSearchControls::Calls calls;
+    calls.search = [this] { search(); };
+    calls.choosePreset = [this](int i) { choosePreset(i); };
+    calls.filter = [this](int i) { setCompletedFilter(i); };
+    calls.groupBy = [this](int k) { groupBy(k); };
+    calls.view = [this](int mode) { setViewMode(mode); };
+    const ReviewSearchControls controls(this, setup, calls);
+    Edit11_ = controls.keyword;
     Edit11_->setMaxLength(ReviewSearch::KeywordMaxLength);
-    ComboBox2_ = new QComboBox(panel);
-    ComboBox2_->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2_->addItems(ReviewSearch::fieldNames());
-    ComboBox2_->setCurrentIndex(-1);
-    ComboBox4_ = new QComboBox(panel);
-    ComboBox4_->setObjectName(QStringLiteral("ComboBox4"));
-    ComboBox4_->addItems(ReviewSearch::timeFieldNames());
-    ComboBox4_->setCurrentIndex(2);
-    ComboBox5_ = new QComboBox(panel);
-    ComboBox5_->setObjectName(QStringLiteral("ComboBox5"));
-    ComboBox5_->addItems(ReviewSearch::presetNames());
-    ComboBox5_->setCurrentIndex(-1);
-    DateTimePicker1_ = new CheckedDateEdit(panel);
-    DateTimePicker1_->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2_ = new CheckedDateEdit(panel);
-    DateTimePicker2_->setObjectName(QStringLiteral("DateTimePicker2"));
-    for (CheckedDateEdit* p : {DateTimePicker1_, DateTimePicker2_}) {
-        p->setDate(Clock::today());
-        p->setChecked(false);
-    }
-    Button2_ = new QPushButton(QStringLiteral("搜索"), panel);
-    Button2_->setObjectName(QStringLiteral("Button2"));
-
-    grid->addWidget(label(QStringLiteral("查找关键词"), panel), 0, 0);
-    grid->addWidget(Edit11_, 0, 1);
-    grid->addWidget(label(QStringLiteral("指定字段"), panel), 0, 2);
-    grid->addWidget(ComboBox2_, 0, 3);
-    grid->addWidget(label(QStringLiteral("时间字段"), panel), 1, 0);
-    grid->addWidget(ComboBox4_, 1, 1);
-    grid->addWidget(label(QStringLiteral("预置时间段"), panel), 1, 2);
-    grid->addWidget(ComboBox5_, 1, 3);
-    grid->addWidget(label(QStringLiteral("时间≥"), panel), 2, 0);
-    grid->addWidget(DateTimePicker1_, 2, 1);
-    grid->addWidget(label(QStringLiteral("时间≤"), panel), 2, 2);
-    grid->addWidget(DateTimePicker2_, 2, 3);
-    grid->addWidget(Button2_, 2, 4);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-    v->addWidget(panel);
-
-    // The bar: completed filter, grouping, view buttons.
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("reviewToolbar"));
-    bar->setFixedHeight(28);
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(4, 0, 4, 0);
-
-    filterMenu_ = new QMenu(this);
+    ComboBox2_ = controls.field;
+    ComboBox4_ = controls.timeField;
+    ComboBox5_ = controls.preset;
+    DateTimePicker1_ = controls.from;
+    DateTimePicker2_ = controls.to;
+    Button2_ = controls.searchButton;
+    filterMenu_ = controls.filterMenu;
     filterMenu_->setObjectName(QStringLiteral("reviewFilterMenu"));
-    filterGroup_ = new QActionGroup(this);
-    filterGroup_->setExclusive(true);
-    const QStringList filters = {QStringLiteral("显示已完成的任务"), QStringLiteral("隐藏已完成的任务"),
-                                 QStringLiteral("只显示已完成的任务")};
-    for (int i = 0; i < filters.size(); ++i) {
-        QAction* a = filterMenu_->addAction(filters[i]);
-        a->setObjectName(QStringLiteral("SpTBXItem1%1").arg(i + 1));
-        a->setCheckable(true);
-        a->setChecked(i == 0);
-        filterGroup_->addAction(a);
-        connect(a, &QAction::triggered, this, [this, i] { setCompletedFilter(i); });
-    }
-    filterButton_ = new QToolButton(bar);
-    filterButton_->setObjectName(QStringLiteral("SpTBXSubmenuItem1"));
-    filterButton_->setText(filters.first());
-    filterButton_->setMenu(filterMenu_);
-    filterButton_->setPopupMode(QToolButton::InstantPopup);
-    filterButton_->setAutoRaise(true);
-
-    groupMenu_ = new QMenu(this);
+    filterGroup_ = controls.filterGroup;
+    for (int i = 0; i < filterGroup_->actions().size(); ++i)
+        filterGroup_->actions().at(i)->setObjectName(QStringLiteral("SpTBXItem1%1").arg(i + 1));
+    filterButton_ = controls.filterButton;
+    groupMenu_ = controls.groupMenu;
     groupMenu_->setObjectName(QStringLiteral("reviewGroupMenu"));
-    const QStringList kinds = ReviewGrouping::kindNames();
-    for (int k = 0; k < kinds.size(); ++k) {
-        QAction* a = groupMenu_->addAction(kinds[k]);
-        a->setObjectName(QStringLiteral("SpTBXItem%1").arg(14 + k));
-        connect(a, &QAction::triggered, this, [this, k] { groupBy(k); });
-    }
-    groupButton_ = new QToolButton(bar);
-    groupButton_->setObjectName(QStringLiteral("SpTBXSubmenuItem2"));
-    groupButton_->setText(QStringLiteral("分组查看"));
-    groupButton_->setMenu(groupMenu_);
-    groupButton_->setPopupMode(QToolButton::InstantPopup);
-    groupButton_->setAutoRaise(true);
+    for (int k = 0; k < groupMenu_->actions().size(); ++k)
+        groupMenu_->actions().at(k)->setObjectName(QStringLiteral("SpTBXItem%1").arg(14 + k));
+    groupButton_ = controls.groupButton;
+    RadioButton1_ = controls.listButton;
+    RadioButton2_ = controls.pieButton;
+    RadioButton3_ = controls.barButton;
 
-    RadioButton1_ = new QRadioButton(QStringLiteral("列表"), bar);
-    RadioButton1_->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton2_ = new QRadioButton(QStringLiteral("饼形图"), bar);
-    RadioButton2_->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton3_ = new QRadioButton(QStringLiteral("条形图"), bar);
-    RadioButton3_->setObjectName(QStringLiteral("RadioButton3"));
-    RadioButton1_->setChecked(true);
-    auto* modes = new QButtonGroup(this);
-    modes->addButton(RadioButton1_, ListView);
-    modes->addButton(RadioButton2_, PieView);
-    modes->addButton(RadioButton3_, BarView);
-
-    h->addWidget(filterButton_);
-    h->addWidget(groupButton_);
-    h->addStretch(1);
-    h->addWidget(RadioButton1_);
-    h->addWidget(RadioButton2_);
-    h->addWidget(RadioButton3_);
-    v->addWidget(bar);
+    controls.searchBar->setObjectName(QStringLiteral("reviewSearchPanel"));
+    controls.searchBar->setFixedHeight(96);
+    controls.searchGrid->setVerticalSpacing(4);
+    controls.searchGrid->setColumnStretch(3, 1);
+    v->addWidget(controls.searchBar);
+    controls.viewBar->setObjectName(QStringLiteral("reviewToolbar"));
+    controls.viewBar->setFixedHeight(28);
+    v->addWidget(controls.viewBar);
 
     // The list and the two charts, one shown at a time.
     views_ = new QStackedWidget(this);
@@ -199,12 +129,6 @@ void ReviewPage::buildUi()
 
     // The list's menu is the task module's list menu (PopupMenu1).
 
-    connect(Button2_, &QPushButton::clicked, this, &ReviewPage::search);
-    connect(Edit11_, &QLineEdit::returnPressed, this, &ReviewPage::search);
-    connect(ComboBox5_, &QComboBox::activated, this, &ReviewPage::choosePreset);
-    for (CheckedDateEdit* p : {DateTimePicker1_, DateTimePicker2_})
-        connect(p, &CheckedDateEdit::changed, this, [this] { ComboBox5_->setCurrentIndex(-1); });
-    connect(modes, &QButtonGroup::idClicked, this, &ReviewPage::setViewMode);
     connect(header, &QHeaderView::sectionClicked, this, &ReviewPage::sortByColumn);
     connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (size > 0 && logical >= 0 && logical < columnWidths_.size()) columnWidths_[logical] = size;

@@ -10,6 +10,7 @@
 #include "shell/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <memory>
 
@@ -22,16 +23,27 @@ protected:
 
     Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
 
-    bool startProgram(const QString& accountName)
+    // The services, the contact editor, the main window and the account;
+    // the window is not shown yet.
+    void makeProgram(const QString& accountName, const QSize& size = QSize(1000, 760))
     {
         services_ = std::make_unique<TForm1>();
         Contacts::InstallContactEditor();
         main_ = std::make_unique<Tfrmmain>();
         account_ = std::make_unique<TestAccount>(accountName);
-        main_->resize(1000, 760);
+        main_->resize(size);
+    }
+    // The window shown and the navigation bar's 人脉 clicked.
+    bool showPage()
+    {
         main_->show();
         main_->FindNavButton(QStringLiteral("toolbar06"))->click();
         return QTest::qWaitForWindowExposed(main_.get()) && page();
+    }
+    bool startProgram(const QString& accountName, const QSize& size = QSize(1000, 760))
+    {
+        makeProgram(accountName, size);
+        return showPage();
     }
     void clickTree(qint64 keyid)
     {

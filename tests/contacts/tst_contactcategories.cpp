@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 #include "ContactRows.h"
+#include "ContactsPageProgram.h"
 
 #include "contacts/ContactCategoryPane.h"
 #include "contacts/ContactListModel.h"
@@ -24,10 +25,12 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace ContactRows;
@@ -42,28 +45,11 @@ void addRecord(qint64 contact, const QDate& today, int daysAgo)
 
 } // namespace
 
-class TestContactCategories : public QObject {
+class TestContactCategories : public QObject, protected ContactsPageProgram {
     Q_OBJECT
 
-    std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
-    std::unique_ptr<TestAccount> account_;
-
-    Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
     ContactCategoryPane* pane() const { return page()->categoryPane(); }
-
-    bool startProgram()
-    {
-        services_ = std::make_unique<TForm1>();
-        Contacts::InstallContactEditor();
-        main_ = std::make_unique<Tfrmmain>();
-        account_ = std::make_unique<TestAccount>("categories");
-        main_->resize(1000, 900);
-        main_->show();
-        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
-        return QTest::qWaitForWindowExposed(main_.get()) && page();
-    }
+    bool startProgram() { return ContactsPageProgram::startProgram("categories", QSize(1000, 900)); }
     void clickButton(ContactCategoryPane::View view) { QTest::mouseClick(pane()->viewButton(view), Qt::LeftButton); }
     QStringList listed() const
     {

@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 

@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 #include "ContactRows.h"
+#include "ContactsPageProgram.h"
 
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
@@ -77,33 +78,18 @@ void describeStored(qint64 parent, int level, QStringList& out)
 
 } // namespace
 
-class TestContactTree : public QObject {
+class TestContactTree : public QObject, protected ContactsPageProgram {
     Q_OBJECT
 
-    std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
-    std::unique_ptr<TestAccount> account_;
-
-    Tfuserfrm* page() const { return qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact)); }
     ContactTreeModel* tree() const { return page()->treeModel(); }
     ContactListModel* list() const { return page()->listModel(); }
 
-    void startProgram()
-    {
-        services_ = std::make_unique<TForm1>();
-        Contacts::InstallContactEditor();
-        main_ = std::make_unique<Tfrmmain>();
-        account_ = std::make_unique<TestAccount>("tree");
-        main_->resize(1000, 700);
-    }
+    void startProgram() { makeProgram("tree", QSize(1000, 700)); }
     Tfuserfrm* openPage()
     {
-        main_->show();
-        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
-        if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
+        if (!showPage()) return nullptr;
         QApplication::setActiveWindow(main_.get());
-        if (page()) page()->tree()->expandAll();
+        page()->tree()->expandAll();
         return page();
     }
     // F5: every page is made again from the account.

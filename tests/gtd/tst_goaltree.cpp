@@ -8,6 +8,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 #include "GoalRows.h"
+#include "GtdPageProgram.h"
 
 #include "core/TForm1.h"
 #include "gtd/GoalPrint.h"
@@ -32,30 +33,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 using namespace GtdRows;
 using namespace GoalRows;
 
 namespace {
 const QDateTime kNow(QDate(2024, 5, 22), QTime(10, 0));
-
-QAction* goalMenuAction(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->menu())
-            if (QAction* inner = goalMenuAction(a->menu(), text)) return inner;
-        QString t = a->text();
-        t.remove(QLatin1Char('&'));
-        if (t == text) return a;
-    }
-    return nullptr;
-}
-
-void flushGoalDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 // Runs action on the next modal dialog of type T once it shows.
 template <typename T>
@@ -75,29 +59,13 @@ void whenDialogShows(std::function<void(T*)> action)
 }
 } // namespace
 
-class TestGoalTree : public QObject {
+class TestGoalTree : public QObject, public GtdPageProgram {
     Q_OBJECT
-
-    std::unique_ptr<FixedClock> clock_;
-    std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
-    std::unique_ptr<TestAccount> account_;
 
     Tfrmtagmain* page() const { return qobject_cast<Tfrmtagmain*>(main_->view(ViewKind::Goal)); }
 
     // The 目标 button of the navigation bar.
-    Tfrmtagmain* openPage()
-    {
-        main_->show();
-        QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar03"));
-        if (!nav || nav->isHidden()) return nullptr;
-        nav->click();
-        if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
-        QApplication::setActiveWindow(main_.get());
-        QApplication::processEvents();
-        return page();
-    }
+    Tfrmtagmain* openPage() { return clickNavButton(QStringLiteral("toolbar03")) ? page() : nullptr; }
 
     QModelIndex node(qint64 id) const { return page()->FindGoalNode(id); }
 
@@ -126,34 +94,15 @@ class TestGoalTree : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        TestHome::reset();
-        RegisterModuleViews();
-        clock_ = std::make_unique<FixedClock>(kNow);
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        Gtd::InstallGoals();
-        main_ = std::make_unique<Tfrmmain>();
-        account_ = std::make_unique<TestAccount>("goals");
-        main_->resize(1100, 700);
-    }
+    void init() { startProgram(kNow, "goals", QSize(1100, 700), [] { Gtd::InstallGoals(); }); }
     void cleanup()
     {
         for (TfrmTarget* e : TfrmTarget::openEditors()) {
             e->Modified = false;
             delete e;
         }
-        if (TForm8* e = TForm8::sharedEditor(false)) {
-            e->discardWork();
-            delete e;
-        }
-        main_.reset();
-        flushGoalDeletes();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        clock_.reset();
+        dropTaskEditor();
+        stopProgram();
     }
 
     void pageFromNavigationViewMenuAndOperations()
@@ -169,13 +118,13 @@ private Q_SLOTS:
         QVERIFY(Gtd::GoalName(99).isEmpty());
         // 视图 › 目标 (Ctrl+0) shows the same page.
         main_->showView(ViewKind::Task);
-        QAction* viewItem = goalMenuAction(main_->viewMenu(), "目标");
+        QAction* viewItem = menuAction(main_->viewMenu(), "目标");
         QVERIFY(viewItem && viewItem->isVisible());
         QCOMPARE(viewItem->shortcut(), QKeySequence("Ctrl+0"));
         viewItem->trigger();
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(p));
         // 操作 › 新建目标 (Ctrl+Shift+G) opens an empty goal editor.
-        QAction* newGoal = goalMenuAction(main_->operationMenu(), "新建目标");
+        QAction* newGoal = menuAction(main_->operationMenu(), "新建目标");
         QVERIFY(newGoal && newGoal->isVisible());
         QCOMPARE(newGoal->shortcut(), QKeySequence("Ctrl+Shift+G"));
         newGoal->trigger();
@@ -317,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(openPage());
         clickGoal(1);
         clickGoal(2, Qt::ControlModifier);
-        QAction* copy = goalMenuAction(page()->popup, "复制内部链接地址");
+        QAction* copy = menuAction(page()->popup, "复制内部链接地址");
         QVERIFY(copy);
         copy->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(),
@@ -355,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(boxes_->last(), QString("确定删除选择的目标以及子目标数据吗？"));
         QCOMPARE(count("select count(*) from target"), 3);
         // 操作 › 删除 of the main window.
-        QAction* del = goalMenuAction(main_->operationMenu(), "删除");
+        QAction* del = menuAction(main_->operationMenu(), "删除");
         QVERIFY(del && del->isVisible());
         del->trigger();
         QCOMPARE(count("select count(*) from target"), 1);
@@ -421,10 +370,10 @@ private Q_SLOTS:
         QVERIFY(node(goal).isValid());
         QCOMPARE(shownTree(), QStringList({"学会游泳"}));
         e->close();
-        flushGoalDeletes();
+        flushDeletes();
 
         // 操作 › 新建任务, a subject, 归属目标 → the picker → 确定, 保存.
-        QAction* newTask = goalMenuAction(main_->operationMenu(), "新建任务");
+        QAction* newTask = menuAction(main_->operationMenu(), "新建任务");
         QVERIFY(newTask);
         newTask->trigger();
         TForm8* t = TForm8::sharedEditor(false);
@@ -450,6 +399,37 @@ private Q_SLOTS:
         QVERIFY(again);
         QCOMPARE(again->taskModel->rowCount(), 1);
         QCOMPARE(again->taskModel->item(0, 0)->text(), QString("每周去两次游泳馆"));
+    }
+
+    // 归属目标 of the task editor, then a double-click on a sub-goal in the
+    // picker: the picker closes and the task takes the goal with its path.
+    void doubleClickInThePickerOfTheTaskEditor()
+    {
+        addGoal(1, 0, "A", 0, 0);
+        addGoal(2, 1, "B", 0, 1);
+        QVERIFY(openPage());
+        QAction* newTask = menuAction(main_->operationMenu(), "新建任务");
+        QVERIFY(newTask);
+        newTask->trigger();
+        TForm8* t = TForm8::sharedEditor(false);
+        QVERIFY(t);
+        t->Edit1->setText("B 的第一步");
+        bool closed = false;
+        whenDialogShows<Tfrmseltagpath>([&](Tfrmseltagpath* d) {
+            const QModelIndex b = d->model->index(0, 0, d->model->index(0, 0));
+            d->tree->scrollTo(b);
+            // Press, release, press, release, as the window system delivers them.
+            const QPoint at = d->tree->viewport()->mapTo(d, d->tree->visualRect(b).center());
+            QTest::mouseDClick(d->windowHandle(), Qt::LeftButton, {}, at);
+            closed = !d->isVisible();
+        });
+        QTest::mouseClick(t->Edit3, Qt::LeftButton);
+        QVERIFY(closed);
+        QCOMPARE(t->Edit3->text(), QString("A\\B\\"));
+        QVERIFY(t->SaveTask());
+        const qint64 task = t->curid().toLongLong();
+        QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), qint64(2));
+        QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("A\\B\\"));
     }
 };
 

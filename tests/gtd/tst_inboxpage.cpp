@@ -7,6 +7,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
+#include "GtdPageProgram.h"
 #include "GtdRows.h"
 
 #include "core/AccountState.h"
@@ -59,24 +60,6 @@ void addLabel(const QString& name, int indexnum = 0)
     exec("insert into noteplaces (placesname,subplaces,indexnum) values (?,'',?)", {name, indexnum});
 }
 
-QAction* menuAction(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->menu())
-            if (QAction* inner = menuAction(a->menu(), text)) return inner;
-        QString t = a->text();
-        t.remove(QLatin1Char('&'));
-        if (t == text) return a;
-    }
-    return nullptr;
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 QString pdfText(const QString& path)
 {
     QProcess p;
@@ -86,30 +69,14 @@ QString pdfText(const QString& path)
 }
 } // namespace
 
-class TestInboxPage : public QObject {
+class TestInboxPage : public QObject, public GtdPageProgram {
     Q_OBJECT
-
-    std::unique_ptr<FixedClock> clock_;
-    std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
-    std::unique_ptr<TestAccount> account_;
 
     Tfgtdfrm* page() const { return qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox)); }
     InboxListModel* model() const { return page()->model(); }
 
     // The 工作篮 button of the navigation bar.
-    Tfgtdfrm* openPage()
-    {
-        main_->show();
-        QToolButton* nav = main_->FindNavButton(QStringLiteral("toolbar02"));
-        if (!nav || nav->isHidden()) return nullptr;
-        nav->click();
-        if (!QTest::qWaitForWindowExposed(main_.get())) return nullptr;
-        QApplication::setActiveWindow(main_.get());
-        QApplication::processEvents();
-        return page();
-    }
+    Tfgtdfrm* openPage() { return clickNavButton(QStringLiteral("toolbar02")) ? page() : nullptr; }
 
     // The list as the user reads it: "caption" for a header, "  text" for an item.
     QStringList shownRows() const
@@ -143,31 +110,13 @@ class TestInboxPage : public QObject {
     void mainDelete() { QVERIFY(menuAction(main_->operationMenu(), "删除")->isVisible()); menuAction(main_->operationMenu(), "删除")->trigger(); }
 
 private Q_SLOTS:
-    void init()
-    {
-        TestHome::reset();
-        RegisterModuleViews();
-        clock_ = std::make_unique<FixedClock>(kNow);
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
-        account_ = std::make_unique<TestAccount>("inbox");
-        main_->resize(1000, 700);
-    }
+    void init() { startProgram(kNow, "inbox", QSize(1000, 700)); }
     void cleanup()
     {
-        if (TForm8* e = TForm8::sharedEditor(false)) {
-            e->discardWork();
-            delete e;
-        }
+        dropTaskEditor();
         Gtd::CloseCollectors();
         InboxCsvExport::pickFile() = nullptr;
-        main_.reset();
-        flushDeletes();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        clock_.reset();
+        stopProgram();
     }
 
     // ---- date groups

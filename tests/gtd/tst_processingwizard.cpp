@@ -7,6 +7,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
+#include "GtdPageProgram.h"
 #include "GtdRows.h"
 
 #include "core/AttachmentList.h"
@@ -35,22 +36,10 @@ using namespace GtdRows;
 
 namespace {
 const QDateTime kNow(QDate(2024, 5, 22), QTime(10, 30));
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 } // namespace
 
-class TestProcessingWizard : public QObject {
+class TestProcessingWizard : public QObject, public GtdPageProgram {
     Q_OBJECT
-
-    std::unique_ptr<FixedClock> clock_;
-    std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
-    std::unique_ptr<TestAccount> account_;
 
     Tfgtdfrm* page() const { return qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox)); }
 
@@ -91,33 +80,18 @@ class TestProcessingWizard : public QObject {
 private Q_SLOTS:
     void init()
     {
-        TestHome::reset();
-        RegisterModuleViews();
-        clock_ = std::make_unique<FixedClock>(kNow);
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
-        account_ = std::make_unique<TestAccount>("wizard");
-        main_->resize(1000, 700);
+        startProgram(kNow, "wizard", QSize(1000, 700));
         Settings().SubjectLength = 20;
     }
     void cleanup()
     {
-        if (TForm8* e = TForm8::sharedEditor(false)) {
-            e->discardWork();
-            delete e;
-        }
+        dropTaskEditor();
         if (TrcForm8* e = TrcForm8::sharedEditor(false)) {
             e->discardWork();
             delete e;
         }
         if (Tfrmgtd* w = Tfrmgtd::shared()) delete w;
-        main_.reset();
-        flushDeletes();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        clock_.reset();
+        stopProgram();
     }
 
     void opensOnTheFocusedItemBesideThePage()

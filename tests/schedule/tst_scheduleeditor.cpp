@@ -6,12 +6,15 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "support/Widgets.h"
 #include "ScheduleTestKit.h"
 
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
+#include "gtd/Gtd.h"
+#include "gtd/Tfrmseltagpath.h"
 #include "platform/DbTime.h"
 #include "schedule/Schedule.h"
 #include "schedule/ScheduleItemStore.h"
@@ -35,6 +38,8 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolBar>
+#include <QTreeView>
+#include <QWindow>
 
 using namespace ScheduleTestKit;
 
@@ -127,6 +132,8 @@ private Q_SLOTS:
         for (const QPointer<QWidget>& w : windows) delete w.data();
         flushDeletes();
         Tasks::SetContactPicker({});
+        Tasks::SetGoalPicker({});
+        SetScheduleGoalPicker({});
         account_.reset();
         services_.reset();
     }
@@ -459,6 +466,79 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from rcmytask"), 2);
         QCOMPARE(count("select count(*) from rcmytask where tagid=12 and tagpath='人生/健康'"), 2);
         QCOMPARE(boxes.count(), 0);
+    }
+
+    // 归属目标 → the goal picker: a goal chosen with 确定 or a double-click
+    // replaces the item's goal, 确定 with nothing selected clears it; the
+    // series row and every occurrence row keep what was chosen.
+    void goalPickedOrCleared_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<qint64>("goalId");
+        QTest::addColumn<QString>("goalPath");
+        QTest::newRow("确定 with nothing selected") << "none" << qint64(0) << "";
+        QTest::newRow("确定 on B") << "ok" << qint64(2) << "B";
+        QTest::newRow("double-click on B") << "double" << qint64(2) << "A\\B\\";
+    }
+    void goalPickedOrCleared()
+    {
+        QFETCH(QString, choice);
+        QFETCH(qint64, goalId);
+        QFETCH(QString, goalPath);
+        FixedClock clock(kNow);
+        MsgBoxAnswerer boxes;
+        Gtd::InstallGoals();
+        const QString goal = "insert into target (id,pid,tagname,nodeindex,nodelevel,tagjd,tagstate) values (?,?,?,?,?,0,'未开始')";
+        QVERIFY(run(goal, {1, 0, "A", 0, 0}));
+        QVERIFY(run(goal, {2, 1, "B", 0, 1}));
+        QVERIFY(run(goal, {3, 0, "C", 1, 0}));
+        const ScheduleSaveResult item =
+            addItem("晨练", QDateTime(QDate(2024, 5, 21), QTime(7, 0)), 3, [](ScheduleItemRecord& r) {
+                r.goalId = 3;
+                r.goalPath = "C";
+            });
+        QVERIFY(item.ok);
+        const int rows = count("select count(*) from rctable where groupid=?", {item.id});
+        QVERIFY(rows > 1);
+        QCOMPARE(count("select count(*) from rctable where groupid=? and tagid=3 and tagpath='C'", {item.id}), rows);
+
+        TrcForm8* e = openEditor(QString::number(item.id), "-1");
+        QCOMPARE(e->goalId(), 3);
+        bool picked = false;
+        whenShown("Tfrmseltagpath", [&](QWidget* w) {
+            auto* d = static_cast<Tfrmseltagpath*>(w);
+            const QModelIndex b = d->model->index(0, 0, d->model->index(0, 0));
+            QCOMPARE(b.data().toString(), QString("B"));
+            if (choice == "double") {
+                // Press, release, press, release as the window system delivers them.
+                d->tree->scrollTo(b);
+                const QPoint at = d->tree->viewport()->mapTo(d, d->tree->visualRect(b).center());
+                QTest::mouseDClick(d->windowHandle(), Qt::LeftButton, {}, at);
+            } else {
+                if (choice == "ok") QTest::mouseClick(d->tree->viewport(), Qt::LeftButton, {}, d->tree->visualRect(b).center());
+                QVERIFY(TestWidgets::clickButton(d, "确定"));
+            }
+            picked = !d->isVisible();
+        });
+        QVERIFY(e->goalLink->text().contains("<a "));
+        Q_EMIT e->goalLink->linkActivated("#");
+        QVERIFY(picked);
+        QCOMPARE(e->goalId(), goalId);
+        QCOMPARE(e->Edit4->text(), goalPath);
+        QVERIFY(e->isModified());
+        e->actSave->trigger();
+        QVERIFY(!e->isModified());
+        QCOMPARE(count("select count(*) from rcmytask where id=? and tagid=? and tagpath=?", {item.id, goalId, goalPath}), 1);
+        QCOMPARE(count("select count(*) from rctable where groupid=? and tagid=? and tagpath=?", {item.id, goalId, goalPath}),
+                 rows);
+        QCOMPARE(boxes.count(), 0);
+
+        // Opened again, the editor shows what was stored.
+        e->close();
+        flushDeletes();
+        TrcForm8* again = openEditor(QString::number(item.id), "-1");
+        QCOMPARE(again->goalId(), goalId);
+        QCOMPARE(again->Edit4->text(), goalPath);
     }
 
     // ---------------------------------------------------------------- recurrence page

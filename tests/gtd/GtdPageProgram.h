@@ -1,0 +1,92 @@
+#pragma once
+// The real main window with a GTD page, as the GTD page tests start it: a
+// fixed clock, answered message boxes, the services and a test account;
+// the page reached by its navigation button; menu items found by caption.
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestHome.h"
+#include "core/TForm1.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/Tfrmmain.h"
+#include "tasks/TForm8.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+class GtdPageProgram {
+protected:
+    std::unique_ptr<FixedClock> clock_;
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<TestAccount> account_;
+
+    // A fresh home at now; installs run after the services, before the
+    // main window is made.
+    void startProgram(const QDateTime& now, const QString& accountName, const QSize& size,
+                      const std::function<void()>& installs = {})
+    {
+        TestHome::reset();
+        RegisterModuleViews();
+        clock_ = std::make_unique<FixedClock>(now);
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        services_ = std::make_unique<TForm1>();
+        if (installs) installs();
+        main_ = std::make_unique<Tfrmmain>();
+        account_ = std::make_unique<TestAccount>(accountName);
+        main_->resize(size);
+    }
+    void stopProgram()
+    {
+        main_.reset();
+        flushDeletes();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        clock_.reset();
+    }
+    // The navigation bar's button navName: false when it is missing or the
+    // window did not show.
+    bool clickNavButton(const QString& navName)
+    {
+        main_->show();
+        QToolButton* nav = main_->FindNavButton(navName);
+        if (!nav || nav->isHidden()) return false;
+        nav->click();
+        if (!QTest::qWaitForWindowExposed(main_.get())) return false;
+        QApplication::setActiveWindow(main_.get());
+        QApplication::processEvents();
+        return true;
+    }
+    // The shared task editor, if open, closed without its edits.
+    static void dropTaskEditor()
+    {
+        if (TForm8* e = TForm8::sharedEditor(false)) {
+            e->discardWork();
+            delete e;
+        }
+    }
+    static void flushDeletes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    // The item of menu or its sub-menus captioned text (without "&").
+    static QAction* menuAction(QMenu* menu, const QString& text)
+    {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                if (QAction* inner = menuAction(a->menu(), text)) return inner;
+            QString t = a->text();
+            t.remove(QLatin1Char('&'));
+            if (t == text) return a;
+        }
+        return nullptr;
+    }
+};
