@@ -549,7 +549,8 @@ void Tfworklistfrm::preparePopup(QAbstractItemView* view)
     const TodayRow* r = currentRecord(view);
     const bool occurrence = r && tag == TodayListTag::Schedule && r->Kind == TodayOccurrence;
     const bool task = r && tag == TodayListTag::Task;
-    popupOpen->setEnabled(r != nullptr);
+    // Contact rows open in the contact editor, once it is installed.
+    popupOpen->setEnabled(r && (tag != TodayListTag::Schedule || occurrence || Contacts::HasContactEditor()));
     popupDelete->setEnabled(occurrence || task || (r && tag == TodayListTag::Inbox));
     popupDone->setEnabled((occurrence || task) && r->Progress < 100);
     popupUndone->setEnabled((occurrence || task) && r->Progress == 100);

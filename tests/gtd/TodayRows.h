@@ -74,7 +74,7 @@ inline void addInboxItem(qint64 key, const QString& text, const QDateTime& creat
 // A contact; name stored plain (kzfield2 "2") unless enciphered is given.
 inline qint64 addContact(const QString& name, const QVariantMap& more = {})
 {
-    QVariantMap v{{"uname", name}, {"kzfield2", "2"}, {"nodetype", 1}, {"nodeparentkey", 0}};
+    QVariantMap v{{"uname", name}, {"kzfield2", "2"}, {"nodetype", 2}, {"nodeparentkey", 0}, {"nodelevel", 1}, {"nodeindex", 0}};
     for (auto it = more.cbegin(); it != more.cend(); ++it) v[it.key()] = it.value();
     return insert("userinfo", v);
 }

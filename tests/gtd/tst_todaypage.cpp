@@ -10,6 +10,8 @@
 #include "GoalRows.h"
 #include "TodayRows.h"
 
+#include "contacts/Contacts.h"
+#include "contacts/Tfrmuseredit.h"
 #include "core/ChangeNotices.h"
 #include "core/TForm1.h"
 #include "gtd/DreamBoardPanel.h"
@@ -412,6 +414,18 @@ private Q_SLOTS:
         page()->scheduleList->setCurrentIndex(page()->scheduleList->model()->index(0, 0));
         QTest::keyClick(page()->scheduleList, Qt::Key_Delete);
         QCOMPARE(boxes_->count(), 0);
+        // 打开 is offered once the contact editor is there, and opens it on the contact.
+        if (!Contacts::HasContactEditor()) {
+            QVERIFY(!popup(TodayListTag::Schedule, 0, "打开"));
+            Contacts::InstallContactEditor();
+        }
+        QVERIFY(popup(TodayListTag::Schedule, 0, "打开"));
+        Tfrmuseredit* editor = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<Tfrmuseredit*>(w); e && e->isVisible()) editor = e;
+        QVERIFY(editor);
+        QCOMPARE(editor->keyid(), key);
+        delete editor;
     }
 
     void copyLinks()
