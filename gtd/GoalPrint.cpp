@@ -1,6 +1,6 @@
 #include "gtd/GoalPrint.h"
+#include "core/ReportTitle.h"
 
-#include <QInputDialog>
 #include <QPrintPreviewDialog>
 #include <memory>
 
@@ -55,16 +55,9 @@ Report::Table goalPrintTable(const QVector<TTag>& rows, const QString& title)
 }
 } // namespace
 
-std::function<std::optional<QString>(QWidget*, const QString&)> GoalPrint::askTitle =
-    [](QWidget* parent, const QString& current) -> std::optional<QString> {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, QStringLiteral("修改"), QStringLiteral("报表标题:"), QLineEdit::Normal,
-                                               current, &ok);
-    if (!ok) return std::nullopt;
-    return text;
-};
+std::function<std::optional<QString>(QWidget*, const QString&)> GoalPrint::askTitle = AskReportTitle;
 
-QString GoalPrint::defaultTitle() { return QStringLiteral("报表标题单击可以修改"); }
+QString GoalPrint::defaultTitle() { return DefaultReportTitle(); }
 
 QString GoalPrint::titleText(const TTag& goal)
 {

@@ -1,6 +1,6 @@
 #include "gtd/TodayPrint.h"
+#include "core/ReportTitle.h"
 
-#include <QInputDialog>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <memory>
@@ -42,16 +42,9 @@ Report::Table todayPrintTable(const QString& title, const QStringList& schedule,
 }
 } // namespace
 
-std::function<std::optional<QString>(QWidget*, const QString&)> TodayPrint::askTitle =
-    [](QWidget* parent, const QString& current) -> std::optional<QString> {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, QStringLiteral("修改"), QStringLiteral("报表标题:"), QLineEdit::Normal,
-                                               current, &ok);
-    if (!ok) return std::nullopt;
-    return text;
-};
+std::function<std::optional<QString>(QWidget*, const QString&)> TodayPrint::askTitle = AskReportTitle;
 
-QString TodayPrint::defaultTitle() { return QStringLiteral("报表标题单击可以修改"); }
+QString TodayPrint::defaultTitle() { return DefaultReportTitle(); }
 
 Report TodayPrint::report(const QString& title, const QStringList& schedule, const QStringList& tasks,
                           const QStringList& inbox)

@@ -1,4 +1,5 @@
 #include "tasks/TaskPrint.h"
+#include "core/ReportTitle.h"
 
 #include "core/LongWork.h"
 #include "platform/AppDir.h"
@@ -6,7 +7,6 @@
 #include "tasks/TaskIcons.h"
 #include "tasks/TaskListLook.h"
 
-#include <QInputDialog>
 #include <QPrintPreviewDialog>
 #include <QTreeView>
 
@@ -64,16 +64,9 @@ void walkShownRows(const QTreeView* view, const QModelIndex& parent, int level, 
 
 } // namespace
 
-std::function<std::optional<QString>(QWidget*, const QString&)> TaskPrint::askTitle =
-    [](QWidget* parent, const QString& current) -> std::optional<QString> {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, QStringLiteral("修改"), QStringLiteral("报表标题:"),
-                                               QLineEdit::Normal, current, &ok);
-    if (!ok) return std::nullopt;
-    return text;
-};
+std::function<std::optional<QString>(QWidget*, const QString&)> TaskPrint::askTitle = AskReportTitle;
 
-QString TaskPrint::defaultTitle() { return QStringLiteral("报表标题单击可以修改"); }
+QString TaskPrint::defaultTitle() { return DefaultReportTitle(); }
 
 QVector<TTask> TaskPrint::collectRows(const QTreeView* view, const RecordOf& record)
 {
