@@ -46,7 +46,9 @@ if [ "$what" = sanitize ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   cd build-san && exec ctest --output-on-failure -j "$jobs"
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The library compiles in batches of files (QM_UNITY_BUILD), which shortens a
+# clean build such as CI's; bench/build-time.sh builds the same way.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_UNITY_BUILD=ON
 cmake --build build -j "$jobs"
 
 case "$what" in

@@ -3,12 +3,18 @@
 # them: two cores (taskset -c 0,1), the compiler cache off, a fresh build
 # folder. Prints the machine load before and after, since the figures only
 # compare between runs on an equally loaded machine.
-#   bench/build-time.sh [source-folder] [build-folder]
-# The build folder is deleted first; it defaults to a temporary one.
+#   bench/build-time.sh [source-folder] [build-folder] [cmake options...]
+# The build folder is deleted first; it defaults to a temporary one. Without
+# cmake options it configures as setup.sh does for CI (-DQM_UNITY_BUILD=ON);
+# given options replace those (e.g. -DQM_UNITY_BUILD=OFF for a build of one
+# file at a time).
 set -euo pipefail
 
 src="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
 build="${2:-$(mktemp -d /tmp/qm-build-time.XXXXXX)}"
+shift $(($# < 2 ? $# : 2))
+options=("$@")
+[ "${#options[@]}" -gt 0 ] || options=(-DQM_UNITY_BUILD=ON)
 cores="0,1"
 jobs=2
 
@@ -21,10 +27,11 @@ stamp() { date +%s.%N; }
 span() { awk -v a="$1" -v b="$2" 'BEGIN { s = b - a; printf "%d min %04.1f s", s / 60, s - 60 * int(s / 60) }'; }
 
 echo "source: $src ($(git -C "$src" rev-parse --short HEAD 2>/dev/null || echo '?'))"
+echo "options: ${options[*]}"
 echo "load before: $(uptime)"
 
 t0=$(stamp)
-taskset -c "$cores" cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$build/configure.log"
+taskset -c "$cores" cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >"$build/configure.log"
 t1=$(stamp)
 taskset -c "$cores" ninja -C "$build" -j "$jobs" >"$build/build.log"
 t2=$(stamp)

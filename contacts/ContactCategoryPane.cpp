@@ -72,7 +72,7 @@ public:
     }
 };
 
-QTreeWidget* makeCategoryTree(QWidget* parent, const QString& name)
+QTreeWidget* makePaneCategoryTree(QWidget* parent, const QString& name)
 {
     auto* t = new QTreeWidget(parent);
     t->setObjectName(name);
@@ -118,12 +118,12 @@ void ContactCategoryPane::buildViewPage(QWidget* groupTree)
     PageControl3->setObjectName(QStringLiteral("PageControl3"));
     PageControl3->addWidget(groupTree);
 
-    TreeView2 = makeCategoryTree(PageControl3, QStringLiteral("TreeView2"));
+    TreeView2 = makePaneCategoryTree(PageControl3, QStringLiteral("TreeView2"));
     connect(TreeView2, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { categoryChosen(item, false); });
     connect(TreeView2, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { categoryChosen(item, true); });
     PageControl3->addWidget(TreeView2);
 
-    TreeView3 = makeCategoryTree(PageControl3, QStringLiteral("TreeView3"));
+    TreeView3 = makePaneCategoryTree(PageControl3, QStringLiteral("TreeView3"));
     TreeView3->setItemDelegate(new ContactStarEntryDelegate(TreeView3));
     connect(TreeView3, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { starChosen(item); });
     connect(TreeView3, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { starChosen(item); });

@@ -15,7 +15,7 @@ namespace {
 // The day of a record as the database writes it.
 const QString kRecordDay = QStringLiteral("substr(createdate,1,10)");
 
-QString dayText(const QDate& today, int daysAgo) { return today.addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd")); }
+QString daysAgoText(const QDate& today, int daysAgo) { return today.addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd")); }
 
 } // namespace
 
@@ -182,7 +182,7 @@ QVector<ContactCategoryEntry> ContactCategoryStore::recency(const QDate& today) 
     const QString laterRecord = QStringLiteral("keyid not in (select useruid from useraction where flag=2 and "
                                                "useruid is not null and ") +
                                 kRecordDay + QStringLiteral(">? and ") + kRecordDay + QStringLiteral("<=?)");
-    const QString todayText = dayText(today, 0);
+    const QString todayText = daysAgoText(today, 0);
     auto finish = [this](ContactCategoryEntry& e, const char* name) {
         e.count = countOf(e.where, e.params);
         e.caption = QString::fromUtf8(name) + QLatin1Char('(') + QString::number(e.count) + QLatin1Char(')');
@@ -204,14 +204,14 @@ QVector<ContactCategoryEntry> ContactCategoryStore::recency(const QDate& today) 
         if (w.to < 0) {
             e.where = QStringLiteral("keyid in (select useruid from useraction where flag=2 and ") + kRecordDay +
                       QStringLiteral("<=?)");
-            e.params << dayText(today, w.from);
+            e.params << daysAgoText(today, w.from);
         } else {
             e.where = inWindow;
-            e.params << dayText(today, w.to) << dayText(today, w.from);
+            e.params << daysAgoText(today, w.to) << daysAgoText(today, w.from);
         }
         if (w.from > 0) {
             e.where += QStringLiteral(" and ") + laterRecord;
-            e.params << dayText(today, w.from) << todayText;
+            e.params << daysAgoText(today, w.from) << todayText;
         }
         finish(e, w.name);
         last.children << e;
@@ -229,7 +229,7 @@ QVector<ContactCategoryEntry> ContactCategoryStore::recency(const QDate& today) 
     for (const Window& w : spans) {
         ContactCategoryEntry e;
         e.where = inWindow;
-        e.params << dayText(today, w.to) << todayText;
+        e.params << daysAgoText(today, w.to) << todayText;
         finish(e, w.name);
         within.children << e;
     }

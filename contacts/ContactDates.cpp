@@ -22,7 +22,7 @@ bool isSolarKind(const QString& kind)
 // A date counts once it lies after 30 December 1899, the stored zero day.
 bool afterZeroDay(const QDate& d) { return d.isValid() && d > QDate(1899, 12, 30); }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString twoDigitDatePart(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 // Step 3 of reading a date: a Gregorian date shows itself, a lunar one its
 // caption. known: the Gregorian date found so far (invalid: none).
@@ -129,8 +129,8 @@ bool ContactDates::applyBirthday(ContactDate& d, const ContactDateAnswer& answer
         d.daysAhead = -1;
         return true;
     }
-    d.dateText = QString::number(y) + QLatin1Char('-') + twoDigits(m) + QLatin1Char('-') + twoDigits(day);
-    d.monthDay = twoDigits(m) + QLatin1Char('-') + twoDigits(day);
+    d.dateText = QString::number(y) + QLatin1Char('-') + twoDigitDatePart(m) + QLatin1Char('-') + twoDigitDatePart(day);
+    d.monthDay = twoDigitDatePart(m) + QLatin1Char('-') + twoDigitDatePart(day);
     if (zodiac) *zodiac = zodiacOfYear(y);
     if (starSign) *starSign = StarSignName(LunarToSolar(y, m, day));
     const QString monthText = answer.monthText.isEmpty() ? LunarMonthNameOf(m) : answer.monthText;

@@ -40,7 +40,7 @@ QIcon pickerIcon(int image)
     return ContactIcons::icon(kPictures[std::clamp(image, 0, 2)]);
 }
 
-QTreeWidget* makeCategoryTree(QWidget* parent, const QString& name)
+QTreeWidget* makePickerCategoryTree(QWidget* parent, const QString& name)
 {
     auto* t = new QTreeWidget(parent);
     t->setObjectName(name);
@@ -88,8 +88,8 @@ void Tfrmselectuser::buildUi()
     connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& i) { groupNodeChosen(i); });
     connect(DyTreeView1, &QTreeView::doubleClicked, this, &Tfrmselectuser::groupNodeActivated);
-    TreeView2 = makeCategoryTree(PageControl1, QStringLiteral("TreeView2"));
-    TreeView3 = makeCategoryTree(PageControl1, QStringLiteral("TreeView3"));
+    TreeView2 = makePickerCategoryTree(PageControl1, QStringLiteral("TreeView2"));
+    TreeView3 = makePickerCategoryTree(PageControl1, QStringLiteral("TreeView3"));
     ListView6 = new QTreeWidget(PageControl1);
     ListView6->setObjectName(QStringLiteral("ListView6"));
     ListView6->setRootIsDecorated(false);

@@ -12,7 +12,7 @@ int goalSortPosition(const QString& text) { return int(GoalStore::SortTexts().in
 qint64 goalDayNumber(const QDateTime& t) { return t.isValid() ? t.date().toJulianDay() : 0; }
 
 template <typename T>
-int threeWay(const T& a, const T& b)
+int compareGoalFields(const T& a, const T& b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -152,12 +152,12 @@ static int goalColumnOrder(const TTag& a, const TTag& b, int column)
     int c = 0;
     switch (column) {
     case GoalTreeModel::ColSubject: c = Gbk::compare(a.tagname.toUpper(), b.tagname.toUpper()); break;
-    case GoalTreeModel::ColStart: c = threeWay(goalDayNumber(a.startdate), goalDayNumber(b.startdate)); break;
-    case GoalTreeModel::ColDue: c = threeWay(goalDayNumber(a.enddate), goalDayNumber(b.enddate)); break;
-    case GoalTreeModel::ColState: c = threeWay(goalSortPosition(a.tagstate), goalSortPosition(b.tagstate)); break;
-    case GoalTreeModel::ColProgress: c = threeWay(a.tagjd, b.tagjd); break;
-    case GoalTreeModel::ColLevel: c = threeWay(goalSortPosition(a.tagjb), goalSortPosition(b.tagjb)); break;
-    case GoalTreeModel::ColKind: c = threeWay(goalSortPosition(a.taglx), goalSortPosition(b.taglx)); break;
+    case GoalTreeModel::ColStart: c = compareGoalFields(goalDayNumber(a.startdate), goalDayNumber(b.startdate)); break;
+    case GoalTreeModel::ColDue: c = compareGoalFields(goalDayNumber(a.enddate), goalDayNumber(b.enddate)); break;
+    case GoalTreeModel::ColState: c = compareGoalFields(goalSortPosition(a.tagstate), goalSortPosition(b.tagstate)); break;
+    case GoalTreeModel::ColProgress: c = compareGoalFields(a.tagjd, b.tagjd); break;
+    case GoalTreeModel::ColLevel: c = compareGoalFields(goalSortPosition(a.tagjb), goalSortPosition(b.tagjb)); break;
+    case GoalTreeModel::ColKind: c = compareGoalFields(goalSortPosition(a.taglx), goalSortPosition(b.taglx)); break;
     default: break;
     }
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -168,7 +168,7 @@ int GoalTreeModel::compareGoals(const TTag& a, const TTag& b, int column)
     const int c = goalColumnOrder(a, b, column);
     if (c != 0) return c;
     if (a.nodeindex != b.nodeindex) return a.nodeindex < b.nodeindex ? -1 : 1;
-    return threeWay(a.id, b.id);
+    return compareGoalFields(a.id, b.id);
 }
 
 void GoalTreeModel::sortLevel(QStandardItem* parent, int column, Qt::SortOrder order)

@@ -31,7 +31,7 @@ QString todayContactName(const SqlQuery& q)
     return q.str(QStringLiteral("kzfield2")).trimmed() == QLatin1String("2") ? name : DecryptHex(name);
 }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString twoDigitDayPart(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 bool todayExec(Database& db, const QString& sql, const QVariantList& params)
 {
@@ -97,7 +97,7 @@ QString TodayStore::lunarKey(const QDate& day)
 {
     const int m = LunarMonth(day), n = LunarDay(day);
     if (m <= 0 || n <= 0) return QString();
-    return twoDigits(m) + QLatin1Char('-') + twoDigits(n);
+    return twoDigitDayPart(m) + QLatin1Char('-') + twoDigitDayPart(n);
 }
 
 bool TodayStore::birthdayRows(const TodayPeriod& period, QVector<TodayRow>& rows) const
@@ -128,7 +128,7 @@ bool TodayStore::birthdayRows(const TodayPeriod& period, QVector<TodayRow>& rows
             return false;
         for (; !s.eof(); s.next()) {
             TodayRow r;
-            r.Title = twoDigits(LunarMonth(d)) + QStringLiteral("月") + twoDigits(LunarDay(d)) +
+            r.Title = twoDigitDayPart(LunarMonth(d)) + QStringLiteral("月") + twoDigitDayPart(LunarDay(d)) +
                       QStringLiteral("日 阴历生日 ") + todayContactName(s);
             r.Id = s.toInt(QStringLiteral("keyid"));
             r.Kind = TodayBirthday;

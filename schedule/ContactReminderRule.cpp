@@ -33,7 +33,7 @@ int yearlyLastDayOf(int month)
 int weekdayIndexOf(const QDate& d) { return d.dayOfWeek() - 1; } // 0 Monday ... 6 Sunday
 
 // The interval of a field: not a number or below 1 counts as 1.
-int intervalOf(const QString& text)
+int reminderIntervalOf(const QString& text)
 {
     const int n = ContactReminderRule::number(text, 1);
     return n < 1 ? 1 : n;
@@ -157,7 +157,7 @@ ContactRecurrence ContactReminderRule::settings(const ContactReminderForm& f)
     if (!f.byCount) r.end = QDateTime(f.end, QTime(0, 0));
     r.count = std::clamp(number(f.countText, 0), 0, MaxContactReminderRows);
     r.heldMonth = f.yearMonth;
-    r.heldInterval = intervalOf(f.monthInterval);
+    r.heldInterval = reminderIntervalOf(f.monthInterval);
     return r;
 }
 
@@ -172,7 +172,7 @@ void ContactReminderRule::sync(ContactReminderForm& f)
 
     switch (f.kind) {
     case 2: {
-        const int n = intervalOf(f.weekInterval);
+        const int n = reminderIntervalOf(f.weekInterval);
         if (std::none_of(std::begin(f.weekdays), std::end(f.weekdays), [](bool w) { return w; }))
             f.weekdays[weekdayIndexOf(start)] = true;
         auto isOccurrence = [&](const QDate& d) {
@@ -202,7 +202,7 @@ void ContactReminderRule::sync(ContactReminderForm& f)
             a = start.day();
             if (a > 28) f.monthLastDay = true;
         }
-        const int n = intervalOf(f.monthInterval);
+        const int n = reminderIntervalOf(f.monthInterval);
         const int months = (end.year() - start.year()) * 12 + end.month() - start.month();
         if (f.monthLastDay) {
             if (f.byCount)
@@ -244,7 +244,7 @@ void ContactReminderRule::sync(ContactReminderForm& f)
     }
     default: {
         if (!countGiven) break;
-        const int a = intervalOf(f.dayInterval);
+        const int a = reminderIntervalOf(f.dayInterval);
         if (f.byCount)
             f.end = start.addDays(qint64(a) * (count - 1));
         else
@@ -264,7 +264,7 @@ QList<QDateTime> ContactReminderRule::occurrences(const ContactReminderForm& f)
 
     switch (f.kind) {
     case 2: {
-        const int step = 7 * intervalOf(f.weekInterval);
+        const int step = 7 * reminderIntervalOf(f.weekInterval);
         for (int w = 0; w < 7; ++w) {
             if (!f.weekdays[w]) continue;
             const int s = weekdayIndexOf(start);
@@ -276,7 +276,7 @@ QList<QDateTime> ContactReminderRule::occurrences(const ContactReminderForm& f)
     case 3: {
         int b = number(f.monthDay, 1);
         if (b < 1) b = start.day();
-        const int n = intervalOf(f.monthInterval);
+        const int n = reminderIntervalOf(f.monthInterval);
         auto placed = [&](const QDate& inMonth) {
             return f.monthLastDay ? lastDayOfMonthOf(inMonth) : dayInMonthOf(inMonth, b);
         };
@@ -313,7 +313,7 @@ QList<QDateTime> ContactReminderRule::occurrences(const ContactReminderForm& f)
         break;
     }
     default: {
-        const int a = intervalOf(f.dayInterval);
+        const int a = reminderIntervalOf(f.dayInterval);
         for (QDate d = start; end.isValid() && d <= end && out.size() < MaxContactReminderRows; d = d.addDays(a))
             add(d);
         break;

@@ -13,7 +13,7 @@
 namespace {
 
 // An interval box: no number or below 1 counts as 1.
-int intervalOf(const QString& text)
+int repeatIntervalOf(const QString& text)
 {
     bool ok = false;
     const int n = RepeatRule::ReadNumber(text, &ok);
@@ -250,11 +250,11 @@ QList<QDate> RepeatRule::occurrences(const QDate& taskStart) const
 
     switch (kind) {
     case Daily: {
-        const int n = intervalOf(dailyInterval);
+        const int n = repeatIntervalOf(dailyInterval);
         return collect([&](int k) { return start.addDays(qint64(k) * n); }, start, end, limit);
     }
     case Weekly: {
-        const int n = intervalOf(weeklyInterval);
+        const int n = repeatIntervalOf(weeklyInterval);
         QList<QDate> all;
         for (int i = 0; i < 7; ++i) {
             if (!weekdays[i]) continue;
@@ -266,7 +266,7 @@ QList<QDate> RepeatRule::occurrences(const QDate& taskStart) const
         return all.mid(0, limit);
     }
     case Monthly: {
-        const int n1 = intervalOf(monthlyInterval);
+        const int n1 = repeatIntervalOf(monthlyInterval);
         if (monthlyRow == WeekdayRow) {
             bool ok = false;
             const int raw = ReadNumber(monthlyInterval2, &ok);

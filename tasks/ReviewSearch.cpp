@@ -57,7 +57,7 @@ bool isTrueValue(const QVariant& v)
     return ok && d != 0;
 }
 
-QString dayText(const QVariant& v)
+QString storedDayText(const QVariant& v)
 {
     const QDateTime dt = DbTime::fromDb(v);
     return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd")) : QString();
@@ -201,8 +201,8 @@ bool ReviewSearch::run(const ReviewCriteria& criteria, QVector<ReviewHit>& hits)
         t.Subject = cellText(q.value(cTitle));
         t.Id = toIntOr(q.value(cId), 0);
         t.ParentId = toIntOr(q.value(cParent), 0);
-        t.DueText = dayText(q.value(cDue));
-        t.StartText = dayText(q.value(cStart));
+        t.DueText = storedDayText(q.value(cDue));
+        t.StartText = storedDayText(q.value(cStart));
         const QDateTime updated = DbTime::fromDb(q.value(cUpdated));
         t.ModifiedText = updated.isValid() ? updated.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
         t.Importance = toIntOr(q.value(cLevel), -1);

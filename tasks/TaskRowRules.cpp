@@ -11,7 +11,7 @@
 namespace {
 
 template <typename T>
-int threeWay(const T& a, const T& b)
+int compareTaskFields(const T& a, const T& b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -196,33 +196,33 @@ int TaskRowRules::Comparer::compare(const TTask& a, const TTask& b) const
     case Importance:
         fixed = missingLast(a.Importance < 0, b.Importance < 0);
         // The larger value first in ascending order.
-        if (!fixed) c = threeWay(b.Importance, a.Importance);
+        if (!fixed) c = compareTaskFields(b.Importance, a.Importance);
         break;
-    case Progress: c = threeWay(a.Progress, b.Progress); break;
-    case Delegates: c = threeWay(a.DelegateCount, b.DelegateCount); break;
-    case Reminder: c = threeWay(a.HasReminder, b.HasReminder); break;
-    case Attachment: c = threeWay(a.HasAttachment, b.HasAttachment); break;
-    case Repeats: c = threeWay(a.Repeats, b.Repeats); break;
-    case Notes: c = threeWay(a.HasNotes, b.HasNotes); break;
+    case Progress: c = compareTaskFields(a.Progress, b.Progress); break;
+    case Delegates: c = compareTaskFields(a.DelegateCount, b.DelegateCount); break;
+    case Reminder: c = compareTaskFields(a.HasReminder, b.HasReminder); break;
+    case Attachment: c = compareTaskFields(a.HasAttachment, b.HasAttachment); break;
+    case Repeats: c = compareTaskFields(a.Repeats, b.Repeats); break;
+    case Notes: c = compareTaskFields(a.HasNotes, b.HasNotes); break;
     case Start: c = textOrder(a.StartText, b.StartText); break;
     case Modified: c = textOrder(a.ModifiedText, b.ModifiedText); break;
     case Completed: {
         const qint64 ta = a.CompletionTime.isValid() ? a.CompletionTime.toSecsSinceEpoch() : LLONG_MIN;
         const qint64 tb = b.CompletionTime.isValid() ? b.CompletionTime.toSecsSinceEpoch() : LLONG_MIN;
-        c = threeWay(ta, tb);
+        c = compareTaskFields(ta, tb);
         break;
     }
-    case Order: c = threeWay(a.NodeIndex, b.NodeIndex); break;
+    case Order: c = compareTaskFields(a.NodeIndex, b.NodeIndex); break;
     case SixPoint:
         fixed = missingLast(!rank(a), !rank(b));
-        if (!fixed) c = threeWay(b.SixPointRank, a.SixPointRank);
+        if (!fixed) c = compareTaskFields(b.SixPointRank, a.SixPointRank);
         break;
     default: break;
     }
     if (fixed) c = *fixed;
     else if (order_ == Qt::DescendingOrder) c = -c;
     if (c != 0) return c;
-    return threeWay(a.Id, b.Id);
+    return compareTaskFields(a.Id, b.Id);
 }
 
 void TaskRowRules::sortRecords(std::vector<const TTask*>& records, int column, Qt::SortOrder order)

@@ -24,7 +24,7 @@ QPointer<Tfrmtime> g_stopwatch;
 
 qint64 stopwatchMs(const QDateTime& from, const QDateTime& to) { return qAbs(from.msecsTo(to)); }
 
-QString twoDigits(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+QString twoDigitTimePart(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 } // namespace
 
 Tfrmtime* Tfrmtime::shared() { return g_stopwatch; }
@@ -41,10 +41,10 @@ Tfrmtime* Tfrmtime::showShared()
 QString Tfrmtime::hms(qint64 ms)
 {
     const qint64 s = ms / 1000;
-    return twoDigits((s / 3600) % 60) + QLatin1Char(':') + twoDigits((s / 60) % 60) + QLatin1Char(':') + twoDigits(s % 60);
+    return twoDigitTimePart((s / 3600) % 60) + QLatin1Char(':') + twoDigitTimePart((s / 60) % 60) + QLatin1Char(':') + twoDigitTimePart(s % 60);
 }
 
-QString Tfrmtime::hmsh(qint64 ms) { return hms(ms) + QLatin1Char('.') + twoDigits((ms % 1000) / 10); }
+QString Tfrmtime::hmsh(qint64 ms) { return hms(ms) + QLatin1Char('.') + twoDigitTimePart((ms % 1000) / 10); }
 
 Tfrmtime::Tfrmtime(QWidget* parent) : QWidget(parent, Qt::Window)
 {
