@@ -355,11 +355,21 @@ private Q_SLOTS:
     }
 
     // The layout of a long table tells its progress and stops when told
-    // to: no PDF is left and no error is given.
+    // to: no PDF is left and no error is given (pages laid out as
+    // documents, and rows handed over as cells).
+    void tableLayoutReportsProgressAndCancels_data()
+    {
+        QTest::addColumn<bool>("cells");
+        QTest::newRow("documents") << false;
+        QTest::newRow("cells") << true;
+    }
     void tableLayoutReportsProgressAndCancels()
     {
+        QFETCH(bool, cells);
+        auto parts = [cells] { return cells ? plainTableParts(200) : tableParts(200); };
         Report r;
-        r.setTable(tableParts(200));
+        r.addImage("mark", markImage());
+        r.setTable(parts());
         QList<int> seen;
         const QString pdf = dir_.filePath("stopped.pdf");
         QString error = "unset";
@@ -383,7 +393,8 @@ private Q_SLOTS:
         QVERIFY(QFile(pdf).size() > 0);
         // A preview whose layout is cancelled does not open.
         Report fresh;
-        fresh.setTable(tableParts(200));
+        fresh.addImage("mark", markImage());
+        fresh.setTable(parts());
         QVERIFY(!fresh.preview(nullptr, [](int, int) { return false; }));
     }
 
