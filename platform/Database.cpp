@@ -90,7 +90,11 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
     }
     int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
                                        : (SQLITE_OPEN_READWRITE | (mode == Mode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0));
-    flags |= SQLITE_OPEN_FULLMUTEX;
+    // Every connection is opened, used and closed on the user-interface
+    // thread (the program starts no other thread that reads or writes an
+    // account), so the engine's per-connection mutex, taken on every call
+    // including each column read, only costs time.
+    flags |= SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     QByteArray p = path.toUtf8();
     if (sqlite3_open_v2(p.constData(), &db, flags, nullptr) != SQLITE_OK) {

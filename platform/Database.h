@@ -10,6 +10,9 @@
 // connection. Nested transactions become savepoints. Each connection keeps
 // up to 64 MiB of deciphered pages, so the scans of a large account read
 // and decipher the file once rather than on every pass.
+//
+// A connection belongs to the thread that opened it: it takes no lock of
+// its own, so it must never be used from another thread.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
