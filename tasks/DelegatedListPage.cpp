@@ -61,6 +61,35 @@ DelegatedListPage::DelegatedListPage(QWidget* parent) : QWidget(parent)
     applyFilter();
 }
 
+TodoListView* DelegatedListPage::list()
+{
+    catchUp();
+    return list_;
+}
+
+TodoListModel* DelegatedListPage::model()
+{
+    catchUp();
+    return model_;
+}
+
+void DelegatedListPage::followTree()
+{
+    rowsBehind_ = true;
+    if (isVisible()) catchUp();
+}
+
+void DelegatedListPage::catchUp()
+{
+    if (rowsBehind_) reload();
+}
+
+void DelegatedListPage::showEvent(QShowEvent* e)
+{
+    catchUp();
+    QWidget::showEvent(e);
+}
+
 void DelegatedListPage::applyFilter()
 {
     const int mode = mode_;
@@ -71,6 +100,7 @@ void DelegatedListPage::applyFilter()
 
 void DelegatedListPage::reload()
 {
+    rowsBehind_ = false;
     const TaskForest* forest = forestSource ? forestSource() : nullptr;
     QVector<TTask> rows;
     if (forest) {
@@ -85,6 +115,7 @@ void DelegatedListPage::reload()
 
 void DelegatedListPage::syncTask(int id)
 {
+    if (rowsBehind_) return;
     const TaskForest* forest = forestSource ? forestSource() : nullptr;
     const TTask* t = forest ? forest->task(id) : nullptr;
     if (!t || t->DelegateCount < 1) {
@@ -94,6 +125,11 @@ void DelegatedListPage::syncTask(int id)
     // The filter's day may have moved on since it was set.
     applyFilter();
     model_->upsert(*t);
+}
+
+void DelegatedListPage::syncListedTask(int id)
+{
+    if (!rowsBehind_ && model_->contains(id)) syncTask(id);
 }
 
 void DelegatedListPage::removeTask(int id) { model_->remove(id); }

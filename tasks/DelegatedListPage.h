@@ -5,7 +5,8 @@
 //
 // The box is stored in [TASK] CheckBox2 when clicked; the mode (the same
 // modes as the tree's) starts at 0 in every run and is not stored. Like the
-// to-do panel it may be borrowed by the today page.
+// to-do panel it may be borrowed by the today page, and like it, while off
+// screen, it leaves a reload of its rows until it is shown or read.
 #include "tasks/TaskForest.h"
 
 #include <QWidget>
@@ -27,17 +28,24 @@ public:
     // again through the notice hub and the task view.
     std::function<const TaskForest*()> forestSource;
 
-    TodoListView* list() const { return list_; }
-    TodoListModel* model() const { return model_; }
+    // Up to date with the tree (see followTree).
+    TodoListView* list();
+    TodoListModel* model();
     QCheckBox* completedBox() const { return CheckBox1_; }
     QMenu* modeMenu() const { return PopupMenu5_; }
     int completedMode() const { return mode_; }
 
     // Every task of the tree with delegates, in id order.
     void reload();
+    // The tree was loaded again: reloads now when the panel is on screen,
+    // else once it is shown or read.
+    void followTree();
     // Brings the task's row in line with its tree record: added when it
-    // has delegates, removed when it has none or is gone.
+    // has delegates, removed when it has none or is gone. (Nothing to do
+    // while a reload is due.)
     void syncTask(int id);
+    // The same for a task only when the list holds it.
+    void syncListedTask(int id);
     void removeTask(int id);
 
     // An item of the mode menu: checks it, names the box after it, checks
@@ -49,8 +57,12 @@ public:
     // Completion and reopening from a row's box.
     bool checkRow(int id, Qt::CheckState state);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void applyFilter();
+    void catchUp();
 
     QCheckBox* CheckBox1_;
     QToolButton* SpeedButton9_;
@@ -59,4 +71,5 @@ private:
     TodoListModel* model_;
     TodoListView* list_;
     int mode_ = 0;
+    bool rowsBehind_ = false;
 };

@@ -361,9 +361,9 @@ QVector<int> TaskListPages::selectedIdsOf(QAbstractItemView* list)
 
 void TaskListPages::onReloaded()
 {
-    todo_->loadFilterMenus(true);
-    delegated_->reload();
-    todo_->rebuild();
+    // A page off screen catches up when it is shown.
+    todo_->followTree(true);
+    delegated_->followTree();
     const int shown = details_->shownTaskId();
     if (shown && !view_->FindTaskNode(shown)) details_->clearDetails();
 }
@@ -371,13 +371,12 @@ void TaskListPages::onReloaded()
 void TaskListPages::onRefreshed(int id)
 {
     delegated_->syncTask(id);
-    todo_->loadFilterMenus(true);
-    todo_->rebuild();
+    todo_->followTree(true);
 }
 
 void TaskListPages::onRemoved(int id)
 {
-    todo_->model()->remove(id);
+    todo_->removeRow(id);
     delegated_->removeTask(id);
     if (details_->shownTaskId() == id && !TaskStore(Db()).taskExists(id)) details_->clearDetails();
     scheduleRebuild();
@@ -389,7 +388,7 @@ void TaskListPages::scheduleRebuild()
     rebuildPending_ = true;
     QTimer::singleShot(0, this, [this] {
         rebuildPending_ = false;
-        todo_->rebuild();
+        if (todo_) todo_->followTree(false);
     });
 }
 
@@ -465,7 +464,7 @@ void TaskListPages::setSixPointRank(int rank)
     }
     for (int t : std::as_const(changed)) {
         view_->model()->rowChanged(t);
-        if (delegated_->model()->contains(t)) delegated_->syncTask(t);
+        delegated_->syncListedTask(t);
     }
     todo_->rebuild();
 }

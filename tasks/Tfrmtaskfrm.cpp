@@ -286,6 +286,7 @@ void Tfrmtaskfrm::buildTreePage()
     model_ = new TaskTreeModel(this);
     delegate_ = new TaskRowDelegate(&TaskRowRules::isIconColumn, this);
     tasktreelist_->setModel(model_);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { treeHidesNoRow_ = true; });
     tasktreelist_->setItemDelegate(delegate_);
     tasktreelist_->setUniformRowHeights(true);
     tasktreelist_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -641,13 +642,19 @@ void Tfrmtaskfrm::syncHidden(int id)
     const TaskForest::Node* n = model_->forest().node(id);
     if (!n) return;
     const QModelIndex i = model_->indexOf(id);
-    if (tasktreelist_->isRowHidden(i.row(), i.parent()) != n->hidden)
+    if (tasktreelist_->isRowHidden(i.row(), i.parent()) != n->hidden) {
         tasktreelist_->setRowHidden(i.row(), i.parent(), n->hidden);
+        if (n->hidden) treeHidesNoRow_ = false;
+    }
 }
 
 void Tfrmtaskfrm::syncAllHidden()
 {
-    for (int id : model_->forest().treeOrder()) syncHidden(id);
+    const TaskForest& forest = model_->forest();
+    // With no row hidden yet (a load), only the rows to hide need a visit.
+    const bool onlyHidden = treeHidesNoRow_;
+    for (int id : forest.treeOrder())
+        if (!onlyHidden || forest.node(id)->hidden) syncHidden(id);
 }
 
 // ---------------------------------------------------------------- completion

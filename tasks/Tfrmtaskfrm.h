@@ -209,4 +209,7 @@ private:
     QVector<int> columnWidths_;           // last shown width of each column
     TaskListPages* listPages_ = nullptr;
     int ownWrites_ = 0;
+    // The tree hides no row (true after every reset of its model, which
+    // shows every row again).
+    bool treeHidesNoRow_ = true;
 };

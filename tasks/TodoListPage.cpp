@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 
 TodoListPage::TodoListPage(QWidget* parent) : QWidget(parent)
 {
@@ -52,9 +54,47 @@ TodoListPage::TodoListPage(QWidget* parent) : QWidget(parent)
     setOrderByIndex(0);
 }
 
+TodoListView* TodoListPage::list()
+{
+    catchUp();
+    return list_;
+}
+
+TodoListModel* TodoListPage::model()
+{
+    catchUp();
+    return model_;
+}
+
 QToolButton* TodoListPage::filterButton(TodoListRules::FilterKind kind) const { return buttons_[kind - 1]; }
 
-QMenu* TodoListPage::filterMenu(TodoListRules::FilterKind kind) const { return menus_[kind - 1]; }
+QMenu* TodoListPage::filterMenu(TodoListRules::FilterKind kind)
+{
+    catchUp();
+    return menus_[kind - 1];
+}
+
+void TodoListPage::followTree(bool menus)
+{
+    if (menus) std::fill(std::begin(menusBehind_), std::end(menusBehind_), true);
+    rowsBehind_ = true;
+    if (isVisible()) catchUp();
+}
+
+void TodoListPage::catchUp()
+{
+    for (int k = TodoListRules::LabelFilter; k <= TodoListRules::EnergyFilter; ++k)
+        if (menusBehind_[k - 1]) loadFilterMenu(TodoListRules::FilterKind(k), true);
+    if (rowsBehind_) rebuild();
+}
+
+void TodoListPage::removeRow(int id) { model_->remove(id); }
+
+void TodoListPage::showEvent(QShowEvent* e)
+{
+    catchUp();
+    QWidget::showEvent(e);
+}
 
 TodoFilter TodoListPage::filter() const
 {
@@ -74,6 +114,7 @@ void TodoListPage::loadFilterMenus(bool fromTasks)
 
 void TodoListPage::loadFilterMenu(TodoListRules::FilterKind kind, bool fromTasks)
 {
+    menusBehind_[kind - 1] = false;
     QMenu* menu = menus_[kind - 1];
     for (QAction* a : menu->actions()) {
         menu->removeAction(a);
@@ -114,6 +155,7 @@ void TodoListPage::applyFilterItem(QAction* item)
 
 void TodoListPage::rebuild(QAction* item)
 {
+    rowsBehind_ = false;
     if (item) applyFilterItem(item);
     const TaskForest* forest = forestSource ? forestSource() : nullptr;
     list_->setUpdatesEnabled(false);

@@ -6,6 +6,10 @@
 // The panel is self-contained: the today page may re-parent it into its own
 // tabs and give it back; it reads the task tree through its source and
 // hands completed tasks to its refresh callback.
+//
+// While the panel is off screen a change of the tree only marks the list
+// (and the filter menus) out of date; they are brought up to date when the
+// panel is shown or its list, model or menus are asked for.
 #include "tasks/TodoListRules.h"
 
 #include <QWidget>
@@ -27,10 +31,11 @@ public:
     // changes reaches it again through the notice hub and the task view.
     std::function<const TaskForest*()> forestSource;
 
-    TodoListView* list() const { return list_; }
-    TodoListModel* model() const { return model_; }
+    // Up to date with the tree (see followTree).
+    TodoListView* list();
+    TodoListModel* model();
     QToolButton* filterButton(TodoListRules::FilterKind kind) const;
-    QMenu* filterMenu(TodoListRules::FilterKind kind) const;
+    QMenu* filterMenu(TodoListRules::FilterKind kind);
     QAction* refreshAction() const { return refresh_; }
 
     // The values in force, read from the sub-menu captions.
@@ -50,8 +55,22 @@ public:
     // The list's sort for [TASK] OrderByIndex.
     void setOrderByIndex(int orderByIndex);
 
+    // The tree changed: the list (and with menus the environment, time
+    // and energy menus from the tasks, the label menu from the account)
+    // follows now when the panel is on screen, else once it is shown or
+    // read.
+    void followTree(bool menus);
+    // Brings what followTree left for later up to date.
+    void catchUp();
+    // A task left the tree: its row goes at once (also while the rest
+    // waits), so the current row moves on as it always did.
+    void removeRow(int id);
+
     // Completes a task from its row's box: asks, stores, refreshes.
     bool checkRow(int id, Qt::CheckState state);
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     void applyFilterItem(QAction* item);
@@ -62,4 +81,6 @@ private:
     QMenu* menus_[4] = {};
     TodoListModel* model_;
     TodoListView* list_;
+    bool rowsBehind_ = false;
+    bool menusBehind_[4] = {};
 };

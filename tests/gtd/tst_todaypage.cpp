@@ -29,6 +29,7 @@
 #include "shell/SettingsEvents.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
+#include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListPages.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/Tasks.h"
@@ -548,6 +549,42 @@ private Q_SLOTS:
         // Refreshing on a borrowed tab changes nothing shown.
         Gtd::RefreshCurrentTab();
         QCOMPARE(page()->pages->currentWidget(), page()->delegatedHost);
+    }
+
+    // Changes made while the lists are out of sight (the task view hidden,
+    // the page on another tab) show once a tab borrows them.
+    void borrowedListsShowChangesMadeOutOfSight()
+    {
+        QVERIFY(start());
+        TaskListPages* pages = taskView()->listPages();
+        auto* todoList = pages->todoTab()->findChild<QTreeView*>("VirtualStringTree1");
+        auto* delegatedList = pages->delegatedTab()->findChild<QTreeView*>("VirtualStringTree3");
+        QVERIFY(todoList && delegatedList);
+        const auto painted = [](QTreeView* list) {
+            QList<qint64> out;
+            for (int r = 0; r < list->model()->rowCount(); ++r)
+                out << list->model()->index(r, 0).data(TaskItemRoles::TaskIdRole).toLongLong();
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        QCOMPARE(painted(todoList), QList<qint64>());
+
+        const qint64 a = addTask("甲", on(12, 11, 9), on(12, 11, 18));
+        const qint64 b = addTask("乙", on(12, 12, 9), on(12, 12, 18));
+        exec("insert into userinfo (uname, kzfield2) values ('张三', '2')");
+        exec("insert into useraction (useruid, linkid, typestr, flag) values (?, ?, '任务', 1)", {Db().lastInsertId(), b});
+        exec("update mytask set wprnum=1 where id=?", {b});
+        ChangeNotices::announce(RecordKind::Task, a, ChangeKind::Inserted);
+        ChangeNotices::announce(RecordKind::Task, b, ChangeKind::Inserted);
+        QTest::qWait(20);
+        QVERIFY(!todoList->isVisible() && !delegatedList->isVisible());
+
+        clickTab(4);
+        QVERIFY(todoList->isVisible());
+        QCOMPARE(painted(todoList), (QList<qint64>{a, b}));
+        clickTab(5);
+        QVERIFY(delegatedList->isVisible());
+        QCOMPARE(painted(delegatedList), QList<qint64>{b});
     }
 
     // ---- refreshes

@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -669,6 +670,68 @@ private Q_SLOTS:
         QVERIFY(pages()->todoTab()->isAncestorOf(todo()));
         QVERIFY(pages()->delegatedTab()->isAncestorOf(delegated()));
         QVERIFY(!today.isAncestorOf(todo()));
+    }
+
+    // A list off screen shows the tree as it is when it comes back: after
+    // changes and a reload behind the tree page, a click on its tab.
+    void hiddenListsShowTheTreeWhenShownAgain()
+    {
+        const int a = add("甲", 0, 0, 0, {{"gzhj", "家里"}});
+        const int b = add("乙", 0, 1, 0);
+        const int c = add("丙", 0, 2, 0);
+        delegate(c, "张三");
+        openView();
+        // The lists as painted (their models read without asking the pages).
+        auto* todoList = view_->findChild<QTreeView*>("VirtualStringTree1");
+        auto* delegatedList = view_->findChild<QTreeView*>("VirtualStringTree3");
+        QVERIFY(todoList && delegatedList);
+        const auto painted = [](QTreeView* list) {
+            QVector<int> out;
+            for (int r = 0; r < list->model()->rowCount(); ++r)
+                out << list->model()->index(r, 0).data(TaskItemRoles::TaskIdRole).toInt();
+            std::sort(out.begin(), out.end());
+            return ids(out);
+        };
+        const auto clickPage = [this](int index) {
+            QTabBar* bar = view_->pages()->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+            return view_->pages()->currentIndex() == index;
+        };
+        QVERIFY(clickPage(1));
+        QCOMPARE(painted(todoList), ids({a, b, c}));
+        QVERIFY(clickPage(0));
+        QVERIFY(!todoList->isVisible() && !delegatedList->isVisible());
+
+        // Behind the tree page: a task is completed, one added with a new
+        // environment, one delegated, the tree loaded again, one deleted.
+        exec("update mytask set progress=100 where id=?", {a});
+        view_->RefreshTask(a);
+        const int d = add("丁", 0, 3, 0, {{"gzhj", "车上"}});
+        view_->RefreshTask(d);
+        const int e = add("戊", 0, 4, 0);
+        delegate(b, "李四");
+        view_->LoadTasks();
+        exec("delete from mytask where id=?", {e});
+        view_->RefreshTask(e);
+        QCoreApplication::processEvents();
+
+        QVERIFY(clickPage(1));
+        QCOMPARE(painted(todoList), ids({b, c, d}));
+        QStringList environments;
+        for (QAction* item : todo()->filterButton(TodoListRules::EnvironmentFilter)->menu()->actions())
+            environments << item->text();
+        QVERIFY2(environments.contains("车上"), qPrintable(environments.join(',')));
+        QVERIFY(clickPage(2));
+        QCOMPARE(painted(delegatedList), ids({b, c}));
+
+        // While the to-do page is off screen, what it prints is current too.
+        QVERIFY(clickPage(0));
+        exec("update mytask set progress=100 where id=?", {d});
+        view_->RefreshTask(d);
+        QVector<int> printed;
+        for (const TTask& t : TaskListPages::printRowsOf(todo()->list())) printed << t.Id;
+        std::sort(printed.begin(), printed.end());
+        QCOMPARE(ids(printed), ids({b, c}));
     }
 
     void columnLayoutsSurviveRestart()
