@@ -38,7 +38,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -59,7 +58,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -174,7 +172,7 @@ Tfrmuseredit::Tfrmuseredit(QWidget* parent) : QWidget(parent, Qt::Window)
 Tfrmuseredit::~Tfrmuseredit()
 {
     EditorRegistry::remove(this);
-    if (loop_) loop_->exit(result_);
+    modalLoop_.finish(result_);
     DeleteFolderTree(workFolder_);
 }
 
@@ -1018,22 +1016,7 @@ int Tfrmuseredit::exec(QWidget* caller)
 {
     setModalUse();
     result_ = Cancel;
-    if (caller) {
-        winId();
-        if (QWindow* w = windowHandle()) w->setTransientParent(caller->window()->windowHandle());
-        setWindowModality(Qt::WindowModal);
-    } else {
-        setWindowModality(Qt::ApplicationModal);
-    }
-    show();
-    raise();
-    activateWindow();
-    QEventLoop loop;
-    loop_ = &loop;
-    QPointer<Tfrmuseredit> self(this);
-    const int r = loop.exec(QEventLoop::DialogExec);
-    if (self) loop_ = nullptr;
-    return r;
+    return modalLoop_.run(this, caller);
 }
 
 void Tfrmuseredit::closeWithResult(int result, bool skipQuestion)
@@ -1171,9 +1154,5 @@ void Tfrmuseredit::closeEvent(QCloseEvent* event)
     skipCloseQuestion_ = false;
     modified_ = false;
     event->accept();
-    if (loop_) {
-        QEventLoop* loop = loop_;
-        loop_ = nullptr;
-        loop->exit(result_);
-    }
+    modalLoop_.finish(result_);
 }

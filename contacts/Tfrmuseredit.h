@@ -13,6 +13,7 @@
 #include "contacts/PersonReminder.h"
 #include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
+#include "core/ModalEditorLoop.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -32,7 +33,6 @@ class ContactStarsBox;
 class PlaceNames;
 class QAction;
 class QComboBox;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -174,7 +174,7 @@ private:
     bool ready_ = false;
     int result_ = Cancel;
     bool skipCloseQuestion_ = false;
-    QEventLoop* loop_ = nullptr;
+    ModalEditorLoop modalLoop_;
     std::optional<ContactRow> loaded_;
     ContactDate birthday_;
     ContactDate anniversary_;

@@ -24,7 +24,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -45,7 +44,6 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -225,7 +223,7 @@ TrcForm8::~TrcForm8()
     // not call back into this half-destroyed window.
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     EditorRegistry::remove(this);
-    if (loop_) loop_->exit(result_);
+    modalLoop_.finish(result_);
 }
 
 // ---------------------------------------------------------------- building
@@ -781,22 +779,7 @@ int TrcForm8::exec(QWidget* caller)
 {
     SetModalMode(true);
     result_ = Cancel;
-    if (caller) {
-        winId();
-        if (QWindow* w = windowHandle()) w->setTransientParent(caller->window()->windowHandle());
-        setWindowModality(Qt::WindowModal);
-    } else {
-        setWindowModality(Qt::ApplicationModal);
-    }
-    show();
-    raise();
-    activateWindow();
-    QEventLoop loop;
-    loop_ = &loop;
-    QPointer<TrcForm8> self(this);
-    const int r = loop.exec(QEventLoop::DialogExec);
-    if (self) loop_ = nullptr;
-    return r;
+    return modalLoop_.run(this, caller);
 }
 
 // ---------------------------------------------------------------- changes
@@ -1235,9 +1218,5 @@ void TrcForm8::closeEvent(QCloseEvent* event)
     contactModel->clear();
     fileListView->clear();
     event->accept();
-    if (loop_) {
-        QEventLoop* loop = loop_;
-        loop_ = nullptr;
-        loop->exit(result_);
-    }
+    modalLoop_.finish(result_);
 }

@@ -12,6 +12,7 @@
 // frees itself when it closes; a modal one is freed by its caller.
 #include "core/Attachments.h"
 #include "core/EditorRegistry.h"
+#include "core/ModalEditorLoop.h"
 #include "schedule/ScheduleItemStore.h"
 
 #include <QDateTime>
@@ -25,7 +26,6 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -218,5 +218,5 @@ private:
     bool flagB_ = true;
     int result_ = Cancel;
     bool skipCloseQuestion_ = false;
-    QEventLoop* loop_ = nullptr;
+    ModalEditorLoop modalLoop_;
 };

@@ -28,7 +28,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -49,7 +48,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -172,7 +170,7 @@ TForm8::~TForm8()
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     ready_ = false;
     EditorRegistry::remove(this);
-    if (loop_) loop_->exit(result_);
+    modalLoop_.finish(result_);
 }
 
 // ---------------------------------------------------------------- building
@@ -757,22 +755,7 @@ int TForm8::exec(QWidget* caller)
 {
     SetModalMode(true);
     result_ = Cancel;
-    if (caller) {
-        winId();
-        if (QWindow* w = windowHandle()) w->setTransientParent(caller->window()->windowHandle());
-        setWindowModality(Qt::WindowModal);
-    } else {
-        setWindowModality(Qt::ApplicationModal);
-    }
-    show();
-    raise();
-    activateWindow();
-    QEventLoop loop;
-    loop_ = &loop;
-    QPointer<TForm8> self(this);
-    const int r = loop.exec(QEventLoop::DialogExec);
-    if (self) loop_ = nullptr;
-    return r;
+    return modalLoop_.run(this, caller);
 }
 
 // ---------------------------------------------------------------- changes
@@ -1215,9 +1198,5 @@ void TForm8::closeEvent(QCloseEvent* event)
     delegateModel->clear();
     fileListView->clear();
     event->accept();
-    if (loop_) {
-        QEventLoop* loop = loop_;
-        loop_ = nullptr;
-        loop->exit(result_);
-    }
+    modalLoop_.finish(result_);
 }

@@ -9,6 +9,7 @@
 // itself when it closes; a modal one is freed by its caller.
 #include "core/Attachments.h"
 #include "core/EditorRegistry.h"
+#include "core/ModalEditorLoop.h"
 #include "tasks/TaskEditorStore.h"
 
 #include <QDateTime>
@@ -21,7 +22,6 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -231,5 +231,5 @@ private:
     bool flagB_ = true;
     int result_ = Cancel;
     bool skipCloseQuestion_ = false;
-    QEventLoop* loop_ = nullptr;
+    ModalEditorLoop modalLoop_;
 };

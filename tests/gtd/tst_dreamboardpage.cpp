@@ -8,6 +8,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "GoalRows.h"
+#include "GtdPageProgram.h"
 
 #include "core/TForm1.h"
 #include "gtd/DreamBoard.h"
@@ -48,31 +49,10 @@ QByteArray boardPicture(int w, int h, const QColor& colour)
     return bytes;
 }
 
-QAction* boardMenuAction(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions()) {
-        QString t = a->text();
-        t.remove(QLatin1Char('&'));
-        if (t == text) return a;
-    }
-    return nullptr;
-}
-
-void flushBoardDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 } // namespace
 
-class TestDreamBoardPage : public QObject {
+class TestDreamBoardPage : public QObject, public GtdPageProgram {
     Q_OBJECT
-
-    std::unique_ptr<FixedClock> clock_;
-    std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
-    std::unique_ptr<TestAccount> account_;
 
     Tfworklistfrm* page() const { return qobject_cast<Tfworklistfrm*>(main_->view(ViewKind::Today)); }
     Tfrmtagmain* goalPage() const { return qobject_cast<Tfrmtagmain*>(main_->view(ViewKind::Goal)); }
@@ -100,7 +80,7 @@ class TestDreamBoardPage : public QObject {
         QApplication::sendEvent(v->viewport(), &e);
         QMenu* m = page()->popupMenu;
         if (!m->isVisible()) return false;
-        QAction* a = boardMenuAction(m, entry);
+        QAction* a = menuAction(m, entry);
         m->hide();
         if (!a || !a->isVisible() || !a->isEnabled()) return false;
         a->trigger();
@@ -113,14 +93,7 @@ class TestDreamBoardPage : public QObject {
 private Q_SLOTS:
     void init()
     {
-        TestHome::reset();
-        RegisterModuleViews();
-        clock_ = std::make_unique<FixedClock>(kBoardNow);
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        main_ = std::make_unique<Tfrmmain>();
-        account_ = std::make_unique<TestAccount>("dreampage");
-        main_->resize(1100, 760);
+        startProgram(kBoardNow, "dreampage", QSize(1100, 760));
     }
     void cleanup()
     {
@@ -130,12 +103,7 @@ private Q_SLOTS:
             e->Modified = false;
             delete e;
         }
-        main_.reset();
-        flushBoardDeletes();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        clock_.reset();
+        stopProgram();
     }
 
     void picturesNamesAndCountdowns()
@@ -230,10 +198,10 @@ private Q_SLOTS:
         QApplication::sendEvent(b->pictureBox(), &e);
         QMenu* m = b->pictureMenu();
         QTRY_VERIFY(m->isVisible());
-        QAction* saveAs = boardMenuAction(m, "另存为...");
+        QAction* saveAs = menuAction(m, "另存为...");
         QVERIFY(saveAs && saveAs->isEnabled());
         // No help address is set: 帮助 is not offered.
-        QAction* help = boardMenuAction(m, "帮助");
+        QAction* help = menuAction(m, "帮助");
         QVERIFY(help && !help->isVisible());
         m->hide();
     }

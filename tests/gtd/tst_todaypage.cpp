@@ -8,6 +8,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "GoalRows.h"
+#include "GtdPageProgram.h"
 #include "TodayRows.h"
 
 #include "contacts/Contacts.h"
@@ -63,24 +64,6 @@ namespace {
 const QDateTime kNow(QDate(2024, 12, 11), QTime(10, 0));
 QDateTime on(int month, int day, int hour = 0, int minute = 0) { return QDateTime(QDate(2024, month, day), QTime(hour, minute)); }
 
-QAction* todayMenuAction(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->menu())
-            if (QAction* inner = todayMenuAction(a->menu(), text)) return inner;
-        QString t = a->text();
-        t.remove(QLatin1Char('&'));
-        if (t == text) return a;
-    }
-    return nullptr;
-}
-
-void flushTodayDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 QString todayPdfText(const QString& path)
 {
     QProcess p;
@@ -90,14 +73,8 @@ QString todayPdfText(const QString& path)
 }
 } // namespace
 
-class TestTodayPage : public QObject {
+class TestTodayPage : public QObject, public GtdPageProgram {
     Q_OBJECT
-
-    std::unique_ptr<FixedClock> clock_;
-    std::unique_ptr<MsgBoxAnswerer> boxes_;
-    std::unique_ptr<TForm1> services_;
-    std::unique_ptr<Tfrmmain> main_;
-    std::unique_ptr<TestAccount> account_;
 
     Tfworklistfrm* page() const { return qobject_cast<Tfworklistfrm*>(main_->view(ViewKind::Today)); }
     Tfrmtaskfrm* taskView() const { return qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task)); }
@@ -142,7 +119,7 @@ class TestTodayPage : public QObject {
         QApplication::sendEvent(v->viewport(), &e);
         QMenu* m = page()->popupMenu;
         if (!m->isVisible()) return false;
-        QAction* a = todayMenuAction(m, entry);
+        QAction* a = menuAction(m, entry);
         m->hide();
         if (!a || !a->isVisible() || !a->isEnabled()) return false;
         a->trigger();
@@ -166,23 +143,14 @@ class TestTodayPage : public QObject {
 private Q_SLOTS:
     void init()
     {
-        TestHome::reset();
-        RegisterModuleViews();
-        clock_ = std::make_unique<FixedClock>(kNow);
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-        services_ = std::make_unique<TForm1>();
-        Tasks::InstallTaskEditor();
-        InstallScheduleEditor();
-        main_ = std::make_unique<Tfrmmain>();
-        account_ = std::make_unique<TestAccount>("today");
-        main_->resize(1100, 760);
+        startProgram(kNow, "today", QSize(1100, 760), [] {
+            Tasks::InstallTaskEditor();
+            InstallScheduleEditor();
+        });
     }
     void cleanup()
     {
-        if (TForm8* e = TForm8::sharedEditor(false)) {
-            e->discardWork();
-            delete e;
-        }
+        dropTaskEditor();
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<TrcForm8*>(w) || qobject_cast<QPrintPreviewDialog*>(w)) windows << w;
@@ -193,12 +161,7 @@ private Q_SLOTS:
             e->Modified = false;
             delete e;
         }
-        main_.reset();
-        flushTodayDeletes();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        clock_.reset();
+        stopProgram();
     }
 
     // ---- the start view
@@ -222,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(p->taskList->model()->headerData(0, Qt::Horizontal).toString(), QString("主题"));
         // 视图 › 墨舟今日 (Ctrl+1) comes back to it.
         QVERIFY(main_->showView(ViewKind::Task));
-        QAction* item = todayMenuAction(main_->viewMenu(), "墨舟今日");
+        QAction* item = menuAction(main_->viewMenu(), "墨舟今日");
         QVERIFY(item && item->isVisible());
         QCOMPARE(item->shortcut(), QKeySequence("Ctrl+1"));
         item->trigger();
@@ -458,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(e && e->isVisible());
         QCOMPARE(e->seriesId(), series);
         delete e;
-        flushTodayDeletes();
+        flushDeletes();
         // A double-click: that occurrence only.
         doubleClick(TodayListTag::Schedule, 0);
         e = TrcForm8::sharedEditor(false);
