@@ -14,10 +14,14 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QPixmap>
+#include <QTextCursor>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -155,6 +159,54 @@ std::vector<double> columnEdges(QAbstractTextDocumentLayout& layout, const QText
     return edges;
 }
 
+// Lengths as the document's layout keeps them: in 64ths of a pixel, cut,
+// rounded and halved the way it does, so that rows placed here land on the
+// same 64th as in a document.
+int toFixed64(double px) { return int(px * 64.0); }
+double fromFixed64(int v) { return v / 64.0; }
+int roundFixed64(int v) { return (v + 32) & -64; }
+
+// One column of a table's plain rows, as a document lays out its cells:
+// read from a document holding the page's top and the first row.
+struct PlainColumnLook {
+    QTextOption option;   // the cell's text option (alignment, wrapping)
+    double x = 0;         // left of the cell's text
+    double lineWidth = 0; // width of the cell's lines
+    int padTop = 0;       // 64ths: padding plus half the grid line
+    int padBottom = 0;
+    double cssTop = 0;    // the cell's own padding
+    double cssBottom = 0;
+};
+
+// A cell of a plain row as placed on its page.
+struct PlainCellBox {
+    int contentHeight = 0; // 64ths: the height of its lines
+    int firstLine = 0;     // 64ths: the height of its first line
+    double height = 0;     // height of its text block (its bounding box)
+};
+
+// Where a row's cells go when the row begins at top (64ths) and is height
+// (64ths) tall: the top of each cell's text, centred in the row as the
+// document centres it.
+void placePlainRow(const std::vector<PlainColumnLook>& looks, const std::vector<PlainCellBox>& boxes, int top,
+                   int height, std::vector<double>& cellTops)
+{
+    cellTops.resize(boxes.size());
+    for (size_t c = 0; c < boxes.size(); ++c) {
+        const int cell = boxes[c].contentHeight + looks[c].padTop + looks[c].padBottom;
+        cellTops[c] = fromFixed64(top + (height - cell) / 2 + looks[c].padTop);
+    }
+}
+
+// The natural height of a plain row: its tallest cell, rounded to a pixel.
+int plainRowHeight(const std::vector<PlainColumnLook>& looks, const std::vector<PlainCellBox>& boxes)
+{
+    int h = 0;
+    for (size_t c = 0; c < boxes.size(); ++c)
+        h = std::max(h, roundFixed64(boxes[c].contentHeight + looks[c].padTop + looks[c].padBottom));
+    return h;
+}
+
 // The page body of a device in CSS pixels.
 QSizeF bodyOfDevice(const QPagedPaintDevice* device)
 {
@@ -176,13 +228,23 @@ struct Report::Pages {
         std::vector<double> columns; // left edge of each column, then the right edge of the last
         std::vector<double> rows;    // top of each row drawn, then the bottom of the last
     };
+    // A cell the report paints itself: a text laid out as the document
+    // lays out its cell, or a picture.
+    struct Cell {
+        std::shared_ptr<QTextLayout> text; // drawn with its top-left at 'at'
+        QPointF at;
+        int picture = -1; // index into pictures, drawn into pictureRect
+        QRectF pictureRect;
+    };
     struct Page {
         std::shared_ptr<QTextDocument> doc;
         int index = 0;      // the page of doc
         double shown = 0;   // how much of that page is drawn, from its top
         std::optional<Grid> grid;
+        std::vector<Cell> cells; // drawn after doc, row by row
     };
     std::vector<Page> list;
+    std::vector<QPixmap> pictures;
 };
 
 Report::Report() : pageSize_(QPageSize::A4), margins_(10, 10, 10, 10) {}
@@ -275,7 +337,7 @@ std::shared_ptr<const Report::Pages> Report::pages(const QSizeF& bodyPx, const P
         auto whole = std::make_shared<Pages>();
         whole->body = bodyPx;
         std::shared_ptr<QTextDocument> doc = document(bodyPx);
-        for (int i = 0, n = doc->pageCount(); i < n; ++i) whole->list.push_back({doc, i, bodyPx.height(), std::nullopt});
+        for (int i = 0, n = doc->pageCount(); i < n; ++i) whole->list.push_back({doc, i, bodyPx.height(), std::nullopt, {}});
         laid = whole;
     }
     if (laid) pages_ = laid;
@@ -291,6 +353,11 @@ std::shared_ptr<const Report::Pages> Report::layOutTable(const QSizeF& bodyPx, c
     // without it would cost as much as the page). A run is a few rows more
     // than the last page held (pages hold about as many) and doubles when
     // they all fit.
+    if (!table_->cells.isEmpty()) {
+        bool cancelled = false;
+        if (std::shared_ptr<const Pages> plain = layOutPlainRows(bodyPx, progress, cancelled)) return plain;
+        if (cancelled) return nullptr;
+    }
     auto laid = std::make_shared<Pages>();
     laid->body = bodyPx;
     const QStringList& rows = table_->rows;
@@ -311,11 +378,12 @@ std::shared_ptr<const Report::Pages> Report::layOutTable(const QSizeF& bodyPx, c
             doc->setHtml(h);
             if (take == 0) {
                 // No rows: the pages of the parts alone.
-                for (int i = 0, n = doc->pageCount(); i < n; ++i) laid->list.push_back({doc, i, bodyPx.height(), std::nullopt});
+                for (int i = 0, n = doc->pageCount(); i < n; ++i) laid->list.push_back({doc, i, bodyPx.height(), std::nullopt, {}});
                 break;
             }
             QTextTable* table = firstTableOf(*doc);
             const auto gridLook = table ? takeOverGrid(*table) : std::nullopt;
+            const double gridWidth = gridLook ? gridLook->second : 0;
             doc->pageCount(); // lays it all out
             int fit = 0;
             double shown = bodyPx.height();
@@ -330,7 +398,7 @@ std::shared_ptr<const Report::Pages> Report::layOutTable(const QSizeF& bodyPx, c
                 std::vector<double> edges;
                 double end = 0;
                 auto addRow = [&](const RowExtent& e) {
-                    const double top = edges.empty() ? e.top : end + gridLook->second;
+                    const double top = edges.empty() ? e.top : end + gridWidth;
                     edges.push_back(top);
                     end = e.boxBottom + (e.top - top);
                 };
@@ -348,7 +416,7 @@ std::shared_ptr<const Report::Pages> Report::layOutTable(const QSizeF& bodyPx, c
                 if (gridLook) {
                     grid.emplace();
                     grid->colour = gridLook->first;
-                    grid->width = gridLook->second;
+                    grid->width = gridWidth;
                     grid->columns = columnEdges(layout, *table);
                     grid->rows = edges;
                     // The line that closes the page, below its last row.
@@ -374,13 +442,409 @@ std::shared_ptr<const Report::Pages> Report::layOutTable(const QSizeF& bodyPx, c
                     grid.reset();
                 }
             }
-            laid->list.push_back({doc, 0, shown, grid});
+            laid->list.push_back({doc, 0, shown, grid, {}});
             start += fit;
             lastFit = fit;
             break;
         }
         if (progress && !progress(start, total)) return nullptr;
     } while (start < total);
+    return laid;
+}
+
+std::shared_ptr<const Report::Pages> Report::layOutPlainRows(const QSizeF& bodyPx, const Progress& progress,
+                                                             bool& cancelled) const
+{
+    // Only the top of a page (title, header) is a document; the rows are
+    // laid out cell by cell as the document lays out a table's cells (see
+    // placePlainRow) and go on a page while their lines stay above its
+    // bottom, as the document breaks them. A page takes the rows the
+    // document version would have been given (see layOutTable), as their
+    // pictures widen the columns they are in. What the document decides is
+    // read from a document of the top and a row like the page's, and that
+    // row is placed both ways: when they disagree the pages are laid out
+    // as documents.
+    cancelled = false;
+    const Table& t = *table_;
+    const int total = int(t.rows.size());
+    if (total == 0 || int(t.cells.size()) != total || t.cells.front().isEmpty()) return nullptr;
+    const int columns = int(t.cells.front().size());
+    if (columns > 64) return nullptr;
+    std::vector<quint64> pictureColumns(size_t(total), 0); // the columns in which a row shows a picture
+    for (int r = 0; r < total; ++r) {
+        const QList<Table::Cell>& row = t.cells[r];
+        if (row.size() != columns) return nullptr;
+        for (int c = 0; c < columns; ++c)
+            if (!row[c].image.isEmpty()) pictureColumns[size_t(r)] |= quint64(1) << c;
+    }
+    const int pageHeight = toFixed64(bodyPx.height());
+
+    auto laid = std::make_shared<Pages>();
+    laid->body = bodyPx;
+    QHash<QString, int> pictureIndex;
+    const QFont font = emptyDocument(bodyPx)->defaultFont();
+    int cellBottomMargin = -1; // 64ths above the page's end where a cell's padding ends
+    int rowBottomLimit = 0;    // 64ths: where a row before one moved to the next page ends
+
+    // Texts seen already (dates, percentages, empty cells) share their
+    // layout: it is drawn where each cell is.
+    std::vector<QTextCharFormat> formats;
+    QHash<QString, std::shared_ptr<QTextLayout>> layouts;
+    struct MeasuredCell {
+        PlainCellBox box;
+        std::shared_ptr<QTextLayout> text;
+        int picture = -1;
+        QSizeF pictureSize;
+    };
+    auto measure = [&](const std::vector<PlainColumnLook>& looks, const QList<Table::Cell>& cells,
+                       std::vector<MeasuredCell>& out) -> bool {
+        out.resize(size_t(columns));
+        for (int c = 0; c < columns; ++c) {
+            const Table::Cell& cell = cells[c];
+            const PlainColumnLook& look = looks[size_t(c)];
+            MeasuredCell& m = out[size_t(c)];
+            m = MeasuredCell();
+            if (!cell.image.isEmpty()) {
+                auto found = pictureIndex.constFind(cell.image);
+                if (found == pictureIndex.cend()) {
+                    const auto image = images_.constFind(cell.image);
+                    if (image == images_.cend()) return false;
+                    found = pictureIndex.insert(cell.image, int(laid->pictures.size()));
+                    laid->pictures.push_back(QPixmap::fromImage(*image));
+                }
+                // A picture alone on its line: the line is as tall as it.
+                if (cell.imageSize.height() <= 0) return false;
+                m.picture = *found;
+                m.pictureSize = cell.imageSize;
+                m.box.contentHeight = m.box.firstLine = toFixed64(std::ceil(cell.imageSize.height()));
+                m.box.height = std::ceil(cell.imageSize.height());
+                continue;
+            }
+            if (cell.text.isEmpty()) return false;
+            int format = -1;
+            for (size_t f = 0; f < formats.size() && format < 0; ++f)
+                if (formats[f] == cell.format) format = int(f);
+            if (format < 0) {
+                format = int(formats.size());
+                formats.push_back(cell.format);
+            }
+            const QString key = QString::number(c) + QLatin1Char(':') + QString::number(toFixed64(look.lineWidth)) +
+                                QLatin1Char(':') + QString::number(format) + QLatin1Char(':') + cell.text;
+            std::shared_ptr<QTextLayout>& layout = layouts[key];
+            if (!layout) {
+                layout = std::make_shared<QTextLayout>(cell.text, font);
+                layout->setTextOption(look.option);
+                if (!cell.format.properties().isEmpty())
+                    layout->setFormats({QTextLayout::FormatRange{0, int(cell.text.size()), cell.format}});
+                layout->setCacheEnabled(true);
+                layout->beginLayout();
+                int y = 0;
+                for (;;) {
+                    QTextLine line = layout->createLine();
+                    if (!line.isValid()) break;
+                    line.setLineWidth(look.lineWidth);
+                    line.setPosition(QPointF(0, fromFixed64(y)));
+                    y += toFixed64(line.height());
+                }
+                layout->endLayout();
+            }
+            // A word wider than its column would widen the column in the
+            // document: such a table is left to it.
+            if (layout->lineCount() == 0 || layout->minimumWidth() > look.lineWidth - 1) return false;
+            int height = 0;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                if (line.naturalTextWidth() > look.lineWidth) return false;
+                height += toFixed64(line.height());
+            }
+            m.text = layout;
+            m.box.contentHeight = height;
+            m.box.firstLine = toFixed64(layout->lineAt(0).height());
+            m.box.height = layout->boundingRect().height();
+        }
+        return true;
+    };
+
+    // The top of a page as drawn (a document), and where its rows go, for
+    // the columns that show pictures.
+    struct Top {
+        std::shared_ptr<QTextDocument> doc;
+        int firstRow = 0;            // 64ths: where the first row begins
+        std::vector<double> edges;   // the header rows' grid lines
+        double end = 0;              // the header's end
+        std::vector<double> columns; // the columns' edges
+        QColor colour;
+        double width = 0;
+        std::vector<PlainColumnLook> looks;
+    };
+    std::vector<MeasuredCell> measured;
+    std::vector<double> cellTops;
+    std::vector<PlainCellBox> boxes;
+    auto readTop = [&](bool first, quint64 pictures, Top& top) -> bool {
+        // The first row, and rows that show a picture in each of the
+        // columns that have one, those columns' pictures only: a picture
+        // widens its column in the document. The other rows' texts become
+        // empty cells.
+        std::vector<int> sampleRows{0};
+        quint64 covered = pictureColumns[0];
+        for (int r = 1; r < total && (covered & pictures) != pictures; ++r)
+            if (pictureColumns[size_t(r)] & pictures & ~covered) {
+                sampleRows.push_back(r);
+                covered |= pictureColumns[size_t(r)];
+            }
+        if ((covered & pictures) != pictures) return false;
+        auto html = [&](bool withRows) {
+            QString h = t.pageStart;
+            if (first) h += t.firstPage;
+            h += t.tableStart;
+            if (withRows)
+                for (int r : sampleRows) h += t.rows[r];
+            return h + t.pageEnd;
+        };
+        std::shared_ptr<QTextDocument> probe = emptyDocument(bodyPx);
+        probe->setHtml(html(true));
+        QTextTable* table = firstTableOf(*probe);
+        if (!table) return false;
+        const auto gridLook = takeOverGrid(*table);
+        const int header = std::max(0, table->format().headerRowCount());
+        if (!gridLook || table->rows() != header + int(sampleRows.size()) || table->columns() != columns) return false;
+        const QList<Table::Cell> empty{Table::Cell{QString(QChar::Nbsp), QTextCharFormat(), QString(), QSizeF()}};
+        QList<Table::Cell> row = t.cells.front();
+        std::vector<bool> changed(size_t(columns), false);
+        for (size_t i = 0; i < sampleRows.size(); ++i) {
+            const QList<Table::Cell>& cells = t.cells[sampleRows[i]];
+            for (int c = 0; c < columns; ++c) {
+                const bool picture = !cells[c].image.isEmpty();
+                const bool keep = i == 0 ? !picture || (pictures & (quint64(1) << c)) : picture && (pictures & (quint64(1) << c));
+                if (keep || (!picture && cells[c].text == empty.front().text)) continue;
+                const QTextTableCell cell = table->cellAt(header + int(i), c);
+                if (!cell.isValid()) return false;
+                QTextCursor cursor = cell.firstCursorPosition();
+                cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                cursor.insertText(empty.front().text, QTextCharFormat());
+                if (i == 0) {
+                    row[c] = empty.front();
+                    changed[size_t(c)] = true;
+                }
+            }
+        }
+        if (probe->pageCount() != 1) return false;
+        QAbstractTextDocumentLayout& layout = *probe->documentLayout();
+        top.colour = gridLook->first;
+        top.width = gridLook->second;
+        for (int r = 0; r < header; ++r) {
+            const RowExtent e = rowExtent(layout, *table, r);
+            const double rowTop = top.edges.empty() ? e.top : top.end + top.width;
+            top.edges.push_back(rowTop);
+            top.end = e.boxBottom + (e.top - rowTop);
+        }
+        top.columns = columnEdges(layout, *table);
+        if (int(top.columns.size()) != columns + 1) return false;
+        const int half = toFixed64(top.width / 2);
+        std::vector<QTextBlock> blocks;
+        QList<QTextLength> widths;
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(header, c);
+            if (!cell.isValid() || cell.row() != header || cell.column() != c || cell.rowSpan() != 1 || cell.columnSpan() != 1)
+                return false;
+            const QTextBlock block = probe->findBlock(cell.firstPosition());
+            if (block != probe->findBlock(cell.lastPosition()) || !block.layout() || block.layout()->lineCount() < 1)
+                return false;
+            const QTextTableCellFormat f = cell.format().toTableCellFormat();
+            // The column's box, from the header's cell (a picture wider
+            // than its line makes the line wider).
+            const QTextTableCell head = table->cellAt(0, c);
+            const QTextBlock headBlock = probe->findBlock(head.firstPosition());
+            if (!head.isValid() || head.columnSpan() != 1 || !headBlock.layout() || headBlock.layout()->lineCount() != 1 ||
+                headBlock.layout()->lineAt(0).naturalTextWidth() > headBlock.layout()->lineAt(0).width())
+                return false;
+            const QTextTableCellFormat hf = head.format().toTableCellFormat();
+            const int boxLeft = toFixed64(layout.blockBoundingRect(headBlock).left()) - toFixed64(hf.leftPadding()) - half;
+            const int boxWidth = toFixed64(headBlock.layout()->lineAt(0).width()) + toFixed64(hf.leftPadding()) +
+                                 toFixed64(hf.rightPadding()) + 2 * half;
+            PlainColumnLook look;
+            look.option = block.layout()->textOption();
+            look.x = fromFixed64(boxLeft + toFixed64(f.leftPadding()) + half);
+            look.lineWidth = fromFixed64(boxWidth - toFixed64(f.leftPadding()) - toFixed64(f.rightPadding()) - 2 * half);
+            if (look.x != layout.blockBoundingRect(block).left()) return false;
+            look.padTop = toFixed64(f.topPadding()) + half;
+            look.padBottom = toFixed64(f.bottomPadding()) + half;
+            look.cssTop = f.topPadding();
+            look.cssBottom = f.bottomPadding();
+            top.looks.push_back(look);
+            blocks.push_back(block);
+            widths.append(QTextLength(QTextLength::FixedLength, fromFixed64(boxWidth)));
+        }
+        if (cellBottomMargin < 0) {
+            // A cell's lines must end above the page's end by the table's
+            // bottom margin, its bottom grid line and the cell's padding.
+            const QTextFrameFormat root = probe->rootFrame()->frameFormat();
+            const QTextTableFormat tf = table->format();
+            auto rounded = [](double px) { return roundFixed64(toFixed64(px)); };
+            const int border = rounded(tf.border());
+            const int tableMargin = rounded(root.bottomMargin()) + rounded(root.border()) + rounded(root.padding()) +
+                                    rounded(tf.topMargin()) + border + rounded(tf.padding());
+            cellBottomMargin = tableMargin + roundFixed64(half);
+            rowBottomLimit = pageHeight - tableMargin - border;
+        }
+        // The row placed here must land where the document put it.
+        if (!measure(top.looks, row, measured)) return false;
+        boxes.clear();
+        for (const MeasuredCell& m : measured) boxes.push_back(m.box);
+        const int height = plainRowHeight(top.looks, boxes);
+        const PlainColumnLook& look0 = top.looks[0];
+        const int firstRow = toFixed64(layout.blockBoundingRect(blocks[0]).top()) - look0.padTop -
+                             (height - boxes[0].contentHeight - look0.padTop - look0.padBottom) / 2;
+        placePlainRow(top.looks, boxes, firstRow, height, cellTops);
+        for (int c = 0; c < columns; ++c) {
+            const QRectF rect = layout.blockBoundingRect(blocks[size_t(c)]);
+            if (rect.top() != cellTops[size_t(c)] || (!changed[size_t(c)] && rect.height() != boxes[size_t(c)].height))
+                return false;
+        }
+        top.firstRow = firstRow;
+        // The top drawn: its columns as wide as the probe's.
+        top.doc = emptyDocument(bodyPx);
+        top.doc->setHtml(html(false));
+        QTextTable* drawn = firstTableOf(*top.doc);
+        if (!drawn || !takeOverGrid(*drawn)) return false;
+        QTextTableFormat fixed = drawn->format();
+        fixed.setColumnWidthConstraints(widths);
+        drawn->setFormat(fixed);
+        if (top.doc->pageCount() != 1 || drawn->rows() != header) return false;
+        QAbstractTextDocumentLayout& drawnLayout = *top.doc->documentLayout();
+        for (int r = 0; r < header; ++r)
+            for (int c = 0; c < columns; ++c) {
+                const QTextTableCell a = table->cellAt(r, c), b = drawn->cellAt(r, c);
+                if (!a.isValid() || !b.isValid() ||
+                    layout.blockBoundingRect(probe->findBlock(a.firstPosition())) !=
+                        drawnLayout.blockBoundingRect(top.doc->findBlock(b.firstPosition())))
+                    return false;
+            }
+        return true;
+    };
+    QHash<quint64, std::shared_ptr<Top>> tops[2];
+    auto topFor = [&](bool first, quint64 pictures) -> std::shared_ptr<Top> {
+        std::shared_ptr<Top>& top = tops[first ? 1 : 0][pictures];
+        if (!top) {
+            auto made = std::make_shared<Top>();
+            if (!readTop(first, pictures, *made)) return nullptr;
+            top = made;
+        }
+        return top;
+    };
+
+    if (progress && !progress(0, total)) {
+        cancelled = true;
+        return nullptr;
+    }
+    struct PlacedRow {
+        int top = 0;
+        int height = 0;
+        std::vector<MeasuredCell> cells;
+    };
+    std::vector<PlacedRow> placed;
+    int start = 0;
+    int lastFit = 0;
+    while (start < total) {
+        int take = std::min(total - start, lastFit > 0 ? lastFit + 4 : 64);
+        for (;;) {
+            quint64 pictures = 0;
+            for (int r = start; r < start + take; ++r) pictures |= pictureColumns[size_t(r)];
+            const std::shared_ptr<Top> top = topFor(start == 0, pictures);
+            if (!top) return nullptr;
+            const std::vector<PlainColumnLook>& looks = top->looks;
+            Pages::Page page;
+            page.doc = top->doc;
+            page.shown = bodyPx.height();
+            placed.clear();
+            int y = top->firstRow;
+            int next = start;
+            for (; next < start + take; ++next) {
+                if (!measure(looks, t.cells[next], measured)) return nullptr;
+                boxes.clear();
+                for (const MeasuredCell& m : measured) boxes.push_back(m.box);
+                // The document moves a line that would end in the page's
+                // bottom margin to the next page; a row none of whose first
+                // lines stay goes there whole, and the row before it then
+                // reaches down to the page's end.
+                bool fits = true;
+                // A row whose cells would begin below the page's end goes to
+                // the next page without stretching the one before it.
+                bool moved = y > rowBottomLimit;
+                for (int c = 0; c < columns; ++c)
+                    if (y + looks[size_t(c)].padTop > pageHeight) moved = true;
+                bool firstLineStays = false;
+                for (int c = 0; c < columns; ++c) {
+                    const int limit = pageHeight - cellBottomMargin - looks[size_t(c)].padBottom;
+                    if (y + looks[size_t(c)].padTop + boxes[size_t(c)].contentHeight > limit) fits = false;
+                    if (y + looks[size_t(c)].padTop + boxes[size_t(c)].firstLine <= limit) firstLineStays = true;
+                }
+                if (!fits) {
+                    if (!moved && !firstLineStays && !placed.empty())
+                        placed.back().height = rowBottomLimit - placed.back().top;
+                    if (!moved && firstLineStays) page.shown = std::min(bodyPx.height(), fromFixed64(y) + top->width / 2);
+                    break;
+                }
+                PlacedRow row;
+                row.top = y;
+                row.height = plainRowHeight(looks, boxes);
+                row.cells = measured;
+                y += row.height;
+                placed.push_back(std::move(row));
+            }
+            const int fit = int(placed.size());
+            if (fit == take && start + take < total) {
+                take = std::min(total - start, take * 2);
+                continue;
+            }
+            // A row taller than a page is left to the document.
+            if (fit == 0) return nullptr;
+            Pages::Grid grid;
+            grid.colour = top->colour;
+            grid.width = top->width;
+            grid.columns = top->columns;
+            grid.rows = top->edges;
+            double end = top->end;
+            for (const PlacedRow& row : placed) {
+                boxes.clear();
+                for (const MeasuredCell& m : row.cells) boxes.push_back(m.box);
+                placePlainRow(looks, boxes, row.top, row.height, cellTops);
+                RowExtent e{std::numeric_limits<double>::max(), 0, std::numeric_limits<double>::lowest()};
+                for (int c = 0; c < columns; ++c) {
+                    const MeasuredCell& m = row.cells[size_t(c)];
+                    const PlainColumnLook& look = looks[size_t(c)];
+                    e.top = std::min(e.top, cellTops[size_t(c)] - look.cssTop);
+                    e.boxBottom = std::max(e.boxBottom, cellTops[size_t(c)] + m.box.height + look.cssBottom);
+                    Pages::Cell cell;
+                    cell.at = QPointF(look.x, cellTops[size_t(c)]);
+                    if (m.text) {
+                        cell.text = m.text;
+                    } else {
+                        const Qt::Alignment align = look.option.alignment() & Qt::AlignHorizontal_Mask;
+                        // A picture wider than its line widens the line.
+                        const int room = std::max(0, toFixed64(look.lineWidth) - toFixed64(m.pictureSize.width()));
+                        const int x = align & Qt::AlignHCenter ? room / 2 : align & Qt::AlignRight ? room : 0;
+                        cell.picture = m.picture;
+                        cell.pictureRect = QRectF(QPointF(look.x + fromFixed64(x), cellTops[size_t(c)]), m.pictureSize);
+                    }
+                    page.cells.push_back(std::move(cell));
+                }
+                const double rowTop = grid.rows.empty() ? e.top : end + grid.width;
+                grid.rows.push_back(rowTop);
+                end = e.boxBottom + (e.top - rowTop);
+            }
+            grid.rows.push_back(end + grid.width);
+            page.grid = std::move(grid);
+            laid->list.push_back(std::move(page));
+            start += fit;
+            lastFit = fit;
+            break;
+        }
+        if (progress && !progress(start, total)) {
+            cancelled = true;
+            return nullptr;
+        }
+    }
     return laid;
 }
 
@@ -422,6 +886,17 @@ bool Report::paint(QPagedPaintDevice* device, const Progress& progress) const
         }
         ctx.palette.setColor(QPalette::Text, Qt::black);
         one.doc->documentLayout()->draw(&p, ctx);
+        if (!one.cells.empty()) {
+            p.setPen(ctx.palette.color(QPalette::Text));
+            for (const Pages::Cell& cell : one.cells) {
+                if (cell.text) {
+                    cell.text->draw(&p, cell.at);
+                } else if (cell.picture >= 0) {
+                    const QPixmap& picture = laid->pictures[size_t(cell.picture)];
+                    p.drawPixmap(cell.pictureRect, picture, QRectF(picture.rect()));
+                }
+            }
+        }
         if (one.grid && one.grid->columns.size() >= 2 && one.grid->rows.size() >= 2) {
             // As the document draws a collapsed grid: the line before an
             // edge (a row's or a column's first) is centred a width before

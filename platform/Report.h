@@ -15,6 +15,14 @@
 // grid drawn by the report where the document would draw it (the document
 // spends most of its drawing on such a grid's cell edges); each page's grid
 // ends with a line below its last row.
+//
+// A long table whose rows are plain (each cell one run of text in one look,
+// or one picture) can hand its rows over as cells too. The report then lays
+// out only the page's top (title and header) as a document and measures and
+// paints the rows itself, where the document would place them: the same
+// cell boxes, lines, page breaks and grid, without a document per page.
+// Rows it cannot place that way for certain (a word wider than its column,
+// a row taller than a page) make it lay the pages out as documents.
 #include <QHash>
 #include <QImage>
 #include <QMarginsF>
@@ -22,6 +30,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QTextCharFormat>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +58,18 @@ public:
         QString tableStart; // the table's tag and its header (<thead>), repeated on every page
         QStringList rows;   // one <tr> each
         QString pageEnd;    // closes the table and the page
+
+        // The rows once more as plain cells, one list per row (or none).
+        // Each row's cells take the look of the first row's (alignment,
+        // padding), as the rows' HTML gives them; a cell holds what the
+        // document makes of its HTML.
+        struct Cell {
+            QString text;           // the cell's text (a no-break space for an empty cell)
+            QTextCharFormat format; // the text's look; an unset format draws in the text colour
+            QString image;          // a picture added with addImage, shown instead of the text
+            QSizeF imageSize;       // the picture's size in CSS pixels
+        };
+        QList<QList<Cell>> cells;
     };
     void setTable(Table table);
 
@@ -113,6 +134,9 @@ private:
     // laid out for the same body, else laid out now. Null when cancelled.
     std::shared_ptr<const Pages> pages(const QSizeF& bodyPx, const Progress& progress) const;
     std::shared_ptr<const Pages> layOutTable(const QSizeF& bodyPx, const Progress& progress) const;
+    // The pages of a table handed over as plain cells. Null when cancelled
+    // (cancelled set) or when a row cannot be placed for certain.
+    std::shared_ptr<const Pages> layOutPlainRows(const QSizeF& bodyPx, const Progress& progress, bool& cancelled) const;
     // Paints on the device with the page layout it has.
     bool paint(QPagedPaintDevice* device, const Progress& progress) const;
 

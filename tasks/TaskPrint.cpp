@@ -46,6 +46,29 @@ QString keepBlanks(const QString& s)
     return out;
 }
 
+// What the report's document makes of a cell's escaped text: blanks kept
+// as no-break spaces (keepBlanks) or a single blank between words; an empty
+// cell holds one no-break space. False when the HTML's handling of white
+// space or control characters could make something else of it.
+bool documentTextOf(const QString& text, bool keepBlanks, QString& out)
+{
+    if (text.isEmpty()) {
+        out = QString(QChar::Nbsp);
+        return true;
+    }
+    out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (c == QLatin1Char(' ')) {
+            if (keepBlanks) out[i] = QChar::Nbsp;
+            else if (i == 0 || i + 1 == out.size() || out[i + 1] == QLatin1Char(' ')) return false;
+        } else if (c.isSpace() || c.category() == QChar::Other_Control || c == QChar::ObjectReplacementCharacter) {
+            if (c != QChar::Nbsp) return false;
+        }
+    }
+    return true;
+}
+
 void walkShownRows(const QTreeView* view, const QModelIndex& parent, int level, const TaskPrint::RecordOf& record,
           QVector<TTask>& rows)
 {
@@ -121,6 +144,15 @@ Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title,
     h += QStringLiteral("</tr></thead>");
 
     parts.rows.reserve(rows.size());
+    // The same rows as plain cells, for the report to paint (none when a
+    // text is not plain).
+    bool plain = true;
+    parts.cells.reserve(rows.size());
+    QTextCharFormat openLook, headerLook, doneLook;
+    openLook.setForeground(QColor(QStringLiteral("#000000")));
+    headerLook.setFontWeight(QFont::Bold);
+    doneLook.setForeground(QColor(style.doneColor.name()));
+    if (!style.plainDone) doneLook.setFontStrikeOut(true);
     // Each row is written into one buffer, which keeps its room from row to
     // row, and kept in a text of its own size.
     QString r;
@@ -155,7 +187,26 @@ Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title,
         for (int c = 4; c < kPrintColumnCount; ++c) r += pictureCell(c);
         r += QStringLiteral("</tr>");
         parts.rows.append(QString(r.constData(), r.size()));
+
+        if (!plain) continue;
+        const QTextCharFormat& look = header ? headerLook : done ? doneLook : openLook;
+        QList<Report::Table::Cell> cells(kPrintColumnCount);
+        plain = documentTextOf(subjectText(t), true, cells[0].text) &&
+                documentTextOf(header ? QString() : t.DueText, false, cells[1].text) &&
+                documentTextOf(header ? QString() : QString::number(t.Progress) + QLatin1Char('%'), false, cells[3].text);
+        cells[0].format = cells[1].format = cells[3].format = look;
+        for (int c : {2, 4, 5, 6, 7, 8, 9}) {
+            const int icon = header ? -1 : pictureOf(t, c);
+            if (icon < 0) {
+                cells[c].text = QString(QChar::Nbsp);
+            } else {
+                cells[c].image = iconName(icon);
+                cells[c].imageSize = QSizeF(14, 14);
+            }
+        }
+        parts.cells.append(std::move(cells));
     }
+    if (!plain) parts.cells.clear();
     parts.pageEnd = QStringLiteral("</table></body></html>");
     return parts;
 }

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCharFormat>
 #include <QTextDocument>
 
 namespace {
@@ -71,6 +73,74 @@ Report::Table tableParts(int rows)
     }
     t.pageEnd = "</table></body></html>";
     return t;
+}
+
+// A long table of plain rows, as HTML and as the same rows' cells: a
+// subject that wraps on every seventh row, struck out in grey on every
+// fifth, a date left empty on some rows and a picture on every third. One
+// row may hold a word wider than its column (wideWordRow) or be taller
+// than a page (tallRow).
+Report::Table plainTableParts(int rows, int wideWordRow = -1, int tallRow = -1)
+{
+    Report::Table t;
+    t.pageStart = "<html><body style=\"font-size:13px;\">";
+    t.firstPage = "<p align=center style=\"font-size:16px;\">长表标题</p>";
+    t.tableStart = "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"0\" "
+                   "style=\"border-collapse:collapse; border-color:#c0c0c0; border-style:solid;\"><thead><tr>"
+                   "<th width=\"70%\" bgcolor=\"#e4e4e4\" align=\"left\" style=\"font-weight:normal; padding:4px;\">表头标题</th>"
+                   "<th width=\"22%\" bgcolor=\"#e4e4e4\" style=\"font-weight:normal; padding:4px;\">截止日期</th>"
+                   "<th width=\"8%\" bgcolor=\"#e4e4e4\" style=\"padding:4px;\">&nbsp;</th></tr></thead>";
+    const QString blank(QChar::Nbsp);
+    QTextCharFormat open, struck;
+    open.setForeground(QColor("#000000"));
+    struck.setForeground(QColor("#808080"));
+    struck.setFontStrikeOut(true);
+    for (int i = 0; i < rows; ++i) {
+        QString subject = QString("第%1行").arg(i);
+        if (i % 7 == 3) subject += QString("很长的说明文字").repeated(12);
+        if (i == wideWordRow) subject += QString("x").repeated(120);
+        if (i == tallRow) subject += QString("很长的说明文字").repeated(700);
+        const QString date = i % 4 == 1 ? QString() : QString("2024-05-%1").arg(i % 28 + 1, 2, 10, QChar('0'));
+        const bool grey = i % 5 == 0, picture = i % 3 == 0;
+        t.rows << QString("<tr><td width=\"70%\" align=\"left\" valign=\"middle\" style=\"padding:4px;\"><span style=\"%1\">%2</span></td>"
+                          "<td width=\"22%\" align=\"center\" valign=\"middle\" style=\"padding:4px;\"><span style=\"%1\">%3</span></td>"
+                          "<td width=\"8%\" align=\"center\" valign=\"middle\" style=\"padding:4px;\">%4</td></tr>")
+                      .arg(grey ? "color:#808080; text-decoration:line-through;" : "color:#000000;", subject,
+                           date.isEmpty() ? "&nbsp;" : date,
+                           picture ? "<img src=\"mark\" width=\"14\" height=\"14\">" : "&nbsp;");
+        const QTextCharFormat& look = grey ? struck : open;
+        QList<Report::Table::Cell> cells;
+        cells << Report::Table::Cell{subject, look, {}, {}} << Report::Table::Cell{date.isEmpty() ? blank : date, look, {}, {}};
+        cells << (picture ? Report::Table::Cell{{}, {}, "mark", QSizeF(14, 14)} : Report::Table::Cell{blank, {}, {}, {}});
+        t.cells << cells;
+    }
+    t.pageEnd = "</table></body></html>";
+    return t;
+}
+
+// The picture of plainTableParts' rows.
+QImage markImage()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xc0, 0x30, 0x30));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+    return image;
+}
+
+// The number of pixels in which two pictures differ (all of them when
+// their sizes differ).
+qint64 differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) return qint64(std::max(a.width() * a.height(), b.width() * b.height()));
+    qint64 n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
 }
 
 // The rows ("第N行") a text names, in order.
@@ -226,12 +296,80 @@ private Q_SLOTS:
         QCOMPARE(differ, 0);
     }
 
+    // A table handed over as plain cells prints exactly as the documents of
+    // its pages: the same pages, texts and pixels; also with a word wider
+    // than its column (broken where the document breaks it) and with a row
+    // taller than a page (which leaves the pages to the documents).
+    void plainRowsPrintAsTheirDocuments_data()
+    {
+        QTest::addColumn<int>("wideWordRow");
+        QTest::addColumn<int>("tallRow");
+        QTest::newRow("plain rows") << -1 << -1;
+        QTest::newRow("a word wider than its column") << 40 << -1;
+        QTest::newRow("a row taller than a page") << -1 << 40;
+    }
+    void plainRowsPrintAsTheirDocuments()
+    {
+        if (!havePdfToText() || QStandardPaths::findExecutable("pdftoppm").isEmpty()) QSKIP("poppler's tools are not installed");
+        QFETCH(int, wideWordRow);
+        QFETCH(int, tallRow);
+        Report painted;
+        painted.addImage("mark", markImage());
+        painted.setTable(plainTableParts(110, wideWordRow, tallRow));
+        Report::Table parts = plainTableParts(110, wideWordRow, tallRow);
+        parts.cells.clear();
+        Report documents;
+        documents.addImage("mark", markImage());
+        documents.setTable(parts);
+        const int pages = documents.pageCount();
+        QVERIFY(pages >= 4);
+        QCOMPARE(painted.pageCount(), pages);
+        const QString a = dir_.filePath("plain-painted.pdf"), b = dir_.filePath("plain-documents.pdf");
+        QVERIFY(painted.savePdf(a));
+        QVERIFY(documents.savePdf(b));
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = pdfText(a, page, page);
+            QVERIFY(!rowNames(text).isEmpty());
+            QCOMPARE(text, pdfText(b, page, page));
+            const QImage drawn = pdfPageImage(a, page), expected = pdfPageImage(b, page);
+            QVERIFY(!drawn.isNull() && !expected.isNull());
+            QCOMPARE(differingPixels(drawn, expected), qint64(0));
+        }
+    }
+
+    // Rows handed over as cells are painted from their cells, not laid out
+    // from their HTML again.
+    void plainRowsArePaintedFromTheirCells()
+    {
+        if (!havePdfToText()) QSKIP("pdftotext is not installed");
+        Report::Table parts = plainTableParts(30);
+        parts.cells[5][0].text = "第5行（格）";
+        Report r;
+        r.addImage("mark", markImage());
+        r.setTable(parts);
+        const QString pdf = dir_.filePath("cells.pdf");
+        QVERIFY(r.savePdf(pdf));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains("第5行（格）"), qPrintable(text));
+        QVERIFY(text.contains("第6行"));
+    }
+
     // The layout of a long table tells its progress and stops when told
-    // to: no PDF is left and no error is given.
+    // to: no PDF is left and no error is given (pages laid out as
+    // documents, and rows handed over as cells).
+    void tableLayoutReportsProgressAndCancels_data()
+    {
+        QTest::addColumn<bool>("cells");
+        QTest::newRow("documents") << false;
+        QTest::newRow("cells") << true;
+    }
     void tableLayoutReportsProgressAndCancels()
     {
+        QFETCH(bool, cells);
+        auto parts = [cells] { return cells ? plainTableParts(200) : tableParts(200); };
         Report r;
-        r.setTable(tableParts(200));
+        r.addImage("mark", markImage());
+        r.setTable(parts());
         QList<int> seen;
         const QString pdf = dir_.filePath("stopped.pdf");
         QString error = "unset";
@@ -255,7 +393,8 @@ private Q_SLOTS:
         QVERIFY(QFile(pdf).size() > 0);
         // A preview whose layout is cancelled does not open.
         Report fresh;
-        fresh.setTable(tableParts(200));
+        fresh.addImage("mark", markImage());
+        fresh.setTable(parts());
         QVERIFY(!fresh.preview(nullptr, [](int, int) { return false; }));
     }
 

@@ -38,6 +38,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QMenu>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -91,6 +92,24 @@ QString pdfText(const QString& path)
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
     // As extracted, not normalised: a search of the PDF finds what was typed.
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// One page of a PDF: its text (pdftotext) and its picture (pdftoppm, at 100
+// dots per inch); empty when the tool fails.
+QString printedPageText(const QString& path, int page)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), path, "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+QImage printedPageImage(const QString& path, int page)
+{
+    const QString prefix = path + QStringLiteral("-page");
+    QProcess p;
+    p.start("pdftoppm", {"-r", "100", "-f", QString::number(page), "-l", QString::number(page), "-singlefile", "-png", path, prefix});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QImage();
+    return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
 }
 
 // The character format at the first occurrence of text in the document.
@@ -295,6 +314,65 @@ private Q_SLOTS:
             QVERIFY2(text.contains(s), qPrintable(QString(s) + " missing in:\n" + text));
         // The page header is printed again on the following pages.
         QVERIFY(text.count("截止日期") >= 2);
+    }
+
+    // The print command's pages are those the rows make when each page is
+    // laid out as a document: the same page breaks, texts and pixels, with
+    // subjects wrapping over several lines, completed rows struck out,
+    // empty dates and the icons.
+    void printedRowsMatchTheirDocumentLayout()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
+            QSKIP("poppler's tools are not installed");
+        const QString wrapping = QStringLiteral("需要整理的会议材料和说明 with English words that wrap ");
+        int parent = 0;
+        for (int i = 0; i < 150; ++i) {
+            QVariantMap more{{"tasklevel", i % 4}};
+            if (i % 9 != 4) more["enddtime"] = QString("2024-06-%1 00:00:00").arg(i % 28 + 1, 2, 10, QChar('0'));
+            if (i % 3 == 0) more["isalarm"] = 1;
+            if (i % 4 == 0) more["remarck"] = QStringLiteral("备注");
+            if (i % 5 == 0) more["Achievetime"] = "2024-05-01 10:00:00";
+            QString subject = QString("任务%1").arg(i);
+            if (i % 7 == 3) subject += wrapping.repeated(2 + i % 6);
+            const int id = add(subject, i % 4 == 0 ? 0 : parent, i, i % 5 == 0 ? 100 : i % 90, more);
+            if (i % 4 == 0) parent = id;
+        }
+        openView();
+        view_->tree()->expandAll();
+        const QVector<TTask> rows = view_->printRows();
+        QCOMPARE(rows.size(), 150);
+        const TaskPrintStyle style = TaskPrint::currentStyle();
+        Report::Table parts = TaskPrint::table(rows, TaskPrint::defaultTitle(), style);
+        QCOMPARE(parts.cells.size(), rows.size());
+        parts.cells.clear();
+        Report documents = TaskPrint::report(rows, TaskPrint::defaultTitle(), style);
+        documents.setTable(parts);
+        const int pages = documents.pageCount();
+        QVERIFY(pages >= 6);
+
+        // The toolbar's print button opens the preview on those pages.
+        view_->findChild<QAction*>("printButton")->trigger();
+        auto* dialog = view_->findChild<QPrintPreviewDialog*>();
+        QVERIFY(dialog);
+        auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+        QTRY_COMPARE(widget->pageCount(), pages);
+        dialog->close();
+
+        QTemporaryDir dir;
+        const QString painted = dir.filePath("painted.pdf"), laidOut = dir.filePath("documents.pdf");
+        QVERIFY(TaskPrint::report(rows, TaskPrint::defaultTitle(), style).savePdf(painted));
+        QVERIFY(documents.savePdf(laidOut));
+        QString all;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = printedPageText(painted, page);
+            QCOMPARE(text, printedPageText(laidOut, page));
+            all += text;
+            const QImage a = printedPageImage(painted, page), b = printedPageImage(laidOut, page);
+            QVERIFY(!a.isNull());
+            QVERIFY(a == b);
+        }
+        QVERIFY(printedPageText(painted, pages + 1).isEmpty());
+        for (const char* s : {"任务0", "任务149", "截止日期", "2024-06-28", "100%"}) QVERIFY2(all.contains(s), s);
     }
 
     void printPreviewShowsTheShownPage()
