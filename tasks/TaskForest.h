@@ -79,6 +79,16 @@ public:
         for (size_t s = 0; s < slotIds_.size(); ++s)
             if (slotIds_[s] != RootId) visit(slotNode(s).task);
     }
+    // Calls visit with the id and node of every task, in no particular order.
+    template <class Visit>
+    void forEachNode(Visit&& visit) const
+    {
+        for (size_t s = 0; s < slotIds_.size(); ++s)
+            if (slotIds_[s] != RootId) {
+                const Node& n = slotNode(s);
+                visit(slotIds_[s], n);
+            }
+    }
 
     // Appends a task as the last child of parent (RootId: top level).
     void add(const TTask& task, int parent);

@@ -653,8 +653,9 @@ void Tfrmtaskfrm::syncAllHidden()
     const TaskForest& forest = model_->forest();
     // With no row hidden yet (a load), only the rows to hide need a visit.
     const bool onlyHidden = treeHidesNoRow_;
-    for (int id : forest.treeOrder())
-        if (!onlyHidden || forest.node(id)->hidden) syncHidden(id);
+    forest.forEachNode([&](int id, const TaskForest::Node& n) {
+        if (!onlyHidden || n.hidden) syncHidden(id);
+    });
 }
 
 // ---------------------------------------------------------------- completion
