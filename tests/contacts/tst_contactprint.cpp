@@ -1,5 +1,6 @@
 // The contacts page's reports in the running main window: the contact list
 // as shown, the records of the contact in focus and its 常用信息 grid.
+#include "support/PdfPages.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
@@ -56,14 +57,6 @@ QVector<QList<int>> cellWidths(const QString& html, const QString& tag)
         if (!widths.isEmpty()) rows << widths;
     }
     return rows;
-}
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -163,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(!Contacts::PrintContactList(main_.get()));
 
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
-        const QString text = pdfText(pdf);
+        const QString text = PdfPages::text(pdf, false);
         QVERIFY2(text.contains(QStringLiteral("张三")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("李四")));
         QVERIFY(text.contains(QStringLiteral("姓名")));

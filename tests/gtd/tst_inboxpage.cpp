@@ -2,6 +2,7 @@
 // filter menu, the search, the detail panel and its pending edits, deleting
 // and trashing, processing, the CSV export, printing, and an item captured
 // in a collector that becomes a task.
+#include "support/PdfPages.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -60,13 +61,6 @@ void addLabel(const QString& name, int indexnum = 0)
     exec("insert into noteplaces (placesname,subplaces,indexnum) values (?,'',?)", {name, indexnum});
 }
 
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", path, "-"});
-    if (!p.waitForFinished(20000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 } // namespace
 
 class TestInboxPage : public QObject, public GtdPageProgram {
@@ -505,7 +499,7 @@ private Q_SLOTS:
         QCOMPARE(p->printRows().size(), 4);
         QTemporaryDir dir;
         QVERIFY(InboxPrint::report(p->printRows()).savePdf(dir.filePath("inbox.pdf")));
-        const QString text = pdfText(dir.filePath("inbox.pdf"));
+        const QString text = PdfPages::text(dir.filePath("inbox.pdf"));
         for (const char* s : {"主题", "创建日期", "今天", "买菜", "2024-05-22", "更早", "修自行车", "2024-04-02"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), s);
     }

@@ -3,6 +3,7 @@
 // done, refresh, link, hide finished, print), the Delete key, the borrowed
 // to-do and delegated lists, the settings it follows, the refresh entry
 // point and the notices, and the road from the start view to a finished task.
+#include "support/PdfPages.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -64,13 +65,6 @@ namespace {
 const QDateTime kNow(QDate(2024, 12, 11), QTime(10, 0));
 QDateTime on(int month, int day, int hour = 0, int minute = 0) { return QDateTime(QDate(2024, month, day), QTime(hour, minute)); }
 
-QString todayPdfText(const QString& path)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", path, "-"});
-    if (!p.waitForFinished(20000)) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 } // namespace
 
 class TestTodayPage : public QObject, public GtdPageProgram {
@@ -479,7 +473,7 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext is not installed");
         QTemporaryDir dir;
         QVERIFY(r.savePdf(dir.filePath("today.pdf")));
-        const QString text = todayPdfText(dir.filePath("today.pdf"));
+        const QString text = PdfPages::text(dir.filePath("today.pdf"));
         QVERIFY2(text.contains("(12月11日 截止) 写周报") && text.contains("12月11日 买牛奶") && text.contains("今日"),
                  qPrintable(text));
     }

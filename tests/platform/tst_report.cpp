@@ -1,6 +1,7 @@
 // The report layer: page geometry, PDF output (read back with pdftotext),
 // a header that repeats on every page, failed writes, and the preview with
 // its click region on the first page.
+#include "support/PdfPages.h"
 #include "support/TestMain.h"
 
 #include "platform/Report.h"
@@ -24,32 +25,7 @@
 
 namespace {
 
-// The text of a PDF's pages (first..last, 0 for all) as extracted, not
-// normalised; empty when pdftotext fails.
-QString pdfText(const QString& path, int first = 0, int last = 0)
-{
-    QStringList args;
-    if (first > 0) args << "-f" << QString::number(first) << "-l" << QString::number(last);
-    args << path << "-";
-    QProcess p;
-    p.start("pdftotext", args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 bool havePdfToText() { return !QStandardPaths::findExecutable("pdftotext").isEmpty(); }
-
-// A page of a PDF drawn as a picture (by pdftoppm, at 150 dots per inch);
-// null when that fails.
-QImage pdfPageImage(const QString& path, int page)
-{
-    const QString prefix = path + QStringLiteral("-page");
-    QProcess p;
-    p.start("pdftoppm", {"-r", "150", "-f", QString::number(page), "-l", QString::number(page), "-singlefile", "-png",
-                         path, prefix});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QImage();
-    return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
-}
 
 QString longTable(int rows)
 {
@@ -183,7 +159,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(r.savePdf(pdf, &error), qPrintable(error));
         QVERIFY(QFile(pdf).size() > 0);
-        const QString text = pdfText(pdf);
+        const QString text = PdfPages::text(pdf, false);
         QVERIFY2(text.contains("墨舟报表") && text.contains("Quillmarch & 任务") && text.contains("图片行"), qPrintable(text));
     }
 
@@ -199,7 +175,7 @@ private Q_SLOTS:
         r.setHtml(QStringLiteral("<h1>任务清单</h1><p>") + typed + QStringLiteral("</p>"));
         const QString pdf = dir_.filePath("radicals.pdf");
         QVERIFY(r.savePdf(pdf));
-        const QString text = pdfText(pdf);
+        const QString text = PdfPages::text(pdf, false);
         QVERIFY2(text.contains(typed) && text.contains(QStringLiteral("任务清单")), qPrintable(text));
         for (QChar c : text) QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
     }
@@ -212,10 +188,10 @@ private Q_SLOTS:
         QVERIFY(r.pageCount() > 1);
         const QString pdf = dir_.filePath("long.pdf");
         QVERIFY(r.savePdf(pdf));
-        const QString second = pdfText(pdf, 2, 2);
+        const QString second = PdfPages::text(pdf, false, 2, 2);
         QVERIFY2(second.contains("表头标题"), qPrintable(second));
         QVERIFY(!second.contains("第0行"));
-        QVERIFY(pdfText(pdf).contains("第149行"));
+        QVERIFY(PdfPages::text(pdf, false).contains("第149行"));
     }
 
     // A report of one long table is laid out a page at a time: every row
@@ -244,7 +220,7 @@ private Q_SLOTS:
         QStringList all;
         int dates = 0;
         for (int page = 1; page <= paged.pageCount(); ++page) {
-            const QString text = pdfText(pdf, page, page);
+            const QString text = PdfPages::text(pdf, false, page, page);
             QVERIFY2(text.contains("表头标题"), qPrintable(text));
             QCOMPARE(text.contains("长表标题"), page == 1);
             all += rowNames(text);
@@ -283,7 +259,7 @@ private Q_SLOTS:
         const QString a = dir_.filePath("grid-paged.pdf"), b = dir_.filePath("grid-whole.pdf");
         QVERIFY(paged.savePdf(a));
         QVERIFY(whole.savePdf(b));
-        const QImage drawn = pdfPageImage(a, 1), expected = pdfPageImage(b, 1);
+        const QImage drawn = PdfPages::image(a, 1, 150), expected = PdfPages::image(b, 1, 150);
         QVERIFY(!drawn.isNull() && !expected.isNull());
         QCOMPARE(drawn.size(), expected.size());
         int grey = 0, differ = 0;
@@ -328,10 +304,10 @@ private Q_SLOTS:
         QVERIFY(painted.savePdf(a));
         QVERIFY(documents.savePdf(b));
         for (int page = 1; page <= pages; ++page) {
-            const QString text = pdfText(a, page, page);
+            const QString text = PdfPages::text(a, false, page, page);
             QVERIFY(!rowNames(text).isEmpty());
-            QCOMPARE(text, pdfText(b, page, page));
-            const QImage drawn = pdfPageImage(a, page), expected = pdfPageImage(b, page);
+            QCOMPARE(text, PdfPages::text(b, false, page, page));
+            const QImage drawn = PdfPages::image(a, page, 150), expected = PdfPages::image(b, page, 150);
             QVERIFY(!drawn.isNull() && !expected.isNull());
             QCOMPARE(differingPixels(drawn, expected), qint64(0));
         }
@@ -349,7 +325,7 @@ private Q_SLOTS:
         r.setTable(parts);
         const QString pdf = dir_.filePath("cells.pdf");
         QVERIFY(r.savePdf(pdf));
-        const QString text = pdfText(pdf);
+        const QString text = PdfPages::text(pdf, false);
         QVERIFY2(text.contains("第5行（格）"), qPrintable(text));
         QVERIFY(text.contains("第6行"));
     }

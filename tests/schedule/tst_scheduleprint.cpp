@@ -1,5 +1,6 @@
 // Printing the schedule: the month calendar, the day list and the review
 // list, read back from the PDF they make; 打印预览 of the running program.
+#include "support/PdfPages.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 #include "ScheduleViewKit.h"
@@ -39,10 +40,7 @@ QString pdfText(const Report& report)
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
     if (!report.savePdf(path)) return QStringLiteral("(no pdf)");
-    QProcess p;
-    p.start("pdftotext", {"-layout", path, "-"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return PdfPages::text(path).normalized(QString::NormalizationForm_KC);
 }
 
 QImage icon(int) { QImage i(16, 16, QImage::Format_ARGB32); i.fill(Qt::red); return i; }

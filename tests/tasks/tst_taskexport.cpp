@@ -3,6 +3,7 @@
 // PDF's text), "另存为..." in its five text formats, "导出当前窗口数据" and
 // the Word export from our template (checked with LibreOffice when it is
 // installed).
+#include "support/PdfPages.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -83,33 +84,6 @@ QByteArray zipPart(const QString& path, const char* name)
     }
     zip_close(z);
     return out;
-}
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", path, "-"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    // As extracted, not normalised: a search of the PDF finds what was typed.
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// One page of a PDF: its text (pdftotext) and its picture (pdftoppm, at 100
-// dots per inch); empty when the tool fails.
-QString printedPageText(const QString& path, int page)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), path, "-"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-QImage printedPageImage(const QString& path, int page)
-{
-    const QString prefix = path + QStringLiteral("-page");
-    QProcess p;
-    p.start("pdftoppm", {"-r", "100", "-f", QString::number(page), "-l", QString::number(page), "-singlefile", "-png", path, prefix});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QImage();
-    return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
 }
 
 // The character format at the first occurrence of text in the document.
@@ -308,7 +282,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("tasks.pdf");
         QVERIFY(r.savePdf(pdf));
-        const QString text = pdfText(pdf);
+        const QString text = PdfPages::text(pdf);
         for (const char* s : {"我的任务报表", "主题", "截止日期", "父任务", "孙任务", "普通任务", "批量任务59", "2024-05-25",
                                  "2024-06-01", "50%", "7%"})
             QVERIFY2(text.contains(s), qPrintable(QString(s) + " missing in:\n" + text));
@@ -364,14 +338,14 @@ private Q_SLOTS:
         QVERIFY(documents.savePdf(laidOut));
         QString all;
         for (int page = 1; page <= pages; ++page) {
-            const QString text = printedPageText(painted, page);
-            QCOMPARE(text, printedPageText(laidOut, page));
+            const QString text = PdfPages::text(painted, true, page, page);
+            QCOMPARE(text, PdfPages::text(laidOut, true, page, page));
             all += text;
-            const QImage a = printedPageImage(painted, page), b = printedPageImage(laidOut, page);
+            const QImage a = PdfPages::image(painted, page, 100), b = PdfPages::image(laidOut, page, 100);
             QVERIFY(!a.isNull());
             QVERIFY(a == b);
         }
-        QVERIFY(printedPageText(painted, pages + 1).isEmpty());
+        QVERIFY(PdfPages::text(painted, true, pages + 1, pages + 1).isEmpty());
         for (const char* s : {"任务0", "任务149", "截止日期", "2024-06-28", "100%"}) QVERIFY2(all.contains(s), s);
     }
 

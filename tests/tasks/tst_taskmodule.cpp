@@ -4,6 +4,7 @@
 // pages and menus the settings and keys ask for, the messages of failed
 // exports, and the looks (subject column, header hints, new subtasks,
 // progress arrows, typed times, long keywords).
+#include "support/PdfPages.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -115,14 +116,6 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", path, "-"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
 // A script run by python3 with arguments; its standard output.
@@ -325,7 +318,7 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext is not installed");
         QTemporaryDir dir;
         QVERIFY(TaskPrint::report(rows, "报表", TaskPrint::currentStyle()).savePdf(dir.filePath("p.pdf")));
-        const QString text = pdfText(dir.filePath("p.pdf"));
+        const QString text = PdfPages::text(dir.filePath("p.pdf")).normalized(QString::NormalizationForm_KC);
         for (const QString& s : shown) QVERIFY2(text.contains(s.left(3)), qPrintable(s + " missing in:\n" + text));
         QVERIFY(!text.contains("项目计划"));
     }
