@@ -94,6 +94,33 @@ QTextTable* firstTableOf(QTextDocument& doc)
     return nullptr;
 }
 
+// The text a document made of a table's cell, when it is one block of
+// text in one look that a cell's layout shows as the document does: none
+// of its characters an object, a line or paragraph break or a control
+// character (a tab, a delete: their lines need not be as tall).
+bool plainTextOfCell(const QTextTable& table, int row, int column, QString& out)
+{
+    const QTextTableCell cell = table.cellAt(row, column);
+    if (!cell.isValid() || cell.row() != row || cell.column() != column || cell.rowSpan() != 1 || cell.columnSpan() != 1)
+        return false;
+    const QTextDocument& doc = *table.document();
+    const QTextBlock block = doc.findBlock(cell.firstPosition());
+    if (!block.isValid() || block != doc.findBlock(cell.lastPosition())) return false;
+    int format = -1;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const int f = it.fragment().charFormatIndex();
+        if (format >= 0 && f != format) return false;
+        format = f;
+    }
+    out = block.text();
+    if (out.isEmpty()) return false;
+    for (const QChar c : std::as_const(out))
+        if (c == QChar::ObjectReplacementCharacter || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+            c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
 // Where a row of a laid-out table begins (the top of its cells) and where
 // its text ends. A line the layout pushed onto the next page counts where
 // it went, so a row split by a page's end ends beyond it.
@@ -471,11 +498,49 @@ std::shared_ptr<const Report::Pages> Report::layOutPlainRows(const QSizeF& bodyP
     const int columns = int(t.cells.front().size());
     if (columns > 64) return nullptr;
     std::vector<quint64> pictureColumns(size_t(total), 0); // the columns in which a row shows a picture
+    std::vector<int> textsFromRows;                         // rows with a text to read from their HTML
     for (int r = 0; r < total; ++r) {
         const QList<Table::Cell>& row = t.cells[r];
         if (row.size() != columns) return nullptr;
-        for (int c = 0; c < columns; ++c)
+        bool fromRow = false;
+        for (int c = 0; c < columns; ++c) {
             if (!row[c].image.isEmpty()) pictureColumns[size_t(r)] |= quint64(1) << c;
+            else if (row[c].textFromRow) fromRow = true;
+        }
+        if (fromRow) textsFromRows.push_back(r);
+    }
+    if (progress && !progress(0, total)) {
+        cancelled = true;
+        return nullptr;
+    }
+
+    // The texts left to the rows' HTML are read from documents of those
+    // rows, a batch at a time: what the document makes of them, the way
+    // the pages laid out as documents would show them.
+    QList<QList<Table::Cell>> rowCells = t.cells;
+    constexpr size_t kRowsPerReading = 128;
+    for (size_t b = 0; b < textsFromRows.size(); b += kRowsPerReading) {
+        const size_t n = std::min(kRowsPerReading, textsFromRows.size() - b);
+        QString h = t.pageStart + t.tableStart;
+        for (size_t i = 0; i < n; ++i) h += t.rows[textsFromRows[b + i]];
+        h += t.pageEnd;
+        const std::unique_ptr<QTextDocument> doc = emptyDocument(bodyPx);
+        doc->setHtml(h);
+        QTextTable* table = firstTableOf(*doc);
+        if (!table) return nullptr;
+        const int header = std::max(0, table->format().headerRowCount());
+        if (table->rows() != header + int(n) || table->columns() != columns) return nullptr;
+        for (size_t i = 0; i < n; ++i) {
+            const int r = textsFromRows[b + i];
+            for (int c = 0; c < columns; ++c) {
+                if (!t.cells[r][c].textFromRow || !t.cells[r][c].image.isEmpty()) continue;
+                if (!plainTextOfCell(*table, header + int(i), c, rowCells[r][c].text)) return nullptr;
+            }
+        }
+        if (progress && !progress(0, total)) {
+            cancelled = true;
+            return nullptr;
+        }
     }
     const int pageHeight = toFixed64(bodyPx.height());
 
@@ -547,9 +612,26 @@ std::shared_ptr<const Report::Pages> Report::layOutPlainRows(const QSizeF& bodyP
                     y += toFixed64(line.height());
                 }
                 layout->endLayout();
+                // A word wider than its column widens the column in the
+                // document, which then breaks the lines of every cell of the
+                // table anywhere: such a table is left to it. A text that
+                // wraps is laid out once more breaking at words only, whose
+                // widest line is its widest word (the layout above breaks a
+                // word too wide anywhere and keeps no trace of it).
+                if (layout->lineCount() > 1) {
+                    QTextLayout words(cell.text, font);
+                    QTextOption option = look.option;
+                    option.setWrapMode(QTextOption::WordWrap);
+                    words.setTextOption(option);
+                    if (!cell.format.properties().isEmpty())
+                        words.setFormats({QTextLayout::FormatRange{0, int(cell.text.size()), cell.format}});
+                    words.beginLayout();
+                    for (QTextLine line = words.createLine(); line.isValid(); line = words.createLine())
+                        line.setLineWidth(look.lineWidth);
+                    words.endLayout();
+                    if (words.minimumWidth() > look.lineWidth - 1) return false;
+                }
             }
-            // A word wider than its column would widen the column in the
-            // document: such a table is left to it.
             if (layout->lineCount() == 0 || layout->minimumWidth() > look.lineWidth - 1) return false;
             int height = 0;
             for (int i = 0; i < layout->lineCount(); ++i) {
@@ -576,6 +658,7 @@ std::shared_ptr<const Report::Pages> Report::layOutPlainRows(const QSizeF& bodyP
         QColor colour;
         double width = 0;
         std::vector<PlainColumnLook> looks;
+        QList<QTextLength> widths;   // the columns' widths, fixed
     };
     std::vector<MeasuredCell> measured;
     std::vector<double> cellTops;
@@ -609,14 +692,14 @@ std::shared_ptr<const Report::Pages> Report::layOutPlainRows(const QSizeF& bodyP
         const int header = std::max(0, table->format().headerRowCount());
         if (!gridLook || table->rows() != header + int(sampleRows.size()) || table->columns() != columns) return false;
         const QList<Table::Cell> empty{Table::Cell{QString(QChar::Nbsp), QTextCharFormat(), QString(), QSizeF()}};
-        QList<Table::Cell> row = t.cells.front();
+        QList<Table::Cell> row = rowCells.front();
         std::vector<bool> changed(size_t(columns), false);
         for (size_t i = 0; i < sampleRows.size(); ++i) {
-            const QList<Table::Cell>& cells = t.cells[sampleRows[i]];
+            const QList<Table::Cell>& sample = rowCells[sampleRows[i]];
             for (int c = 0; c < columns; ++c) {
-                const bool picture = !cells[c].image.isEmpty();
+                const bool picture = !sample[c].image.isEmpty();
                 const bool keep = i == 0 ? !picture || (pictures & (quint64(1) << c)) : picture && (pictures & (quint64(1) << c));
-                if (keep || (!picture && cells[c].text == empty.front().text)) continue;
+                if (keep || (!picture && sample[c].text == empty.front().text)) continue;
                 const QTextTableCell cell = table->cellAt(header + int(i), c);
                 if (!cell.isValid()) return false;
                 QTextCursor cursor = cell.firstCursorPosition();
@@ -709,6 +792,7 @@ std::shared_ptr<const Report::Pages> Report::layOutPlainRows(const QSizeF& bodyP
         if (!drawn || !takeOverGrid(*drawn)) return false;
         QTextTableFormat fixed = drawn->format();
         fixed.setColumnWidthConstraints(widths);
+        top.widths = widths;
         drawn->setFormat(fixed);
         if (top.doc->pageCount() != 1 || drawn->rows() != header) return false;
         QAbstractTextDocumentLayout& drawnLayout = *top.doc->documentLayout();
@@ -733,14 +817,106 @@ std::shared_ptr<const Report::Pages> Report::layOutPlainRows(const QSizeF& bodyP
         return top;
     };
 
-    if (progress && !progress(0, total)) {
-        cancelled = true;
-        return nullptr;
-    }
     struct PlacedRow {
         int top = 0;
         int height = 0;
         std::vector<MeasuredCell> cells;
+    };
+
+    // Whether the document stretches a page's last row (row, placed at
+    // last) down to the page's end when none of the next row's first lines
+    // stay on the page: a document of the page's top, a blank row as tall
+    // as the page's rows before the last, the last row and the next is
+    // asked. None when it places them neither way.
+    const QString spacerName = QStringLiteral("report:spacer");
+    const QImage spacerImage = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        return image;
+    }();
+    // The answer depends on where the rows go down the page and on their
+    // cells' lines: rows placed alike below the same page top share it.
+    QHash<QByteArray, bool> stretchAnswers;
+    int spacerLess = -1; // px: how much shorter than the rows it stands for the blank row's picture is
+    auto stretchesLastRow = [&](const Top& top, bool first, int row, const PlacedRow& last,
+                                const std::vector<PlainCellBox>& nextBoxes) -> std::optional<bool> {
+        if (row + 1 >= total) return std::nullopt;
+        std::vector<PlainCellBox> lastBoxes;
+        for (const MeasuredCell& m : last.cells) lastBoxes.push_back(m.box);
+        QByteArray key;
+        {
+            std::vector<qint64> parts{first, top.firstRow, qint64(std::llround(top.end * 64)), last.top, last.height};
+            for (const std::vector<PlainCellBox>* list : {static_cast<const std::vector<PlainCellBox>*>(&lastBoxes), &nextBoxes})
+                for (const PlainCellBox& b : *list) {
+                    parts.push_back(b.contentHeight);
+                    parts.push_back(b.firstLine);
+                    parts.push_back(qint64(std::llround(b.height * 64)));
+                }
+            key = QByteArray(reinterpret_cast<const char*>(parts.data()), qsizetype(parts.size() * sizeof(qint64)));
+        }
+        if (const auto known = stretchAnswers.constFind(key); known != stretchAnswers.cend()) return *known;
+        std::vector<double> natural, stretched;
+        placePlainRow(top.looks, lastBoxes, last.top, last.height, natural);
+        placePlainRow(top.looks, lastBoxes, last.top, rowBottomLimit - last.top, stretched);
+        // The blank row's picture makes it as tall as the rows it stands for.
+        const int before = (last.top - top.firstRow) / 64;
+        int spacer = last.top > top.firstRow ? std::max(1, before - std::max(0, spacerLess)) : 0;
+        // The tops of the cells of the rows after the blank one.
+        auto cellTopsOf = [&](bool withNext, std::vector<double>& lastTops, std::vector<double>& nextTops) -> bool {
+            QString h = t.pageStart;
+            if (first) h += t.firstPage;
+            h += t.tableStart;
+            if (spacer > 0) {
+                h += QStringLiteral("<tr>");
+                for (int c = 0; c < columns; ++c)
+                    h += c == 0 ? QStringLiteral("<td style=\"padding:0px;\"><img src=\"%1\" width=\"1\" height=\"%2\"></td>")
+                                      .arg(spacerName)
+                                      .arg(spacer)
+                                : QStringLiteral("<td style=\"padding:0px;\"></td>");
+                h += QStringLiteral("</tr>");
+            }
+            h += t.rows[row];
+            if (withNext) h += t.rows[row + 1];
+            h += t.pageEnd;
+            std::unique_ptr<QTextDocument> doc = emptyDocument(bodyPx);
+            doc->addResource(QTextDocument::ImageResource, QUrl(spacerName), QVariant(spacerImage));
+            doc->setHtml(h);
+            QTextTable* table = firstTableOf(*doc);
+            if (!table || !takeOverGrid(*table) || table->columns() != columns) return false;
+            QTextTableFormat fixed = table->format();
+            fixed.setColumnWidthConstraints(top.widths);
+            table->setFormat(fixed);
+            const int header = std::max(0, table->format().headerRowCount());
+            const int lastIndex = header + (spacer > 0 ? 1 : 0);
+            if (table->rows() != lastIndex + (withNext ? 2 : 1)) return false;
+            doc->pageCount();
+            QAbstractTextDocumentLayout& layout = *doc->documentLayout();
+            auto tops = [&](int r, std::vector<double>& out) {
+                out.clear();
+                for (int c = 0; c < columns; ++c)
+                    out.push_back(layout.blockBoundingRect(doc->findBlock(table->cellAt(r, c).firstPosition())).top());
+            };
+            tops(lastIndex, lastTops);
+            if (withNext) tops(lastIndex + 1, nextTops);
+            return true;
+        };
+        std::vector<double> lastTops, nextTops;
+        // The blank row is made as tall as it must be for the last row to
+        // begin where it does on the page.
+        for (int attempt = 0;; ++attempt) {
+            if (attempt == 4 || !cellTopsOf(false, lastTops, nextTops)) return std::nullopt;
+            if (lastTops == natural) break;
+            const int shift = int(std::lround(natural[0] - lastTops[0]));
+            if (spacer == 0 || shift == 0 || spacer + shift < 1) return std::nullopt;
+            spacer += shift;
+        }
+        if (spacer > 0) spacerLess = before - spacer;
+        if (!cellTopsOf(true, lastTops, nextTops)) return std::nullopt;
+        for (double next : nextTops)
+            if (next < bodyPx.height()) return std::nullopt;
+        if (lastTops != natural && lastTops != stretched) return std::nullopt;
+        stretchAnswers.insert(key, lastTops == stretched);
+        return lastTops == stretched;
     };
     std::vector<PlacedRow> placed;
     int start = 0;
@@ -760,19 +936,16 @@ std::shared_ptr<const Report::Pages> Report::layOutPlainRows(const QSizeF& bodyP
             int y = top->firstRow;
             int next = start;
             for (; next < start + take; ++next) {
-                if (!measure(looks, t.cells[next], measured)) return nullptr;
+                if (!measure(looks, rowCells[next], measured)) return nullptr;
                 boxes.clear();
                 for (const MeasuredCell& m : measured) boxes.push_back(m.box);
                 // The document moves a line that would end in the page's
                 // bottom margin to the next page; a row none of whose first
-                // lines stay goes there whole, and the row before it then
-                // reaches down to the page's end.
+                // lines stay goes there whole.
                 bool fits = true;
-                // A row whose cells would begin below the page's end goes to
+                // A row beginning below the table's end on the page goes to
                 // the next page without stretching the one before it.
-                bool moved = y > rowBottomLimit;
-                for (int c = 0; c < columns; ++c)
-                    if (y + looks[size_t(c)].padTop > pageHeight) moved = true;
+                const bool moved = y > rowBottomLimit;
                 bool firstLineStays = false;
                 for (int c = 0; c < columns; ++c) {
                     const int limit = pageHeight - cellBottomMargin - looks[size_t(c)].padBottom;
@@ -780,9 +953,16 @@ std::shared_ptr<const Report::Pages> Report::layOutPlainRows(const QSizeF& bodyP
                     if (y + looks[size_t(c)].padTop + boxes[size_t(c)].firstLine <= limit) firstLineStays = true;
                 }
                 if (!fits) {
-                    if (!moved && !firstLineStays && !placed.empty())
-                        placed.back().height = rowBottomLimit - placed.back().top;
-                    if (!moved && firstLineStays) page.shown = std::min(bodyPx.height(), fromFixed64(y) + top->width / 2);
+                    if (!moved && firstLineStays) {
+                        page.shown = std::min(bodyPx.height(), fromFixed64(y) + top->width / 2);
+                    } else if (!moved && !placed.empty()) {
+                        // Whether the row before it then reaches down to the
+                        // page's end depends on more than its place: the
+                        // document is asked.
+                        const std::optional<bool> stretch = stretchesLastRow(*top, start == 0, next - 1, placed.back(), boxes);
+                        if (!stretch) return nullptr;
+                        if (*stretch) placed.back().height = rowBottomLimit - placed.back().top;
+                    }
                     break;
                 }
                 PlacedRow row;

@@ -21,8 +21,13 @@
 // out only the page's top (title and header) as a document and measures and
 // paints the rows itself, where the document would place them: the same
 // cell boxes, lines, page breaks and grid, without a document per page.
-// Rows it cannot place that way for certain (a word wider than its column,
-// a row taller than a page) make it lay the pages out as documents.
+// Where a row goes to the next page, whether the row before it reaches
+// down to the page's end is asked of a small document of those two rows
+// below the page's top. Rows it cannot place that way for certain (a word
+// wider than its column, a row taller than a page, a text left to the
+// row's HTML that the document makes into more than one paragraph, into
+// nothing or into control characters) make it lay the pages out as
+// documents.
 #include <QHash>
 #include <QImage>
 #include <QMarginsF>
@@ -62,12 +67,16 @@ public:
         // The rows once more as plain cells, one list per row (or none).
         // Each row's cells take the look of the first row's (alignment,
         // padding), as the rows' HTML gives them; a cell holds what the
-        // document makes of its HTML.
+        // document makes of its HTML. A text whose HTML the document
+        // changes in ways not worth following (white space other than
+        // blanks, line breaks, control characters) can be left for the
+        // report to read from a document of its row's HTML (textFromRow).
         struct Cell {
             QString text;           // the cell's text (a no-break space for an empty cell)
             QTextCharFormat format; // the text's look; an unset format draws in the text colour
             QString image;          // a picture added with addImage, shown instead of the text
             QSizeF imageSize;       // the picture's size in CSS pixels
+            bool textFromRow = false; // the text is what the document makes of the row's HTML of this cell
         };
         QList<QList<Cell>> cells;
     };

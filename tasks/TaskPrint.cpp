@@ -49,7 +49,8 @@ QString keepBlanks(const QString& s)
 // What the report's document makes of a cell's escaped text: blanks kept
 // as no-break spaces (keepBlanks) or a single blank between words; an empty
 // cell holds one no-break space. False when the HTML's handling of white
-// space or control characters could make something else of it.
+// space or control characters could make something else of it: the report
+// then reads the cell's text from a document of the row.
 bool documentTextOf(const QString& text, bool keepBlanks, QString& out)
 {
     if (text.isEmpty()) {
@@ -57,16 +58,18 @@ bool documentTextOf(const QString& text, bool keepBlanks, QString& out)
         return true;
     }
     out = text;
-    for (qsizetype i = 0; i < out.size(); ++i) {
+    bool plain = true;
+    for (qsizetype i = 0; plain && i < out.size(); ++i) {
         const QChar c = out[i];
         if (c == QLatin1Char(' ')) {
             if (keepBlanks) out[i] = QChar::Nbsp;
-            else if (i == 0 || i + 1 == out.size() || out[i + 1] == QLatin1Char(' ')) return false;
+            else plain = i > 0 && i + 1 < out.size() && out[i + 1] != QLatin1Char(' ');
         } else if (c.isSpace() || c.category() == QChar::Other_Control || c == QChar::ObjectReplacementCharacter) {
-            if (c != QChar::Nbsp) return false;
+            plain = c == QChar::Nbsp;
         }
     }
-    return true;
+    if (!plain) out.clear();
+    return plain;
 }
 
 void walkShownRows(const QTreeView* view, const QModelIndex& parent, int level, const TaskPrint::RecordOf& record,
@@ -144,9 +147,7 @@ Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title,
     h += QStringLiteral("</tr></thead>");
 
     parts.rows.reserve(rows.size());
-    // The same rows as plain cells, for the report to paint (none when a
-    // text is not plain).
-    bool plain = true;
+    // The same rows as plain cells, for the report to paint.
     parts.cells.reserve(rows.size());
     QTextCharFormat openLook, headerLook, doneLook;
     openLook.setForeground(QColor(QStringLiteral("#000000")));
@@ -188,12 +189,12 @@ Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title,
         r += QStringLiteral("</tr>");
         parts.rows.append(QString(r.constData(), r.size()));
 
-        if (!plain) continue;
         const QTextCharFormat& look = header ? headerLook : done ? doneLook : openLook;
         QList<Report::Table::Cell> cells(kPrintColumnCount);
-        plain = documentTextOf(subjectText(t), true, cells[0].text) &&
-                documentTextOf(header ? QString() : t.DueText, false, cells[1].text) &&
-                documentTextOf(header ? QString() : QString::number(t.Progress) + QLatin1Char('%'), false, cells[3].text);
+        cells[0].textFromRow = !documentTextOf(subjectText(t), true, cells[0].text);
+        cells[1].textFromRow = !documentTextOf(header ? QString() : t.DueText, false, cells[1].text);
+        cells[3].textFromRow =
+            !documentTextOf(header ? QString() : QString::number(t.Progress) + QLatin1Char('%'), false, cells[3].text);
         cells[0].format = cells[1].format = cells[3].format = look;
         for (int c : {2, 4, 5, 6, 7, 8, 9}) {
             const int icon = header ? -1 : pictureOf(t, c);
@@ -206,7 +207,6 @@ Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title,
         }
         parts.cells.append(std::move(cells));
     }
-    if (!plain) parts.cells.clear();
     parts.pageEnd = QStringLiteral("</table></body></html>");
     return parts;
 }

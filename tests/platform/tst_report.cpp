@@ -51,12 +51,27 @@ Report::Table tableParts(int rows)
     return t;
 }
 
+// Texts whose HTML the document reshapes: line breaks (LF, CR LF, CR),
+// tabs and runs of them, at the start and the end of a cell, beside blanks
+// kept as no-break spaces and beside Chinese text, and other white space.
+const QStringList kReshapedTexts{"第一行\r\n第二行", "line\nbreak", "tab\there", "\r\n开头", "结尾\n", "a\t\t\tb",
+                                 "  前后 空格 \n  ", "中\n中\r中", "全角\u3000空格", "\n\n\n多行\r\r", "em\u2003space",
+                                 "\v竖\f页", " \t ", "next\u0085line"};
+
+// A cell's text as the rows' HTML holds it: escaped, its blanks kept as
+// no-break spaces.
+QString htmlKeepingBlanks(const QString& text) { return text.toHtmlEscaped().replace(' ', "&nbsp;"); }
+
 // A long table of plain rows, as HTML and as the same rows' cells: a
 // subject that wraps on every seventh row, struck out in grey on every
 // fifth, a date left empty on some rows and a picture on every third. One
-// row may hold a word wider than its column (wideWordRow) or be taller
-// than a page (tallRow).
-Report::Table plainTableParts(int rows, int wideWordRow = -1, int tallRow = -1)
+// row may hold a word wider than its column (wideWordRow; the rows around
+// it then wrap after hyphens) or be taller than a page (tallRow). With
+// reshaped, every fifth subject and every eleventh date hold a text the
+// document reshapes, their cells left to be read from the HTML; row 40's
+// subject may be a text of its own, left to the HTML too (ownText).
+Report::Table plainTableParts(int rows, int wideWordRow = -1, int tallRow = -1, bool reshaped = false,
+                              const QString& ownText = QString())
 {
     Report::Table t;
     t.pageStart = "<html><body style=\"font-size:13px;\">";
@@ -75,18 +90,28 @@ Report::Table plainTableParts(int rows, int wideWordRow = -1, int tallRow = -1)
         QString subject = QString("第%1行").arg(i);
         if (i % 7 == 3) subject += QString("很长的说明文字").repeated(12);
         if (i == wideWordRow) subject += QString("x").repeated(120);
+        if (wideWordRow >= 0 && i != wideWordRow && std::abs(i - wideWordRow) < 4)
+            subject += QString("很长的说明文字 abcdefghij-klmnop-qrstuv-").repeated(4);
         if (i == tallRow) subject += QString("很长的说明文字").repeated(700);
-        const QString date = i % 4 == 1 ? QString() : QString("2024-05-%1").arg(i % 28 + 1, 2, 10, QChar('0'));
+        QString date = i % 4 == 1 ? QString() : QString("2024-05-%1").arg(i % 28 + 1, 2, 10, QChar('0'));
+        const bool ownSubject = i == 40 && !ownText.isNull();
+        const bool reshapedSubject = (reshaped && i % 5 == 2) || ownSubject, reshapedDate = reshaped && i % 11 == 6;
+        if (ownSubject) subject = ownText;
+        else if (reshapedSubject) subject += kReshapedTexts[(i / 5) % kReshapedTexts.size()];
+        if (reshapedDate) date = QString(" 2024-05-%1\t ").arg(i % 28 + 1, 2, 10, QChar('0'));
         const bool grey = i % 5 == 0, picture = i % 3 == 0;
         t.rows << QString("<tr><td width=\"70%\" align=\"left\" valign=\"middle\" style=\"padding:4px;\"><span style=\"%1\">%2</span></td>"
                           "<td width=\"22%\" align=\"center\" valign=\"middle\" style=\"padding:4px;\"><span style=\"%1\">%3</span></td>"
                           "<td width=\"8%\" align=\"center\" valign=\"middle\" style=\"padding:4px;\">%4</td></tr>")
-                      .arg(grey ? "color:#808080; text-decoration:line-through;" : "color:#000000;", subject,
-                           date.isEmpty() ? "&nbsp;" : date,
+                      .arg(grey ? "color:#808080; text-decoration:line-through;" : "color:#000000;", htmlKeepingBlanks(subject),
+                           date.isEmpty() ? "&nbsp;" : date.toHtmlEscaped(),
                            picture ? "<img src=\"mark\" width=\"14\" height=\"14\">" : "&nbsp;");
         const QTextCharFormat& look = grey ? struck : open;
+        subject.replace(' ', QChar::Nbsp);
         QList<Report::Table::Cell> cells;
-        cells << Report::Table::Cell{subject, look, {}, {}} << Report::Table::Cell{date.isEmpty() ? blank : date, look, {}, {}};
+        cells << (reshapedSubject ? Report::Table::Cell{{}, look, {}, {}, true} : Report::Table::Cell{subject, look, {}, {}})
+              << (reshapedDate ? Report::Table::Cell{{}, look, {}, {}, true}
+                               : Report::Table::Cell{date.isEmpty() ? blank : date, look, {}, {}});
         cells << (picture ? Report::Table::Cell{{}, {}, "mark", QSizeF(14, 14)} : Report::Table::Cell{blank, {}, {}, {}});
         t.cells << cells;
     }
@@ -280,23 +305,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("wideWordRow");
         QTest::addColumn<int>("tallRow");
-        QTest::newRow("plain rows") << -1 << -1;
-        QTest::newRow("a word wider than its column") << 40 << -1;
-        QTest::newRow("a row taller than a page") << -1 << 40;
+        QTest::addColumn<bool>("reshaped");
+        QTest::addColumn<QString>("ownText");
+        QTest::addColumn<bool>("paintedFromCells");
+        QTest::newRow("plain rows") << -1 << -1 << false << QString() << true;
+        QTest::newRow("texts the document reshapes") << -1 << -1 << true << QString() << true;
+        QTest::newRow("a word wider than its column") << 40 << -1 << false << QString() << false;
+        QTest::newRow("a row taller than a page") << -1 << 40 << false << QString() << false;
+        QTest::newRow("a text the document makes nothing of") << -1 << -1 << true << QString("\n") << false;
+        QTest::newRow("a control character") << -1 << -1 << true << QString("del\x7f") << false;
     }
     void plainRowsPrintAsTheirDocuments()
     {
         if (!havePdfToText() || QStandardPaths::findExecutable("pdftoppm").isEmpty()) QSKIP("poppler's tools are not installed");
         QFETCH(int, wideWordRow);
         QFETCH(int, tallRow);
+        QFETCH(bool, reshaped);
+        QFETCH(QString, ownText);
+        QFETCH(bool, paintedFromCells);
+        auto parts = [&] { return plainTableParts(110, wideWordRow, tallRow, reshaped, ownText); };
         Report painted;
         painted.addImage("mark", markImage());
-        painted.setTable(plainTableParts(110, wideWordRow, tallRow));
-        Report::Table parts = plainTableParts(110, wideWordRow, tallRow);
-        parts.cells.clear();
+        painted.setTable(parts());
+        Report::Table documentParts = parts();
+        documentParts.cells.clear();
         Report documents;
         documents.addImage("mark", markImage());
-        documents.setTable(parts);
+        documents.setTable(documentParts);
         const int pages = documents.pageCount();
         QVERIFY(pages >= 4);
         QCOMPARE(painted.pageCount(), pages);
@@ -310,6 +345,55 @@ private Q_SLOTS:
             const QImage drawn = PdfPages::image(a, page, 150), expected = PdfPages::image(b, page, 150);
             QVERIFY(!drawn.isNull() && !expected.isNull());
             QCOMPARE(differingPixels(drawn, expected), qint64(0));
+        }
+        if (reshaped) {
+            const QString text = PdfPages::text(a, false);
+            for (const char* shown : {"第一行 第二行", "line break", "tab here", "开头", "a b", "中 中 中", "全角 空格"})
+                QVERIFY2(text.contains(QString::fromUtf8(shown)), shown);
+        }
+
+        // The rows are painted from their cells unless one of them cannot
+        // be placed for certain: a cell's text changed shows.
+        Report::Table marked = parts();
+        marked.cells[2][1].text = "标记";
+        Report markedReport;
+        markedReport.addImage("mark", markImage());
+        markedReport.setTable(marked);
+        const QString c = dir_.filePath("plain-marked.pdf");
+        QVERIFY(markedReport.savePdf(c));
+        QCOMPARE(PdfPages::text(c, false).contains("标记"), paintedFromCells);
+    }
+
+    // Where a row does not fit at a page's end, the pages break as the
+    // document breaks them wherever the row falls: with the page's end
+    // moved a pixel at a time over a row's height, every first page of the
+    // rows painted from their cells equals the document's.
+    void plainRowsBreakWhereTheirDocumentsBreak()
+    {
+        if (!havePdfToText() || QStandardPaths::findExecutable("pdftoppm").isEmpty()) QSKIP("poppler's tools are not installed");
+        Report::Table parts = plainTableParts(45);
+        const QString wrapping = QString("很长的说明文字").repeated(12);
+        for (QString& row : parts.rows) row.remove(wrapping);
+        for (QList<Report::Table::Cell>& cells : parts.cells) cells[0].text.remove(wrapping);
+        Report::Table documentParts = parts;
+        documentParts.cells.clear();
+        for (int step = 0; step < 28; ++step) {
+            const QMarginsF margins(10, 10, 10, 20 + step * 25.4 / 96);
+            Report painted, documents;
+            for (Report* r : {&painted, &documents}) {
+                r->addImage("mark", markImage());
+                r->setMargins(margins);
+            }
+            painted.setTable(parts);
+            documents.setTable(documentParts);
+            const QString a = dir_.filePath("break-painted.pdf"), b = dir_.filePath("break-documents.pdf");
+            QVERIFY(painted.savePdf(a));
+            QVERIFY(documents.savePdf(b));
+            QVERIFY(documents.pageCount() >= 2);
+            QCOMPARE(painted.pageCount(), documents.pageCount());
+            const QImage drawn = PdfPages::image(a, 1, 100), expected = PdfPages::image(b, 1, 100);
+            QVERIFY(!drawn.isNull() && !expected.isNull());
+            QVERIFY2(differingPixels(drawn, expected) == 0, qPrintable(QString("bottom margin %1 mm").arg(margins.bottom())));
         }
     }
 

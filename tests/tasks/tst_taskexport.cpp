@@ -292,13 +292,16 @@ private Q_SLOTS:
 
     // The print command's pages are those the rows make when each page is
     // laid out as a document: the same page breaks, texts and pixels, with
-    // subjects wrapping over several lines, completed rows struck out,
-    // empty dates and the icons.
+    // subjects wrapping over several lines, subjects pasted with line breaks
+    // and tabs, completed rows struck out, empty dates and the icons; and
+    // the rows are painted from their cells, not laid out as documents.
     void printedRowsMatchTheirDocumentLayout()
     {
         if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
             QSKIP("poppler's tools are not installed");
         const QString wrapping = QStringLiteral("需要整理的会议材料和说明 with English words that wrap ");
+        const QStringList pasted{"第一行\r\n第二行", "tab\there", "line\nbreak", "\r\n开头", "结尾\n", " 前后\t\t空格 ",
+                                 "中\n中", "全角\u3000空格"};
         int parent = 0;
         for (int i = 0; i < 150; ++i) {
             QVariantMap more{{"tasklevel", i % 4}};
@@ -308,6 +311,7 @@ private Q_SLOTS:
             if (i % 5 == 0) more["Achievetime"] = "2024-05-01 10:00:00";
             QString subject = QString("任务%1").arg(i);
             if (i % 7 == 3) subject += wrapping.repeated(2 + i % 6);
+            if (i % 6 == 1) subject += pasted[(i / 6) % pasted.size()];
             const int id = add(subject, i % 4 == 0 ? 0 : parent, i, i % 5 == 0 ? 100 : i % 90, more);
             if (i % 4 == 0) parent = id;
         }
@@ -346,7 +350,19 @@ private Q_SLOTS:
             QVERIFY(a == b);
         }
         QVERIFY(PdfPages::text(painted, true, pages + 1, pages + 1).isEmpty());
-        for (const char* s : {"任务0", "任务149", "截止日期", "2024-06-28", "100%"}) QVERIFY2(all.contains(s), s);
+        for (const char* s : {"任务0", "任务149", "截止日期", "2024-06-28", "100%", "第一行 第二行", "tab here", "line break"})
+            QVERIFY2(all.contains(QString::fromUtf8(s)), s);
+
+        // A cell's text changed shows in the print: the rows were painted
+        // from their cells.
+        Report::Table marked = TaskPrint::table(rows, TaskPrint::defaultTitle(), style);
+        QCOMPARE(marked.cells.size(), rows.size());
+        marked.cells[3][3].text = QStringLiteral("标记");
+        Report markedReport = TaskPrint::report(rows, TaskPrint::defaultTitle(), style);
+        markedReport.setTable(marked);
+        const QString markedPdf = dir.filePath("marked.pdf");
+        QVERIFY(markedReport.savePdf(markedPdf));
+        QVERIFY(PdfPages::text(markedPdf, false).contains(QStringLiteral("标记")));
     }
 
     void printPreviewShowsTheShownPage()
