@@ -1,7 +1,9 @@
 // Printing a task list: the report of 1 000 and 6 263 task rows written as
 // PDF, the preview opened on them and the preview drawn again (what every
-// zoom, page setup or title change asks of it). Absolute times, one line
-// each; the goal is a few seconds for 6 263 rows, growing with the rows.
+// zoom, page setup or title change asks of it); and the PDF once more with
+// every fifth subject pasted with a line break or a tab. Absolute times,
+// one line each; the goal is a few seconds for 6 263 rows, growing with
+// the rows.
 #include "bench/BenchCompare.h"
 #include "platform/AppDir.h"
 #include "tasks/TaskPrint.h"
@@ -13,7 +15,9 @@
 
 namespace {
 
-QVector<TTask> makeRows(int count)
+// With pasted, every fifth subject holds a line break or a tab, as text
+// pasted from another program does.
+QVector<TTask> makeRows(int count, bool pasted = false)
 {
     QVector<TTask> rows;
     rows.reserve(count);
@@ -22,6 +26,7 @@ QVector<TTask> makeRows(int count)
         t.Id = i + 1;
         t.TreeLevel = i % 4;
         t.Subject = QStringLiteral("任务 %1 整理材料与会议纪要").arg(i);
+        if (pasted && i % 5 == 2) t.Subject += i % 2 ? QStringLiteral("\r\n第二行") : QStringLiteral("\t附注");
         t.DueText = QDate(2024, 1, 1).addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd"));
         t.Progress = i % 5 == 0 ? 100 : (i * 7) % 100;
         t.Importance = i % 5 - 1;
@@ -65,6 +70,10 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
         }, reps);
         delete dialog;
+        const QVector<TTask> pastedRows = makeRows(count, true);
+        bench::measure(QStringLiteral("task print to PDF, %1 rows, every fifth subject pasted").arg(count), [&] {
+            TaskPrint::report(pastedRows, TaskPrint::defaultTitle(), style).savePdf(home.path() + QStringLiteral("/t.pdf"));
+        }, reps);
     }
     return 0;
 }
