@@ -11,6 +11,7 @@
 
 class Database;
 struct sqlite3_stmt;
+typedef struct Mem sqlite3_value; // as the SQLite header declares it
 
 class SqlCursor {
 public:
@@ -42,8 +43,13 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     bool failed_ = false;
     bool done_ = false;
-    // The type of each column of the current row, asked of the statement
-    // once (each question takes the connection's lock); -1 not yet asked.
+    // The value of each column of the current row, taken from the statement
+    // once (each statement call checks the connection's state; reading a
+    // taken value does not); null until first asked.
+    sqlite3_value* cell(int column) const;
+    mutable std::vector<sqlite3_value*> cells_;
+    // The type of each column of the current row, asked once, before any
+    // reading converts the value; -1 not yet asked.
     int typeOf(int column) const;
     mutable std::vector<signed char> types_;
 };

@@ -143,6 +143,17 @@ private Q_SLOTS:
         QTest::newRow("not a moment") << QVariant("明天下午");
         QTest::newRow("empty") << QVariant("");
         QTest::newRow("number") << QVariant(20240521);
+        QTest::newRow("leap day") << QVariant("2024-02-29 23:59:59");
+        QTest::newRow("leap day of a 400th year") << QVariant("2000-02-29 00:00:00");
+        QTest::newRow("no leap day") << QVariant("2023-02-29 08:00:00");
+        QTest::newRow("no leap day of a 100th year") << QVariant("2100-02-29 08:00:00");
+        QTest::newRow("year zero") << QVariant("0000-01-01 08:00:00");
+        QTest::newRow("last day of the last year") << QVariant("9999-12-31 23:59:59");
+        QTest::newRow("month 13") << QVariant("2024-13-01 08:00:00");
+        QTest::newRow("day 31 of a month of 30") << QVariant("2024-04-31 08:00:00");
+        QTest::newRow("day zero") << QVariant("2024-04-00 08:00:00");
+        QTest::newRow("minute 60") << QVariant("2024-04-01 08:60:00");
+        QTest::newRow("second 60") << QVariant("2024-04-01 08:00:60");
     }
     void loadReadsMomentsOfEveryShape()
     {
@@ -238,6 +249,38 @@ private Q_SLOTS:
         }
     }
 
+    // Notes count when any character is not blank (every character up to
+    // and including the space is blank), in the full load and a refresh.
+    void notesFlagSeesNonBlankCharacters_data()
+    {
+        QTest::addColumn<QVariant>("note");
+        QTest::addColumn<bool>("hasNotes");
+        for (int c = 1; c <= 32; ++c) {
+            const QString blank{QChar(char16_t(c))};
+            QTest::addRow("blank %d alone", c) << QVariant(blank + blank) << false;
+            QTest::addRow("blank %d before text", c) << QVariant(blank + QStringLiteral("要点")) << true;
+            QTest::addRow("blank %d after text", c) << QVariant(QStringLiteral("!") + blank) << true;
+        }
+        QTest::newRow("none") << QVariant() << false;
+        QTest::newRow("empty") << QVariant(QString("")) << false;
+        QTest::newRow("all blanks") << QVariant(QString(" \t\r\n\x01\x1f ")) << false;
+        QTest::newRow("ideographic space") << QVariant(QStringLiteral("\u3000")) << true;
+        QTest::newRow("delete character") << QVariant(QStringLiteral("\x7f")) << true;
+        QTest::newRow("number") << QVariant(0) << true;
+    }
+    void notesFlagSeesNonBlankCharacters()
+    {
+        QFETCH(QVariant, note);
+        QFETCH(bool, hasNotes);
+        const int id = add("备注", 0, 0, 0, {{"remarck", note}});
+        const QVector<TTask> all = TaskStore(Db()).loadTasks();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all[0].HasNotes, hasNotes);
+        const std::optional<TTask> r = TaskStore(Db()).loadTask(id);
+        QVERIFY(r);
+        QCOMPARE(r->HasNotes, hasNotes);
+    }
+
     // Texts that repeat are shared between records while loading; many
     // different ones (more than any table of them holds) still each reach
     // their own task.
@@ -250,7 +293,8 @@ private Q_SLOTS:
                         {"xqjl", i % 5 ? QVariant(QStringLiteral("精力%1").arg(i % 2)) : QVariant()},
                         {"txxxmsg", i % 3 ? QStringLiteral("进行中") : QStringLiteral("已完成")},
                         {"enddtime", QDate(2024, 1, 1).addDays(i).toString("yyyy-MM-dd") + " 00:00:00"},
-                        {"updatetime", QStringLiteral("2024-05-01 12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))}});
+                        {"updatetime", QStringLiteral("2024-05-01 12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))},
+                        {"startdtime", QStringLiteral("2024-05-01 12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))}});
         const QVector<TTask> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), ids.size());
         for (int i = 0; i < all.size(); ++i) {
@@ -263,6 +307,7 @@ private Q_SLOTS:
             QCOMPARE(t.Status, i % 3 ? QStringLiteral("进行中") : QStringLiteral("已完成"));
             QCOMPARE(t.DueText, QDate(2024, 1, 1).addDays(i).toString("yyyy-MM-dd"));
             QCOMPARE(t.ModifiedText, QStringLiteral("2024-05-01 12:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
+            QCOMPARE(t.StartText, QStringLiteral("2024-05-01")); // the same stored text, its day only
         }
     }
 
