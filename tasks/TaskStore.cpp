@@ -13,9 +13,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -28,7 +30,10 @@ const QString kTaskColumns = QStringLiteral(
     "id, rctitle, enddtime, startdtime, updatetime, tasklevel, progress, existfile, isalarm, "
     "case when remarck is null then 0 when unicode(remarck) > 32 then 1 "
     "when length(trim(remarck, ?)) > 0 then 1 else 0 end as hasnotes, "
-    "activelevel, gzyxj, parentid, nodeindex, Achievetime, gzhj, sytime, xqjl, txxxmsg, wprnum, placenames");
+    "activelevel, gzyxj, parentid, nodeindex, Achievetime, gzhj, sytime, xqjl, txxxmsg");
+// A refresh also reads the delegate count and labels kept in the row; the
+// full load gathers those from their own tables.
+const QString kRefreshColumns = kTaskColumns + QStringLiteral(", wprnum, placenames");
 
 // Blank is every character up to and including the space.
 QString blankCharacters()
@@ -38,7 +43,7 @@ QString blankCharacters()
     return s;
 }
 
-// Positions of kTaskColumns in a row.
+// Positions of kRefreshColumns (and of kTaskColumns, up to cStatus) in a row.
 enum Col {
     cId, cTitle, cDue, cStart, cUpdated, cLevel, cProgress, cFile, cAlarm, cNotes, cActive, cRank,
     cParent, cIndex, cDone, cEnv, cTime, cEnergy, cStatus, cDelegates, cLabels
@@ -234,28 +239,37 @@ private:
     static constexpr size_t kSlots = 1024;
     static constexpr size_t kShortBytes = 46;
     static size_t slotOf(quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 54) & (kSlots - 1); }
-    // A hash of up to kShortBytes bytes from three words of them and the
-    // length: cheap, and a clash only costs making the text again.
+    // A hash of up to kShortBytes bytes from a few words of them and the
+    // length: cheap, and a clash only costs making the text again. Short
+    // texts are read as two overlapping halves (whole words, no copy).
     static quint64 bytesKey(QByteArrayView b)
     {
         const char* s = b.data();
         const size_t n = size_t(b.size());
-        auto word = [](const char* p, size_t count) {
-            quint64 w = 0;
-            std::memcpy(&w, p, count);
+        auto word = [](const char* p) {
+            quint64 w;
+            std::memcpy(&w, p, sizeof w);
             return w;
         };
-        quint64 h = n;
-        if (n <= 8) {
-            if (n) h ^= word(s, n) * 0xC2B2AE3D27D4EB4Full;
-        } else {
-            h ^= word(s, 8) * 0xC2B2AE3D27D4EB4Full;
+        auto half = [](const char* p) {
+            quint32 w;
+            std::memcpy(&w, p, sizeof w);
+            return quint64(w);
+        };
+        quint64 h = n * 0x9E3779B97F4A7C15ull;
+        if (n >= 8) {
+            h ^= word(s) * 0xC2B2AE3D27D4EB4Full;
             h = (h ^ (h >> 31)) * 0x165667B19E3779F9ull;
-            h ^= word(s + n - 8, 8);
+            h ^= word(s + n - 8);
             if (n > 16) {
                 h = (h ^ (h >> 29)) * 0xC2B2AE3D27D4EB4Full;
-                h ^= word(s + n / 2 - 4, 8);
+                h ^= word(s + n / 2 - 4);
             }
+        } else if (n >= 4) {
+            h ^= (half(s) | half(s + n - 4) << 32) * 0xC2B2AE3D27D4EB4Full;
+        } else if (n > 0) {
+            h ^= (quint64(uchar(s[0])) | quint64(uchar(s[n / 2])) << 8 | quint64(uchar(s[n - 1])) << 16) *
+                 0xC2B2AE3D27D4EB4Full;
         }
         return h ^ (h >> 33);
     }
@@ -328,6 +342,37 @@ void readLoadedRow(const SqlCursor& q, TTask& t, RepeatedTexts& seen)
     t.StartText = momentTextAt(q, cStart, 10, seen);
 }
 
+// Values of tasks gathered before the full load (labels, delegate counts),
+// kept by ascending id. The load's rows come by ascending id in practice,
+// so each is met by a step forward; a row out of that order is found by a
+// search.
+template <typename T>
+class ValuesById {
+public:
+    // The value of id, made when id is new; ids are added in ascending order.
+    T& append(int id)
+    {
+        if (values_.empty() || values_.back().first != id) values_.emplace_back(id, T());
+        return values_.back().second;
+    }
+
+    // The value of id, or T() when it has none.
+    T value(int id)
+    {
+        if (next_ > 0 && values_[next_ - 1].first >= id)
+            next_ = size_t(std::lower_bound(values_.begin(), values_.end(), id,
+                                            [](const auto& v, int wanted) { return v.first < wanted; }) -
+                           values_.begin());
+        while (next_ < values_.size() && values_[next_].first < id) ++next_;
+        if (next_ < values_.size() && values_[next_].first == id) return values_[next_++].second;
+        return T();
+    }
+
+private:
+    std::vector<std::pair<int, T>> values_;
+    size_t next_ = 0;
+};
+
 bool exec(Database& db, const QString& sql, const QVariantList& params)
 {
     SqlQuery q(&db);
@@ -341,17 +386,27 @@ TaskStore::TaskStore(Database& db) : db_(db) {}
 QVector<TTask> TaskStore::loadTasks()
 {
     QVector<TTask> tasks;
-    // Labels and delegate counts of all tasks at once, in the order the
-    // table returns them.
-    QHash<int, QString> labels;
+    // Labels and delegate counts of all tasks at once; each task's labels
+    // in the order the table returns them.
+    ValuesById<QString> labels;
     {
+        std::vector<std::pair<int, QString>> rows;
         SqlCursor l(db_, QStringLiteral("select taskid, placename from tasklinkplace"));
-        while (l.next()) labels[intAt(l, 0, 0)] += textAt(l, 1).trimmed() + QLatin1Char(' ');
+        while (l.next()) rows.emplace_back(intAt(l, 0, 0), textAt(l, 1).trimmed());
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [id, label] : rows) {
+            QString& all = labels.append(id);
+            all += label;
+            all += QLatin1Char(' ');
+        }
     }
-    QHash<int, int> delegates;
+    ValuesById<int> delegates;
     {
         SqlCursor d(db_, QStringLiteral("select linkid, count(*) as n from useraction where flag=1 group by linkid"));
-        while (d.next()) delegates[intAt(d, 0, 0)] = intAt(d, 1, 0);
+        std::vector<std::pair<int, int>> rows;
+        while (d.next()) rows.emplace_back(intAt(d, 0, 0), intAt(d, 1, 0));
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [id, count] : rows) delegates.append(id) = count;
     }
 
     // The rows straight from the statement into the records, made in
@@ -376,7 +431,7 @@ QVector<TTask> TaskStore::loadTasks()
 std::optional<TTask> TaskStore::loadTask(int id)
 {
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask where id=?"),
+    if (!RunSql(q, QStringLiteral("select ") + kRefreshColumns + QStringLiteral(" from mytask where id=?"),
                 {blankCharacters(), id}) ||
         q.eof())
         return std::nullopt;

@@ -295,11 +295,21 @@ private Q_SLOTS:
                         {"enddtime", QDate(2024, 1, 1).addDays(i).toString("yyyy-MM-dd") + " 00:00:00"},
                         {"updatetime", QStringLiteral("2024-05-01 12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))},
                         {"startdtime", QStringLiteral("2024-05-01 12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))}});
+        // Labels and delegates of every fourth and fifth task, written
+        // newest task first, a task's labels at two different times.
+        for (const QString& label : {QStringLiteral("甲"), QStringLiteral("乙")})
+            for (int i = int(ids.size()) - 1; i >= 0; i -= 4)
+                exec("insert into tasklinkplace (taskid, placename) values (?, ?)", {ids[i], label + QString::number(i)});
+        for (int i = int(ids.size()) - 1; i >= 0; i -= 5)
+            for (int n = 0; n <= i % 3; ++n) exec("insert into useraction (linkid, flag, titlemsg) values (?, 1, 'x')", {ids[i]});
         const QVector<TTask> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), ids.size());
         for (int i = 0; i < all.size(); ++i) {
             const TTask& t = all[i];
             QCOMPARE(t.Id, ids[i]);
+            const int fromEnd = int(ids.size()) - 1 - i;
+            QCOMPARE(t.Labels, fromEnd % 4 ? QString() : QStringLiteral("甲%1 乙%1 ").arg(i));
+            QCOMPARE(t.DelegateCount, fromEnd % 5 ? 0 : i % 3 + 1);
             QCOMPARE(t.Subject, QStringLiteral("任务%1").arg(i));
             QCOMPARE(t.Environment, QStringLiteral("环境%1").arg(i));
             QCOMPARE(t.TimeNeeded, QStringLiteral("%1小时").arg(i % 7));
