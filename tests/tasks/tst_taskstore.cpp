@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
 
 using namespace TaskRows;
 
@@ -340,6 +342,89 @@ private Q_SLOTS:
         QCOMPARE(shape(f), expected);
         // Every node is reachable exactly once from the top.
         QCOMPARE(f.treeOrder().size(), f.count());
+    }
+
+    // One forest loaded again and again (as the task view does) answers as
+    // a forest that held nothing before: more tasks, then fewer with other
+    // ids (negative, far beyond the rest, repeated), then more again; boxes
+    // and the filter set on the old tasks leave nothing behind. The order
+    // is the manual order column's.
+    void reloadedForestMatchesAFreshOne()
+    {
+        QRandomGenerator rng(19);
+        auto rows = [&](int count, int firstId, int step) {
+            QVector<TTask> out;
+            for (int i = 0; i < count; ++i) {
+                const int parent = rng.bounded(4) ? firstId + int(rng.bounded(count)) * step : 0;
+                TTask t = task(firstId + i * step, parent, int(rng.bounded(7)) - 2);
+                t.Progress = rng.bounded(3) == 0 ? 100 : 10;
+                out << t;
+            }
+            return out;
+        };
+        QVector<QVector<TTask>> loads;
+        loads << rows(700, 1, 1);
+        loads << rows(200, 5, 3) + QVector<TTask>{task(-4, 5), task(2000000000, -4), task(5, 0), task(-9, 2000000000)};
+        loads << rows(900, 1, 1);
+        QSet<int> everyId;
+        TaskForest reused;
+        for (const QVector<TTask>& load : std::as_const(loads)) {
+            for (const TTask& t : load) everyId.insert(t.Id);
+            reused.forEachNode([&](int id, const TaskForest::Node&) {
+                if (id % 5 == 0) reused.setCheck(id, Qt::PartiallyChecked, false);
+            });
+            reused.applyFilter(-1, true, kNow.date());
+            reused.build(load);
+            reused.sortByPosition();
+            TaskForest fresh;
+            fresh.build(load);
+            fresh.sort(TaskRowRules::Comparer(TaskRowRules::Order, Qt::AscendingOrder));
+            QCOMPARE(reused.count(), fresh.count());
+            QCOMPARE(shape(reused), shape(fresh));
+            QCOMPARE(reused.treeOrder().size(), reused.count());
+            for (int id : std::as_const(everyId)) {
+                QCOMPARE(reused.contains(id), fresh.contains(id));
+                if (!fresh.contains(id)) continue;
+                QCOMPARE(reused.parentOf(id), fresh.parentOf(id));
+                QCOMPARE(reused.rowOf(id), fresh.rowOf(id));
+                QCOMPARE(reused.task(id)->Subject, fresh.task(id)->Subject);
+                QCOMPARE(reused.node(id)->check, fresh.node(id)->check);
+                QCOMPARE(reused.node(id)->hidden, false);
+            }
+        }
+        // The repeated id keeps its first row.
+        TaskForest f;
+        f.build(loads[1]);
+        QCOMPARE(f.parentOf(5), f.contains(f.task(5)->ParentId) ? f.task(5)->ParentId : TaskForest::RootId);
+    }
+
+    // Ids far apart, negative or beyond the rest, are found through adds
+    // and removals, also once the forest has grown around them.
+    void tasksAreFoundWhateverTheirIds()
+    {
+        TaskForest f;
+        f.add(task(70000), TaskForest::RootId);
+        f.add(task(-3), TaskForest::RootId);
+        for (int id = 1; id <= 400; ++id) f.add(task(id), id % 2 ? TaskForest::RootId : 70000);
+        f.add(task(69000), -3);
+        f.add(task(71000), 70000);
+        QCOMPARE(f.count(), 404);
+        for (int id : {70000, -3, 1, 2, 400, 69000, 71000}) {
+            QVERIFY2(f.contains(id), qPrintable(QString::number(id)));
+            QCOMPARE(f.task(id)->Id, id);
+        }
+        for (int id : {0, 401, 68999, 70001, 2000000000, -4, TaskForest::RootId}) QVERIFY(!f.contains(id));
+        QCOMPARE(f.childrenOf(70000).size(), 201);
+        QCOMPARE(f.parentOf(69000), -3);
+        f.removeSubtree(70000);
+        QCOMPARE(f.count(), 404 - 202);
+        for (int id : {70000, 2, 400, 71000}) QVERIFY(!f.contains(id));
+        for (int id : {-3, 1, 399, 69000}) QVERIFY(f.contains(id));
+        f.add(task(70000), TaskForest::RootId);
+        f.add(task(2), 70000);
+        QCOMPARE(f.parentOf(2), 70000);
+        QCOMPARE(f.count(), 404 - 200);
+        QCOMPARE(shape(f).count(','), f.childrenOf(TaskForest::RootId).size() - 1);
     }
 
     void deleteRemovesTheTaskSubtasksAndTheirRows()
