@@ -45,38 +45,6 @@ bool SqlCursor::next()
     return false;
 }
 
-sqlite3_value* SqlCursor::cell(int column) const
-{
-    // Out of range: the statement's own answer (a null value).
-    if (column < 0 || size_t(column) >= cells_.size()) return sqlite3_column_value(stmt_, column);
-    sqlite3_value*& value = cells_[size_t(column)];
-    if (!value) value = sqlite3_column_value(stmt_, column);
-    return value;
-}
-
-int SqlCursor::typeOf(int column) const
-{
-    if (column < 0 || size_t(column) >= types_.size()) return sqlite3_column_type(stmt_, column);
-    signed char& type = types_[size_t(column)];
-    if (type < 0) type = static_cast<signed char>(sqlite3_value_type(cell(column)));
-    return type;
-}
-
-bool SqlCursor::isNull(int column) const { return typeOf(column) == SQLITE_NULL; }
-
-bool SqlCursor::isInteger(int column) const { return typeOf(column) == SQLITE_INTEGER; }
-
-bool SqlCursor::isText(int column) const { return typeOf(column) == SQLITE_TEXT; }
-
-qint64 SqlCursor::integer(int column) const { return sqlite3_value_int64(cell(column)); }
-
 QString SqlCursor::text(int column) const { return QString::fromUtf8(utf8(column)); }
-
-QByteArrayView SqlCursor::utf8(int column) const
-{
-    sqlite3_value* value = cell(column);
-    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    return QByteArrayView(data, sqlite3_value_bytes(value));
-}
 
 QVariant SqlCursor::value(int column) const { return Database::columnValue(stmt_, column); }
