@@ -10,7 +10,10 @@
 SqlCursor::SqlCursor(Database& db, const QString& sql, const QVariantList& params) : db_(db), sql_(sql)
 {
     stmt_ = db_.isOpen() ? db_.prepare(sql, params) : nullptr;
-    if (stmt_) types_.assign(size_t(sqlite3_column_count(stmt_)), -1);
+    if (stmt_) {
+        types_.assign(size_t(sqlite3_column_count(stmt_)), -1);
+        cells_.assign(types_.size(), nullptr);
+    }
     if (!stmt_) {
         failed_ = true;
         done_ = true;
@@ -29,6 +32,7 @@ bool SqlCursor::next()
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
         std::fill(types_.begin(), types_.end(), -1);
+        std::fill(cells_.begin(), cells_.end(), nullptr);
         return true;
     }
     done_ = true;
@@ -41,32 +45,6 @@ bool SqlCursor::next()
     return false;
 }
 
-int SqlCursor::typeOf(int column) const
-{
-    if (column < 0 || size_t(column) >= types_.size()) return sqlite3_column_type(stmt_, column);
-    signed char& type = types_[size_t(column)];
-    if (type < 0) type = static_cast<signed char>(sqlite3_column_type(stmt_, column));
-    return type;
-}
-
-bool SqlCursor::isNull(int column) const { return typeOf(column) == SQLITE_NULL; }
-
-bool SqlCursor::isInteger(int column) const { return typeOf(column) == SQLITE_INTEGER; }
-
-bool SqlCursor::isText(int column) const { return typeOf(column) == SQLITE_TEXT; }
-
-qint64 SqlCursor::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-
-QString SqlCursor::text(int column) const
-{
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column));
-}
-
-QByteArrayView SqlCursor::utf8(int column) const
-{
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return QByteArrayView(data, sqlite3_column_bytes(stmt_, column));
-}
+QString SqlCursor::text(int column) const { return QString::fromUtf8(utf8(column)); }
 
 QVariant SqlCursor::value(int column) const { return Database::columnValue(stmt_, column); }

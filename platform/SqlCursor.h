@@ -7,10 +7,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <sqlite3.h>
 #include <vector>
 
 class Database;
-struct sqlite3_stmt;
 
 class SqlCursor {
 public:
@@ -24,15 +24,22 @@ public:
     // Whether the statement could not be prepared or a step failed.
     bool failed() const { return failed_; }
 
-    bool isNull(int column) const;
-    bool isInteger(int column) const;
-    bool isText(int column) const;
-    qint64 integer(int column) const;
+    // The readers of a column are asked for every column of every row of
+    // a large load: they are kept here to be inlined.
+    bool isNull(int column) const { return typeOf(column) == SQLITE_NULL; }
+    bool isInteger(int column) const { return typeOf(column) == SQLITE_INTEGER; }
+    bool isText(int column) const { return typeOf(column) == SQLITE_TEXT; }
+    qint64 integer(int column) const { return sqlite3_value_int64(cell(column)); }
     // The text of a text column.
     QString text(int column) const;
     // The bytes of a text column as stored (UTF-8), valid until the next
     // step.
-    QByteArrayView utf8(int column) const;
+    QByteArrayView utf8(int column) const
+    {
+        sqlite3_value* value = cell(column);
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return QByteArrayView(data, sqlite3_value_bytes(value));
+    }
     // The value as SqlQuery gives it.
     QVariant value(int column) const;
 
@@ -42,8 +49,26 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     bool failed_ = false;
     bool done_ = false;
-    // The type of each column of the current row, asked of the statement
-    // once (each question takes the connection's lock); -1 not yet asked.
-    int typeOf(int column) const;
+    // The value of each column of the current row, taken from the statement
+    // once (each statement call checks the connection's state; reading a
+    // taken value does not); null until first asked.
+    sqlite3_value* cell(int column) const
+    {
+        // Out of range: the statement's own answer (a null value).
+        if (column < 0 || size_t(column) >= cells_.size()) return sqlite3_column_value(stmt_, column);
+        sqlite3_value*& value = cells_[size_t(column)];
+        if (!value) value = sqlite3_column_value(stmt_, column);
+        return value;
+    }
+    mutable std::vector<sqlite3_value*> cells_;
+    // The type of each column of the current row, asked once, before any
+    // reading converts the value; -1 not yet asked.
+    int typeOf(int column) const
+    {
+        if (column < 0 || size_t(column) >= types_.size()) return sqlite3_column_type(stmt_, column);
+        signed char& type = types_[size_t(column)];
+        if (type < 0) type = static_cast<signed char>(sqlite3_value_type(cell(column)));
+        return type;
+    }
     mutable std::vector<signed char> types_;
 };

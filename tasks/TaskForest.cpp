@@ -12,14 +12,16 @@ void TaskForest::clear()
     blocks_.clear();
     slotIds_.clear();
     freeSlots_.clear();
-    slotOf_.clear();
+    std::vector<quint32>().swap(denseSlots_);
+    sparseSlots_.clear();
+    count_ = 0;
     roots_.clear();
 }
 
 TaskForest::Node* TaskForest::findNode(int id) const
 {
-    const auto it = slotOf_.constFind(id);
-    return it == slotOf_.cend() ? nullptr : &slotNode(*it);
+    const size_t slot = findSlot(id);
+    return slot == kNoSlot ? nullptr : &slotNode(slot);
 }
 
 TaskForest::Node& TaskForest::nodeAt(int id) const
@@ -27,6 +29,32 @@ TaskForest::Node& TaskForest::nodeAt(int id) const
     Node* n = findNode(id);
     Q_ASSERT(n);
     return *n;
+}
+
+void TaskForest::indexSlot(int id, size_t slot)
+{
+    if (id >= 0 && size_t(id) < denseSlots_.size()) {
+        denseSlots_[size_t(id)] = quint32(slot + 1);
+        return;
+    }
+    const size_t reach = denseReach(size_t(count_) + 1);
+    if (id < 0 || size_t(id) >= reach) {
+        sparseSlots_.insert(id, slot);
+        return;
+    }
+    // The table grows to take the id; ids the hash holds that now fall
+    // inside it move over.
+    const size_t size = std::min(std::max(size_t(id) + 1, denseSlots_.size() * 2), reach);
+    denseSlots_.resize(size, 0);
+    for (auto it = sparseSlots_.begin(); it != sparseSlots_.end();) {
+        if (it.key() >= 0 && size_t(it.key()) < size) {
+            denseSlots_[size_t(it.key())] = quint32(it.value() + 1);
+            it = sparseSlots_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    denseSlots_[size_t(id)] = quint32(slot + 1);
 }
 
 TaskForest::Node& TaskForest::addNode(int id)
@@ -41,16 +69,18 @@ TaskForest::Node& TaskForest::addNode(int id)
         if (slot / kBlockSize >= blocks_.size()) blocks_.push_back(std::make_unique<Node[]>(kBlockSize));
         slotIds_.push_back(id);
     }
-    slotOf_.insert(id, slot);
+    indexSlot(id, slot);
+    ++count_;
     return slotNode(slot);
 }
 
 void TaskForest::eraseNode(int id)
 {
-    const auto it = slotOf_.constFind(id);
-    if (it == slotOf_.cend()) return;
-    const size_t slot = *it;
-    slotOf_.erase(it);
+    const size_t slot = findSlot(id);
+    if (slot == kNoSlot) return;
+    if (size_t(unsigned(id)) < denseSlots_.size()) denseSlots_[size_t(id)] = 0;
+    else sparseSlots_.remove(id);
+    --count_;
     slotNode(slot) = Node();
     slotIds_[slot] = RootId;
     freeSlots_.push_back(slot);
@@ -132,36 +162,59 @@ void TaskForest::renumber(int parent)
 
 void TaskForest::build(QVector<TTask> tasks)
 {
-    clear();
-    // The nodes in the order read, so the passes below look no id up twice.
-    std::vector<std::pair<int, Node*>> order;
-    order.reserve(size_t(tasks.size()));
-    slotOf_.reserve(tasks.size());
+    // The places of the previous forest are used again, in the order read:
+    // each place's old record goes out into the list read (freed with it)
+    // and its list of children keeps its room.
+    const size_t oldPlaces = slotIds_.size();
+    slotIds_.clear();
+    freeSlots_.clear();
+    sparseSlots_.clear();
+    count_ = 0;
+    roots_.clear();
+    size_t reach = 0;
+    for (const TTask& t : std::as_const(tasks))
+        if (t.Id >= 0) reach = std::max(reach, size_t(t.Id) + 1);
+    denseSlots_.assign(std::min(reach, denseReach(size_t(tasks.size()))), 0);
     slotIds_.reserve(size_t(tasks.size()));
     for (TTask& t : tasks) {
         if (t.Id == RootId || contains(t.Id)) continue;
-        const int id = t.Id;
-        Node& n = addNode(id);
-        n.check = checkStateFor(t);
+        const size_t slot = slotIds_.size();
+        if (slot / kBlockSize >= blocks_.size()) blocks_.push_back(std::make_unique<Node[]>(kBlockSize));
+        slotIds_.push_back(t.Id);
+        indexSlot(t.Id, slot);
+        ++count_;
+        Node& n = slotNode(slot);
         n.task = std::move(t);
-        order.emplace_back(id, &n);
+        n.parent = RootId;
+        n.children.clear();
+        n.row = 0;
+        n.check = checkStateFor(n.task);
+        n.hidden = false;
     }
+    // Places beyond the new forest are emptied; whole blocks beyond it go.
+    const size_t placed = slotIds_.size();
+    const size_t keptBlocks = (placed + kBlockSize - 1) / kBlockSize;
+    for (size_t s = placed; s < std::min(oldPlaces, keptBlocks * kBlockSize); ++s) slotNode(s) = Node();
+    blocks_.resize(keptBlocks);
     // Parent pass: each task, in the order read, goes under the task its
     // parentid names, unless that would hang it under itself.
-    for (const auto& [id, n] : order) {
-        const int pid = n->task.ParentId;
+    for (size_t s = 0; s < placed; ++s) {
+        const int id = slotIds_[s];
+        Node& n = slotNode(s);
+        const int pid = n.task.ParentId;
         if (pid == id) continue;
         Node* p = findNode(pid);
         if (!p || inSubtree(pid, id)) continue;
-        n->parent = pid;
+        n.parent = pid;
         p->children.append(id);
     }
-    for (const auto& [id, n] : order) {
-        if (n->parent == RootId) {
-            n->row = int(roots_.size());
-            roots_.append(id);
+    for (size_t s = 0; s < placed; ++s) {
+        Node& n = slotNode(s);
+        if (n.parent == RootId) {
+            n.row = int(roots_.size());
+            roots_.append(slotIds_[s]);
         }
-        for (int i = 0; i < n->children.size(); ++i) nodeAt(n->children[i]).row = i;
+        for (int i = 0; i < n.children.size(); ++i) nodeAt(n.children[i]).row = i;
     }
 }
 
@@ -243,6 +296,29 @@ void TaskForest::sort(const std::function<bool(const TTask&, const TTask&)>& les
         Node& n = slotNode(slot);
         if (n.children.size() < 2) continue;
         sortList(n.children);
+        for (int i = 0; i < n.children.size(); ++i) nodeAt(n.children[i]).row = i;
+    }
+}
+
+void TaskForest::sortByPosition()
+{
+    // Pairs of position and id compare as the manual order does; ids are
+    // unique, so no two pairs tie and a plain sort keeps nothing to chance.
+    std::vector<std::pair<int, int>> keyed;
+    auto sortList = [&](QVector<int>& ids) {
+        keyed.clear();
+        keyed.reserve(size_t(ids.size()));
+        for (int id : std::as_const(ids)) keyed.emplace_back(nodeAt(id).task.NodeIndex, id);
+        if (std::is_sorted(keyed.begin(), keyed.end())) return false;
+        std::sort(keyed.begin(), keyed.end());
+        for (int i = 0; i < ids.size(); ++i) ids[i] = keyed[size_t(i)].second;
+        return true;
+    };
+    if (sortList(roots_)) renumber(RootId);
+    for (size_t slot = 0; slot < slotIds_.size(); ++slot) {
+        if (slotIds_[slot] == RootId) continue;
+        Node& n = slotNode(slot);
+        if (n.children.size() < 2 || !sortList(n.children)) continue;
         for (int i = 0; i < n.children.size(); ++i) nodeAt(n.children[i]).row = i;
     }
 }

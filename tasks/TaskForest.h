@@ -56,8 +56,8 @@ public:
     // names unless that is itself, missing or one of its own subtasks.
     void build(QVector<TTask> tasks);
 
-    int count() const { return int(slotOf_.size()); }
-    bool contains(int id) const { return slotOf_.contains(id); }
+    int count() const { return count_; }
+    bool contains(int id) const { return findSlot(id) != kNoSlot; }
     Node* node(int id);
     const Node* node(int id) const;
     const TTask* task(int id) const;
@@ -101,6 +101,9 @@ public:
     bool move(int id, int newParent, int index);
     // Sorts every level; ties keep their order.
     void sort(const std::function<bool(const TTask&, const TTask&)>& less);
+    // Sorts every level by the stored position (NodeIndex), equal positions
+    // by id: the order of the manual-order column, ascending.
+    void sortByPosition();
 
     // Whether the completed-task filter shows the task: with the box
     // checked mode 0 shows all, -1 hides completed tasks, 100 shows only
@@ -136,16 +139,32 @@ private:
     // The nodes live in blocks that never move (a node stays where it is
     // while others come and go), found by id through an index; the place of
     // a removed node is used again.
+    //
+    // Ids from 0 up to a bound that grows with the forest are found in a
+    // plain table (the account's ids are mostly dense); any other id in a
+    // hash. An id is in exactly one of the two.
     static constexpr size_t kBlockSize = 256;
+    static constexpr size_t kNoSlot = size_t(-1);
     Node& slotNode(size_t slot) const { return blocks_[slot / kBlockSize][slot % kBlockSize]; }
+    size_t findSlot(int id) const
+    {
+        if (size_t(unsigned(id)) < denseSlots_.size()) return size_t(denseSlots_[size_t(id)]) - 1;
+        const auto it = sparseSlots_.constFind(id);
+        return it == sparseSlots_.cend() ? kNoSlot : *it;
+    }
     Node* findNode(int id) const;
     Node& nodeAt(int id) const; // one that exists
     Node& addNode(int id);      // a new empty node for an id not in the forest
     void eraseNode(int id);
+    void indexSlot(int id, size_t slot);
+    // How far the plain table may reach for a forest of count tasks.
+    static size_t denseReach(size_t count) { return 16 * count + 65536; }
 
     std::vector<std::unique_ptr<Node[]>> blocks_;
     std::vector<int> slotIds_;      // the id each place holds; RootId when free
     std::vector<size_t> freeSlots_;
-    QHash<int, size_t> slotOf_;
+    std::vector<quint32> denseSlots_; // slot + 1 of each id below its size; 0 when absent
+    QHash<int, size_t> sparseSlots_;
+    int count_ = 0;
     QVector<int> roots_;
 };

@@ -13,19 +13,27 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
 // The columns both the full load and the refresh read. remarck is only
 // tested for text, so the flag is computed by the database instead of
-// carrying every note into memory.
+// carrying every note into memory. A note whose first character is not
+// blank is answered at once; only the others are trimmed of every blank
+// character (the bound list) to see whether anything is left.
 const QString kTaskColumns = QStringLiteral(
     "id, rctitle, enddtime, startdtime, updatetime, tasklevel, progress, existfile, isalarm, "
-    "case when remarck is null then 0 when length(trim(remarck, ?)) > 0 then 1 else 0 end as hasnotes, "
-    "activelevel, gzyxj, parentid, nodeindex, Achievetime, gzhj, sytime, xqjl, txxxmsg, wprnum, placenames");
+    "case when remarck is null then 0 when unicode(remarck) > 32 then 1 "
+    "when length(trim(remarck, ?)) > 0 then 1 else 0 end as hasnotes, "
+    "activelevel, gzyxj, parentid, nodeindex, Achievetime, gzhj, sytime, xqjl, txxxmsg");
+// A refresh also reads the delegate count and labels kept in the row; the
+// full load gathers those from their own tables.
+const QString kRefreshColumns = kTaskColumns + QStringLiteral(", wprnum, placenames");
 
 // Blank is every character up to and including the space.
 QString blankCharacters()
@@ -35,7 +43,7 @@ QString blankCharacters()
     return s;
 }
 
-// Positions of kTaskColumns in a row.
+// Positions of kRefreshColumns (and of kTaskColumns, up to cStatus) in a row.
 enum Col {
     cId, cTitle, cDue, cStart, cUpdated, cLevel, cProgress, cFile, cAlarm, cNotes, cActive, cRank,
     cParent, cIndex, cDone, cEnv, cTime, cEnergy, cStatus, cDelegates, cLabels
@@ -163,47 +171,10 @@ Moment momentAt(const SqlCursor& c, int column, bool wantValue)
     return moment(c.isText(column) ? QVariant(c.text(column)) : c.value(column), wantValue);
 }
 
-// Texts that repeat from row to row (the status, the filter fields, the
-// days) are made once per load and shared: a table of the texts last
-// seen, found by a hash of their bytes. Short texts (all the days and
-// minutes, most statuses and filter values) keep their bytes in the slot;
-// longer ones are made anew each time.
-class RepeatedTexts {
-public:
-    QString get(QByteArrayView bytes)
-    {
-        if (bytes.size() > qsizetype(kShortBytes)) return QString::fromUtf8(bytes);
-        Entry& e = slots_[qHash(bytes) & (kSlots - 1)];
-        if (e.used && e.length == bytes.size() && std::memcmp(e.bytes, bytes.data(), size_t(bytes.size())) == 0)
-            return e.text;
-        e.used = true;
-        e.length = quint8(bytes.size());
-        if (!bytes.isEmpty()) std::memcpy(e.bytes, bytes.data(), size_t(bytes.size()));
-        e.text = QString::fromUtf8(bytes);
-        return e.text;
-    }
-
-private:
-    static constexpr size_t kSlots = 1024;
-    static constexpr size_t kShortBytes = 46;
-    struct Entry {
-        QString text;
-        char bytes[kShortBytes];
-        quint8 length = 0;
-        bool used = false;
-    };
-    std::array<Entry, kSlots> slots_;
-};
-
-// A text column through the table of repeated texts.
-QString sharedTextAt(const SqlCursor& c, int column, RepeatedTexts& seen)
-{
-    if (c.isText(column)) return seen.get(c.utf8(column));
-    return textAt(c, column);
-}
-
 // The fields of a stored moment of the common shape "yyyy-MM-dd HH:mm:ss",
-// read from its bytes; false for any other text or an impossible moment.
+// read from its bytes; false for any other text or an impossible moment
+// (the days and times QDate and QTime accept: no year 0, leap days by the
+// Gregorian rule).
 struct MomentFields {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
@@ -222,7 +193,105 @@ bool readMomentFields(QByteArrayView b, MomentFields& f)
     f.hour = two(11);
     f.minute = two(14);
     f.second = two(17);
-    return QDate::isValid(f.year, f.month, f.day) && QTime::isValid(f.hour, f.minute, f.second);
+    if (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1) return false;
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (f.year % 4 == 0 && f.year % 100 != 0) || f.year % 400 == 0;
+    const int lastDay = f.month == 2 && leap ? 29 : kMonthDays[f.month - 1];
+    return f.day <= lastDay && f.hour < 24 && f.minute < 60 && f.second < 60;
+}
+
+// Texts that repeat from row to row (the status, the filter fields, the
+// days and minutes of stored moments) are made once per load and shared:
+// tables of the texts last seen. Short texts are found by a quick hash of
+// their bytes and kept with those bytes (longer ones are made anew each
+// time); moments by their fields.
+class RepeatedTexts {
+public:
+    QString text(QByteArrayView bytes)
+    {
+        if (bytes.size() > qsizetype(kShortBytes)) return QString::fromUtf8(bytes);
+        TextEntry& e = texts_[slotOf(bytesKey(bytes))];
+        if (e.used && e.length == bytes.size() && std::memcmp(e.bytes, bytes.data(), size_t(bytes.size())) == 0)
+            return e.text;
+        e.used = true;
+        e.length = quint8(bytes.size());
+        if (!bytes.isEmpty()) std::memcpy(e.bytes, bytes.data(), size_t(bytes.size()));
+        e.text = QString::fromUtf8(bytes);
+        return e.text;
+    }
+
+    // The first 10 (the day) or 16 (day and minute) characters of a moment
+    // of the common shape, whose fields are f.
+    QString momentText(QByteArrayView bytes, const MomentFields& f, int length)
+    {
+        // Distinct for every valid day, and for every minute of it.
+        quint64 key = quint64((f.year * 13 + f.month) * 32 + f.day) * 4096;
+        if (length > 10) key += 2048 + quint64(f.hour * 60 + f.minute);
+        MomentEntry& e = moments_[slotOf(key)];
+        if (e.key != key) {
+            e.key = key;
+            e.text = QString::fromLatin1(bytes.first(length)); // digits and separators only
+        }
+        return e.text;
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;
+    static constexpr size_t kShortBytes = 46;
+    static size_t slotOf(quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 54) & (kSlots - 1); }
+    // A hash of up to kShortBytes bytes from a few words of them and the
+    // length: cheap, and a clash only costs making the text again. Short
+    // texts are read as two overlapping halves (whole words, no copy).
+    static quint64 bytesKey(QByteArrayView b)
+    {
+        const char* s = b.data();
+        const size_t n = size_t(b.size());
+        auto word = [](const char* p) {
+            quint64 w;
+            std::memcpy(&w, p, sizeof w);
+            return w;
+        };
+        auto half = [](const char* p) {
+            quint32 w;
+            std::memcpy(&w, p, sizeof w);
+            return quint64(w);
+        };
+        quint64 h = n * 0x9E3779B97F4A7C15ull;
+        if (n >= 8) {
+            h ^= word(s) * 0xC2B2AE3D27D4EB4Full;
+            h = (h ^ (h >> 31)) * 0x165667B19E3779F9ull;
+            h ^= word(s + n - 8);
+            if (n > 16) {
+                h = (h ^ (h >> 29)) * 0xC2B2AE3D27D4EB4Full;
+                h ^= word(s + n / 2 - 4);
+            }
+        } else if (n >= 4) {
+            h ^= (half(s) | half(s + n - 4) << 32) * 0xC2B2AE3D27D4EB4Full;
+        } else if (n > 0) {
+            h ^= (quint64(uchar(s[0])) | quint64(uchar(s[n / 2])) << 8 | quint64(uchar(s[n - 1])) << 16) *
+                 0xC2B2AE3D27D4EB4Full;
+        }
+        return h ^ (h >> 33);
+    }
+    struct TextEntry {
+        QString text;
+        char bytes[kShortBytes];
+        quint8 length = 0;
+        bool used = false;
+    };
+    struct MomentEntry {
+        quint64 key = ~quint64(0);
+        QString text;
+    };
+    std::array<TextEntry, kSlots> texts_;
+    std::array<MomentEntry, kSlots> moments_;
+};
+
+// A text column through the table of repeated texts.
+QString sharedTextAt(const SqlCursor& c, int column, RepeatedTexts& seen)
+{
+    if (c.isText(column)) return seen.text(c.utf8(column));
+    return textAt(c, column);
 }
 
 // The first length characters of a moment (10: the day, 16: the minute),
@@ -233,7 +302,7 @@ QString momentTextAt(const SqlCursor& c, int column, int length, RepeatedTexts& 
     MomentFields f;
     if (c.isText(column)) {
         const QByteArrayView bytes = c.utf8(column);
-        if (readMomentFields(bytes, f)) return seen.get(bytes.first(length));
+        if (readMomentFields(bytes, f)) return seen.momentText(bytes, f, length);
     }
     const Moment m = momentAt(c, column, false);
     return length == 10 ? m.day : m.minute;
@@ -273,6 +342,37 @@ void readLoadedRow(const SqlCursor& q, TTask& t, RepeatedTexts& seen)
     t.StartText = momentTextAt(q, cStart, 10, seen);
 }
 
+// Values of tasks gathered before the full load (labels, delegate counts),
+// kept by ascending id. The load's rows come by ascending id in practice,
+// so each is met by a step forward; a row out of that order is found by a
+// search.
+template <typename T>
+class ValuesById {
+public:
+    // The value of id, made when id is new; ids are added in ascending order.
+    T& append(int id)
+    {
+        if (values_.empty() || values_.back().first != id) values_.emplace_back(id, T());
+        return values_.back().second;
+    }
+
+    // The value of id, or T() when it has none.
+    T value(int id)
+    {
+        if (next_ > 0 && values_[next_ - 1].first >= id)
+            next_ = size_t(std::lower_bound(values_.begin(), values_.end(), id,
+                                            [](const auto& v, int wanted) { return v.first < wanted; }) -
+                           values_.begin());
+        while (next_ < values_.size() && values_[next_].first < id) ++next_;
+        if (next_ < values_.size() && values_[next_].first == id) return values_[next_++].second;
+        return T();
+    }
+
+private:
+    std::vector<std::pair<int, T>> values_;
+    size_t next_ = 0;
+};
+
 bool exec(Database& db, const QString& sql, const QVariantList& params)
 {
     SqlQuery q(&db);
@@ -286,17 +386,27 @@ TaskStore::TaskStore(Database& db) : db_(db) {}
 QVector<TTask> TaskStore::loadTasks()
 {
     QVector<TTask> tasks;
-    // Labels and delegate counts of all tasks at once, in the order the
-    // table returns them.
-    QHash<int, QString> labels;
+    // Labels and delegate counts of all tasks at once; each task's labels
+    // in the order the table returns them.
+    ValuesById<QString> labels;
     {
+        std::vector<std::pair<int, QString>> rows;
         SqlCursor l(db_, QStringLiteral("select taskid, placename from tasklinkplace"));
-        while (l.next()) labels[intAt(l, 0, 0)] += textAt(l, 1).trimmed() + QLatin1Char(' ');
+        while (l.next()) rows.emplace_back(intAt(l, 0, 0), textAt(l, 1).trimmed());
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [id, label] : rows) {
+            QString& all = labels.append(id);
+            all += label;
+            all += QLatin1Char(' ');
+        }
     }
-    QHash<int, int> delegates;
+    ValuesById<int> delegates;
     {
         SqlCursor d(db_, QStringLiteral("select linkid, count(*) as n from useraction where flag=1 group by linkid"));
-        while (d.next()) delegates[intAt(d, 0, 0)] = intAt(d, 1, 0);
+        std::vector<std::pair<int, int>> rows;
+        while (d.next()) rows.emplace_back(intAt(d, 0, 0), intAt(d, 1, 0));
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [id, count] : rows) delegates.append(id) = count;
     }
 
     // The rows straight from the statement into the records, made in
@@ -321,7 +431,7 @@ QVector<TTask> TaskStore::loadTasks()
 std::optional<TTask> TaskStore::loadTask(int id)
 {
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask where id=?"),
+    if (!RunSql(q, QStringLiteral("select ") + kRefreshColumns + QStringLiteral(" from mytask where id=?"),
                 {blankCharacters(), id}) ||
         q.eof())
         return std::nullopt;

@@ -151,7 +151,7 @@ void TaskTreeModel::resetTasks(QVector<TTask> tasks)
 {
     beginResetModel();
     forest_.build(std::move(tasks));
-    forest_.sort(TaskRowRules::Comparer(TaskRowRules::Order, Qt::AscendingOrder));
+    forest_.sortByPosition();
     endResetModel();
 }
 

@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
 
 using namespace TaskRows;
 
@@ -143,6 +145,17 @@ private Q_SLOTS:
         QTest::newRow("not a moment") << QVariant("明天下午");
         QTest::newRow("empty") << QVariant("");
         QTest::newRow("number") << QVariant(20240521);
+        QTest::newRow("leap day") << QVariant("2024-02-29 23:59:59");
+        QTest::newRow("leap day of a 400th year") << QVariant("2000-02-29 00:00:00");
+        QTest::newRow("no leap day") << QVariant("2023-02-29 08:00:00");
+        QTest::newRow("no leap day of a 100th year") << QVariant("2100-02-29 08:00:00");
+        QTest::newRow("year zero") << QVariant("0000-01-01 08:00:00");
+        QTest::newRow("last day of the last year") << QVariant("9999-12-31 23:59:59");
+        QTest::newRow("month 13") << QVariant("2024-13-01 08:00:00");
+        QTest::newRow("day 31 of a month of 30") << QVariant("2024-04-31 08:00:00");
+        QTest::newRow("day zero") << QVariant("2024-04-00 08:00:00");
+        QTest::newRow("minute 60") << QVariant("2024-04-01 08:60:00");
+        QTest::newRow("second 60") << QVariant("2024-04-01 08:00:60");
     }
     void loadReadsMomentsOfEveryShape()
     {
@@ -238,6 +251,38 @@ private Q_SLOTS:
         }
     }
 
+    // Notes count when any character is not blank (every character up to
+    // and including the space is blank), in the full load and a refresh.
+    void notesFlagSeesNonBlankCharacters_data()
+    {
+        QTest::addColumn<QVariant>("note");
+        QTest::addColumn<bool>("hasNotes");
+        for (int c = 1; c <= 32; ++c) {
+            const QString blank{QChar(char16_t(c))};
+            QTest::addRow("blank %d alone", c) << QVariant(blank + blank) << false;
+            QTest::addRow("blank %d before text", c) << QVariant(blank + QStringLiteral("要点")) << true;
+            QTest::addRow("blank %d after text", c) << QVariant(QStringLiteral("!") + blank) << true;
+        }
+        QTest::newRow("none") << QVariant() << false;
+        QTest::newRow("empty") << QVariant(QString("")) << false;
+        QTest::newRow("all blanks") << QVariant(QString(" \t\r\n\x01\x1f ")) << false;
+        QTest::newRow("ideographic space") << QVariant(QStringLiteral("\u3000")) << true;
+        QTest::newRow("delete character") << QVariant(QStringLiteral("\x7f")) << true;
+        QTest::newRow("number") << QVariant(0) << true;
+    }
+    void notesFlagSeesNonBlankCharacters()
+    {
+        QFETCH(QVariant, note);
+        QFETCH(bool, hasNotes);
+        const int id = add("备注", 0, 0, 0, {{"remarck", note}});
+        const QVector<TTask> all = TaskStore(Db()).loadTasks();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all[0].HasNotes, hasNotes);
+        const std::optional<TTask> r = TaskStore(Db()).loadTask(id);
+        QVERIFY(r);
+        QCOMPARE(r->HasNotes, hasNotes);
+    }
+
     // Texts that repeat are shared between records while loading; many
     // different ones (more than any table of them holds) still each reach
     // their own task.
@@ -250,12 +295,23 @@ private Q_SLOTS:
                         {"xqjl", i % 5 ? QVariant(QStringLiteral("精力%1").arg(i % 2)) : QVariant()},
                         {"txxxmsg", i % 3 ? QStringLiteral("进行中") : QStringLiteral("已完成")},
                         {"enddtime", QDate(2024, 1, 1).addDays(i).toString("yyyy-MM-dd") + " 00:00:00"},
-                        {"updatetime", QStringLiteral("2024-05-01 12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))}});
+                        {"updatetime", QStringLiteral("2024-05-01 12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))},
+                        {"startdtime", QStringLiteral("2024-05-01 12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))}});
+        // Labels and delegates of every fourth and fifth task, written
+        // newest task first, a task's labels at two different times.
+        for (const QString& label : {QStringLiteral("甲"), QStringLiteral("乙")})
+            for (int i = int(ids.size()) - 1; i >= 0; i -= 4)
+                exec("insert into tasklinkplace (taskid, placename) values (?, ?)", {ids[i], label + QString::number(i)});
+        for (int i = int(ids.size()) - 1; i >= 0; i -= 5)
+            for (int n = 0; n <= i % 3; ++n) exec("insert into useraction (linkid, flag, titlemsg) values (?, 1, 'x')", {ids[i]});
         const QVector<TTask> all = TaskStore(Db()).loadTasks();
         QCOMPARE(all.size(), ids.size());
         for (int i = 0; i < all.size(); ++i) {
             const TTask& t = all[i];
             QCOMPARE(t.Id, ids[i]);
+            const int fromEnd = int(ids.size()) - 1 - i;
+            QCOMPARE(t.Labels, fromEnd % 4 ? QString() : QStringLiteral("甲%1 乙%1 ").arg(i));
+            QCOMPARE(t.DelegateCount, fromEnd % 5 ? 0 : i % 3 + 1);
             QCOMPARE(t.Subject, QStringLiteral("任务%1").arg(i));
             QCOMPARE(t.Environment, QStringLiteral("环境%1").arg(i));
             QCOMPARE(t.TimeNeeded, QStringLiteral("%1小时").arg(i % 7));
@@ -263,6 +319,7 @@ private Q_SLOTS:
             QCOMPARE(t.Status, i % 3 ? QStringLiteral("进行中") : QStringLiteral("已完成"));
             QCOMPARE(t.DueText, QDate(2024, 1, 1).addDays(i).toString("yyyy-MM-dd"));
             QCOMPARE(t.ModifiedText, QStringLiteral("2024-05-01 12:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
+            QCOMPARE(t.StartText, QStringLiteral("2024-05-01")); // the same stored text, its day only
         }
     }
 
@@ -285,6 +342,89 @@ private Q_SLOTS:
         QCOMPARE(shape(f), expected);
         // Every node is reachable exactly once from the top.
         QCOMPARE(f.treeOrder().size(), f.count());
+    }
+
+    // One forest loaded again and again (as the task view does) answers as
+    // a forest that held nothing before: more tasks, then fewer with other
+    // ids (negative, far beyond the rest, repeated), then more again; boxes
+    // and the filter set on the old tasks leave nothing behind. The order
+    // is the manual order column's.
+    void reloadedForestMatchesAFreshOne()
+    {
+        QRandomGenerator rng(19);
+        auto rows = [&](int count, int firstId, int step) {
+            QVector<TTask> out;
+            for (int i = 0; i < count; ++i) {
+                const int parent = rng.bounded(4) ? firstId + int(rng.bounded(count)) * step : 0;
+                TTask t = task(firstId + i * step, parent, int(rng.bounded(7)) - 2);
+                t.Progress = rng.bounded(3) == 0 ? 100 : 10;
+                out << t;
+            }
+            return out;
+        };
+        QVector<QVector<TTask>> loads;
+        loads << rows(700, 1, 1);
+        loads << rows(200, 5, 3) + QVector<TTask>{task(-4, 5), task(2000000000, -4), task(5, 0), task(-9, 2000000000)};
+        loads << rows(900, 1, 1);
+        QSet<int> everyId;
+        TaskForest reused;
+        for (const QVector<TTask>& load : std::as_const(loads)) {
+            for (const TTask& t : load) everyId.insert(t.Id);
+            reused.forEachNode([&](int id, const TaskForest::Node&) {
+                if (id % 5 == 0) reused.setCheck(id, Qt::PartiallyChecked, false);
+            });
+            reused.applyFilter(-1, true, kNow.date());
+            reused.build(load);
+            reused.sortByPosition();
+            TaskForest fresh;
+            fresh.build(load);
+            fresh.sort(TaskRowRules::Comparer(TaskRowRules::Order, Qt::AscendingOrder));
+            QCOMPARE(reused.count(), fresh.count());
+            QCOMPARE(shape(reused), shape(fresh));
+            QCOMPARE(reused.treeOrder().size(), reused.count());
+            for (int id : std::as_const(everyId)) {
+                QCOMPARE(reused.contains(id), fresh.contains(id));
+                if (!fresh.contains(id)) continue;
+                QCOMPARE(reused.parentOf(id), fresh.parentOf(id));
+                QCOMPARE(reused.rowOf(id), fresh.rowOf(id));
+                QCOMPARE(reused.task(id)->Subject, fresh.task(id)->Subject);
+                QCOMPARE(reused.node(id)->check, fresh.node(id)->check);
+                QCOMPARE(reused.node(id)->hidden, false);
+            }
+        }
+        // The repeated id keeps its first row.
+        TaskForest f;
+        f.build(loads[1]);
+        QCOMPARE(f.parentOf(5), f.contains(f.task(5)->ParentId) ? f.task(5)->ParentId : TaskForest::RootId);
+    }
+
+    // Ids far apart, negative or beyond the rest, are found through adds
+    // and removals, also once the forest has grown around them.
+    void tasksAreFoundWhateverTheirIds()
+    {
+        TaskForest f;
+        f.add(task(70000), TaskForest::RootId);
+        f.add(task(-3), TaskForest::RootId);
+        for (int id = 1; id <= 400; ++id) f.add(task(id), id % 2 ? TaskForest::RootId : 70000);
+        f.add(task(69000), -3);
+        f.add(task(71000), 70000);
+        QCOMPARE(f.count(), 404);
+        for (int id : {70000, -3, 1, 2, 400, 69000, 71000}) {
+            QVERIFY2(f.contains(id), qPrintable(QString::number(id)));
+            QCOMPARE(f.task(id)->Id, id);
+        }
+        for (int id : {0, 401, 68999, 70001, 2000000000, -4, TaskForest::RootId}) QVERIFY(!f.contains(id));
+        QCOMPARE(f.childrenOf(70000).size(), 201);
+        QCOMPARE(f.parentOf(69000), -3);
+        f.removeSubtree(70000);
+        QCOMPARE(f.count(), 404 - 202);
+        for (int id : {70000, 2, 400, 71000}) QVERIFY(!f.contains(id));
+        for (int id : {-3, 1, 399, 69000}) QVERIFY(f.contains(id));
+        f.add(task(70000), TaskForest::RootId);
+        f.add(task(2), 70000);
+        QCOMPARE(f.parentOf(2), 70000);
+        QCOMPARE(f.count(), 404 - 200);
+        QCOMPARE(shape(f).count(','), f.childrenOf(TaskForest::RootId).size() - 1);
     }
 
     void deleteRemovesTheTaskSubtasksAndTheirRows()
