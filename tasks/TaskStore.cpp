@@ -179,12 +179,22 @@ struct MomentFields {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
+// Whether bytes 10 to 18 of a stored moment of 19 bytes are the blank and a
+// possible time "HH:mm:ss".
+bool momentTimeValid(const char* s)
+{
+    if (s[10] != ' ' || s[13] != ':' || s[16] != ':') return false;
+    for (int i : {11, 12, 14, 15, 17, 18})
+        if (s[i] < '0' || s[i] > '9') return false;
+    return (s[11] - '0') * 10 + (s[12] - '0') < 24 && s[14] < '6' && s[17] < '6';
+}
+
 bool readMomentFields(QByteArrayView b, MomentFields& f)
 {
     if (b.size() != 19) return false;
     const char* s = b.data();
-    if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':') return false;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+    if (s[4] != '-' || s[7] != '-' || !momentTimeValid(s)) return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
         if (s[i] < '0' || s[i] > '9') return false;
     auto two = [s](int at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
     f.year = two(0) * 100 + two(2);
@@ -197,14 +207,13 @@ bool readMomentFields(QByteArrayView b, MomentFields& f)
     static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (f.year % 4 == 0 && f.year % 100 != 0) || f.year % 400 == 0;
     const int lastDay = f.month == 2 && leap ? 29 : kMonthDays[f.month - 1];
-    return f.day <= lastDay && f.hour < 24 && f.minute < 60 && f.second < 60;
+    return f.day <= lastDay;
 }
 
 // Texts that repeat from row to row (the status, the filter fields, the
 // days and minutes of stored moments) are made once per load and shared:
-// tables of the texts last seen. Short texts are found by a quick hash of
-// their bytes and kept with those bytes (longer ones are made anew each
-// time); moments by their fields.
+// tables of the texts last seen, found by a quick hash of their bytes and
+// kept with those bytes. Longer texts are made anew each time.
 class RepeatedTexts {
 public:
     QString text(QByteArrayView bytes)
@@ -220,24 +229,41 @@ public:
         return e.text;
     }
 
-    // The first 10 (the day) or 16 (day and minute) characters of a moment
-    // of the common shape, whose fields are f.
-    QString momentText(QByteArrayView bytes, const MomentFields& f, int length)
+    // The first length characters (10: the day, 16: day and minute) of a
+    // stored moment of the common shape; false for any other text. A moment
+    // whose first characters were seen before needs only its time checked:
+    // the rest is the same as a moment found possible then.
+    bool momentText(QByteArrayView bytes, int length, QString& text)
     {
-        // Distinct for every valid day, and for every minute of it.
-        quint64 key = quint64((f.year * 13 + f.month) * 32 + f.day) * 4096;
-        if (length > 10) key += 2048 + quint64(f.hour * 60 + f.minute);
-        MomentEntry& e = moments_[slotOf(key)];
-        if (e.key != key) {
-            e.key = key;
-            e.text = QString::fromLatin1(bytes.first(length)); // digits and separators only
+        if (bytes.size() != 19) return false;
+        const char* s = bytes.data();
+        // Two words holding the first length bytes exactly.
+        const quint64 head = word(s), tail = word(s + length - 8);
+        MomentEntry& e = moments_[slotOf((head * 0xC2B2AE3D27D4EB4Full) ^ tail ^ quint64(length))];
+        if (e.length == length && e.head == head && e.tail == tail) {
+            if (!momentTimeValid(s)) return false;
+            text = e.text;
+            return true;
         }
-        return e.text;
+        MomentFields f;
+        if (!readMomentFields(bytes, f)) return false;
+        e.head = head;
+        e.tail = tail;
+        e.length = quint8(length);
+        e.text = QString::fromLatin1(bytes.first(length)); // digits and separators only
+        text = e.text;
+        return true;
     }
 
 private:
     static constexpr size_t kSlots = 1024;
     static constexpr size_t kShortBytes = 46;
+    static quint64 word(const char* p)
+    {
+        quint64 w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
     static size_t slotOf(quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 54) & (kSlots - 1); }
     // A hash of up to kShortBytes bytes from a few words of them and the
     // length: cheap, and a clash only costs making the text again. Short
@@ -246,11 +272,6 @@ private:
     {
         const char* s = b.data();
         const size_t n = size_t(b.size());
-        auto word = [](const char* p) {
-            quint64 w;
-            std::memcpy(&w, p, sizeof w);
-            return w;
-        };
         auto half = [](const char* p) {
             quint32 w;
             std::memcpy(&w, p, sizeof w);
@@ -280,7 +301,8 @@ private:
         bool used = false;
     };
     struct MomentEntry {
-        quint64 key = ~quint64(0);
+        quint64 head = 0, tail = 0;
+        quint8 length = 0; // 0: unused
         QString text;
     };
     std::array<TextEntry, kSlots> texts_;
@@ -299,11 +321,8 @@ QString sharedTextAt(const SqlCursor& c, int column, RepeatedTexts& seen)
 QString momentTextAt(const SqlCursor& c, int column, int length, RepeatedTexts& seen)
 {
     if (c.isNull(column)) return {};
-    MomentFields f;
-    if (c.isText(column)) {
-        const QByteArrayView bytes = c.utf8(column);
-        if (readMomentFields(bytes, f)) return seen.momentText(bytes, f, length);
-    }
+    QString text;
+    if (c.isText(column) && seen.momentText(c.utf8(column), length, text)) return text;
     const Moment m = momentAt(c, column, false);
     return length == 10 ? m.day : m.minute;
 }

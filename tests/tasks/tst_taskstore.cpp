@@ -156,21 +156,33 @@ private Q_SLOTS:
         QTest::newRow("day zero") << QVariant("2024-04-00 08:00:00");
         QTest::newRow("minute 60") << QVariant("2024-04-01 08:60:00");
         QTest::newRow("second 60") << QVariant("2024-04-01 08:00:60");
+        QTest::newRow("hour 24") << QVariant("2024-04-01 24:00:00");
+        QTest::newRow("letter in the seconds") << QVariant("2024-04-01 08:00:0x");
+        QTest::newRow("no blank before the time") << QVariant("2024-04-01T08:00:00");
     }
     void loadReadsMomentsOfEveryShape()
     {
         QFETCH(QVariant, stored);
-        const int id = add("时刻", 0, 0, 100,
-                           {{"enddtime", stored}, {"startdtime", stored}, {"updatetime", stored}, {"Achievetime", stored}});
+        // Tasks read before it whose moments have the same day or the same
+        // minute, each followed by a possible time.
+        QVector<QVariant> moments;
+        const QString text = stored.toString();
+        if (stored.typeId() == QMetaType::QString && text.size() >= 16)
+            moments << text.left(10) + " 00:00:00" << text.left(16) + ":00";
+        moments << stored;
+        for (const QVariant& m : std::as_const(moments))
+            add("时刻", 0, 0, 100, {{"enddtime", m}, {"startdtime", m}, {"updatetime", m}, {"Achievetime", m}});
         const QVector<TTask> all = TaskStore(Db()).loadTasks();
-        QCOMPARE(all.size(), 1);
-        const std::optional<TTask> r = TaskStore(Db()).loadTask(id);
-        QVERIFY(r);
-        QCOMPARE(all[0].DueText, r->DueText);
-        QCOMPARE(all[0].StartText, r->StartText.left(10));
-        QCOMPARE(all[0].ModifiedText, r->ModifiedText.left(16));
-        QCOMPARE(all[0].CompletionTime, r->CompletionTime);
-        QCOMPARE(all[0].CompletionTime.isValid(), !r->DueText.isEmpty());
+        QCOMPARE(all.size(), moments.size());
+        for (const TTask& t : all) {
+            const std::optional<TTask> r = TaskStore(Db()).loadTask(t.Id);
+            QVERIFY(r);
+            QCOMPARE(t.DueText, r->DueText);
+            QCOMPARE(t.StartText, r->StartText.left(10));
+            QCOMPARE(t.ModifiedText, r->ModifiedText.left(16));
+            QCOMPARE(t.CompletionTime, r->CompletionTime);
+            QCOMPARE(t.CompletionTime.isValid(), !r->DueText.isEmpty());
+        }
     }
 
     // Completion times are loaded as local moments and made into dates and
