@@ -902,15 +902,19 @@ std::shared_ptr<const Report::Pages> Report::layOutPlainRows(const QSizeF& bodyP
         };
         std::vector<double> lastTops, nextTops;
         // The blank row is made as tall as it must be for the last row to
-        // begin where it does on the page.
-        for (int attempt = 0;; ++attempt) {
-            if (attempt == 4 || !cellTopsOf(false, lastTops, nextTops)) return std::nullopt;
-            if (lastTops == natural) break;
-            const int shift = int(std::lround(natural[0] - lastTops[0]));
-            if (spacer == 0 || shift == 0 || spacer + shift < 1) return std::nullopt;
-            spacer += shift;
+        // begin where it does on the page: found with the last row alone
+        // the first time, after which the blank row's height follows its
+        // picture's pixel for pixel.
+        if (spacerLess < 0 || spacer == 0) {
+            for (int attempt = 0;; ++attempt) {
+                if (attempt == 4 || !cellTopsOf(false, lastTops, nextTops)) return std::nullopt;
+                if (lastTops == natural) break;
+                const int shift = int(std::lround(natural[0] - lastTops[0]));
+                if (spacer == 0 || shift == 0 || spacer + shift < 1) return std::nullopt;
+                spacer += shift;
+            }
+            if (spacer > 0) spacerLess = before - spacer;
         }
-        if (spacer > 0) spacerLess = before - spacer;
         if (!cellTopsOf(true, lastTops, nextTops)) return std::nullopt;
         for (double next : nextTops)
             if (next < bodyPx.height()) return std::nullopt;
