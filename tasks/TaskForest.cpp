@@ -181,52 +181,86 @@ void TaskForest::renumber(int parent)
     for (int i = 0; i < kids.size(); ++i) linksAt(kids[i]).row = i;
 }
 
-void TaskForest::build(QVector<TTask> tasks) { link(tasks, false); }
-
-void TaskForest::buildByPosition(QVector<TTask> tasks) { link(tasks, true); }
-
-void TaskForest::link(QVector<TTask>& tasks, bool byPosition)
+void TaskForest::build(QVector<TTask> tasks)
 {
-    // The places of the previous forest are used again, in the order read:
-    // each place's old record goes out into the list read (freed with it)
-    // and its list of children keeps its room.
+    // Each read record is swapped into a place of the forest; the place's
+    // old record goes out into the list read (freed with it).
+    size_t filled = 0;
+    for (TTask& t : tasks) {
+        if (filled / kBlockSize >= blocks_.size()) addBlock();
+        std::swap(slotNode(filled++).task, t);
+    }
+    linkPlaced(filled, false);
+}
+
+void TaskForest::buildByPosition(QVector<TTask> tasks)
+{
+    size_t filled = 0;
+    for (TTask& t : tasks) {
+        if (filled / kBlockSize >= blocks_.size()) addBlock();
+        std::swap(slotNode(filled++).task, t);
+    }
+    linkPlaced(filled, true);
+}
+
+void TaskForest::reloadByPosition(const TaskLoader& load)
+{
+    size_t filled = 0;
+    const bool read = load([this, &filled]() -> TTask& {
+        if (filled / kBlockSize >= blocks_.size()) addBlock();
+        return slotNode(filled++).task;
+    });
+    linkPlaced(read ? filled : 0, true);
+}
+
+void TaskForest::linkPlaced(size_t filled, bool byPosition)
+{
+    // The places of the previous forest are used again: the records read
+    // sit in the first filled ones; each place's list of children keeps
+    // its room.
     const size_t oldPlaces = slotIds_.size();
-    slotIds_.clear();
     freeSlots_.clear();
     sparseSlots_.clear();
     count_ = 0;
     roots_.clear();
+    // What the links need of each record, read once while it is at hand.
+    slotIds_.resize(filled);
+    std::vector<int> parentIds(filled), positions(byPosition ? filled : 0);
     size_t reach = 0;
-    for (const TTask& t : std::as_const(tasks))
-        if (t.Id >= 0) reach = std::max(reach, size_t(t.Id) + 1);
-    denseSlots_.assign(std::min(reach, denseReach(size_t(tasks.size()))), 0);
-    slotIds_.reserve(size_t(tasks.size()));
-    // What the links need of each record, read while the record is at hand.
-    std::vector<int> parentIds, positions;
-    parentIds.reserve(size_t(tasks.size()));
-    if (byPosition) positions.reserve(size_t(tasks.size()));
-    for (TTask& t : tasks) {
-        if (t.Id == RootId || contains(t.Id)) continue;
-        const size_t slot = slotIds_.size();
-        if (slot / kBlockSize >= blocks_.size()) addBlock();
-        slotIds_.push_back(t.Id);
-        indexSlot(t.Id, slot);
-        ++count_;
-        parentIds.push_back(t.ParentId);
-        if (byPosition) positions.push_back(t.NodeIndex);
-        Node& n = slotNode(slot);
-        n.task = std::move(t);
+    for (size_t s = 0; s < filled; ++s) {
+        Node& n = slotNode(s);
+        const int id = n.task.Id;
+        slotIds_[s] = id;
+        if (id >= 0) reach = std::max(reach, size_t(id) + 1);
+        parentIds[s] = n.task.ParentId;
+        if (byPosition) positions[s] = n.task.NodeIndex;
         n.check = checkStateFor(n.task);
         n.hidden = false;
-        Links& l = slotLinks(slot);
+        Links& l = slotLinks(s);
         l.parent = RootId;
-        l.children.clear();
+        if (!l.children.isEmpty()) l.children.clear();
         l.row = 0;
     }
+    denseSlots_.assign(std::min(reach, denseReach(filled)), 0);
+    // Each id once, its first record kept; a later record of the same id
+    // (or one of the root's id) moves out to the places beyond.
+    size_t placed = 0;
+    for (size_t s = 0; s < filled; ++s) {
+        const int id = slotIds_[s];
+        if (id == RootId || contains(id)) continue;
+        if (placed != s) {
+            std::swap(slotNode(placed), slotNode(s));
+            slotIds_[placed] = id;
+            parentIds[placed] = parentIds[s];
+            if (byPosition) positions[placed] = positions[s];
+        }
+        indexSlot(id, placed++);
+        ++count_;
+    }
+    slotIds_.resize(placed);
     // Places beyond the new forest are emptied; whole blocks beyond it go.
-    const size_t placed = slotIds_.size();
     const size_t keptBlocks = (placed + kBlockSize - 1) / kBlockSize;
-    for (size_t s = placed; s < std::min(oldPlaces, keptBlocks * kBlockSize); ++s) {
+    for (size_t s = placed; s < std::min(std::max(oldPlaces, filled), keptBlocks * kBlockSize); ++s) {
         slotNode(s) = Node();
         slotLinks(s) = Links();
     }

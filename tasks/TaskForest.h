@@ -56,6 +56,15 @@ public:
     void build(QVector<TTask> tasks);
     // build, then sortByPosition, in one go.
     void buildByPosition(QVector<TTask> tasks);
+    // Hands out one record after another, to be read into.
+    using RecordSource = std::function<TTask&()>;
+    // Reads tasks into the records it is handed; false when reading failed.
+    using TaskLoader = std::function<bool(const RecordSource&)>;
+    // Replaces every task by those load reads, linked and ordered as
+    // buildByPosition does. The records handed out are the forest's own (a
+    // previous task's record is written over rather than freed); when load
+    // fails the forest is left empty.
+    void reloadByPosition(const TaskLoader& load);
 
     int count() const { return count_; }
     bool contains(int id) const { return findSlot(id) != kNoSlot; }
@@ -141,7 +150,8 @@ private:
         QVector<int> children;
     };
 
-    void link(QVector<TTask>& tasks, bool byPosition);
+    // Links the records in the first filled places, read in that order.
+    void linkPlaced(size_t filled, bool byPosition);
     QVector<int>& childList(int id);
     void renumber(int parent);
     MoveResult finishMove(int id, int oldParent, int oldLevel);

@@ -154,6 +154,13 @@ void TaskTreeModel::resetTasks(QVector<TTask> tasks)
     endResetModel();
 }
 
+void TaskTreeModel::reloadTasks(const TaskForest::TaskLoader& load)
+{
+    beginResetModel();
+    forest_.reloadByPosition(load);
+    endResetModel();
+}
+
 void TaskTreeModel::clearTasks()
 {
     beginResetModel();
