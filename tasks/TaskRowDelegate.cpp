@@ -10,18 +10,21 @@ TaskRowDelegate::TaskRowDelegate(IconColumnTest isIconColumn, QObject* parent)
 
 void TaskRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (!isIconColumn_ || !isIconColumn_(index.column())) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    if (!isIconColumn_ || !isIconColumn_(index.column())) {
+        if (CellTextPainter::canDraw(opt, style))
+            cellText_.draw(painter, opt, style);
+        else
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        return;
+    }
     const QIcon icon = opt.icon;
     opt.text.clear();
     opt.icon = QIcon();
     opt.features &= ~QStyleOptionViewItem::HasDecoration;
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     if (icon.isNull()) return;
     const int side = std::min({16, option.rect.width() - 2, option.rect.height() - 2});

@@ -2,7 +2,9 @@
 // Paints the rows of the task lists (the tree, the to-do and delegated lists
 // and the review list): the icon columns, as the list's own test tells them,
 // show their image centred in the cell and no text; every row is rowHeight
-// pixels high.
+// pixels high. Plain text cells keep their laid-out lines between paints.
+#include "tasks/CellTextPainter.h"
+
 #include <QStyledItemDelegate>
 
 class TaskRowDelegate : public QStyledItemDelegate {
@@ -14,6 +16,8 @@ public:
     explicit TaskRowDelegate(IconColumnTest isIconColumn, QObject* parent = nullptr);
     void setRowHeight(int height) { rowHeight_ = height; }
     int rowHeight() const { return rowHeight_; }
+    // How many laid-out cell texts are kept for the next paints.
+    size_t keptTextLines() const { return cellText_.keptLines(); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -21,4 +25,6 @@ public:
 private:
     IconColumnTest isIconColumn_;
     int rowHeight_ = 20;
+    // Plain text cells are drawn through it (the style draws the others).
+    mutable CellTextPainter cellText_;
 };
