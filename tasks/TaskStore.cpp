@@ -210,6 +210,63 @@ bool readMomentFields(QByteArrayView b, MomentFields& f)
     return f.day <= lastDay;
 }
 
+// Whether text holds exactly what QString::fromUtf8(bytes) makes, told
+// without making it. Only well-formed UTF-8 is compared (no byte order
+// mark, no overlong form, no surrogate, nothing beyond U+10FFFF, no
+// noncharacter); any other bytes, empty ones and a null text answer false.
+bool holdsUtf8(const QString& text, QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    // UTF-16 never needs more units than UTF-8 needs bytes.
+    if (n == 0 || text.isNull() || text.size() > n) return false;
+    const auto* s = reinterpret_cast<const uchar*>(bytes.data());
+    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return false;
+    const auto* u = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = u + text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar lead = s[i];
+        if (lead < 0x80) {
+            if (u == end || *u != lead) return false;
+            ++u;
+            ++i;
+            continue;
+        }
+        int length;
+        char32_t cp;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            cp = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            cp = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < length) return false;
+        for (int k = 1; k < length; ++k) {
+            const uchar c = s[i + k];
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
+        if (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
+        if ((cp & 0xFFFE) == 0xFFFE || (cp >= 0xFDD0 && cp <= 0xFDEF)) return false;
+        i += length;
+        if (cp < 0x10000) {
+            if (u == end || *u != cp) return false;
+            ++u;
+        } else {
+            if (end - u < 2 || u[0] != QChar::highSurrogate(cp) || u[1] != QChar::lowSurrogate(cp)) return false;
+            u += 2;
+        }
+    }
+    return u == end;
+}
+
 // Texts that repeat from row to row (the status, the filter fields, the
 // days and minutes of stored moments) are made once per load and shared:
 // tables of the texts last seen, found by a quick hash of their bytes and
@@ -316,6 +373,21 @@ QString sharedTextAt(const SqlCursor& c, int column, RepeatedTexts& seen)
     return textAt(c, column);
 }
 
+// A text column into a record's field. A record read before may hold the
+// same text already (a task loaded again): it keeps it, and nothing is
+// made or freed.
+void readTextInto(const SqlCursor& c, int column, QString& field)
+{
+    if (c.isText(column) && holdsUtf8(field, c.utf8(column))) return;
+    field = textAt(c, column);
+}
+
+void readSharedTextInto(const SqlCursor& c, int column, QString& field, RepeatedTexts& seen)
+{
+    if (c.isText(column) && holdsUtf8(field, c.utf8(column))) return;
+    field = sharedTextAt(c, column, seen);
+}
+
 // The first length characters of a moment (10: the day, 16: the minute),
 // as Moment gives them, the common shape cut from the bytes directly.
 QString momentTextAt(const SqlCursor& c, int column, int length, RepeatedTexts& seen)
@@ -342,7 +414,7 @@ void readLoadedRow(const SqlCursor& q, TTask& t, RepeatedTexts& seen)
 {
     t.Id = intAt(q, cId, 0);
     t.ParentId = intAt(q, cParent, 0);
-    t.Subject = textAt(q, cTitle);
+    readTextInto(q, cTitle, t.Subject);
     t.DueText = momentTextAt(q, cDue, 10, seen);
     t.HasAttachment = isTrueAt(q, cFile);
     t.Importance = intAt(q, cLevel, -1);
@@ -350,13 +422,13 @@ void readLoadedRow(const SqlCursor& q, TTask& t, RepeatedTexts& seen)
     t.HasReminder = isTrueAt(q, cAlarm);
     t.Repeats = intAt(q, cActive, 0) > 0;
     t.Progress = intAt(q, cProgress, 0);
-    t.Status = sharedTextAt(q, cStatus, seen);
+    readSharedTextInto(q, cStatus, t.Status, seen);
     t.SixPointRank = intAt(q, cRank, -1);
     t.NodeIndex = intAt(q, cIndex, 0);
     t.CompletionTime = momentValueAt(q, cDone);
-    t.Energy = sharedTextAt(q, cEnergy, seen);
-    t.TimeNeeded = sharedTextAt(q, cTime, seen);
-    t.Environment = sharedTextAt(q, cEnv, seen);
+    readSharedTextInto(q, cEnergy, t.Energy, seen);
+    readSharedTextInto(q, cTime, t.TimeNeeded, seen);
+    readSharedTextInto(q, cEnv, t.Environment, seen);
     t.ModifiedText = momentTextAt(q, cUpdated, 16, seen);
     t.StartText = momentTextAt(q, cStart, 10, seen);
 }

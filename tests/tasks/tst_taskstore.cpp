@@ -534,6 +534,61 @@ private Q_SLOTS:
         compareWithFresh();
     }
 
+    // A record read again keeps a text it already holds, but only the very
+    // text the stored bytes make: the old record holds what a careless
+    // reading of the bytes would give, and after the load holds exactly
+    // what a fresh load gives.
+    void loadIntoOldRecordsReadsTextsOfEveryShape_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("old");
+        auto units = [](std::initializer_list<char16_t> u) { return QString(reinterpret_cast<const QChar*>(u.begin()), qsizetype(u.size())); };
+        QTest::newRow("same text") << QByteArray("任务 1") << QStringLiteral("任务 1");
+        QTest::newRow("last character differs") << QByteArray("任务 1") << QStringLiteral("任务 2");
+        QTest::newRow("old text longer") << QByteArray("abc") << QStringLiteral("abcd");
+        QTest::newRow("old text shorter") << QByteArray("abcd") << QStringLiteral("abc");
+        QTest::newRow("old text longer, fewer units than bytes") << QByteArray("任务") << QStringLiteral("任务x");
+        QTest::newRow("lead byte without continuation") << QByteArray("\xC3" "A") << units({0xC1});
+        QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80") << units({0xD83D, 0xDE00});
+        QTest::newRow("four-byte, other low half") << QByteArray("\xF0\x9F\x98\x80") << units({0xD83D, 0xDE01});
+        QTest::newRow("overlong two bytes") << QByteArray("\xC0\xAF") << QStringLiteral("/");
+        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF") << QStringLiteral("/");
+        QTest::newRow("overlong four bytes") << QByteArray("\xF0\x80\x80\xAF") << QStringLiteral("/");
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << units({0xD800});
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << units({0xDC00, 0xDC00});
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "a") << QStringLiteral("a");
+        QTest::newRow("byte order mark kept") << QByteArray("\xEF\xBB\xBF" "a") << units({0xFEFF, 'a'});
+        QTest::newRow("cut at the end") << QByteArray("ab\xE4\xBD") << QStringLiteral("ab");
+        QTest::newRow("stray continuation byte") << QByteArray("a\x80") << QStringLiteral("a");
+        QTest::newRow("byte FF") << QByteArray("\xFF") << units({0xFF});
+        QTest::newRow("noncharacter") << QByteArray("\xEF\xBF\xBF") << units({0xFFFF});
+        QTest::newRow("NUL inside") << QByteArray("a\0b", 3) << units({'a', 0, 'b'});
+        QTest::newRow("empty, old empty") << QByteArray("") << QStringLiteral("");
+        QTest::newRow("empty, old null") << QByteArray("") << QString();
+        QTest::newRow("text, old null") << QByteArray("x") << QString();
+    }
+    void loadIntoOldRecordsReadsTextsOfEveryShape()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, old);
+        const int id = add("x");
+        QVERIFY(exec("update mytask set rctitle = cast(? as text), txxxmsg = cast(? as text) where id = ?", {bytes, bytes, id}));
+        QCOMPARE(value("select typeof(rctitle) from mytask").toString(), QStringLiteral("text"));
+        const TTask fresh = TaskStore(Db()).loadTasks().value(0);
+        QCOMPARE(fresh.Id, id);
+        TaskForest f;
+        auto readLoad = [](const TaskForest::RecordSource& next) { return TaskStore(Db()).loadTasksInto(next); };
+        f.reloadByPosition(readLoad);
+        f.node(id)->task.Subject = old;
+        f.node(id)->task.Status = old;
+        f.reloadByPosition(readLoad);
+        const TTask& t = *f.task(id);
+        QCOMPARE(t.Subject, fresh.Subject);
+        QCOMPARE(t.Subject.isNull(), fresh.Subject.isNull());
+        QCOMPARE(t.Status, fresh.Status);
+        QCOMPARE(t.Status.isNull(), fresh.Status.isNull());
+    }
+
     // Ids far apart, negative or beyond the rest, are found through adds
     // and removals, also once the forest has grown around them.
     void tasksAreFoundWhateverTheirIds()
