@@ -10,6 +10,7 @@ const QVector<int> kNoChildren;
 void TaskForest::clear()
 {
     blocks_.clear();
+    linkBlocks_.clear();
     slotIds_.clear();
     freeSlots_.clear();
     std::vector<quint32>().swap(denseSlots_);
@@ -29,6 +30,25 @@ TaskForest::Node& TaskForest::nodeAt(int id) const
     Node* n = findNode(id);
     Q_ASSERT(n);
     return *n;
+}
+
+TaskForest::Links* TaskForest::findLinks(int id) const
+{
+    const size_t slot = findSlot(id);
+    return slot == kNoSlot ? nullptr : &slotLinks(slot);
+}
+
+TaskForest::Links& TaskForest::linksAt(int id) const
+{
+    Links* l = findLinks(id);
+    Q_ASSERT(l);
+    return *l;
+}
+
+void TaskForest::addBlock()
+{
+    blocks_.push_back(std::make_unique<Node[]>(kBlockSize));
+    linkBlocks_.push_back(std::make_unique<Links[]>(kBlockSize));
 }
 
 void TaskForest::indexSlot(int id, size_t slot)
@@ -66,7 +86,7 @@ TaskForest::Node& TaskForest::addNode(int id)
         slotIds_[slot] = id;
     } else {
         slot = slotIds_.size();
-        if (slot / kBlockSize >= blocks_.size()) blocks_.push_back(std::make_unique<Node[]>(kBlockSize));
+        if (slot / kBlockSize >= blocks_.size()) addBlock();
         slotIds_.push_back(id);
     }
     indexSlot(id, slot);
@@ -82,6 +102,7 @@ void TaskForest::eraseNode(int id)
     else sparseSlots_.remove(id);
     --count_;
     slotNode(slot) = Node();
+    slotLinks(slot) = Links();
     slotIds_[slot] = RootId;
     freeSlots_.push_back(slot);
 }
@@ -99,25 +120,25 @@ const TTask* TaskForest::task(int id) const
 const QVector<int>& TaskForest::childrenOf(int id) const
 {
     if (id == RootId) return roots_;
-    const Node* n = node(id);
-    return n ? n->children : kNoChildren;
+    const Links* l = findLinks(id);
+    return l ? l->children : kNoChildren;
 }
 
 QVector<int>& TaskForest::childList(int id)
 {
-    return id == RootId ? roots_ : nodeAt(id).children;
+    return id == RootId ? roots_ : linksAt(id).children;
 }
 
 int TaskForest::parentOf(int id) const
 {
-    const Node* n = node(id);
-    return n ? n->parent : RootId;
+    const Links* l = findLinks(id);
+    return l ? l->parent : RootId;
 }
 
 int TaskForest::rowOf(int id) const
 {
-    const Node* n = node(id);
-    return n ? n->row : -1;
+    const Links* l = findLinks(id);
+    return l ? l->row : -1;
 }
 
 int TaskForest::levelOf(int id) const
@@ -157,65 +178,125 @@ QVector<int> TaskForest::treeOrder() const { return descendants(RootId); }
 void TaskForest::renumber(int parent)
 {
     const QVector<int>& kids = childList(parent);
-    for (int i = 0; i < kids.size(); ++i) nodeAt(kids[i]).row = i;
+    for (int i = 0; i < kids.size(); ++i) linksAt(kids[i]).row = i;
 }
 
 void TaskForest::build(QVector<TTask> tasks)
 {
-    // The places of the previous forest are used again, in the order read:
-    // each place's old record goes out into the list read (freed with it)
-    // and its list of children keeps its room.
+    // Each read record is swapped into a place of the forest; the place's
+    // old record goes out into the list read (freed with it).
+    size_t filled = 0;
+    for (TTask& t : tasks) {
+        if (filled / kBlockSize >= blocks_.size()) addBlock();
+        std::swap(slotNode(filled++).task, t);
+    }
+    linkPlaced(filled, false);
+}
+
+void TaskForest::buildByPosition(QVector<TTask> tasks)
+{
+    size_t filled = 0;
+    for (TTask& t : tasks) {
+        if (filled / kBlockSize >= blocks_.size()) addBlock();
+        std::swap(slotNode(filled++).task, t);
+    }
+    linkPlaced(filled, true);
+}
+
+void TaskForest::reloadByPosition(const TaskLoader& load)
+{
+    size_t filled = 0;
+    const bool read = load([this, &filled]() -> TTask& {
+        if (filled / kBlockSize >= blocks_.size()) addBlock();
+        return slotNode(filled++).task;
+    });
+    linkPlaced(read ? filled : 0, true);
+}
+
+void TaskForest::linkPlaced(size_t filled, bool byPosition)
+{
+    // The places of the previous forest are used again: the records read
+    // sit in the first filled ones; each place's list of children keeps
+    // its room.
     const size_t oldPlaces = slotIds_.size();
-    slotIds_.clear();
     freeSlots_.clear();
     sparseSlots_.clear();
     count_ = 0;
     roots_.clear();
+    // What the links need of each record, read once while it is at hand.
+    slotIds_.resize(filled);
+    std::vector<int> parentIds(filled), positions(byPosition ? filled : 0);
     size_t reach = 0;
-    for (const TTask& t : std::as_const(tasks))
-        if (t.Id >= 0) reach = std::max(reach, size_t(t.Id) + 1);
-    denseSlots_.assign(std::min(reach, denseReach(size_t(tasks.size()))), 0);
-    slotIds_.reserve(size_t(tasks.size()));
-    for (TTask& t : tasks) {
-        if (t.Id == RootId || contains(t.Id)) continue;
-        const size_t slot = slotIds_.size();
-        if (slot / kBlockSize >= blocks_.size()) blocks_.push_back(std::make_unique<Node[]>(kBlockSize));
-        slotIds_.push_back(t.Id);
-        indexSlot(t.Id, slot);
-        ++count_;
-        Node& n = slotNode(slot);
-        n.task = std::move(t);
-        n.parent = RootId;
-        n.children.clear();
-        n.row = 0;
+    for (size_t s = 0; s < filled; ++s) {
+        Node& n = slotNode(s);
+        const int id = n.task.Id;
+        slotIds_[s] = id;
+        if (id >= 0) reach = std::max(reach, size_t(id) + 1);
+        parentIds[s] = n.task.ParentId;
+        if (byPosition) positions[s] = n.task.NodeIndex;
         n.check = checkStateFor(n.task);
         n.hidden = false;
+        Links& l = slotLinks(s);
+        l.parent = RootId;
+        if (!l.children.isEmpty()) l.children.clear();
+        l.row = 0;
     }
+    denseSlots_.assign(std::min(reach, denseReach(filled)), 0);
+    // Each id once, its first record kept; a later record of the same id
+    // (or one of the root's id) moves out to the places beyond.
+    size_t placed = 0;
+    for (size_t s = 0; s < filled; ++s) {
+        const int id = slotIds_[s];
+        if (id == RootId || contains(id)) continue;
+        if (placed != s) {
+            std::swap(slotNode(placed), slotNode(s));
+            slotIds_[placed] = id;
+            parentIds[placed] = parentIds[s];
+            if (byPosition) positions[placed] = positions[s];
+        }
+        indexSlot(id, placed++);
+        ++count_;
+    }
+    slotIds_.resize(placed);
     // Places beyond the new forest are emptied; whole blocks beyond it go.
-    const size_t placed = slotIds_.size();
     const size_t keptBlocks = (placed + kBlockSize - 1) / kBlockSize;
-    for (size_t s = placed; s < std::min(oldPlaces, keptBlocks * kBlockSize); ++s) slotNode(s) = Node();
+    for (size_t s = placed; s < std::min(std::max(oldPlaces, filled), keptBlocks * kBlockSize); ++s) {
+        slotNode(s) = Node();
+        slotLinks(s) = Links();
+    }
     blocks_.resize(keptBlocks);
+    linkBlocks_.resize(keptBlocks);
     // Parent pass: each task, in the order read, goes under the task its
     // parentid names, unless that would hang it under itself.
     for (size_t s = 0; s < placed; ++s) {
         const int id = slotIds_[s];
-        Node& n = slotNode(s);
-        const int pid = n.task.ParentId;
+        const int pid = parentIds[s];
         if (pid == id) continue;
-        Node* p = findNode(pid);
-        if (!p || inSubtree(pid, id)) continue;
-        n.parent = pid;
-        p->children.append(id);
+        const size_t ps = findSlot(pid);
+        if (ps == kNoSlot || inSubtree(pid, id)) continue;
+        slotLinks(s).parent = pid;
+        slotLinks(ps).children.append(id);
     }
+    // Each list of siblings in the manual order: pairs of position and id
+    // compare as that column does; ids are unique, so no two pairs tie.
+    std::vector<std::pair<int, int>> keyed;
+    auto sortList = [&](QVector<int>& ids) {
+        if (!byPosition || ids.size() < 2) return;
+        keyed.clear();
+        keyed.reserve(size_t(ids.size()));
+        for (int id : std::as_const(ids)) keyed.emplace_back(positions[findSlot(id)], id);
+        if (std::is_sorted(keyed.begin(), keyed.end())) return;
+        std::sort(keyed.begin(), keyed.end());
+        for (int i = 0; i < ids.size(); ++i) ids[i] = keyed[size_t(i)].second;
+    };
     for (size_t s = 0; s < placed; ++s) {
-        Node& n = slotNode(s);
-        if (n.parent == RootId) {
-            n.row = int(roots_.size());
-            roots_.append(slotIds_[s]);
-        }
-        for (int i = 0; i < n.children.size(); ++i) nodeAt(n.children[i]).row = i;
+        Links& l = slotLinks(s);
+        if (l.parent == RootId) roots_.append(slotIds_[s]);
+        sortList(l.children);
+        for (int i = 0; i < l.children.size(); ++i) linksAt(l.children[i]).row = i;
     }
+    sortList(roots_);
+    for (int i = 0; i < roots_.size(); ++i) linksAt(roots_[i]).row = i;
 }
 
 void TaskForest::add(const TTask& task, int parent)
@@ -224,19 +305,20 @@ void TaskForest::add(const TTask& task, int parent)
     if (parent != RootId && !contains(parent)) parent = RootId;
     Node n;
     n.task = task;
-    n.parent = parent;
     n.check = checkStateFor(task);
-    QVector<int>& kids = childList(parent);
-    n.row = int(kids.size());
-    kids.append(task.Id);
+    const int row = int(childList(parent).size());
     addNode(task.Id) = std::move(n);
+    Links& l = linksAt(task.Id);
+    l.parent = parent;
+    l.row = row;
+    childList(parent).append(task.Id);
 }
 
 void TaskForest::removeSubtree(int id)
 {
-    const Node* n = node(id);
-    if (!n) return;
-    const int parent = n->parent;
+    const Links* l = findLinks(id);
+    if (!l) return;
+    const int parent = l->parent;
     const QVector<int> gone = descendants(id);
     childList(parent).removeOne(id);
     for (int d : gone) eraseNode(d);
@@ -246,16 +328,16 @@ void TaskForest::removeSubtree(int id)
 
 void TaskForest::removeKeepingChildren(int id)
 {
-    Node* n = node(id);
-    if (!n) return;
-    const int parent = n->parent;
+    Links* l = findLinks(id);
+    if (!l) return;
+    const int parent = l->parent;
     QVector<int>& siblings = childList(parent);
     const int at = int(siblings.indexOf(id));
-    const QVector<int> kids = n->children;
+    const QVector<int> kids = l->children;
     siblings.remove(at);
     for (int i = 0; i < kids.size(); ++i) {
         siblings.insert(at + i, kids[i]);
-        nodeAt(kids[i]).parent = parent;
+        linksAt(kids[i]).parent = parent;
     }
     eraseNode(id);
     renumber(parent);
@@ -263,15 +345,15 @@ void TaskForest::removeKeepingChildren(int id)
 
 bool TaskForest::move(int id, int newParent, int index)
 {
-    Node* n = node(id);
-    if (!n) return false;
+    Links* l = findLinks(id);
+    if (!l) return false;
     if (newParent != RootId && (!contains(newParent) || inSubtree(newParent, id))) return false;
-    const int oldParent = n->parent;
+    const int oldParent = l->parent;
     childList(oldParent).removeOne(id);
     QVector<int>& kids = childList(newParent);
     index = std::clamp(index, 0, int(kids.size()));
     kids.insert(index, id);
-    n->parent = newParent;
+    l->parent = newParent;
     renumber(oldParent);
     if (newParent != oldParent) renumber(newParent);
     return true;
@@ -293,10 +375,10 @@ void TaskForest::sort(const std::function<bool(const TTask&, const TTask&)>& les
     renumber(RootId);
     for (size_t slot = 0; slot < slotIds_.size(); ++slot) {
         if (slotIds_[slot] == RootId) continue;
-        Node& n = slotNode(slot);
-        if (n.children.size() < 2) continue;
-        sortList(n.children);
-        for (int i = 0; i < n.children.size(); ++i) nodeAt(n.children[i]).row = i;
+        Links& l = slotLinks(slot);
+        if (l.children.size() < 2) continue;
+        sortList(l.children);
+        for (int i = 0; i < l.children.size(); ++i) linksAt(l.children[i]).row = i;
     }
 }
 
@@ -317,9 +399,9 @@ void TaskForest::sortByPosition()
     if (sortList(roots_)) renumber(RootId);
     for (size_t slot = 0; slot < slotIds_.size(); ++slot) {
         if (slotIds_[slot] == RootId) continue;
-        Node& n = slotNode(slot);
-        if (n.children.size() < 2 || !sortList(n.children)) continue;
-        for (int i = 0; i < n.children.size(); ++i) nodeAt(n.children[i]).row = i;
+        Links& l = slotLinks(slot);
+        if (l.children.size() < 2 || !sortList(l.children)) continue;
+        for (int i = 0; i < l.children.size(); ++i) linksAt(l.children[i]).row = i;
     }
 }
 
@@ -371,10 +453,11 @@ QVector<TaskForest::CheckChange> TaskForest::setCheck(int id, Qt::CheckState sta
             c.check = state;
         }
     }
-    for (int p = n->parent; p != RootId; p = nodeAt(p).parent) {
+    for (int p = parentOf(id); p != RootId; p = parentOf(p)) {
         Node& pn = nodeAt(p);
+        const QVector<int>& kids = childrenOf(p);
         bool anyChecked = false, anyOther = false;
-        for (int c : std::as_const(pn.children)) {
+        for (int c : kids) {
             const Qt::CheckState s = nodeAt(c).check;
             if (s == Qt::Checked) anyChecked = true;
             if (s != Qt::Checked) anyOther = true;
@@ -383,7 +466,7 @@ QVector<TaskForest::CheckChange> TaskForest::setCheck(int id, Qt::CheckState sta
         const Qt::CheckState follows = anyChecked && anyOther ? Qt::PartiallyChecked
                                        : anyChecked           ? Qt::Checked
                                                               : Qt::Unchecked;
-        if (pn.children.isEmpty() || follows == pn.check) break;
+        if (kids.isEmpty() || follows == pn.check) break;
         changes.append({p, pn.check, follows, false});
         pn.check = follows;
     }
@@ -395,11 +478,12 @@ TaskForest::MoveResult TaskForest::finishMove(int id, int oldParent, int oldLeve
     MoveResult r;
     r.id = id;
     Node& m = nodeAt(id);
-    const int parent = m.parent;
+    const Links& ml = linksAt(id);
+    const int parent = ml.parent;
     const int level = levelOf(id);
     m.task.ParentId = parent == RootId ? 0 : parent;
-    m.task.NodeIndex = m.row;
-    r.writes.append({id, m.row, m.task.ParentId, level});
+    m.task.NodeIndex = ml.row;
+    r.writes.append({id, ml.row, m.task.ParentId, level});
     // Every sibling whose stored position no longer matches its place is
     // renumbered, in the new place and, after a change of parent, in the
     // old one, so the order shown is the order the next load gives.
@@ -407,9 +491,10 @@ TaskForest::MoveResult TaskForest::finishMove(int id, int oldParent, int oldLeve
         for (int s : childList(p)) {
             if (s == id) continue;
             Node& sn = nodeAt(s);
-            if (sn.task.NodeIndex == sn.row) continue;
-            sn.task.NodeIndex = sn.row;
-            r.writes.append({s, sn.row, std::nullopt, std::nullopt});
+            const int row = linksAt(s).row;
+            if (sn.task.NodeIndex == row) continue;
+            sn.task.NodeIndex = row;
+            r.writes.append({s, row, std::nullopt, std::nullopt});
         }
     };
     renumberStored(parent);
@@ -423,7 +508,7 @@ TaskForest::MoveResult TaskForest::finishMove(int id, int oldParent, int oldLeve
 
 std::optional<TaskForest::MoveResult> TaskForest::moveOut(int id)
 {
-    const Node* n = node(id);
+    const Links* n = findLinks(id);
     if (!n || n->parent == RootId) return std::nullopt;
     const int oldParent = n->parent;
     const int oldLevel = levelOf(id);
@@ -434,7 +519,7 @@ std::optional<TaskForest::MoveResult> TaskForest::moveOut(int id)
 
 std::optional<TaskForest::MoveResult> TaskForest::moveIn(int id)
 {
-    const Node* n = node(id);
+    const Links* n = findLinks(id);
     if (!n) return std::nullopt;
     const QVector<int>& siblings = childrenOf(n->parent);
     int target = RootId;
@@ -455,7 +540,7 @@ std::optional<TaskForest::MoveResult> TaskForest::moveIn(int id)
 
 std::optional<TaskForest::MoveResult> TaskForest::moveUp(int id)
 {
-    const Node* n = node(id);
+    const Links* n = findLinks(id);
     if (!n) return std::nullopt;
     const QVector<int>& siblings = childrenOf(n->parent);
     for (int i = n->row - 1; i >= 0; --i) {
@@ -470,7 +555,7 @@ std::optional<TaskForest::MoveResult> TaskForest::moveUp(int id)
 
 std::optional<TaskForest::MoveResult> TaskForest::moveDown(int id)
 {
-    const Node* n = node(id);
+    const Links* n = findLinks(id);
     if (!n) return std::nullopt;
     const QVector<int>& siblings = childrenOf(n->parent);
     for (int i = n->row + 1; i < siblings.size(); ++i) {

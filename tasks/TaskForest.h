@@ -23,11 +23,10 @@ public:
     // The id under which the top-level tasks hang.
     static constexpr int RootId = INT_MIN;
 
+    // A task's record and its state in the tree; where it hangs (parent,
+    // row, children) is asked of the forest by id.
     struct Node {
         TTask task;
-        int parent = RootId;
-        QVector<int> children;
-        int row = 0;                        // index among its siblings
         Qt::CheckState check = Qt::Unchecked;
         bool hidden = false;                // hidden by the completed-task filter
     };
@@ -55,6 +54,17 @@ public:
     // level, then each top-level task goes under the task its ParentId
     // names unless that is itself, missing or one of its own subtasks.
     void build(QVector<TTask> tasks);
+    // build, then sortByPosition, in one go.
+    void buildByPosition(QVector<TTask> tasks);
+    // Hands out one record after another, to be read into.
+    using RecordSource = std::function<TTask&()>;
+    // Reads tasks into the records it is handed; false when reading failed.
+    using TaskLoader = std::function<bool(const RecordSource&)>;
+    // Replaces every task by those load reads, linked and ordered as
+    // buildByPosition does. The records handed out are the forest's own (a
+    // previous task's record is written over rather than freed); when load
+    // fails the forest is left empty.
+    void reloadByPosition(const TaskLoader& load);
 
     int count() const { return count_; }
     bool contains(int id) const { return findSlot(id) != kNoSlot; }
@@ -132,6 +142,16 @@ public:
     std::optional<MoveResult> drop(int id, int target, DropPosition position);
 
 private:
+    // Where a task hangs: kept apart from the large records, so walking the
+    // tree (the view's layout, the links made on a load) reads little memory.
+    struct Links {
+        int parent = RootId;
+        int row = 0;                        // index among its siblings
+        QVector<int> children;
+    };
+
+    // Links the records in the first filled places, read in that order.
+    void linkPlaced(size_t filled, bool byPosition);
     QVector<int>& childList(int id);
     void renumber(int parent);
     MoveResult finishMove(int id, int oldParent, int oldLevel);
@@ -146,6 +166,7 @@ private:
     static constexpr size_t kBlockSize = 256;
     static constexpr size_t kNoSlot = size_t(-1);
     Node& slotNode(size_t slot) const { return blocks_[slot / kBlockSize][slot % kBlockSize]; }
+    Links& slotLinks(size_t slot) const { return linkBlocks_[slot / kBlockSize][slot % kBlockSize]; }
     size_t findSlot(int id) const
     {
         if (size_t(unsigned(id)) < denseSlots_.size()) return size_t(denseSlots_[size_t(id)]) - 1;
@@ -154,6 +175,9 @@ private:
     }
     Node* findNode(int id) const;
     Node& nodeAt(int id) const; // one that exists
+    Links* findLinks(int id) const;
+    Links& linksAt(int id) const; // of one that exists
+    void addBlock();
     Node& addNode(int id);      // a new empty node for an id not in the forest
     void eraseNode(int id);
     void indexSlot(int id, size_t slot);
@@ -161,6 +185,7 @@ private:
     static size_t denseReach(size_t count) { return 16 * count + 65536; }
 
     std::vector<std::unique_ptr<Node[]>> blocks_;
+    std::vector<std::unique_ptr<Links[]>> linkBlocks_; // block by block with blocks_
     std::vector<int> slotIds_;      // the id each place holds; RootId when free
     std::vector<size_t> freeSlots_;
     std::vector<quint32> denseSlots_; // slot + 1 of each id below its size; 0 when absent

@@ -405,6 +405,17 @@ TaskStore::TaskStore(Database& db) : db_(db) {}
 QVector<TTask> TaskStore::loadTasks()
 {
     QVector<TTask> tasks;
+    // Made in place in a list sized for them.
+    {
+        SqlCursor n(db_, QStringLiteral("select count(*) from mytask"));
+        if (n.next()) tasks.reserve(qsizetype(n.integer(0)));
+    }
+    if (!loadTasksInto([&tasks]() -> TTask& { return tasks.emplace_back(); })) return {};
+    return tasks;
+}
+
+bool TaskStore::loadTasksInto(const std::function<TTask&()>& next)
+{
     // Labels and delegate counts of all tasks at once; each task's labels
     // in the order the table returns them.
     ValuesById<QString> labels;
@@ -428,23 +439,21 @@ QVector<TTask> TaskStore::loadTasks()
         for (const auto& [id, count] : rows) delegates.append(id) = count;
     }
 
-    // The rows straight from the statement into the records, made in
-    // place in a list sized for them.
-    {
-        SqlCursor n(db_, QStringLiteral("select count(*) from mytask"));
-        if (n.next()) tasks.reserve(qsizetype(n.integer(0)));
-    }
+    // The rows straight from the statement into the records.
     SqlCursor q(db_, QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask"), {blankCharacters()});
-    if (q.failed()) return tasks;
+    if (q.failed()) return false;
     auto seen = std::make_unique<RepeatedTexts>();
     while (q.next()) {
-        TTask& t = tasks.emplace_back();
+        TTask& t = next();
         readLoadedRow(q, t, *seen);
         t.Labels = labels.value(t.Id);
         t.DelegateCount = delegates.value(t.Id);
+        // What the load does not read is as a new record has it.
+        t.TreeLevel = 0;
+        t.TypeName = QString();
+        t.DelegateNames = QString();
     }
-    if (q.failed()) return {};
-    return tasks;
+    return !q.failed();
 }
 
 std::optional<TTask> TaskStore::loadTask(int id)

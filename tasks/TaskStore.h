@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -70,6 +71,11 @@ public:
     // tasklinkplace, each followed by a blank) and its delegate count (rows
     // of useraction with flag 1).
     QVector<TTask> loadTasks();
+    // The same tasks in the same order, each read into the record next
+    // hands out. A record may hold an earlier task: every field is written
+    // over. False when a statement fails (records handed out so far are
+    // then of no use).
+    bool loadTasksInto(const std::function<TTask&()>& next);
 
     // One task as a refresh reads it: labels from placenames, delegate
     // count from wprnum, start and modification time with seconds. None

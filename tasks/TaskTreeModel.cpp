@@ -29,9 +29,9 @@ int TaskTreeModel::nodeIdAt(const QModelIndex& parent) const
 
 QModelIndex TaskTreeModel::indexOf(int id, int column) const
 {
-    const TaskForest::Node* n = forest_.node(id);
-    if (!n) return {};
-    return createIndex(n->row, column, quintptr(quint32(id)));
+    const int row = forest_.rowOf(id);
+    if (row < 0) return {};
+    return createIndex(row, column, quintptr(quint32(id)));
 }
 
 QModelIndex TaskTreeModel::index(int row, int column, const QModelIndex& parent) const
@@ -150,8 +150,14 @@ bool TaskTreeModel::dropMimeData(const QMimeData*, Qt::DropAction, int, int, con
 void TaskTreeModel::resetTasks(QVector<TTask> tasks)
 {
     beginResetModel();
-    forest_.build(std::move(tasks));
-    forest_.sortByPosition();
+    forest_.buildByPosition(std::move(tasks));
+    endResetModel();
+}
+
+void TaskTreeModel::reloadTasks(const TaskForest::TaskLoader& load)
+{
+    beginResetModel();
+    forest_.reloadByPosition(load);
     endResetModel();
 }
 

@@ -31,6 +31,9 @@ public:
     // Replaces every task: links them into the tree and orders each level
     // by the stored position.
     void resetTasks(QVector<TTask> tasks);
+    // The same for the tasks load reads into the records it is handed
+    // (see TaskForest::reloadByPosition).
+    void reloadTasks(const TaskForest::TaskLoader& load);
     void clearTasks();
     void addTask(const TTask& task, int parentId);
     // Replaces the record of a task already in the tree; its box follows

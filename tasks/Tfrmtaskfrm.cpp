@@ -514,7 +514,8 @@ void Tfrmtaskfrm::saveTreeAs()
 
 void Tfrmtaskfrm::LoadTasks()
 {
-    model_->resetTasks(Store().loadTasks());
+    // The previous load's records are read over in place.
+    model_->reloadTasks([](const TaskForest::RecordSource& next) { return Store().loadTasksInto(next); });
     // As a click on the box: the filter applies and the box is stored.
     setShowCompletedBox(completedBox());
     Q_EMIT tasksReloaded();

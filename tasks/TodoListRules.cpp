@@ -41,8 +41,9 @@ void collectChain(const TaskForest& forest, const QVector<int>& chain, int paren
         const TaskForest::Node* n = forest.node(id);
         if (!n || n->task.isCompleted()) continue;
         handled = true;
-        if (!n->children.isEmpty()) {
-            collectChain(forest, n->children, id, filter, out);
+        const QVector<int>& children = forest.childrenOf(id);
+        if (!children.isEmpty()) {
+            collectChain(forest, children, id, filter, out);
             continue;
         }
         if (TodoListRules::passes(n->task, filter)) out.append(leafRow(n->task));

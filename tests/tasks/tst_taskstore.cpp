@@ -46,6 +46,39 @@ QString shape(const TaskForest& f, int parent = TaskForest::RootId)
     return parts.join(',');
 }
 
+// Every field of a record, nulls told from empty texts.
+QString allFields(const TTask& t)
+{
+    auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("<null>") : "[" + s + "]"; };
+    const QDateTime done = t.CompletionTime.value();
+    return QStringList{QString::number(t.Id), text(t.Subject), text(t.DueText), text(t.StartText),
+                       text(t.ModifiedText), QString::number(t.Importance), QString::number(t.Progress),
+                       QString::number(t.DelegateCount), QString::number(t.HasAttachment),
+                       QString::number(t.HasReminder), QString::number(t.HasNotes), QString::number(t.Repeats),
+                       QString::number(t.SixPointRank), QString::number(t.ParentId), QString::number(t.NodeIndex),
+                       QString::number(t.TreeLevel), text(t.Labels), text(t.Environment), text(t.TimeNeeded),
+                       text(t.Energy), text(t.TypeName), text(t.Status), text(t.DelegateNames),
+                       done.isValid() ? done.toString(Qt::ISODateWithMs) + QString::number(done.timeSpec())
+                                      : QStringLiteral("<none>")}
+        .join('|');
+}
+
+// Two forests hold the same tasks in the same places with the same state.
+void compareForests(const TaskForest& got, const TaskForest& want)
+{
+    QCOMPARE(got.count(), want.count());
+    QCOMPARE(shape(got), shape(want));
+    QCOMPARE(got.treeOrder().size(), got.count());
+    for (int id : want.treeOrder()) {
+        QVERIFY2(got.contains(id), qPrintable(QString::number(id)));
+        QCOMPARE(got.parentOf(id), want.parentOf(id));
+        QCOMPARE(got.rowOf(id), want.rowOf(id));
+        QCOMPARE(allFields(got.node(id)->task), allFields(want.node(id)->task));
+        QCOMPARE(got.node(id)->check, want.node(id)->check);
+        QCOMPARE(got.node(id)->hidden, want.node(id)->hidden);
+    }
+}
+
 QVector<TTask> tasksFrom(const QString& rows)
 {
     // "id:parent" pairs in the order read.
@@ -344,6 +377,8 @@ private Q_SLOTS:
         QTest::newRow("two tasks naming each other") << "1:2 2:1" << "2(1)";
         QTest::newRow("a loop of three") << "1:3 2:1 3:2" << "3(1(2))";
         QTest::newRow("children keep the order read") << "9:0 4:9 2:9 3:9" << "9(4,2,3)";
+        QTest::newRow("a repeated id and the root's id among the rows")
+            << "1:0 2:1 1:2 -2147483648:1 3:1 4:3 5:2" << "1(2(5),3(4))";
     }
     void parentPassBuildsAForest()
     {
@@ -376,21 +411,34 @@ private Q_SLOTS:
         };
         QVector<QVector<TTask>> loads;
         loads << rows(700, 1, 1);
-        loads << rows(200, 5, 3) + QVector<TTask>{task(-4, 5), task(2000000000, -4), task(5, 0), task(-9, 2000000000)};
+        loads << rows(200, 5, 3) + QVector<TTask>{task(-4, 5), task(5, 0), task(TaskForest::RootId), task(2000000000, -4, 5),
+                                                  task(-9, 2000000000), task(-7, -4, 2), task(-8, -4, 9)};
         loads << rows(900, 1, 1);
         QSet<int> everyId;
-        TaskForest reused;
+        TaskForest reused, byPosition, readInto;
         for (const QVector<TTask>& load : std::as_const(loads)) {
             for (const TTask& t : load) everyId.insert(t.Id);
-            reused.forEachNode([&](int id, const TaskForest::Node&) {
-                if (id % 5 == 0) reused.setCheck(id, Qt::PartiallyChecked, false);
-            });
-            reused.applyFilter(-1, true, kNow.date());
+            for (TaskForest* f : {&reused, &byPosition, &readInto}) {
+                f->forEachNode([&](int id, const TaskForest::Node&) {
+                    if (id % 5 == 0) f->setCheck(id, Qt::PartiallyChecked, false);
+                });
+                f->applyFilter(-1, true, kNow.date());
+            }
             reused.build(load);
             reused.sortByPosition();
+            byPosition.buildByPosition(load);
+            // Read as the task view reads: into the records handed out.
+            readInto.reloadByPosition([&](const TaskForest::RecordSource& next) {
+                for (const TTask& t : load) next() = t;
+                return true;
+            });
             TaskForest fresh;
             fresh.build(load);
             fresh.sort(TaskRowRules::Comparer(TaskRowRules::Order, Qt::AscendingOrder));
+            compareForests(byPosition, fresh);
+            if (QTest::currentTestFailed()) return;
+            compareForests(readInto, fresh);
+            if (QTest::currentTestFailed()) return;
             QCOMPARE(reused.count(), fresh.count());
             QCOMPARE(shape(reused), shape(fresh));
             QCOMPARE(reused.treeOrder().size(), reused.count());
@@ -408,6 +456,82 @@ private Q_SLOTS:
         TaskForest f;
         f.build(loads[1]);
         QCOMPARE(f.parentOf(5), f.contains(f.task(5)->ParentId) ? f.task(5)->ParentId : TaskForest::RootId);
+    }
+
+    // The task view reads each load into the records of the previous one:
+    // whatever those held (texts, times, fields only other lists fill, boxes,
+    // hidden rows), the forest equals one built from a fresh load, also
+    // after tasks were removed, moved under other parents and added with
+    // ids far beyond the rest. A failed read leaves no task behind.
+    void loadIntoOldRecordsMatchesAFreshLoad()
+    {
+        QRandomGenerator rng(23);
+        QVector<int> ids;
+        for (int i = 0; i < 300; ++i) {
+            QVariantMap more{{"enddtime", QDate(2024, 1, 1).addDays(i % 40).toString("yyyy-MM-dd") + " 00:00:00"},
+                             {"updatetime", QStringLiteral("2024-05-01 12:%1:07").arg(i % 60, 2, 10, QLatin1Char('0'))},
+                             {"startdtime", i % 6 ? QVariant("2024-04-01 08:00:00") : QVariant()},
+                             {"txxxmsg", i % 3 ? QStringLiteral("进行中") : QStringLiteral("已完成")},
+                             {"gzhj", i % 4 ? QVariant(QStringLiteral("环境%1").arg(i % 3)) : QVariant()},
+                             {"tasklevel", i % 5 - 1}, {"gzyxj", i % 8}, {"isalarm", i % 2}, {"existfile", i % 3 == 1},
+                             {"activelevel", i % 4}, {"remarck", i % 7 ? QVariant() : QVariant("备注")}};
+            if (i % 3 == 0) more.insert("Achievetime", QStringLiteral("2024-05-%1 08:30:00").arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
+            const int parent = i > 0 && i % 4 ? ids[int(rng.bounded(i))] : 0;
+            ids << add(QStringLiteral("任务%1").arg(i), parent, i % 5, i % 3 ? i % 90 : 100, more);
+        }
+        for (int i = 0; i < 300; i += 7) exec("insert into tasklinkplace (taskid, placename) values (?, '工作')", {ids[i]});
+        for (int i = 0; i < 300; i += 11) exec("insert into useraction (linkid, flag, titlemsg) values (?, 1, 'x')", {ids[i]});
+
+        TaskForest reused;
+        auto readLoad = [](const TaskForest::RecordSource& next) { return TaskStore(Db()).loadTasksInto(next); };
+        auto compareWithFresh = [&] {
+            TaskForest fresh;
+            fresh.buildByPosition(TaskStore(Db()).loadTasks());
+            compareForests(reused, fresh);
+        };
+        for (int round = 0; round < 3; ++round) {
+            // Records that hold something else in every field, boxes and
+            // hidden rows set.
+            reused.forEachNode([&](int id, const TaskForest::Node&) {
+                TTask& t = reused.node(id)->task;
+                t.Subject = QStringLiteral("一个很长的旧标题，比新的任何标题都长得多 %1").arg(id);
+                t.DueText = t.StartText = t.ModifiedText = QStringLiteral("1999-01-01 00:00");
+                t.Importance = 3, t.Progress = 55, t.DelegateCount = 9, t.SixPointRank = 4, t.TreeLevel = 7;
+                t.HasAttachment = t.HasReminder = t.HasNotes = t.Repeats = true;
+                t.ParentId = 12345, t.NodeIndex = 99;
+                t.Labels = t.Environment = t.TimeNeeded = t.Energy = t.Status = QStringLiteral("旧");
+                t.TypeName = QStringLiteral("类别"), t.DelegateNames = QStringLiteral("某人");
+                t.CompletionTime = QDateTime(QDate(1999, 1, 1), QTime(1, 2, 3));
+                reused.setCheck(id, Qt::PartiallyChecked, false);
+            });
+            reused.applyFilter(100, true, kNow.date());
+            reused.reloadByPosition(readLoad);
+            compareWithFresh();
+            if (QTest::currentTestFailed()) return;
+            QCOMPARE(reused.count(), count("select count(*) from mytask"));
+            // The account changes between loads.
+            exec("delete from mytask where id % 9 = ?", {round});
+            exec("update mytask set parentid = ? where id % 13 = ?", {ids[round * 50 + 7], round});
+            exec("update mytask set rctitle = null, txxxmsg = null where id % 17 = ?", {round});
+            exec("delete from tasklinkplace where taskid % 2 = ?", {round % 2});
+            exec("insert into mytask (id, rctitle, parentid) values (?, '远', ?)", {5000000 + round, ids[round]});
+            add(QStringLiteral("新%1").arg(round), 5000000 + round);
+        }
+        reused.reloadByPosition(readLoad);
+        compareWithFresh();
+        if (QTest::currentTestFailed()) return;
+
+        // A read that fails halfway: nothing of it nor of the old forest stays.
+        reused.reloadByPosition([](const TaskForest::RecordSource& next) {
+            for (int i = 1; i <= 50; ++i) next() = task(i, i - 1);
+            return false;
+        });
+        QCOMPARE(reused.count(), 0);
+        QVERIFY(reused.childrenOf(TaskForest::RootId).isEmpty());
+        for (int id : std::as_const(ids)) QVERIFY(!reused.contains(id));
+        QVERIFY(!reused.contains(1));
+        reused.reloadByPosition(readLoad);
+        compareWithFresh();
     }
 
     // Ids far apart, negative or beyond the rest, are found through adds
