@@ -48,16 +48,40 @@ size_t CellTextPainter::KeyHash::operator()(const Key& k) const
     return size_t(qHash(k.text)) ^ (size_t(k.width) << 1) ^ (size_t(k.height) << 17) ^ (size_t(k.look) << 29);
 }
 
+namespace {
+
+// Only the Fusion style itself: another style, a proxy or a style sheet may
+// draw cells otherwise.
+bool isFusion(const QStyle* style)
+{
+    return style && std::strcmp(style->metaObject()->className(), "QFusionStyle") == 0;
+}
+
+} // namespace
+
+bool CellTextPainter::drawBackgroundOnly(QPainter* painter, const QStyleOptionViewItem& option, const QStyle* style)
+{
+    if (!isFusion(style) || !option.text.isEmpty()) return false;
+    if (option.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) return false;
+    if (option.state & (QStyle::State_HasFocus | QStyle::State_Editing)) return false;
+    painter->save();
+    painter->setClipRect(option.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, option.widget);
+    painter->restore();
+    return true;
+}
+
 bool CellTextPainter::canDraw(const QStyleOptionViewItem& option, const QStyle* style)
 {
-    // Only the Fusion style itself: another style, a proxy or a style sheet
-    // may draw cells otherwise.
-    if (!style || std::strcmp(style->metaObject()->className(), "QFusionStyle") != 0) return false;
+    if (!isFusion(style)) return false;
     const auto features = option.features;
     if (!(features & QStyleOptionViewItem::HasDisplay)) return false;
     if (features & (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDecoration)) return false;
     if (option.state & (QStyle::State_HasFocus | QStyle::State_Editing)) return false;
     if (option.direction != Qt::LeftToRight || option.text.isEmpty()) return false;
+    // The text fills the cell beside the check box only where the view
+    // shows the selection across the whole cell (Fusion's item views do).
+    if (!option.showDecorationSelected || option.decorationPosition != QStyleOptionViewItem::Left) return false;
     return !breaksOneLine(option.text);
 }
 
@@ -85,15 +109,22 @@ const CellTextPainter::Line& CellTextPainter::lineFor(const QStyleOptionViewItem
         for (const auto& f : fonts_) f->lines.clear();
         count_ = 0;
     }
-    // Where the style puts the text in this cell (the text's own size,
-    // aligned in the cell and cut to it), less the text margins.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
-    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget)
-                               .adjusted(margin, 0, -margin, 0);
+    // The style's place for the text: the cell beside the check box (which
+    // is centred in a column of its own with the text margins), less the text
+    // margins.
+    const QWidget* widget = option.widget;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, widget) + 1;
     auto line = std::make_unique<Line>();
-    if (hasCheck)
-        line->check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, option.widget)
-                          .translated(-option.rect.topLeft());
+    int checkColumn = 0;
+    if (hasCheck) {
+        const QSize box(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget),
+                        style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget));
+        checkColumn = box.width() + 2 * margin;
+        line->check = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, box,
+                                          QRect(0, 0, checkColumn, option.rect.height()));
+    }
+    const QRect textRect =
+        QRect(checkColumn, 0, option.rect.width() - checkColumn, option.rect.height()).adjusted(margin, 0, -margin, 0);
     // The whole text on one line of the rectangle's width: its height places
     // it in the rectangle, its natural width tells whether it is elided.
     line->layout.emplace(option.text, option.font);
@@ -102,7 +133,7 @@ const CellTextPainter::Line& CellTextPainter::lineFor(const QStyleOptionViewItem
     const int top = QStyle::alignedRect(Qt::LeftToRight, option.displayAlignment, size,
                                         QRect(QPoint(0, 0), textRect.size()))
                         .top();
-    line->origin = textRect.topLeft() - option.rect.topLeft() + QPoint(0, top);
+    line->origin = textRect.topLeft() + QPoint(0, top);
     if (line->layout->lineCount() > 0 && line->layout->lineAt(0).naturalTextWidth() > textRect.width()) {
         const QString shown =
             QFontMetrics(option.font).elidedText(option.text, option.textElideMode, textRect.width());

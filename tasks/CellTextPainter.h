@@ -27,6 +27,10 @@ public:
     // this painter draws pixel for pixel as `style` would.
     static bool canDraw(const QStyleOptionViewItem& option, const QStyle* style);
 
+    // Draws only the background of a cell without text, icon or check box,
+    // as the style would; false (nothing drawn) where the style must do it.
+    static bool drawBackgroundOnly(QPainter* painter, const QStyleOptionViewItem& option, const QStyle* style);
+
     // Draws the cell's background through the style, then its text.
     void draw(QPainter* painter, const QStyleOptionViewItem& option, const QStyle* style);
 

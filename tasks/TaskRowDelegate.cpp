@@ -25,7 +25,8 @@ void TaskRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     opt.text.clear();
     opt.icon = QIcon();
     opt.features &= ~QStyleOptionViewItem::HasDecoration;
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (!CellTextPainter::drawBackgroundOnly(painter, opt, style))
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     if (icon.isNull()) return;
     const int side = std::min({16, option.rect.width() - 2, option.rect.height() - 2});
     if (side <= 0) return;

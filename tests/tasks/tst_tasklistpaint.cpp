@@ -126,21 +126,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("elide");
         QTest::addColumn<int>("pointSize");
         QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("wholeCell"); // the selection shown across the whole cell, as the views have it
         const int enabled = int(QStyle::State_Enabled), active = int(QStyle::State_Active),
                   selected = int(QStyle::State_Selected);
         for (const bool review : {false, true}) {
             const char* list = review ? "review list" : "task tree";
-            QTest::addRow("%s, active", list) << review << (enabled | active) << int(Qt::ElideRight) << 9 << false;
-            QTest::addRow("%s, selected", list) << review << (enabled | active | selected) << int(Qt::ElideRight) << 9 << false;
+            QTest::addRow("%s, active", list) << review << (enabled | active) << int(Qt::ElideRight) << 9 << false << true;
+            QTest::addRow("%s, selected", list) << review << (enabled | active | selected) << int(Qt::ElideRight) << 9 << false << true;
             QTest::addRow("%s, selected in an inactive window", list)
-                << review << (enabled | selected) << int(Qt::ElideRight) << 9 << false;
-            QTest::addRow("%s, inactive window", list) << review << enabled << int(Qt::ElideRight) << 9 << false;
-            QTest::addRow("%s, disabled", list) << review << 0 << int(Qt::ElideRight) << 9 << false;
-            QTest::addRow("%s, elided in the middle", list) << review << (enabled | active) << int(Qt::ElideMiddle) << 9 << false;
-            QTest::addRow("%s, elided on the left", list) << review << (enabled | active) << int(Qt::ElideLeft) << 9 << false;
-            QTest::addRow("%s, never elided", list) << review << (enabled | active) << int(Qt::ElideNone) << 9 << false;
-            QTest::addRow("%s, large bold font", list) << review << (enabled | active | selected) << int(Qt::ElideRight) << 15 << true;
-            QTest::addRow("%s, small font", list) << review << (enabled | active) << int(Qt::ElideMiddle) << 7 << false;
+                << review << (enabled | selected) << int(Qt::ElideRight) << 9 << false << true;
+            QTest::addRow("%s, inactive window", list) << review << enabled << int(Qt::ElideRight) << 9 << false << true;
+            QTest::addRow("%s, disabled", list) << review << 0 << int(Qt::ElideRight) << 9 << false << true;
+            QTest::addRow("%s, elided in the middle", list) << review << (enabled | active) << int(Qt::ElideMiddle) << 9 << false << true;
+            QTest::addRow("%s, elided on the left", list) << review << (enabled | active) << int(Qt::ElideLeft) << 9 << false << true;
+            QTest::addRow("%s, never elided", list) << review << (enabled | active) << int(Qt::ElideNone) << 9 << false << true;
+            QTest::addRow("%s, large bold font", list) << review << (enabled | active | selected) << int(Qt::ElideRight) << 15 << true << true;
+            QTest::addRow("%s, selection beside the text only", list)
+                << review << (enabled | active | selected) << int(Qt::ElideRight) << 9 << false << false;
+            QTest::addRow("%s, small font", list) << review << (enabled | active) << int(Qt::ElideMiddle) << 7 << false << true;
         }
     }
     void textCellsLookAsTheStyleDrawsThem()
@@ -150,6 +153,7 @@ private Q_SLOTS:
         QFETCH(int, elide);
         QFETCH(int, pointSize);
         QFETCH(bool, bold);
+        QFETCH(bool, wholeCell);
         addTasks();
         view_ = ListWidgets::openTaskView(1000, 600);
         QVERIFY(view_);
@@ -183,9 +187,11 @@ private Q_SLOTS:
         int keptLinePath = 0, compared = 0;
         for (const QModelIndex& row : std::as_const(rows)) {
             for (int column = 0; column < model->columnCount(row.parent()); ++column) {
-                // Icon columns show their image centred, not as the style places it.
-                if (review ? ReviewListModel::isIconColumn(column) : TaskRowRules::isIconColumn(column)) continue;
                 const QModelIndex index = row.siblingAtColumn(column);
+                // Icon columns show their image centred, not where the style
+                // places it; their empty cells look as the style draws them.
+                const bool iconColumn = review ? ReviewListModel::isIconColumn(column) : TaskRowRules::isIconColumn(column);
+                if (iconColumn && index.data(Qt::DecorationRole).isValid()) continue;
                 for (const int width : {4, 9, 17, 26, 38, 52, 71, 95, 130, 180, 260}) {
                     QStyleOptionViewItem option;
                     option.initFrom(list->viewport());
@@ -196,6 +202,7 @@ private Q_SLOTS:
                     option.textElideMode = Qt::TextElideMode(elide);
                     option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
                     option.decorationSize = QSize(16, 16);
+                    option.showDecorationSelected = wholeCell;
                     option.rect = QRect(3, 2, width, delegate->rowHeight() + (width % 3));
                     QStyleOptionViewItem filled = option;
                     reader.fill(&filled, index);
@@ -220,7 +227,8 @@ private Q_SLOTS:
         }
         // Most plain cells took the kept-line path (check boxes, icons and
         // the tab are the style's).
-        QVERIFY2(keptLinePath > compared / 8, qPrintable(QStringLiteral("%1 of %2").arg(keptLinePath).arg(compared / 2)));
+        if (wholeCell)
+            QVERIFY2(keptLinePath > compared / 8, qPrintable(QStringLiteral("%1 of %2").arg(keptLinePath).arg(compared / 2)));
     }
 
     // The kept lines are bounded: past the bound they are dropped, and cells
@@ -239,6 +247,7 @@ private Q_SLOTS:
         option.widget = list;
         option.state = QStyle::State_Enabled | QStyle::State_Active;
         option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        option.showDecorationSelected = true;
         const int widths = int(CellTextPainter::kMaxLines) + 300;
         for (int w = 1; w <= widths; w += 1) {
             option.rect = QRect(0, 0, 20 + w, 20);
