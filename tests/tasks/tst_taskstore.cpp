@@ -216,6 +216,23 @@ private Q_SLOTS:
             QCOMPARE(t.CompletionTime, r->CompletionTime);
             QCOMPARE(t.CompletionTime.isValid(), !r->DueText.isEmpty());
         }
+        // Read again into records that hold the stored text's first
+        // characters (what a careless reading of it would keep).
+        TaskForest f;
+        auto readLoad = [](const TaskForest::RecordSource& next) { return TaskStore(Db()).loadTasksInto(next); };
+        f.reloadByPosition(readLoad);
+        for (const TTask& t : all) {
+            TTask& old = f.node(t.Id)->task;
+            old.DueText = old.StartText = text.left(10);
+            old.ModifiedText = text.left(16);
+        }
+        f.reloadByPosition(readLoad);
+        for (const TTask& t : all) {
+            QCOMPARE(f.task(t.Id)->DueText, t.DueText);
+            QCOMPARE(f.task(t.Id)->StartText, t.StartText);
+            QCOMPARE(f.task(t.Id)->ModifiedText, t.ModifiedText);
+            QCOMPARE(f.task(t.Id)->DueText.isNull(), t.DueText.isNull());
+        }
     }
 
     // Completion times are loaded as local moments and made into dates and
