@@ -280,12 +280,31 @@ void TaskForest::linkPlaced(size_t filled, bool byPosition)
     // Each list of siblings in the manual order: pairs of position and id
     // compare as that column does; ids are unique, so no two pairs tie.
     std::vector<std::pair<int, int>> keyed;
+    std::vector<int> counts;
     auto sortList = [&](QVector<int>& ids) {
         if (!byPosition || ids.size() < 2) return;
         keyed.clear();
         keyed.reserve(size_t(ids.size()));
-        for (int id : std::as_const(ids)) keyed.emplace_back(positions[findSlot(id)], id);
+        bool idsAscending = true;
+        int low = INT_MAX, high = INT_MIN;
+        for (int id : std::as_const(ids)) {
+            const int position = positions[findSlot(id)];
+            if (!keyed.empty() && keyed.back().second >= id) idsAscending = false;
+            low = std::min(low, position);
+            high = std::max(high, position);
+            keyed.emplace_back(position, id);
+        }
         if (std::is_sorted(keyed.begin(), keyed.end())) return;
+        const qint64 span = qint64(high) - low + 1;
+        if (idsAscending && span <= ids.size()) {
+            // Ids already ascending and few positions: counted into place,
+            // equal positions keeping their (id) order.
+            counts.assign(size_t(span) + 1, 0);
+            for (const auto& k : keyed) ++counts[size_t(k.first - low) + 1];
+            for (size_t c = 1; c < counts.size(); ++c) counts[c] += counts[c - 1];
+            for (const auto& k : keyed) ids[counts[size_t(k.first - low)]++] = k.second;
+            return;
+        }
         std::sort(keyed.begin(), keyed.end());
         for (int i = 0; i < ids.size(); ++i) ids[i] = keyed[size_t(i)].second;
     };
