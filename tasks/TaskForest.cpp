@@ -181,7 +181,11 @@ void TaskForest::renumber(int parent)
     for (int i = 0; i < kids.size(); ++i) linksAt(kids[i]).row = i;
 }
 
-void TaskForest::build(QVector<TTask> tasks)
+void TaskForest::build(QVector<TTask> tasks) { placeAndLink(tasks, false); }
+
+void TaskForest::buildByPosition(QVector<TTask> tasks) { placeAndLink(tasks, true); }
+
+void TaskForest::placeAndLink(QVector<TTask>& tasks, bool byPosition)
 {
     // Each read record is swapped into a place of the forest; the place's
     // old record goes out into the list read (freed with it).
@@ -190,17 +194,7 @@ void TaskForest::build(QVector<TTask> tasks)
         if (filled / kBlockSize >= blocks_.size()) addBlock();
         std::swap(slotNode(filled++).task, t);
     }
-    linkPlaced(filled, false);
-}
-
-void TaskForest::buildByPosition(QVector<TTask> tasks)
-{
-    size_t filled = 0;
-    for (TTask& t : tasks) {
-        if (filled / kBlockSize >= blocks_.size()) addBlock();
-        std::swap(slotNode(filled++).task, t);
-    }
-    linkPlaced(filled, true);
+    linkPlaced(filled, byPosition);
 }
 
 void TaskForest::reloadByPosition(const TaskLoader& load)

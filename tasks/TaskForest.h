@@ -152,6 +152,8 @@ private:
 
     // Links the records in the first filled places, read in that order.
     void linkPlaced(size_t filled, bool byPosition);
+    // Swaps the records into the first places, then links them.
+    void placeAndLink(QVector<TTask>& tasks, bool byPosition);
     QVector<int>& childList(int id);
     void renumber(int parent);
     MoveResult finishMove(int id, int oldParent, int oldLevel);

@@ -147,13 +147,6 @@ bool TaskTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, 
 
 bool TaskTreeModel::dropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) { return false; }
 
-void TaskTreeModel::resetTasks(QVector<TTask> tasks)
-{
-    beginResetModel();
-    forest_.buildByPosition(std::move(tasks));
-    endResetModel();
-}
-
 void TaskTreeModel::reloadTasks(const TaskForest::TaskLoader& load)
 {
     beginResetModel();

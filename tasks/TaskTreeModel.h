@@ -28,11 +28,9 @@ public:
     void setLook(const TaskListLook& look);
     const TaskListLook& look() const { return look_; }
 
-    // Replaces every task: links them into the tree and orders each level
-    // by the stored position.
-    void resetTasks(QVector<TTask> tasks);
-    // The same for the tasks load reads into the records it is handed
-    // (see TaskForest::reloadByPosition).
+    // Replaces every task by those load reads into the records it is
+    // handed (see TaskForest::reloadByPosition): links them into the tree
+    // and orders each level by the stored position.
     void reloadTasks(const TaskForest::TaskLoader& load);
     void clearTasks();
     void addTask(const TTask& task, int parentId);

@@ -132,6 +132,13 @@ QImage markImage()
     return image;
 }
 
+// A report of these rows, with the picture they show.
+void setMarkedTable(Report& r, Report::Table table)
+{
+    r.addImage("mark", markImage());
+    r.setTable(std::move(table));
+}
+
 // The number of pixels in which two pictures differ (all of them when
 // their sizes differ).
 qint64 differingPixels(const QImage& a, const QImage& b)
@@ -325,13 +332,11 @@ private Q_SLOTS:
         QFETCH(bool, paintedFromCells);
         auto parts = [&] { return plainTableParts(110, wideWordRow, tallRow, reshaped, ownText); };
         Report painted;
-        painted.addImage("mark", markImage());
-        painted.setTable(parts());
+        setMarkedTable(painted, parts());
         Report::Table documentParts = parts();
         documentParts.cells.clear();
         Report documents;
-        documents.addImage("mark", markImage());
-        documents.setTable(documentParts);
+        setMarkedTable(documents, documentParts);
         const int pages = documents.pageCount();
         QVERIFY(pages >= 4);
         QCOMPARE(painted.pageCount(), pages);
@@ -357,8 +362,7 @@ private Q_SLOTS:
         Report::Table marked = parts();
         marked.cells[2][1].text = "标记";
         Report markedReport;
-        markedReport.addImage("mark", markImage());
-        markedReport.setTable(marked);
+        setMarkedTable(markedReport, marked);
         const QString c = dir_.filePath("plain-marked.pdf");
         QVERIFY(markedReport.savePdf(c));
         QCOMPARE(PdfPages::text(c, false).contains("标记"), paintedFromCells);
@@ -380,12 +384,10 @@ private Q_SLOTS:
         for (int step = 0; step < 28; ++step) {
             const QMarginsF margins(10, 10, 10, 20 + step * 25.4 / 96);
             Report painted, documents;
-            for (Report* r : {&painted, &documents}) {
-                r->addImage("mark", markImage());
-                r->setMargins(margins);
-            }
-            painted.setTable(parts);
-            documents.setTable(documentParts);
+            painted.setMargins(margins);
+            documents.setMargins(margins);
+            setMarkedTable(painted, parts);
+            setMarkedTable(documents, documentParts);
             const QString a = dir_.filePath("break-painted.pdf"), b = dir_.filePath("break-documents.pdf");
             QVERIFY(painted.savePdf(a));
             QVERIFY(documents.savePdf(b));
@@ -405,8 +407,7 @@ private Q_SLOTS:
         Report::Table parts = plainTableParts(30);
         parts.cells[5][0].text = "第5行（格）";
         Report r;
-        r.addImage("mark", markImage());
-        r.setTable(parts);
+        setMarkedTable(r, parts);
         const QString pdf = dir_.filePath("cells.pdf");
         QVERIFY(r.savePdf(pdf));
         const QString text = PdfPages::text(pdf, false);
@@ -428,8 +429,7 @@ private Q_SLOTS:
         QFETCH(bool, cells);
         auto parts = [cells] { return cells ? plainTableParts(200) : tableParts(200); };
         Report r;
-        r.addImage("mark", markImage());
-        r.setTable(parts());
+        setMarkedTable(r, parts());
         QList<int> seen;
         const QString pdf = dir_.filePath("stopped.pdf");
         QString error = "unset";
@@ -453,8 +453,7 @@ private Q_SLOTS:
         QVERIFY(QFile(pdf).size() > 0);
         // A preview whose layout is cancelled does not open.
         Report fresh;
-        fresh.addImage("mark", markImage());
-        fresh.setTable(parts());
+        setMarkedTable(fresh, parts());
         QVERIFY(!fresh.preview(nullptr, [](int, int) { return false; }));
     }
 
