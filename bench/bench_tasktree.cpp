@@ -13,7 +13,7 @@
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
-#include "shell/ModuleView.h"
+#include "core/ModuleView.h"
 #include "tasks/TaskStore.h"
 #include "tasks/Tasks.h"
 

@@ -7,7 +7,7 @@
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

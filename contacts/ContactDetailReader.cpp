@@ -6,7 +6,7 @@
 #include "core/TextCipher.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 
 #include <QHash>
 

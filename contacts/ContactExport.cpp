@@ -9,7 +9,7 @@
 #include "platform/Gbk.h"
 #include "platform/RunSql.h"
 #include "platform/SafeWrite.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 
 #include <QSet>
 

@@ -7,7 +7,7 @@
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
 #include "schedule/Schedule.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 #include "tasks/Tasks.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 
 #include <QRegularExpression>
 

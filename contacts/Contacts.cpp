@@ -134,13 +134,6 @@ bool OpenContactEditor(qint64 keyid)
     return true;
 }
 
-void InstallContactEditor()
-{
-    SetContactEditorOpener([](qint64 keyid) { ShowContactEditor(keyid); });
-    if (TForm1* f = TForm1::instance())
-        f->setLinkOpener(QStringLiteral("contact"), [](qint64 id) { ShowContactEditor(id); });
-}
-
 QWidget* ShowContactEditor(qint64 keyid)
 {
     if (!Db().isOpen()) return nullptr;
@@ -216,17 +209,6 @@ bool ChooseContacts(QWidget* parent, QVector<PickerContact>& contacts)
     return true;
 }
 
-void InstallContactPicker()
-{
-    Tasks::SetContactPicker([](QWidget* parent, QVector<Tasks::PickedContact>& chosen) {
-        QVector<PickerContact> contacts;
-        for (const Tasks::PickedContact& c : std::as_const(chosen)) contacts.append({c.key, c.name, c.icon});
-        if (!ChooseContacts(parent, contacts)) return false;
-        chosen.clear();
-        for (const PickerContact& c : std::as_const(contacts)) chosen.append({c.keyid, c.name, c.image});
-        return true;
-    });
-}
 
 bool PrintContactList(QWidget* parent)
 {

@@ -62,9 +62,6 @@ bool HasContactEditor();
 bool OpenContactEditor(qint64 keyid);
 
 // ---- The contact editor "新人脉" ----------------------------------------------
-// Called once at start: the editor becomes the opener of contacts (the
-// page's 新人脉 and 打开, 操作 › 新建人脉) and of internal contact links.
-void InstallContactEditor();
 // The editor window of a contact (its name "formuseredit" + keyid; 0: the
 // editor of a new contact): an open one is found, else one is made. An
 // editor without unsaved changes loads the contact again (one more
@@ -106,10 +103,6 @@ const PersonReminderDialogs& GetPersonReminderDialogs();
 // the chosen list in the user's order and the result is true; on 取消 or Esc
 // contacts is left alone.
 bool ChooseContacts(QWidget* parent, QVector<PickerContact>& contacts);
-// Called once at start: the picker serves the other folders that choose
-// contacts (the task editor's and the details panel's delegates, the
-// schedule item editor's participants).
-void InstallContactPicker();
 
 // ---- The quick search's scopes ([USERSET] qvname) ------------------------
 // The six scopes in menu order, as the settings offer them.

@@ -31,7 +31,7 @@
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
 #include "schedule/Schedule.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 #include "tasks/Tasks.h"
 
 #include <QAction>

@@ -24,8 +24,8 @@
 #include "platform/RunSql.h"
 #include "platform/TitledQuestion.h"
 #include "platform/Shell.h"
-#include "shell/ProgramSettings.h"
-#include "shell/TForm6.h"
+#include "core/ProgramSettings.h"
+#include "core/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -184,7 +184,7 @@ void Tfuserfrm::buildToolbar(QWidget* host)
     toolbar_->addWidget(ToolButton7);
     ToolButton11 = makeContactToolButton(toolbar_, QStringLiteral("ToolButton11"), QStringLiteral("超级搜索"),
                                          QStringLiteral("超级搜索"));
-    connect(ToolButton11, &QToolButton::clicked, this, [] { TForm6::showShared(); });
+    connect(ToolButton11, &QToolButton::clicked, this, [] { MainWindow::showSearchWindow(); });
     toolbar_->addWidget(ToolButton11);
     toolbar_->addSeparator();
 

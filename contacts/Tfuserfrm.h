@@ -8,7 +8,7 @@
 #include "contacts/ContactListRow.h"
 #include "contacts/ContactViewLayout.h"
 #include "core/ChangeNotices.h"
-#include "shell/ModuleView.h"
+#include "core/ModuleView.h"
 
 #include <QHash>
 #include <QPointer>

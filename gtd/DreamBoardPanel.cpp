@@ -9,7 +9,7 @@
 #include "platform/Database.h"
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
-#include "shell/WebAddresses.h"
+#include "core/WebAddresses.h"
 
 #include <QApplication>
 #include <QClipboard>

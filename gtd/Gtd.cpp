@@ -10,7 +10,7 @@
 #include "gtd/Tfworklistfrm.h"
 #include "platform/MsgBox.h"
 #include "schedule/Schedule.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 #include "tasks/Tasks.h"
 
 #include <QHash>
@@ -31,39 +31,9 @@ QuoteLineOpener& quoteOpener()
     return o;
 }
 
-// The task editor is the receiver of the task outcome.
-void handToTaskEditor(const HandOffItem& item)
-{
-    Tasks::TaskEditorPresets p;
-    p.subject = item.subject;
-    p.notes = item.text;
-    p.labels = item.labels;
-    p.inboxItemKey = item.inboxItemKey;
-    p.attachments = item.attachments;
-    p.afterSave = item.afterSave;
-    Tasks::NewTaskWith(p);
-}
-
-// The schedule item editor is the receiver of the schedule outcome; it asks
-// about its own unsaved item first and then starts a new one.
-void handToScheduleEditor(const HandOffItem& item)
-{
-    ScheduleEditorPresets p;
-    p.subject = item.subject;
-    p.notes = item.text;
-    p.labels = item.labels;
-    p.inboxItemKey = item.inboxItemKey;
-    p.attachments = item.attachments;
-    p.afterSave = item.afterSave;
-    NewScheduleItemWith(p);
-}
-
 Receiver receiverFor(Outcome outcome)
 {
-    if (Receiver r = receivers().value(int(outcome))) return r;
-    if (outcome == Outcome::Task) return handToTaskEditor;
-    if (outcome == Outcome::Schedule) return handToScheduleEditor;
-    return Receiver();
+    return receivers().value(int(outcome));
 }
 
 // Shows a collector with its top at 2 pixels below the screen's top edge.

@@ -50,9 +50,6 @@ bool PickGoal(QWidget* parent, qint64& goalId, QString& goalText);
 // The name the goal tree page shows for a goal; empty without the page or
 // without such a goal.
 QString GoalName(qint64 id);
-// Called once at start: internal goal links open the goal editor, and the
-// task and schedule item editors pick their goal with the goal picker.
-void InstallGoals();
 
 // ---- The mind-sweep trigger list "GTD 大脑清理“启动器”" ------------------------
 // Shows the one list window (created and loaded when missing).
@@ -136,8 +133,9 @@ struct HandOffItem {
 // (TForm1::DeleteInboxItem) and runs afterSave. Closed without saving it
 // leaves the item alone.
 using Receiver = std::function<void(const HandOffItem& item)>;
-// The memo and article editors set theirs; until then 备忘录 and 参考资料
-// are not offered.
+// The shell's installation routine sets one for each editor that exists
+// (task, schedule item, and later memo and article); an outcome without one
+// is not offered.
 void SetReceiver(Outcome outcome, Receiver receiver);
 // Whether an outcome can be offered now.
 bool CanHandOff(Outcome outcome);

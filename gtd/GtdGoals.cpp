@@ -57,13 +57,6 @@ QString GoalName(qint64 id)
     return page ? page->GetGoalName(id) : QString();
 }
 
-void InstallGoals()
-{
-    if (TForm1* f = TForm1::instance()) f->setLinkOpener(QStringLiteral("goal"), [](qint64 id) { OpenGoalEditor(id); });
-    Tasks::SetGoalPicker([](QWidget* parent, qint64& goalId, QString& goalPath) { return PickGoal(parent, goalId, goalPath); });
-    SetScheduleGoalPicker([](QWidget* parent, qint64& goalId, QString& goalPath) { return PickGoal(parent, goalId, goalPath); });
-}
-
 QWidget* ShowMindSweep()
 {
     Tfrmgtdnote* w = Tfrmgtdnote::instance();

@@ -3,7 +3,7 @@
 #include "gtd/InboxStore.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
-#include "shell/GlobalSearch.h"
+#include "core/GlobalSearch.h"
 
 namespace {
 const char* const kInboxColumns = "select a.isjm,a.nodetype,a.keyid,a.nodetitle,a.createdate,a.updatedate,a.placenames "

@@ -21,10 +21,9 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "schedule/Schedule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/SettingsEvents.h"
-#include "shell/TForm6.h"
-#include "shell/Tfrmmain.h"
+#include "core/ProgramSettings.h"
+#include "core/SettingsEvents.h"
+#include "core/MainWindow.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -192,7 +191,7 @@ void Tfgtdfrm::buildToolbar()
     connect(printAction, &QAction::triggered, this, &Tfgtdfrm::PrintAll);
     searchAllAction = add(QStringLiteral("searchAllAction"), QStringLiteral("超级搜索"), inboxGlyphIcon(QStringLiteral("搜"), blue));
     connect(searchAllAction, &QAction::triggered, this, [] {
-        if (TCustomerData::instance() && TCustomerData::instance()->isConnected()) TForm6::showShared();
+        if (TCustomerData::instance() && TCustomerData::instance()->isConnected()) MainWindow::showSearchWindow();
     });
     toolbar->addSeparator();
     Edit1 = new QLineEdit(toolbar);
@@ -449,8 +448,7 @@ void Tfgtdfrm::runCommand(ViewCommand command)
     if (command == ViewCommand::Delete) DeleteSelected();
     else if (command == ViewCommand::NewItem) {
         // Ctrl+N: the collector toggle.
-        if (Tfrmmain* m = Tfrmmain::instance()) m->ToggleCollectors();
-        else Gtd::ToggleCollectors();
+        if (!MainWindow::toggleCollectors()) Gtd::ToggleCollectors();
     }
 }
 

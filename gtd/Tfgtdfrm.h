@@ -10,7 +10,7 @@
 // and go here, and label changes rebuild the label filter menu.
 #include "gtd/InboxItemFields.h"
 #include "gtd/TGtd.h"
-#include "shell/ModuleView.h"
+#include "core/ModuleView.h"
 
 #include <QPointer>
 #include <QString>

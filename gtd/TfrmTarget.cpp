@@ -15,7 +15,7 @@
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
 #include "schedule/Schedule.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>

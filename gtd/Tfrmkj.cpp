@@ -22,11 +22,11 @@
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
 #include "schedule/Schedule.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/PasswordCommands.h"
-#include "shell/ProgramSettings.h"
-#include "shell/SettingsEvents.h"
-#include "shell/Tfrmmain.h"
+#include "core/ModuleRegistry.h"
+#include "core/PasswordCommands.h"
+#include "core/ProgramSettings.h"
+#include "core/SettingsEvents.h"
+#include "core/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -897,22 +897,21 @@ void Tfrmkj::HandOffTo(Gtd::Outcome outcome)
 
 bool Tfrmkj::ShowMainWindow()
 {
-    Tfrmmain* m = Tfrmmain::instance();
-    if (!m) return false;
+    if (!MainWindow::exists()) return false;
     const AccountState& acc = Account();
-    if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !m->isShowing()) {
+    if (acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !MainWindow::isShowing()) {
         QScopedValueRollback<bool> guard(menuOpen_, true);
-        if (AskAccountPassword(this)) m->showMain();
+        if (AskAccountPassword(this)) MainWindow::show();
         return false;
     }
-    m->showMain();
+    MainWindow::show();
     return true;
 }
 
 void Tfrmkj::switchView(int kind)
 {
     if (!ShowMainWindow()) return;
-    if (Tfrmmain* m = Tfrmmain::instance()) m->showView(ViewKind(kind));
+    MainWindow::showView(ViewKind(kind));
 }
 
 void Tfrmkj::quoteLineClicked(QLabel* line)
@@ -921,9 +920,8 @@ void Tfrmkj::quoteLineClicked(QLabel* line)
     if (key < 0) return;
     const Gtd::QuoteLineOpener open = Gtd::QuoteOpener();
     if (!open) return;
-    Tfrmmain* m = Tfrmmain::instance();
     const AccountState& acc = Account();
-    if (m && acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !m->isShowing()) {
+    if (MainWindow::exists() && acc.WindowLocked && !acc.AccountPasswordDigest.isEmpty() && !MainWindow::isShowing()) {
         QScopedValueRollback<bool> guard(menuOpen_, true);
         if (!AskAccountPassword(this)) return;
     }

@@ -13,8 +13,8 @@
 #include "gtd/GtdGlyphIcon.h"
 #include "platform/MsgBox.h"
 #include "schedule/Schedule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/TForm6.h"
+#include "core/ProgramSettings.h"
+#include "core/MainWindow.h"
 #include "tasks/Tasks.h"
 
 #include <QApplication>
@@ -178,7 +178,7 @@ void Tfrmtagmain::buildToolbar()
     print->setText(QStringLiteral("打印预览"));
     connect(print, &QAction::triggered, this, [this] { PrintPreview(); });
     connect(add("superSearch", QStringLiteral("超级搜索"), QStringLiteral("超级搜索"), goalGlyphIcon(QStringLiteral("搜"), grey)),
-            &QAction::triggered, this, [] { TForm6::showShared(); });
+            &QAction::triggered, this, [] { MainWindow::showSearchWindow(); });
 }
 
 void Tfrmtagmain::buildTree()

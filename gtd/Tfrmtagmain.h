@@ -8,7 +8,7 @@
 // the notice hub: goals saved, completed or deleted anywhere are re-read
 // here, and the related items follow the records linked to the goal.
 #include "gtd/TTag.h"
-#include "shell/ModuleView.h"
+#include "core/ModuleView.h"
 
 #include <QModelIndex>
 #include <QVector>

@@ -14,9 +14,9 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "schedule/Schedule.h"
-#include "shell/ProgramSettings.h"
-#include "shell/SettingsEvents.h"
-#include "shell/TForm6.h"
+#include "core/ProgramSettings.h"
+#include "core/SettingsEvents.h"
+#include "core/MainWindow.h"
 #include "tasks/Tasks.h"
 
 #include <QApplication>
@@ -201,8 +201,12 @@ Tfworklistfrm::Tfworklistfrm(QWidget* parent) : ModuleView(parent)
             });
     // The schedule item editor and the contact editor refresh the page
     // after their saves.
-    SetScheduleRefresher(ScheduleRefresher::TodayPage, [] {
-        if (Tfworklistfrm* p = Tfworklistfrm::instance(); p && p->ownWrites_ == 0) p->RefreshCurrentTab();
+    connect(ScheduleRefresh::instance(), &ScheduleRefresh::refreshRequested, this, [this] {
+        if (Tfworklistfrm::instance() != this || ownWrites_ != 0) return;
+        try {
+            RefreshCurrentTab();
+        } catch (...) {
+        }
     });
     layoutLists();
 }
@@ -213,7 +217,6 @@ Tfworklistfrm::~Tfworklistfrm()
     Tasks::ReturnListPanels();
     if (todayPageRef() == this) {
         todayPageRef() = nullptr;
-        SetScheduleRefresher(ScheduleRefresher::TodayPage, {});
     }
 }
 
@@ -245,7 +248,7 @@ void Tfworklistfrm::buildToolbar()
     toolbar->addSeparator();
     searchAllAction = add(QStringLiteral("searchAllAction"), QStringLiteral("超级搜索"), QStringLiteral("搜"), blue);
     connect(searchAllAction, &QAction::triggered, this, [] {
-        if (TCustomerData::instance() && TCustomerData::instance()->isConnected()) TForm6::showShared();
+        if (TCustomerData::instance() && TCustomerData::instance()->isConnected()) MainWindow::showSearchWindow();
     });
     updateToolbar();
 }

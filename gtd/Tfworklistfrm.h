@@ -12,7 +12,7 @@
 #include "core/ChangeNotices.h"
 #include "gtd/TodayListModel.h"
 #include "gtd/TodayPeriod.h"
-#include "shell/ModuleView.h"
+#include "core/ModuleView.h"
 
 #include <QAbstractItemView>
 #include <QPointer>

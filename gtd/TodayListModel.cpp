@@ -1,6 +1,6 @@
 #include "gtd/TodayListModel.h"
 
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 
 #include <QFont>
 

@@ -42,12 +42,6 @@ QHash<int, ReminderOpener>& openers()
     return h;
 }
 
-std::function<void()>& scheduleRefresher(ScheduleRefresher who)
-{
-    static std::function<void()> hooks[2];
-    return hooks[who == ScheduleRefresher::TodayPage ? 1 : 0];
-}
-
 ScheduleGoalPicker& scheduleGoalPicker()
 {
     static ScheduleGoalPicker p;
@@ -93,31 +87,6 @@ void openSharedSchedule(const QString& series, const QString& occurrence,
 } // namespace
 
 // ---- the schedule item editor
-
-namespace {
-bool& scheduleEditorInstalledFlag()
-{
-    static bool installed = false;
-    return installed;
-}
-} // namespace
-
-bool ScheduleEditorInstalled() { return scheduleEditorInstalledFlag(); }
-
-void InstallScheduleEditor()
-{
-    scheduleEditorInstalledFlag() = true;
-    if (TForm1* f = TForm1::instance())
-        f->setLinkOpener(QStringLiteral("schedule"), [](qint64 id) { OpenScheduleOccurrenceAlone(id); });
-    SetReminderOpener(2, [](const QString& id) {
-        bool ok = false;
-        const qint64 occurrence = id.trimmed().toLongLong(&ok);
-        if (ok) OpenScheduleItem(-1, occurrence);
-    });
-    Tasks::SetCalendarTypesEditor([](QWidget* parent) { EditCalendarTypes(parent); });
-    Contacts::SetContactDateDialog(RunBirthdayDialog);
-    Contacts::SetPersonReminderDialogs({EditContactReminder, GenerateContactReminders});
-}
 
 void NewScheduleItem()
 {
@@ -176,22 +145,13 @@ bool SaveScheduleLabels(const QString& labels, qint64 itemId)
     return Tasks::SaveScheduleLabelLinks(Db(), itemId, labels.trimmed());
 }
 
-void SetScheduleRefresher(ScheduleRefresher who, std::function<void()> refresh)
+ScheduleRefresh* ScheduleRefresh::instance()
 {
-    scheduleRefresher(who) = std::move(refresh);
+    static ScheduleRefresh* r = new ScheduleRefresh;
+    return r;
 }
 
-void RefreshScheduleViews()
-{
-    for (ScheduleRefresher who : {ScheduleRefresher::ScheduleView, ScheduleRefresher::TodayPage}) {
-        const std::function<void()> f = scheduleRefresher(who);
-        if (!f) continue;
-        try {
-            f();
-        } catch (...) {
-        }
-    }
-}
+void RefreshScheduleViews() { Q_EMIT ScheduleRefresh::instance()->refreshRequested(); }
 
 void SetScheduleGoalPicker(ScheduleGoalPicker picker) { scheduleGoalPicker() = std::move(picker); }
 ScheduleGoalPicker GetScheduleGoalPicker() { return scheduleGoalPicker(); }

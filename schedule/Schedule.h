@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -27,15 +28,6 @@ class ModuleView;
 // modal runs use a private window. A schedule item is one series row
 // (rcmytask) and one occurrence row per date (rctable); ids below 1 mean
 // "not given".
-
-// Called once at start: the editor opens schedule links, the pop-up's
-// schedule entries (kind 2) and the task editor's 类型 gets the calendar
-// types dialog.
-void InstallScheduleEditor();
-// True once InstallScheduleEditor ran: the schedule's settings (reminder
-// defaults, calendar types) matter from then on, even before the schedule
-// view exists.
-bool ScheduleEditorInstalled();
 
 // 操作 › 新建日程 (and the tray's): the shared editor, created with an empty
 // item when there is none, else shown as it is.
@@ -95,10 +87,16 @@ bool RunScheduleEditor(QWidget* caller, qint64 seriesId, const ScheduleEditorPre
 // label); labels not yet known are added. False when a statement failed.
 bool SaveScheduleLabels(const QString& labels, qint64 itemId);
 
-// Views that show schedule items refresh after each save and delete of the
-// editor (besides the notices of the hub, which they may listen to).
-enum class ScheduleRefresher { ScheduleView, TodayPage };
-void SetScheduleRefresher(ScheduleRefresher who, std::function<void()> refresh);
+// Views that show schedule items (the schedule view, the today page) refresh
+// after each save and delete of the editor, besides the notices of the hub:
+// they connect to refreshRequested() while they exist.
+class ScheduleRefresh : public QObject {
+    Q_OBJECT
+public:
+    static ScheduleRefresh* instance();
+Q_SIGNALS:
+    void refreshRequested();
+};
 void RefreshScheduleViews();
 
 // The goal picker of 归属目标: false on Cancel, else the chosen goal's id and

@@ -6,7 +6,7 @@
 // No widgets here. A save or a delete runs every statement in one
 // transaction: all of it sticks or none of it does. The changes are
 // announced through the notice hub after the commit.
-#include "tasks/RepeatRule.h"
+#include "core/RepeatRule.h"
 
 #include <QDateTime>
 #include <QList>

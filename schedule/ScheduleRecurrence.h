@@ -9,7 +9,7 @@
 // Every date is defined before a row is written: a monthly or yearly day
 // beyond a month's length is the month's last day, a list without a choice
 // counts as its first entry, and no rule gives more than MaxRows dates.
-#include "tasks/RepeatRule.h"
+#include "core/RepeatRule.h"
 
 #include <QDate>
 #include <QDateTime>

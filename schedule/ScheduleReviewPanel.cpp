@@ -11,12 +11,12 @@
 #include "schedule/Schedule.h"
 #include "schedule/ScheduleImages.h"
 #include "schedule/TQMImageList.h"
-#include "shell/ProgramSettings.h"
-#include "tasks/CheckedDateEdit.h"
-#include "tasks/ReviewSearch.h"
-#include "tasks/ReviewSearchControls.h"
-#include "tasks/TaskCharts.h"
-#include "tasks/TaskFileDialogs.h"
+#include "core/ProgramSettings.h"
+#include "core/CheckedDateEdit.h"
+#include "core/ReviewPeriod.h"
+#include "core/ReviewSearchControls.h"
+#include "core/TaskCharts.h"
+#include "core/TaskFileDialogs.h"
 #include "tasks/Tasks.h"
 
 #include <QActionGroup>
@@ -323,7 +323,7 @@ void ScheduleReviewPanel::showFound(const ScheduleReviewCriteria& c)
 
 void ScheduleReviewPanel::choosePreset(int choice)
 {
-    const auto period = ReviewSearch::presetPeriod(choice, Clock::today());
+    const auto period = ReviewPeriod::presetPeriod(choice, Clock::today());
     if (!period) return;
     DateTimePicker1->setDate(period->first);
     DateTimePicker2->setDate(period->second);

@@ -26,9 +26,9 @@
 #include "schedule/TQMImageList.h"
 #include "schedule/TQMMonthPlanner.h"
 #include "schedule/TQMPlannerSource.h"
-#include "shell/ProgramSettings.h"
-#include "shell/SettingsEvents.h"
-#include "shell/TForm6.h"
+#include "core/ProgramSettings.h"
+#include "core/SettingsEvents.h"
+#include "core/MainWindow.h"
 #include "tasks/Tasks.h"
 
 #include <QActionGroup>
@@ -148,11 +148,13 @@ Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuE
     buildMenus();
     readSettings();
 
-    SetScheduleRefresher(ScheduleRefresher::ScheduleView, [] {
-        if (Tfrmtasktable* v = Tfrmtasktable::instance()) {
-            v->reloadPending_ = false;
-            v->RefreshSchedule(true);
-            v->RefreshDayTree();
+    connect(ScheduleRefresh::instance(), &ScheduleRefresh::refreshRequested, this, [this] {
+        if (Tfrmtasktable::instance() != this) return;
+        try {
+            reloadPending_ = false;
+            RefreshSchedule(true);
+            RefreshDayTree();
+        } catch (...) {
         }
     });
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
@@ -183,9 +185,6 @@ Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuE
 
 Tfrmtasktable::~Tfrmtasktable()
 {
-    if (g_scheduleView == this) {
-        SetScheduleRefresher(ScheduleRefresher::ScheduleView, {});
-    }
     // The source goes first, with its items, while the planners still exist.
     delete PlannerSource;
     PlannerSource = nullptr;
@@ -210,8 +209,8 @@ void Tfrmtasktable::buildUi()
     ToolBar3->addSeparator();
     delTool_ = ToolBar3->addAction(QStringLiteral("删除"), this, [this] { ItemDeleteExecute(); });
     delTool_->setObjectName(QStringLiteral("delToolButton"));
-    if (Tasks::HasGlobalSearchRunner()) {
-        search_ = ToolBar3->addAction(QStringLiteral("超级搜索"), this, [] { Tasks::RunGlobalSearch(); });
+    if (MainWindow::hasSearchWindow()) {
+        search_ = ToolBar3->addAction(QStringLiteral("超级搜索"), this, [] { MainWindow::showSearchWindow(); });
         search_->setObjectName(QStringLiteral("ToolButton11"));
     }
     today_ = ToolBar3->addAction(QStringLiteral("今天"), this, [this] { GoToday(); });

@@ -5,7 +5,7 @@
 // source. The mini calendar drives every view; the planners show the
 // occurrences, holidays and contact dates of the 42-day window of its month.
 #include "schedule/TRC_Info.h"
-#include "shell/ModuleView.h"
+#include "core/ModuleView.h"
 
 #include <QDate>
 #include <QPointer>

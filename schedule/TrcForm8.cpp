@@ -15,7 +15,7 @@
 #include "schedule/CalendarTypeModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/ScheduleRecurrence.h"
-#include "tasks/RepeatRulePage.h"
+#include "core/RepeatRulePage.h"
 #include "tasks/Tasks.h"
 
 #include <QAction>

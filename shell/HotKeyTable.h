@@ -6,7 +6,7 @@
 // texts such as "Ctrl+Shift+N", "Alt+F9" or "F5". Three of the commands are
 // global hot keys; the others become the shortcuts of the menu commands with
 // the same caption.
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 
 #include <QKeySequence>
 #include <QString>

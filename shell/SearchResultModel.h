@@ -1,7 +1,7 @@
 #pragma once
 // The global search's result list: 名称 and 类型, one row per hit; completed
 // tasks and schedule occurrences in a struck-out font.
-#include "shell/GlobalSearch.h"
+#include "core/GlobalSearch.h"
 
 #include <QAbstractTableModel>
 

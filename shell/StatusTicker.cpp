@@ -1,7 +1,7 @@
 #include "shell/StatusTicker.h"
 
 #include "platform/Shell.h"
-#include "shell/WebAddresses.h"
+#include "core/WebAddresses.h"
 
 #include <QEvent>
 #include <QLabel>

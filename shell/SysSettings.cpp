@@ -1,4 +1,4 @@
-#include "shell/SysSettings.h"
+#include "core/SysSettings.h"
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
@@ -11,8 +11,8 @@
 #include "platform/SafeWrite.h"
 #include "platform/VclColor.h"
 #include "shell/HotKeyTable.h"
-#include "shell/ProgramSettings.h"
-#include "shell/SettingsEvents.h"
+#include "core/ProgramSettings.h"
+#include "core/SettingsEvents.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/Tasks.h"
 

@@ -7,9 +7,9 @@
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowPlacement.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/SearchResultModel.h"
-#include "shell/Tfrminputpsd.h"
+#include "core/Tfrminputpsd.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 //
 // The window exists once for the run, has a taskbar button of its own and
 // is hidden, not freed, when closed; it keeps its kinds, keyword and hits.
-#include "shell/GlobalSearch.h"
+#include "core/GlobalSearch.h"
 
 #include <QWidget>
 

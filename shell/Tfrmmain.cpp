@@ -14,17 +14,17 @@
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
 #include "platform/WindowPlacement.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/PasswordCommands.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Tfrminputpsd.h"
+#include "core/ModuleRegistry.h"
+#include "core/PasswordCommands.h"
+#include "core/ProgramSettings.h"
+#include "core/Tfrminputpsd.h"
 #include "shell/Tfrmnewdataform.h"
-#include "shell/WebAddresses.h"
+#include "core/WebAddresses.h"
 #include "shell/BackupCommands.h"
 #include "shell/Tfrmsysset.h"
-#include "shell/SettingsEvents.h"
-#include "shell/SysSettings.h"
-#include "shell/GlobalSearch.h"
+#include "core/SettingsEvents.h"
+#include "core/SysSettings.h"
+#include "core/GlobalSearch.h"
 #include "shell/StatusTicker.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrmsetdate.h"
@@ -184,7 +184,6 @@ void Tfrmmain::FormCreate()
     dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
     RegisterHotKeys();
     ticker_->setRunning(s.ShowStatusInfo);
-    SetTaskLabelsChangedHandler([] { Tasks::LoadLabelFilter(); });
     SettingsEvents* events = SettingsEvents::instance();
     connect(events, &SettingsEvents::applied, this, [this](const SysSettings& now, const SysSettings&) {
         ticker_->setRunning(now.showStatusInfo);
@@ -198,15 +197,6 @@ void Tfrmmain::FormCreate()
     // account closes only once the system accepted the request.
     Tfrmsetdate::beforePowerAction = [this] { return SavePendingWork(); };
     Tfrmsetdate::afterPowerAccepted = [this] { quitAfterSaving(); };
-    GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
-    GlobalSearch::setOpener(SearchTarget::Inbox, [](qint64 id) { Gtd::OpenInboxItem(id); });
-    SetReminderOpener(5, [](const QString& id) {
-        bool ok = false;
-        const qint64 key = id.toLongLong(&ok);
-        if (ok && Account().AccountOpen) Gtd::OpenInboxItem(key);
-    });
-    GlobalSearch::setOpener(SearchTarget::ScheduleOccurrence, [](qint64 id) { OpenScheduleItem(-1, id); });
-    GlobalSearch::setOpener(SearchTarget::ScheduleItem, [](qint64 id) { OpenScheduleItem(id, -1); });
     // The views hold rows of the open account: they go before it closes, and
     // the one on show comes back, loaded from the next account.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
@@ -221,12 +211,6 @@ void Tfrmmain::FormCreate()
         if (kind < 0 || !Account().AccountOpen) return;
         for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(int(kNav[i].kind) == kind);
         showView(ViewKind(kind));
-    });
-    GlobalSearch::setOpener(SearchTarget::Contact, [](qint64 id) { Contacts::OpenContactEditor(id); });
-    if (ModuleRegistry::has(ViewKind::Goal))
-        GlobalSearch::setOpener(SearchTarget::Goal, [](qint64 id) { Gtd::OpenGoalEditor(id); });
-    Tasks::SetGlobalSearchRunner([] {
-        if (Account().AccountOpen) TForm6::showShared();
     });
     if (TForm1* f = TForm1::instance()) {
         connect(f, &TForm1::trayLeftClicked, this, &Tfrmmain::onTrayLeftClick);

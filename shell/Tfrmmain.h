@@ -4,7 +4,7 @@
 // one), switches and frees the views, answers the tray and the request of a
 // second copy, and saves its layout when it closes.
 #include "core/AccountService.h"
-#include "shell/ModuleView.h"
+#include "core/ModuleView.h"
 #include "shell/NavOrder.h"
 
 #include <QMainWindow>

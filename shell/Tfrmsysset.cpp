@@ -18,13 +18,13 @@
 #include "shell/BackupCommands.h"
 #include "shell/ColorList.h"
 #include "shell/HotKeyTable.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/PasswordCommands.h"
-#include "shell/ProgramSettings.h"
-#include "shell/SettingsEvents.h"
-#include "shell/Tfrminputpsd.h"
+#include "core/ModuleRegistry.h"
+#include "core/PasswordCommands.h"
+#include "core/ProgramSettings.h"
+#include "core/SettingsEvents.h"
+#include "core/Tfrminputpsd.h"
 #include "shell/Tfrmsetbhpsd.h"
-#include "shell/Tfrmsetnewpwd.h"
+#include "core/Tfrmsetnewpwd.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -262,7 +262,7 @@ void Tfrmsysset::buildPageTree()
     };
     QStandardItem* modules = node(QStringLiteral("模块"), -1);
     for (const ModuleNode& m : moduleNodes)
-        if (ModuleRegistry::has(m.view) || (m.view == ViewKind::Schedule && ScheduleEditorInstalled()) ||
+        if (ModuleRegistry::has(m.view) ||
             (m.view == ViewKind::Inbox && ModuleRegistry::hasTool(ModuleTool::Collector)))
             modules->appendRow(node(QString::fromUtf8(m.caption), m.page));
     pageModel_->appendRow(general);

@@ -4,7 +4,7 @@
 // and stores them all on 确定 or 应用; the auto-start entry, the passwords,
 // 马上备份, the hot-key list, the list maintenance and the calendar types
 // act at once. A new dialog is made for every opening.
-#include "shell/SysSettings.h"
+#include "core/SysSettings.h"
 
 #include <QDialog>
 #include <QFont>

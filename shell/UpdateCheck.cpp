@@ -3,7 +3,7 @@
 #include "core/FileRoutines.h"
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
-#include "shell/WebAddresses.h"
+#include "core/WebAddresses.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

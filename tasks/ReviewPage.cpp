@@ -2,8 +2,9 @@
 
 #include "core/TCustomerData.h"
 #include "platform/Clock.h"
-#include "tasks/CheckedDateEdit.h"
-#include "tasks/ReviewSearchControls.h"
+#include "core/CheckedDateEdit.h"
+#include "core/ReviewPeriod.h"
+#include "core/ReviewSearchControls.h"
 #include "tasks/SubjectColumnFit.h"
 #include "tasks/TaskCsvExport.h"
 #include "tasks/TaskListExport.h"
@@ -184,7 +185,7 @@ void ReviewPage::search()
 
 void ReviewPage::choosePreset(int choice)
 {
-    const std::optional<QPair<QDate, QDate>> period = ReviewSearch::presetPeriod(choice, Clock::today());
+    const std::optional<QPair<QDate, QDate>> period = ReviewPeriod::presetPeriod(choice, Clock::today());
     if (!period) return;
     // The setters do not report changes, so the preset stays shown.
     DateTimePicker1_->setChecked(true);

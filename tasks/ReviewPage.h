@@ -5,7 +5,7 @@
 // chart. The page keeps its last search until the next one.
 #include "tasks/ReviewListModel.h"
 #include "tasks/ReviewSearch.h"
-#include "tasks/TaskCharts.h"
+#include "core/TaskCharts.h"
 
 #include <QWidget>
 

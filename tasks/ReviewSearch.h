@@ -1,7 +1,7 @@
 #pragma once
 // The search of the review page: tasks found by one of their time columns
 // and a date range, narrowed by a keyword, each with the record the
-// groupings are later built from. Also the preset periods of the page.
+// groupings are later built from.
 // No widgets here.
 #include "tasks/TaskStore.h"
 
@@ -49,11 +49,6 @@ public:
     static const QStringList& fieldNames();
     // "", "开始时间", "截止时间", "创建时间", "修改时间", "完成时间", "提醒时间"
     static const QStringList& timeFieldNames();
-    // "", "今天", "明天", "昨天", "本周", "下周", "上周", "本月", "下个月", "上个月", "今年", "去年", "明年"
-    static const QStringList& presetNames();
-    // The dates of a preset (1..12) taken from today; nothing for 0 or an
-    // unknown choice. A week runs from Sunday to Saturday.
-    static std::optional<QPair<QDate, QDate>> presetPeriod(int choice, const QDate& today);
 
 private:
     Database& db_;

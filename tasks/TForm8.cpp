@@ -16,8 +16,8 @@
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/RepeatRulePage.h"
+#include "core/MainWindow.h"
+#include "core/RepeatRulePage.h"
 #include "tasks/TaskIcons.h"
 #include "tasks/TaskStore.h"
 #include "tasks/Tasks.h"
@@ -1034,7 +1034,7 @@ void TForm8::findInTree()
     if (!closingSubjectCheck()) return;
     if (!SaveTask()) return;
     const int id = int(curid_.toLongLong());
-    if (Tfrmmain* m = Tfrmmain::instance()) m->ShowTaskView();
+    MainWindow::showView(ViewKind::Task);
     Tasks::ShowTaskInTree(id);
     closeWithResult(OK, true);
 }

@@ -8,7 +8,7 @@
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
-#include "tasks/TaskFileDialogs.h"
+#include "core/TaskFileDialogs.h"
 
 #include <QFileInfo>
 #include <algorithm>

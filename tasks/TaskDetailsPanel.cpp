@@ -11,7 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 #include "tasks/ProgressArrows.h"
 #include "tasks/TaskDetailsStore.h"
 #include "tasks/Tasks.h"

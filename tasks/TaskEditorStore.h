@@ -5,7 +5,7 @@
 // No widgets here. A save runs every statement in one transaction: the row,
 // the delegates, the reminder rows and the label links all stick or none of
 // them does.
-#include "tasks/RepeatRule.h"
+#include "core/RepeatRule.h"
 #include "tasks/TaskDelegate.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 #include "core/FileRoutines.h"
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
-#include "tasks/TaskFileDialogs.h"
+#include "core/TaskFileDialogs.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskWordExport.h"
 

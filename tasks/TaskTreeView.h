@@ -2,7 +2,7 @@
 // The task tree's view: a tree view that reports the row under each mouse
 // press, the Delete key, the Ctrl+Alt+arrow moves and drops of tasks dragged
 // inside the tree itself. What these do is the window's business.
-#include "shell/ModuleView.h"
+#include "core/ModuleView.h"
 #include "tasks/TaskForest.h"
 
 #include <QTreeView>

@@ -1,6 +1,8 @@
 #include "tasks/Tasks.h"
 
 #include "core/TCustomerData.h"
+#include "core/MainWindow.h"
+#include "core/AccountState.h"
 #include "core/TForm1.h"
 #include "core/AttachmentModel.h"
 #include "platform/RunSql.h"
@@ -137,25 +139,11 @@ void ShowTaskPage(TaskPage page)
     if (view()) view()->showPage(page);
 }
 
-namespace {
-std::function<void()>& globalSearchRunner()
-{
-    static std::function<void()> r;
-    return r;
-}
-} // namespace
-
-void SetGlobalSearchRunner(std::function<void()> runner)
-{
-    globalSearchRunner() = std::move(runner);
-    if (view()) view()->updateEditorCommands();
-}
-
-bool HasGlobalSearchRunner() { return bool(globalSearchRunner()); }
+bool HasGlobalSearchRunner() { return MainWindow::hasSearchWindow(); }
 
 void RunGlobalSearch()
 {
-    if (globalSearchRunner()) globalSearchRunner()();
+    if (Account().AccountOpen) MainWindow::showSearchWindow();
 }
 
 void SetAutoCheckSubtasks(bool on)
@@ -203,16 +191,6 @@ int TaskTreeChildCount(int id)
 }
 
 // ---- the task editor
-
-void InstallTaskEditor()
-{
-    SetTaskEditorOpener([](int taskId, int parentTaskId) {
-        if (taskId > 0) OpenTaskEditor(qint64(taskId));
-        else NewTask(parentTaskId);
-    });
-    if (TForm1* f = TForm1::instance())
-        f->setLinkOpener(QStringLiteral("task"), [](qint64 id) { OpenTaskEditor(id); });
-}
 
 void OpenTaskEditor(qint64 id) { showShared(id, {}); }
 

@@ -57,8 +57,7 @@ std::optional<TaskPage> TaskPageOfShowMode(int showModeIndex);
 // Shows a page of the task view.
 void ShowTaskPage(TaskPage page);
 // 超级搜索 of the task view's toolbar: the main window's global search.
-// The button is offered only while a runner is set.
-void SetGlobalSearchRunner(std::function<void()> runner);
+// The button is offered only where the program has that window.
 bool HasGlobalSearchRunner();
 void RunGlobalSearch();
 // The main window's 全局 keys on the task view: flips the box "显示已完成的任务"
@@ -95,10 +94,6 @@ int TaskTreeChildCount(int id);
 
 // ---- The task editor "任务" ------------------------------------------------
 // One shared editor window, created on demand and freed when it closes.
-
-// Called once at start: registers the editor as the task view's opener
-// (新任务, 新子任务, 编辑) and as the opener of internal task links.
-void InstallTaskEditor();
 
 // Shows the shared editor with task id (0: a new task). When the editor
 // already holds unsaved changes of another task it asks about them first.

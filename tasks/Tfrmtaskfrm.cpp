@@ -10,7 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
-#include "shell/SettingsEvents.h"
+#include "core/SettingsEvents.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/SubjectColumnFit.h"
 #include "tasks/TaskHelpMenu.h"

@@ -3,7 +3,7 @@
 // page is the task tree with its move bar and completed-task filter. The
 // to-do, delegated and review lists and the details panel join as further
 // pages and panels; they follow the tree through the signals below.
-#include "shell/ModuleView.h"
+#include "core/ModuleView.h"
 #include "tasks/TaskForest.h"
 #include "tasks/TaskStore.h"
 #include "tasks/Tasks.h"

@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Shell.h"
 #include "schedule/Schedule.h"
-#include "shell/WebAddresses.h"
+#include "core/WebAddresses.h"
 
 #include <QFileInfo>
 #include <QFormLayout>

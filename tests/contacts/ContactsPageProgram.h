@@ -1,13 +1,14 @@
 #pragma once
 // The real main window with the contacts page shown, as the contacts page
 // tests start it, and a click on a node of its group tree.
+#include "shell/Install.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
 #include "contacts/Tfuserfrm.h"
 #include "core/TForm1.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include <QTest>
 #include <QToolButton>
@@ -28,7 +29,7 @@ protected:
     void makeProgram(const QString& accountName, const QSize& size = QSize(1000, 760))
     {
         services_ = std::make_unique<TForm1>();
-        Contacts::InstallContactEditor();
+        InstallModules();
         main_ = std::make_unique<Tfrmmain>();
         account_ = std::make_unique<TestAccount>(accountName);
         main_->resize(size);

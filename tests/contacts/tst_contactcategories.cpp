@@ -1,6 +1,7 @@
 // The left pane of the contacts page in the running main window: the seven
 // category buttons with their views and the page 搜索, each filling the
 // contact list.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -18,8 +19,8 @@
 #include "core/TForm1.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
+#include "core/ModuleRegistry.h"
+#include "core/ProgramSettings.h"
 #include "shell/Tfrmmain.h"
 
 #include <QAbstractButton>
@@ -87,7 +88,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
     }
     void cleanup()

@@ -2,6 +2,7 @@
 // fields of the contact in focus with their rules, copying cells, the
 // counts in the tab captions, the circle and photos, and the records and
 // links tabs, which store every change at once.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -27,7 +28,7 @@
 #include "platform/TempDir.h"
 #include "schedule/Schedule.h"
 #include "schedule/TrcForm8.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 #include "tasks/Tasks.h"
@@ -90,9 +91,7 @@ class TestContactDetail : public QObject {
     void startProgram()
     {
         services_ = std::make_unique<TForm1>();
-        Contacts::InstallContactEditor();
-        Tasks::InstallTaskEditor();
-        InstallScheduleEditor();
+        InstallModules();
         main_ = std::make_unique<Tfrmmain>();
         account_ = std::make_unique<TestAccount>("detail");
         main_->resize(1000, 760);
@@ -164,7 +163,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         QApplication::clipboard()->clear();
     }

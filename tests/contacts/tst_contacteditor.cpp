@@ -2,6 +2,7 @@
 // 操作 › 新建人脉 and its key, links and search; its fields, labels, circle,
 // portrait, places, dates and person reminder; saving in one transaction,
 // closing, deleting; and its list pages (records, links, circle, photos).
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -38,9 +39,9 @@
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
 #include "schedule/Schedule.h"
-#include "shell/GlobalSearch.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
+#include "core/GlobalSearch.h"
+#include "core/ModuleRegistry.h"
+#include "core/ProgramSettings.h"
 #include "shell/Tfrmmain.h"
 #include "schedule/TrcForm8.h"
 #include "tasks/TForm8.h"
@@ -128,9 +129,7 @@ class TestContactEditor : public QObject {
     void startProgram()
     {
         services_ = std::make_unique<TForm1>();
-        Contacts::InstallContactEditor();
-        Tasks::InstallTaskEditor();
-        SetReminderOpener(3, [](const QString& id) { Contacts::ShowContactEditor(id.toLongLong()); });
+        InstallModules();
         main_ = std::make_unique<Tfrmmain>();
         account_ = std::make_unique<TestAccount>("editor");
         main_->resize(1000, 700);
@@ -159,7 +158,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
     }
     void cleanup()
@@ -844,6 +843,7 @@ private Q_SLOTS:
     void personReminderOccurrences()
     {
         startProgram();
+        Contacts::SetPersonReminderDialogs({});
         const qint64 k = addContact("甲", 0,
                                     {{"txstarttime", "2026-01-01 11:00:00"}, {"alarmtime", "2026-01-01 11:00:00"},
                                      {"txlevel", 2}, {"txxhcs", 10}, {"txdaystr", "1"}, {"uxy", ""}});

@@ -1,6 +1,7 @@
 // The contacts page's exports and imports in the running main window: the
 // list, the selection and a group as CSV files, one contact as a vCard file,
 // and the import items of the group tree.
+#include "shell/Install.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
@@ -19,8 +20,8 @@
 #include "core/TForm1.h"
 #include "platform/Gbk.h"
 #include "platform/TempDir.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
+#include "core/ModuleRegistry.h"
+#include "core/ProgramSettings.h"
 #include "shell/Tfrmmain.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
     }
     void cleanup()

@@ -2,6 +2,7 @@
 // dialog where the running program shows it: the delegates of the task
 // view's details panel and of the task editor, and the contact editor's
 // circle.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -20,7 +21,7 @@
 #include "core/TForm1.h"
 #include "platform/IniFile.h"
 #include "platform/AppDir.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 #include "tasks/TaskDetailsPanel.h"
@@ -96,9 +97,7 @@ class TestContactPicker : public QObject {
     void startProgram()
     {
         services_ = std::make_unique<TForm1>();
-        Contacts::InstallContactEditor();
-        Contacts::InstallContactPicker();
-        Tasks::InstallTaskEditor();
+        InstallModules();
         main_ = std::make_unique<Tfrmmain>();
         account_ = std::make_unique<TestAccount>("picker");
         main_->resize(1100, 760);
@@ -146,7 +145,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
     }
     void cleanup()

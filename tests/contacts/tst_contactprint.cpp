@@ -1,5 +1,6 @@
 // The contacts page's reports in the running main window: the contact list
 // as shown, the records of the contact in focus and its 常用信息 grid.
+#include "shell/Install.h"
 #include "support/PdfPages.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -19,7 +20,7 @@
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "platform/TempDir.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 
 #include <QHeaderView>
@@ -73,7 +74,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
     }
     void cleanup()

@@ -1,5 +1,6 @@
 // The photo, circle and attachment tabs of the contacts page's detail pane
 // in the running main window: every change is stored at once.
+#include "shell/Install.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
@@ -22,7 +23,7 @@
 #include "core/Tfrmsetfile.h"
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 
 #include <QDir>
@@ -95,8 +96,7 @@ class TestContactTabs : public QObject {
     ContactDetailPane* startProgram()
     {
         services_ = std::make_unique<TForm1>();
-        Contacts::InstallContactEditor();
-        Contacts::InstallContactPicker();
+        InstallModules();
         main_ = std::make_unique<Tfrmmain>();
         account_ = std::make_unique<TestAccount>("tabs");
         main_->resize(1000, 760);
@@ -144,7 +144,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         opened_.clear();
         Shell::setHandler([this](const QUrl& url) {

@@ -2,6 +2,7 @@
 // in place, deleting with everything that belongs to the rows, moving by
 // drag and drop, 移动到分组 and the four move commands, and the tree and the
 // stored order agreeing after every command (F5 shows the same).
+#include "shell/Install.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
@@ -19,7 +20,7 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 
 #include <QDropEvent>
@@ -160,7 +161,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
     }
     void cleanup()

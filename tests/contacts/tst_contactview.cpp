@@ -3,6 +3,7 @@
 // list with sorting and counts, the letter bar, the quick search, the column
 // chooser, view styles, mail, internal links, changes made elsewhere, F5 and
 // another account.
+#include "shell/Install.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
@@ -24,8 +25,8 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
+#include "core/ModuleRegistry.h"
+#include "core/ProgramSettings.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmnewdataform.h"
@@ -161,7 +162,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         QApplication::clipboard()->clear();
     }
@@ -578,6 +579,7 @@ private Q_SLOTS:
             return true;
         });
         startProgram();
+        Contacts::SetContactEditorOpener({});
         const qint64 g = addGroup("组");
         const qint64 a = addContact("A&B?#", g, {{"uemail", ""}, {"text1", "second@example.com"}});
         const QString name = QStringLiteral("A&B?#");

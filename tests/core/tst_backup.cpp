@@ -13,8 +13,8 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
-#include "shell/ProgramSettings.h"
-#include "shell/SysSettings.h"
+#include "core/ProgramSettings.h"
+#include "core/SysSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "support/TestMain.h"
 
 #include "core/InstanceGuard.h"
-#include "core/Startup.h"
+#include "shell/Startup.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 

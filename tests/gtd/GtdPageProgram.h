@@ -2,12 +2,13 @@
 // The real main window with a GTD page, as the GTD page tests start it: a
 // fixed clock, answered message boxes, the services and a test account;
 // the page reached by its navigation button; menu items found by caption.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestHome.h"
 #include "core/TForm1.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 
@@ -33,7 +34,7 @@ protected:
                       const std::function<void()>& installs = {})
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         clock_ = std::make_unique<FixedClock>(now);
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         services_ = std::make_unique<TForm1>();

@@ -2,6 +2,7 @@
 // blank texts, reminder presets, 删除, 列表, the autosave, closing, the
 // geometry it keeps, the auto-hide at the top edge, the quote lines, the
 // views menu of a locked main window and closing with the account.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -23,9 +24,9 @@
 #include "gtd/Tfrmkj.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
-#include "shell/Tfrminputpsd.h"
+#include "core/ModuleRegistry.h"
+#include "core/ProgramSettings.h"
+#include "core/Tfrminputpsd.h"
 #include "shell/Tfrmsysset.h"
 #include "shell/Tfrmmain.h"
 
@@ -505,7 +506,7 @@ private Q_SLOTS:
 
     void viewsMenuOffersBuiltViewsAndSwitchesTheMainWindow()
     {
-        RegisterModuleViews();
+        InstallModules();
         Tfrmmain main;
         QVERIFY(Account().AccountOpen);
         Tfrmkj* w = open();
@@ -527,7 +528,7 @@ private Q_SLOTS:
 
     void lockedMainWindowAsksAndNeverSwitches()
     {
-        RegisterModuleViews();
+        InstallModules();
         Tfrmmain main;
         main.show(); // the start view opens at the first showing
         main.FreeModuleViews();

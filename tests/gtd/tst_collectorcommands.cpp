@@ -4,6 +4,7 @@
 // opens, collectors closing with their account and with the program, and
 // an item captured, reminded, reopened from the pop-up and found by the
 // global search.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -21,11 +22,11 @@
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/Tfrmalarmwin.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
+#include "core/ModuleRegistry.h"
+#include "core/ProgramSettings.h"
 #include "shell/SearchResultModel.h"
 #include "shell/TForm6.h"
-#include "shell/Tfrminputpsd.h"
+#include "core/Tfrminputpsd.h"
 #include "shell/Tfrmsysset.h"
 #include "shell/Tfrmmain.h"
 
@@ -78,7 +79,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         services_ = std::make_unique<TForm1>();
         CollectorDocker::setCursorSource([] { return std::optional<QPoint>(); });

@@ -1,6 +1,7 @@
 // The collector's 加工处理 commands: handing the item to the task editor
 // (subject, text, labels, attachments; the item goes only with the saved
 // task, once) and 搞定！记录到日程; receivers not built are not offered.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -13,7 +14,7 @@
 #include "core/TRichEditUrl.h"
 #include "gtd/Gtd.h"
 #include "gtd/Tfrmkj.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 #include "schedule/TrcForm8.h"
 #include "tasks/TForm8.h"
 
@@ -69,6 +70,7 @@ class TestCollectorHandOff : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { InstallModules(); }
     void init()
     {
         TestHome::reset();

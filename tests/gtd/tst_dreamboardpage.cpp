@@ -20,7 +20,7 @@
 #include "gtd/Tfworklistfrm.h"
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 
 #include <QBuffer>

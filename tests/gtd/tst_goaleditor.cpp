@@ -1,6 +1,7 @@
 // The goal editor "目标编辑" as the user drives it: the percent and state
 // rules, the save commands and their questions, the close question, tasks
 // made from the editor, the account-book totals.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -11,7 +12,7 @@
 #include "core/TForm1.h"
 #include "gtd/Gtd.h"
 #include "gtd/TfrmTarget.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 
@@ -66,11 +67,11 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2024, 5, 22), QTime(10, 0)));
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         services_ = std::make_unique<TForm1>();
-        Gtd::InstallGoals();
+        InstallModules();
         main_ = std::make_unique<Tfrmmain>();
         account_ = std::make_unique<TestAccount>("goaleditor");
     }

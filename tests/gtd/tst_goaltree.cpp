@@ -2,6 +2,7 @@
 // goals with their check boxes, moves, copying links, printing, deleting;
 // the goal picker; and a goal made in its editor that a task picks in the
 // task editor's 归属目标.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -17,7 +18,7 @@
 #include "gtd/Tfrmseltagpath.h"
 #include "gtd/Tfrmtagmain.h"
 #include "gtd/TfrmTarget.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 
@@ -94,7 +95,7 @@ class TestGoalTree : public QObject, public GtdPageProgram {
     }
 
 private Q_SLOTS:
-    void init() { startProgram(kNow, "goals", QSize(1100, 700), [] { Gtd::InstallGoals(); }); }
+    void init() { startProgram(kNow, "goals", QSize(1100, 700), [] { InstallModules(); }); }
     void cleanup()
     {
         for (TfrmTarget* e : TfrmTarget::openEditors()) {

@@ -24,7 +24,7 @@
 #include "gtd/Tfrmkj.h"
 #include "platform/Gbk.h"
 #include "platform/Report.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"

@@ -1,6 +1,7 @@
 // The mind-sweep trigger list opened from the in-basket page's 大脑清理器:
 // the seed list, entries saved by the timer and filed under their trigger,
 // moves, the list file's export and import, and the copy into the in-basket.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -15,7 +16,7 @@
 #include "gtd/Tfgtdfrm.h"
 #include "gtd/Tfrmgtdnote.h"
 #include "platform/Gbk.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 
 #include <QFile>
@@ -94,7 +95,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2024, 5, 22), QTime(10, 0)));
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         services_ = std::make_unique<TForm1>();

@@ -2,6 +2,7 @@
 // 标签 and the collector's label button, its order setting in [GTDFrame],
 // new, rename and merge, delete and moving labels, and the page's label
 // menu and item texts after each change.
+#include "shell/Install.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
@@ -18,7 +19,7 @@
 #include "gtd/Tfrmkj.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 
 #include <QCheckBox>
@@ -129,7 +130,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         services_ = std::make_unique<TForm1>();
         main_ = std::make_unique<Tfrmmain>();

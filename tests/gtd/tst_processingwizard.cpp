@@ -19,8 +19,8 @@
 #include "platform/AppDir.h"
 #include "platform/DbTime.h"
 #include "schedule/TrcForm8.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
+#include "core/ModuleRegistry.h"
+#include "core/ProgramSettings.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 

@@ -3,6 +3,7 @@
 // done, refresh, link, hide finished, print), the Delete key, the borrowed
 // to-do and delegated lists, the settings it follows, the refresh entry
 // point and the notices, and the road from the start view to a finished task.
+#include "shell/Install.h"
 #include "support/PdfPages.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -26,8 +27,8 @@
 #include "platform/IniFile.h"
 #include "schedule/Schedule.h"
 #include "schedule/TrcForm8.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/SettingsEvents.h"
+#include "core/ModuleRegistry.h"
+#include "core/SettingsEvents.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 #include "tasks/TaskItemRoles.h"
@@ -138,8 +139,7 @@ private Q_SLOTS:
     void init()
     {
         startProgram(kNow, "today", QSize(1100, 760), [] {
-            Tasks::InstallTaskEditor();
-            InstallScheduleEditor();
+            InstallModules();
         });
     }
     void cleanup()
@@ -375,7 +375,7 @@ private Q_SLOTS:
         // 打开 is offered once the contact editor is there, and opens it on the contact.
         if (!Contacts::HasContactEditor()) {
             QVERIFY(!popup(TodayListTag::Schedule, 0, "打开"));
-            Contacts::InstallContactEditor();
+            InstallModules();
         }
         QVERIFY(popup(TodayListTag::Schedule, 0, "打开"));
         Tfrmuseredit* editor = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The running program's main window with an account and its schedule view
 // on show (日程表 of the 视图 menu), for the tests of the schedule view.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -17,8 +18,8 @@
 #include "schedule/TQMMonthPlanner.h"
 #include "schedule/TQMPlannerSource.h"
 #include "schedule/Tfrmtasktable.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
+#include "core/ModuleRegistry.h"
+#include "core/ProgramSettings.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/Tasks.h"
 
@@ -79,13 +80,12 @@ public:
     explicit Program(const QDateTime& now, const QString& account = QString())
         : clock(now)
     {
-        RegisterModuleViews();
+        InstallModules();
         services = std::make_unique<TForm1>();
         main = std::make_unique<Tfrmmain>();
         static int serial = 0;
         acc = std::make_unique<TestAccount>(account.isEmpty() ? QStringLiteral("sched%1").arg(++serial) : account);
-        Tasks::InstallTaskEditor();
-        InstallScheduleEditor();
+        InstallModules();
         main->resize(1100, 760);
         main->show();
         QTest::qWaitForWindowExposed(main.get());

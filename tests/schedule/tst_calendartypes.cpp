@@ -2,6 +2,7 @@
 // driven through their buttons: deleting, moving, drawing a row, creating
 // and changing a type with its name, colour and icon, and the editors' 类型
 // links that open the dialog.
+#include "shell/Install.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
@@ -415,7 +416,7 @@ private Q_SLOTS:
     {
         MsgBoxAnswerer boxes;
         TForm1 services;
-        InstallScheduleEditor();
+        InstallModules();
         auto* e = new TrcForm8;
         e->OpenScheduleItem("-1", "-1");
         e->show();

@@ -1,6 +1,7 @@
 // The contact editor's reminder dialog 提醒设置 (rules, occurrences, rows)
 // and birthday dialog 设置生日提醒, alone and from the contact editor of the
 // running program, with the rows in the schedule view and the pop-up.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -361,8 +362,7 @@ private Q_SLOTS:
     void fromTheContactEditor()
     {
         Program p(at("2025-03-10 08:00"));
-        Contacts::InstallContactEditor();
-        InstallScheduleEditor();
+        InstallModules();
         const qint64 k = addPlainContact("王五");
         auto* e = qobject_cast<Tfrmuseredit*>(Contacts::ShowContactEditor(k));
         QVERIFY(e);

@@ -2,6 +2,7 @@
 // set-up command installs it: 试听 in 提醒设置 plays the file to its end,
 // and a task reminder coming due shows its pop-up and plays its sound, with
 // the program still running afterwards.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/ReminderProgram.h"
@@ -18,7 +19,7 @@
 #include "schedule/Schedule.h"
 #include "schedule/TfrmFormfile.h"
 #include "schedule/Tfrmalarmwin.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 #include "tasks/Tasks.h"
@@ -36,7 +37,7 @@ class TestReminderSound : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        RegisterModuleViews();
+        InstallModules();
         InstallDefaultSounds();
     }
 
@@ -52,7 +53,7 @@ private Q_SLOTS:
         TForm1 services;
         Tfrmmain w;
         TestAccount acc("listen");
-        Tasks::InstallTaskEditor();
+        InstallModules();
         Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
         w.show();
         Tasks::NewTask();

@@ -2,6 +2,7 @@
 // shows, every field written back, the subject and close questions, the
 // recurrence page, deletes, one occurrence saved as an item of its own, a
 // failed save, the shortcuts, the modal run and the hand-over presets.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -21,7 +22,7 @@
 #include "schedule/ScheduleRecurrence.h"
 #include "schedule/TfrmFormfile.h"
 #include "schedule/TrcForm8.h"
-#include "tasks/RepeatRulePage.h"
+#include "core/RepeatRulePage.h"
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>
@@ -487,7 +488,7 @@ private Q_SLOTS:
         QFETCH(QString, goalPath);
         FixedClock clock(kNow);
         MsgBoxAnswerer boxes;
-        Gtd::InstallGoals();
+        InstallModules();
         const QString goal = "insert into target (id,pid,tagname,nodeindex,nodelevel,tagjd,tagstate) values (?,?,?,?,?,0,'未开始')";
         QVERIFY(run(goal, {1, 0, "A", 0, 0}));
         QVERIFY(run(goal, {2, 1, "B", 0, 1}));

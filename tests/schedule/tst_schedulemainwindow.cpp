@@ -4,6 +4,7 @@
 // data module's timer and 打开项目 opens that occurrence; a clicked schedule
 // link and a search hit open it; 工具 › 选项 › 日程表 › 设置日历类型 opens the
 // calendar types dialog.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -21,8 +22,8 @@
 #include "schedule/Tfrmalarmwin.h"
 #include "schedule/Tfrmrltype.h"
 #include "schedule/TrcForm8.h"
-#include "shell/GlobalSearch.h"
-#include "shell/ModuleRegistry.h"
+#include "core/GlobalSearch.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmsysset.h"
 #include "tasks/TForm8.h"
@@ -68,7 +69,7 @@ class TestScheduleMainWindow : public QObject {
 private Q_SLOTS:
     void editorAndReminderInTheProgram()
     {
-        RegisterModuleViews();
+        InstallModules();
         MsgBoxAnswerer boxes;
         const QDateTime start(QDate(2026, 12, 14), QTime(9, 0, 5));
         FixedClock clock(start);
@@ -76,8 +77,7 @@ private Q_SLOTS:
         Tfrmmain w;
         TestAccount acc("e2e");
         InstallReminderPolls(acc.data());
-        Tasks::InstallTaskEditor();
-        InstallScheduleEditor();
+        InstallModules();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 

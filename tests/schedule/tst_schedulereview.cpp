@@ -13,9 +13,9 @@
 #include "platform/SqlQuery.h"
 #include "schedule/ScheduleReviewPanel.h"
 #include "schedule/TrcForm8.h"
-#include "tasks/CheckedDateEdit.h"
-#include "tasks/TaskCharts.h"
-#include "tasks/TaskFileDialogs.h"
+#include "core/CheckedDateEdit.h"
+#include "core/TaskCharts.h"
+#include "core/TaskFileDialogs.h"
 
 #include <QChartView>
 #include <QCheckBox>

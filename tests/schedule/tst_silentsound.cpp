@@ -1,6 +1,7 @@
 // A machine where sound cannot play (the media framework finds none of its
 // plugins): 试听 and a reminder coming due stay silent instead of taking the
 // program down, and the reminder's pop-up still shows.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -16,7 +17,7 @@
 #include "schedule/Schedule.h"
 #include "schedule/TfrmFormfile.h"
 #include "schedule/Tfrmalarmwin.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 #include "tasks/Tasks.h"
@@ -45,7 +46,7 @@ private Q_SLOTS:
         qputenv("GST_PLUGIN_PATH_1_0", QFile::encodeName(noPlugins_.path()));
         qputenv("GST_REGISTRY_1_0", QFile::encodeName(noPlugins_.path() + "/registry.bin"));
         qunsetenv("QT_MEDIA_BACKEND");
-        RegisterModuleViews();
+        InstallModules();
         InstallDefaultSounds();
     }
 
@@ -67,7 +68,7 @@ private Q_SLOTS:
         Tfrmmain w;
         TestAccount acc("silent");
         InstallReminderPolls(acc.data());
-        Tasks::InstallTaskEditor();
+        InstallModules();
         Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
         w.show();
         QVERIFY(w.showView(ViewKind::Task));

@@ -8,10 +8,10 @@
 #include "core/AccountState.h"
 #include "core/TCustomerData.h"
 #include "platform/RunSql.h"
-#include "shell/PasswordCommands.h"
-#include "shell/Tfrminputpsd.h"
+#include "core/PasswordCommands.h"
+#include "core/Tfrminputpsd.h"
 #include "shell/Tfrmnewdataform.h"
-#include "shell/Tfrmsetnewpwd.h"
+#include "core/Tfrmsetnewpwd.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,6 +2,7 @@
 // dialog drops the reminder pop-up's entries of the old account, saves an
 // editor's unsaved task into the old account and closes the editor, and
 // empties the global search's hits.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
@@ -18,7 +19,7 @@
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/Tfrmalarmwin.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/SearchResultModel.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrmmain.h"
@@ -44,7 +45,7 @@ QVariant valueIn(const QString& file, const QString& sql)
 class TestAccountSwitch : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { RegisterModuleViews(); }
+    void initTestCase() { InstallModules(); }
 
     void switchingLeavesNothingOfTheOldAccount()
     {
@@ -54,7 +55,7 @@ private Q_SLOTS:
         TForm1 services;
         Tfrmmain w;
         InstallReminderPolls(&data);
-        Tasks::InstallTaskEditor();
+        InstallModules();
         SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toInt(), 0); });
         const QString a = AccountService::PathForName("甲");
         const QString b = AccountService::PathForName("乙");

@@ -1,5 +1,6 @@
 // The File menu's backup commands and the restore dialog, driven the way a
 // user drives them: file dialogs answered, buttons clicked, boxes answered.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -15,7 +16,7 @@
 #include "platform/AppDir.h"
 #include "platform/RunSql.h"
 #include "shell/BackupCommands.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmhfdb.h"
 #include "shell/Tfrmmain.h"
 #include "core/TForm1.h"
@@ -248,7 +249,7 @@ private Q_SLOTS:
     // restored account at once, and a message says it is done.
     void restoreReloadsEveryView()
     {
-        RegisterModuleViews();
+        InstallModules();
         MsgBoxAnswerer boxes;
         FixedClock clock(kMoment);
         TForm1 services;
@@ -388,7 +389,7 @@ private Q_SLOTS:
     // status line.
     void automaticBackupShowsProgressAboveTheMainWindow()
     {
-        RegisterModuleViews();
+        InstallModules();
         MsgBoxAnswerer boxes;
         FixedClock clock(kMoment);
         TForm1 services;

@@ -2,6 +2,7 @@
 // and editor, the data module's reminder timer and the reminder pop-up. A task
 // saved with a reminder two minutes ahead pops up at the first tick after its
 // time, and 标记完成 in the pop-up completes it in the task view.
+#include "shell/Install.h"
 #include "support/TestMain.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -16,7 +17,7 @@
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/Tfrmalarmwin.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 #include "tasks/TaskTreeModel.h"
@@ -32,7 +33,7 @@ class TestEndToEnd : public QObject {
 private Q_SLOTS:
     void taskReminderPopsUpOnTime()
     {
-        RegisterModuleViews();
+        InstallModules();
         const QDateTime start(QDate(2026, 12, 14), QTime(9, 0, 5));
         ReminderProgram p(start, "e2e");
         FixedClock& clock = p.clock;

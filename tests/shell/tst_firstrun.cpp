@@ -3,6 +3,7 @@
 // double-click, our own help behind every help command, no command that
 // leads to an empty web address, and windows of their own centred on the
 // main window.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
@@ -13,7 +14,7 @@
 #include "core/ExampleAccount.h"
 #include "core/Help.h"
 #include "core/HelpWindow.h"
-#include "core/Startup.h"
+#include "shell/Startup.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "platform/AppDir.h"
@@ -23,7 +24,7 @@
 #include "schedule/AlarmListModel.h"
 #include "schedule/Schedule.h"
 #include "schedule/Tfrmalarmwin.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/SearchResultModel.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrmmain.h"
@@ -79,7 +80,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(SetUpApplication(*qApp), "Qt's Chinese translations are missing (qt6-translations-l10n)");
-        RegisterModuleViews();
+        InstallModules();
     }
     void init() { TestHome::reset(); }
     void cleanup()
@@ -133,7 +134,7 @@ private Q_SLOTS:
         TForm1 services;
         TCustomerData data;
         InstallReminderPolls(&data);
-        Tasks::InstallTaskEditor();
+        InstallModules();
         Tfrmmain w;
         w.resize(760, 580);
         w.move(20, 10);

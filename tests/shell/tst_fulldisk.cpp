@@ -2,6 +2,7 @@
 // saving settings, a task, the task details, an attachment, a backup and a
 // compaction each say that they failed, and config.ini and the account keep
 // every byte. Once there is room again, the kept edits save.
+#include "shell/Install.h"
 #include "support/FileSizeLimit.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -18,7 +19,7 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "shell/BackupCommands.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmsysset.h"
 #include "tasks/TForm8.h"
@@ -43,7 +44,7 @@ QByteArray bytesOf(const QString& path)
 class TestFullDisk : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { RegisterModuleViews(); }
+    void initTestCase() { InstallModules(); }
     void init() { TestHome::reset(); }
 
     void settingsFileKeepsItsBytes()
@@ -72,7 +73,7 @@ private Q_SLOTS:
         TForm1 services;
         Tfrmmain w;
         TestAccount acc("full");
-        Tasks::InstallTaskEditor();
+        InstallModules();
         const int id = TaskRows::add(QStringLiteral("磁盘满了"));
         w.show();
         QVERIFY(w.showView(ViewKind::Task));

@@ -10,11 +10,11 @@
 #include "core/PasswordDigest.h"
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
-#include "shell/GlobalSearch.h"
-#include "shell/ModuleRegistry.h"
+#include "core/GlobalSearch.h"
+#include "core/ModuleRegistry.h"
 #include "shell/SearchResultModel.h"
 #include "shell/TForm6.h"
-#include "shell/Tfrminputpsd.h"
+#include "core/Tfrminputpsd.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -1,5 +1,6 @@
 // Hot keys: the table and its texts, the one dispatcher of menu keys, the
 // global keys, the lock of the main window and the close box.
+#include "shell/Install.h"
 #include "support/TestMain.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -10,9 +11,9 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "shell/HotKeyTable.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/ShortcutDispatcher.h"
-#include "shell/Tfrminputpsd.h"
+#include "core/Tfrminputpsd.h"
 #include "shell/Tfrmmain.h"
 
 #include <QLineEdit>
@@ -46,7 +47,7 @@ void answerPasswordPrompt(const QString& text)
 class TestHotKeys : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { RegisterModuleViews(); }
+    void initTestCase() { InstallModules(); }
     void init() { TestHome::reset(); }
 
     void globalKeyTexts_data()

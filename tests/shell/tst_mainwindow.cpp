@@ -12,8 +12,8 @@
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/TempDir.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
+#include "core/ModuleRegistry.h"
+#include "core/ProgramSettings.h"
 #include "shell/Tfrmmain.h"
 
 #include <QFile>

@@ -24,11 +24,11 @@
 #include "schedule/Schedule.h"
 #include "schedule/Tfrmalarmwin.h"
 #include "shell/BackupCommands.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 #include "shell/Tfrmhfdb.h"
-#include "shell/Tfrminputpsd.h"
+#include "core/Tfrminputpsd.h"
 #include "shell/Tfrmmain.h"
-#include "shell/Tfrmsetnewpwd.h"
+#include "core/Tfrmsetnewpwd.h"
 #include "shell/Tfrmsysset.h"
 
 #include <QCheckBox>

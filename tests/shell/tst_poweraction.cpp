@@ -1,6 +1,7 @@
 // 定时关机 in the running program: the program's pending work is saved before
 // the system is asked, but the account and the views stay until the system
 // takes the request. A refusal leaves everything working and says so.
+#include "shell/Install.h"
 #include "support/FakePower.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -13,7 +14,7 @@
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "platform/Database.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmsetdate.h"
 #include "tasks/TForm8.h"
@@ -52,7 +53,7 @@ Tfrmsetdate* armShutdown(Tfrmmain& w)
 class TestPowerAction : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { RegisterModuleViews(); }
+    void initTestCase() { InstallModules(); }
     void init() { TestHome::reset(); }
 
     void refusedShutdownLeavesTheProgramWorking()
@@ -64,7 +65,7 @@ private Q_SLOTS:
         TForm1 services;
         Tfrmmain w;
         TestAccount acc("power");
-        Tasks::InstallTaskEditor();
+        InstallModules();
         w.show();
         QVERIFY(w.showView(ViewKind::Task));
         Tfrmsetdate* d = armShutdown(w);
@@ -95,7 +96,7 @@ private Q_SLOTS:
         TForm1 services;
         Tfrmmain w;
         TestAccount acc("power2");
-        Tasks::InstallTaskEditor();
+        InstallModules();
         w.show();
         Tasks::NewTask();
         QPointer<TForm8> e = TForm8::sharedEditor(false);

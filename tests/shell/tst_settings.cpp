@@ -1,6 +1,7 @@
 // The settings dialog "系统", driven through its pages, fields and buttons:
 // what it stores in config.ini and the account, what it pushes into the
 // running program, and what it does at once.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -23,12 +24,12 @@
 #include "shell/BackupCommands.h"
 #include "shell/ColorList.h"
 #include "shell/HotKeyTable.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
-#include "shell/SettingsEvents.h"
-#include "shell/Tfrminputpsd.h"
+#include "core/ModuleRegistry.h"
+#include "core/ProgramSettings.h"
+#include "core/SettingsEvents.h"
+#include "core/Tfrminputpsd.h"
 #include "shell/Tfrmsetbhpsd.h"
-#include "shell/Tfrmsetnewpwd.h"
+#include "core/Tfrmsetnewpwd.h"
 #include "shell/Tfrmsysset.h"
 
 #include <QCheckBox>
@@ -130,7 +131,11 @@ QStringList comboTexts(const QComboBox* c)
 class TestSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { registerEveryModule(); }
+    void initTestCase()
+    {
+        InstallModules();
+        registerEveryModule();
+    }
     void init()
     {
         TestHome::reset();

@@ -6,7 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
 #include "shell/StatusTicker.h"
-#include "shell/WebAddresses.h"
+#include "core/WebAddresses.h"
 
 #include <QLabel>
 #include <QSet>

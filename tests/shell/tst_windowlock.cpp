@@ -3,6 +3,7 @@
 // whatever brings it back, the password comes first and nothing of the
 // account is painted before it. Auto-start without a tray shows the window
 // minimised, so the program is reachable.
+#include "shell/Install.h"
 #include "support/FakeKeyring.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -16,8 +17,8 @@
 #include "platform/AppDir.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/IniFile.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/Tfrminputpsd.h"
+#include "core/ModuleRegistry.h"
+#include "core/Tfrminputpsd.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/Tasks.h"
 
@@ -73,7 +74,7 @@ int visibleTaskRows(Tfrmmain& w)
 class TestWindowLock : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { RegisterModuleViews(); }
+    void initTestCase() { InstallModules(); }
     void init() { TestHome::reset(); }
 
     void lockedWindowComesBackOnlyThroughThePassword_data()

@@ -2,6 +2,7 @@
 // The running program as a task reminder meets it: message boxes answered,
 // the clock fixed, the services and the main window shown, an account whose
 // reminders are polled, and the task editor installed.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -28,7 +29,7 @@ struct ReminderProgram {
     ReminderProgram(const QDateTime& start, const QString& accountName) : clock(start), account(accountName)
     {
         InstallReminderPolls(account.data());
-        Tasks::InstallTaskEditor();
+        InstallModules();
         main.show();
     }
 

@@ -8,8 +8,8 @@
 #include "core/TCustomerData.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
-#include "tasks/RepeatRule.h"
-#include "tasks/RepeatRulePage.h"
+#include "core/RepeatRule.h"
+#include "core/RepeatRulePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,6 +2,7 @@
 // status line open it; its timing with pauses on the program's clock, its
 // end, reset and delete, the hour wrap, a fresh window on reopening, and
 // 存为日程 handing its times to a new schedule item.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -10,7 +11,7 @@
 #include "core/TForm1.h"
 #include "schedule/Schedule.h"
 #include "schedule/TrcForm8.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/Tasks.h"
 #include "tasks/Tfrmtime.h"
@@ -64,12 +65,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        RegisterModuleViews();
+        InstallModules();
         services_ = std::make_unique<TForm1>();
         main_ = std::make_unique<Tfrmmain>();
         acc_ = std::make_unique<TestAccount>("watch");
-        Tasks::InstallTaskEditor();
-        InstallScheduleEditor();
+        InstallModules();
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
     }

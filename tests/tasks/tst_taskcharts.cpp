@@ -9,8 +9,8 @@
 #include "TaskRows.h"
 
 #include "tasks/ReviewPage.h"
-#include "tasks/TaskCharts.h"
-#include "tasks/TaskFileDialogs.h"
+#include "core/TaskCharts.h"
+#include "core/TaskFileDialogs.h"
 #include "tasks/Tasks.h"
 #include "tasks/Tfrmtaskfrm.h"
 

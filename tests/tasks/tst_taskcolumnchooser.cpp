@@ -2,13 +2,14 @@
 // opens the field chooser with the list's columns in their shown order;
 // after 确定 the columns take the chosen places and visibility, which the
 // next task view keeps.
+#include "shell/Install.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
 #include "contacts/Tfrmselfields.h"
 #include "core/TForm1.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/TaskListPages.h"
@@ -95,7 +96,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         services_ = std::make_unique<TForm1>();
         main_ = std::make_unique<Tfrmmain>();

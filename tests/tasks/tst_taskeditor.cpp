@@ -2,6 +2,7 @@
 // field, new tasks and subtasks, the subject and close questions, the
 // shortcuts, status and progress, completion time, deletion, delegates,
 // labels, reminder rows, the modal run and the shared editor.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -16,7 +17,7 @@
 #include "core/TRichEditUrl.h"
 #include "core/TextCipher.h"
 #include "platform/DbTime.h"
-#include "tasks/RepeatRulePage.h"
+#include "core/RepeatRulePage.h"
 #include "tasks/TForm8.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
@@ -859,7 +860,7 @@ private Q_SLOTS:
         const int a = add("甲任务", 0, 0);
         const int b = add("乙任务", 0, 1);
         TForm1 services;
-        Tasks::InstallTaskEditor();
+        InstallModules();
         QVERIFY(Tasks::HasTaskEditor());
         QVERIFY(services.hasLinkOpener("task"));
 

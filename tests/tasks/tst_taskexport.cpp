@@ -20,7 +20,7 @@
 #include "platform/Shell.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/TaskCsvExport.h"
-#include "tasks/TaskFileDialogs.h"
+#include "core/TaskFileDialogs.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskListPages.h"

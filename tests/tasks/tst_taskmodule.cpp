@@ -4,6 +4,7 @@
 // pages and menus the settings and keys ask for, the messages of failed
 // exports, and the looks (subject column, header hints, new subtasks,
 // progress arrows, typed times, long keywords).
+#include "shell/Install.h"
 #include "support/PdfPages.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -28,17 +29,17 @@
 #include "schedule/Schedule.h"
 #include "schedule/Tfrmalarmwin.h"
 #include "shell/ColorList.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
+#include "core/ModuleRegistry.h"
+#include "core/ProgramSettings.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmsysset.h"
 #include "tasks/ReviewListModel.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/TForm8.h"
-#include "tasks/TaskCharts.h"
+#include "core/TaskCharts.h"
 #include "tasks/TaskDetailsPanel.h"
-#include "tasks/TaskFileDialogs.h"
+#include "core/TaskFileDialogs.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskListPages.h"
 #include "tasks/TaskPrint.h"
@@ -151,7 +152,7 @@ class TestTaskModule : public QObject {
     void openTaskView(int width = 1200)
     {
         main_ = std::make_unique<Tfrmmain>();
-        Tasks::InstallTaskEditor();
+        InstallModules();
         main_->resize(width, 760);
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
@@ -255,7 +256,7 @@ private Q_SLOTS:
     void init()
     {
         TestHome::reset();
-        RegisterModuleViews();
+        InstallModules();
         clock_ = std::make_unique<FixedClock>(kNow);
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         services_ = std::make_unique<TForm1>();

@@ -2,6 +2,7 @@
 // completion by check box, the completed-task filter across restarts, the
 // moves by buttons, keys, popup items and drag and drop, internal links,
 // deletion, the column layout and the editor commands.
+#include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -12,7 +13,7 @@
 
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
-#include "shell/ModuleRegistry.h"
+#include "core/ModuleRegistry.h"
 #include "tasks/TaskRowRules.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
@@ -145,7 +146,7 @@ private Q_SLOTS:
 
     void registryCreatesTheTaskView()
     {
-        RegisterModuleViews();
+        InstallModules();
         QVERIFY(ModuleRegistry::has(ViewKind::Task));
         ModuleView* v = ModuleRegistry::create(ViewKind::Task, nullptr);
         QVERIFY(qobject_cast<Tfrmtaskfrm*>(v));

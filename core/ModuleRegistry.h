@@ -1,9 +1,9 @@
 #pragma once
 // The module views and their factories. Each module that has a view adds
-// one line to RegisterModuleViews() (ModuleRegistry.cpp); a view whose
+// one line to InstallModules() (shell/Install.cpp); a view whose
 // module is not built has no factory, so its navigation button and menu item
 // stay hidden.
-#include "shell/ModuleView.h"
+#include "core/ModuleView.h"
 
 #include <functional>
 
@@ -11,8 +11,8 @@ using ModuleViewFactory = std::function<ModuleView*(QWidget* parent)>;
 
 // Commands of a module that are no view of their own (the task module's
 // stopwatch, the GTD folder's collector windows): offered, with their menu
-// item and hot key, once the module registers how to run them in
-// RegisterModuleViews(). The collector brings the in-basket items along:
+// item and hot key, once InstallModules() registers how to run them.
+// The collector brings the in-basket items along:
 // their search kind and the in-basket's settings page come with it.
 enum class ModuleTool { Stopwatch = 0, Collector, Count };
 
@@ -25,7 +25,7 @@ public:
     // the 视图 menu, the start view and its choices in the settings dialog,
     // the settings dialog's module pages, the hot-key list (HotKeyTable::
     // offered) and the kinds of the global search all ask it. A module that
-    // registers its view in RegisterModuleViews() therefore brings back its
+    // is registered by InstallModules() therefore brings back its
     // page, its keys, its start-view choice and its search kind with no
     // further edit.
     static bool has(ViewKind kind);
@@ -37,5 +37,3 @@ public:
     static void runTool(ModuleTool tool);
 };
 
-// Fills the registry with the views of the modules that exist.
-void RegisterModuleViews();

@@ -1,10 +1,10 @@
-#include "shell/PasswordCommands.h"
+#include "core/PasswordCommands.h"
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "platform/MsgBox.h"
-#include "shell/Tfrminputpsd.h"
-#include "shell/Tfrmsetnewpwd.h"
+#include "core/Tfrminputpsd.h"
+#include "core/Tfrmsetnewpwd.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "shell/Tfrmsetnewpwd.h"
+#include "core/Tfrmsetnewpwd.h"
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"

@@ -1,4 +1,4 @@
-#include "tasks/TaskFileDialogs.h"
+#include "core/TaskFileDialogs.h"
 
 #include <QFileDialog>
 

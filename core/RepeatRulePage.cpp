@@ -1,4 +1,4 @@
-#include "tasks/RepeatRulePage.h"
+#include "core/RepeatRulePage.h"
 
 #include "core/TypedTimeEdit.h"
 

@@ -1,8 +1,8 @@
-#include "tasks/TaskCharts.h"
+#include "core/TaskCharts.h"
 
 #include "core/FileRoutines.h"
 #include "platform/MsgBox.h"
-#include "tasks/TaskFileDialogs.h"
+#include "core/TaskFileDialogs.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>

@@ -1,4 +1,4 @@
-#include "tasks/CheckedDateEdit.h"
+#include "core/CheckedDateEdit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,12 +1,9 @@
-#include "core/Startup.h"
+#include "shell/Startup.h"
 
 #include "core/AccountState.h"
 #include "core/Backup.h"
-#include "contacts/Contacts.h"
-#include "gtd/Gtd.h"
 #include "core/ExampleAccount.h"
 #include "schedule/Schedule.h"
-#include "tasks/Tasks.h"
 #include "core/InstanceGuard.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -16,8 +13,8 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/TempDir.h"
-#include "shell/ModuleRegistry.h"
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
+#include "shell/Install.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmnewdataform.h"
 
@@ -141,20 +138,12 @@ int RunQuillmarch(int argc, char** argv)
     const QString startParam = argc > 1 ? QString::fromLocal8Bit(argv[1]).trimmed() : QString();
     const bool autoStart = startParam == QLatin1String("start");
 
-    RegisterModuleViews();
     TForm1 services;
     TCustomerData data;
+    InstallModules();
     InstallAutoBackup(data);
     InstallDefaultSounds();
     InstallReminderPolls(&data);
-    Tasks::InstallTaskEditor();
-    InstallScheduleEditor();
-    Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
-    SetReminderOpener(1, [](const QString& id) { Tasks::OpenTaskEditor(id.toLongLong()); });
-    Contacts::InstallContactEditor();
-    Contacts::InstallContactPicker();
-    Gtd::InstallGoals();
-    SetReminderOpener(3, [](const QString& id) { Contacts::ShowContactEditor(id.toLongLong()); });
     Tfrmmain main;
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
 

@@ -2,7 +2,7 @@
 // What the settings dialog tells the modules that are not its own. A module
 // connects while its windows exist and applies what concerns it; a module
 // that does not exist yet reads the keys from config.ini when it is created.
-#include "shell/SysSettings.h"
+#include "core/SysSettings.h"
 
 #include <QObject>
 #include <QTime>
@@ -15,16 +15,19 @@ class SettingsEvents : public QObject {
 public:
     static SettingsEvents* instance();
 
-    // Re-registers the hot keys after [HotKey] was written. By default the
-    // main window's RegisterHotKeys (when the main window exists).
+    // Re-registers the hot keys after [HotKey] was written: the main
+    // window's RegisterHotKeys, set by the shell's installation routine.
     std::function<void()> registerHotKeys;
     // The calendar types dialog of the schedule module, run modally above
-    // parent (by default the schedule folder's). Unset: the dialog's
+    // parent (set by the shell's installation routine). Unset: the dialog's
     // 设置日历类型 is disabled.
     std::function<void(QWidget* parent)> editCalendarTypes;
 
-    // Runs registerHotKeys / resets the hooks to their defaults.
+    // Runs registerHotKeys.
     void runRegisterHotKeys();
+    // Sets both hooks (the shell's installation routine) and keeps them as
+    // the ones resetHooks() brings back.
+    void installHooks(std::function<void()> hotKeys, std::function<void(QWidget* parent)> calendarTypes);
     void resetHooks();
 
 Q_SIGNALS:
@@ -47,4 +50,6 @@ Q_SIGNALS:
 
 private:
     SettingsEvents();
+    std::function<void()> installedHotKeys_;
+    std::function<void(QWidget* parent)> installedCalendarTypes_;
 };

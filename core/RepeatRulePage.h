@@ -9,7 +9,7 @@
 // range in step once), rule() when saving. modified() reports every change
 // the user makes; reminderSettingsRequested() asks for the reminder action
 // dialog of the 提醒设置 button.
-#include "tasks/RepeatRule.h"
+#include "core/RepeatRule.h"
 
 #include <QWidget>
 #include <array>

@@ -1,4 +1,4 @@
-#include "tasks/RepeatRule.h"
+#include "core/RepeatRule.h"
 
 #include "platform/Clock.h"
 #include "platform/Database.h"

@@ -1,8 +1,8 @@
-#include "tasks/ReviewSearchControls.h"
+#include "core/ReviewSearchControls.h"
 
 #include "platform/Clock.h"
-#include "tasks/CheckedDateEdit.h"
-#include "tasks/ReviewSearch.h"
+#include "core/CheckedDateEdit.h"
+#include "core/ReviewPeriod.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -35,7 +35,7 @@ ReviewSearchControls::ReviewSearchControls(QWidget* owner, const Setup& setup, c
     timeField->setCurrentIndex(setup.timeField);
     preset = new QComboBox(searchBar);
     preset->setObjectName(QStringLiteral("ComboBox5"));
-    preset->addItems(ReviewSearch::presetNames());
+    preset->addItems(ReviewPeriod::presetNames());
     preset->setCurrentIndex(-1);
     from = new CheckedDateEdit(searchBar);
     from->setObjectName(QStringLiteral("DateTimePicker1"));

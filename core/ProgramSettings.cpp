@@ -1,4 +1,4 @@
-#include "shell/ProgramSettings.h"
+#include "core/ProgramSettings.h"
 
 #include "core/Backup.h"
 

@@ -3,7 +3,7 @@
 // goals, schedule, tasks, contacts, documents, memos, sayings and articles).
 //
 // The main window creates a view the first time it is shown (through the
-// factory its module registers in RegisterModuleViews), keeps it while the
+// factory InstallModules() registers), keeps it while the
 // account stays open and frees it when another account opens. The commands
 // of the main window's menus reach the visible view through the virtual
 // functions below; a view answers supports() for the ones it has, and the

@@ -1,4 +1,4 @@
-#include "shell/Tfrminputpsd.h"
+#include "core/Tfrminputpsd.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "shell/GlobalSearch.h"
+#include "core/GlobalSearch.h"
 
 #include "core/AccountState.h"
 #include "core/FileRoutines.h"

@@ -1,0 +1,168 @@
+#include "shell/Install.h"
+
+#include "contacts/Contacts.h"
+#include "core/AccountState.h"
+#include "core/GlobalSearch.h"
+#include "core/MainWindow.h"
+#include "core/ModuleRegistry.h"
+#include "core/SettingsEvents.h"
+#include "core/TForm1.h"
+#include "gtd/Gtd.h"
+#include "schedule/Schedule.h"
+#include "shell/TForm6.h"
+#include "shell/Tfrmmain.h"
+#include "tasks/Tasks.h"
+
+namespace {
+
+// An id text of a reminder entry; nothing happens for one that is no number.
+template <typename Open>
+void withReminderId(const QString& id, Open open)
+{
+    bool ok = false;
+    const qint64 key = id.trimmed().toLongLong(&ok);
+    if (ok) open(key);
+}
+
+void installViews()
+{
+    ModuleRegistry::setFactory(ViewKind::Today, [](QWidget* p) { return Gtd::CreateTodayView(p); });
+    ModuleRegistry::setFactory(ViewKind::Inbox, [](QWidget* p) { return Gtd::CreateInboxView(p); });
+    ModuleRegistry::setFactory(ViewKind::Goal, [](QWidget* p) { return Gtd::CreateGoalView(p); });
+    ModuleRegistry::setFactory(ViewKind::Schedule, [](QWidget* p) { return CreateScheduleView(p); });
+    ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
+    ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
+    ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
+    ModuleRegistry::setTool(ModuleTool::Collector, [] { Gtd::ShowFirstCollector(); });
+}
+
+void installMainWindowCommands()
+{
+    MainWindow::Commands c;
+    c.exists = [] { return Tfrmmain::instance() != nullptr; };
+    c.isShowing = [] { return Tfrmmain::instance() && Tfrmmain::instance()->isShowing(); };
+    c.show = [] {
+        if (Tfrmmain* m = Tfrmmain::instance()) m->showMain();
+    };
+    c.showView = [](ViewKind kind) {
+        Tfrmmain* m = Tfrmmain::instance();
+        return m && m->showView(kind);
+    };
+    c.showSearchWindow = [] { TForm6::showShared(); };
+    c.toggleCollectors = [] {
+        if (Tfrmmain* m = Tfrmmain::instance()) m->ToggleCollectors();
+    };
+    MainWindow::install(std::move(c));
+
+    SettingsEvents::instance()->installHooks(
+        [] {
+            if (Tfrmmain* m = Tfrmmain::instance()) m->RegisterHotKeys();
+        },
+        [](QWidget* parent) { EditCalendarTypes(parent); });
+}
+
+// Internal links ("\\Quillmarch:<kind>_<id>") of the services window.
+void installLinkOpeners()
+{
+    TForm1* f = TForm1::instance();
+    if (!f) return;
+    f->setLinkOpener(QStringLiteral("task"), [](qint64 id) { Tasks::OpenTaskEditor(id); });
+    f->setLinkOpener(QStringLiteral("schedule"), [](qint64 id) { OpenScheduleOccurrenceAlone(id); });
+    f->setLinkOpener(QStringLiteral("contact"), [](qint64 id) { Contacts::ShowContactEditor(id); });
+    f->setLinkOpener(QStringLiteral("goal"), [](qint64 id) { Gtd::OpenGoalEditor(id); });
+}
+
+void installSearchOpeners()
+{
+    GlobalSearch::setOpener(SearchTarget::Task, [](qint64 id) { Tasks::OpenTaskEditor(id); });
+    GlobalSearch::setOpener(SearchTarget::ScheduleOccurrence, [](qint64 id) { OpenScheduleItem(-1, id); });
+    GlobalSearch::setOpener(SearchTarget::ScheduleItem, [](qint64 id) { OpenScheduleItem(id, -1); });
+    GlobalSearch::setOpener(SearchTarget::Contact, [](qint64 id) { Contacts::OpenContactEditor(id); });
+    GlobalSearch::setOpener(SearchTarget::Inbox, [](qint64 id) { Gtd::OpenInboxItem(id); });
+    GlobalSearch::setOpener(SearchTarget::Goal, [](qint64 id) { Gtd::OpenGoalEditor(id); });
+}
+
+void installReminderOpeners()
+{
+    SetReminderOpener(1, [](const QString& id) { withReminderId(id, [](qint64 k) { Tasks::OpenTaskEditor(k); }); });
+    SetReminderOpener(2, [](const QString& id) { withReminderId(id, [](qint64 k) { OpenScheduleItem(-1, k); }); });
+    SetReminderOpener(3, [](const QString& id) {
+        withReminderId(id, [](qint64 k) { Contacts::ShowContactEditor(k); });
+    });
+    SetReminderOpener(5, [](const QString& id) {
+        withReminderId(id, [](qint64 k) {
+            if (Account().AccountOpen) Gtd::OpenInboxItem(k);
+        });
+    });
+}
+
+// The editors each module offers the others, and the pickers they ask for.
+void installEditorsAndPickers()
+{
+    Tasks::SetTaskEditorOpener([](int taskId, int parentTaskId) {
+        if (taskId > 0) Tasks::OpenTaskEditor(qint64(taskId));
+        else Tasks::NewTask(parentTaskId);
+    });
+    SetTaskLabelsChangedHandler([] { Tasks::LoadLabelFilter(); });
+    Tasks::SetReminderActionPicker([](QWidget* parent, QString& path) { return ChooseReminderAction(parent, path); });
+    Tasks::SetCalendarTypesEditor([](QWidget* parent) { EditCalendarTypes(parent); });
+    Tasks::SetGoalPicker([](QWidget* parent, qint64& goalId, QString& goalPath) {
+        return Gtd::PickGoal(parent, goalId, goalPath);
+    });
+    Tasks::SetContactPicker([](QWidget* parent, QVector<Tasks::PickedContact>& chosen) {
+        QVector<PickerContact> contacts;
+        for (const Tasks::PickedContact& c : std::as_const(chosen)) contacts.append({c.key, c.name, c.icon});
+        if (!Contacts::ChooseContacts(parent, contacts)) return false;
+        chosen.clear();
+        for (const PickerContact& c : std::as_const(contacts)) chosen.append({c.keyid, c.name, c.image});
+        return true;
+    });
+
+    SetScheduleGoalPicker([](QWidget* parent, qint64& goalId, QString& goalPath) {
+        return Gtd::PickGoal(parent, goalId, goalPath);
+    });
+
+    Contacts::SetContactEditorOpener([](qint64 keyid) { Contacts::ShowContactEditor(keyid); });
+    Contacts::SetContactDateDialog(RunBirthdayDialog);
+    Contacts::SetPersonReminderDialogs({EditContactReminder, GenerateContactReminders});
+}
+
+// The in-basket's hand-off: the editors that take an item.
+void installHandOffReceivers()
+{
+    Gtd::SetReceiver(Gtd::Outcome::Task, [](const Gtd::HandOffItem& item) {
+        Tasks::TaskEditorPresets p;
+        p.subject = item.subject;
+        p.notes = item.text;
+        p.labels = item.labels;
+        p.inboxItemKey = item.inboxItemKey;
+        p.attachments = item.attachments;
+        p.afterSave = item.afterSave;
+        Tasks::NewTaskWith(p);
+    });
+    // The schedule item editor asks about its own unsaved item first and
+    // then starts a new one.
+    Gtd::SetReceiver(Gtd::Outcome::Schedule, [](const Gtd::HandOffItem& item) {
+        ScheduleEditorPresets p;
+        p.subject = item.subject;
+        p.notes = item.text;
+        p.labels = item.labels;
+        p.inboxItemKey = item.inboxItemKey;
+        p.attachments = item.attachments;
+        p.afterSave = item.afterSave;
+        NewScheduleItemWith(p);
+    });
+}
+
+} // namespace
+
+void InstallModules()
+{
+    installViews();
+    installMainWindowCommands();
+    installLinkOpeners();
+    installSearchOpeners();
+    installReminderOpeners();
+    installEditorsAndPickers();
+    installHandOffReceivers();
+}
