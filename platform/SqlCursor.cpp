@@ -1,7 +1,9 @@
 #include "platform/SqlCursor.h"
 
 #include "platform/Database.h"
+#include "platform/DbTime.h"
 #include "platform/DebugLog.h"
+#include "platform/StoredMoment.h"
 
 #include <sqlite3.h>
 
@@ -48,3 +50,65 @@ bool SqlCursor::next()
 QString SqlCursor::text(int column) const { return QString::fromUtf8(utf8(column)); }
 
 QVariant SqlCursor::value(int column) const { return Database::columnValue(stmt_, column); }
+
+int SqlCursor::column(QLatin1StringView name) const
+{
+    if (!stmt_) return -1;
+    const int n = sqlite3_column_count(stmt_);
+    for (int i = 0; i < n; ++i) {
+        const char* own = sqlite3_column_name(stmt_, i);
+        if (own && QLatin1StringView(own).compare(name, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+qint64 SqlCursor::otherInteger(int column, qint64 def) const
+{
+    bool ok = false;
+    const QVariant v = value(column);
+    const qint64 n = v.toLongLong(&ok);
+    if (ok) return n;
+    const double d = v.toDouble(&ok);
+    return ok ? qint64(d) : def;
+}
+
+bool SqlCursor::otherFlag(int column) const
+{
+    const QVariant v = value(column);
+    if (v.typeId() != QMetaType::QString) return v.toDouble() != 0;
+    const QString s = v.toString().trimmed();
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    return ok && d != 0;
+}
+
+QDateTime SqlCursor::moment(int column) const
+{
+    if (isNull(column)) return {};
+    StoredMoment::Fields f;
+    if (isText(column) && StoredMoment::read(utf8(column), f))
+        return QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
+    return DbTime::fromDb(value(column));
+}
+
+LocalMoment SqlCursor::localMoment(int column) const
+{
+    if (isNull(column)) return {};
+    StoredMoment::Fields f;
+    if (isText(column) && StoredMoment::read(utf8(column), f))
+        return LocalMoment::fromFields(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
+    return LocalMoment(DbTime::fromDb(value(column)));
+}
+
+QDate SqlCursor::day(int column) const
+{
+    if (isNull(column)) return {};
+    if (isText(column)) {
+        const QByteArrayView b = utf8(column);
+        StoredMoment::Fields f;
+        if (b.size() >= 10 && StoredMoment::readDay(b.data(), f) && (b.size() == 10 || StoredMoment::read(b, f)))
+            return QDate(f.year, f.month, f.day);
+    }
+    return DbTime::dateFromDb(value(column));
+}

@@ -1,9 +1,17 @@
 #pragma once
-// The rows of one select read straight from the statement, one after the
-// other: for loads of many rows, where copying every value into a QVariant
-// row first costs more than the reading. Values are bound as RunSql binds
-// them; a failure is written to the debug log as RunSql writes it.
+// The shared fast row reader: the rows of one select read straight from the
+// statement, one after the other, for every load of many rows, where copying
+// every value into a QVariant row first costs more than the reading.
+// Column positions are looked up by name once per statement (column()),
+// integers and texts are read as stored, and stored moments
+// "yyyy-MM-dd HH:mm:ss" by their fields; no QVariant is made per cell.
+// Values are bound as RunSql binds them; a failure is written to the debug
+// log as RunSql writes it.
+#include "platform/LocalMoment.h"
+
 #include <QByteArrayView>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -24,6 +32,10 @@ public:
     // Whether the statement could not be prepared or a step failed.
     bool failed() const { return failed_; }
 
+    // The position of a result column by its name (case-insensitive), or -1;
+    // readers ask once, before their loop.
+    int column(QLatin1StringView name) const;
+
     // The readers of a column are asked for every column of every row of
     // a large load: they are kept here to be inlined.
     bool isNull(int column) const { return typeOf(column) == SQLITE_NULL; }
@@ -43,7 +55,40 @@ public:
     // The value as SqlQuery gives it.
     QVariant value(int column) const;
 
+    // Readings that forgive what older files hold: an integer stored as text
+    // or a real reads as SqlQuery's toInt would, NULL gives def.
+    qint64 integerOr(int column, qint64 def) const
+    {
+        if (isInteger(column)) return integer(column);
+        if (isNull(column)) return def;
+        return otherInteger(column, def);
+    }
+    // Any non-zero number (or "true") is true; NULL is false.
+    bool flag(int column) const
+    {
+        if (isInteger(column)) return integer(column) != 0;
+        if (isNull(column)) return false;
+        return otherFlag(column);
+    }
+    // The text of any column (a number as its digits); NULL gives a null text.
+    QString textOr(int column) const
+    {
+        if (isText(column)) return text(column);
+        if (isNull(column)) return QString();
+        return value(column).toString();
+    }
+    // A stored moment: the common shape by its fields, any other as DbTime
+    // reads it; invalid for NULL or junk.
+    QDateTime moment(int column) const;
+    // The same, made a QDateTime only when asked.
+    LocalMoment localMoment(int column) const;
+    // The day of a stored moment or day.
+    QDate day(int column) const;
+
 private:
+    qint64 otherInteger(int column, qint64 def) const;
+    bool otherFlag(int column) const;
+
     Database& db_;
     QString sql_;
     sqlite3_stmt* stmt_ = nullptr;

@@ -1,5 +1,7 @@
 #include "tasks/TaskStore.h"
 
+#include "platform/StoredMoment.h"
+
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "platform/Clock.h"
@@ -171,45 +173,6 @@ Moment momentAt(const SqlCursor& c, int column, bool wantValue)
     return moment(c.isText(column) ? QVariant(c.text(column)) : c.value(column), wantValue);
 }
 
-// The fields of a stored moment of the common shape "yyyy-MM-dd HH:mm:ss",
-// read from its bytes; false for any other text or an impossible moment
-// (the days and times QDate and QTime accept: no year 0, leap days by the
-// Gregorian rule).
-struct MomentFields {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
-
-// Whether bytes 10 to 18 of a stored moment of 19 bytes are the blank and a
-// possible time "HH:mm:ss".
-bool momentTimeValid(const char* s)
-{
-    if (s[10] != ' ' || s[13] != ':' || s[16] != ':') return false;
-    for (int i : {11, 12, 14, 15, 17, 18})
-        if (s[i] < '0' || s[i] > '9') return false;
-    return (s[11] - '0') * 10 + (s[12] - '0') < 24 && s[14] < '6' && s[17] < '6';
-}
-
-bool readMomentFields(QByteArrayView b, MomentFields& f)
-{
-    if (b.size() != 19) return false;
-    const char* s = b.data();
-    if (s[4] != '-' || s[7] != '-' || !momentTimeValid(s)) return false;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (s[i] < '0' || s[i] > '9') return false;
-    auto two = [s](int at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
-    f.year = two(0) * 100 + two(2);
-    f.month = two(5);
-    f.day = two(8);
-    f.hour = two(11);
-    f.minute = two(14);
-    f.second = two(17);
-    if (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1) return false;
-    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (f.year % 4 == 0 && f.year % 100 != 0) || f.year % 400 == 0;
-    const int lastDay = f.month == 2 && leap ? 29 : kMonthDays[f.month - 1];
-    return f.day <= lastDay;
-}
-
 // Whether text holds exactly what QString::fromUtf8(bytes) makes, told
 // without making it. Only well-formed UTF-8 is compared (no byte order
 // mark, no overlong form, no surrogate, nothing beyond U+10FFFF, no
@@ -298,12 +261,12 @@ public:
         const quint64 head = word(s), tail = word(s + length - 8);
         MomentEntry& e = moments_[slotOf((head * 0xC2B2AE3D27D4EB4Full) ^ tail ^ quint64(length))];
         if (e.length == length && e.head == head && e.tail == tail) {
-            if (!momentTimeValid(s)) return false;
+            if (!StoredMoment::timeValid(s)) return false;
             text = e.text;
             return true;
         }
-        MomentFields f;
-        if (!readMomentFields(bytes, f)) return false;
+        StoredMoment::Fields f;
+        if (!StoredMoment::read(bytes, f)) return false;
         e.head = head;
         e.tail = tail;
         e.length = quint8(length);
@@ -403,8 +366,8 @@ QString momentTextAt(const SqlCursor& c, int column, int length, RepeatedTexts& 
 LocalMoment momentValueAt(const SqlCursor& c, int column)
 {
     if (c.isNull(column)) return {};
-    MomentFields f;
-    if (c.isText(column) && readMomentFields(c.utf8(column), f))
+    StoredMoment::Fields f;
+    if (c.isText(column) && StoredMoment::read(c.utf8(column), f))
         return LocalMoment::fromFields(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
     return momentAt(c, column, true).value;
 }

@@ -1,0 +1,82 @@
+// The shared fast row reader gives, for every shape an account may hold, the
+// very values the row-by-row SqlQuery readers give: the modules' loads switch
+// to it without a change anyone can see.
+#include "support/TestMain.h"
+
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
+
+#include <QTemporaryDir>
+
+class TestSqlCursor : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    Database db;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(db.open(dir.filePath("c.db"), "k3y", Database::Mode::CreateIfMissing));
+        QVERIFY(db.exec("create table t (id integer primary key, Name varchar(50), v)"));
+    }
+
+    void readsAsTheRowReaderDoes_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("null") << QVariant();
+        QTest::newRow("moment") << QVariant(QStringLiteral("2026-12-15 09:30:05"));
+        QTest::newRow("leap day") << QVariant(QStringLiteral("2024-02-29 23:59:59"));
+        QTest::newRow("no leap day") << QVariant(QStringLiteral("2023-02-29 10:00:00"));
+        QTest::newRow("month 13") << QVariant(QStringLiteral("2026-13-01 10:00:00"));
+        QTest::newRow("hour 24") << QVariant(QStringLiteral("2026-01-01 24:00:00"));
+        QTest::newRow("year 0") << QVariant(QStringLiteral("0000-01-01 10:00:00"));
+        QTest::newRow("day only") << QVariant(QStringLiteral("2026-12-15"));
+        QTest::newRow("minutes only") << QVariant(QStringLiteral("2026-12-15 09:30"));
+        QTest::newRow("with T") << QVariant(QStringLiteral("2026-12-15T09:30:05"));
+        QTest::newRow("junk of 19 bytes") << QVariant(QStringLiteral("2026-12-15 09:3x:05"));
+        QTest::newRow("empty") << QVariant(QStringLiteral(""));
+        QTest::newRow("text digits") << QVariant(QStringLiteral("42"));
+        QTest::newRow("text true") << QVariant(QStringLiteral(" True "));
+        QTest::newRow("integer") << QVariant(qint64(-7));
+        QTest::newRow("zero") << QVariant(qint64(0));
+        QTest::newRow("real") << QVariant(2.75);
+        QTest::newRow("chinese") << QVariant(QStringLiteral("王伟"));
+    }
+    void readsAsTheRowReaderDoes()
+    {
+        QFETCH(QVariant, stored);
+        QVERIFY(db.exec("delete from t"));
+        QVERIFY(db.exec("insert into t (id, Name, v) values (1, 'x', ?)", {stored}));
+        SqlQuery q(&db);
+        QVERIFY(RunSql(q, "select id, Name, v from t"));
+        SqlCursor c(db, "select id, Name, v from t");
+        const int v = c.column(QLatin1StringView("V"));
+        QCOMPARE(v, 2);
+        QVERIFY(c.next());
+        QCOMPARE(c.moment(v), q.dateTime("v"));
+        QCOMPARE(c.localMoment(v).value(), q.dateTime("v"));
+        QCOMPARE(c.day(v), DbTime::dateFromDb(q.value("v")));
+        QCOMPARE(c.integerOr(v, -99), qint64(q.toInt64("v", -99)));
+        QCOMPARE(c.flag(v), q.toBool("v"));
+        QCOMPARE(c.textOr(v), q.str("v"));
+        QVERIFY(!c.next());
+        QVERIFY(!c.failed());
+    }
+
+    void columnsByName()
+    {
+        SqlCursor c(db, "select id as Key, Name from t");
+        QCOMPARE(c.column(QLatin1StringView("key")), 0);
+        QCOMPARE(c.column(QLatin1StringView("NAME")), 1);
+        QCOMPARE(c.column(QLatin1StringView("missing")), -1);
+        SqlCursor bad(db, "select nothing from nowhere");
+        QVERIFY(bad.failed());
+        QCOMPARE(bad.column(QLatin1StringView("id")), -1);
+        QVERIFY(!bad.next());
+    }
+};
+
+QM_TEST_MAIN(TestSqlCursor)
+#include "tst_sqlcursor.moc"
