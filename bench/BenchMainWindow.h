@@ -1,0 +1,76 @@
+#pragma once
+// What the user waits on at every start: a page's first open through the
+// real main window. The program is set up as at start-up (the services
+// window, the data module, the installation routine, the main window) on an
+// account of the bench's own home; firstOpen() frees every view, so the
+// page is created, loaded and painted anew, as after the account opened.
+#include "core/AccountService.h"
+#include "core/ModuleView.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "platform/AppDir.h"
+#include "shell/Install.h"
+#include "shell/Tfrmmain.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace bench {
+
+class MainWindowProgram {
+public:
+    // Call after the QApplication exists. The account file is made from the
+    // template and opened; fill it with Db() before the first firstOpen().
+    explicit MainWindowProgram(const QString& account = QStringLiteral("bench"))
+    {
+        qputenv("QUILLMARCH_HOME", home_.path().toUtf8());
+        ResetAppDir();
+        services_ = std::make_unique<TForm1>();
+        data_ = std::make_unique<TCustomerData>();
+        InstallModules();
+        main_ = std::make_unique<Tfrmmain>();
+        path_ = AccountService::PathForName(account);
+        AccountService::CreateAccountFile(path_);
+        if (!main_->OpenAccount(path_, true)) qFatal("bench: the account did not open");
+        main_->resize(1200, 800);
+        main_->show();
+        QApplication::processEvents();
+    }
+    ~MainWindowProgram()
+    {
+        main_->FreeModuleViews();
+        main_.reset();
+    }
+
+    Tfrmmain& main() { return *main_; }
+    QString accountPath() const { return path_; }
+
+    // Frees every view, then shows kind (created, loaded) and paints the
+    // whole window once. The page's own pixels are returned to keep the
+    // painting from being optimised away.
+    qint64 firstOpen(ViewKind kind)
+    {
+        main_->FreeModuleViews();
+        main_->showView(kind);
+        const QPixmap shot = main_->grab();
+        return shot.cacheKey();
+    }
+    // Shows kind when it is not on screen yet (created once) and paints.
+    qint64 switchTo(ViewKind kind)
+    {
+        main_->showView(kind);
+        const QPixmap shot = main_->grab();
+        return shot.cacheKey();
+    }
+
+private:
+    QTemporaryDir home_;
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<TCustomerData> data_;
+    std::unique_ptr<Tfrmmain> main_;
+    QString path_;
+};
+
+} // namespace bench
