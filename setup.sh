@@ -48,11 +48,18 @@ if [ "$what" = sanitize ]; then
 fi
 # The library compiles in batches of files (QM_UNITY_BUILD), which shortens a
 # clean build such as CI's; bench/build-time.sh builds the same way.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_UNITY_BUILD=ON
+# The test command also builds the benchmarks and runs each once at a small
+# size (bench/run-all --quick), so a bench that no longer runs is seen; its
+# figures mean nothing there.
+bench=OFF
+[ "$what" = test ] && bench=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_UNITY_BUILD=ON -DQM_BUILD_BENCH=$bench
 cmake --build build -j "$jobs"
 
 case "$what" in
   run) exec ./build/quillmarch ;;
-  test) cd build && exec ctest --output-on-failure -j "$jobs" ;;
+  test)
+    ./bench/run-all --quick build
+    cd build && exec ctest --output-on-failure -j "$jobs" ;;
   build) ;;
 esac

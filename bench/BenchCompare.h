@@ -13,9 +13,11 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <sqlite3.h>
 #include <vector>
 
@@ -90,11 +92,24 @@ inline Spread measure(const QString& label, const std::function<void()>& work, i
     return s;
 }
 
-// The yardstick's prepared statements, one per connection and text, kept
-// as the program's connection keeps its own.
-inline std::map<std::pair<sqlite3*, std::string>, sqlite3_stmt*>& preparedStatements()
+// The yardstick's prepared statements, one per connection and statement
+// text, kept as the program's connection keeps its own. The texts are the
+// benches' literals, so a statement is found by the literal's address: the
+// yardstick pays no look-up of its own beyond a pointer hash.
+struct StatementKey {
+    sqlite3* db;
+    const char* sql;
+    bool operator==(const StatementKey& o) const { return db == o.db && sql == o.sql; }
+};
+struct StatementKeyHash {
+    size_t operator()(const StatementKey& k) const
+    {
+        return std::hash<const void*>()(k.db) * 31u + std::hash<const void*>()(k.sql);
+    }
+};
+inline std::unordered_map<StatementKey, sqlite3_stmt*, StatementKeyHash>& preparedStatements()
 {
-    static std::map<std::pair<sqlite3*, std::string>, sqlite3_stmt*> kept;
+    static std::unordered_map<StatementKey, sqlite3_stmt*, StatementKeyHash> kept;
     return kept;
 }
 
@@ -104,7 +119,7 @@ inline void releaseStatements(sqlite3* db)
 {
     auto& kept = preparedStatements();
     for (auto it = kept.begin(); it != kept.end();) {
-        if (it->first.first == db) {
+        if (it->first.db == db) {
             sqlite3_finalize(it->second);
             it = kept.erase(it);
         } else {
@@ -119,7 +134,12 @@ inline void releaseStatements(sqlite3* db)
 inline int stepAll(sqlite3* db, const char* sql, const QVariantList& params = {},
                    const std::function<void(sqlite3_stmt*)>& row = {})
 {
-    sqlite3_stmt*& st = preparedStatements()[{db, std::string(sql)}];
+    sqlite3_stmt*& st = preparedStatements()[StatementKey{db, sql}];
+    // Another text at an address used before (not a literal): prepared anew.
+    if (st && std::strcmp(sqlite3_sql(st), sql) != 0) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
     if (!st && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "raw prepare failed: %s\n%s\n", sqlite3_errmsg(db), sql);
         sqlite3_finalize(st);
