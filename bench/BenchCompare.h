@@ -60,12 +60,15 @@ inline double timeMs(const std::function<void()>& work)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// Runs both, alternating which goes first, and prints one line.
+// Runs both, alternating which goes first, and prints one line. untimed, when
+// given, runs before each run of ours and is not counted (freeing what the
+// previous run made).
 inline void compare(const QString& label, const std::function<void()>& ours, const std::function<void()>& raw,
-                    int reps = repetitions())
+                    int reps = repetitions(), const std::function<void()>& untimed = {})
 {
     std::vector<double> a, b;
     for (int i = 0; i < reps; ++i) {
+        if (untimed) untimed();
         if (i % 2 == 0) {
             a.push_back(timeMs(ours));
             b.push_back(timeMs(raw));
@@ -82,10 +85,14 @@ inline void compare(const QString& label, const std::function<void()>& ours, con
 }
 
 // Times one piece of work alone (no yardstick) and prints one line.
-inline Spread measure(const QString& label, const std::function<void()>& work, int reps = repetitions())
+inline Spread measure(const QString& label, const std::function<void()>& work, int reps = repetitions(),
+                      const std::function<void()>& untimed = {})
 {
     std::vector<double> a;
-    for (int i = 0; i < reps; ++i) a.push_back(timeMs(work));
+    for (int i = 0; i < reps; ++i) {
+        if (untimed) untimed();
+        a.push_back(timeMs(work));
+    }
     const Spread s = spreadOf(a);
     std::printf("%-44s min %9.3f med %9.3f ms\n", qPrintable(label), s.min, s.median);
     std::fflush(stdout);

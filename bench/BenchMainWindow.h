@@ -47,12 +47,19 @@ public:
     Tfrmmain& main() { return *main_; }
     QString accountPath() const { return path_; }
 
-    // Frees every view, then shows kind (created, loaded) and paints the
-    // whole window once. The page's own pixels are returned to keep the
-    // painting from being optimised away.
-    qint64 firstOpen(ViewKind kind)
+    // Frees every view, as when another account opens (not part of what
+    // the user waits on for the next page: time it apart or not at all).
+    void closeViews()
     {
         main_->FreeModuleViews();
+        QApplication::processEvents();
+    }
+    // Shows kind, created and loaded anew after closeViews(), and paints the
+    // whole window once. The page's own pixels are returned to keep the
+    // painting from being optimised away. Call closeViews() before each
+    // (compare()'s untimed step).
+    qint64 firstOpen(ViewKind kind)
+    {
         main_->showView(kind);
         const QPixmap shot = main_->grab();
         return shot.cacheKey();

@@ -8,6 +8,7 @@
 // records linked to their parents and sorted among their siblings: the
 // least a model of the tree must build.
 #include "bench/BenchCompare.h"
+#include "bench/BenchMainWindow.h"
 #include "core/AccountService.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
@@ -26,10 +27,6 @@
 
 namespace {
 
-class QuietUi : public AccountUi {
-public:
-    bool askPassword(const QString&, QString&) override { return false; }
-};
 
 // Adds tasks until the open account holds count: each new task goes under
 // one of the last tasks made (or to the top), so levels and siblings vary.
@@ -122,14 +119,12 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("QUILLMARCH_HOME", home.path().toUtf8());
-    ResetAppDir();
-    auto* data = new TCustomerData;
-    QuietUi ui;
-    const QString path = AccountService::PathForName("bench");
-    AccountService::CreateAccountFile(path);
-    if (!AccountService::OpenAccount(path, true, ui)) qFatal("no account");
+    bench::MainWindowProgram program;
+    // The fixed cost of the page: its first open on an empty account.
+    auto freeViews = [&] { program.closeViews(); };
+    bench::measure(QStringLiteral("task view first open, empty account"),
+                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Task); (void)k; }, bench::repetitions(9),
+                   freeViews);
 
     QRandomGenerator rng(20240520);
     QVector<int> ids, levels;
@@ -140,12 +135,15 @@ int main(int argc, char** argv)
         bench::compare(QStringLiteral("TaskStore::loadTasks, %1 tasks").arg(count),
                        [] { volatile auto n = TaskStore(Db()).loadTasks().size(); (void)n; },
                        [h] { volatile size_t n = rawLoad(h); (void)n; }, reps);
-        // What the user waits for when the task view opens: the load into
-        // the tree, the filter, the lists and the first painting.
+        // What the user waits on at every start: the page created, loaded
+        // and painted in the main window.
+        bench::compare(QStringLiteral("task view first open, %1 tasks").arg(count),
+                       [&] { volatile qint64 k = program.firstOpen(ViewKind::Task); (void)k; },
+                       [h] { volatile size_t n = rawLoad(h); (void)n; }, reps, freeViews);
         std::unique_ptr<ModuleView> view(Tasks::CreateTaskView(nullptr));
         view->resize(1200, 800);
         view->show();
-        bench::compare(QStringLiteral("task view load to first paint, %1 tasks").arg(count),
+        bench::compare(QStringLiteral("task view reload to first paint, %1 tasks").arg(count),
                        [&] {
                            view->firstLoad();
                            QPixmap shot = view->grab();
@@ -154,6 +152,5 @@ int main(int argc, char** argv)
                        },
                        [h] { volatile size_t n = rawLoad(h); (void)n; }, reps);
     }
-    (void)data; // the data module lives to the end of the run
     return 0;
 }

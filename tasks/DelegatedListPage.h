@@ -30,6 +30,9 @@ public:
 
     // Up to date with the tree (see followTree).
     TodoListView* list();
+    // The list widget as it is, rows not brought up to date: for its
+    // column layout and look, which need no rows.
+    TodoListView* listWidget() const { return list_; }
     TodoListModel* model();
     QCheckBox* completedBox() const { return CheckBox1_; }
     QMenu* modeMenu() const { return PopupMenu5_; }

@@ -83,7 +83,7 @@ TaskListPages::TaskListPages(Tfrmtaskfrm* view) : QObject(view), view_(view)
             [this](const QModelIndex& current) {
                 if (current.isValid()) showDetailsOf(TaskTreeModel::idOf(current));
             });
-    for (TodoListView* list : {todo_->list(), delegated_->list()}) {
+    for (TodoListView* list : {todo_->listWidget(), delegated_->listWidget()}) {
         connect(list, &TodoListView::currentTaskChanged, this, &TaskListPages::showDetailsOf);
         connect(list, &TodoListView::deleteRequested, this, [this, list] { deleteRows(list, false); });
         connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
@@ -173,8 +173,8 @@ void TaskListPages::placeWidgets()
 void TaskListPages::readSettings()
 {
     IniFile ini(ConfigIniPath());
-    todo_->list()->readColumnLayout(QStringLiteral("1"));
-    delegated_->list()->readColumnLayout(QStringLiteral("2"));
+    todo_->listWidget()->readColumnLayout(QStringLiteral("1"));
+    delegated_->listWidget()->readColumnLayout(QStringLiteral("2"));
     todo_->setOrderByIndex(ini.readInteger(QStringLiteral("TASK"), QStringLiteral("OrderByIndex"), 0));
     applyLook();
 }
@@ -182,8 +182,8 @@ void TaskListPages::readSettings()
 void TaskListPages::applyLook()
 {
     const TaskListLook look = CurrentTaskListLook();
-    todo_->list()->applyLook(look);
-    delegated_->list()->applyLook(look);
+    todo_->listWidget()->applyLook(look);
+    delegated_->listWidget()->applyLook(look);
 }
 
 bool TaskListPages::eventFilter(QObject* watched, QEvent* event)
@@ -501,8 +501,8 @@ void TaskListPages::closeView() { details_->SaveDetails(); }
 
 void TaskListPages::saveLayout()
 {
-    todo_->list()->writeColumnLayout(QStringLiteral("1"));
-    delegated_->list()->writeColumnLayout(QStringLiteral("2"));
+    todo_->listWidget()->writeColumnLayout(QStringLiteral("1"));
+    delegated_->listWidget()->writeColumnLayout(QStringLiteral("2"));
 }
 
 // ---------------------------------------------------------------- entry points

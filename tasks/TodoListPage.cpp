@@ -42,7 +42,9 @@ TodoListPage::TodoListPage(QWidget* parent) : QWidget(parent)
         bar_->addWidget(b);
         buttons_[k - 1] = b;
         menus_[k - 1] = menu;
-        loadFilterMenu(kind);
+        // Filled when the page or the menu is first needed: the values
+        // scan every task, and most starts never show this page.
+        menusBehind_[k - 1] = true;
     }
     v->addWidget(bar_);
 
@@ -84,7 +86,8 @@ void TodoListPage::followTree(bool menus)
 void TodoListPage::catchUp()
 {
     for (int k = TodoListRules::LabelFilter; k <= TodoListRules::EnergyFilter; ++k)
-        if (menusBehind_[k - 1]) loadFilterMenu(TodoListRules::FilterKind(k), true);
+        if (menusBehind_[k - 1]) loadFilterMenu(TodoListRules::FilterKind(k), !menusFromAccount_);
+    menusFromAccount_ = false;
     if (rowsBehind_) rebuild();
 }
 

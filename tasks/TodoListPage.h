@@ -33,6 +33,9 @@ public:
 
     // Up to date with the tree (see followTree).
     TodoListView* list();
+    // The list widget as it is, rows not brought up to date: for its
+    // column layout and look, which need no rows.
+    TodoListView* listWidget() const { return list_; }
     TodoListModel* model();
     QToolButton* filterButton(TodoListRules::FilterKind kind) const;
     QMenu* filterMenu(TodoListRules::FilterKind kind);
@@ -83,4 +86,7 @@ private:
     TodoListView* list_;
     bool rowsBehind_ = false;
     bool menusBehind_[4] = {};
+    // The first filling reads the values from the account, as the page
+    // would have read them when it was made; later ones follow the tree.
+    bool menusFromAccount_ = true;
 };
