@@ -57,9 +57,11 @@ public:
     // Shows kind, created and loaded anew after closeViews(), and paints the
     // whole window once. The page's own pixels are returned to keep the
     // painting from being optimised away. Call closeViews() before each
-    // (compare()'s untimed step).
+    // (compare()'s untimed step); without it the views are freed here, and
+    // the freeing is timed with the open.
     qint64 firstOpen(ViewKind kind)
     {
+        if (main_->view(kind)) main_->FreeModuleViews();
         main_->showView(kind);
         const QPixmap shot = main_->grab();
         return shot.cacheKey();
