@@ -24,7 +24,9 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -170,6 +172,17 @@ int RunQuillmarch(int argc, char** argv)
     if (Settings().MainFormState == QLatin1String("Maximized")) main.setWindowState(main.windowState() | Qt::WindowMaximized);
 
     if (TForm1::quitRequested()) return 0;
+    // Start-up timing (bench/bench_startup): once the event loop runs, the
+    // window is painted whole, "painted" is written to standard output and
+    // the program ends through its normal close.
+    if (qEnvironmentVariableIsSet("QUILLMARCH_STARTUP_PROBE")) {
+        QTimer::singleShot(0, &main, [&main] {
+            main.repaint();
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
+            main.quitProgram();
+        });
+    }
     const int rc = app.exec();
     ClearTempDir();
     return rc;
