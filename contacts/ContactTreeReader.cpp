@@ -14,6 +14,8 @@ const QString kTreeColumns = QStringLiteral(
 
 } // namespace
 
+QString ContactTreeReader::loadSql() { return kTreeColumns + QStringLiteral(" order by nodelevel,nodeindex"); }
+
 std::unique_ptr<ContactTreeNode> ContactTreeReader::makeRoot()
 {
     auto root = std::make_unique<ContactTreeNode>();
@@ -94,7 +96,7 @@ void ContactTreeReader::sortGroupsFirst(ContactTreeNode& node)
 std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
 {
     std::unique_ptr<ContactTreeNode> root = makeRoot();
-    SqlCursor c(db_, kTreeColumns + QStringLiteral(" order by nodelevel,nodeindex"));
+    SqlCursor c(db_, loadSql());
     if (c.failed()) return root;
     const ContactRowReader row(c);
     const ContactTreeColumns at(row);
