@@ -52,9 +52,9 @@ struct ContactTreeColumns {
     int nodeindex, nodeparentkey, uname, umtel, uwtlp, uhtlp, uwkaddress, ulevel, uemail, uxb;
 };
 
-ContactTreeNode makeContactTreeNode(const ContactRowReader& row, const ContactTreeColumns& at)
+// Fills a new node from the row.
+void readContactTreeNode(const ContactRowReader& row, const ContactTreeColumns& at, ContactTreeNode& n)
 {
-    ContactTreeNode n;
     n.keyid = row.keyid();
     n.isGroup = row.isGroup();
     n.nodeIndex = int(row.integerAt(at.nodeindex));
@@ -75,14 +75,15 @@ ContactTreeNode makeContactTreeNode(const ContactRowReader& row, const ContactTr
     rec.Sex = row.plainAt(at.uxb).trimmed();
     n.text = rec.Name;
     n.icon = n.isGroup ? ContactIconGroup : ContactTreeReader::iconForSex(rec.Sex);
-    return n;
 }
 
 } // namespace
 
 ContactTreeNode ContactTreeReader::makeNode(const ContactRowReader& row)
 {
-    return makeContactTreeNode(row, ContactTreeColumns(row));
+    ContactTreeNode n;
+    readContactTreeNode(row, ContactTreeColumns(row), n);
+    return n;
 }
 
 void ContactTreeReader::sortGroupsFirst(ContactTreeNode& node)
@@ -106,7 +107,8 @@ std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
     // Rows whose parent group was not read before them wait here.
     std::vector<std::unique_ptr<ContactTreeNode>> waiting;
     while (c.next()) {
-        auto node = std::make_unique<ContactTreeNode>(makeContactTreeNode(row, at));
+        auto node = std::make_unique<ContactTreeNode>();
+        readContactTreeNode(row, at, *node);
         ContactTreeNode* raw = node.get();
         const bool parentKnown = !row.isNullAt(at.nodeparentkey);
         ContactTreeNode* parent = parentKnown ? groups.value(node->storedParent, nullptr) : nullptr;

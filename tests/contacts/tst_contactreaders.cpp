@@ -194,6 +194,33 @@ private Q_SLOTS:
         QVERIFY2(!text.contains(QStringLiteral("TEMP B-TREE")), qPrintable(text));
     }
 
+    void nodesMadeAndFreedInAnyOrderKeepTheirValues()
+    {
+        // Enough nodes for several of the blocks nodes come from, freed
+        // every other one, then the rest, with new ones made in between.
+        std::vector<std::unique_ptr<ContactTreeNode>> nodes;
+        for (int i = 0; i < 3000; ++i) {
+            nodes.push_back(std::make_unique<ContactTreeNode>());
+            nodes.back()->keyid = i;
+            nodes.back()->text = QString::number(i);
+        }
+        for (size_t i = 0; i < nodes.size(); i += 2) nodes[i].reset();
+        std::vector<std::unique_ptr<ContactTreeNode>> more;
+        for (int i = 0; i < 2000; ++i) {
+            more.push_back(std::make_unique<ContactTreeNode>());
+            more.back()->keyid = 10000 + i;
+        }
+        for (size_t i = 1; i < nodes.size(); i += 2) {
+            QCOMPARE(nodes[i]->keyid, qint64(i));
+            QCOMPARE(nodes[i]->text, QString::number(i));
+        }
+        nodes.clear();
+        for (size_t i = 0; i < more.size(); ++i) QCOMPARE(more[i]->keyid, qint64(10000 + i));
+        more.clear();
+        const auto root = ContactTreeReader(Db()).load();
+        QCOMPARE(root->text, QStringLiteral("分组"));
+    }
+
     void siblingsInOnePlaceKeepTheirKeyOrder()
     {
         // Rows of one parent, level and place come in the order of their
