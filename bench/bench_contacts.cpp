@@ -1,59 +1,61 @@
-// The contacts page of a large account: 10 000 contacts in 40 groups (some
-// nested), one group holding 2 000 of them, every contact with a dozen
-// filled fields and a tenth of them older enciphered rows.
-#include "contacts/ContactListModel.h"
+// The contacts page of a large account: 10 000 and 100 000 contacts in 40
+// groups (some nested), one group holding 2 000 of them, every contact with
+// a dozen filled fields and a tenth of them older enciphered rows.
+//
+// Lines, each paired in one run with its yardstick, the raw sqlite3_step
+// read of the same rows and columns on the same connection:
+// - the tree reader (ContactTreeReader::load) against the raw read of the
+//   tree's columns, each row's texts made strings and kept;
+// - the list reader (ContactListReader::fill) of every contact (the 全部
+//   button) and of the largest group, against the raw read of the same
+//   select touching every column;
+// - the page's first open through the real main window (created, loaded,
+//   painted) against the raw read of the rows it shows (the tree's);
+// - the page's fixed cost: its first open on an empty account.
+#include "bench/BenchCompare.h"
+#include "bench/BenchMainWindow.h"
 #include "contacts/ContactListReader.h"
-#include "contacts/ContactSearch.h"
 #include "contacts/ContactTreeReader.h"
 #include "contacts/ContactViewLayout.h"
-#include "contacts/Contacts.h"
-#include "contacts/Tfuserfrm.h"
-#include "contacts/ContactTreeModel.h"
-#include "core/AccountService.h"
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
 #include "core/TextRoutines.h"
-#include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QTreeView>
-#include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
-
-class QuietContactsUi : public AccountUi {
-public:
-    bool askPassword(const QString&, QString&) override { return false; }
-};
 
 const char* const kFamily = "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗";
 const char* const kGiven = "伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平";
 
-qint64 g_bigGroup = 0;
+struct ContactsGrowth {
+    QVector<qint64> groups;
+    int contacts = 0;
+    QRandomGenerator rng{20240601};
+};
 
-void GenerateContacts(int count)
+// Adds contacts until the open account holds count (the groups first).
+void GrowContacts(ContactsGrowth& g, int count)
 {
     Database& db = Db();
     Transaction t(db);
-    QRandomGenerator rng(20240601);
-    const QString family = QString::fromUtf8(kFamily);
-    const QString given = QString::fromUtf8(kGiven);
     SqlQuery q(&db);
-    QVector<qint64> groups;
-    for (int g = 0; g < 40; ++g) {
-        const qint64 parent = g >= 30 ? groups[g - 30] : 0;
+    for (int i = int(g.groups.size()); i < 40; ++i) {
+        const qint64 parent = i >= 30 ? g.groups[i - 30] : 0;
         RunSql(q, "insert into userinfo (nodetype, nodeparentkey, nodelevel, nodeindex, uname, kzfield2) "
                   "values (1, ?, ?, ?, ?, '2')",
-               {parent, parent ? 2 : 1, g, QStringLiteral("分组%1").arg(g)});
-        groups << db.lastInsertId();
+               {parent, parent ? 2 : 1, i, QStringLiteral("分组%1").arg(i)});
+        g.groups << db.lastInsertId();
     }
-    g_bigGroup = groups[3];
-    for (int i = 0; i < count; ++i) {
-        const qint64 parent = i < 2000 ? g_bigGroup : groups[rng.bounded(int(groups.size()))];
+    const QString family = QString::fromUtf8(kFamily);
+    const QString given = QString::fromUtf8(kGiven);
+    QRandomGenerator& rng = g.rng;
+    for (int i = g.contacts; i < count; ++i) {
+        const qint64 parent = i < 2000 ? g.groups[3] : g.groups[rng.bounded(int(g.groups.size()))];
         const QString name = QString(family[rng.bounded(int(family.size()))]) + given[rng.bounded(int(given.size()))] +
                              given[rng.bounded(int(given.size()))];
         const bool legacy = i % 10 == 0;
@@ -66,121 +68,58 @@ void GenerateContacts(int count)
                "values (2, ?, 2, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                {parent, i, legacy ? EncryptHex(name) : name, PinyinInitials(name), legacy ? "1" : "2",
                 field(i % 2 ? QStringLiteral("男") : QStringLiteral("女"), "uxb"), int(rng.bounded(5)),
-                field(QStringLiteral("139%1").arg(10000000 + i), "umtel"), field(QStringLiteral("010-6%1").arg(1000000 + i), "uwtlp"),
-                field(QStringLiteral("c%1@example.com").arg(i), "uemail"), field(QStringLiteral("墨舟公司%1部").arg(i % 30), "uwkaddress"),
-                field(QStringLiteral("经理"), "uzw"), QStringLiteral("19%1-0%2-1%3 00:00:00").arg(60 + i % 40).arg(1 + i % 9).arg(i % 9),
+                field(QStringLiteral("139%1").arg(10000000 + i), "umtel"),
+                field(QStringLiteral("010-6%1").arg(1000000 + i), "uwtlp"),
+                field(QStringLiteral("c%1@example.com").arg(i), "uemail"),
+                field(QStringLiteral("墨舟公司%1部").arg(i % 30), "uwkaddress"), field(QStringLiteral("经理"), "uzw"),
+                QStringLiteral("19%1-0%2-1%3 00:00:00").arg(60 + i % 40).arg(1 + i % 9).arg(i % 9),
                 i % 3 ? QStringLiteral("阳历") : QStringLiteral("阴历"), QStringLiteral("%1-%2").arg(1 + i % 12).arg(1 + i % 28),
                 field(QStringLiteral("备注 %1").arg(i), "ufz"), QStringLiteral("北京"), QStringLiteral("北京市")});
     }
+    g.contacts = std::max(g.contacts, count);
     t.commit();
 }
 
-struct ContactsAccount {
-    ContactsAccount()
-    {
-        qputenv("QUILLMARCH_HOME", home.path().toUtf8());
-        ResetAppDir();
-        data = new TCustomerData;
-        const QString path = AccountService::PathForName("contacts");
-        AccountService::CreateAccountFile(path);
-        AccountService::OpenAccount(path, true, ui);
-        GenerateContacts(10000);
-    }
-    QTemporaryDir home;
-    QuietContactsUi ui;
-    TCustomerData* data = nullptr;
+// What the tree keeps of a row.
+struct RawContactNode {
+    qint64 keyid = 0, parent = 0, level = 0, type = 0, index = 0;
+    QString kz, email, name, unit, mobile, sex, office, home, importance;
 };
 
-ContactsAccount& contactsAccount()
+QString rawText(sqlite3_stmt* st, int column)
 {
-    static ContactsAccount a;
-    return a;
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                             sqlite3_column_bytes(st, column));
 }
 
-void BM_ReadContactTree(benchmark::State& state)
+// The yardstick of the tree and of the first open: the tree's select read
+// through the SQLite API, each row's numbers and texts kept in a record.
+size_t rawTreeRead(sqlite3* h)
 {
-    contactsAccount();
-    for (auto _ : state) {
-        auto root = ContactTreeReader(Db()).load();
-        benchmark::DoNotOptimize(root->children.size());
-    }
+    std::vector<RawContactNode> rows;
+    bench::stepAll(h,
+                   "select kzfield2,keyid,nodeparentkey,nodelevel,nodetype,nodeindex,uemail,uname,uwkaddress,umtel,"
+                   "uxb,uwtlp,uhtlp,ulevel from userinfo order by nodelevel,nodeindex",
+                   {}, [&](sqlite3_stmt* st) {
+                       RawContactNode n;
+                       n.kz = rawText(st, 0);
+                       n.keyid = sqlite3_column_int64(st, 1);
+                       n.parent = sqlite3_column_int64(st, 2);
+                       n.level = sqlite3_column_int64(st, 3);
+                       n.type = sqlite3_column_int64(st, 4);
+                       n.index = sqlite3_column_int64(st, 5);
+                       n.email = rawText(st, 6);
+                       n.name = rawText(st, 7);
+                       n.unit = rawText(st, 8);
+                       n.mobile = rawText(st, 9);
+                       n.sex = rawText(st, 10);
+                       n.office = rawText(st, 11);
+                       n.home = rawText(st, 12);
+                       n.importance = rawText(st, 13);
+                       rows.push_back(std::move(n));
+                   });
+    return rows.size();
 }
-BENCHMARK(BM_ReadContactTree)->Unit(benchmark::kMillisecond);
-
-// What the user waits for when the page opens: the tree read into the view
-// and painted.
-void BM_LoadAndShowContactTree(benchmark::State& state)
-{
-    contactsAccount();
-    std::unique_ptr<ModuleView> view(Contacts::CreateContactView(nullptr));
-    view->resize(1200, 800);
-    view->show();
-    auto* page = static_cast<Tfuserfrm*>(view.get());
-    for (auto _ : state) {
-        page->LoadGroupTree();
-        page->tree()->expandAll();
-        QPixmap shot = view->grab();
-        benchmark::DoNotOptimize(shot.cacheKey());
-    }
-}
-BENCHMARK(BM_LoadAndShowContactTree)->Unit(benchmark::kMillisecond);
-
-// Choosing the group of 2 000 members: the rows read with every column,
-// the cells made, the list sorted and painted.
-void BM_ListLargeGroup(benchmark::State& state)
-{
-    contactsAccount();
-    std::unique_ptr<ModuleView> view(Contacts::CreateContactView(nullptr));
-    view->resize(1200, 800);
-    view->show();
-    auto* page = static_cast<Tfuserfrm*>(view.get());
-    page->LoadGroupTree();
-    const QModelIndex group = page->treeModel()->indexOfKey(g_bigGroup);
-    for (auto _ : state) {
-        page->treeNodeChosen(group, false);
-        QPixmap shot = view->grab();
-        benchmark::DoNotOptimize(shot.cacheKey());
-    }
-    state.counters["rows"] = page->listModel()->rowCount();
-}
-BENCHMARK(BM_ListLargeGroup)->Unit(benchmark::kMillisecond);
-
-// Reading every column of every contact, which the field searches start with.
-void BM_ReadAllContactRows(benchmark::State& state)
-{
-    contactsAccount();
-    for (auto _ : state) {
-        SqlQuery q(&Db());
-        RunSql(q, ContactListReader::allContactsSql());
-        benchmark::DoNotOptimize(q.recordCount());
-    }
-}
-BENCHMARK(BM_ReadAllContactRows)->Unit(benchmark::kMillisecond);
-
-// The quick search's heavier scopes over all 10 000 contacts.
-void BM_SearchAllFields(benchmark::State& state)
-{
-    contactsAccount();
-    const QStringList columns = ContactViewLayout::defaultColumns();
-    for (auto _ : state) {
-        QVector<ContactListRow> rows;
-        ContactSearch(Db()).searchAllFields(QStringLiteral("备注 99"), columns, rows);
-        benchmark::DoNotOptimize(rows.size());
-    }
-}
-BENCHMARK(BM_SearchAllFields)->Unit(benchmark::kMillisecond);
-
-void BM_SearchBasicFieldSet(benchmark::State& state)
-{
-    contactsAccount();
-    const QStringList columns = ContactViewLayout::defaultColumns();
-    for (auto _ : state) {
-        QVector<ContactListRow> rows;
-        ContactSearch(Db()).searchFieldSet(ContactSearchScope::Basic, QStringLiteral("wl"), columns, rows);
-        benchmark::DoNotOptimize(rows.size());
-    }
-}
-BENCHMARK(BM_SearchBasicFieldSet)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -188,8 +127,52 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::MainWindowProgram program(QStringLiteral("contacts"));
+    sqlite3* h = Db().handle();
+
+    // The page on an empty account: what it costs whatever the rows.
+    program.firstOpen(ViewKind::Contact);
+    bench::measure(QStringLiteral("contacts first open, empty account (fixed)"),
+                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Contact); (void)k; },
+                   bench::repetitions(9));
+
+    ContactsGrowth growth;
+    const QStringList columns = ContactViewLayout::defaultColumns();
+    for (const int count : bench::rowCounts({10000, 100000})) {
+        GrowContacts(growth, count);
+        const int reps = bench::repetitions(count >= 100000 ? 5 : 9);
+        const QString n = QString::number(count);
+        bench::compare(QStringLiteral("ContactTreeReader::load, %1").arg(n),
+                       [] { volatile size_t k = ContactTreeReader(Db()).load()->children.size(); (void)k; },
+                       [h] { volatile size_t k = rawTreeRead(h); (void)k; }, reps);
+
+        const QString all = ContactListReader::allContactsSql();
+        const QByteArray allUtf8 = all.toUtf8();
+        bench::compare(QStringLiteral("ContactListReader::fill all, %1").arg(n),
+                       [&] {
+                           QVector<ContactListRow> rows;
+                           ContactListReader(Db()).fill(all, {}, columns, rows);
+                           volatile qsizetype k = rows.size();
+                           (void)k;
+                       },
+                       [&] { volatile int k = bench::stepAll(h, allUtf8.constData()); (void)k; }, reps);
+
+        const QString members = ContactListReader::groupMembersSql(false);
+        const QByteArray membersUtf8 = members.toUtf8();
+        const qint64 big = growth.groups[3];
+        bench::compare(QStringLiteral("ContactListReader::fill group 2000, %1").arg(n),
+                       [&] {
+                           QVector<ContactListRow> rows;
+                           ContactListReader(Db()).fill(members, {big}, columns, rows);
+                           volatile qsizetype k = rows.size();
+                           (void)k;
+                       },
+                       [&] { volatile int k = bench::stepAll(h, membersUtf8.constData(), {big}); (void)k; }, reps);
+
+        bench::compare(QStringLiteral("contacts first open, %1").arg(n),
+                       [&] { volatile qint64 k = program.firstOpen(ViewKind::Contact); (void)k; },
+                       [h] { volatile size_t k = rawTreeRead(h); (void)k; }, reps);
+    }
+    bench::releaseStatements(h);
     return 0;
 }

@@ -53,12 +53,18 @@ QString ContactCellRules::lunarDateText(const QString& text)
     return QStringLiteral("阴历") + QString::number(y) + QStringLiteral("年") + LunarMonthNameOf(m) + LunarDayNameOf(d);
 }
 
-QString ContactCellRules::stars(const QVariant& importance)
+namespace {
+
+QString starsOfText(const QString& importance)
 {
     bool ok = false;
-    const int level = ContactRowReader::textOf(importance).trimmed().toInt(&ok);
+    const int level = importance.trimmed().toInt(&ok);
     return QString(std::clamp(ok ? level : 0, 0, 4) + 1, QChar(0x2605));
 }
+
+} // namespace
+
+QString ContactCellRules::stars(const QVariant& importance) { return starsOfText(ContactRowReader::textOf(importance)); }
 
 QString ContactCellRules::birthdayRuleA(const ContactRowReader& row)
 {
@@ -119,7 +125,7 @@ QString ContactCellRules::cell(ContactCellRuleSet set, const QString& column, co
 {
     const QString c = column.toLower();
     if (!row.has(c)) return {};
-    if (c == QLatin1String("ulevel")) return stars(row.value(c));
+    if (c == QLatin1String("ulevel")) return starsOfText(row.text(c));
     switch (set) {
     case ContactCellRuleSet::Fill:
         if (c == QLatin1String("lxtime")) {

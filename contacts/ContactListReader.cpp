@@ -2,7 +2,7 @@
 
 #include "contacts/ContactRowReader.h"
 #include "core/AccountService.h"
-#include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 
 QString ContactListReader::selectColumns()
 {
@@ -68,20 +68,21 @@ ContactListRow ContactListReader::makeRow(ContactCellRuleSet set, const ContactR
 bool ContactListReader::fill(const QString& sql, const QVariantList& params, const QStringList& columns,
                              QVector<ContactListRow>& rows) const
 {
-    SqlQuery q(&db_);
-    if (sql.trimmed().isEmpty() || !RunSql(q, sql, params)) return false;
-    const ContactRowReader row(q);
+    if (sql.trimmed().isEmpty()) return false;
+    SqlCursor c(db_, sql, params);
+    if (c.failed()) return false;
+    const ContactRowReader row(c);
     QVector<ContactListRow> out;
-    out.reserve(q.recordCount());
-    for (; !q.eof(); q.next()) out.append(makeRow(ContactCellRuleSet::Fill, row, columns));
+    while (c.next()) out.append(makeRow(ContactCellRuleSet::Fill, row, columns));
+    if (c.failed()) return false;
     rows = std::move(out);
     return true;
 }
 
 std::optional<ContactListRow> ContactListReader::readRow(qint64 keyid, const QStringList& columns) const
 {
-    SqlQuery q(&db_);
-    if (!RunSql(q, selectColumns() + QStringLiteral(" where keyid=?"), {keyid}) || q.eof()) return std::nullopt;
-    const ContactRowReader row(q);
+    SqlCursor c(db_, selectColumns() + QStringLiteral(" where keyid=?"), {keyid});
+    if (!c.next()) return std::nullopt;
+    const ContactRowReader row(c);
     return makeRow(ContactCellRuleSet::Refresh, row, columns);
 }

@@ -1,18 +1,37 @@
 #include "contacts/ContactRowReader.h"
 
 #include "core/TextCipher.h"
+#include "platform/SqlCursor.h"
 #include "platform/SqlQuery.h"
 
-ContactRowReader::ContactRowReader(const SqlQuery& query) : q_(query)
+namespace {
+
+// The enciphered columns, as CryptContactField tells them.
+bool isEncipheredColumn(const QString& lowerName)
 {
-    const QStringList names = query.fieldNames();
+    static const QStringList names = CryptFieldList().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return !lowerName.isEmpty() && names.contains(lowerName, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+ContactRowReader::ContactRowReader(const SqlQuery& query) : q_(&query) { indexColumns(query.fieldNames()); }
+
+ContactRowReader::ContactRowReader(const SqlCursor& cursor) : c_(&cursor) { indexColumns(cursor.columnNames()); }
+
+void ContactRowReader::indexColumns(const QStringList& names)
+{
     columns_.reserve(names.size());
+    enciphered_.reserve(size_t(names.size()));
     for (int i = 0; i < names.size(); ++i) {
         const QString lower = names[i].toLower();
         columns_ << lower;
+        enciphered_.push_back(isEncipheredColumn(lower));
         if (!index_.contains(lower)) index_.insert(lower, i);
     }
     kzfield2_ = index_.value(QStringLiteral("kzfield2"), -1);
+    keyid_ = index_.value(QStringLiteral("keyid"), -1);
+    nodetype_ = index_.value(QStringLiteral("nodetype"), -1);
 }
 
 QString ContactRowReader::textOf(const QVariant& value)
@@ -22,41 +41,73 @@ QString ContactRowReader::textOf(const QVariant& value)
     return value.toString();
 }
 
-QVariant ContactRowReader::value(const QString& column) const
+int ContactRowReader::positionOf(const QString& column) const { return index_.value(column.toLower(), -1); }
+
+QVariant ContactRowReader::value(const QString& column) const { return valueAt(positionOf(column)); }
+
+QVariant ContactRowReader::valueAt(int position) const
 {
-    const int i = index_.value(column.toLower(), -1);
-    return i < 0 ? QVariant() : q_.value(i);
+    if (position < 0 || position >= columns_.size()) return {};
+    return c_ ? c_->value(position) : q_->value(position);
 }
 
-QVariant ContactRowReader::valueAt(int position) const { return q_.value(position); }
+QString ContactRowReader::text(const QString& column) const { return textAt(positionOf(column)); }
 
-QString ContactRowReader::text(const QString& column) const { return textOf(value(column)); }
+QString ContactRowReader::textAt(int position) const
+{
+    if (position < 0 || position >= columns_.size()) return {};
+    if (!c_) return textOf(q_->value(position));
+    // The common shapes straight from the statement.
+    if (c_->isText(position)) return c_->text(position);
+    if (c_->isNull(position)) return {};
+    return textOf(c_->value(position));
+}
 
-QString ContactRowReader::textAt(int position) const { return textOf(q_.value(position)); }
+qint64 ContactRowReader::integerAt(int position) const
+{
+    if (position < 0 || position >= columns_.size()) return 0;
+    if (c_) {
+        if (c_->isInteger(position)) return c_->integer(position);
+        if (c_->isNull(position)) return 0;
+    }
+    return valueAt(position).toLongLong();
+}
+
+bool ContactRowReader::isNullAt(int position) const
+{
+    if (position < 0 || position >= columns_.size()) return true;
+    return c_ ? c_->isNull(position) : q_->value(position).isNull();
+}
 
 bool ContactRowReader::isLegacy() const
 {
     // A select without kzfield2 cannot tell: its values are taken as stored.
     if (kzfield2_ < 0) return false;
-    if (legacyRow_ != q_.recNo()) {
-        legacyRow_ = q_.recNo();
-        legacy_ = textOf(q_.value(kzfield2_)).trimmed() != QLatin1String("2");
+    if (c_) {
+        // Rows as stored now hold exactly "2".
+        if (c_->isText(kzfield2_) && c_->utf8(kzfield2_) == QByteArrayView("2")) return false;
+        return textAt(kzfield2_).trimmed() != QLatin1String("2");
+    }
+    if (legacyRow_ != q_->recNo()) {
+        legacyRow_ = q_->recNo();
+        legacy_ = textOf(q_->value(kzfield2_)).trimmed() != QLatin1String("2");
     }
     return legacy_;
 }
 
-QString ContactRowReader::plain(const QString& column) const
-{
-    const QString v = text(column);
-    return isLegacy() ? CryptContactField(v, column.toLower(), QString(), true) : v;
-}
+QString ContactRowReader::plain(const QString& column) const { return plainAt(positionOf(column)); }
 
 QString ContactRowReader::plainAt(int position) const
 {
     const QString v = textAt(position);
-    return isLegacy() ? CryptContactField(v, columns_.value(position), QString(), true) : v;
+    if (position < 0 || position >= columns_.size() || !enciphered_[size_t(position)] || !isLegacy()) return v;
+    return CryptContactField(v, columns_[position], QString(), true);
 }
 
-qint64 ContactRowReader::keyid() const { return value(QStringLiteral("keyid")).toLongLong(); }
+qint64 ContactRowReader::keyid() const { return integerAt(keyid_); }
 
-bool ContactRowReader::isGroup() const { return text(QStringLiteral("nodetype")).trimmed() != QLatin1String("2"); }
+bool ContactRowReader::isGroup() const
+{
+    if (c_ && nodetype_ >= 0 && c_->isInteger(nodetype_)) return c_->integer(nodetype_) != 2;
+    return textAt(nodetype_).trimmed() != QLatin1String("2");
+}

@@ -2,11 +2,17 @@
 // Reads the current row of a select of table userinfo by column name, and
 // deciphers the values of older rows (kzfield2 other than "2"), whose
 // listed columns hold enciphered text.
+//
+// The rows come from a SqlQuery or, for the loads of many rows, straight
+// from the shared fast row reader (SqlCursor): its texts are read from the
+// statement without a QVariant per cell. Both give the same values.
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <vector>
 
+class SqlCursor;
 class SqlQuery;
 
 class ContactRowReader {
@@ -14,10 +20,14 @@ public:
     // The query must have run; its current row is read. The column names
     // are looked up once, so one reader serves every row of the query.
     explicit ContactRowReader(const SqlQuery& query);
+    // The cursor's current row (after its next()); the same for every row.
+    explicit ContactRowReader(const SqlCursor& cursor);
 
     // The result's column names, lower-cased, in their order.
     const QStringList& columns() const { return columns_; }
-    bool has(const QString& column) const { return index_.contains(column.toLower()); }
+    bool has(const QString& column) const { return positionOf(column) >= 0; }
+    // The position of a column (any case), or -1.
+    int positionOf(const QString& column) const;
     QVariant value(const QString& column) const;
     QVariant valueAt(int position) const;
     // The value as text; empty for NULL and for a column the row lacks.
@@ -31,15 +41,26 @@ public:
     QString plainAt(int position) const;
     qint64 keyid() const;
     bool isGroup() const;
+    // The value as a whole number as QVariant::toLongLong reads it (0 for
+    // NULL, for a missing column and for text that is no number).
+    qint64 integerAt(int position) const;
+    bool isNullAt(int position) const;
 
     static QString textOf(const QVariant& value);
 
 private:
-    const SqlQuery& q_;
+    const SqlQuery* q_ = nullptr;
+    const SqlCursor* c_ = nullptr;
     QStringList columns_;
     QHash<QString, int> index_;
     int kzfield2_ = -1;
-    // The legacy flag of the row last asked about.
+    int keyid_ = -1;
+    int nodetype_ = -1;
+    // Whether the column at a position is one of the enciphered ones.
+    std::vector<bool> enciphered_;
+    // The legacy flag of the row last asked about (SqlQuery rows).
     mutable int legacyRow_ = -1;
     mutable bool legacy_ = false;
+
+    void indexColumns(const QStringList& names);
 };

@@ -4,6 +4,7 @@
 #include "core/TIQ.h"
 
 #include <QString>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct ContactTreeNode {
     std::vector<std::unique_ptr<ContactTreeNode>> children;
 
     bool isRoot() const { return parent == nullptr; }
+    // Nodes come from blocks of their own: a tree of many thousand nodes is
+    // made and freed at once, which the general heap serves slowly once an
+    // earlier tree has been freed into it.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* node, std::size_t size) noexcept;
     void renumberChildren(size_t from = 0)
     {
         for (size_t i = from; i < children.size(); ++i) children[i]->row = int(i);

@@ -1,7 +1,7 @@
 #include "contacts/ContactTreeReader.h"
 
 #include "contacts/ContactRowReader.h"
-#include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 
 #include <QHash>
 #include <algorithm>
@@ -13,6 +13,8 @@ const QString kTreeColumns = QStringLiteral(
     "ulevel from userinfo");
 
 } // namespace
+
+QString ContactTreeReader::loadSql() { return kTreeColumns + QStringLiteral(" order by nodelevel,nodeindex"); }
 
 std::unique_ptr<ContactTreeNode> ContactTreeReader::makeRoot()
 {
@@ -34,29 +36,53 @@ int ContactTreeReader::iconForSex(const QString& sex)
     return ContactIconOther;
 }
 
-ContactTreeNode ContactTreeReader::makeNode(const ContactRowReader& row)
+namespace {
+
+// The positions of the tree's columns in a row, found once per statement.
+struct ContactTreeColumns {
+    explicit ContactTreeColumns(const ContactRowReader& row)
+        : nodeindex(row.positionOf(QStringLiteral("nodeindex"))),
+          nodeparentkey(row.positionOf(QStringLiteral("nodeparentkey"))),
+          uname(row.positionOf(QStringLiteral("uname"))), umtel(row.positionOf(QStringLiteral("umtel"))),
+          uwtlp(row.positionOf(QStringLiteral("uwtlp"))), uhtlp(row.positionOf(QStringLiteral("uhtlp"))),
+          uwkaddress(row.positionOf(QStringLiteral("uwkaddress"))), ulevel(row.positionOf(QStringLiteral("ulevel"))),
+          uemail(row.positionOf(QStringLiteral("uemail"))), uxb(row.positionOf(QStringLiteral("uxb")))
+    {
+    }
+    int nodeindex, nodeparentkey, uname, umtel, uwtlp, uhtlp, uwkaddress, ulevel, uemail, uxb;
+};
+
+// Fills a new node from the row.
+void readContactTreeNode(const ContactRowReader& row, const ContactTreeColumns& at, ContactTreeNode& n)
 {
-    ContactTreeNode n;
     n.keyid = row.keyid();
     n.isGroup = row.isGroup();
-    n.nodeIndex = row.value(QStringLiteral("nodeindex")).toInt();
-    n.storedParent = row.value(QStringLiteral("nodeparentkey")).toLongLong();
+    n.nodeIndex = int(row.integerAt(at.nodeindex));
+    n.storedParent = row.integerAt(at.nodeparentkey);
     TIQ& rec = n.record;
     rec.Kind = TIQContactKind;
     rec.Id = QString::number(n.keyid);
     rec.NodeType = n.isGroup ? QStringLiteral("1") : QStringLiteral("2");
-    rec.Name = row.plain(QStringLiteral("uname"));
-    rec.Mobile = row.plain(QStringLiteral("umtel"));
-    rec.OfficePhone = row.plain(QStringLiteral("uwtlp"));
-    rec.HomePhone = row.plain(QStringLiteral("uhtlp"));
-    rec.WorkUnit = row.plain(QStringLiteral("uwkaddress"));
-    rec.ImportanceText = row.plain(QStringLiteral("ulevel"));
+    rec.Name = row.plainAt(at.uname);
+    rec.Mobile = row.plainAt(at.umtel);
+    rec.OfficePhone = row.plainAt(at.uwtlp);
+    rec.HomePhone = row.plainAt(at.uhtlp);
+    rec.WorkUnit = row.plainAt(at.uwkaddress);
+    rec.ImportanceText = row.plainAt(at.ulevel);
     rec.Importance = rec.ImportanceText.trimmed().toInt();
-    rec.Email = row.plain(QStringLiteral("uemail"));
-    const QString sex = row.text(QStringLiteral("uxb")).trimmed();
-    rec.Sex = row.isLegacy() ? row.plain(QStringLiteral("uxb")).trimmed() : sex;
+    rec.Email = row.plainAt(at.uemail);
+    // The sex as stored (or deciphered), without blanks.
+    rec.Sex = row.plainAt(at.uxb).trimmed();
     n.text = rec.Name;
-    n.icon = n.isGroup ? ContactIconGroup : iconForSex(rec.Sex);
+    n.icon = n.isGroup ? ContactIconGroup : ContactTreeReader::iconForSex(rec.Sex);
+}
+
+} // namespace
+
+ContactTreeNode ContactTreeReader::makeNode(const ContactRowReader& row)
+{
+    ContactTreeNode n;
+    readContactTreeNode(row, ContactTreeColumns(row), n);
     return n;
 }
 
@@ -71,18 +97,20 @@ void ContactTreeReader::sortGroupsFirst(ContactTreeNode& node)
 std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
 {
     std::unique_ptr<ContactTreeNode> root = makeRoot();
-    SqlQuery q(&db_);
-    if (!RunSql(q, kTreeColumns + QStringLiteral(" order by nodelevel,nodeindex"))) return root;
-    const ContactRowReader row(q);
+    SqlCursor c(db_, loadSql());
+    if (c.failed()) return root;
+    const ContactRowReader row(c);
+    const ContactTreeColumns at(row);
     QHash<qint64, ContactTreeNode*> groups;
     groups.reserve(64);
     groups.insert(0, root.get());
     // Rows whose parent group was not read before them wait here.
     std::vector<std::unique_ptr<ContactTreeNode>> waiting;
-    for (; !q.eof(); q.next()) {
-        auto node = std::make_unique<ContactTreeNode>(makeNode(row));
+    while (c.next()) {
+        auto node = std::make_unique<ContactTreeNode>();
+        readContactTreeNode(row, at, *node);
         ContactTreeNode* raw = node.get();
-        const bool parentKnown = !row.value(QStringLiteral("nodeparentkey")).isNull();
+        const bool parentKnown = !row.isNullAt(at.nodeparentkey);
         ContactTreeNode* parent = parentKnown ? groups.value(node->storedParent, nullptr) : nullptr;
         if (parent) {
             node->parent = parent;
@@ -92,6 +120,8 @@ std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
         }
         if (raw->isGroup && !groups.contains(raw->keyid)) groups.insert(raw->keyid, raw);
     }
+    // A step that failed leaves the root alone, as a statement that failed.
+    if (c.failed()) return makeRoot();
     // Under the root: a group as its first child, a contact as its last.
     for (auto& node : waiting) {
         node->parent = root.get();
@@ -104,8 +134,8 @@ std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
 
 std::optional<ContactTreeNode> ContactTreeReader::readNode(qint64 keyid) const
 {
-    SqlQuery q(&db_);
-    if (!RunSql(q, kTreeColumns + QStringLiteral(" where keyid=?"), {keyid}) || q.eof()) return std::nullopt;
-    const ContactRowReader row(q);
+    SqlCursor c(db_, kTreeColumns + QStringLiteral(" where keyid=?"), {keyid});
+    if (!c.next()) return std::nullopt;
+    const ContactRowReader row(c);
     return makeNode(row);
 }

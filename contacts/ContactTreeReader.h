@@ -22,6 +22,9 @@ public:
     // none when it is gone.
     std::optional<ContactTreeNode> readNode(qint64 keyid) const;
 
+    // The statement of load(): every row of userinfo in the stored order.
+    static QString loadSql();
+
     static std::unique_ptr<ContactTreeNode> makeRoot();
     static ContactTreeNode makeNode(const ContactRowReader& row);
     // The tree's picture of a contact: "男" anywhere in the sex text gives

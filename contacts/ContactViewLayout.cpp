@@ -76,6 +76,7 @@ ContactViewLayout ContactViewLayout::read()
     l.style = style >= LargeIcons && style <= Report ? style : LargeIcons;
     l.columns = columnsFromStored(ini.readString(kUForm, QStringLiteral("VIEWFIELDS")));
     l.widths = ini.readString(kUForm, QStringLiteral("VIEWFW")).split(QLatin1Char(','));
+    l.autoExpand = ini.readBool(QStringLiteral("TREEVIEW"), QStringLiteral("AUTOEXPAND"), false);
     return l;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The contacts page's keys in config.ini: [UForm] LEFTWidth, ViewHeight,
 // ViewType, VIEWFIELDS (the list's columns, stored enciphered) and VIEWFW
-// (their widths), and [USERSET] qvname (the quick-search scope).
+// (their widths), [USERSET] qvname (the quick-search scope) and [TREEVIEW]
+// AUTOEXPAND (the group tree's 自动展开).
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +16,9 @@ struct ContactViewLayout {
     QStringList columns;   // userinfo column names
     QStringList widths;    // VIEWFW entries by position
     QString searchScope;   // qvname as stored
+    bool autoExpand = false;
 
-    // Reads the keys (their defaults when missing).
+    // Reads the keys (their defaults when missing), the file once.
     static ContactViewLayout read();
     static QStringList defaultColumns();
     // The columns of a stored VIEWFIELDS value; the defaults when it

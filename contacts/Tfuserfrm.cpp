@@ -97,7 +97,7 @@ Tfuserfrm::Tfuserfrm(QWidget* parent) : ModuleView(parent)
     listModel_ = new ContactListModel(this);
     treeModel_->renameHandler = [this](ContactTreeNode* n, const QString& text) { return renameNode(n, text); };
     listModel_->renameHandler = [this](int row, const QString& text) { return renameListRow(row, text); };
-    autoExpand_ = IniFile(ConfigIniPath()).readBool(QStringLiteral("TREEVIEW"), QStringLiteral("AUTOEXPAND"), false);
+    autoExpand_ = layout_.autoExpand;
     buildUi();
     PageControl2 = new ContactDetailPane(this);
     setDetailPane(PageControl2);

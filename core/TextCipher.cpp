@@ -39,6 +39,27 @@ des_ctx schedule(const Key8& k)
     return ctx;
 }
 
+// The key's bytes and schedule, made again only when the key changes:
+// loads decipher thousands of values with one key.
+struct CipherKeySchedule {
+    QString key;
+    Key8 bytes{};
+    des_ctx ctx{};
+    bool made = false;
+};
+
+const CipherKeySchedule& keyScheduleOf(const QString& key)
+{
+    thread_local CipherKeySchedule last;
+    if (!last.made || last.key != key) {
+        last.key = key;
+        last.bytes = keyBytes(key);
+        last.ctx = schedule(last.bytes);
+        last.made = true;
+    }
+    return last;
+}
+
 int hexDigit(QChar c)
 {
     const ushort u = c.unicode();
@@ -65,8 +86,8 @@ unsigned char CipherWhiteningByte(const QString& key)
 QString EncryptHexBytes(const QByteArray& plain, const QString& key)
 {
     if (plain.isEmpty()) return {};
-    const Key8 k = keyBytes(key);
-    const uint8_t w = whitening(k);
+    const CipherKeySchedule& keyed = keyScheduleOf(key);
+    const uint8_t w = whitening(keyed.bytes);
 
     QByteArray data = plain;
     for (char& c : data) c = char(uint8_t(c) ^ w);
@@ -75,9 +96,8 @@ QString EncryptHexBytes(const QByteArray& plain, const QString& key)
     const qsizetype padded = (data.size() + DES_BLOCK_SIZE - 1) / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
     data.append(padded - data.size(), '\0');
 
-    des_ctx ctx = schedule(k);
     QByteArray out(padded, Qt::Uninitialized);
-    des_encrypt(&ctx, size_t(padded), reinterpret_cast<uint8_t*>(out.data()),
+    des_encrypt(&keyed.ctx, size_t(padded), reinterpret_cast<uint8_t*>(out.data()),
                 reinterpret_cast<const uint8_t*>(data.constData()));
     return QString::fromLatin1(out.toHex().toUpper());
 }
@@ -85,7 +105,7 @@ QString EncryptHexBytes(const QByteArray& plain, const QString& key)
 QByteArray DecryptHexBytes(const QString& hex, const QString& key)
 {
     if (hex.isEmpty()) return {};
-    const Key8 k = keyBytes(key);
+    const CipherKeySchedule& keyed = keyScheduleOf(key);
 
     // Pairs of characters from the start; a lone last character is dropped.
     // Within a pair, characters that are not hex digits are skipped.
@@ -102,16 +122,15 @@ QByteArray DecryptHexBytes(const QString& hex, const QString& key)
 
     const qsizetype whole = bytes.size() / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
     if (whole == 0) return {};
-    des_ctx ctx = schedule(k);
     QByteArray out(whole, Qt::Uninitialized);
-    des_decrypt(&ctx, size_t(whole), reinterpret_cast<uint8_t*>(out.data()),
+    des_decrypt(&keyed.ctx, size_t(whole), reinterpret_cast<uint8_t*>(out.data()),
                 reinterpret_cast<const uint8_t*>(bytes.constData()));
 
     qsizetype end = out.size();
     while (end > 0 && out.at(end - 1) == '\0') --end;
     out.truncate(end);
 
-    const uint8_t w = whitening(k);
+    const uint8_t w = whitening(keyed.bytes);
     for (char& c : out) c = char(uint8_t(c) ^ w);
     return out;
 }

@@ -62,6 +62,16 @@ int SqlCursor::column(QLatin1StringView name) const
     return -1;
 }
 
+QStringList SqlCursor::columnNames() const
+{
+    QStringList names;
+    if (!stmt_) return names;
+    const int n = sqlite3_column_count(stmt_);
+    names.reserve(n);
+    for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt_, i));
+    return names;
+}
+
 qint64 SqlCursor::otherInteger(int column, qint64 def) const
 {
     bool ok = false;

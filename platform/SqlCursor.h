@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <sqlite3.h>
@@ -35,6 +36,9 @@ public:
     // The position of a result column by its name (case-insensitive), or -1;
     // readers ask once, before their loop.
     int column(QLatin1StringView name) const;
+    // The result's column names as the statement gives them, in their
+    // order (as SqlQuery's fieldNames); none when it failed.
+    QStringList columnNames() const;
 
     // The readers of a column are asked for every column of every row of
     // a large load: they are kept here to be inlined.

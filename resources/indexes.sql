@@ -52,3 +52,6 @@ drop index if exists ix_newnote_interval;
 drop index if exists ix_newnote_interval_due;
 create index if not exists ix_newnote_interval_unmarked on newnote (stime, etime) where istimetx<>0 and nodetype=2 and gqwtx=0;
 create index if not exists ix_newnote_interval_repeat on newnote (jgfz, ((((cast(substr(stime,1,2) as integer)*60+cast(substr(stime,4,2) as integer))%jgfz)+jgfz)%jgfz), stime, etime) where istimetx<>0 and nodetype=2;
+-- The contact group tree reads every row in its stored order on each open
+-- of the contacts page.
+create index if not exists ix_userinfo_tree on userinfo (nodelevel, nodeindex);

@@ -1,0 +1,132 @@
+#include "contacts/ContactTreeNode.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+namespace {
+
+// Blocks aligned to their size, so a node finds its block from its address.
+// A block whose nodes are all freed goes back to the system, except the last
+// one kept for the next node.
+constexpr std::size_t kContactNodeBlockBytes = std::size_t(1) << 18;
+
+struct ContactNodeSlot {
+    ContactNodeSlot* next;
+};
+
+struct ContactNodeBlock {
+    ContactNodeBlock* prevOpen = nullptr; // the blocks with free slots
+    ContactNodeBlock* nextOpen = nullptr;
+    ContactNodeSlot* free = nullptr;      // freed slots
+    std::size_t unused = 0;        // slots never handed out, from the end
+    std::size_t live = 0;
+    bool open = false;
+};
+
+constexpr std::size_t contactNodeSlotBytes()
+{
+    const std::size_t align = alignof(ContactTreeNode) > alignof(ContactNodeSlot) ? alignof(ContactTreeNode) : alignof(ContactNodeSlot);
+    const std::size_t size = sizeof(ContactTreeNode) > sizeof(ContactNodeSlot) ? sizeof(ContactTreeNode) : sizeof(ContactNodeSlot);
+    return (size + align - 1) / align * align;
+}
+
+constexpr std::size_t contactNodeFirstSlot()
+{
+    const std::size_t align = alignof(ContactTreeNode) > alignof(std::max_align_t) ? alignof(ContactTreeNode)
+                                                                                   : alignof(std::max_align_t);
+    return (sizeof(ContactNodeBlock) + align - 1) / align * align;
+}
+
+constexpr std::size_t kContactNodesPerBlock = (kContactNodeBlockBytes - contactNodeFirstSlot()) / contactNodeSlotBytes();
+
+class ContactNodePool {
+public:
+    void* take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ContactNodeBlock* b = open_;
+        if (!b) {
+            void* memory = std::aligned_alloc(kContactNodeBlockBytes, kContactNodeBlockBytes);
+            if (!memory) throw std::bad_alloc();
+            b = new (memory) ContactNodeBlock;
+            b->unused = kContactNodesPerBlock;
+            link(b);
+        }
+        void* slot;
+        if (b->free) {
+            slot = b->free;
+            b->free = b->free->next;
+        } else {
+            slot = reinterpret_cast<char*>(b) + contactNodeFirstSlot() + (kContactNodesPerBlock - b->unused) * contactNodeSlotBytes();
+            --b->unused;
+        }
+        ++b->live;
+        if (!b->free && b->unused == 0) unlink(b);
+        return slot;
+    }
+
+    void give(void* node)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto* b = reinterpret_cast<ContactNodeBlock*>(reinterpret_cast<std::uintptr_t>(node) & ~(kContactNodeBlockBytes - 1));
+        auto* slot = static_cast<ContactNodeSlot*>(node);
+        slot->next = b->free;
+        b->free = slot;
+        --b->live;
+        if (!b->open) link(b);
+        // An empty block goes unless it is the only one with room.
+        if (b->live == 0 && (b->prevOpen || b->nextOpen)) {
+            unlink(b);
+            b->~ContactNodeBlock();
+            std::free(b);
+        }
+    }
+
+private:
+    void link(ContactNodeBlock* b)
+    {
+        b->prevOpen = nullptr;
+        b->nextOpen = open_;
+        if (open_) open_->prevOpen = b;
+        open_ = b;
+        b->open = true;
+    }
+    void unlink(ContactNodeBlock* b)
+    {
+        if (b->prevOpen) b->prevOpen->nextOpen = b->nextOpen;
+        else open_ = b->nextOpen;
+        if (b->nextOpen) b->nextOpen->prevOpen = b->prevOpen;
+        b->prevOpen = b->nextOpen = nullptr;
+        b->open = false;
+    }
+
+    std::mutex mutex_;
+    ContactNodeBlock* open_ = nullptr;
+};
+
+ContactNodePool& contactNodePool()
+{
+    // Never destroyed: nodes may outlive every other static.
+    static ContactNodePool* pool = new ContactNodePool;
+    return *pool;
+}
+
+} // namespace
+
+void* ContactTreeNode::operator new(std::size_t size)
+{
+    if (size != sizeof(ContactTreeNode)) return ::operator new(size);
+    return contactNodePool().take();
+}
+
+void ContactTreeNode::operator delete(void* node, std::size_t size) noexcept
+{
+    if (!node) return;
+    if (size != sizeof(ContactTreeNode)) {
+        ::operator delete(node);
+        return;
+    }
+    contactNodePool().give(node);
+}
