@@ -131,10 +131,10 @@ int main(int argc, char** argv)
     sqlite3* h = Db().handle();
 
     // The page on an empty account: what it costs whatever the rows.
-    program.firstOpen(ViewKind::Contact);
+    auto freeViews = [&] { program.closeViews(); };
     bench::measure(QStringLiteral("contacts first open, empty account (fixed)"),
                    [&] { volatile qint64 k = program.firstOpen(ViewKind::Contact); (void)k; },
-                   bench::repetitions(9));
+                   bench::repetitions(9), freeViews);
 
     ContactsGrowth growth;
     const QStringList columns = ContactViewLayout::defaultColumns();
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
 
         bench::compare(QStringLiteral("contacts first open, %1").arg(n),
                        [&] { volatile qint64 k = program.firstOpen(ViewKind::Contact); (void)k; },
-                       [h] { volatile size_t k = rawTreeRead(h); (void)k; }, reps);
+                       [h] { volatile size_t k = rawTreeRead(h); (void)k; }, reps, freeViews);
     }
     bench::releaseStatements(h);
     return 0;
