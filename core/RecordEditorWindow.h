@@ -14,8 +14,10 @@
 //   handler runs).
 //
 // An editor that returns to the subject (returnsToSubject_) asks again about
-// a blank subject when the user chose to save: 是 takes the user to it and
-// keeps the window; otherwise such a record closes (or is left) unsaved.
+// a blank subject when the user chose to save on closing or on leaving the
+// record: 是 takes the user to it and keeps the window; otherwise such a
+// record closes (or is left) unsaved. Its 保存并新增 also shows the first
+// page when it takes the user back to a blank subject.
 #include "core/EditorRegistry.h"
 #include "core/ModalEditorLoop.h"
 

@@ -8,7 +8,6 @@
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
-#include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "schedule/CalendarTypeBox.h"
@@ -21,27 +20,22 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileInfo>
+#include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimeEdit>
-#include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 

@@ -12,7 +12,6 @@
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
-#include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "core/MainWindow.h"
@@ -24,28 +23,22 @@
 #include <QAction>
 #include <algorithm>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileInfo>
+#include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -594,8 +587,8 @@ TaskEditorRecord TForm8::collectRecord() const
     r.summary = Memo5->toPlainText();
     r.analysis = {Memo1->toPlainText(), Memo2->toPlainText(), Memo3->toPlainText(), Memo4->toPlainText()};
     r.willingness = ProgressBar1->value();
-    r.alarmOn = isalarm->isChecked();
     r.alarmAt = alarmMoment();
+    r.alarmOn = isalarm->isChecked();
     r.reminderAction = reminderAction_;
     r.repeatAction = repeatAction_;
     r.flagA = flagA_;
