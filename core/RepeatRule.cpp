@@ -238,32 +238,46 @@ QString RepeatRule::refusal() const
 
 QList<QDate> RepeatRule::occurrences(const QDate& taskStart) const
 {
-    if (kind < Daily || kind > Yearly || !refusal().isEmpty()) return {};
+    if (!refusal().isEmpty()) return {};
+    return dates(taskStart, MaxOccurrences, WeekdayOrder::ByDate);
+}
+
+QList<QDate> RepeatRule::dates(const QDate& taskStart, int limit, WeekdayOrder order) const
+{
+    if (kind < Daily || kind > Yearly || limit < 1) return {};
     const QDate start = rangeStart.isValid() ? rangeStart : Clock::today();
     const QDate anchor = taskStart.isValid() ? taskStart : start;
     QDate end;  // invalid: bounded by the count
-    int limit = std::clamp(count, 1, MaxOccurrences);
+    int take = std::min(std::clamp(count, 1, MaxOccurrences), limit);
     if (byEndDate) {
         end = rangeEnd.isValid() && rangeEnd > start ? rangeEnd : start;
-        limit = MaxOccurrences;
+        take = limit;
     }
 
     switch (kind) {
     case Daily: {
         const int n = repeatIntervalOf(dailyInterval);
-        return collect([&](int k) { return start.addDays(qint64(k) * n); }, start, end, limit);
+        return collect([&](int k) { return start.addDays(qint64(k) * n); }, start, end, take);
     }
     case Weekly: {
         const int n = repeatIntervalOf(weeklyInterval);
-        QList<QDate> all;
+        // The first `take` dates of all ticked weekdays together (no two
+        // weekdays share a date) ...
+        QList<QPair<int, QDate>> all;
         for (int i = 0; i < 7; ++i) {
             if (!weekdays[i]) continue;
             const QDate first = SeekFirstWeekday(start, (i + 1) % 7);
-            all += collect([&](int k) { return first.addDays(qint64(k) * 7 * n); }, start, end, limit);
+            for (const QDate& d : collect([&](int k) { return first.addDays(qint64(k) * 7 * n); }, start, end, take))
+                all.append({i, d});
         }
-        std::sort(all.begin(), all.end());
-        all.erase(std::unique(all.begin(), all.end()), all.end());
-        return all.mid(0, limit);
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (all.size() > take) all.resize(take);
+        // ... in date order or weekday by weekday.
+        if (order == WeekdayOrder::ByWeekday)
+            std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QList<QDate> out;
+        for (const auto& p : all) out << p.second;
+        return out;
     }
     case Monthly: {
         const int n1 = repeatIntervalOf(monthlyInterval);
@@ -279,7 +293,7 @@ QList<QDate> RepeatRule::occurrences(const QDate& taskStart) const
                     const QDate m = month1.addMonths(k * n);
                     return m.isValid() ? ordinalWeekday(m.year(), m.month(), ordinal, weekday) : QDate();
                 },
-                start, end, limit);
+                start, end, take);
         }
         const bool lastDay = monthlyRow == LastDayRow;
         const int d = lastDay ? 31 : dayOf(monthlyDay, anchor);
@@ -290,7 +304,7 @@ QList<QDate> RepeatRule::occurrences(const QDate& taskStart) const
                 const QDate m = month1.addMonths(k * n1);
                 return m.isValid() ? ClampedDate(m.year(), m.month(), d) : QDate();
             },
-            start, end, limit);
+            start, end, take);
     }
     case Yearly: {
         if (yearlyRow == WeekdayRow) {
@@ -298,7 +312,7 @@ QList<QDate> RepeatRule::occurrences(const QDate& taskStart) const
             const int ordinal = indexOf(yearlyOrdinal, 5);
             const int weekday = indexOf(yearlyWeekday, 7);
             return collect([&](int k) { return ordinalWeekday(start.year() + k, month, ordinal, weekday); },
-                           start, end, limit);
+                           start, end, take);
         }
         const int month = indexOf(yearlyMonth, 12) + 1;
         int d;
@@ -311,7 +325,7 @@ QList<QDate> RepeatRule::occurrences(const QDate& taskStart) const
         }
         int year = start.year();
         if (ClampedDate(year, month, d) < start) ++year;
-        return collect([&](int k) { return ClampedDate(year + k, month, d); }, start, end, limit);
+        return collect([&](int k) { return ClampedDate(year + k, month, d); }, start, end, take);
     }
     default:
         return {};
@@ -321,6 +335,16 @@ QList<QDate> RepeatRule::occurrences(const QDate& taskStart) const
 // --- keeping the page in step ---------------------------------------------------------
 
 void RepeatRule::bringInStep(const QDate& taskStart)
+{
+    const QList<QDate> dates = occurrences(settleBoxes(taskStart));
+    if (byEndDate) {
+        count = int(dates.size());
+    } else if (!dates.isEmpty()) {
+        rangeEnd = dates.last();
+    }
+}
+
+QDate RepeatRule::settleBoxes(const QDate& taskStart)
 {
     if (!rangeStart.isValid()) rangeStart = Clock::today();
     const QDate anchor = taskStart.isValid() ? taskStart : rangeStart;
@@ -337,13 +361,7 @@ void RepeatRule::bringInStep(const QDate& taskStart)
         const int d = ReadNumber(yearlyDay, &ok);
         yearlyDay = QString::number(!ok ? 1 : d < 1 ? anchor.day() : d);
     }
-
-    const QList<QDate> dates = occurrences(anchor);
-    if (byEndDate) {
-        count = int(dates.size());
-    } else if (!dates.isEmpty()) {
-        rangeEnd = dates.last();
-    }
+    return anchor;
 }
 
 void RepeatRule::monthlyDayEdited(const QDate& taskStart)

@@ -103,6 +103,16 @@ struct RepeatRule {
     // Why the rule gives no dates at all ('' when it is usable).
     QString refusal() const;
 
+    // How a weekly rule lists its dates: in date order, or all dates of its
+    // first ticked weekday (Monday first), then those of the next.
+    enum class WeekdayOrder { ByDate, ByWeekday };
+    // The dates of the chosen kind from the range start (today when none),
+    // whether or not the rule is on: by count the first `count` dates (1 ..
+    // 100), by end date every date up to the end; at most limit either way.
+    // A weekly rule without weekday gives none. Every kind but weekly gives
+    // them in date order.
+    QList<QDate> dates(const QDate& taskStart, int limit, WeekdayOrder order) const;
+
     // --- keeping the page in step -------------------------------------------
     // After any change of the page: an end before the start is raised to it, a
     // weekly rule without weekday gets the start's weekday, a blank or
@@ -111,6 +121,11 @@ struct RepeatRule {
     // → taskStart's day), then by count the end := the last counted date, by
     // end date the count := the number of dates (at most 100).
     void bringInStep(const QDate& taskStart);
+    // The first part of bringInStep, before the dates are counted: the range
+    // start (today when none) and end, the weekdays, the monthly row and the
+    // yearly day. Returns the date a day box below 1 takes its day from
+    // (taskStart; invalid → the range start).
+    QDate settleBoxes(const QDate& taskStart);
     // A day typed into the monthly day box: blank, no number or below 1
     // becomes "1"; the length of taskStart's month chooses 月最后一天.
     void monthlyDayEdited(const QDate& taskStart);

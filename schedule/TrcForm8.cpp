@@ -8,7 +8,6 @@
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
-#include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "schedule/CalendarTypeBox.h"
@@ -21,44 +20,26 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileInfo>
+#include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimeEdit>
-#include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
-
-QPointer<TrcForm8>& sharedScheduleEditorRef()
-{
-    static QPointer<TrcForm8> editor;
-    return editor;
-}
-
-const QStringList& scheduleImportanceNames()
-{
-    static const QStringList names{QStringLiteral("重要且紧急"), QStringLiteral("重要不紧急"),
-                                   QStringLiteral("紧急不重要"), QStringLiteral("不紧急不重要")};
-    return names;
-}
 
 // The marks of the four importance levels.
 QIcon scheduleImportanceIcon(int level)
@@ -81,69 +62,6 @@ QIcon scheduleImportanceIcon(int level)
     return QIcon(pm);
 }
 
-// The contact images: 0 男, 1 女, 2 anything else.
-QIcon scheduleContactIcon(int image)
-{
-    static const QColor colours[] = {QColor(0x2E, 0x6F, 0xD0), QColor(0xD0, 0x4E, 0x8A), QColor(0x80, 0x80, 0x80)};
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colours[std::clamp(image, 0, 2)]);
-    p.drawEllipse(QRectF(10, 3, 12, 12));
-    p.drawRoundedRect(QRectF(5, 17, 22, 13), 6, 6);
-    return QIcon(pm);
-}
-
-// A caption that acts as a link while linked is true.
-void scheduleSetLink(QLabel* label, const QString& text, bool linked)
-{
-    label->setText(linked ? QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()) : text);
-}
-
-QLabel* scheduleLink(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::RichText);
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    scheduleSetLink(l, text, true);
-    return l;
-}
-
-QComboBox* scheduleCombo(const QString& name, bool editable, QWidget* parent)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(editable);
-    if (editable) c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-TRichEditUrl* scheduleMemo(const QString& name, QWidget* parent)
-{
-    auto* m = new TRichEditUrl(parent);
-    m->setObjectName(name);
-    m->setAcceptRichText(false);
-    return m;
-}
-
-void scheduleEditText(QComboBox* box, const QString& text)
-{
-    box->setCurrentIndex(-1);
-    box->setEditText(text);
-}
-
-// Refills an editable list with values, keeping its text.
-void scheduleRefill(QComboBox* box, const QStringList& values)
-{
-    const QString text = box->currentText();
-    box->clear();
-    box->addItems(values);
-    scheduleEditText(box, text);
-}
-
 QTime scheduleMinuteOf(const QTime& t) { return QTime(t.hour(), t.minute()); }
 
 // An id argument: a whole number, -1 when it is none.
@@ -156,26 +74,13 @@ qint64 scheduleIdArg(const QString& text)
 
 } // namespace
 
-QString TrcForm8::defaultSound() { return AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav"); }
+TrcForm8* TrcForm8::sharedEditor(bool create) { return sharedInstance<TrcForm8>(create); }
 
-TrcForm8* TrcForm8::sharedEditor(bool create)
+TrcForm8::TrcForm8(QWidget* parent) : RecordEditorWindow(QStringLiteral("TrcForm8"), QStringLiteral("日程"), parent)
 {
-    if (!sharedScheduleEditorRef() && create) {
-        sharedScheduleEditorRef() = new TrcForm8();
-        sharedScheduleEditorRef()->setAttribute(Qt::WA_DeleteOnClose, true);
-    }
-    return sharedScheduleEditorRef();
-}
-
-TrcForm8::TrcForm8(QWidget* parent) : QWidget(parent, Qt::Window)
-{
-    setObjectName(QStringLiteral("TrcForm8"));
-    setWindowTitle(QStringLiteral("日程"));
-    const QString icon = AppDir() + QStringLiteral("res/image/日程.ico");
-    if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+    returnsToSubject_ = true;
     buildUi();
-    resize(760, 600);
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+    placeWindow(760, 600);
 
     reminderAction_ = defaultSound();
     {
@@ -217,15 +122,6 @@ TrcForm8::TrcForm8(QWidget* parent) : QWidget(parent, Qt::Window)
     ready_ = true;
 }
 
-TrcForm8::~TrcForm8()
-{
-    // The boxes losing their focus while the window's children go must
-    // not call back into this half-destroyed window.
-    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
-    EditorRegistry::remove(this);
-    modalLoop_.finish(result_);
-}
-
 // ---------------------------------------------------------------- building
 
 void TrcForm8::buildUi()
@@ -233,26 +129,12 @@ void TrcForm8::buildUi()
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(4, 4, 4, 4);
 
-    toolbar = NewEditorToolbar(this);
-    auto action = [this](const QString& text, const QString& name, const QKeySequence& key) {
-        return AddEditorCommand(toolbar, text, name, key);
-    };
-    AddEditorSaveCommands(toolbar, actSave, actSaveClose, actSaveNew);
-    toolbar->addSeparator();
-    actComplete = action(QStringLiteral("标记完成"), QStringLiteral("actComplete"), {});
-    actDelete = action(QStringLiteral("删除"), QStringLiteral("actDelete"), {});
-    toolbar->addSeparator();
-    actClose = action(QStringLiteral("关闭"), QStringLiteral("actClose"), QKeySequence(Qt::Key_Escape));
-    connect(actSave, &QAction::triggered, this, &TrcForm8::saveCommand);
-    connect(actSaveClose, &QAction::triggered, this, &TrcForm8::saveAndClose);
-    connect(actSaveNew, &QAction::triggered, this, &TrcForm8::saveAndNew);
-    connect(actComplete, &QAction::triggered, this, &TrcForm8::markComplete);
+    addToolbar(top);
     connect(actDelete, &QAction::triggered, this, &TrcForm8::deleteItem);
-    connect(actClose, &QAction::triggered, this, &TrcForm8::closeCommand);
-    top->addWidget(toolbar);
 
     PageControl3 = new QTabWidget(this);
     PageControl3->setObjectName(QStringLiteral("PageControl3"));
+    pageTabs_ = PageControl3;
     TabSheet1 = buildItemPage();
     PageControl3->addTab(TabSheet1, QStringLiteral("日程"));
     TabSheet2 = new RepeatRulePage(PageControl3);
@@ -274,14 +156,9 @@ QWidget* TrcForm8::buildItemPage()
     auto* g = new QGridLayout(page);
     int row = 0;
     auto caption = [page](const QString& text) { return new QLabel(text, page); };
+    addSubjectRow(g, row);
 
-    Edit1 = new QLineEdit(page);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    g->addWidget(caption(QStringLiteral("主    题")), row, 0);
-    g->addWidget(Edit1, row, 1, 1, 5);
-    ++row;
-
-    goalLink = scheduleLink(QStringLiteral("归属目标"), QStringLiteral("goalLink"), page);
+    goalLink = newLink(QStringLiteral("归属目标"), QStringLiteral("goalLink"), page);
     connect(goalLink, &QLabel::linkActivated, this, &TrcForm8::pickGoal);
     Edit4 = new QLineEdit(page);
     Edit4->setObjectName(QStringLiteral("Edit4"));
@@ -334,20 +211,11 @@ QWidget* TrcForm8::buildItemPage()
     g->addLayout(endRow, row, 1, 1, 5);
     ++row;
 
-    labelsLink = scheduleLink(QStringLiteral("标    签"), QStringLiteral("labelsLink"), page);
-    connect(labelsLink, &QLabel::linkActivated, this, &TrcForm8::pickLabels);
-    placesnames = scheduleCombo(QStringLiteral("placesnames"), true, page);
-    g->addWidget(labelsLink, row, 0);
-    g->addWidget(placesnames, row, 1, 1, 5);
-    ++row;
+    addLabelsRow(g, row);
 
-    ComboBox1 = scheduleCombo(QStringLiteral("ComboBox1"), true, page);
-    ComboBox2 = scheduleCombo(QStringLiteral("ComboBox2"), false, page);
-    ComboBox2->addItem(QString());
-    for (int i = 0; i < scheduleImportanceNames().size(); ++i)
-        ComboBox2->addItem(scheduleImportanceIcon(i), scheduleImportanceNames()[i]);
-    typesLink = scheduleLink(QStringLiteral("类    型"), QStringLiteral("typesLink"), page);
-    connect(typesLink, &QLabel::linkActivated, this, &TrcForm8::editCalendarTypes);
+    ComboBox1 = newCombo(QStringLiteral("ComboBox1"), true, page);
+    newImportanceBox(page, &scheduleImportanceIcon);
+    newTypesLink(page);
     typeModel = new CalendarTypeModel(this);
     styletype = new CalendarTypeBox(page);
     styletype->setObjectName(QStringLiteral("styletype"));
@@ -360,26 +228,20 @@ QWidget* TrcForm8::buildItemPage()
     g->addWidget(styletype, row, 5);
     ++row;
 
-    isalarm = new QCheckBox(QStringLiteral("提 醒"), page);
-    isalarm->setObjectName(QStringLiteral("isalarm"));
+    newAlarmBox(page);
     RadioButton1 = new QRadioButton(QStringLiteral("开始前"), page);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
     Edit3 = new QSpinBox(page);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setRange(0, 32767);
-    ComboBox4 = scheduleCombo(QStringLiteral("ComboBox4"), false, page);
+    ComboBox4 = newCombo(QStringLiteral("ComboBox4"), false, page);
     ComboBox4->addItems({QStringLiteral("分钟"), QStringLiteral("小时"), QStringLiteral("天")});
     RadioButton2 = new QRadioButton(QStringLiteral("时间点"), page);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     auto* whenGroup = new QButtonGroup(this);
     whenGroup->addButton(RadioButton1);
     whenGroup->addButton(RadioButton2);
-    DateTimePicker3 = new QDateEdit(page);
-    DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
-    DateTimePicker3->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker3->setCalendarPopup(true);
-    DateTimePicker4 = timeEdit(QStringLiteral("DateTimePicker4"));
-    reminderLink = scheduleLink(QStringLiteral("设置"), QStringLiteral("reminderLink"), page);
+    newAlarmMoment(page, false);
     connect(reminderLink, &QLabel::linkActivated, this, &TrcForm8::pickReminderAction);
     auto* alarm = new QHBoxLayout;
     alarm->addWidget(RadioButton1);
@@ -387,119 +249,33 @@ QWidget* TrcForm8::buildItemPage()
     alarm->addWidget(ComboBox4);
     alarm->addSpacing(12);
     alarm->addWidget(RadioButton2);
-    alarm->addWidget(DateTimePicker3);
-    alarm->addWidget(DateTimePicker4);
-    alarm->addSpacing(12);
-    alarm->addWidget(reminderLink);
-    alarm->addStretch(1);
-    g->addWidget(isalarm, row, 0);
-    g->addLayout(alarm, row, 1, 1, 5);
-    ++row;
+    addAlarmRow(g, row, alarm, 12);
 
-    taskremark = scheduleMemo(QStringLiteral("taskremark"), page);
-    taskremark->setMinimumHeight(70);
-    g->addWidget(caption(QStringLiteral("行动备注")), row, 0, Qt::AlignTop);
-    g->addWidget(taskremark, row, 1, 1, 5);
-    g->setRowStretch(row, 2);
-    ++row;
-
-    fileListView = new AttachmentList(page);
-    fileListView->setObjectName(QStringLiteral("fileListView"));
-    fileListView->setMinimumHeight(60);
+    addNotesRow(g, row);
+    addAttachmentRow(g, row);
     fileListView->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fileListView->view()->installEventFilter(this);
-    addFileButton = new QPushButton(QStringLiteral("添加"), page);
-    addFileButton->setObjectName(QStringLiteral("addFileButton"));
-    deleteFileButton = new QPushButton(QStringLiteral("删除"), page);
-    deleteFileButton->setObjectName(QStringLiteral("deleteFileButton"));
-    connect(addFileButton, &QPushButton::clicked, fileListView, &AttachmentList::addAttachments);
-    connect(deleteFileButton, &QPushButton::clicked, fileListView, &AttachmentList::deleteSelectedAttachment);
-    auto* fileButtons = new QVBoxLayout;
-    fileButtons->addWidget(caption(QStringLiteral("附    件")));
-    fileButtons->addWidget(addFileButton);
-    fileButtons->addWidget(deleteFileButton);
-    fileButtons->addStretch(1);
-    g->addLayout(fileButtons, row, 0);
-    g->addWidget(fileListView, row, 1, 1, 5);
-    g->setRowStretch(row, 1);
-    ++row;
-
-    contactModel = new QStandardItemModel(this);
-    ListView1 = new QListView(page);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(contactModel);
-    ListView1->setViewMode(QListView::IconMode);
-    ListView1->setIconSize(QSize(32, 32));
-    ListView1->setMovement(QListView::Static);
+    contactModel = addContactRow(g, row, QStringLiteral("关 联 人"), QStringLiteral("Contact"), addContactButton,
+                                 deleteContactButton, &openContactButton);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setMaximumHeight(70);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    addContactButton = new QPushButton(QStringLiteral("添加"), page);
-    addContactButton->setObjectName(QStringLiteral("addContactButton"));
-    deleteContactButton = new QPushButton(QStringLiteral("删除"), page);
-    deleteContactButton->setObjectName(QStringLiteral("deleteContactButton"));
-    openContactButton = new QPushButton(QStringLiteral("打开"), page);
-    openContactButton->setObjectName(QStringLiteral("openContactButton"));
-    connect(addContactButton, &QPushButton::clicked, this, &TrcForm8::addContacts);
-    connect(deleteContactButton, &QPushButton::clicked, this, &TrcForm8::removeContacts);
-    connect(openContactButton, &QPushButton::clicked, this, &TrcForm8::openContact);
-    connect(ListView1, &QListView::doubleClicked, this, [this] {
-        if (openContactButton->isVisibleTo(this)) openContact();
-    });
-    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QMenu menu(this);
-        if (addContactButton->isVisibleTo(this)) menu.addAction(QStringLiteral("添加"), this, &TrcForm8::addContacts);
-        QAction* remove = menu.addAction(QStringLiteral("删除"), this, &TrcForm8::removeContacts);
-        remove->setEnabled(ListView1->selectionModel()->hasSelection());
-        if (openContactButton->isVisibleTo(this)) {
-            QAction* open = menu.addAction(QStringLiteral("打开"), this, &TrcForm8::openContact);
-            open->setEnabled(ListView1->selectionModel()->hasSelection());
-        }
-        menu.exec(ListView1->viewport()->mapToGlobal(pos));
-    });
-    auto* contactButtons = new QVBoxLayout;
-    contactButtons->addWidget(caption(QStringLiteral("关 联 人")));
-    contactButtons->addWidget(addContactButton);
-    contactButtons->addWidget(deleteContactButton);
-    contactButtons->addWidget(openContactButton);
-    contactButtons->addStretch(1);
-    g->addLayout(contactButtons, row, 0);
-    g->addWidget(ListView1, row, 1, 1, 5);
-    ++row;
-
-    Memo5 = scheduleMemo(QStringLiteral("Memo5"), page);
-    Memo5->setMinimumHeight(50);
-    g->addWidget(caption(QStringLiteral("总    结")), row, 0, Qt::AlignTop);
-    g->addWidget(Memo5, row, 1, 1, 5);
-    g->setRowStretch(row, 1);
+    addSummaryRow(g, row, QStringLiteral("总    结"));
 
     SpinEdit1 = new QSpinBox(page);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
     SpinEdit1->setRange(0, 100);
     SpinEdit1->hide();
 
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
-    g->setColumnStretch(5, 1);
-
-    for (TRichEditUrl* m : {taskremark, Memo5})
-        m->onUrlClick = [](const QString& url) {
-            if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
-        };
+    finishPage(g);
     return page;
 }
 
 void TrcForm8::connectChanges()
 {
+    connectSharedChanges();
     auto mark = [this] { setModifiedByUser(); };
-    connect(Edit1, &QLineEdit::textChanged, this, mark);
     connect(Edit4, &QLineEdit::textChanged, this, mark);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, mark);
-    connect(styletype, &QComboBox::currentIndexChanged, this, mark);
-    for (QComboBox* c : {ComboBox1, placesnames}) connect(c, &QComboBox::currentTextChanged, this, mark);
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, mark);
     connect(ComboBox4, &QComboBox::currentIndexChanged, this, mark);
-    for (TRichEditUrl* m : {taskremark, Memo5}) connect(m, &QTextEdit::textChanged, this, mark);
     connect(CheckBox1, &QCheckBox::toggled, this, mark);
     connect(isalarm, &QCheckBox::toggled, this, [this] {
         enableReminder();
@@ -511,12 +287,9 @@ void TrcForm8::connectChanges()
     connect(starttime, &QTimeEdit::timeChanged, this, &TrcForm8::startChanged);
     connect(enddate, &QDateEdit::dateChanged, this, mark);
     connect(endtime, &QTimeEdit::timeChanged, this, mark);
-    connect(DateTimePicker3, &QDateEdit::dateChanged, this, mark);
-    connect(DateTimePicker4, &QTimeEdit::timeChanged, this, mark);
     connect(SpinEdit1, &QSpinBox::valueChanged, this, mark);
     connect(startNowButton, &QPushButton::clicked, this, [this] { setStart(Clock::now()); });
     connect(endNowButton, &QPushButton::clicked, this, [this] { setEnd(Clock::now()); });
-    connect(fileListView, &AttachmentList::modified, this, mark);
 
     // The recurrence page.
     connect(TabSheet2, &RepeatRulePage::modified, this, mark);
@@ -546,7 +319,7 @@ void TrcForm8::updateHookedCommands()
     const bool contacts = TForm1::instance() && TForm1::instance()->hasLinkOpener(QStringLiteral("contact"));
     openContactButton->setVisible(contacts);
     const bool goals = bool(GetScheduleGoalPicker()) && !goalFixed_;
-    scheduleSetLink(goalLink, QStringLiteral("归属目标"), goals);
+    setLinkText(goalLink, QStringLiteral("归属目标"), goals);
 }
 
 void TrcForm8::fillTypes()
@@ -562,8 +335,8 @@ void TrcForm8::fillChoices()
     QScopedValueRollback guard(updating_, true);
     if (!Db().isOpen()) return;
     ScheduleItemStore store(Db());
-    scheduleRefill(placesnames, store.labelChoices());
-    scheduleRefill(ComboBox1, store.contextChoices());
+    refillChoices(placesnames, store.labelChoices());
+    refillChoices(ComboBox1, store.contextChoices());
 }
 
 // ---------------------------------------------------------------- loading
@@ -573,29 +346,20 @@ void TrcForm8::resetControls()
     QScopedValueRollback guard(updating_, true);
     const QDateTime now = Clock::now();
     const QDateTime midnight(now.date(), QTime(0, 0));
-    Edit1->clear();
+    resetSharedControls(now);
     startdate->setDate(midnight.date());
     starttime->setTime(midnight.time());
     enddate->setDate(midnight.date());
     endtime->setTime(midnight.time());
     CheckBox1->setChecked(false);
-    scheduleEditText(placesnames, QString());
-    scheduleEditText(ComboBox1, QString());
-    ComboBox2->setCurrentIndex(0);
-    styletype->setCurrentIndex(-1);
-    isalarm->setChecked(false);
+    setChoiceText(ComboBox1, QString());
     RadioButton1->setChecked(true);
     Edit3->setValue(10);
     ComboBox4->setCurrentIndex(0);
-    DateTimePicker3->setDate(now.date());
-    DateTimePicker4->setTime(scheduleMinuteOf(now.time()));
-    taskremark->clear();
-    Memo5->clear();
     SpinEdit1->setValue(0);
     fileListView->clear();
     contactModel->clear();
     reminderAction_ = defaultSound();
-    flagA_ = flagB_ = true;
     TabSheet2->setReady(false);
     TabSheet2->setTaskStartDate(midnight.date());
     RepeatRule rule = ScheduleRecurrence::newItemRule(now);
@@ -616,10 +380,7 @@ void TrcForm8::OpenScheduleItem(const QString& series, const QString& occurrence
         singleOccurrence_ = false;
         actDelete->setEnabled(true);
         actComplete->setEnabled(true);
-        curid_.clear();
-        inboxItemKey_ = 0;
-        afterSave_ = nullptr;
-        skipCloseQuestion_ = false;
+        forgetRecord();
         // A goal the goal editor fixed stays; any other goes with the item.
         if (!goalFixed_) {
             goalId_ = 0;
@@ -634,21 +395,13 @@ void TrcForm8::OpenScheduleItem(const QString& series, const QString& occurrence
             if (std::optional<ScheduleItemRecord> r = store.loadSeries(seriesId_)) {
                 loadRecord(*r, true);
                 curid_ = QString::number(r->id);
-                try {
-                    fileListView->load(int(r->id), OwnerSchedule);
-                } catch (...) {
-                }
+                loadAttachments(r->id, OwnerSchedule);
             } else {
                 qint64 group = 0;
                 if (std::optional<ScheduleItemRecord> o = store.loadOccurrence(occurrenceId_, &group)) {
                     loadRecord(*o, false);
                     singleOccurrence_ = true;
-                    if (group > 0) {
-                        try {
-                            fileListView->load(int(group), OwnerSchedule);
-                        } catch (...) {
-                        }
-                    }
+                    if (group > 0) loadAttachments(group, OwnerSchedule);
                 }
             }
         }
@@ -657,9 +410,7 @@ void TrcForm8::OpenScheduleItem(const QString& series, const QString& occurrence
     }
     TabSheet2->setReady(true);
     updateHookedCommands();
-    PageControl3->setCurrentIndex(0);
-    ready_ = true;
-    modified_ = false;
+    showReady();
 }
 
 void TrcForm8::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
@@ -676,14 +427,14 @@ void TrcForm8::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
     }
     CheckBox1->setChecked(r.allDay);
     SpinEdit1->setValue(std::clamp(r.progress, 0, 100));
-    ComboBox2->setCurrentIndex(r.importance >= -1 && r.importance <= 3 ? r.importance + 1 : 0);
+    showImportance(r.importance, 0);
     if (!wholeItem && !r.importanceText.isEmpty()) {
         const int i = ComboBox2->findText(r.importanceText);
         if (i >= 0) ComboBox2->setCurrentIndex(i);
     }
     taskremark->setPlainText(r.notes);
     isalarm->setChecked(r.alarmOn);
-    scheduleEditText(ComboBox1, r.context);
+    setChoiceText(ComboBox1, r.context);
     if (!goalFixed_) {
         goalId_ = r.goalId;
         Edit4->setText(r.goalPath);
@@ -694,12 +445,11 @@ void TrcForm8::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
             Edit3->setValue(std::clamp(r.leadAmount, 0, 32767));
             ComboBox4->setCurrentIndex(ScheduleItemStore::unitIndex(r.leadUnit));
         } else if (r.alarmAt.isValid()) {
-            DateTimePicker3->setDate(r.alarmAt.date());
-            DateTimePicker4->setTime(scheduleMinuteOf(r.alarmAt.time()));
+            showAlarmMoment(r.alarmAt);
         }
     }
     if (!r.reminderAction.trimmed().isEmpty()) reminderAction_ = r.reminderAction.trimmed();
-    scheduleEditText(placesnames, r.labels);
+    setChoiceText(placesnames, r.labels);
     if (wholeItem) {
         flagA_ = r.flagA;
         flagB_ = r.flagB;
@@ -708,14 +458,10 @@ void TrcForm8::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
                               r.stored.cfnum, r.stored.cffs);
     }
     Memo5->setPlainText(r.summary);
-    for (const ScheduleContact& c : r.contacts) addContactItem(c);
+    for (const ScheduleContact& c : r.contacts) addContactItem(c.key, c.name, c.image);
 }
 
 // ---------------------------------------------------------------- presets and results
-
-void TrcForm8::setSubject(const QString& subject) { Edit1->setText(subject); }
-void TrcForm8::setNotes(const QString& notes) { taskremark->setPlainText(notes); }
-void TrcForm8::setLabels(const QString& labels) { placesnames->setEditText(labels); }
 
 void TrcForm8::setTimes(const QDateTime& start, const QDateTime& end)
 {
@@ -734,9 +480,6 @@ void TrcForm8::setGoal(qint64 goalId, const QString& path, bool fixed)
     Edit4->setText(path);
     updateHookedCommands();
 }
-
-void TrcForm8::setInboxItem(qint64 key) { inboxItemKey_ = key; }
-void TrcForm8::setAfterSave(std::function<void(qint64)> handler) { afterSave_ = std::move(handler); }
 
 void TrcForm8::addAttachments(const QList<TDoc>& docs)
 {
@@ -762,32 +505,10 @@ void TrcForm8::ResetRecurrenceDefaults()
     TabSheet2->bringInStep();
 }
 
-QString TrcForm8::subject() const { return Edit1->text().trimmed(); }
-QString TrcForm8::labels() const { return placesnames->currentText(); }
 QDateTime TrcForm8::endMoment() const { return QDateTime(enddate->date(), scheduleMinuteOf(endtime->time())); }
 int TrcForm8::progress() const { return SpinEdit1->value(); }
 
-void TrcForm8::SetModalMode(bool modal)
-{
-    modalMode_ = modal;
-    actSave->setEnabled(!modal);
-    actSaveNew->setEnabled(!modal);
-    if (modal) setAttribute(Qt::WA_DeleteOnClose, false);
-}
-
-int TrcForm8::exec(QWidget* caller)
-{
-    SetModalMode(true);
-    result_ = Cancel;
-    return modalLoop_.run(this, caller);
-}
-
 // ---------------------------------------------------------------- changes
-
-void TrcForm8::setModifiedByUser()
-{
-    if (ready_ && !updating_) modified_ = true;
-}
 
 void TrcForm8::enableReminder()
 {
@@ -823,35 +544,14 @@ void TrcForm8::startChanged()
 
 // ---------------------------------------------------------------- contacts
 
-void TrcForm8::addContactItem(const ScheduleContact& c)
-{
-    auto* item = new QStandardItem(scheduleContactIcon(c.image), c.name);
-    item->setData(c.key, Qt::UserRole);
-    item->setData(c.image, Qt::UserRole + 1);
-    item->setEditable(false);
-    contactModel->appendRow(item);
-}
-
 QList<ScheduleContact> TrcForm8::contactList() const
 {
     QList<ScheduleContact> out;
-    for (int row = 0; row < contactModel->rowCount(); ++row) {
-        const QStandardItem* item = contactModel->item(row);
-        out << ScheduleContact{item->data(Qt::UserRole).toLongLong(), item->text(),
-                               item->data(Qt::UserRole + 1).toInt()};
-    }
+    for (const ContactItem& c : contactItems()) out << ScheduleContact{c.key, c.name, c.image};
     return out;
 }
 
-void TrcForm8::addContacts()
-{
-    QVector<Tasks::PickedContact> chosen;
-    for (const ScheduleContact& c : contactList()) chosen.append({c.key, c.name, c.image});
-    if (!Tasks::PickContacts(this, chosen)) return;
-    contactModel->clear();
-    for (const Tasks::PickedContact& c : chosen) addContactItem({c.key, c.name, c.icon});
-    setModifiedByUser();
-}
+void TrcForm8::addContacts() { pickContactItems<Tasks::PickedContact>(&Tasks::PickContacts); }
 
 void TrcForm8::removeContacts()
 {
@@ -871,6 +571,10 @@ void TrcForm8::openContact()
     const qint64 key = contactModel->item(selected.first().row())->data(Qt::UserRole).toLongLong();
     if (TForm1* f = TForm1::instance()) f->OpenInternalLink(InternalLink::token(QStringLiteral("Contact"), key));
 }
+
+bool TrcForm8::contactAddOffered() const { return addContactButton->isVisibleTo(this); }
+bool TrcForm8::contactOpenOffered() const { return openContactButton->isVisibleTo(this); }
+bool TrcForm8::contactChosen() const { return ListView1->selectionModel()->hasSelection(); }
 
 // ---------------------------------------------------------------- links of the page
 
@@ -892,23 +596,13 @@ void TrcForm8::pickGoal()
 {
     if (goalFixed_) return;
     const ScheduleGoalPicker picker = GetScheduleGoalPicker();
-    if (!picker) return;
-    qint64 id = goalId_;
-    QString path = Edit4->text();
-    if (!picker(this, id, path)) return;
-    goalId_ = id;
-    Edit4->setText(path);
-    setModifiedByUser();
+    if (picker) pickGoalWith(Edit4, picker);
 }
 
 void TrcForm8::pickReminderAction()
 {
-    QString path = reminderAction_;
-    if (!ChooseReminderAction(this, path)) return;
-    path = path.trimmed();
     // A path to no file keeps the one there is.
-    if (!path.isEmpty() && QFileInfo(path).isFile()) reminderAction_ = path;
-    setModifiedByUser();
+    pickActionFile(reminderAction_, &ChooseReminderAction, true);
 }
 
 // ---------------------------------------------------------------- saving
@@ -937,7 +631,7 @@ ScheduleItemRecord TrcForm8::collectRecord() const
     r.remindBefore = RadioButton1->isChecked();
     r.leadAmount = Edit3->value();
     r.leadUnit = ScheduleItemStore::unitSeconds(ComboBox4->currentIndex());
-    r.alarmAt = QDateTime(DateTimePicker3->date(), scheduleMinuteOf(DateTimePicker4->time()));
+    r.alarmAt = alarmMoment();
     r.notes = taskremark->toPlainText();
     r.summary = Memo5->toPlainText();
     r.progress = SpinEdit1->value();
@@ -981,10 +675,7 @@ bool TrcForm8::SaveScheduleItem()
         QScopedValueRollback guard(saving_, true);
         res = ScheduleItemStore(Db()).save(in);
     }
-    if (!res.ok) {
-        MsgBox::error(this, QStringLiteral("保存失败：") + res.error);
-        return false;
-    }
+    if (!res.ok) return saveFailed(res.error);
     curid_ = QString::number(res.id);
     // Later saves in this window reuse this item's occurrence rows.
     seriesId_ = res.id;
@@ -998,19 +689,7 @@ bool TrcForm8::SaveScheduleItem()
     } catch (...) {
     }
     singleOccurrence_ = false;
-    if (inboxItemKey_ != 0) {
-        try {
-            if (TForm1* f = TForm1::instance()) f->DeleteInboxItem(inboxItemKey_);
-        } catch (...) {
-        }
-        inboxItemKey_ = 0;
-    }
-    if (afterSave_) {
-        try {
-            afterSave_(res.id);
-        } catch (...) {
-        }
-    }
+    handOverSaved(res.id);
     RefreshScheduleViews();
     fillChoices();
     modified_ = false;
@@ -1019,57 +698,8 @@ bool TrcForm8::SaveScheduleItem()
 
 // ---------------------------------------------------------------- commands
 
-void TrcForm8::focusSubject()
+void TrcForm8::startNewItem()
 {
-    PageControl3->setCurrentIndex(0);
-    Edit1->setFocus();
-}
-
-void TrcForm8::closeWithResult(int result, bool skipQuestion)
-{
-    result_ = result;
-    skipCloseQuestion_ = skipQuestion;
-    if (!close()) skipCloseQuestion_ = false;
-}
-
-bool TrcForm8::closingSubjectCheck()
-{
-    if (!Edit1->text().trimmed().isEmpty()) return true;
-    const auto answer = MsgBox::show(this, QStringLiteral("主题不能为空，是否重新填写？"), QMessageBox::Question,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes) focusSubject();
-    else if (answer == QMessageBox::No) closeWithResult(Cancel, true);
-    return false;
-}
-
-void TrcForm8::saveCommand()
-{
-    if (modalMode_) return;
-    if (Edit1->text().trimmed().isEmpty()) {
-        if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) focusSubject();
-        return;
-    }
-    SaveScheduleItem();
-}
-
-void TrcForm8::saveAndClose()
-{
-    if (!closingSubjectCheck()) return;
-    if (!SaveScheduleItem()) return;
-    closeWithResult(OK, true);
-}
-
-void TrcForm8::saveAndNew()
-{
-    if (modalMode_) return;
-    if (Edit1->text().trimmed().isEmpty()) {
-        const auto answer = MsgBox::show(this, QStringLiteral("主题不能为空，是否重新填写？"), QMessageBox::Question,
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes) focusSubject();
-        else if (answer == QMessageBox::No) curid_.clear();
-        return;
-    }
-    if (!SaveScheduleItem()) return;
     // A new item follows; the goal stays (the goal editor adds the next one).
     const qint64 goal = goalId_;
     const QString goalPath = Edit4->text();
@@ -1118,52 +748,6 @@ void TrcForm8::deleteItem()
     closeWithResult(OK, true);
 }
 
-void TrcForm8::closeCommand() { closeWithResult(Cancel, false); }
-
-bool TrcForm8::confirmSwitch()
-{
-    if (!isVisible() || !modified_) return true;
-    raise();
-    activateWindow();
-    const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Information,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Cancel) return false;
-    if (answer == QMessageBox::Yes) {
-        if (Edit1->text().trimmed().isEmpty()) {
-            if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) {
-                focusSubject();
-                return false;
-            }
-            return true;
-        }
-        return SaveScheduleItem();
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------- RecordEditor
-
-bool TrcForm8::saveRecord()
-{
-    if (Edit1->text().trimmed().isEmpty()) {
-        if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) {
-            show();
-            raise();
-            focusSubject();
-            return false;
-        }
-        modified_ = false;
-        return true;
-    }
-    return SaveScheduleItem();
-}
-
-QString TrcForm8::editorCaption() const
-{
-    const QString s = Edit1->text().trimmed();
-    return s.isEmpty() ? windowTitle() : windowTitle() + QStringLiteral("：") + s;
-}
-
 // ---------------------------------------------------------------- window events
 
 bool TrcForm8::eventFilter(QObject* watched, QEvent* event)
@@ -1183,40 +767,6 @@ void TrcForm8::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     for (TRichEditUrl* m : {taskremark, Memo5}) m->setURLDetect(true);
     updateHookedCommands();
-    PageControl3->setCurrentIndex(0);
-    Edit1->setFocus();
+    focusSubject();
     modified_ = false;
-}
-
-void TrcForm8::closeEvent(QCloseEvent* event)
-{
-    if (!skipCloseQuestion_ && modified_) {
-        const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Information,
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Cancel) {
-            event->ignore();
-            return;
-        }
-        if (answer == QMessageBox::Yes) {
-            // A blank subject is asked about, and the window stays for it.
-            if (Edit1->text().trimmed().isEmpty()) {
-                if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) {
-                    focusSubject();
-                    event->ignore();
-                    return;
-                }
-            } else if (!SaveScheduleItem()) {
-                event->ignore();
-                return;
-            } else {
-                result_ = OK;
-            }
-        }
-    }
-    skipCloseQuestion_ = false;
-    modified_ = false;
-    contactModel->clear();
-    fileListView->clear();
-    event->accept();
-    modalLoop_.finish(result_);
 }

@@ -3,7 +3,6 @@
 #include "gtd/Gtd.h"
 
 #include "core/EditorToolbar.h"
-#include "core/TypedTimeEdit.h"
 #include "tasks/ProgressArrows.h"
 
 #include "core/AccountState.h"
@@ -13,7 +12,6 @@
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
-#include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "core/MainWindow.h"
@@ -25,37 +23,25 @@
 #include <QAction>
 #include <algorithm>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileInfo>
+#include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
-
-QPointer<TForm8>& sharedRef()
-{
-    static QPointer<TForm8> editor;
-    return editor;
-}
 
 const QString kStatusWaiting = QStringLiteral("正等待");
 const QString kStatusPostponed = QStringLiteral("已推迟");
@@ -72,86 +58,14 @@ bool statusIsHeld(const QString& status) { return status == kStatusWaiting || st
 
 QString minuteText(const QDateTime& m) { return m.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
-// The delegate images: 0 男, 1 女, 2 anything else.
-QIcon delegateIconFor(int image)
-{
-    static const QColor colours[] = {QColor(0x2E, 0x6F, 0xD0), QColor(0xD0, 0x4E, 0x8A), QColor(0x80, 0x80, 0x80)};
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colours[std::clamp(image, 0, 2)]);
-    p.drawEllipse(QRectF(10, 3, 12, 12));
-    p.drawRoundedRect(QRectF(5, 17, 22, 13), 6, 6);
-    return QIcon(pm);
-}
-
-// A caption that acts as a link.
-QLabel* makeLink(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::RichText);
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return l;
-}
-
-QComboBox* makeCombo(const QString& name, bool editable, QWidget* parent)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(editable);
-    if (editable) c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-TRichEditUrl* makeMemo(const QString& name, QWidget* parent)
-{
-    auto* m = new TRichEditUrl(parent);
-    m->setObjectName(name);
-    m->setAcceptRichText(false);
-    return m;
-}
-
-// Refills an editable list with values, keeping its text.
-void refill(QComboBox* box, const QStringList& values)
-{
-    const QString text = box->currentText();
-    box->clear();
-    box->addItems(values);
-    box->setCurrentIndex(-1);
-    box->setEditText(text);
-}
-
-void setEditText(QComboBox* box, const QString& text)
-{
-    box->setCurrentIndex(-1);
-    box->setEditText(text);
-}
-
 } // namespace
 
-QString TForm8::defaultSound() { return AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav"); }
+TForm8* TForm8::sharedEditor(bool create) { return sharedInstance<TForm8>(create); }
 
-TForm8* TForm8::sharedEditor(bool create)
+TForm8::TForm8(QWidget* parent) : RecordEditorWindow(QStringLiteral("TForm8"), QStringLiteral("任务"), parent)
 {
-    if (!sharedRef() && create) {
-        sharedRef() = new TForm8();
-        sharedRef()->setAttribute(Qt::WA_DeleteOnClose, true);
-    }
-    return sharedRef();
-}
-
-TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Window)
-{
-    setObjectName(QStringLiteral("TForm8"));
-    setWindowTitle(QStringLiteral("任务"));
-    const QString icon = AppDir() + QStringLiteral("res/image/任务.ico");
-    if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
     buildUi();
-    resize(784, 578);
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+    placeWindow(784, 578);
 
     achieveTime_ = Clock::now();
     reminderAction_ = repeatAction_ = defaultSound();
@@ -163,16 +77,6 @@ TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Window)
     ready_ = true;
 }
 
-TForm8::~TForm8()
-{
-    // The children outlive this part of the window: a box losing its focus
-    // while they are destroyed must not reach the editor's slots any more.
-    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
-    ready_ = false;
-    EditorRegistry::remove(this);
-    modalLoop_.finish(result_);
-}
-
 // ---------------------------------------------------------------- building
 
 void TForm8::buildUi()
@@ -180,28 +84,15 @@ void TForm8::buildUi()
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(4, 4, 4, 4);
 
-    toolbar = NewEditorToolbar(this);
-    auto action = [this](const QString& text, const QString& name, const QKeySequence& key) {
-        return AddEditorCommand(toolbar, text, name, key);
-    };
-    AddEditorSaveCommands(toolbar, actSave, actSaveClose, actSaveNew);
-    toolbar->addSeparator();
-    actComplete = action(QStringLiteral("标记完成"), QStringLiteral("actComplete"), {});
-    actFindInTree = action(QStringLiteral("查找任务树"), QStringLiteral("actFindInTree"), {});
-    actDelete = action(QStringLiteral("删除"), QStringLiteral("actDelete"), {});
-    toolbar->addSeparator();
-    actClose = action(QStringLiteral("关闭"), QStringLiteral("actClose"), QKeySequence(Qt::Key_Escape));
-    connect(actSave, &QAction::triggered, this, &TForm8::saveCommand);
-    connect(actSaveClose, &QAction::triggered, this, &TForm8::saveAndClose);
-    connect(actSaveNew, &QAction::triggered, this, &TForm8::saveAndNew);
-    connect(actComplete, &QAction::triggered, this, &TForm8::markComplete);
+    addToolbar(top, [this] {
+        actFindInTree = AddEditorCommand(toolbar, QStringLiteral("查找任务树"), QStringLiteral("actFindInTree"));
+    });
     connect(actFindInTree, &QAction::triggered, this, &TForm8::findInTree);
     connect(actDelete, &QAction::triggered, this, &TForm8::deleteTask);
-    connect(actClose, &QAction::triggered, this, &TForm8::closeCommand);
-    top->addWidget(toolbar);
 
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
+    pageTabs_ = pages;
     pages->addTab(buildTaskPage(), QStringLiteral("任务"));
     pages->addTab(buildAnalysisPage(), QStringLiteral("任务分析"));
     repeatPage = new RepeatRulePage(pages);
@@ -236,12 +127,7 @@ QWidget* TForm8::buildTaskPage()
     auto* g = new QGridLayout(page);
     int row = 0;
     auto caption = [page](const QString& text) { return new QLabel(text, page); };
-
-    Edit1 = new QLineEdit(page);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    g->addWidget(caption(QStringLiteral("主    题")), row, 0);
-    g->addWidget(Edit1, row, 1, 1, 5);
-    ++row;
+    addSubjectRow(g, row);
 
     Edit3 = new QLineEdit(page);
     Edit3->setObjectName(QStringLiteral("Edit3"));
@@ -281,7 +167,7 @@ QWidget* TForm8::buildTaskPage()
     g->addWidget(enddate, row, 4, 1, 2);
     ++row;
 
-    ComboBox1 = makeCombo(QStringLiteral("ComboBox1"), false, page);
+    ComboBox1 = newCombo(QStringLiteral("ComboBox1"), false, page);
     ComboBox1->addItems(statusItems());
     Edit5 = new QLineEdit(page);
     Edit5->setObjectName(QStringLiteral("Edit5"));
@@ -301,80 +187,16 @@ QWidget* TForm8::buildTaskPage()
     g->addLayout(progress, row, 4, 1, 2);
     ++row;
 
-    taskremark = makeMemo(QStringLiteral("taskremark"), page);
-    taskremark->setMinimumHeight(70);
-    g->addWidget(caption(QStringLiteral("行动备注")), row, 0, Qt::AlignTop);
-    g->addWidget(taskremark, row, 1, 1, 5);
-    g->setRowStretch(row, 2);
-    ++row;
-
-    fileListView = new AttachmentList(page);
-    fileListView->setObjectName(QStringLiteral("fileListView"));
-    fileListView->setMinimumHeight(60);
-    addFileButton = new QPushButton(QStringLiteral("添加"), page);
-    addFileButton->setObjectName(QStringLiteral("addFileButton"));
-    deleteFileButton = new QPushButton(QStringLiteral("删除"), page);
-    deleteFileButton->setObjectName(QStringLiteral("deleteFileButton"));
-    connect(addFileButton, &QPushButton::clicked, fileListView, &AttachmentList::addAttachments);
-    connect(deleteFileButton, &QPushButton::clicked, fileListView, &AttachmentList::deleteSelectedAttachment);
-    auto* fileButtons = new QVBoxLayout;
-    fileButtons->addWidget(caption(QStringLiteral("附    件")));
-    fileButtons->addWidget(addFileButton);
-    fileButtons->addWidget(deleteFileButton);
-    fileButtons->addStretch(1);
-    g->addLayout(fileButtons, row, 0);
-    g->addWidget(fileListView, row, 1, 1, 5);
-    g->setRowStretch(row, 1);
-    ++row;
-
-    delegateModel = new QStandardItemModel(this);
-    ListView1 = new QListView(page);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(delegateModel);
-    ListView1->setViewMode(QListView::IconMode);
-    ListView1->setIconSize(QSize(32, 32));
-    ListView1->setMovement(QListView::Static);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setMaximumHeight(70);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    addDelegateButton = new QPushButton(QStringLiteral("添加"), page);
-    addDelegateButton->setObjectName(QStringLiteral("addDelegateButton"));
+    addNotesRow(g, row);
+    addAttachmentRow(g, row);
+    delegateModel = addContactRow(g, row, QStringLiteral("委 派 人"), QStringLiteral("Delegate"), addDelegateButton,
+                                  deleteDelegateButton);
     addDelegateButton->setVisible(Tasks::HasContactPicker());
-    connect(addDelegateButton, &QPushButton::clicked, this, &TForm8::addDelegates);
-    deleteDelegateButton = new QPushButton(QStringLiteral("删除"), page);
-    deleteDelegateButton->setObjectName(QStringLiteral("deleteDelegateButton"));
-    connect(deleteDelegateButton, &QPushButton::clicked, this, &TForm8::removeDelegate);
-    connect(ListView1, &QListView::doubleClicked, this, &TForm8::openDelegate);
-    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QMenu menu(this);
-        if (Tasks::HasContactPicker()) menu.addAction(QStringLiteral("添加"), this, &TForm8::addDelegates);
-        QAction* remove = menu.addAction(QStringLiteral("删除"), this, &TForm8::removeDelegate);
-        remove->setEnabled(ListView1->currentIndex().isValid());
-        if (TForm1::instance() && TForm1::instance()->hasLinkOpener(QStringLiteral("contact"))) {
-            QAction* open = menu.addAction(QStringLiteral("打开"), this, &TForm8::openDelegate);
-            open->setEnabled(ListView1->currentIndex().isValid());
-        }
-        menu.exec(ListView1->viewport()->mapToGlobal(pos));
-    });
-    auto* delegateButtons = new QVBoxLayout;
-    delegateButtons->addWidget(caption(QStringLiteral("委 派 人")));
-    delegateButtons->addWidget(addDelegateButton);
-    delegateButtons->addWidget(deleteDelegateButton);
-    delegateButtons->addStretch(1);
-    g->addLayout(delegateButtons, row, 0);
-    g->addWidget(ListView1, row, 1, 1, 5);
-    ++row;
+    addLabelsRow(g, row);
 
-    labelsLink = makeLink(QStringLiteral("标    签"), QStringLiteral("labelsLink"), page);
-    connect(labelsLink, &QLabel::linkActivated, this, &TForm8::pickLabels);
-    placesnames = makeCombo(QStringLiteral("placesnames"), true, page);
-    g->addWidget(labelsLink, row, 0);
-    g->addWidget(placesnames, row, 1, 1, 5);
-    ++row;
-
-    ComboBox4 = makeCombo(QStringLiteral("ComboBox4"), true, page);
-    ComboBox6 = makeCombo(QStringLiteral("ComboBox6"), true, page);
-    ComboBox5 = makeCombo(QStringLiteral("ComboBox5"), true, page);
+    ComboBox4 = newCombo(QStringLiteral("ComboBox4"), true, page);
+    ComboBox6 = newCombo(QStringLiteral("ComboBox6"), true, page);
+    ComboBox5 = newCombo(QStringLiteral("ComboBox5"), true, page);
     g->addWidget(caption(QStringLiteral("环    境")), row, 0);
     g->addWidget(ComboBox4, row, 1);
     g->addWidget(caption(QStringLiteral("精力需要")), row, 2);
@@ -383,17 +205,12 @@ QWidget* TForm8::buildTaskPage()
     g->addWidget(ComboBox5, row, 5);
     ++row;
 
-    ComboBox2 = makeCombo(QStringLiteral("ComboBox2"), false, page);
-    ComboBox2->addItem(QString());
-    const QStringList quadrants{QStringLiteral("重要且紧急"), QStringLiteral("重要不紧急"), QStringLiteral("紧急不重要"),
-                                QStringLiteral("不紧急不重要")};
-    for (int i = 0; i < quadrants.size(); ++i) ComboBox2->addItem(TaskIcons::icon(i), quadrants[i]);
-    styletype = makeCombo(QStringLiteral("styletype"), false, page);
+    newImportanceBox(page, &TaskIcons::icon);
+    styletype = newCombo(QStringLiteral("styletype"), false, page);
     g->addWidget(caption(QStringLiteral("重 要 性")), row, 0);
     g->addWidget(ComboBox2, row, 1, 1, 2);
     typesCaption = caption(QStringLiteral("类    型"));
-    typesLink = makeLink(QStringLiteral("类    型"), QStringLiteral("typesLink"), page);
-    connect(typesLink, &QLabel::linkActivated, this, &TForm8::editCalendarTypes);
+    newTypesLink(page);
     auto* typeCaptions = new QHBoxLayout;
     typeCaptions->setContentsMargins(0, 0, 0, 0);
     typeCaptions->addWidget(typesCaption);
@@ -402,37 +219,13 @@ QWidget* TForm8::buildTaskPage()
     g->addWidget(styletype, row, 4, 1, 2);
     ++row;
 
-    isalarm = new QCheckBox(QStringLiteral("提 醒"), page);
-    isalarm->setObjectName(QStringLiteral("isalarm"));
-    DateTimePicker3 = new QDateEdit(page);
-    DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
-    DateTimePicker3->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker3->setCalendarPopup(true);
-    DateTimePicker4 = new TypedTimeEdit(page);
-    DateTimePicker4->setObjectName(QStringLiteral("DateTimePicker4"));
-    DateTimePicker4->setDisplayFormat(QStringLiteral("HH:mm"));
-    reminderLink = makeLink(QStringLiteral("设置"), QStringLiteral("reminderLink"), page);
+    newAlarmBox(page);
+    newAlarmMoment(page, true);
     connect(reminderLink, &QLabel::linkActivated, this, [this] { pickReminderAction(false); });
-    auto* alarm = new QHBoxLayout;
-    alarm->addWidget(DateTimePicker3);
-    alarm->addWidget(DateTimePicker4);
-    alarm->addWidget(reminderLink);
-    alarm->addStretch(1);
-    g->addWidget(isalarm, row, 0);
-    g->addLayout(alarm, row, 1, 1, 5);
-    ++row;
+    addAlarmRow(g, row, new QHBoxLayout, 0);
 
-    Memo5 = makeMemo(QStringLiteral("Memo5"), page);
-    Memo5->setMinimumHeight(50);
-    g->addWidget(caption(QStringLiteral("总    结:")), row, 0, Qt::AlignTop);
-    g->addWidget(Memo5, row, 1, 1, 5);
-    g->setRowStretch(row, 1);
-
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
-    g->setColumnStretch(5, 1);
-
-    for (TRichEditUrl* m : {taskremark, Memo5}) m->onUrlClick = [this](const QString& url) { internalLink(url); };
+    addSummaryRow(g, row, QStringLiteral("总    结:"));
+    finishPage(g);
     return page;
 }
 
@@ -445,10 +238,10 @@ QWidget* TForm8::buildAnalysisPage()
     Edit4->setMaxLength(100);
     v->addWidget(new QLabel(QStringLiteral("明确目标"), page));
     v->addWidget(Edit4);
-    Memo1 = makeMemo(QStringLiteral("Memo1"), page);
-    Memo2 = makeMemo(QStringLiteral("Memo2"), page);
-    Memo3 = makeMemo(QStringLiteral("Memo3"), page);
-    Memo4 = makeMemo(QStringLiteral("Memo4"), page);
+    Memo1 = newMemo(QStringLiteral("Memo1"), page);
+    Memo2 = newMemo(QStringLiteral("Memo2"), page);
+    Memo3 = newMemo(QStringLiteral("Memo3"), page);
+    Memo4 = newMemo(QStringLiteral("Memo4"), page);
     ProgressBar1 = new QSlider(Qt::Horizontal, page);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
@@ -468,15 +261,10 @@ QWidget* TForm8::buildAnalysisPage()
 void TForm8::connectChanges()
 {
     auto mark = [this] { setModifiedByUser(); };
-    connect(Edit1, &QLineEdit::textChanged, this, mark);
     connect(Edit3, &QLineEdit::textChanged, this, mark);
     connect(Edit4, &QLineEdit::textChanged, this, mark);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, mark);
-    connect(styletype, &QComboBox::currentIndexChanged, this, mark);
-    for (QComboBox* c : {ComboBox4, ComboBox5, ComboBox6, placesnames})
-        connect(c, &QComboBox::currentTextChanged, this, mark);
-    for (TRichEditUrl* m : {taskremark, Memo5, Memo1, Memo2, Memo3, Memo4})
-        connect(m, &QTextEdit::textChanged, this, mark);
+    for (QComboBox* c : {ComboBox4, ComboBox5, ComboBox6}) connect(c, &QComboBox::currentTextChanged, this, mark);
+    for (TRichEditUrl* m : {Memo1, Memo2, Memo3, Memo4}) connect(m, &QTextEdit::textChanged, this, mark);
     for (QCheckBox* b : {CheckBox3, CheckBox2, isalarm})
         connect(b, &QCheckBox::toggled, this, [this] {
             enablePickers();
@@ -484,18 +272,16 @@ void TForm8::connectChanges()
         });
     connect(startdate, &QDateEdit::dateChanged, this, &TForm8::startDateChanged);
     connect(enddate, &QDateEdit::dateChanged, this, mark);
-    connect(DateTimePicker3, &QDateEdit::dateChanged, this, mark);
-    connect(DateTimePicker4, &QTimeEdit::timeChanged, this, mark);
     connect(ProgressBar1, &QSlider::valueChanged, this, mark);
     connect(repeatPage, &RepeatRulePage::modified, this, mark);
     connect(repeatPage, &RepeatRulePage::reminderSettingsRequested, this, [this] { pickReminderAction(true); });
-    connect(fileListView, &AttachmentList::modified, this, mark);
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm8::statusChanged);
     connect(ProgressBar2, &QSpinBox::valueChanged, this, &TForm8::progressStepped);
     connect(Edit5, &QLineEdit::editingFinished, this, &TForm8::progressTyped);
     // Typing a progress is a change even before the box is left.
     connect(Edit5, &QLineEdit::textEdited, this, mark);
+    connectSharedChanges();
 }
 
 void TForm8::fillStyleTypes()
@@ -523,10 +309,10 @@ void TForm8::fillLists()
 {
     QScopedValueRollback guard(updating_, true);
     TaskEditorStore store(Db());
-    refill(ComboBox4, store.distinctValues(QStringLiteral("gzhj")));
-    refill(ComboBox5, store.distinctValues(QStringLiteral("sytime")));
-    refill(ComboBox6, store.distinctValues(QStringLiteral("xqjl")));
-    refill(placesnames, store.labelNames());
+    refillChoices(ComboBox4, store.distinctValues(QStringLiteral("gzhj")));
+    refillChoices(ComboBox5, store.distinctValues(QStringLiteral("sytime")));
+    refillChoices(ComboBox6, store.distinctValues(QStringLiteral("xqjl")));
+    refillChoices(placesnames, store.labelNames());
 }
 
 // ---------------------------------------------------------------- loading
@@ -535,7 +321,7 @@ void TForm8::resetControls()
 {
     QScopedValueRollback guard(updating_, true);
     const QDateTime now = Clock::now();
-    Edit1->clear();
+    resetSharedControls(now);
     Edit3->clear();
     Edit4->clear();
     goalId_ = 0;
@@ -546,15 +332,9 @@ void TForm8::resetControls()
     enddate->setDate(now.date());
     ComboBox1->setCurrentIndex(0);
     setProgressControls(0, 0);
-    for (TRichEditUrl* m : {taskremark, Memo5, Memo1, Memo2, Memo3, Memo4}) m->clear();
-    for (QComboBox* c : {ComboBox4, ComboBox5, ComboBox6, placesnames}) setEditText(c, QString());
-    ComboBox2->setCurrentIndex(0);
-    styletype->setCurrentIndex(-1);
-    isalarm->setChecked(false);
-    DateTimePicker3->setDate(now.date());
-    DateTimePicker4->setTime(QTime(now.time().hour(), now.time().minute()));
+    for (TRichEditUrl* m : {Memo1, Memo2, Memo3, Memo4}) m->clear();
+    for (QComboBox* c : {ComboBox4, ComboBox5, ComboBox6}) setChoiceText(c, QString());
     ProgressBar1->setValue(0);
-    flagA_ = flagB_ = true;
     repeatPage->setReady(false);
     repeatPage->setTaskStartDate(now.date());
     repeatPage->resetDefaults();
@@ -575,12 +355,9 @@ void TForm8::OpenTask(const QString& id)
         achieveTime_ = Clock::now();
         fileListView->clear();
         delegateModel->clear();
-        curid_.clear();
+        forgetRecord();
         reminderAction_ = repeatAction_ = defaultSound();
         heldStatus_.clear();
-        inboxItemKey_ = 0;
-        afterSave_ = nullptr;
-        skipCloseQuestion_ = false;
         fillStyleTypes();
         fillLists();
         resetControls();
@@ -592,12 +369,7 @@ void TForm8::OpenTask(const QString& id)
         if (ok && key > 0) {
             if (std::optional<TaskEditorRecord> r = store.load(key)) loadRecord(*r);
         }
-        if (!curid_.isEmpty()) {
-            try {
-                fileListView->load(int(curid_.toLongLong()), OwnerTask);
-            } catch (...) {
-            }
-        }
+        if (!curid_.isEmpty()) loadAttachments(curid_.toLongLong(), OwnerTask);
         // A task with one of its two dates gets the other picker on that date.
         if (!CheckBox3->isChecked() && CheckBox2->isChecked()) startdate->setDate(enddate->date());
         else if (CheckBox3->isChecked() && !CheckBox2->isChecked()) enddate->setDate(startdate->date());
@@ -611,19 +383,17 @@ void TForm8::OpenTask(const QString& id)
     reminderLink->setVisible(picker);
     repeatPage->remindSetButton->setEnabled(picker);
     repeatPage->setReady(true);
-    pages->setCurrentIndex(0);
-    ready_ = true;
-    modified_ = false;
+    showReady();
 }
 
 void TForm8::loadRecord(const TaskEditorRecord& r)
 {
-    setEditText(ComboBox4, r.environment);
-    setEditText(ComboBox5, r.timeNeeded);
-    setEditText(ComboBox6, r.energy);
-    for (const TaskDelegate& d : r.delegates) addDelegateItem(d);
+    setChoiceText(ComboBox4, r.environment);
+    setChoiceText(ComboBox5, r.timeNeeded);
+    setChoiceText(ComboBox6, r.energy);
+    for (const TaskDelegate& d : r.delegates) addContactItem(d.contactId, d.name, d.image);
     curid_ = QString::number(r.id);
-    setEditText(placesnames, r.labels);
+    setChoiceText(placesnames, r.labels);
 
     Edit1->setText(r.subject);
     Edit4->setText(r.aim);
@@ -634,14 +404,11 @@ void TForm8::loadRecord(const TaskEditorRecord& r)
     if (r.start.isValid()) startdate->setDate(r.start);
     CheckBox2->setChecked(r.due.isValid());
     if (r.due.isValid()) enddate->setDate(r.due);
-    ComboBox2->setCurrentIndex(r.importance >= -1 && r.importance <= 3 ? r.importance + 1 : -1);
+    showImportance(r.importance, -1);
     setProgressControls(r.progress, std::clamp(r.progress / 25, 0, 4));
     taskremark->setPlainText(r.notes);
     isalarm->setChecked(r.alarmOn);
-    if (r.alarmOn && r.alarmAt.isValid()) {
-        DateTimePicker3->setDate(r.alarmAt.date());
-        DateTimePicker4->setTime(QTime(r.alarmAt.time().hour(), r.alarmAt.time().minute()));
-    }
+    if (r.alarmOn && r.alarmAt.isValid()) showAlarmMoment(r.alarmAt);
 
     repeatPage->setTaskStartDate(r.start.isValid() ? r.start : startdate->date());
     repeatPage->loadStored(r.activelevel, r.daystr, r.activestdate, r.activedate, r.cfnum, r.cffs);
@@ -684,22 +451,10 @@ void TForm8::enablePickers()
     DateTimePicker4->setEnabled(isalarm->isChecked());
 }
 
-void TForm8::addDelegateItem(const TaskDelegate& d)
-{
-    auto* item = new QStandardItem(delegateIconFor(d.image), d.name);
-    item->setData(d.contactId, Qt::UserRole);
-    item->setData(d.image, Qt::UserRole + 1);
-    item->setEditable(false);
-    delegateModel->appendRow(item);
-}
-
 QList<TaskDelegate> TForm8::delegateList() const
 {
     QList<TaskDelegate> out;
-    for (int row = 0; row < delegateModel->rowCount(); ++row) {
-        const QStandardItem* item = delegateModel->item(row);
-        out << TaskDelegate{item->data(Qt::UserRole).toLongLong(), item->text(), item->data(Qt::UserRole + 1).toInt()};
-    }
+    for (const ContactItem& c : contactItems()) out << TaskDelegate{c.key, c.name, c.image};
     return out;
 }
 
@@ -717,19 +472,8 @@ void TForm8::setGoal(qint64 goalId, const QString& path, bool fixed)
 void TForm8::pickGoal()
 {
     if (goalFixed_ || !Tasks::HasGoalPicker()) return;
-    qint64 id = goalId_;
-    QString path = Edit3->text();
-    if (!Tasks::PickGoal(this, id, path)) return;
-    goalId_ = id;
-    Edit3->setText(path);
-    setModifiedByUser();
+    pickGoalWith(Edit3, &Tasks::PickGoal);
 }
-
-void TForm8::setInboxItem(qint64 key) { inboxItemKey_ = key; }
-void TForm8::setAfterSave(std::function<void(qint64)> handler) { afterSave_ = std::move(handler); }
-void TForm8::setSubject(const QString& subject) { Edit1->setText(subject); }
-void TForm8::setNotes(const QString& notes) { taskremark->setPlainText(notes); }
-void TForm8::setLabels(const QString& labels) { placesnames->setEditText(labels); }
 
 void TForm8::addAttachments(const QList<TDoc>& docs)
 {
@@ -737,33 +481,11 @@ void TForm8::addAttachments(const QList<TDoc>& docs)
     if (!docs.isEmpty()) setModifiedByUser();
 }
 
-QString TForm8::subject() const { return Edit1->text().trimmed(); }
-QString TForm8::labels() const { return placesnames->currentText(); }
 int TForm8::progressPosition() const { return ProgressBar2->value(); }
 bool TForm8::hasDueDate() const { return CheckBox2->isChecked(); }
 QDate TForm8::dueDate() const { return enddate->date(); }
 
-void TForm8::SetModalMode(bool modal)
-{
-    modalMode_ = modal;
-    actSave->setEnabled(!modal);
-    actSaveNew->setEnabled(!modal);
-    if (modal) setAttribute(Qt::WA_DeleteOnClose, false);
-}
-
-int TForm8::exec(QWidget* caller)
-{
-    SetModalMode(true);
-    result_ = Cancel;
-    return modalLoop_.run(this, caller);
-}
-
 // ---------------------------------------------------------------- changes
-
-void TForm8::setModifiedByUser()
-{
-    if (ready_ && !updating_) modified_ = true;
-}
 
 void TForm8::setStatusText(const QString& status)
 {
@@ -865,9 +587,8 @@ TaskEditorRecord TForm8::collectRecord() const
     r.summary = Memo5->toPlainText();
     r.analysis = {Memo1->toPlainText(), Memo2->toPlainText(), Memo3->toPlainText(), Memo4->toPlainText()};
     r.willingness = ProgressBar1->value();
+    r.alarmAt = alarmMoment();
     r.alarmOn = isalarm->isChecked();
-    r.alarmAt = QDateTime(DateTimePicker3->date(),
-                          QTime(DateTimePicker4->time().hour(), DateTimePicker4->time().minute()));
     r.reminderAction = reminderAction_;
     r.repeatAction = repeatAction_;
     r.flagA = flagA_;
@@ -918,10 +639,7 @@ bool TForm8::SaveTask()
 
     TaskEditorStore store(Db());
     const TaskSaveResult res = store.save(in);
-    if (!res.ok) {
-        MsgBox::error(this, QStringLiteral("保存失败：") + res.error);
-        return false;
-    }
+    if (!res.ok) return saveFailed(res.error);
     for (const QString& name : res.refusedLabels)
         MsgBox::warn(this, QStringLiteral("不能添加标签 ") + name + QStringLiteral("！"));
 
@@ -933,7 +651,7 @@ bool TForm8::SaveTask()
     {
         // The label text as the links give it.
         QScopedValueRollback guard(updating_, true);
-        if (std::optional<TaskEditorRecord> saved = store.load(res.id)) setEditText(placesnames, saved->labels);
+        if (std::optional<TaskEditorRecord> saved = store.load(res.id)) setChoiceText(placesnames, saved->labels);
     }
 
     try {
@@ -941,19 +659,7 @@ bool TForm8::SaveTask()
     } catch (...) {
     }
     // The store's notice has brought the task view up to date.
-    if (inboxItemKey_ != 0) {
-        try {
-            if (TForm1* f = TForm1::instance()) f->DeleteInboxItem(inboxItemKey_);
-        } catch (...) {
-        }
-        inboxItemKey_ = 0;
-    }
-    if (afterSave_) {
-        try {
-            afterSave_(res.id);
-        } catch (...) {
-        }
-    }
+    handOverSaved(res.id);
     Gtd::RefreshCurrentTab();
     modified_ = false;
     return true;
@@ -961,57 +667,8 @@ bool TForm8::SaveTask()
 
 // ---------------------------------------------------------------- commands
 
-void TForm8::focusSubject()
+void TForm8::startNewItem()
 {
-    pages->setCurrentIndex(0);
-    Edit1->setFocus();
-}
-
-bool TForm8::closingSubjectCheck()
-{
-    if (!Edit1->text().trimmed().isEmpty()) return true;
-    const auto answer = MsgBox::show(this, QStringLiteral("主题不能为空，是否重新填写？"), QMessageBox::Question,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes) focusSubject();
-    else if (answer == QMessageBox::No) closeWithResult(Cancel, true);
-    return false;
-}
-
-void TForm8::closeWithResult(int result, bool skipQuestion)
-{
-    result_ = result;
-    skipCloseQuestion_ = skipQuestion;
-    if (!close()) skipCloseQuestion_ = false;
-}
-
-void TForm8::saveCommand()
-{
-    if (modalMode_) return;
-    if (Edit1->text().trimmed().isEmpty()) {
-        if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) focusSubject();
-        return;
-    }
-    SaveTask();
-}
-
-void TForm8::saveAndClose()
-{
-    if (!closingSubjectCheck()) return;
-    if (!SaveTask()) return;
-    closeWithResult(OK, true);
-}
-
-void TForm8::saveAndNew()
-{
-    if (modalMode_) return;
-    if (Edit1->text().trimmed().isEmpty()) {
-        const auto answer = MsgBox::show(this, QStringLiteral("主题不能为空，是否重新填写？"), QMessageBox::Question,
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes) Edit1->setFocus();
-        else if (answer == QMessageBox::No) curid_.clear();
-        return;
-    }
-    if (!SaveTask()) return;
     curid_.clear();
     OpenTask(QStringLiteral("0"));
     Edit1->setFocus();
@@ -1024,9 +681,7 @@ void TForm8::markComplete()
     achieveTime_ = Clock::now();
     completionTimeSet_ = true;
     modified_ = true;
-    if (!closingSubjectCheck()) return;
-    if (!SaveTask()) return;
-    closeWithResult(OK, true);
+    saveAndClose();
 }
 
 void TForm8::findInTree()
@@ -1049,8 +704,6 @@ void TForm8::deleteTask()
     // The edits went with the task: closing asks nothing.
     closeWithResult(OK, true);
 }
-
-void TForm8::closeCommand() { closeWithResult(Cancel, false); }
 
 void TForm8::changeCompletionTime()
 {
@@ -1082,24 +735,12 @@ void TForm8::pickReminderAction(bool repeat)
 {
     const Tasks::ReminderActionPicker picker = Tasks::GetReminderActionPicker();
     if (!picker) return;
-    QString path = repeat ? repeatAction_ : reminderAction_;
-    if (!picker(this, path)) return;
-    path = path.trimmed();
-    if (!path.isEmpty() && QFileInfo::exists(path)) (repeat ? repeatAction_ : reminderAction_) = path;
-    setModifiedByUser();
+    pickActionFile(repeat ? repeatAction_ : reminderAction_, picker, false);
 }
 
-void TForm8::addDelegates()
-{
-    QVector<Tasks::PickedContact> chosen;
-    for (const TaskDelegate& d : delegateList()) chosen.append({d.contactId, d.name, d.image});
-    if (!Tasks::PickContacts(this, chosen)) return;
-    delegateModel->clear();
-    for (const Tasks::PickedContact& c : std::as_const(chosen)) addDelegateItem(TaskDelegate{c.key, c.name, c.icon});
-    setModifiedByUser();
-}
+void TForm8::addContacts() { pickContactItems<Tasks::PickedContact>(&Tasks::PickContacts); }
 
-void TForm8::removeDelegate()
+void TForm8::removeContacts()
 {
     const QModelIndex i = ListView1->currentIndex();
     if (!i.isValid()) return;
@@ -1107,7 +748,7 @@ void TForm8::removeDelegate()
     setModifiedByUser();
 }
 
-void TForm8::openDelegate()
+void TForm8::openContact()
 {
     const QModelIndex i = ListView1->currentIndex();
     TForm1* f = TForm1::instance();
@@ -1116,39 +757,16 @@ void TForm8::openDelegate()
     f->OpenInternalLink(InternalLink::token(QStringLiteral("Contact"), contact));
 }
 
-void TForm8::internalLink(const QString& url)
+bool TForm8::contactAddOffered() const { return Tasks::HasContactPicker(); }
+
+bool TForm8::contactOpenOffered() const
 {
-    if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+    return TForm1::instance() && TForm1::instance()->hasLinkOpener(QStringLiteral("contact"));
 }
 
-bool TForm8::confirmSwitch()
-{
-    if (!isVisible() || !modified_) return true;
-    raise();
-    activateWindow();
-    const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Information,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Cancel) return false;
-    if (answer == QMessageBox::Yes && !Edit1->text().trimmed().isEmpty()) return SaveTask();
-    return true;
-}
+bool TForm8::contactChosen() const { return ListView1->currentIndex().isValid(); }
 
 // ---------------------------------------------------------------- RecordEditor
-
-bool TForm8::saveRecord()
-{
-    if (Edit1->text().trimmed().isEmpty()) {
-        if (MsgBox::ask(this, QStringLiteral("主题不能为空，是否重新填写？"))) {
-            show();
-            raise();
-            focusSubject();
-            return false;
-        }
-        modified_ = false;
-        return true;
-    }
-    return SaveTask();
-}
 
 void TForm8::leaveAccount()
 {
@@ -1158,12 +776,6 @@ void TForm8::leaveAccount()
     close();
 }
 
-QString TForm8::editorCaption() const
-{
-    const QString s = Edit1->text().trimmed();
-    return s.isEmpty() ? windowTitle() : windowTitle() + QStringLiteral("：") + s;
-}
-
 // ---------------------------------------------------------------- window events
 
 void TForm8::showEvent(QShowEvent* event)
@@ -1171,32 +783,5 @@ void TForm8::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     for (TRichEditUrl* m : {taskremark, Memo5, Memo1, Memo2, Memo3, Memo4}) m->setURLDetect(true);
     enablePickers();
-    pages->setCurrentIndex(0);
-    Edit1->setFocus();
-}
-
-void TForm8::closeEvent(QCloseEvent* event)
-{
-    if (!skipCloseQuestion_ && modified_) {
-        const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Information,
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Cancel) {
-            event->ignore();
-            return;
-        }
-        // A blank subject closes without saving.
-        if (answer == QMessageBox::Yes && !Edit1->text().trimmed().isEmpty()) {
-            if (!SaveTask()) {
-                event->ignore();
-                return;
-            }
-            result_ = OK;
-        }
-    }
-    skipCloseQuestion_ = false;
-    modified_ = false;
-    delegateModel->clear();
-    fileListView->clear();
-    event->accept();
-    modalLoop_.finish(result_);
+    focusSubject();
 }
