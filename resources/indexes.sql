@@ -52,3 +52,8 @@ drop index if exists ix_newnote_interval;
 drop index if exists ix_newnote_interval_due;
 create index if not exists ix_newnote_interval_unmarked on newnote (stime, etime) where istimetx<>0 and nodetype=2 and gqwtx=0;
 create index if not exists ix_newnote_interval_repeat on newnote (jgfz, ((((cast(substr(stime,1,2) as integer)*60+cast(substr(stime,4,2) as integer))%jgfz)+jgfz)%jgfz), stime, etime) where istimetx<>0 and nodetype=2;
+-- The schedule view's window and day tree: occurrences by their end (the
+-- start beside it, so the start of a span is tested in the index), contact
+-- reminders by their start.
+create index if not exists ix_rctable_enddate on rctable (enddate, startdate);
+create index if not exists ix_usertable_startdate on usertable (startdate);
