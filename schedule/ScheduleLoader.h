@@ -36,12 +36,17 @@ struct ScheduleEntry {
     TRC_Info info;
 };
 
+// Its parts move as bytes, so a growing list moves entries without copying.
+Q_DECLARE_TYPEINFO(ScheduleEntry, Q_RELOCATABLE_TYPE);
+
 // One node below the day tree's root.
 struct DayTreeEntry {
     QString caption;
     int image = 0;
     TRC_Info info;
 };
+
+Q_DECLARE_TYPEINFO(DayTreeEntry, Q_RELOCATABLE_TYPE);
 
 class ScheduleLoader {
 public:
