@@ -55,3 +55,8 @@ create index if not exists ix_newnote_interval_repeat on newnote (jgfz, ((((cast
 -- The contact group tree reads every row in its stored order on each open
 -- of the contacts page.
 create index if not exists ix_userinfo_tree on userinfo (nodelevel, nodeindex);
+-- The schedule view's window and day tree: occurrences by their end (the
+-- start beside it, so the start of a span is tested in the index), contact
+-- reminders by their start.
+create index if not exists ix_rctable_enddate on rctable (enddate, startdate);
+create index if not exists ix_usertable_startdate on usertable (startdate);

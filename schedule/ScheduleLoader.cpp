@@ -4,8 +4,10 @@
 #include "core/TextCipher.h"
 #include "core/TextRoutines.h"
 #include "platform/Database.h"
-#include "platform/DbTime.h"
-#include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
+#include "platform/StoredMoment.h"
+
+#include <QHash>
 
 namespace {
 
@@ -63,20 +65,31 @@ QDate loaderLunarDay(int month, int day, const QDate& first, const QDate& last)
     return d;
 }
 
-QString loaderPlain(const SqlQuery& q, const QString& column)
+// The columns every contact entry reads, found once per statement.
+struct LoaderContactColumns {
+    int key = -1, name = -1, plain = -1, mail = -1, text1 = -1;
+    explicit LoaderContactColumns(const SqlCursor& c)
+        : key(c.column(QLatin1StringView("keyid"))), name(c.column(QLatin1StringView("uname"))),
+          plain(c.column(QLatin1StringView("kzfield2"))), mail(c.column(QLatin1StringView("uemail"))),
+          text1(c.column(QLatin1StringView("text1")))
+    {
+    }
+};
+
+QString loaderPlain(const SqlCursor& c, const LoaderContactColumns& k, int column)
 {
-    const QString v = q.str(column);
-    return q.str(QStringLiteral("kzfield2")) == QLatin1String("2") ? v : DecryptHex(v);
+    const QString v = c.textOr(column);
+    return c.textOr(k.plain) == QLatin1String("2") ? v : DecryptHex(v);
 }
 
-QString loaderMail(const SqlQuery& q)
+QString loaderMail(const SqlCursor& c, const LoaderContactColumns& k)
 {
-    const QString mail = loaderPlain(q, QStringLiteral("uemail"));
-    return mail.isEmpty() ? q.str(QStringLiteral("text1")) : mail;
+    const QString mail = loaderPlain(c, k, k.mail);
+    return mail.isEmpty() ? c.textOr(k.text1) : mail;
 }
 
-ScheduleEntry loaderContactEntry(const QString& caption, const QDate& day, int icon, bool marked, const SqlQuery& q,
-                                 qint32 id, QTime endTime = QTime(20, 0))
+ScheduleEntry loaderContactEntry(const QString& caption, const QDate& day, int icon, bool marked, const SqlCursor& c,
+                                 const LoaderContactColumns& k, qint32 id, QTime endTime = QTime(20, 0))
 {
     ScheduleEntry e;
     e.kind = QStringLiteral("人脉");
@@ -89,8 +102,8 @@ ScheduleEntry loaderContactEntry(const QString& caption, const QDate& day, int i
     e.icons = {icon};
     e.hasInfo = true;
     e.info.Id = id;
-    e.info.GroupId = q.toInt(QStringLiteral("keyid"));
-    e.info.Text = loaderMail(q);
+    e.info.GroupId = int(c.integerOr(k.key, 0));
+    e.info.Text = loaderMail(c, k);
     e.info.Title = caption;
     e.info.Kind = e.kind;
     e.info.Start = e.start;
@@ -98,6 +111,32 @@ ScheduleEntry loaderContactEntry(const QString& caption, const QDate& day, int i
     e.info.AllDay = true;
     return e;
 }
+
+// The stored moments of one load: a busy window repeats the same starts
+// and ends (whole hours, quarters) many times, and each QDateTime of the
+// local clock asks the C library for the zone, so each moment of the
+// common shape is made once and shared. Any other shape is read as the
+// reader reads it.
+class LoaderMoments {
+public:
+    QDateTime at(const SqlCursor& c, int column)
+    {
+        StoredMoment::Fields f;
+        if (!c.isText(column) || !StoredMoment::read(c.utf8(column), f)) return c.moment(column);
+        const qint64 key = (((qint64(f.year) * 16 + f.month) * 32 + f.day) * 32 + f.hour) * 4096 + f.minute * 64 + f.second;
+        auto it = made_.constFind(key);
+        if (it == made_.cend()) it = made_.insert(key, QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)));
+        return *it;
+    }
+
+private:
+    QHash<qint64, QDateTime> made_;
+};
+
+// The bounds of a day range as stored texts sort: a stored moment or day
+// whose text begins with a day in [first, last] is >= the first text and
+// < the second.
+QString loaderDayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 const QString kContactColumns = QStringLiteral("keyid,uname,kzfield2,uemail,text1");
 
@@ -154,70 +193,103 @@ const QStringList& ScheduleLoader::LunarHolidays()
     return t;
 }
 
+// The occurrences whose day span [start day, end day] touches the window
+// [first, last]: those starting in it, those ending in it and those
+// spanning it (starting before, ending after). Each is a range on the
+// stored text, which sorts as time, so an index serves each: a text
+// beginning with a day d is >= "first" exactly when d >= first and
+// < "last + 1" exactly when d <= last; NULL and '' never match. The last
+// one walks the end index from the window's end on (the upper bound keeps
+// the start index out of it) and tests the start in the index.
+const char* const ScheduleLoader::OccurrenceSql =
+    "select r.id,r.groupid,r.rctitle,r.startdate,r.enddate,r.isqtsj,r.styletype,r.isalarm,r.tasklevel,"
+    "r.activelevel,r.fjnum,r.rwjindw,r.isgroup from rctable r where "
+    "(r.startdate>=?1 and r.startdate<?2) or (r.enddate>=?1 and r.enddate<?2) or "
+    "(r.enddate>=?2 and r.enddate<'9999-12-32' and +r.startdate<?1 and +r.startdate>'') "
+    "order by r.startdate,r.id";
+
 QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDate& last, const QVector<TStyle>& styles,
                                                    int imageCount)
 {
     QVector<ScheduleEntry> out;
-    SqlQuery q(&db_);
-    const QString f = first.toString(Qt::ISODate), l = last.toString(Qt::ISODate);
-    const QString sql = QStringLiteral(
-        "select r.id,r.groupid,r.rctitle,r.startdate,r.enddate,r.isqtsj,r.styletype,r.isalarm,r.tasklevel,"
-        "r.activelevel,r.fjnum,r.rwjindw,r.isgroup from rctable r where "
-        "(strftime('%Y-%m-%d',r.startdate)<=? and strftime('%Y-%m-%d',r.enddate)>=?) or "
-        "(strftime('%Y-%m-%d',r.startdate)<=? and strftime('%Y-%m-%d',r.enddate)>=?) or "
-        "(strftime('%Y-%m-%d',r.startdate)>=? and strftime('%Y-%m-%d',r.startdate)<=?) or "
-        "(strftime('%Y-%m-%d',r.enddate)>=? and strftime('%Y-%m-%d',r.enddate)<=?) order by r.startdate,r.id");
-    if (!RunSql(q, sql, {f, f, l, l, f, l, f, l})) return out;
-    for (; !q.eof(); q.next()) {
-        ScheduleEntry e;
-        const QDateTime start = q.dateTime(QStringLiteral("startdate"));
-        QDateTime end = q.dateTime(QStringLiteral("enddate"));
+    SqlCursor c(db_, QString::fromLatin1(OccurrenceSql), {loaderDayText(first), loaderDayText(last.addDays(1))});
+    const int cId = c.column(QLatin1StringView("id")), cGroup = c.column(QLatin1StringView("groupid")),
+              cTitle = c.column(QLatin1StringView("rctitle")), cStart = c.column(QLatin1StringView("startdate")),
+              cEnd = c.column(QLatin1StringView("enddate")), cAllDay = c.column(QLatin1StringView("isqtsj")),
+              cStyle = c.column(QLatin1StringView("styletype")), cAlarm = c.column(QLatin1StringView("isalarm")),
+              cLevel = c.column(QLatin1StringView("tasklevel")), cRepeat = c.column(QLatin1StringView("activelevel")),
+              cFiles = c.column(QLatin1StringView("fjnum")), cProgress = c.column(QLatin1StringView("rwjindw")),
+              cSeries = c.column(QLatin1StringView("isgroup"));
+    // What a calendar type gives an entry, by type id: its colour (the
+    // window colour unless it has one) and its image (-1 none).
+    struct TypeLook {
+        QColor color;
+        int image = -1;
+    };
+    QHash<qint64, TypeLook> looks;
+    auto lookOf = [&](qint64 styleId) -> const TypeLook& {
+        auto it = looks.constFind(styleId);
+        if (it != looks.cend()) return *it;
+        TypeLook l;
+        l.color = QColor(Qt::white);
+        for (const TStyle& s : styles)
+            if (s.id == styleId) {
+                if (s.color.isValid()) l.color = s.color;
+                break;
+            }
+        const int typeImage = styleImage(styles, int(styleId));
+        if (typeImage >= 0 && typeImage < imageCount) l.image = typeImage;
+        return *looks.insert(styleId, l);
+    };
+    LoaderMoments moments;
+    const QString kind = QStringLiteral("日程");
+    while (c.next()) {
+        const QDateTime start = moments.at(c, cStart);
         if (!start.isValid()) continue;
+        QDateTime end = moments.at(c, cEnd);
         if (!end.isValid()) end = start;
-        const bool allDay = q.toBool(QStringLiteral("isqtsj"));
+        const bool allDay = c.flag(cAllDay);
         if (end <= start) end = allDay ? QDateTime(start.date().addDays(1), QTime(0, 0)) : start.addSecs(60);
-        e.kind = QStringLiteral("日程");
-        e.caption = q.str(QStringLiteral("rctitle"));
+        ScheduleEntry& e = out.emplace_back();
+        e.kind = kind;
+        e.caption = c.textOr(cTitle);
         e.start = start;
         e.end = end;
         e.allDay = allDay;
         e.status = 2;
-        const int styleId = q.toInt(QStringLiteral("styletype"), -1);
-        e.color = QColor(Qt::white); // the window colour unless a type gives one
-        for (const TStyle& s : styles)
-            if (s.id == styleId) {
-                if (s.color.isValid()) e.color = s.color;
-                break;
-            }
-        const int typeImage = styleImage(styles, styleId);
-        if (typeImage >= 0 && typeImage < imageCount) e.icons.append(typeImage);
-        if (q.toBool(QStringLiteral("isalarm"))) e.icons.append(1);
-        if (q.isNull(QStringLiteral("tasklevel")) == false) {
-            const int imp = importanceIcon(q.toInt(QStringLiteral("tasklevel"), -1));
+        const TypeLook& look = lookOf(int(c.integerOr(cStyle, -1)));
+        e.color = look.color;
+        e.icons.reserve(4);
+        if (look.image >= 0) e.icons.append(look.image);
+        if (c.flag(cAlarm)) e.icons.append(1);
+        if (!c.isNull(cLevel)) {
+            const int imp = importanceIcon(int(c.integerOr(cLevel, -1)));
             if (imp >= 0) e.icons.append(imp);
         }
-        const bool recurring = q.toInt(QStringLiteral("activelevel")) > 0;
+        const bool recurring = c.integerOr(cRepeat, 0) > 0;
         if (recurring) e.icons.append(5);
-        if (q.toBool(QStringLiteral("fjnum"))) e.icons.append(6);
-        e.progress = q.toInt(QStringLiteral("rwjindw"));
+        if (c.flag(cFiles)) e.icons.append(6);
+        e.progress = int(c.integerOr(cProgress, 0));
         e.hasInfo = true;
-        e.info.Id = q.toInt(QStringLiteral("id"));
-        e.info.GroupId = q.toInt(QStringLiteral("groupid"));
-        e.info.InSeries = q.toBool(QStringLiteral("isgroup"));
+        e.info.Id = int(c.integerOr(cId, 0));
+        e.info.GroupId = int(c.integerOr(cGroup, 0));
+        e.info.InSeries = c.flag(cSeries);
         e.info.Title = e.caption;
         e.info.Start = start;
         e.info.End = end;
         e.info.Recurring = recurring;
-        out.append(e);
     }
     return out;
 }
 
 ScheduleEntry ScheduleLoader::occurrence(qint64 id, const QVector<TStyle>& styles, int imageCount)
 {
-    SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select startdate from rctable where id=?"), {id}) || q.eof()) return {};
-    const QDate day = q.dateTime(QStringLiteral("startdate")).date();
+    QDate day;
+    {
+        SqlCursor c(db_, QStringLiteral("select startdate from rctable where id=?"), {id});
+        if (!c.next()) return {};
+        day = c.moment(0).date();
+    }
     for (const ScheduleEntry& e : occurrences(day, day, styles, imageCount))
         if (e.info.Id == id) return e;
     return {};
@@ -292,26 +364,33 @@ QVector<ScheduleEntry> ScheduleLoader::holidays(const QDate& shownMonth, const Q
     return out;
 }
 
+// The contact reminders of [first, last]: a range on the stored start.
+const char* const ScheduleLoader::ContactReminderSql =
+    "select u.id as rid,u.title,u.startdate,i.keyid,i.uname,i.kzfield2,i.uemail,i.text1 "
+    "from usertable u,userinfo i where u.groupid=i.keyid and u.startdate>=?1 and u.startdate<?2 "
+    "order by u.startdate,u.id";
+
 QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QDate& last)
 {
     QVector<ScheduleEntry> out;
     const QString F = loaderMonthDay(first), L = loaderMonthDay(last);
     const QString lf = loaderLunarMonthDay(first), ll = loaderLunarMonthDay(last);
     const QString solar = QStringLiteral("阳历"), lunar = QStringLiteral("阴历"), both = QStringLiteral("阳历阴历");
-    SqlQuery q(&db_);
 
     // Gregorian birthdays.
-    if (RunSql(q, QStringLiteral("select ") + kContactColumns + QStringLiteral(",glrq from userinfo where srtxsj>-1 and "
-                                 "uisalart<>0 and glrq is not null and glrq<>'' and udtfmt in (?,?)"),
-               {solar, both})) {
-        for (; !q.eof(); q.next()) {
-            const QDate g = DbTime::dateFromDb(q.value(QStringLiteral("glrq")));
+    {
+        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(",glrq from userinfo where srtxsj>-1 and "
+                                         "uisalart<>0 and glrq is not null and glrq<>'' and udtfmt in (?,?)"),
+                    {solar, both});
+        const LoaderContactColumns k(c);
+        const int cDay = c.column(QLatin1StringView("glrq"));
+        while (c.next()) {
+            const QDate g = c.day(cDay);
             if (!g.isValid() || !loaderInRange(loaderMonthDay(g), F, L)) continue;
             const QDate day = loaderDayInYear(loaderYearFor(g.month(), first, last), g.month(), g.day());
             if (!day.isValid()) continue;
-            const int key = q.toInt(QStringLiteral("keyid"));
-            out.append(loaderContactEntry(loaderPlain(q, QStringLiteral("uname")) + QStringLiteral("-阳历生日"), day, 8,
-                                          false, q, key));
+            const int key = int(c.integerOr(k.key, 0));
+            out.append(loaderContactEntry(loaderPlain(c, k, k.name) + QStringLiteral("-阳历生日"), day, 8, false, c, k, key));
         }
     }
     // Lunar birthdays and lunar anniversaries.
@@ -322,44 +401,46 @@ QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QD
         {"select keyid,uname,kzfield2,uemail,text1,jnrmd as md from userinfo where jnrfmt in (?,?)", "md", "-阴历纪念日"},
     };
     for (const LunarPass& p : passes) {
-        if (!RunSql(q, QString::fromUtf8(p.sql), {lunar, both})) continue;
-        for (; !q.eof(); q.next()) {
-            const QString md = q.str(QString::fromUtf8(p.column)).trimmed();
+        SqlCursor c(db_, QString::fromUtf8(p.sql), {lunar, both});
+        const LoaderContactColumns k(c);
+        const int cMd = c.column(QLatin1StringView(p.column));
+        while (c.next()) {
+            const QString md = c.textOr(cMd).trimmed();
             if (md.isEmpty() || !loaderInRange(md, lf, ll)) continue;
             int month = 0, day = 0;
             if (!loaderParseLunar(md, month, day)) continue;
             const QDate d = loaderLunarDay(month, day, first, last);
             if (!d.isValid()) continue;
-            const int key = q.toInt(QStringLiteral("keyid"));
-            out.append(loaderContactEntry(loaderPlain(q, QStringLiteral("uname")) + QString::fromUtf8(p.suffix), d, 8,
-                                          true, q, key));
+            const int key = int(c.integerOr(k.key, 0));
+            out.append(loaderContactEntry(loaderPlain(c, k, k.name) + QString::fromUtf8(p.suffix), d, 8, true, c, k, key));
         }
     }
     // Gregorian wedding anniversaries.
-    if (RunSql(q, QStringLiteral("select ") + kContactColumns + QStringLiteral(",ujhjnr from userinfo where ujhjnr is not "
-                                 "null and ujhjnr<>'' and jnrfmt in (?,?)"),
-               {solar, both})) {
-        for (; !q.eof(); q.next()) {
-            const QDate a = DbTime::dateFromDb(q.value(QStringLiteral("ujhjnr")));
+    {
+        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(",ujhjnr from userinfo where ujhjnr is not "
+                                         "null and ujhjnr<>'' and jnrfmt in (?,?)"),
+                    {solar, both});
+        const LoaderContactColumns k(c);
+        const int cDay = c.column(QLatin1StringView("ujhjnr"));
+        while (c.next()) {
+            const QDate a = c.day(cDay);
             if (!a.isValid() || !loaderInRange(loaderMonthDay(a), F, L)) continue;
             const QDate day = loaderDayInYear(loaderYearFor(a.month(), first, last), a.month(), a.day());
             if (!day.isValid()) continue;
-            const int key = q.toInt(QStringLiteral("keyid"));
-            out.append(loaderContactEntry(loaderPlain(q, QStringLiteral("uname")) + QStringLiteral("-婚纪念日"), day, 9,
-                                          true, q, key));
+            const int key = int(c.integerOr(k.key, 0));
+            out.append(loaderContactEntry(loaderPlain(c, k, k.name) + QStringLiteral("-婚纪念日"), day, 9, true, c, k, key));
         }
     }
     // Contact reminders.
-    if (RunSql(q, QStringLiteral("select u.id as rid,u.title,u.startdate,i.keyid,i.uname,i.kzfield2,i.uemail,i.text1 "
-                                 "from usertable u,userinfo i where u.groupid=i.keyid and "
-                                 "strftime('%Y-%m-%d',u.startdate)>=? and strftime('%Y-%m-%d',u.startdate)<=? "
-                                 "order by u.startdate"),
-               {first.toString(Qt::ISODate), last.toString(Qt::ISODate)})) {
-        for (; !q.eof(); q.next()) {
-            const QDate day = q.dateTime(QStringLiteral("startdate")).date();
+    {
+        SqlCursor c(db_, QString::fromLatin1(ContactReminderSql), {loaderDayText(first), loaderDayText(last.addDays(1))});
+        const LoaderContactColumns k(c);
+        const int cId = c.column(QLatin1StringView("rid")), cTitle = c.column(QLatin1StringView("title")),
+                  cStart = c.column(QLatin1StringView("startdate"));
+        while (c.next()) {
+            const QDate day = c.moment(cStart).date();
             if (!day.isValid()) continue;
-            out.append(loaderContactEntry(q.str(QStringLiteral("title")), day, 11, true, q, q.toInt(QStringLiteral("rid")),
-                                          QTime(16, 0)));
+            out.append(loaderContactEntry(c.textOr(cTitle), day, 11, true, c, k, int(c.integerOr(cId, 0)), QTime(16, 0)));
         }
     }
     return out;
@@ -378,78 +459,113 @@ QString ScheduleLoader::timePart(const TRC_Info& info)
     return info.Start.toString(QStringLiteral("HH:mm")) + QLatin1Char('-') + info.End.toString(QStringLiteral("HH:mm"));
 }
 
+// The contact reminders of one day: a range on the stored start.
+const char* const ScheduleLoader::DayContactReminderSql =
+    "select u.id as rid,u.title,i.keyid,i.uname,i.kzfield2,i.uemail,i.text1 from usertable u,userinfo i "
+    "where i.keyid=u.groupid and u.startdate>=?1 and u.startdate<?2 order by u.startdate,u.id";
+
+// The occurrences of the day tree: starting on or before the day and ending
+// at or after its minute. The end is walked in its index from the day on:
+// a text from the next day on always ends later; one of the day itself is
+// compared by its minute as before (a day alone is its midnight). The start
+// is tested in the same index.
+const char* const ScheduleLoader::DayOccurrenceSql =
+    "select id,groupid,rctitle,startdate,enddate,isqtsj,styletype,activelevel,rwjindw from rctable "
+    "where enddate>=?1 and enddate<'9999-12-32' and +startdate>'' and +startdate<?2 and "
+    "(enddate>=?2 or strftime('%Y-%m-%d %H:%M',enddate)>=?3) order by startdate,id";
+
 QVector<DayTreeEntry> ScheduleLoader::dayTree(const QDateTime& day, const QVector<TStyle>& styles)
 {
     QVector<DayTreeEntry> out;
     const QDate d = day.date();
-    const QString dayText = d.toString(Qt::ISODate);
+    const QString dayText = loaderDayText(d), nextDayText = loaderDayText(d.addDays(1));
     const QString md = loaderMonthDay(d), lmd = loaderLunarMonthDay(d);
     const QString solar = QStringLiteral("阳历"), lunar = QStringLiteral("阴历"), both = QStringLiteral("阳历阴历");
     const QString allDay = QStringLiteral("全天事件  ");
-    SqlQuery q(&db_);
-    auto contact = [&](const QString& title, int image, bool isAllDay) {
+    auto contact = [&](const SqlCursor& c, const LoaderContactColumns& k, const QString& title, int image, bool isAllDay) {
         DayTreeEntry e;
         e.caption = isAllDay ? allDay + title : title;
         e.image = image;
         e.info.Kind = QStringLiteral("人脉");
         e.info.ImageIndex = image;
-        e.info.GroupId = q.toInt(QStringLiteral("keyid"));
+        e.info.GroupId = int(c.integerOr(k.key, 0));
         e.info.Title = title;
-        e.info.Text = loaderMail(q);
+        e.info.Text = loaderMail(c, k);
         e.info.AllDay = isAllDay;
         out.append(e);
     };
     // Contact reminders of the day.
-    if (RunSql(q, QStringLiteral("select u.title,i.keyid,i.uname,i.kzfield2,i.uemail,i.text1 from usertable u,userinfo i "
-                                 "where i.keyid=u.groupid and strftime('%Y-%m-%d',u.startdate)=? order by u.startdate"),
-               {dayText}))
-        for (; !q.eof(); q.next()) contact(q.str(QStringLiteral("title")), 11, false);
+    {
+        SqlCursor c(db_, QString::fromLatin1(DayContactReminderSql), {dayText, nextDayText});
+        const LoaderContactColumns k(c);
+        const int cTitle = c.column(QLatin1StringView("title"));
+        while (c.next()) contact(c, k, c.textOr(cTitle), 11, false);
+    }
     // Gregorian birthdays.
-    if (RunSql(q, QStringLiteral("select ") + kContactColumns + QStringLiteral(",glrq from userinfo where srtxsj>-1 and "
-                                 "glrq is not null and glrq<>'' and udtfmt in (?,?)"),
-               {solar, both}))
-        for (; !q.eof(); q.next()) {
-            const QDate g = DbTime::dateFromDb(q.value(QStringLiteral("glrq")));
+    {
+        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(",glrq from userinfo where srtxsj>-1 and "
+                                         "glrq is not null and glrq<>'' and udtfmt in (?,?)"),
+                    {solar, both});
+        const LoaderContactColumns k(c);
+        const int cDay = c.column(QLatin1StringView("glrq"));
+        while (c.next()) {
+            const QDate g = c.day(cDay);
             if (g.isValid() && loaderMonthDay(g) == md)
-                contact(loaderPlain(q, QStringLiteral("uname")) + QStringLiteral("-阳历生日"), 8, true);
+                contact(c, k, loaderPlain(c, k, k.name) + QStringLiteral("-阳历生日"), 8, true);
         }
+    }
     // Lunar birthdays.
-    if (RunSql(q, QStringLiteral("select ") + kContactColumns + QStringLiteral(" from userinfo where srtxsj>-1 and uhsr is "
-                                 "not null and uhsr<>'' and udtfmt in (?,?) and srmd=?"),
-               {lunar, both, lmd}))
-        for (; !q.eof(); q.next()) contact(loaderPlain(q, QStringLiteral("uname")) + QStringLiteral("-阴历生日"), 8, true);
+    {
+        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(" from userinfo where srtxsj>-1 and uhsr is "
+                                         "not null and uhsr<>'' and udtfmt in (?,?) and srmd=?"),
+                    {lunar, both, lmd});
+        const LoaderContactColumns k(c);
+        while (c.next()) contact(c, k, loaderPlain(c, k, k.name) + QStringLiteral("-阴历生日"), 8, true);
+    }
     // Lunar anniversaries.
-    if (RunSql(q, QStringLiteral("select ") + kContactColumns + QStringLiteral(" from userinfo where jnrfmt in (?,?) and "
-                                 "jnrmd=?"),
-               {lunar, both, lmd}))
-        for (; !q.eof(); q.next()) contact(loaderPlain(q, QStringLiteral("uname")) + QStringLiteral("-阴历纪念日"), 8, true);
+    {
+        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(" from userinfo where jnrfmt in (?,?) and "
+                                         "jnrmd=?"),
+                    {lunar, both, lmd});
+        const LoaderContactColumns k(c);
+        while (c.next()) contact(c, k, loaderPlain(c, k, k.name) + QStringLiteral("-阴历纪念日"), 8, true);
+    }
     // Gregorian wedding anniversaries.
-    if (RunSql(q, QStringLiteral("select ") + kContactColumns + QStringLiteral(",ujhjnr from userinfo where ujhjnr is not "
-                                 "null and ujhjnr<>'' and jnrfmt in (?,?)"),
-               {solar, both}))
-        for (; !q.eof(); q.next()) {
-            const QDate a = DbTime::dateFromDb(q.value(QStringLiteral("ujhjnr")));
+    {
+        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(",ujhjnr from userinfo where ujhjnr is not "
+                                         "null and ujhjnr<>'' and jnrfmt in (?,?)"),
+                    {solar, both});
+        const LoaderContactColumns k(c);
+        const int cDay = c.column(QLatin1StringView("ujhjnr"));
+        while (c.next()) {
+            const QDate a = c.day(cDay);
             if (a.isValid() && loaderMonthDay(a) == md)
-                contact(loaderPlain(q, QStringLiteral("uname")) + QStringLiteral("-阳历纪念日"), 8, true);
+                contact(c, k, loaderPlain(c, k, k.name) + QStringLiteral("-阳历纪念日"), 8, true);
         }
+    }
     // Occurrences touching the day (ending at or after its minute).
-    if (RunSql(q, QStringLiteral("select id,groupid,rctitle,startdate,enddate,isqtsj,styletype,activelevel,rwjindw from "
-                                 "rctable where strftime('%Y-%m-%d',startdate)<=? and "
-                                 "strftime('%Y-%m-%d %H:%M',enddate)>=? order by startdate,id"),
-               {dayText, day.toString(QStringLiteral("yyyy-MM-dd HH:mm"))}))
-        for (; !q.eof(); q.next()) {
-            DayTreeEntry e;
+    {
+        SqlCursor c(db_, QString::fromLatin1(DayOccurrenceSql),
+                    {dayText, nextDayText, day.toString(QStringLiteral("yyyy-MM-dd HH:mm"))});
+        const int cId = c.column(QLatin1StringView("id")), cGroup = c.column(QLatin1StringView("groupid")),
+                  cTitle = c.column(QLatin1StringView("rctitle")), cStart = c.column(QLatin1StringView("startdate")),
+                  cEnd = c.column(QLatin1StringView("enddate")), cAllDay = c.column(QLatin1StringView("isqtsj")),
+                  cStyle = c.column(QLatin1StringView("styletype")), cRepeat = c.column(QLatin1StringView("activelevel")),
+                  cProgress = c.column(QLatin1StringView("rwjindw"));
+        LoaderMoments moments;
+        while (c.next()) {
+            DayTreeEntry& e = out.emplace_back();
             TRC_Info& i = e.info;
             i.Kind = QStringLiteral("日程");
-            i.Id = q.toInt(QStringLiteral("id"));
-            i.GroupId = q.toInt(QStringLiteral("groupid"));
-            i.Title = q.str(QStringLiteral("rctitle"));
-            i.AllDay = q.toBool(QStringLiteral("isqtsj"));
-            i.Recurring = q.toInt(QStringLiteral("activelevel")) > 0;
-            i.Start = q.dateTime(QStringLiteral("startdate"));
-            i.End = q.dateTime(QStringLiteral("enddate"));
-            i.Progress = q.toInt(QStringLiteral("rwjindw"));
-            const int image = styleImage(styles, q.toInt(QStringLiteral("styletype"), -1));
+            i.Id = int(c.integerOr(cId, 0));
+            i.GroupId = int(c.integerOr(cGroup, 0));
+            i.Title = c.textOr(cTitle);
+            i.AllDay = c.flag(cAllDay);
+            i.Recurring = c.integerOr(cRepeat, 0) > 0;
+            i.Start = moments.at(c, cStart);
+            i.End = moments.at(c, cEnd);
+            i.Progress = int(c.integerOr(cProgress, 0));
+            const int image = styleImage(styles, int(c.integerOr(cStyle, -1)));
             e.image = image < 0 ? 0 : image;
             i.ImageIndex = e.image;
             if (i.AllDay) e.caption = allDay + i.Title;
@@ -458,7 +574,7 @@ QVector<DayTreeEntry> ScheduleLoader::dayTree(const QDateTime& day, const QVecto
             else
                 e.caption = i.Start.toString(QStringLiteral("HH:mm")) + QLatin1Char('-') +
                             i.End.toString(QStringLiteral("HH:mm")) + QStringLiteral("     ") + i.Title;
-            out.append(e);
         }
+    }
     return out;
 }

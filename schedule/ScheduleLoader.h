@@ -36,12 +36,17 @@ struct ScheduleEntry {
     TRC_Info info;
 };
 
+// Its parts move as bytes, so a growing list moves entries without copying.
+Q_DECLARE_TYPEINFO(ScheduleEntry, Q_RELOCATABLE_TYPE);
+
 // One node below the day tree's root.
 struct DayTreeEntry {
     QString caption;
     int image = 0;
     TRC_Info info;
 };
+
+Q_DECLARE_TYPEINFO(DayTreeEntry, Q_RELOCATABLE_TYPE);
 
 class ScheduleLoader {
 public:
@@ -85,6 +90,16 @@ public:
     static int styleImage(const QVector<TStyle>& styles, int styleId);
     // The time part of a day-tree node ("全天事件", "多日事件", "09:00-10:30").
     static QString timePart(const TRC_Info& info);
+
+    // The statements the view runs on every open, switch and pick of a day,
+    // each served by an index (the tests check their plans): ?1 the first
+    // day "yyyy-MM-dd", ?2 the day after the last; the day tree's own adds
+    // ?3, the minute "yyyy-MM-dd HH:mm" the day's occurrences end at or
+    // after.
+    static const char* const OccurrenceSql;
+    static const char* const ContactReminderSql;
+    static const char* const DayContactReminderSql;
+    static const char* const DayOccurrenceSql;
 
 private:
     Database& db_;

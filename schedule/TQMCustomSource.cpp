@@ -56,7 +56,18 @@ TQMPlanItem* TQMCustomSource::AddItem(const QString& resource, const QString& ca
                                       PlanTime startTime, PlanTime endTime, bool allDay,
                                       bool isPrivate, const QColor& color, int busyStatus)
 {
-    TQMPlanItem* item = NewItem();
+    return AddItem(resource, caption, startTime, endTime, allDay, isPrivate, color, busyStatus, {});
+}
+
+TQMPlanItem* TQMCustomSource::AddItem(const QString& resource, const QString& caption,
+                                      PlanTime startTime, PlanTime endTime, bool allDay,
+                                      bool isPrivate, const QColor& color, int busyStatus,
+                                      const std::function<void(TQMPlanItem*)>& fill)
+{
+    // Placed once, with its fields: an empty item would go to the front
+    // first and move the whole list on every add of a fill.
+    TQMPlanItem* item = CreateItem();
+    item->source_ = this;
     item->resource_ = resource;
     item->setCaptionText(caption);
     item->startTime_ = startTime;
@@ -66,6 +77,14 @@ TQMPlanItem* TQMCustomSource::AddItem(const QString& resource, const QString& ca
     item->color_ = color;
     item->busyStatus_ = busyStatus;
     item->readOnly_ = false;
+    if (fill) {
+        // Not in the source yet: its setters tell no one.
+        item->source_ = nullptr;
+        fill(item);
+        item->source_ = this;
+    }
+    items_.append(item);
+    lastPlacedAt_ = items_.size() - 1;
     placeItem(item);
     item->TakeSnapshot();
     QPointer<TQMPlanItem> guard(item);
@@ -184,13 +203,28 @@ void TQMCustomSource::placeItem(TQMPlanItem* item)
 {
     // The list is in order but for this item: take it out and put it back
     // after every item that does not come after it.
-    const qsizetype at = items_.indexOf(item);
+    // A change of an item (a fill's, a save's) finds it where it was last
+    // put, or else among its equals in the sorted list (when its order did
+    // not change); one that moved is searched for.
+    qsizetype at = lastPlacedAt_;
+    if (at < 0 || at >= items_.size() || items_[at] != item) {
+        at = -1;
+        const auto range = std::equal_range(items_.begin(), items_.end(), item, sourceOrderBefore);
+        for (auto it = range.first; it != range.second; ++it)
+            if (*it == item) {
+                at = it - items_.begin();
+                break;
+            }
+        if (at < 0) at = items_.indexOf(item);
+    }
     if (at < 0) return;
+    lastPlacedAt_ = at;
     const bool inPlace = (at == 0 || !sourceOrderBefore(item, items_[at - 1]))
                          && (at == items_.size() - 1 || !sourceOrderBefore(items_[at + 1], item));
     if (inPlace) return;
     items_.removeAt(at);
     const auto pos = std::upper_bound(items_.begin(), items_.end(), item, sourceOrderBefore);
+    lastPlacedAt_ = pos - items_.begin();
     items_.insert(pos, item);
 }
 

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class TQMPlannerLink;
 
@@ -37,6 +38,12 @@ public:
     TQMPlanItem* AddItem(const QString& resource, const QString& caption, PlanTime startTime,
                          PlanTime endTime, bool allDay, bool isPrivate, const QColor& color,
                          int busyStatus);
+    // The same, with fill setting its other fields (kind, record, icons,
+    // progress) before it joins the source: one OnItemChange for the whole
+    // item, as if those had been set with it.
+    TQMPlanItem* AddItem(const QString& resource, const QString& caption, PlanTime startTime,
+                         PlanTime endTime, bool allDay, bool isPrivate, const QColor& color,
+                         int busyStatus, const std::function<void(TQMPlanItem*)>& fill);
     // An empty item, appended and sorted in; no events.
     TQMPlanItem* NewItem();
 
@@ -97,6 +104,7 @@ private:
 
     QList<TQMPlannerLink*> links_;
     QList<TQMPlanItem*> items_;
+    qsizetype lastPlacedAt_ = -1; // where placeItem last left an item
     bool pending_ = false;
     int updateCount_ = 0;
     QPointer<TQMImageList> images_;

@@ -143,36 +143,76 @@ void TQMDisplayItems::Arrange()
     }
 }
 
+// Each item of the cluster, in display order, takes the lowest lane whose
+// items all end before it starts (a new lane when there is none); then each
+// widens to its right over the lanes up to the first one holding an item
+// that meets it in time (items that widened before it never reach over a
+// lane whose item meets them).
+//
+// A lane's items, in the order they were placed, start after every earlier
+// one ended, so their starts and ends both only grow (unless an item ends
+// before it starts: such a lane is searched item by item): whether a lane
+// holds an item meeting [start, end] is asked of the first of its items
+// that ends at or after start. The work grows with items times the lanes
+// looked at, not with the square of a busy day's items.
 void TQMDisplayItems::layoutCluster(int first, int last)
 {
     auto at = [this](int i) -> TQMDisplayItem& { return *items_[size_t(i)]; };
-    int lanes = 0;
+    // The items of each lane in placing order, and the latest end in it.
+    std::vector<std::vector<TQMDisplayItem*>> laneItems;
+    std::vector<int> laneEnd;
+    std::vector<char> laneOrdered;
+    // The lowest lane whose latest end lies before a start, found in a tree
+    // of the least latest end below each node; lanes not yet opened count
+    // as ending before anything, so the first of them comes after the
+    // opened ones.
+    size_t leaves = 1;
+    while (leaves < size_t(last - first + 1)) leaves *= 2;
+    std::vector<int> least(2 * leaves, std::numeric_limits<int>::min());
+    auto lowestFreeLane = [&](int start) {
+        size_t node = 1;
+        while (node < leaves) node = least[2 * node] < start ? 2 * node : 2 * node + 1;
+        return int(node - leaves);
+    };
+    auto setLaneEnd = [&](int lane, int end) {
+        size_t node = leaves + size_t(lane);
+        least[node] = end;
+        for (node /= 2; node >= 1; node /= 2) least[node] = std::min(least[2 * node], least[2 * node + 1]);
+    };
     for (int i = first; i <= last; ++i) {
         TQMDisplayItem& p = at(i);
-        p.Column = lanes;
-        for (int lane = lanes - 1; lane >= 0; --lane) {
-            bool taken = false;
-            for (int j = first; j < i && !taken; ++j)
-                taken = at(j).Column == lane && at(j).EndSlot >= p.StartSlot;
-            if (!taken) p.Column = lane;
+        const int lane = lowestFreeLane(p.StartSlot);
+        if (lane == int(laneEnd.size())) {
+            laneItems.emplace_back();
+            laneEnd.push_back(p.EndSlot);
+            laneOrdered.push_back(1);
+        } else {
+            const TQMDisplayItem* before = laneItems[size_t(lane)].back();
+            if (p.EndSlot < before->EndSlot || p.StartSlot < before->StartSlot) laneOrdered[size_t(lane)] = 0;
+            laneEnd[size_t(lane)] = std::max(laneEnd[size_t(lane)], p.EndSlot);
         }
-        p.ColumnEnd = p.Column + 1;
-        lanes = std::max(lanes, p.ColumnEnd);
+        setLaneEnd(lane, laneEnd[size_t(lane)]);
+        laneItems[size_t(lane)].push_back(&p);
+        p.Column = lane;
+        p.ColumnEnd = lane + 1;
     }
+    const int lanes = int(laneItems.size());
+    auto laneMeets = [&](int lane, int start, int end) {
+        const std::vector<TQMDisplayItem*>& list = laneItems[size_t(lane)];
+        if (!laneOrdered[size_t(lane)]) {
+            for (const TQMDisplayItem* q : list)
+                if (start <= q->EndSlot && q->StartSlot <= end) return true;
+            return false;
+        }
+        const auto q = std::lower_bound(list.begin(), list.end(), start,
+                                        [](const TQMDisplayItem* d, int s) { return d->EndSlot < s; });
+        return q != list.end() && (*q)->StartSlot <= end;
+    };
     for (int i = first; i <= last; ++i) {
         TQMDisplayItem& p = at(i);
         p.ColumnCount = lanes;
-        while (p.ColumnEnd < lanes) {
-            bool blocked = false;
-            for (int j = first; j <= last && !blocked; ++j) {
-                if (j == i) continue;
-                const TQMDisplayItem& q = at(j);
-                const bool lanesMeet = p.Column <= q.ColumnEnd - 1 && q.Column <= p.ColumnEnd;
-                const bool slotsMeet = p.StartSlot <= q.EndSlot && q.StartSlot <= p.EndSlot;
-                blocked = lanesMeet && slotsMeet;
-            }
-            if (blocked) break;
-            ++p.ColumnEnd;
-        }
+        int end = p.Column + 1;
+        while (end < lanes && !laneMeets(end, p.StartSlot, p.EndSlot)) ++end;
+        p.ColumnEnd = end;
     }
 }

@@ -618,15 +618,16 @@ void Tfrmtasktable::scheduleReload()
 
 TQMPlanItem* Tfrmtasktable::addEntry(const ScheduleEntry& e)
 {
-    TQMPlanItem* item = PlannerSource->AddItem(QString(), e.caption, PlanTime::fromDateTime(e.start),
-                                               PlanTime::fromDateTime(e.end), e.allDay, e.marked, e.color, e.status);
-    item->SetKind(e.kind);
-    if (e.hasInfo) item->SetData(QVariant::fromValue(e.info));
-    for (int icon : e.icons) item->Icons().Add(icon);
-    item->SetProgress(e.progress);
-    item->SetReadOnly(e.readOnly);
-    if (e.progress == 100 && N40->isChecked()) item->SetVisible(false);
-    return item;
+    const bool hide = e.progress == 100 && N40->isChecked();
+    return PlannerSource->AddItem(QString(), e.caption, PlanTime::fromDateTime(e.start), PlanTime::fromDateTime(e.end),
+                                  e.allDay, e.marked, e.color, e.status, [&e, hide](TQMPlanItem* item) {
+                                      item->SetKind(e.kind);
+                                      if (e.hasInfo) item->SetData(QVariant::fromValue(e.info));
+                                      for (int icon : e.icons) item->Icons().Add(icon);
+                                      item->SetProgress(e.progress);
+                                      item->SetReadOnly(e.readOnly);
+                                      if (hide) item->SetVisible(false);
+                                  });
 }
 
 void Tfrmtasktable::RefreshSchedule(bool force)

@@ -1,0 +1,317 @@
+// The statements the schedule view runs on every open, switch and pick of a
+// day: each is served by an index (no table read whole), and each finds
+// exactly the rows that the day-by-day comparisons through strftime() found,
+// for every stored shape at the edges of the range.
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+
+#include "core/AccountState.h"
+#include "core/TCustomerData.h"
+#include "platform/Database.h"
+#include "platform/RunSql.h"
+#include "schedule/ScheduleLoader.h"
+
+#include <QTest>
+#include <sqlite3.h>
+
+namespace {
+
+// The window of May 2024 with weeks from Monday: 2024-04-29 .. 2024-06-09.
+const QDate kFirst(2024, 4, 29);
+const QDate kLast(2024, 6, 9);
+
+// The statements as they were, day by day through strftime(): the
+// reference the new ones must agree with.
+const char* const kOldOccurrences =
+    "select r.id from rctable r where "
+    "(strftime('%Y-%m-%d',r.startdate)<=?1 and strftime('%Y-%m-%d',r.enddate)>=?1) or "
+    "(strftime('%Y-%m-%d',r.startdate)<=?2 and strftime('%Y-%m-%d',r.enddate)>=?2) or "
+    "(strftime('%Y-%m-%d',r.startdate)>=?1 and strftime('%Y-%m-%d',r.startdate)<=?2) or "
+    "(strftime('%Y-%m-%d',r.enddate)>=?1 and strftime('%Y-%m-%d',r.enddate)<=?2) order by r.startdate,r.id";
+const char* const kOldDayOccurrences =
+    "select id from rctable where strftime('%Y-%m-%d',startdate)<=?1 and "
+    "strftime('%Y-%m-%d %H:%M',enddate)>=?2 order by startdate,id";
+const char* const kOldReminders =
+    "select u.id from usertable u,userinfo i where u.groupid=i.keyid and "
+    "strftime('%Y-%m-%d',u.startdate)>=?1 and strftime('%Y-%m-%d',u.startdate)<=?2 order by u.startdate";
+const char* const kOldDayReminders =
+    "select u.id from usertable u,userinfo i where i.keyid=u.groupid and strftime('%Y-%m-%d',u.startdate)=?1 "
+    "order by u.startdate";
+
+QString dayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+// The first column of every row.
+QList<qint64> idsOf(const QString& sql, const QVariantList& params)
+{
+    QList<qint64> out;
+    SqlQuery q(&Db());
+    if (!RunSql(q, sql, params)) return {-1};
+    for (; !q.eof(); q.next()) out << q.value(0).toLongLong();
+    return out;
+}
+
+// The ids a statement of the loader finds: its own text with id first.
+QList<qint64> newIds(const char* sql, const QVariantList& params)
+{
+    QList<qint64> out;
+    Database& db = Db();
+    if (sqlite3_stmt* st = db.prepare(QString::fromLatin1(sql), params)) {
+        while (sqlite3_step(st) == SQLITE_ROW) out << sqlite3_column_int64(st, 0);
+        db.release(st);
+    } else {
+        out << -1;
+    }
+    return out;
+}
+
+QVariant stored(const QString& text)
+{
+    if (text == QLatin1String("NULL")) return QVariant();
+    return text;
+}
+
+bool clearRows() { SqlQuery q(&Db()); return RunSql(q, "delete from rctable") && RunSql(q, "delete from usertable"); }
+
+qint64 addOccurrence(const QVariant& start, const QVariant& end)
+{
+    SqlQuery q(&Db());
+    if (!RunSql(q, "insert into rctable (rctitle,startdate,enddate,isqtsj,activelevel,rwjindw) values ('x',?,?,0,0,0)",
+                {start, end}))
+        return -1;
+    return Db().lastInsertId();
+}
+
+} // namespace
+
+class TestScheduleLoaderQueries : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestAccount> account_;
+    qint64 contact_ = 0;
+
+    qint64 addReminder(const QVariant& start)
+    {
+        SqlQuery q(&Db());
+        if (!RunSql(q, "insert into usertable (title,startdate,groupid) values ('提醒',?,?)", {start, contact_})) return -1;
+        return Db().lastInsertId();
+    }
+
+private slots:
+    void init()
+    {
+        account_ = std::make_unique<TestAccount>();
+        SqlQuery q(&Db());
+        QVERIFY(RunSql(q, "insert into userinfo (nodetype,uname,kzfield2) values (2,'王伟','2')"));
+        contact_ = Db().lastInsertId();
+    }
+    void cleanup() { account_.reset(); }
+
+    // Each statement looks its rows up in an index: no line of its plan reads
+    // rctable or usertable whole, not even in an index's order.
+    void plansUseIndexes_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("values");
+        QTest::newRow("window occurrences") << QString::fromLatin1(ScheduleLoader::OccurrenceSql) << "rctable" << 2;
+        QTest::newRow("day occurrences") << QString::fromLatin1(ScheduleLoader::DayOccurrenceSql) << "rctable" << 3;
+        QTest::newRow("window contact reminders") << QString::fromLatin1(ScheduleLoader::ContactReminderSql) << "usertable" << 2;
+        QTest::newRow("day contact reminders") << QString::fromLatin1(ScheduleLoader::DayContactReminderSql) << "usertable" << 2;
+    }
+    void plansUseIndexes()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, table);
+        QFETCH(int, values);
+        // Some rows, so nothing is planned for an empty table.
+        for (int i = 0; i < 50; ++i) {
+            const QString at = dayText(kFirst.addDays(i - 20)) + QStringLiteral(" 09:00:00");
+            QVERIFY(addOccurrence(at, at) > 0);
+            QVERIFY(addReminder(at) > 0);
+        }
+        QVariantList params = {dayText(kFirst), dayText(kLast.addDays(1)), QStringLiteral("2024-05-20 10:30")};
+        params = params.mid(0, values);
+        QStringList plan;
+        Database& db = Db();
+        sqlite3_stmt* st = db.prepare(QStringLiteral("explain query plan ") + sql, params);
+        QVERIFY2(st, qPrintable(db.lastError()));
+        while (sqlite3_step(st) == SQLITE_ROW) plan << Database::columnValue(st, 3).toString();
+        db.release(st);
+        const QString text = plan.join(QStringLiteral(" | "));
+        bool searched = false;
+        for (const QString& line : plan) {
+            QVERIFY2(!line.startsWith(QStringLiteral("SCAN TABLE ") + table), qPrintable(sql + "\n" + text));
+            if (line.startsWith(QStringLiteral("SEARCH TABLE ") + table) && line.contains(QStringLiteral("INDEX ix_")))
+                searched = true;
+        }
+        QVERIFY2(searched, qPrintable(sql + "\n" + text));
+    }
+
+    // One occurrence row against the window 2024-04-29 .. 2024-06-09: found
+    // or not, as the day-by-day comparison found it.
+    void windowOccurrences_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("shown"); // the loader makes an entry of it
+        QTest::newRow("first second") << "2024-04-29 00:00:00" << "2024-04-29 01:00:00" << true << true;
+        QTest::newRow("last second") << "2024-06-09 23:59:59" << "2024-06-10 01:00:00" << true << true;
+        QTest::newRow("ends the second before") << "2024-04-27 10:00:00" << "2024-04-28 23:59:59" << false << false;
+        QTest::newRow("ends on the first second") << "2024-04-20 10:00:00" << "2024-04-29 00:00:00" << true << true;
+        QTest::newRow("starts the second after") << "2024-06-10 00:00:00" << "2024-06-10 01:00:00" << false << false;
+        QTest::newRow("spans the window") << "2024-01-01 08:00:00" << "2024-12-31 18:00:00" << true << true;
+        QTest::newRow("spans to the last year") << "2024-01-01 08:00:00" << "9999-12-31 23:59:59" << true << true;
+        QTest::newRow("spans from the window's last day") << "2024-06-09 23:00:00" << "2025-01-01 00:00:00" << true << true;
+        QTest::newRow("spans from the day before") << "2024-04-28 23:00:00" << "2024-06-10 00:00:00" << true << true;
+        QTest::newRow("days alone inside") << "2024-06-09" << "2024-06-09" << true << true;
+        QTest::newRow("days alone after") << "2024-06-10" << "2024-06-11" << false << false;
+        QTest::newRow("days alone spanning") << "2024-04-28" << "2024-06-10" << true << true;
+        QTest::newRow("minutes") << "2024-06-09 23:59" << "2024-06-10 00:30" << true << true;
+        QTest::newRow("T shape before") << "2024-04-28T23:59:59" << "2024-04-28T23:59:59" << false << false;
+        QTest::newRow("T shape inside") << "2024-04-29T00:00:00" << "2024-04-29T00:30:00" << true << true;
+        QTest::newRow("no start, end inside") << "NULL" << "2024-05-01 10:00:00" << true << false;
+        QTest::newRow("empty start, end inside") << "" << "2024-05-01 10:00:00" << true << false;
+        QTest::newRow("no start, end after") << "NULL" << "2024-07-01 10:00:00" << false << false;
+        QTest::newRow("empty start, end after") << "" << "2024-07-01 10:00:00" << false << false;
+        QTest::newRow("start inside, no end") << "2024-05-01 10:00:00" << "NULL" << true << true;
+        QTest::newRow("start inside, empty end") << "2024-05-01 10:00:00" << "" << true << true;
+        QTest::newRow("start before, no end") << "2024-04-01 10:00:00" << "NULL" << false << false;
+        QTest::newRow("start before, empty end") << "2024-04-01 10:00:00" << "" << false << false;
+        QTest::newRow("nothing") << "NULL" << "NULL" << false << false;
+        QTest::newRow("empty") << "" << "" << false << false;
+        QTest::newRow("ends before it starts, start inside") << "2024-05-10 10:00:00" << "2024-04-01 10:00:00" << true << true;
+        QTest::newRow("ends before it starts, end inside") << "2024-07-10 10:00:00" << "2024-05-01 10:00:00" << true << true;
+        QTest::newRow("ends before it starts, around") << "2024-07-10 10:00:00" << "2024-04-01 10:00:00" << false << false;
+    }
+    void windowOccurrences()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(bool, found);
+        QFETCH(bool, shown);
+        QVERIFY(clearRows());
+        // Neighbours on both sides and one inside, so order is compared too.
+        const qint64 before = addOccurrence("2024-03-01 09:00:00", "2024-03-01 10:00:00");
+        const qint64 inside = addOccurrence("2024-05-15 09:00:00", "2024-05-15 10:00:00");
+        const qint64 after = addOccurrence("2024-08-01 09:00:00", "2024-08-01 10:00:00");
+        const qint64 id = addOccurrence(stored(start), stored(end));
+        QVERIFY(before > 0 && inside > 0 && after > 0 && id > 0);
+
+        const QVariantList oldParams = {dayText(kFirst), dayText(kLast)};
+        const QVariantList newParams = {dayText(kFirst), dayText(kLast.addDays(1))};
+        const QList<qint64> old = idsOf(QString::fromLatin1(kOldOccurrences), oldParams);
+        const QList<qint64> now = newIds(ScheduleLoader::OccurrenceSql, newParams);
+        QCOMPARE(now, old);
+        QCOMPARE(old.contains(id), found);
+        QVERIFY(old.contains(inside));
+
+        QList<qint64> entries;
+        for (const ScheduleEntry& e : ScheduleLoader(Db()).occurrences(kFirst, kLast, Account().CalendarStyles, 64))
+            entries << e.info.Id;
+        QCOMPARE(entries.contains(id), shown);
+        QList<qint64> expected = old;
+        if (!shown) expected.removeAll(id);
+        QCOMPARE(entries, expected);
+    }
+
+    // One occurrence row against the day tree of 2024-05-20 at a minute: it
+    // starts on or before the day and ends at or after the minute.
+    void dayOccurrences_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("minute");
+        QTest::addColumn<bool>("found");
+        const QString midnight = "00:00", morning = "10:30";
+        QTest::newRow("ends on the minute") << "2024-05-20 09:00:00" << "2024-05-20 10:30:00" << morning << true;
+        QTest::newRow("ends inside the minute") << "2024-05-20 09:00:00" << "2024-05-20 10:30:59" << morning << true;
+        QTest::newRow("ends the second before") << "2024-05-20 09:00:00" << "2024-05-20 10:29:59" << morning << false;
+        QTest::newRow("minutes, ends on it") << "2024-05-20 09:00" << "2024-05-20 10:30" << morning << true;
+        QTest::newRow("minutes, ends before") << "2024-05-20 09:00" << "2024-05-20 10:29" << morning << false;
+        QTest::newRow("T shape ends before") << "2024-05-20T09:00:00" << "2024-05-20T10:29:00" << morning << false;
+        QTest::newRow("T shape ends after") << "2024-05-20T09:00:00" << "2024-05-20T10:31:00" << morning << true;
+        QTest::newRow("day alone at midnight") << "2024-05-20" << "2024-05-20" << midnight << true;
+        QTest::newRow("day alone later") << "2024-05-20" << "2024-05-20" << morning << false;
+        QTest::newRow("ends at midnight, picked day") << "2024-05-19 22:00:00" << "2024-05-20 00:00:00" << midnight << true;
+        QTest::newRow("ends the day before") << "2024-05-19 22:00:00" << "2024-05-19 23:59:59" << midnight << false;
+        QTest::newRow("ends the next day") << "2024-05-20 23:00:00" << "2024-05-21 00:00:00" << morning << true;
+        QTest::newRow("spans the day") << "2024-01-01 08:00:00" << "2024-12-31 18:00:00" << morning << true;
+        QTest::newRow("starts on the last second") << "2024-05-20 23:59:59" << "2024-05-21 01:00:00" << morning << true;
+        QTest::newRow("starts the next day") << "2024-05-21 00:00:00" << "2024-05-21 01:00:00" << midnight << false;
+        QTest::newRow("no start") << "NULL" << "2024-05-20 12:00:00" << morning << false;
+        QTest::newRow("empty start") << "" << "2024-05-20 12:00:00" << morning << false;
+        QTest::newRow("no end") << "2024-05-20 09:00:00" << "NULL" << midnight << false;
+        QTest::newRow("empty end") << "2024-05-20 09:00:00" << "" << midnight << false;
+    }
+    void dayOccurrences()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, minute);
+        QFETCH(bool, found);
+        QVERIFY(clearRows());
+        const qint64 inside = addOccurrence("2024-05-20 08:00:00", "2024-05-20 23:00:00");
+        const qint64 later = addOccurrence("2024-05-22 09:00:00", "2024-05-22 10:00:00");
+        const qint64 id = addOccurrence(stored(start), stored(end));
+        QVERIFY(inside > 0 && later > 0 && id > 0);
+        const QDate day(2024, 5, 20);
+        const QString at = dayText(day) + QLatin1Char(' ') + minute;
+        const QList<qint64> old = idsOf(QString::fromLatin1(kOldDayOccurrences), {dayText(day), at});
+        const QList<qint64> now = newIds(ScheduleLoader::DayOccurrenceSql, {dayText(day), dayText(day.addDays(1)), at});
+        QCOMPARE(now, old);
+        QCOMPARE(old.contains(id), found);
+        QVERIFY(old.contains(inside) && !old.contains(later));
+
+        QList<qint64> nodes;
+        const QDateTime moment(day, QTime::fromString(minute, QStringLiteral("HH:mm")));
+        for (const DayTreeEntry& e : ScheduleLoader(Db()).dayTree(moment, Account().CalendarStyles))
+            if (e.info.Kind == QStringLiteral("日程")) nodes << e.info.Id;
+        QCOMPARE(nodes, old);
+    }
+
+    // Contact reminders by their start: the window's and one day's.
+    void contactReminders_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("inWindow");
+        QTest::addColumn<bool>("onDay"); // 2024-06-09, the window's last day
+        QTest::newRow("first second") << "2024-04-29 00:00:00" << true << false;
+        QTest::newRow("second before") << "2024-04-28 23:59:59" << false << false;
+        QTest::newRow("last second") << "2024-06-09 23:59:59" << true << true;
+        QTest::newRow("second after") << "2024-06-10 00:00:00" << false << false;
+        QTest::newRow("day alone") << "2024-06-09" << true << true;
+        QTest::newRow("minutes") << "2024-06-09 08:00" << true << true;
+        QTest::newRow("T shape") << "2024-06-09T08:00:00" << true << true;
+        QTest::newRow("nothing") << "NULL" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+    }
+    void contactReminders()
+    {
+        QFETCH(QString, start);
+        QFETCH(bool, inWindow);
+        QFETCH(bool, onDay);
+        QVERIFY(clearRows());
+        // Two more at the same moment around it, so ties keep their order.
+        const qint64 a = addReminder("2024-06-09 08:00:00");
+        const qint64 id = addReminder(stored(start));
+        const qint64 b = addReminder("2024-06-09 08:00:00");
+        QVERIFY(a > 0 && id > 0 && b > 0);
+        const QDate day = kLast;
+
+        const QList<qint64> old = idsOf(QString::fromLatin1(kOldReminders), {dayText(kFirst), dayText(kLast)});
+        QCOMPARE(newIds(ScheduleLoader::ContactReminderSql, {dayText(kFirst), dayText(kLast.addDays(1))}), old);
+        QCOMPARE(old.contains(id), inWindow);
+        const QList<qint64> oldDay = idsOf(QString::fromLatin1(kOldDayReminders), {dayText(day)});
+        QCOMPARE(newIds(ScheduleLoader::DayContactReminderSql, {dayText(day), dayText(day.addDays(1))}), oldDay);
+        QCOMPARE(oldDay.contains(id), onDay);
+
+        QList<qint64> entries;
+        for (const ScheduleEntry& e : ScheduleLoader(Db()).contactDates(kFirst, kLast))
+            if (e.icons == QVector<int>{11}) entries << e.info.Id;
+        QCOMPARE(entries, old);
+    }
+};
+
+QM_TEST_MAIN(TestScheduleLoaderQueries)
+#include "tst_scheduleloaderqueries.moc"
