@@ -52,3 +52,11 @@ drop index if exists ix_newnote_interval;
 drop index if exists ix_newnote_interval_due;
 create index if not exists ix_newnote_interval_unmarked on newnote (stime, etime) where istimetx<>0 and nodetype=2 and gqwtx=0;
 create index if not exists ix_newnote_interval_repeat on newnote (jgfz, ((((cast(substr(stime,1,2) as integer)*60+cast(substr(stime,4,2) as integer))%jgfz)+jgfz)%jgfz), stime, etime) where istimetx<>0 and nodetype=2;
+-- The today page's lists, read on every open and switch: the stored moments
+-- by range (the text sorts as time), the dream board's goals with a picture.
+create index if not exists ix_rctable_enddate on rctable (enddate);
+create index if not exists ix_mytask_startdtime on mytask (startdtime);
+create index if not exists ix_mytask_enddtime on mytask (enddtime);
+create index if not exists ix_mytask_achievetime on mytask (Achievetime);
+create index if not exists ix_usernote_createdate on usernote (createdate);
+create index if not exists ix_target_dreamboard on target (id) where imgchk<>0;
