@@ -5,7 +5,7 @@
 //
 // The yardstick is the raw read of the rows the page shows (the same
 // columns, found by ranges on the stored times) through the SQLite API on
-// the same connection.
+// the same connection, through the same indexes.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
 #include "core/TCustomerData.h"
@@ -59,17 +59,16 @@ int rawToday(sqlite3* h)
     const QString p = today.toString(QStringLiteral("yyyy-MM-dd")), q1 = today.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
     int n = bench::stepAll(h,
                            "select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where "
-                           "(enddate>=?1 and startdate<?2) or (startdate>=?1 and startdate<?2) or "
-                           "(enddate>=?1 and enddate<?2) order by startdate desc",
+                           "(substr(enddate,1,10)>=?1 and startdate<?2) or (startdate>=?1 and startdate<?2) or "
+                           "(substr(enddate,1,10)>=?1 and substr(enddate,1,10)<?2) order by +startdate desc",
                            {p, q1});
     n += bench::stepAll(h, "select title,alarmtime,groupid from usertable where alarmtime>=?1 and alarmtime<?2", {p, q1});
     n += bench::stepAll(h,
                         "select rctitle,startdtime,enddtime,id,Achievetime,progress from mytask where "
-                        "(startdtime>=?1 and startdtime<?2) or (enddtime>=?1 and enddtime<?2) or "
-                        "(Achievetime>=?1 and Achievetime<?2)",
+                        "(substr(startdtime,1,10)=?1) or (substr(enddtime,1,10)=?1) or (substr(Achievetime,1,10)=?1)",
                         {p, q1});
     n += bench::stepAll(h,
-                        "select nodetitle,isjm,createdate,keyid from usernote where createdate>=?1 and createdate<?2 "
+                        "select nodetitle,isjm,createdate,keyid from usernote where substr(createdate,1,10)=?1 "
                         "order by createdate desc",
                         {p, q1});
     return n;

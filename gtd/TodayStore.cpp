@@ -45,7 +45,8 @@ bool todayExec(Database& db, const QString& sql, const QVariantList& params)
 // time, so every moment whose day passes lies within a few days of the
 // period as text (a day past its month's end, a 24th hour or a zone suffix
 // move strftime's day by at most five days after and one day before the
-// text's own): the range [first-5, last+2) on the text finds the candidates
+// text's own): the range [first-5, last+2) on the text (or on its first ten
+// characters, the day it begins with: the same rows) finds the candidates
 // through an index and the day test, kept as it was, decides. NULL and ''
 // never pass.
 struct TodayDayBounds {
@@ -76,7 +77,7 @@ TodayStore::Select TodayStore::occurrenceSelect(const TodayPeriod& period)
     // done on the rows found ("+": the index is not walked for it).
     const TodayDayBounds b(period);
     return {QStringLiteral("select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where "
-                           "(enddate>=?3 or (startdate>=?3 and startdate<?4)) and ("
+                           "(substr(enddate,1,10)>=?3 or (startdate>=?3 and startdate<?4)) and ("
                            "(strftime('%Y-%m-%d',startdate)<=?1 and strftime('%Y-%m-%d',enddate)>=?1) or "
                            "(strftime('%Y-%m-%d',startdate)<=?2 and strftime('%Y-%m-%d',enddate)>=?2) or "
                            "(strftime('%Y-%m-%d',startdate) between ?1 and ?2) or "
@@ -96,8 +97,9 @@ TodayStore::Select TodayStore::taskSelect(const TodayPeriod& period)
 {
     const TodayDayBounds b(period);
     return {QStringLiteral("select rctitle,startdtime,enddtime,id,Achievetime,progress from mytask where "
-                           "((startdtime>=?3 and startdtime<?4) or (enddtime>=?3 and enddtime<?4) or "
-                           "(Achievetime>=?3 and Achievetime<?4)) and ("
+                           "((substr(startdtime,1,10)>=?3 and substr(startdtime,1,10)<?4) or "
+                           "(substr(enddtime,1,10)>=?3 and substr(enddtime,1,10)<?4) or "
+                           "(substr(Achievetime,1,10)>=?3 and substr(Achievetime,1,10)<?4)) and ("
                            "strftime('%Y-%m-%d',startdtime) between ?1 and ?2 or "
                            "strftime('%Y-%m-%d',enddtime) between ?1 and ?2 or "
                            "strftime('%Y-%m-%d',Achievetime) between ?1 and ?2) order by id"),
@@ -108,7 +110,8 @@ TodayStore::Select TodayStore::inboxSelect(const TodayPeriod& period)
 {
     // Newest first on a day tab (equal times in the order they were stored).
     const TodayDayBounds b(period);
-    return {QStringLiteral("select nodetitle,isjm,createdate,keyid from usernote where createdate>=?3 and createdate<?4 "
+    return {QStringLiteral("select nodetitle,isjm,createdate,keyid from usernote where substr(createdate,1,10)>=?3 and "
+                           "substr(createdate,1,10)<?4 "
                            "and strftime('%Y-%m-%d',createdate) between ?1 and ?2 order by ") +
                 (period.singleDay() ? QStringLiteral("createdate desc,rowid") : QStringLiteral("rowid")),
             {b.first, b.last, b.from, b.until}};

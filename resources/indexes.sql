@@ -53,10 +53,13 @@ drop index if exists ix_newnote_interval_due;
 create index if not exists ix_newnote_interval_unmarked on newnote (stime, etime) where istimetx<>0 and nodetype=2 and gqwtx=0;
 create index if not exists ix_newnote_interval_repeat on newnote (jgfz, ((((cast(substr(stime,1,2) as integer)*60+cast(substr(stime,4,2) as integer))%jgfz)+jgfz)%jgfz), stime, etime) where istimetx<>0 and nodetype=2;
 -- The today page's lists, read on every open and switch: the stored moments
--- by range (the text sorts as time), the dream board's goals with a picture.
-create index if not exists ix_rctable_enddate on rctable (enddate);
-create index if not exists ix_mytask_startdtime on mytask (startdtime);
-create index if not exists ix_mytask_enddtime on mytask (enddtime);
-create index if not exists ix_mytask_achievetime on mytask (Achievetime);
-create index if not exists ix_usernote_createdate on usernote (createdate);
+-- by the day they begin with (the text sorts as time). Indexed as that
+-- expression, so only the statements that ask for it use them and no other
+-- statement's plan (or its order of equal rows) changes. And the dream
+-- board's goals with a picture.
+create index if not exists ix_rctable_endday on rctable (substr(enddate,1,10));
+create index if not exists ix_mytask_startday on mytask (substr(startdtime,1,10));
+create index if not exists ix_mytask_endday on mytask (substr(enddtime,1,10));
+create index if not exists ix_mytask_doneday on mytask (substr(Achievetime,1,10));
+create index if not exists ix_usernote_createday on usernote (substr(createdate,1,10));
 create index if not exists ix_target_dreamboard on target (id) where imgchk<>0;
