@@ -41,7 +41,7 @@ QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& para
         if (c.isText(cPlain) && inboxPlainMark(c.utf8(cPlain))) r.Title = c.textOr(cTitle);
         else r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
         r.CreateDate = c.moment(cCreated);
-        r.UpdateDate = c.moment(cUpdated);
+        r.UpdateDate = c.localMoment(cUpdated);
         if (c.isText(cLabels)) {
             const QByteArrayView b = c.utf8(cLabels);
             if (lastLabelsNull || b != QByteArrayView(lastLabelBytes)) {
