@@ -7,10 +7,12 @@
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <vector>
 
 namespace {
 
@@ -44,6 +46,48 @@ TTag goalTagOf(const SqlQuery& q)
     t.nodeindex = q.toInt(QStringLiteral("nodeindex"));
     return t;
 }
+
+// The same for a row of the fast reader.
+QDateTime goalMomentOf(const SqlCursor& c, int column)
+{
+    if (c.isNull(column)) return QDateTime();
+    const QDateTime m = c.moment(column);
+    if (!m.isValid() || m.date() <= QDate(1899, 12, 30)) return QDateTime();
+    return m;
+}
+
+// Whether a text column holds anything but blanks (QString::trimmed's).
+bool goalHasText(const SqlCursor& c, int column)
+{
+    if (!c.isText(column)) return !c.textOr(column).trimmed().isEmpty();
+    const QByteArrayView b = c.utf8(column);
+    for (const char ch : b) {
+        const uchar u = uchar(ch);
+        if (u >= 0x80) return !c.text(column).trimmed().isEmpty(); // other blanks are QString's to judge
+        if (!QChar::isSpace(u)) return true;
+    }
+    return false;
+}
+
+// A text read from many rows where a few values repeat: the texts made so
+// far (up to a handful) are shared by the rows that hold them again.
+struct GoalRepeatedText {
+    struct Known {
+        QByteArray bytes;
+        QString text;
+    };
+    std::vector<Known> known;
+    QString of(const SqlCursor& c, int column)
+    {
+        if (!c.isText(column)) return c.textOr(column);
+        const QByteArrayView b = c.utf8(column);
+        for (const Known& k : known)
+            if (b == QByteArrayView(k.bytes)) return k.text;
+        QString text = c.text(column);
+        if (known.size() < 16) known.push_back({b.toByteArray(), text});
+        return text;
+    }
+};
 
 const QString kGoalTagColumns =
     QStringLiteral("id,pid,tagname,startdate,enddate,tagstate,tagjd,taglx,tagjb,tagzj,nodeindex,overdate");
@@ -81,11 +125,32 @@ const QStringList& GoalStore::SortTexts()
 QVector<TTag> GoalStore::loadTree() const
 {
     QVector<TTag> out;
-    SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select ") + kGoalTagColumns + QStringLiteral(" from target order by nodelevel,nodeindex,id")))
-        return out;
-    out.reserve(q.recordCount());
-    for (; !q.eof(); q.next()) out.append(goalTagOf(q));
+    SqlCursor c(db_, QStringLiteral("select ") + kGoalTagColumns + QStringLiteral(" from target order by nodelevel,nodeindex,id"));
+    const int cId = c.column(QLatin1StringView("id")), cPid = c.column(QLatin1StringView("pid")),
+              cName = c.column(QLatin1StringView("tagname")), cStart = c.column(QLatin1StringView("startdate")),
+              cEnd = c.column(QLatin1StringView("enddate")), cOver = c.column(QLatin1StringView("overdate")),
+              cState = c.column(QLatin1StringView("tagstate")), cProgress = c.column(QLatin1StringView("tagjd")),
+              cKind = c.column(QLatin1StringView("taglx")), cLevel = c.column(QLatin1StringView("tagjb")),
+              cSummary = c.column(QLatin1StringView("tagzj")), cIndex = c.column(QLatin1StringView("nodeindex"));
+    // States, kinds and levels are a few texts repeated on every row: an
+    // equal text shares the one made before.
+    GoalRepeatedText state, kind, level;
+    while (c.next()) {
+        TTag t;
+        t.id = c.integerOr(cId, 0);
+        t.pid = c.integerOr(cPid, 0);
+        t.tagname = c.textOr(cName);
+        t.startdate = goalMomentOf(c, cStart);
+        t.enddate = goalMomentOf(c, cEnd);
+        t.overdate = goalMomentOf(c, cOver);
+        t.tagstate = state.of(c, cState);
+        t.tagjd = int(c.integerOr(cProgress, 0));
+        t.taglx = kind.of(c, cKind);
+        t.tagjb = level.of(c, cLevel);
+        t.hasSummary = goalHasText(c, cSummary);
+        t.nodeindex = int(c.integerOr(cIndex, 0));
+        out.append(std::move(t));
+    }
     return out;
 }
 

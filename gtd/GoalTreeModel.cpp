@@ -66,15 +66,13 @@ QStandardItem* GoalTreeModel::parentItemOf(QStandardItem* item) const
     return p ? p : invisibleRootItem();
 }
 
-void GoalTreeModel::fillRow(QStandardItem* first, const TTag& tag)
+void GoalTreeModel::fillItems(const QList<QStandardItem*>& row, const TTag& tag)
 {
     applying_ = true;
-    QStandardItem* parent = parentItemOf(first);
-    const int row = first->row();
     QFont font;
     font.setStrikeOut(tag.isDone());
-    for (int c = 0; c < ColumnCount; ++c) {
-        QStandardItem* item = parent->child(row, c);
+    for (int c = 0; c < row.size(); ++c) {
+        QStandardItem* item = row[c];
         if (!item) continue;
         const QString text = cellText(tag, c);
         item->setText(text);
@@ -83,8 +81,17 @@ void GoalTreeModel::fillRow(QStandardItem* first, const TTag& tag)
         if (tag.isDone()) item->setForeground(doneColor_);
         else item->setData(QVariant(), Qt::ForegroundRole);
     }
-    first->setCheckState(tag.isDone() ? Qt::Checked : Qt::Unchecked);
+    if (!row.isEmpty() && row.first()) row.first()->setCheckState(tag.isDone() ? Qt::Checked : Qt::Unchecked);
     applying_ = false;
+}
+
+void GoalTreeModel::fillRow(QStandardItem* first, const TTag& tag)
+{
+    QStandardItem* parent = parentItemOf(first);
+    const int row = first->row();
+    QList<QStandardItem*> items;
+    for (int c = 0; c < ColumnCount; ++c) items << parent->child(row, c);
+    fillItems(items, tag);
 }
 
 QModelIndex GoalTreeModel::appendGoal(const TTag& tag)
@@ -94,13 +101,15 @@ QModelIndex GoalTreeModel::appendGoal(const TTag& tag)
         return indexOf(tag.id);
     }
     QStandardItem* parent = (tag.pid > 0 && items_.contains(tag.pid)) ? items_.value(tag.pid) : invisibleRootItem();
+    // The row is filled before it joins the tree: one insertion, no
+    // change of each cell announced.
     const QList<QStandardItem*> row = makeRow(tag);
+    fillItems(row, tag);
     applying_ = true;
     parent->appendRow(row);
     applying_ = false;
     items_.insert(tag.id, row.first());
     tags_.insert(tag.id, tag);
-    fillRow(row.first(), tag);
     return row.first()->index();
 }
 

@@ -60,6 +60,8 @@ Q_SIGNALS:
 private:
     QList<QStandardItem*> makeRow(const TTag& tag);
     void fillRow(QStandardItem* first, const TTag& tag);
+    // The cells of a row (its items in column order), in the tree or not yet.
+    void fillItems(const QList<QStandardItem*>& row, const TTag& tag);
     void sortLevel(QStandardItem* parent, int column, Qt::SortOrder order);
     QStandardItem* parentItemOf(QStandardItem* item) const;
 

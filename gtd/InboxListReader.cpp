@@ -3,11 +3,22 @@
 #include "gtd/InboxStore.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 #include "core/GlobalSearch.h"
 
 namespace {
 const char* const kInboxColumns = "select a.isjm,a.nodetype,a.keyid,a.nodetitle,a.createdate,a.updatedate,a.placenames "
                                   "from usernote a";
+
+// Whether an isjm mark reads "2" once trimmed (the item's text is stored
+// plain), looked at in its stored bytes.
+bool inboxPlainMark(QByteArrayView mark)
+{
+    qsizetype from = 0, to = mark.size();
+    while (from < to && uchar(mark[from]) <= ' ' && QChar::isSpace(uchar(mark[from]))) ++from;
+    while (to > from && uchar(mark[to - 1]) <= ' ' && QChar::isSpace(uchar(mark[to - 1]))) --to;
+    return to - from == 1 && mark[from] == '2';
+}
 } // namespace
 
 InboxListReader::InboxListReader(Database& db) : db_(db) {}
@@ -15,15 +26,33 @@ InboxListReader::InboxListReader(Database& db) : db_(db) {}
 QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& params) const
 {
     QVector<TGtd> out;
-    SqlQuery q(&db_);
-    if (!RunSql(q, sql, params)) return out;
-    for (; !q.eof(); q.next()) {
+    SqlCursor c(db_, sql, params);
+    const int cKey = c.column(QLatin1StringView("keyid")), cTitle = c.column(QLatin1StringView("nodetitle")),
+              cPlain = c.column(QLatin1StringView("isjm")), cCreated = c.column(QLatin1StringView("createdate")),
+              cUpdated = c.column(QLatin1StringView("updatedate")), cLabels = c.column(QLatin1StringView("placenames"));
+    // Labels repeat from row to row: an equal text shares the last one made.
+    QByteArray lastLabelBytes;
+    QString lastLabels;
+    bool lastLabelsNull = true;
+    while (c.next()) {
         TGtd r;
-        r.KeyId = q.toInt64(QStringLiteral("keyid"));
-        r.Title = InboxStore::ItemText(q.str(QStringLiteral("nodetitle")), q.str(QStringLiteral("isjm")));
-        r.CreateDate = q.dateTime(QStringLiteral("createdate"));
-        r.UpdateDate = q.dateTime(QStringLiteral("updatedate"));
-        r.Labels = q.str(QStringLiteral("placenames"));
+        r.KeyId = c.integerOr(cKey, 0);
+        // The item text rule; "2" (plain) is by far the most common mark.
+        if (c.isText(cPlain) && inboxPlainMark(c.utf8(cPlain))) r.Title = c.textOr(cTitle);
+        else r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
+        r.CreateDate = c.moment(cCreated);
+        r.UpdateDate = c.localMoment(cUpdated);
+        if (c.isText(cLabels)) {
+            const QByteArrayView b = c.utf8(cLabels);
+            if (lastLabelsNull || b != QByteArrayView(lastLabelBytes)) {
+                lastLabelBytes = b.toByteArray();
+                lastLabels = c.text(cLabels);
+                lastLabelsNull = false;
+            }
+            r.Labels = lastLabels;
+        } else {
+            r.Labels = c.textOr(cLabels);
+        }
         r.Level = 1;
         out << r;
     }

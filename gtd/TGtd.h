@@ -1,5 +1,7 @@
 #pragma once
 // One row of the in-basket list: an item, or the date header of a group.
+#include "platform/LocalMoment.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -8,6 +10,6 @@ struct TGtd {
     qint64 KeyId = 0;       // usernote.keyid; 0 for a date header
     int Level = 0;          // 0 header, 1 item (filled for printing)
     QDateTime CreateDate;   // createdate; a header's day
-    QDateTime UpdateDate;   // updatedate
+    LocalMoment UpdateDate; // updatedate (made a QDateTime only when asked: the list never asks)
     QString Labels;         // placenames
 };

@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 
 #include <algorithm>
 
@@ -25,10 +26,10 @@ bool dayWithin(const QDateTime& t, const TodayPeriod& p)
 }
 
 // The contact's name: plain when kzfield2 is "2", else enciphered.
-QString todayContactName(const SqlQuery& q)
+QString todayContactName(const SqlCursor& c, int name, int plain)
 {
-    const QString name = q.str(QStringLiteral("uname"));
-    return q.str(QStringLiteral("kzfield2")).trimmed() == QLatin1String("2") ? name : DecryptHex(name);
+    const QString n = c.textOr(name);
+    return c.textOr(plain).trimmed() == QLatin1String("2") ? n : DecryptHex(n);
 }
 
 QString twoDigitDayPart(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
@@ -39,58 +40,123 @@ bool todayExec(Database& db, const QString& sql, const QVariantList& params)
     return RunSql(q, sql, params);
 }
 
+// The texts a period's selects bind. A list's day test is the stored
+// moment's day (strftime) within [first, last]; the stored text sorts as
+// time, so every moment whose day passes lies within a few days of the
+// period as text (a day past its month's end, a 24th hour or a zone suffix
+// move strftime's day by at most five days after and one day before the
+// text's own): the range [first-5, last+2) on the text (or on its first ten
+// characters, the day it begins with: the same rows) finds the candidates
+// through an index and the day test, kept as it was, decides. NULL and ''
+// never pass.
+struct TodayDayBounds {
+    QString first, last, from, until;
+    explicit TodayDayBounds(const TodayPeriod& p)
+        : first(todayDayText(p.first)), last(todayDayText(p.last)), from(todayDayText(p.first.addDays(-5))),
+          until(todayDayText(p.last.addDays(2)))
+    {
+    }
+};
+
 } // namespace
 
 TodayStore::TodayStore(Database& db) : db_(db) {}
 
 // ---------------------------------------------------------------- loading
 
+// Parameters: ?1 first day, ?2 last day, ?3 and ?4 the candidates' text range.
+
+TodayStore::Select TodayStore::occurrenceSelect(const TodayPeriod& period)
+{
+    // An occurrence is listed when it covers the first or the last day, or
+    // starts or ends within the period. Each of these has its end on or
+    // after the first day or its start within the period: the two ranges
+    // the indexes on enddate and startdate find. Latest start first, equal
+    // starts the later stored first (the order of the walk back over the
+    // index on startdate, which reading the whole table took); the sort is
+    // done on the rows found ("+": the index is not walked for it).
+    const TodayDayBounds b(period);
+    return {QStringLiteral("select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where "
+                           "(substr(enddate,1,10)>=?3 or (startdate>=?3 and startdate<?4)) and ("
+                           "(strftime('%Y-%m-%d',startdate)<=?1 and strftime('%Y-%m-%d',enddate)>=?1) or "
+                           "(strftime('%Y-%m-%d',startdate)<=?2 and strftime('%Y-%m-%d',enddate)>=?2) or "
+                           "(strftime('%Y-%m-%d',startdate) between ?1 and ?2) or "
+                           "(strftime('%Y-%m-%d',enddate) between ?1 and ?2)) order by +startdate desc,id desc"),
+            {b.first, b.last, b.from, b.until}};
+}
+
+TodayStore::Select TodayStore::contactReminderSelect(const TodayPeriod& period)
+{
+    const TodayDayBounds b(period);
+    return {QStringLiteral("select title,alarmtime,groupid from usertable where alarmtime>=?3 and alarmtime<?4 and "
+                           "strftime('%Y-%m-%d',alarmtime) between ?1 and ?2 order by id"),
+            {b.first, b.last, b.from, b.until}};
+}
+
+TodayStore::Select TodayStore::taskSelect(const TodayPeriod& period)
+{
+    const TodayDayBounds b(period);
+    return {QStringLiteral("select rctitle,startdtime,enddtime,id,Achievetime,progress from mytask where "
+                           "((substr(startdtime,1,10)>=?3 and substr(startdtime,1,10)<?4) or "
+                           "(substr(enddtime,1,10)>=?3 and substr(enddtime,1,10)<?4) or "
+                           "(substr(Achievetime,1,10)>=?3 and substr(Achievetime,1,10)<?4)) and ("
+                           "strftime('%Y-%m-%d',startdtime) between ?1 and ?2 or "
+                           "strftime('%Y-%m-%d',enddtime) between ?1 and ?2 or "
+                           "strftime('%Y-%m-%d',Achievetime) between ?1 and ?2) order by id"),
+            {b.first, b.last, b.from, b.until}};
+}
+
+TodayStore::Select TodayStore::inboxSelect(const TodayPeriod& period)
+{
+    // Newest first on a day tab (equal times in the order they were stored).
+    const TodayDayBounds b(period);
+    return {QStringLiteral("select nodetitle,isjm,createdate,keyid from usernote where substr(createdate,1,10)>=?3 and "
+                           "substr(createdate,1,10)<?4 "
+                           "and strftime('%Y-%m-%d',createdate) between ?1 and ?2 order by ") +
+                (period.singleDay() ? QStringLiteral("createdate desc,rowid") : QStringLiteral("rowid")),
+            {b.first, b.last, b.from, b.until}};
+}
+
 bool TodayStore::occurrenceRows(const TodayPeriod& period, QVector<TodayRow>& rows) const
 {
-    const QString p = todayDayText(period.first), q = todayDayText(period.last);
-    SqlQuery s(&db_);
-    if (!RunSql(s,
-                QStringLiteral("select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where "
-                               "(strftime('%Y-%m-%d',startdate)<=? and strftime('%Y-%m-%d',enddate)>=?) or "
-                               "(strftime('%Y-%m-%d',startdate)<=? and strftime('%Y-%m-%d',enddate)>=?) or "
-                               "(strftime('%Y-%m-%d',startdate) between ? and ?) or "
-                               "(strftime('%Y-%m-%d',enddate) between ? and ?) order by startdate desc"),
-                {p, p, q, q, p, q, p, q}))
-        return false;
-    for (; !s.eof(); s.next()) {
+    const Select s = occurrenceSelect(period);
+    SqlCursor c(db_, s.sql, s.params);
+    const int cTitle = c.column(QLatin1StringView("rctitle")), cStart = c.column(QLatin1StringView("startdate")),
+              cEnd = c.column(QLatin1StringView("enddate")), cGroup = c.column(QLatin1StringView("groupid")),
+              cId = c.column(QLatin1StringView("id")), cAllDay = c.column(QLatin1StringView("isqtsj")),
+              cProgress = c.column(QLatin1StringView("rwjindw"));
+    while (c.next()) {
         TodayRow r;
-        r.Title = s.str(QStringLiteral("rctitle"));
-        r.Start = s.dateTime(QStringLiteral("startdate"));
-        r.End = s.dateTime(QStringLiteral("enddate"));
-        r.GroupId = s.toInt(QStringLiteral("groupid"));
-        r.Id = s.toInt(QStringLiteral("id"));
-        r.AllDay = s.toBool(QStringLiteral("isqtsj"));
-        r.Progress = s.toInt(QStringLiteral("rwjindw"));
+        r.Title = c.textOr(cTitle);
+        r.Start = c.moment(cStart);
+        r.End = c.moment(cEnd);
+        r.GroupId = qint32(c.integerOr(cGroup, 0));
+        r.Id = qint32(c.integerOr(cId, 0));
+        r.AllDay = c.flag(cAllDay);
+        r.Progress = qint32(c.integerOr(cProgress, 0));
         r.Kind = TodayOccurrence;
         rows << r;
     }
-    return true;
+    return !c.failed();
 }
 
 bool TodayStore::contactRows(const TodayPeriod& period, QVector<TodayRow>& rows) const
 {
-    SqlQuery s(&db_);
-    if (!RunSql(s,
-                QStringLiteral("select title,alarmtime,groupid from usertable where "
-                               "strftime('%Y-%m-%d',alarmtime) between ? and ?"),
-                {todayDayText(period.first), todayDayText(period.last)}))
-        return false;
-    for (; !s.eof(); s.next()) {
-        const QString title = s.str(QStringLiteral("title"));
+    const Select s = contactReminderSelect(period);
+    SqlCursor c(db_, s.sql, s.params);
+    const int cTitle = c.column(QLatin1StringView("title")), cAlarm = c.column(QLatin1StringView("alarmtime")),
+              cGroup = c.column(QLatin1StringView("groupid"));
+    while (c.next()) {
+        const QString title = c.textOr(cTitle);
         const qsizetype colon = title.indexOf(QLatin1Char(':'));
         TodayRow r;
-        r.Title = todayMonthDay(s.dateTime(QStringLiteral("alarmtime"))) + QStringLiteral(" 人脉提醒 联系 ") +
+        r.Title = todayMonthDay(c.moment(cAlarm)) + QStringLiteral(" 人脉提醒 联系 ") +
                   (colon >= 0 ? title.mid(colon + 1) : title);
-        r.Id = s.toInt(QStringLiteral("groupid"));
+        r.Id = qint32(c.integerOr(cGroup, 0));
         r.Kind = TodayContactReminder;
         rows << r;
     }
-    return true;
+    return !c.failed();
 }
 
 QString TodayStore::lunarKey(const QDate& day)
@@ -106,34 +172,39 @@ bool TodayStore::birthdayRows(const TodayPeriod& period, QVector<TodayRow>& rows
     // its lunar day, each with its own text.
     const QString solar = QStringLiteral("阳历"), lunar = QStringLiteral("阴历"), both = QStringLiteral("阳历阴历");
     for (QDate d = period.first; d.isValid() && d <= period.last; d = d.addDays(1)) {
-        SqlQuery s(&db_);
-        if (!RunSql(s,
-                    QStringLiteral("select keyid,uname,udtfmt,kzfield2 from userinfo where udtfmt in (?,?) and "
-                                   "strftime('%m-%d',glrq)=? order by keyid"),
-                    {solar, both, d.toString(QStringLiteral("MM-dd"))}))
-            return false;
-        for (; !s.eof(); s.next()) {
-            TodayRow r;
-            r.Title = d.toString(QStringLiteral("MM月dd日")) + QStringLiteral(" 阳历生日 ") + todayContactName(s);
-            r.Id = s.toInt(QStringLiteral("keyid"));
-            r.Kind = TodayBirthday;
-            rows << r;
+        {
+            SqlCursor c(db_,
+                        QStringLiteral("select keyid,uname,udtfmt,kzfield2 from userinfo where udtfmt in (?,?) and "
+                                       "strftime('%m-%d',glrq)=? order by keyid"),
+                        {solar, both, d.toString(QStringLiteral("MM-dd"))});
+            const int cKey = c.column(QLatin1StringView("keyid")), cName = c.column(QLatin1StringView("uname")),
+                      cPlain = c.column(QLatin1StringView("kzfield2"));
+            while (c.next()) {
+                TodayRow r;
+                r.Title = d.toString(QStringLiteral("MM月dd日")) + QStringLiteral(" 阳历生日 ") + todayContactName(c, cName, cPlain);
+                r.Id = qint32(c.integerOr(cKey, 0));
+                r.Kind = TodayBirthday;
+                rows << r;
+            }
+            if (c.failed()) return false;
         }
         const QString key = lunarKey(d);
         if (key.isEmpty()) continue;
-        if (!RunSql(s,
+        SqlCursor c(db_,
                     QStringLiteral("select keyid,uname,udtfmt,kzfield2 from userinfo where udtfmt in (?,?) and srmd=? "
                                    "order by keyid"),
-                    {lunar, both, key}))
-            return false;
-        for (; !s.eof(); s.next()) {
+                    {lunar, both, key});
+        const int cKey = c.column(QLatin1StringView("keyid")), cName = c.column(QLatin1StringView("uname")),
+                  cPlain = c.column(QLatin1StringView("kzfield2"));
+        while (c.next()) {
             TodayRow r;
             r.Title = twoDigitDayPart(LunarMonth(d)) + QStringLiteral("月") + twoDigitDayPart(LunarDay(d)) +
-                      QStringLiteral("日 阴历生日 ") + todayContactName(s);
-            r.Id = s.toInt(QStringLiteral("keyid"));
+                      QStringLiteral("日 阴历生日 ") + todayContactName(c, cName, cPlain);
+            r.Id = qint32(c.integerOr(cKey, 0));
             r.Kind = TodayBirthday;
             rows << r;
         }
+        if (c.failed()) return false;
     }
     return true;
 }
@@ -153,52 +224,46 @@ QVector<TodayRow> TodayStore::scheduleRows(const TodayPeriod& period, bool* ok) 
 
 QVector<TodayRow> TodayStore::taskRows(const TodayPeriod& period, bool* ok) const
 {
-    const QString p = todayDayText(period.first), q = todayDayText(period.last);
-    SqlQuery s(&db_);
-    const bool fine = RunSql(s,
-                             QStringLiteral("select rctitle,startdtime,enddtime,id,Achievetime,progress from mytask where "
-                                            "strftime('%Y-%m-%d',startdtime) between ? and ? or "
-                                            "strftime('%Y-%m-%d',enddtime) between ? and ? or "
-                                            "strftime('%Y-%m-%d',Achievetime) between ? and ?"),
-                             {p, q, p, q, p, q});
-    if (ok) *ok = fine;
+    const Select s = taskSelect(period);
+    SqlCursor c(db_, s.sql, s.params);
+    const int cTitle = c.column(QLatin1StringView("rctitle")), cStart = c.column(QLatin1StringView("startdtime")),
+              cEnd = c.column(QLatin1StringView("enddtime")), cId = c.column(QLatin1StringView("id")),
+              cDone = c.column(QLatin1StringView("Achievetime")), cProgress = c.column(QLatin1StringView("progress"));
     QVector<TodayRow> rows;
-    if (!fine) return rows;
-    for (; !s.eof(); s.next()) {
+    while (c.next()) {
         TodayRow r;
-        r.Title = s.str(QStringLiteral("rctitle"));
-        r.Id = s.toInt(QStringLiteral("id"));
-        r.Progress = s.toInt(QStringLiteral("progress"));
-        const QDateTime start = s.dateTime(QStringLiteral("startdtime"));
-        const QDateTime end = s.dateTime(QStringLiteral("enddtime"));
-        const QDateTime done = s.dateTime(QStringLiteral("Achievetime"));
+        r.Title = c.textOr(cTitle);
+        r.Id = qint32(c.integerOr(cId, 0));
+        r.Progress = qint32(c.integerOr(cProgress, 0));
         // One date per row: the completion, else the due date, else the start.
-        if (dayWithin(done, period)) r.Done = done;
-        else if (dayWithin(end, period)) r.End = end;
-        else if (dayWithin(start, period)) r.Start = start;
+        if (const QDateTime done = c.moment(cDone); dayWithin(done, period)) r.Done = done;
+        else if (const QDateTime end = c.moment(cEnd); dayWithin(end, period)) r.End = end;
+        else if (const QDateTime start = c.moment(cStart); dayWithin(start, period)) r.Start = start;
         rows << r;
     }
+    const bool fine = !c.failed();
+    if (ok) *ok = fine;
+    if (!fine) return {};
     return rows;
 }
 
 QVector<TodayRow> TodayStore::inboxRows(const TodayPeriod& period, bool* ok) const
 {
-    SqlQuery s(&db_);
-    const QString order = period.singleDay() ? QStringLiteral(" order by createdate desc") : QString();
-    const bool fine = RunSql(s,
-                             QStringLiteral("select nodetitle,isjm,createdate,keyid from usernote where "
-                                            "strftime('%Y-%m-%d',createdate) between ? and ?") + order,
-                             {todayDayText(period.first), todayDayText(period.last)});
-    if (ok) *ok = fine;
+    const Select s = inboxSelect(period);
+    SqlCursor c(db_, s.sql, s.params);
+    const int cTitle = c.column(QLatin1StringView("nodetitle")), cPlain = c.column(QLatin1StringView("isjm")),
+              cCreated = c.column(QLatin1StringView("createdate")), cKey = c.column(QLatin1StringView("keyid"));
     QVector<TodayRow> rows;
-    if (!fine) return rows;
-    for (; !s.eof(); s.next()) {
+    while (c.next()) {
         TodayRow r;
-        r.Title = InboxStore::ItemText(s.str(QStringLiteral("nodetitle")), s.str(QStringLiteral("isjm")));
-        r.Start = s.dateTime(QStringLiteral("createdate"));
-        r.Id = s.toInt(QStringLiteral("keyid"));
+        r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
+        r.Start = c.moment(cCreated);
+        r.Id = qint32(c.integerOr(cKey, 0));
         rows << r;
     }
+    const bool fine = !c.failed();
+    if (ok) *ok = fine;
+    if (!fine) return {};
     return rows;
 }
 

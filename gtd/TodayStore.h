@@ -11,6 +11,7 @@
 #include "gtd/TodayRow.h"
 
 #include <QString>
+#include <QVariantList>
 #include <QVector>
 
 class Database;
@@ -38,6 +39,18 @@ public:
     // The lunar key of a day: lunar month and day, two digits each, "MM-DD"
     // (a leap month counts as its number); empty outside the lunar tables.
     static QString lunarKey(const QDate& day);
+
+    // The selects of the period's lists that the page runs on every open and
+    // switch (occurrences, contact reminders, tasks, in-basket items), each
+    // found through an index: their texts and values, as the loads run them.
+    struct Select {
+        QString sql;
+        QVariantList params;
+    };
+    static Select occurrenceSelect(const TodayPeriod& period);
+    static Select contactReminderSelect(const TodayPeriod& period);
+    static Select taskSelect(const TodayPeriod& period);
+    static Select inboxSelect(const TodayPeriod& period);
 
     // ---- texts
     static QString rowText(TodayListTag list, const TodayRow& row);

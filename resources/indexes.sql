@@ -60,3 +60,14 @@ create index if not exists ix_userinfo_tree on userinfo (nodelevel, nodeindex);
 -- reminders by their start.
 create index if not exists ix_rctable_enddate on rctable (enddate, startdate);
 create index if not exists ix_usertable_startdate on usertable (startdate);
+-- The today page's lists, read on every open and switch: the stored moments
+-- by the day they begin with (the text sorts as time). Indexed as that
+-- expression, so only the statements that ask for it use them and no other
+-- statement's plan (or its order of equal rows) changes. And the dream
+-- board's goals with a picture.
+create index if not exists ix_rctable_endday on rctable (substr(enddate,1,10));
+create index if not exists ix_mytask_startday on mytask (substr(startdtime,1,10));
+create index if not exists ix_mytask_endday on mytask (substr(enddtime,1,10));
+create index if not exists ix_mytask_doneday on mytask (substr(Achievetime,1,10));
+create index if not exists ix_usernote_createday on usernote (substr(createdate,1,10));
+create index if not exists ix_target_dreamboard on target (id) where imgchk<>0;

@@ -1,0 +1,277 @@
+// The today page's period selects: each is served by an index (its plan
+// searches, never scans a table), and each lists exactly the rows, values
+// and order that the day test on every row (strftime of the stored moment)
+// listed, for stored moments on and around the period's edges in every
+// shape a stored moment takes.
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "TodayRows.h"
+
+#include "core/TextCipher.h"
+#include "gtd/InboxStore.h"
+#include "gtd/TodayStore.h"
+#include "platform/Database.h"
+#include "platform/SqlCursor.h"
+
+using namespace TodayRows;
+
+namespace {
+
+// ---- the lists as the day test on every row read them, each by the plan
+// it had before the moments were indexed (the whole table read; the
+// occurrences walked back over the index on startdate for their order)
+
+QString refDay(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+bool refWithin(const QDateTime& t, const TodayPeriod& p) { return t.isValid() && t.date() >= p.first && t.date() <= p.last; }
+
+QVector<TodayRow> refOccurrences(const TodayPeriod& period)
+{
+    const QString p = refDay(period.first), q = refDay(period.last);
+    QVector<TodayRow> rows;
+    SqlQuery s(&Db());
+    if (!RunSql(s,
+                QStringLiteral("select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where "
+                               "(strftime('%Y-%m-%d',startdate)<=? and strftime('%Y-%m-%d',enddate)>=?) or "
+                               "(strftime('%Y-%m-%d',startdate)<=? and strftime('%Y-%m-%d',enddate)>=?) or "
+                               "(strftime('%Y-%m-%d',startdate) between ? and ?) or "
+                               "(strftime('%Y-%m-%d',enddate) between ? and ?) order by startdate desc"),
+                {p, p, q, q, p, q, p, q}))
+        return rows;
+    for (; !s.eof(); s.next()) {
+        TodayRow r;
+        r.Title = s.str(QStringLiteral("rctitle"));
+        r.Start = s.dateTime(QStringLiteral("startdate"));
+        r.End = s.dateTime(QStringLiteral("enddate"));
+        r.GroupId = s.toInt(QStringLiteral("groupid"));
+        r.Id = s.toInt(QStringLiteral("id"));
+        r.AllDay = s.toBool(QStringLiteral("isqtsj"));
+        r.Progress = s.toInt(QStringLiteral("rwjindw"));
+        r.Kind = TodayOccurrence;
+        rows << r;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const TodayRow& a, const TodayRow& b) { return a.Start < b.Start; });
+    return rows;
+}
+
+QVector<TodayRow> refContactReminders(const TodayPeriod& period)
+{
+    QVector<TodayRow> rows;
+    SqlQuery s(&Db());
+    if (!RunSql(s, QStringLiteral("select title,alarmtime,groupid from usertable not indexed where strftime('%Y-%m-%d',alarmtime) between ? and ?"),
+                {refDay(period.first), refDay(period.last)}))
+        return rows;
+    for (; !s.eof(); s.next()) {
+        const QString title = s.str(QStringLiteral("title"));
+        const qsizetype colon = title.indexOf(QLatin1Char(':'));
+        TodayRow r;
+        r.Title = s.dateTime(QStringLiteral("alarmtime")).date().toString(QStringLiteral("MM月dd日")) +
+                  QStringLiteral(" 人脉提醒 联系 ") + (colon >= 0 ? title.mid(colon + 1) : title);
+        r.Id = s.toInt(QStringLiteral("groupid"));
+        r.Kind = TodayContactReminder;
+        rows << r;
+    }
+    return rows;
+}
+
+QVector<TodayRow> refTasks(const TodayPeriod& period)
+{
+    const QString p = refDay(period.first), q = refDay(period.last);
+    QVector<TodayRow> rows;
+    SqlQuery s(&Db());
+    if (!RunSql(s,
+                QStringLiteral("select rctitle,startdtime,enddtime,id,Achievetime,progress from mytask not indexed where "
+                               "strftime('%Y-%m-%d',startdtime) between ? and ? or "
+                               "strftime('%Y-%m-%d',enddtime) between ? and ? or "
+                               "strftime('%Y-%m-%d',Achievetime) between ? and ?"),
+                {p, q, p, q, p, q}))
+        return rows;
+    for (; !s.eof(); s.next()) {
+        TodayRow r;
+        r.Title = s.str(QStringLiteral("rctitle"));
+        r.Id = s.toInt(QStringLiteral("id"));
+        r.Progress = s.toInt(QStringLiteral("progress"));
+        const QDateTime start = s.dateTime(QStringLiteral("startdtime"));
+        const QDateTime end = s.dateTime(QStringLiteral("enddtime"));
+        const QDateTime done = s.dateTime(QStringLiteral("Achievetime"));
+        if (refWithin(done, period)) r.Done = done;
+        else if (refWithin(end, period)) r.End = end;
+        else if (refWithin(start, period)) r.Start = start;
+        rows << r;
+    }
+    return rows;
+}
+
+QVector<TodayRow> refInbox(const TodayPeriod& period)
+{
+    QVector<TodayRow> rows;
+    SqlQuery s(&Db());
+    const QString order = period.singleDay() ? QStringLiteral(" order by createdate desc") : QString();
+    if (!RunSql(s,
+                QStringLiteral("select nodetitle,isjm,createdate,keyid from usernote not indexed where "
+                               "strftime('%Y-%m-%d',createdate) between ? and ?") + order,
+                {refDay(period.first), refDay(period.last)}))
+        return rows;
+    for (; !s.eof(); s.next()) {
+        TodayRow r;
+        r.Title = InboxStore::ItemText(s.str(QStringLiteral("nodetitle")), s.str(QStringLiteral("isjm")));
+        r.Start = s.dateTime(QStringLiteral("createdate"));
+        r.Id = s.toInt(QStringLiteral("keyid"));
+        rows << r;
+    }
+    return rows;
+}
+
+QString describe(const TodayRow& r)
+{
+    auto t = [](const QDateTime& d) { return d.isValid() ? d.toString(Qt::ISODateWithMs) : QStringLiteral("-"); };
+    return QStringLiteral("%1|%2|%3|%4|%5|g%6|k%7|a%8|p%9")
+        .arg(r.Id)
+        .arg(r.Title, t(r.Start), t(r.End), t(r.Done))
+        .arg(r.GroupId)
+        .arg(r.Kind)
+        .arg(int(r.AllDay))
+        .arg(r.Progress);
+}
+
+QStringList described(const QVector<TodayRow>& rows)
+{
+    QStringList out;
+    for (const TodayRow& r : rows) out << describe(r);
+    return out;
+}
+
+// The stored moments on and around a period's edges, in every shape: the
+// last second before it, its first and last seconds, date-only values, the
+// first second after it, the other separators and precisions, NULL and '',
+// a text strftime does not read, days past a month's end, the 24th hour and
+// zone suffixes (which strftime moves to another day).
+QVariantList edgeValues(const TodayPeriod& p)
+{
+    const QString before = refDay(p.first.addDays(-1)), first = refDay(p.first), last = refDay(p.last),
+                  after = refDay(p.last.addDays(1));
+    const QString monthEnd = p.first.toString(QStringLiteral("yyyy-MM-")) + QStringLiteral("31");
+    const QString prevMonth = p.first.addMonths(-1).toString(QStringLiteral("yyyy-MM-"));
+    return {before + " 23:59:59", first + " 00:00:00", first, first + " 12:00:00", first + " 12:00:00",
+            last + " 23:59:59", last, after + " 00:00:00", after, QVariant(), QString(""),
+            first + "T08:00:00", first + " 08:00", first + " 08:00:00.250", first + " 07:00:00 ", first + "junk",
+            before + " 24:00:00", before + " 22:00:00-03:00", after + " 01:00:00+02:00", last + " 23:30:00-02:00",
+            first + " 00:30:00+01:00", prevMonth + "29 10:00:00", prevMonth + "30 10:00:00", prevMonth + "31 23:00:00",
+            monthEnd + " 10:00:00", QStringLiteral("2024-02-30"),
+            refDay(p.first.addDays(-3)) + " 10:00:00", refDay(p.last.addDays(3)) + " 10:00:00"};
+}
+
+void fillEdges(const TodayPeriod& p)
+{
+    const QVariantList v = edgeValues(p);
+    Transaction t(Db());
+    int n = 0;
+    for (const QVariant& a : v) {
+        ++n;
+        insert("usernote", {{"keyid", n}, {"nodetitle", QStringLiteral("想法 %1").arg(n)}, {"nodetype", "2"},
+                            {"isjm", n % 5 ? "2" : " 2 "}, {"createdate", a}, {"updatedate", a}});
+        insert("usertable", {{"title", QStringLiteral("提醒:联系人%1").arg(n)}, {"alarmtime", a}, {"groupid", n}});
+        insert("mytask", {{"rctitle", QStringLiteral("开始 %1").arg(n)}, {"startdtime", a}, {"progress", n}});
+        insert("mytask", {{"rctitle", QStringLiteral("截止 %1").arg(n)}, {"enddtime", a}, {"progress", n}});
+        insert("mytask", {{"rctitle", QStringLiteral("完成 %1").arg(n)}, {"Achievetime", a}, {"progress", 100}});
+        insert("mytask", {{"rctitle", QStringLiteral("三者 %1").arg(n)}, {"startdtime", v.value(n % v.size())},
+                          {"enddtime", a}, {"Achievetime", v.value((n * 7) % v.size())}, {"progress", 50}});
+        // Occurrences: every pair of start and end, reversed ones included.
+        int m = 0;
+        for (const QVariant& b : v)
+            insert("rctable", {{"rctitle", QStringLiteral("日程 %1-%2").arg(n).arg(++m)}, {"startdate", a}, {"enddate", b},
+                               {"groupid", n}, {"isqtsj", m % 2}, {"rwjindw", m % 3 ? 50 : 100}});
+    }
+    QVERIFY(t.commit());
+}
+
+QStringList planOf(const TodayStore::Select& s)
+{
+    QStringList details;
+    SqlCursor c(Db(), QStringLiteral("explain query plan ") + s.sql, s.params);
+    const int cDetail = c.column(QLatin1StringView("detail"));
+    while (c.next()) details << c.textOr(cDetail);
+    if (c.failed()) details << QStringLiteral("failed");
+    return details;
+}
+
+} // namespace
+
+class TestTodayRanges : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestAccount> account_;
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        account_ = std::make_unique<TestAccount>("ranges");
+    }
+    void cleanup() { account_.reset(); }
+
+    void plansUseIndexes_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("tab");
+        for (int tab : {1, 3})
+            for (const char* list : {"occurrences", "contact reminders", "tasks", "inbox"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, tab %2").arg(QLatin1String(list)).arg(tab)))
+                    << QString::fromLatin1(list) << tab;
+    }
+    void plansUseIndexes()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, tab);
+        const TodayPeriod p = TodayPeriod::ofTab(tab, QDate(2024, 12, 11), 1);
+        fillEdges(p);
+        const TodayStore::Select s = list == "occurrences"         ? TodayStore::occurrenceSelect(p)
+                                     : list == "contact reminders" ? TodayStore::contactReminderSelect(p)
+                                     : list == "tasks"             ? TodayStore::taskSelect(p)
+                                                                   : TodayStore::inboxSelect(p);
+        const QStringList plan = planOf(s);
+        bool searched = false;
+        for (const QString& step : plan) {
+            QVERIFY2(!step.startsWith(QLatin1String("SCAN TABLE")), qPrintable(plan.join(" / ")));
+            if (step.startsWith(QLatin1String("SEARCH TABLE")) && step.contains(QLatin1String(" USING "))) searched = true;
+        }
+        QVERIFY2(searched, qPrintable(plan.join(" / ")));
+    }
+
+    void sameRowsAsTheDayTest_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("a day") << QDate(2024, 12, 11) << 1;
+        QTest::newRow("yesterday") << QDate(2024, 12, 11) << 0;
+        QTest::newRow("a week") << QDate(2024, 12, 11) << 3;
+        QTest::newRow("a week over the year's end") << QDate(2025, 1, 1) << 3;
+        QTest::newRow("the first of a month") << QDate(2024, 3, 1) << 1;
+        QTest::newRow("tomorrow the first of a month") << QDate(2025, 2, 28) << 2;
+    }
+    void sameRowsAsTheDayTest()
+    {
+        QFETCH(QDate, today);
+        QFETCH(int, tab);
+        const TodayPeriod p = TodayPeriod::ofTab(tab, today, 1);
+        fillEdges(p);
+        const TodayStore store(Db());
+        bool ok = false;
+        const QVector<TodayRow> schedule = store.scheduleRows(p, &ok);
+        QVERIFY(ok);
+        QCOMPARE(described(schedule), described(refContactReminders(p) + refOccurrences(p)));
+        QVERIFY(!refOccurrences(p).isEmpty());
+        QVERIFY(!refContactReminders(p).isEmpty());
+        const QVector<TodayRow> tasks = store.taskRows(p, &ok);
+        QVERIFY(ok);
+        QCOMPARE(described(tasks), described(refTasks(p)));
+        QVERIFY(!tasks.isEmpty());
+        const QVector<TodayRow> inbox = store.inboxRows(p, &ok);
+        QVERIFY(ok);
+        QCOMPARE(described(inbox), described(refInbox(p)));
+        QVERIFY(!inbox.isEmpty());
+    }
+};
+
+QM_TEST_MAIN(TestTodayRanges)
+#include "tst_todayranges.moc"
