@@ -66,7 +66,8 @@ int main(int argc, char** argv)
     bench::MainWindowProgram program;
     const int reps = bench::repetitions();
     bench::measure(QStringLiteral("goal first open, empty account (fixed)"),
-                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Goal); (void)k; }, reps);
+                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Goal); (void)k; }, reps,
+                   [&] { program.closeViews(); });
     QRandomGenerator rng(20240611);
     QVector<qint64> ids;
     QVector<int> levels;
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
                        [h] { volatile int n = rawGoals(h); (void)n; }, reps);
         bench::compare(QStringLiteral("goal first open, %1 goals").arg(count),
                        [&] { volatile qint64 k = program.firstOpen(ViewKind::Goal); (void)k; },
-                       [h] { volatile int n = rawGoals(h); (void)n; }, reps);
+                       [h] { volatile int n = rawGoals(h); (void)n; }, reps, [&] { program.closeViews(); });
     }
     bench::releaseStatements(Db().handle());
     return 0;

@@ -58,7 +58,8 @@ int main(int argc, char** argv)
     bench::MainWindowProgram program;
     const int reps = bench::repetitions();
     bench::measure(QStringLiteral("inbox first open, empty account (fixed)"),
-                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Inbox); (void)k; }, reps);
+                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Inbox); (void)k; }, reps,
+                   [&] { program.closeViews(); });
     int made = 0;
     for (const int count : bench::rowCounts({10000, 100000})) {
         GrowInbox(count, made);
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
                        [h] { volatile int n = rawList(h); (void)n; }, reps);
         bench::compare(QStringLiteral("inbox first open, %1 items").arg(count),
                        [&] { volatile qint64 k = program.firstOpen(ViewKind::Inbox); (void)k; },
-                       [h] { volatile int n = rawPage(h); (void)n; }, reps);
+                       [h] { volatile int n = rawPage(h); (void)n; }, reps, [&] { program.closeViews(); });
     }
     bench::releaseStatements(Db().handle());
     return 0;

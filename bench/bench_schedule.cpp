@@ -150,7 +150,8 @@ int main(int argc, char** argv)
         bench::MainWindowProgram p;
         const int reps = bench::repetitions(9);
         bench::measure(QStringLiteral("fixed: schedule first open, empty account"),
-                       [&] { volatile qint64 k = p.firstOpen(ViewKind::Schedule); (void)k; }, reps);
+                       [&] { volatile qint64 k = p.firstOpen(ViewKind::Schedule); (void)k; }, reps,
+                       [&] { p.closeViews(); });
         for (const auto& s : kSwitches) {
             std::vector<double> ms;
             for (int i = 0; i < reps; ++i) {
@@ -187,7 +188,8 @@ int main(int argc, char** argv)
                        },
                        raw, reps);
         bench::compare(QStringLiteral("first open of the schedule view, %1").arg(count),
-                       [&] { volatile qint64 k = p.firstOpen(ViewKind::Schedule); (void)k; }, raw, reps);
+                       [&] { volatile qint64 k = p.firstOpen(ViewKind::Schedule); (void)k; }, raw, reps,
+                       [&] { p.closeViews(); });
         for (const auto& s : kSwitches)
             compareSwitch(QStringLiteral("switch to %1 planner, %2").arg(QLatin1String(s.name)).arg(count), s.from, s.to, p,
                           raw, reps);

@@ -102,7 +102,8 @@ int main(int argc, char** argv)
     const int reps = bench::repetitions();
     const TodayPeriod period = TodayPeriod::ofTab(1, Clock::today(), 1);
     bench::measure(QStringLiteral("today first open, empty account (fixed)"),
-                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Today); (void)k; }, reps);
+                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Today); (void)k; }, reps,
+                   [&] { program.closeViews(); });
     compareSwitch(QStringLiteral("switch to today, empty account (fixed)"), program, [] {}, reps);
     int made = 0;
     for (const int count : bench::rowCounts({10000, 100000})) {
@@ -118,7 +119,7 @@ int main(int argc, char** argv)
                        [h] { volatile int n = rawToday(h); (void)n; }, reps);
         bench::compare(QStringLiteral("today first open, %1 rows each").arg(count),
                        [&] { volatile qint64 k = program.firstOpen(ViewKind::Today); (void)k; },
-                       [h] { volatile int n = rawToday(h); (void)n; }, reps);
+                       [h] { volatile int n = rawToday(h); (void)n; }, reps, [&] { program.closeViews(); });
         // A switch: the in-basket page is shown first (not timed), then the today page.
         compareSwitch(QStringLiteral("switch to today, %1 rows each").arg(count), program,
                       [h] { volatile int n = rawToday(h); (void)n; }, reps);
