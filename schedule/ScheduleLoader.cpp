@@ -377,22 +377,25 @@ QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QD
     const QString lf = loaderLunarMonthDay(first), ll = loaderLunarMonthDay(last);
     const QString solar = QStringLiteral("阳历"), lunar = QStringLiteral("阴历"), both = QStringLiteral("阳历阴历");
 
-    // Gregorian birthdays.
-    {
-        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(",glrq from userinfo where srtxsj>-1 and "
-                                         "uisalart<>0 and glrq is not null and glrq<>'' and udtfmt in (?,?)"),
-                    {solar, both});
+    // Dates of the Gregorian calendar kept in a column (birthdays, wedding
+    // anniversaries), each listed on its day of the window.
+    auto solarPass = [&](const QString& sql, QLatin1StringView column, const QString& suffix, int image, bool flag) {
+        SqlCursor c(db_, sql, {solar, both});
         const LoaderContactColumns k(c);
-        const int cDay = c.column(QLatin1StringView("glrq"));
+        const int cDay = c.column(column);
         while (c.next()) {
             const QDate g = c.day(cDay);
             if (!g.isValid() || !loaderInRange(loaderMonthDay(g), F, L)) continue;
             const QDate day = loaderDayInYear(loaderYearFor(g.month(), first, last), g.month(), g.day());
             if (!day.isValid()) continue;
             const int key = int(c.integerOr(k.key, 0));
-            out.append(loaderContactEntry(loaderPlain(c, k, k.name) + QStringLiteral("-阳历生日"), day, 8, false, c, k, key));
+            out.append(loaderContactEntry(loaderPlain(c, k, k.name) + suffix, day, image, flag, c, k, key));
         }
-    }
+    };
+    // Gregorian birthdays.
+    solarPass(QStringLiteral("select ") + kContactColumns + QStringLiteral(",glrq from userinfo where srtxsj>-1 and "
+                                                                          "uisalart<>0 and glrq is not null and glrq<>'' and udtfmt in (?,?)"),
+              QLatin1StringView("glrq"), QStringLiteral("-阳历生日"), 8, false);
     // Lunar birthdays and lunar anniversaries.
     struct LunarPass { const char* sql; const char* column; const char* suffix; };
     const LunarPass passes[] = {
@@ -416,21 +419,9 @@ QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QD
         }
     }
     // Gregorian wedding anniversaries.
-    {
-        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(",ujhjnr from userinfo where ujhjnr is not "
-                                         "null and ujhjnr<>'' and jnrfmt in (?,?)"),
-                    {solar, both});
-        const LoaderContactColumns k(c);
-        const int cDay = c.column(QLatin1StringView("ujhjnr"));
-        while (c.next()) {
-            const QDate a = c.day(cDay);
-            if (!a.isValid() || !loaderInRange(loaderMonthDay(a), F, L)) continue;
-            const QDate day = loaderDayInYear(loaderYearFor(a.month(), first, last), a.month(), a.day());
-            if (!day.isValid()) continue;
-            const int key = int(c.integerOr(k.key, 0));
-            out.append(loaderContactEntry(loaderPlain(c, k, k.name) + QStringLiteral("-婚纪念日"), day, 9, true, c, k, key));
-        }
-    }
+    solarPass(QStringLiteral("select ") + kContactColumns + QStringLiteral(",ujhjnr from userinfo where ujhjnr is not "
+                                                                          "null and ujhjnr<>'' and jnrfmt in (?,?)"),
+              QLatin1StringView("ujhjnr"), QStringLiteral("-婚纪念日"), 9, true);
     // Contact reminders.
     {
         SqlCursor c(db_, QString::fromLatin1(ContactReminderSql), {loaderDayText(first), loaderDayText(last.addDays(1))});

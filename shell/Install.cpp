@@ -127,30 +127,30 @@ void installEditorsAndPickers()
     Contacts::SetPersonReminderDialogs({EditContactReminder, GenerateContactReminders});
 }
 
+// What an editor is handed of an in-basket item.
+template <typename Presets>
+Presets presetsOf(const Gtd::HandOffItem& item)
+{
+    Presets p;
+    p.subject = item.subject;
+    p.notes = item.text;
+    p.labels = item.labels;
+    p.inboxItemKey = item.inboxItemKey;
+    p.attachments = item.attachments;
+    p.afterSave = item.afterSave;
+    return p;
+}
+
 // The in-basket's hand-off: the editors that take an item.
 void installHandOffReceivers()
 {
     Gtd::SetReceiver(Gtd::Outcome::Task, [](const Gtd::HandOffItem& item) {
-        Tasks::TaskEditorPresets p;
-        p.subject = item.subject;
-        p.notes = item.text;
-        p.labels = item.labels;
-        p.inboxItemKey = item.inboxItemKey;
-        p.attachments = item.attachments;
-        p.afterSave = item.afterSave;
-        Tasks::NewTaskWith(p);
+        Tasks::NewTaskWith(presetsOf<Tasks::TaskEditorPresets>(item));
     });
     // The schedule item editor asks about its own unsaved item first and
     // then starts a new one.
     Gtd::SetReceiver(Gtd::Outcome::Schedule, [](const Gtd::HandOffItem& item) {
-        ScheduleEditorPresets p;
-        p.subject = item.subject;
-        p.notes = item.text;
-        p.labels = item.labels;
-        p.inboxItemKey = item.inboxItemKey;
-        p.attachments = item.attachments;
-        p.afterSave = item.afterSave;
-        NewScheduleItemWith(p);
+        NewScheduleItemWith(presetsOf<ScheduleEditorPresets>(item));
     });
 }
 
