@@ -4,6 +4,7 @@
 // window, the data module, the installation routine, the main window) on an
 // account of the bench's own home; firstOpen() frees every view, so the
 // page is created, loaded and painted anew, as after the account opened.
+#include "bench/BenchCompare.h"
 #include "core/AccountService.h"
 #include "core/ModuleView.h"
 #include "core/TCustomerData.h"
@@ -65,6 +66,16 @@ public:
         main_->showView(kind);
         const QPixmap shot = main_->grab();
         return shot.cacheKey();
+    }
+    // The page's fixed cost: its first open on the account as it is (empty).
+    void measureFixedCost(const QString& label, ViewKind kind, int reps)
+    {
+        bench::measure(label, [&] { volatile qint64 k = firstOpen(kind); (void)k; }, reps, [&] { closeViews(); });
+    }
+    // The page's first open against the raw read of its rows.
+    void compareFirstOpen(const QString& label, ViewKind kind, const std::function<void()>& raw, int reps)
+    {
+        bench::compare(label, [&] { volatile qint64 k = firstOpen(kind); (void)k; }, raw, reps, [&] { closeViews(); });
     }
     // Shows kind when it is not on screen yet (created once) and paints.
     qint64 switchTo(ViewKind kind)

@@ -131,10 +131,8 @@ int main(int argc, char** argv)
     sqlite3* h = Db().handle();
 
     // The page on an empty account: what it costs whatever the rows.
-    auto freeViews = [&] { program.closeViews(); };
-    bench::measure(QStringLiteral("contacts first open, empty account (fixed)"),
-                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Contact); (void)k; },
-                   bench::repetitions(9), freeViews);
+    program.measureFixedCost(QStringLiteral("contacts first open, empty account (fixed)"), ViewKind::Contact,
+                             bench::repetitions(9));
 
     ContactsGrowth growth;
     const QStringList columns = ContactViewLayout::defaultColumns();
@@ -169,9 +167,8 @@ int main(int argc, char** argv)
                        },
                        [&] { volatile int k = bench::stepAll(h, membersUtf8.constData(), {big}); (void)k; }, reps);
 
-        bench::compare(QStringLiteral("contacts first open, %1").arg(n),
-                       [&] { volatile qint64 k = program.firstOpen(ViewKind::Contact); (void)k; },
-                       [h] { volatile size_t k = rawTreeRead(h); (void)k; }, reps, freeViews);
+        program.compareFirstOpen(QStringLiteral("contacts first open, %1").arg(n), ViewKind::Contact,
+                                 [h] { volatile size_t k = rawTreeRead(h); (void)k; }, reps);
     }
     bench::releaseStatements(h);
     return 0;

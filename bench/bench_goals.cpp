@@ -65,9 +65,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bench::MainWindowProgram program;
     const int reps = bench::repetitions();
-    bench::measure(QStringLiteral("goal first open, empty account (fixed)"),
-                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Goal); (void)k; }, reps,
-                   [&] { program.closeViews(); });
+    program.measureFixedCost(QStringLiteral("goal first open, empty account (fixed)"), ViewKind::Goal, reps);
     QRandomGenerator rng(20240611);
     QVector<qint64> ids;
     QVector<int> levels;
@@ -77,9 +75,8 @@ int main(int argc, char** argv)
         bench::compare(QStringLiteral("GoalStore::loadTree, %1 goals").arg(count),
                        [] { volatile auto n = GoalStore(Db()).loadTree().size(); (void)n; },
                        [h] { volatile int n = rawGoals(h); (void)n; }, reps);
-        bench::compare(QStringLiteral("goal first open, %1 goals").arg(count),
-                       [&] { volatile qint64 k = program.firstOpen(ViewKind::Goal); (void)k; },
-                       [h] { volatile int n = rawGoals(h); (void)n; }, reps, [&] { program.closeViews(); });
+        program.compareFirstOpen(QStringLiteral("goal first open, %1 goals").arg(count), ViewKind::Goal,
+                             [h] { volatile int n = rawGoals(h); (void)n; }, reps);
     }
     bench::releaseStatements(Db().handle());
     return 0;

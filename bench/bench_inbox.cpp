@@ -57,9 +57,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bench::MainWindowProgram program;
     const int reps = bench::repetitions();
-    bench::measure(QStringLiteral("inbox first open, empty account (fixed)"),
-                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Inbox); (void)k; }, reps,
-                   [&] { program.closeViews(); });
+    program.measureFixedCost(QStringLiteral("inbox first open, empty account (fixed)"), ViewKind::Inbox, reps);
     int made = 0;
     for (const int count : bench::rowCounts({10000, 100000})) {
         GrowInbox(count, made);
@@ -67,9 +65,8 @@ int main(int argc, char** argv)
         bench::compare(QStringLiteral("InboxListReader::all, %1 items").arg(count),
                        [] { volatile auto n = InboxListReader(Db()).all().size(); (void)n; },
                        [h] { volatile int n = rawList(h); (void)n; }, reps);
-        bench::compare(QStringLiteral("inbox first open, %1 items").arg(count),
-                       [&] { volatile qint64 k = program.firstOpen(ViewKind::Inbox); (void)k; },
-                       [h] { volatile int n = rawPage(h); (void)n; }, reps, [&] { program.closeViews(); });
+        program.compareFirstOpen(QStringLiteral("inbox first open, %1 items").arg(count), ViewKind::Inbox,
+                             [h] { volatile int n = rawPage(h); (void)n; }, reps);
     }
     bench::releaseStatements(Db().handle());
     return 0;

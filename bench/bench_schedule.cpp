@@ -149,9 +149,7 @@ int main(int argc, char** argv)
         // The fixed cost: an empty account.
         bench::MainWindowProgram p;
         const int reps = bench::repetitions(9);
-        bench::measure(QStringLiteral("fixed: schedule first open, empty account"),
-                       [&] { volatile qint64 k = p.firstOpen(ViewKind::Schedule); (void)k; }, reps,
-                       [&] { p.closeViews(); });
+        p.measureFixedCost(QStringLiteral("fixed: schedule first open, empty account"), ViewKind::Schedule, reps);
         for (const auto& s : kSwitches) {
             std::vector<double> ms;
             for (int i = 0; i < reps; ++i) {
@@ -187,9 +185,8 @@ int main(int argc, char** argv)
                            (void)n;
                        },
                        raw, reps);
-        bench::compare(QStringLiteral("first open of the schedule view, %1").arg(count),
-                       [&] { volatile qint64 k = p.firstOpen(ViewKind::Schedule); (void)k; }, raw, reps,
-                       [&] { p.closeViews(); });
+        p.compareFirstOpen(QStringLiteral("first open of the schedule view, %1").arg(count), ViewKind::Schedule,
+                             raw, reps);
         for (const auto& s : kSwitches)
             compareSwitch(QStringLiteral("switch to %1 planner, %2").arg(QLatin1String(s.name)).arg(count), s.from, s.to, p,
                           raw, reps);

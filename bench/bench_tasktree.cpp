@@ -121,10 +121,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bench::MainWindowProgram program;
     // The fixed cost of the page: its first open on an empty account.
-    auto freeViews = [&] { program.closeViews(); };
-    bench::measure(QStringLiteral("task view first open, empty account"),
-                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Task); (void)k; }, bench::repetitions(9),
-                   freeViews);
+    program.measureFixedCost(QStringLiteral("task view first open, empty account"), ViewKind::Task,
+                             bench::repetitions(9));
 
     QRandomGenerator rng(20240520);
     QVector<int> ids, levels;
@@ -137,9 +135,8 @@ int main(int argc, char** argv)
                        [h] { volatile size_t n = rawLoad(h); (void)n; }, reps);
         // What the user waits on at every start: the page created, loaded
         // and painted in the main window.
-        bench::compare(QStringLiteral("task view first open, %1 tasks").arg(count),
-                       [&] { volatile qint64 k = program.firstOpen(ViewKind::Task); (void)k; },
-                       [h] { volatile size_t n = rawLoad(h); (void)n; }, reps, freeViews);
+        program.compareFirstOpen(QStringLiteral("task view first open, %1 tasks").arg(count), ViewKind::Task,
+                                 [h] { volatile size_t n = rawLoad(h); (void)n; }, reps);
         std::unique_ptr<ModuleView> view(Tasks::CreateTaskView(nullptr));
         view->resize(1200, 800);
         view->show();

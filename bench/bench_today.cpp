@@ -101,9 +101,7 @@ int main(int argc, char** argv)
     bench::MainWindowProgram program;
     const int reps = bench::repetitions();
     const TodayPeriod period = TodayPeriod::ofTab(1, Clock::today(), 1);
-    bench::measure(QStringLiteral("today first open, empty account (fixed)"),
-                   [&] { volatile qint64 k = program.firstOpen(ViewKind::Today); (void)k; }, reps,
-                   [&] { program.closeViews(); });
+    program.measureFixedCost(QStringLiteral("today first open, empty account (fixed)"), ViewKind::Today, reps);
     compareSwitch(QStringLiteral("switch to today, empty account (fixed)"), program, [] {}, reps);
     int made = 0;
     for (const int count : bench::rowCounts({10000, 100000})) {
@@ -117,9 +115,8 @@ int main(int argc, char** argv)
                            (void)n;
                        },
                        [h] { volatile int n = rawToday(h); (void)n; }, reps);
-        bench::compare(QStringLiteral("today first open, %1 rows each").arg(count),
-                       [&] { volatile qint64 k = program.firstOpen(ViewKind::Today); (void)k; },
-                       [h] { volatile int n = rawToday(h); (void)n; }, reps, [&] { program.closeViews(); });
+        program.compareFirstOpen(QStringLiteral("today first open, %1 rows each").arg(count), ViewKind::Today,
+                             [h] { volatile int n = rawToday(h); (void)n; }, reps);
         // A switch: the in-basket page is shown first (not timed), then the today page.
         compareSwitch(QStringLiteral("switch to today, %1 rows each").arg(count), program,
                       [h] { volatile int n = rawToday(h); (void)n; }, reps);
