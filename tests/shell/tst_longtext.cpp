@@ -24,6 +24,7 @@
 #include "tasks/TaskTreeModel.h"
 
 #include <QTreeView>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -132,13 +133,18 @@ private Q_SLOTS:
         main_->grab();
         InboxListModel* m = page->model();
         int found = 0;
-        for (int r = 0; r < m->rowCount(); ++r) {
-            const QModelIndex i = m->index(r, 0);
-            if (m->data(i, InboxListModel::KeyRole).toInt() != 1) continue;
-            ++found;
-            QVERIFY(bounded(m->data(i, Qt::DisplayRole).toString(), note_));
-            QVERIFY(bounded(m->data(i, Qt::ToolTipRole).toString(), note_));
-        }
+        // The items sit under their date groups.
+        std::function<void(const QModelIndex&)> visit = [&](const QModelIndex& parent) {
+            for (int r = 0; r < m->rowCount(parent); ++r) {
+                const QModelIndex i = m->index(r, 0, parent);
+                visit(i);
+                if (m->data(i, InboxListModel::KeyRole).toInt() != 1 || m->hasChildren(i)) continue;
+                ++found;
+                QVERIFY(bounded(m->data(i, Qt::DisplayRole).toString(), note_));
+                QVERIFY(bounded(m->data(i, Qt::ToolTipRole).toString(), note_));
+            }
+        };
+        visit({});
         QCOMPARE(found, 1);
     }
 
