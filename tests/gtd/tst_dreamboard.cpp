@@ -8,6 +8,7 @@
 #include "GoalRows.h"
 
 #include "core/ChangeNotices.h"
+#include "core/HelpWindow.h"
 #include "core/TCustomerData.h"
 #include "gtd/DreamBoard.h"
 #include "gtd/DreamBoardPanel.h"
@@ -508,7 +509,7 @@ private Q_SLOTS:
         QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
     }
 
-    void pictureMenuOffersHelpOnlyWithAnAddress()
+    void pictureMenuHelpOpensTheAddressOrOurOwnPage()
     {
         addDreamGoal(1, "图", dreamPicture(40, 30), "png");
         DreamBoardPanel* b = board();
@@ -518,8 +519,13 @@ private Q_SLOTS:
         for (QAction* a : menu->actions())
             if (a->text() == "帮助") help = a;
         QVERIFY(help);
+        // Without a web address 帮助 opens the program's own page of the topic.
         emit menu->aboutToShow();
-        QVERIFY(!help->isVisible());
+        QVERIFY(help->isVisible());
+        help->trigger();
+        QTRY_VERIFY(HelpWindow::shared() && HelpWindow::shared()->isVisible());
+        QCOMPARE(HelpWindow::shared()->pageTitle(), QStringLiteral("墨舟今日使用帮助"));
+        delete HelpWindow::shared();
         {
             IniFile ini(ConfigIniPath());
             ini.writeString("WEB", "TodayHelp", "https://help.example/today");

@@ -200,9 +200,9 @@ private Q_SLOTS:
         QTRY_VERIFY(m->isVisible());
         QAction* saveAs = menuAction(m, "另存为...");
         QVERIFY(saveAs && saveAs->isEnabled());
-        // No help address is set: 帮助 is not offered.
+        // No help address is set: 帮助 is still offered, for our own page.
         QAction* help = menuAction(m, "帮助");
-        QVERIFY(help && !help->isVisible());
+        QVERIFY(help && help->isVisible());
         m->hide();
     }
 

@@ -8,6 +8,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
+#include "core/HelpWindow.h"
 #include "core/TForm1.h"
 #include "schedule/Schedule.h"
 #include "schedule/TrcForm8.h"
@@ -102,8 +103,12 @@ private Q_SLOTS:
         QVERIFY(!w->Timer1->isActive());
         QCOMPARE(w->Button1->text(), QString("开始"));
         QCOMPARE(w->Edit2->text(), QString("00:00:00"));
-        // Without a help address 帮助 is not offered.
-        QVERIFY(w->btn1->isHidden());
+        // Without a help address 帮助 opens the program's own page.
+        QVERIFY(!w->btn1->isHidden());
+        w->btn1->click();
+        QTRY_VERIFY(HelpWindow::shared() && HelpWindow::shared()->isVisible());
+        QCOMPARE(HelpWindow::shared()->pageTitle(), QStringLiteral("计时器使用帮助"));
+        delete HelpWindow::shared();
         w->Edit4->setText("写周报");
         w->Button1->click();
         w->close();
