@@ -983,6 +983,8 @@ void Tfrmkj::itemGone()
     // goes with it.
     if (!changed_) {
         ClearItem();
+        QScopedValueRollback<bool> guard(loading_, true);
+        isalarm->setChecked(false);
         return;
     }
     keptFromGoneItem_ = true;

@@ -262,7 +262,10 @@ void Tfrmtagmain::buildSidePanel()
         if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
     };
     analysis->installEventFilter(this);
-    connect(analysis, &QTextEdit::textChanged, this, [this] { sideChanged_ = true; });
+    connect(analysis, &QTextEdit::textChanged, this, [this] {
+        sideChanged_ = true;
+        sideFailureSaid_ = false;
+    });
     v->addWidget(analysis, 1);
     caption(QStringLiteral("关联项"));
     relatedModel = new QStandardItemModel(0, 2, this);
@@ -281,7 +284,10 @@ void Tfrmtagmain::buildSidePanel()
     summary->setURLDetect(true);
     summary->onUrlClick = analysis->onUrlClick;
     summary->installEventFilter(this);
-    connect(summary, &QTextEdit::textChanged, this, [this] { sideChanged_ = true; });
+    connect(summary, &QTextEdit::textChanged, this, [this] {
+        sideChanged_ = true;
+        sideFailureSaid_ = false;
+    });
     v->addWidget(summary, 1);
     if (auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"))) splitter->addWidget(side);
 }
@@ -505,11 +511,15 @@ bool Tfrmtagmain::saveSidePanels()
     if (!store.exists(CurrentGoalId)) return true;
     QScopedValueRollback<bool> guard(savingSide_, true);
     if (!store.saveAnalysis(CurrentGoalId, analysis->toPlainText(), summary->toPlainText())) {
-        // The texts stay beside the goal until a save succeeds.
+        // The texts stay beside the goal until a save succeeds; said once
+        // for the same texts, however often the focus or the row moves.
         sideChanged_ = true;
-        MsgBox::warn(this, QStringLiteral("保存失败！量化分析和总结未能写入账户（磁盘已满或文件不可写），修改仍保留在窗口中。"));
+        if (!sideFailureSaid_)
+            MsgBox::warn(this, QStringLiteral("保存失败！量化分析和总结未能写入账户（磁盘已满或文件不可写），修改仍保留在窗口中。"));
+        sideFailureSaid_ = true;
         return false;
     }
+    sideFailureSaid_ = false;
     return true;
 }
 

@@ -128,6 +128,7 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool sideChanged_ = false;
     bool savingSide_ = false;
+    bool sideFailureSaid_ = false; // the last failed save of these texts was said
     bool rowsHidden_ = false; // some row may be hidden by the completed filter
     bool loading_ = false;
 };

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTextDocument>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -47,6 +48,12 @@ using namespace GtdRows;
 using namespace GoalRows;
 
 namespace {
+// Typing, one key press per character (any script).
+void typeInto(QWidget* w, const QString& s)
+{
+    for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 const QDateTime kNow(QDate(2024, 5, 22), QTime(10, 0));
 
 // Runs action on the next modal dialog of type T once it shows.
@@ -362,20 +369,23 @@ private Q_SLOTS:
         clickGoal(1);
         QCOMPARE(page()->CurrentGoalId, qint64(1));
         page()->analysis->setFocus();
-        QTest::keyClicks(page()->analysis, "每周三次");
+        typeInto(page()->analysis, "每周三次");
         page()->summary->setFocus();
-        QTest::keyClicks(page()->summary, "坚持住了");
+        typeInto(page()->summary, "坚持住了");
         {
             FileSizeLimit full;
             clickGoal(2);
             QApplication::processEvents();
+            QCOMPARE(boxes_->count(), 1);
             QVERIFY(boxes_->last().startsWith("保存失败！"));
             QCOMPARE(page()->CurrentGoalId, qint64(1));
             QCOMPARE(page()->focusedGoalId(), qint64(1));
             QCOMPARE(page()->analysis->toPlainText(), QString("每周三次"));
             QCOMPARE(page()->summary->toPlainText(), QString("坚持住了"));
         }
-        QVERIFY(goalValue(1, "taglh").toString().isEmpty());
+        // 量化分析 was written when the focus left it, before the disk filled.
+        QCOMPARE(goalValue(1, "taglh").toString(), QString("每周三次"));
+        QVERIFY(goalValue(1, "tagzj").toString().isEmpty());
         boxes_->clear();
         clickGoal(2);
         QApplication::processEvents();
@@ -392,11 +402,14 @@ private Q_SLOTS:
         addGoal(1, 0, "原来的主题", 0, 0);
         QVERIFY(openPage());
         QTreeView* t = page()->tree;
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(node(1)).center());
         QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(node(1)).center());
         TfrmTarget* e = TfrmTarget::findEditor(1);
         QVERIFY(e && e->isVisible());
         e->subject->setText("改过的主题");
-        e->levelBox->setCurrentIndex(2);
+        QCOMPARE(e->levelBox->currentText(), QString("普通"));
+        QTest::keyClick(e->levelBox, Qt::Key_Down);
+        QCOMPARE(e->levelBox->currentText(), QString("高"));
         QVERIFY(TestWidgets::triggerAction(e->toolbar, "保存"));
         QCOMPARE(node(1).data().toString(), QString("改过的主题"));
         QCOMPARE(node(1).siblingAtColumn(GoalTreeModel::ColLevel).data().toString(), QString("高"));

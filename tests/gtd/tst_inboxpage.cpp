@@ -50,6 +50,12 @@
 using namespace GtdRows;
 
 namespace {
+// Typing, one key press per character (any script).
+void typeInto(QWidget* w, const QString& s)
+{
+    for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 // A Wednesday.
 const QDateTime kNow(QDate(2024, 5, 22), QTime(10, 0));
 
@@ -326,7 +332,7 @@ private Q_SLOTS:
         clickKey(1);
         p->notetext->setFocus();
         p->notetext->moveCursor(QTextCursor::End);
-        QTest::keyClicks(p->notetext, "，再加一句");
+        typeInto(p->notetext, "，再加一句");
         QVERIFY(p->detailModified());
         {
             FileSizeLimit full;

@@ -122,7 +122,13 @@ private Q_SLOTS:
         flushDeletes();
         QVERIFY(!Tfrmgtd::shared());
         QTreeView* v = page()->vtNote;
-        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(page()->FindItemNode(1)).center());
+        // A double click as the window system delivers it: a click, then the second press.
+        auto doubleClick = [v](const QModelIndex& i) {
+            const QPoint at = v->visualRect(i).center();
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
+        };
+        doubleClick(page()->FindItemNode(1));
         QPointer<Tfrmgtd> again = Tfrmgtd::shared();
         QVERIFY(again && again->isVisible());
         QCOMPARE(again->ItemKey, QString("1"));
@@ -131,7 +137,7 @@ private Q_SLOTS:
         flushDeletes();
         QVERIFY(!Tfrmgtd::shared());
         const QModelIndex header = page()->FindItemNode(1).parent();
-        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(header).center());
+        doubleClick(header);
         QCOMPARE(boxes_->texts(), QStringList{"请选择您要加工处理的信息！"});
         QVERIFY(!Tfrmgtd::shared());
     }
