@@ -9,7 +9,9 @@
 namespace {
 int goalSortPosition(const QString& text) { return int(GoalStore::SortTexts().indexOf(text)); }
 
-qint64 goalDayNumber(const QDateTime& t) { return t.isValid() ? t.date().toJulianDay() : 0; }
+qint64 goalDayNumber(const LocalMoment& t) { return t.day().isValid() ? t.day().toJulianDay() : 0; }
+
+QString goalDayText(const LocalMoment& t) { return t.day().isValid() ? t.day().toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
 template <typename T>
 int compareGoalFields(const T& a, const T& b)
@@ -61,8 +63,8 @@ QString GoalTreeModel::cellText(const TTag& t, int column)
 {
     switch (column) {
     case ColSubject: return t.tagname;
-    case ColStart: return t.startdate.isValid() ? t.startdate.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    case ColDue: return t.enddate.isValid() ? t.enddate.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    case ColStart: return goalDayText(t.startdate);
+    case ColDue: return goalDayText(t.enddate);
     case ColState: return t.tagstate;
     case ColProgress: return QString::number(std::clamp(t.tagjd, 0, 100)) + QLatin1Char('%');
     case ColLevel: return t.tagjb;
