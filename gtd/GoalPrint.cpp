@@ -1,4 +1,5 @@
 #include "gtd/GoalPrint.h"
+#include "gtd/GtdPreview.h"
 #include "core/ReportTitle.h"
 
 #include <QPrintPreviewDialog>
@@ -85,5 +86,5 @@ QPrintPreviewDialog* GoalPrint::preview(QWidget* parent, const QVector<TTag>& ro
         shown.setTable(goalPrintTable(rows, *title));
         return true;
     });
-    return r.preview(parent);
+    return GtdPreview(parent, r, int(rows.size()));
 }

@@ -48,11 +48,12 @@ TTag goalTagOf(const SqlQuery& q)
 }
 
 // The same for a row of the fast reader.
-QDateTime goalMomentOf(const SqlCursor& c, int column)
+LocalMoment goalMomentOf(const SqlCursor& c, int column)
 {
-    if (c.isNull(column)) return QDateTime();
-    const QDateTime m = c.moment(column);
-    if (!m.isValid() || m.date() <= QDate(1899, 12, 30)) return QDateTime();
+    if (c.isNull(column)) return {};
+    const LocalMoment m = c.localMoment(column);
+    const QDate day = m.day();
+    if (!day.isValid() || day <= QDate(1899, 12, 30)) return {};
     return m;
 }
 

@@ -9,7 +9,9 @@
 namespace {
 int goalSortPosition(const QString& text) { return int(GoalStore::SortTexts().indexOf(text)); }
 
-qint64 goalDayNumber(const QDateTime& t) { return t.isValid() ? t.date().toJulianDay() : 0; }
+qint64 goalDayNumber(const LocalMoment& t) { return t.day().isValid() ? t.day().toJulianDay() : 0; }
+
+QString goalDayText(const LocalMoment& t) { return t.day().isValid() ? t.day().toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
 template <typename T>
 int compareGoalFields(const T& a, const T& b)
@@ -18,25 +20,51 @@ int compareGoalFields(const T& a, const T& b)
 }
 } // namespace
 
-GoalTreeModel::GoalTreeModel(QObject* parent) : QStandardItemModel(0, ColumnCount, parent)
-{
-    setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("开始日期"), QStringLiteral("截止日期"), QStringLiteral("状态"),
-                               QStringLiteral("完成"), QStringLiteral("优先级"), QStringLiteral("类型"), QString()});
-}
+GoalTreeModel::GoalTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+GoalTreeModel::~GoalTreeModel() { qDeleteAll(nodes_); }
 
 void GoalTreeModel::clearGoals()
 {
-    removeRows(0, rowCount());
-    items_.clear();
-    tags_.clear();
+    beginResetModel();
+    qDeleteAll(nodes_);
+    nodes_.clear();
+    root_.children.clear();
+    endResetModel();
+}
+
+GoalTreeModel::Node* GoalTreeModel::attach(const TTag& tag)
+{
+    Node* parent = tag.pid > 0 ? nodes_.value(tag.pid, &root_) : &root_;
+    auto* n = new Node;
+    n->tag = tag;
+    n->parent = parent;
+    n->row = int(parent->children.size());
+    parent->children.append(n);
+    nodes_.insert(tag.id, n);
+    return n;
+}
+
+void GoalTreeModel::setGoals(const QVector<TTag>& tags)
+{
+    beginResetModel();
+    qDeleteAll(nodes_);
+    nodes_.clear();
+    root_.children.clear();
+    nodes_.reserve(tags.size());
+    for (const TTag& t : tags) {
+        if (Node* listed = nodes_.value(t.id)) listed->tag = t;
+        else attach(t);
+    }
+    endResetModel();
 }
 
 QString GoalTreeModel::cellText(const TTag& t, int column)
 {
     switch (column) {
     case ColSubject: return t.tagname;
-    case ColStart: return t.startdate.isValid() ? t.startdate.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    case ColDue: return t.enddate.isValid() ? t.enddate.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    case ColStart: return goalDayText(t.startdate);
+    case ColDue: return goalDayText(t.enddate);
     case ColState: return t.tagstate;
     case ColProgress: return QString::number(std::clamp(t.tagjd, 0, 100)) + QLatin1Char('%');
     case ColLevel: return t.tagjb;
@@ -46,114 +74,156 @@ QString GoalTreeModel::cellText(const TTag& t, int column)
     }
 }
 
-QList<QStandardItem*> GoalTreeModel::makeRow(const TTag& tag)
+GoalTreeModel::Node* GoalTreeModel::nodeOf(const QModelIndex& index) const
 {
-    QList<QStandardItem*> row;
-    for (int c = 0; c < ColumnCount; ++c) {
-        auto* item = new QStandardItem;
-        item->setEditable(false);
-        item->setData(tag.id, IdRole);
-        if (c == ColDue || c == ColProgress) item->setTextAlignment(Qt::AlignCenter);
-        row << item;
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex GoalTreeModel::indexOfNode(const Node* node, int column) const
+{
+    if (!node || node == &root_) return {};
+    return createIndex(node->row, column, const_cast<Node*>(node));
+}
+
+QModelIndex GoalTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column < 0 || column >= ColumnCount || row < 0) return {};
+    // Only the first column carries sub-goals.
+    if (parent.isValid() && parent.column() != 0) return {};
+    const Node* p = parent.isValid() ? nodeOf(parent) : &root_;
+    if (row >= p->children.size()) return {};
+    return createIndex(row, column, p->children[row]);
+}
+
+QModelIndex GoalTreeModel::parent(const QModelIndex& child) const
+{
+    const Node* n = nodeOf(child);
+    return n ? indexOfNode(n->parent) : QModelIndex();
+}
+
+int GoalTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid()) return int(root_.children.size());
+    if (parent.column() != 0) return 0;
+    return int(nodeOf(parent)->children.size());
+}
+
+int GoalTreeModel::columnCount(const QModelIndex&) const { return ColumnCount; }
+
+bool GoalTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+QVariant GoalTreeModel::data(const QModelIndex& index, int role) const
+{
+    const Node* n = nodeOf(index);
+    if (!n) return {};
+    const TTag& t = n->tag;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return cellText(t, index.column());
+    case IdRole: return t.id;
+    case Qt::CheckStateRole:
+        if (index.column() == ColSubject) return t.isDone() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::FontRole:
+        if (t.isDone()) {
+            QFont f;
+            f.setStrikeOut(true);
+            return f;
+        }
+        return QFont();
+    case Qt::ForegroundRole:
+        if (t.isDone()) return doneColor_;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == ColDue || index.column() == ColProgress) return int(Qt::AlignCenter);
+        return {};
+    default: return {};
     }
-    row.first()->setCheckable(true);
-    return row;
 }
 
-QStandardItem* GoalTreeModel::parentItemOf(QStandardItem* item) const
+QVariant GoalTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    QStandardItem* p = item->parent();
-    return p ? p : invisibleRootItem();
-}
-
-void GoalTreeModel::fillItems(const QList<QStandardItem*>& row, const TTag& tag)
-{
-    applying_ = true;
-    QFont font;
-    font.setStrikeOut(tag.isDone());
-    for (int c = 0; c < row.size(); ++c) {
-        QStandardItem* item = row[c];
-        if (!item) continue;
-        const QString text = cellText(tag, c);
-        item->setText(text);
-        item->setToolTip(text);
-        item->setFont(font);
-        if (tag.isDone()) item->setForeground(doneColor_);
-        else item->setData(QVariant(), Qt::ForegroundRole);
-    }
-    if (!row.isEmpty() && row.first()) row.first()->setCheckState(tag.isDone() ? Qt::Checked : Qt::Unchecked);
-    applying_ = false;
-}
-
-void GoalTreeModel::fillRow(QStandardItem* first, const TTag& tag)
-{
-    QStandardItem* parent = parentItemOf(first);
-    const int row = first->row();
-    QList<QStandardItem*> items;
-    for (int c = 0; c < ColumnCount; ++c) items << parent->child(row, c);
-    fillItems(items, tag);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractItemModel::headerData(section, orientation, role);
+    static const QStringList captions{QStringLiteral("主题"), QStringLiteral("开始日期"), QStringLiteral("截止日期"),
+                                      QStringLiteral("状态"), QStringLiteral("完成"), QStringLiteral("优先级"),
+                                      QStringLiteral("类型"), QString()};
+    return captions.value(section);
 }
 
 QModelIndex GoalTreeModel::appendGoal(const TTag& tag)
 {
-    if (items_.contains(tag.id)) {
+    if (nodes_.contains(tag.id)) {
         setTag(tag);
         return indexOf(tag.id);
     }
-    QStandardItem* parent = (tag.pid > 0 && items_.contains(tag.pid)) ? items_.value(tag.pid) : invisibleRootItem();
-    // The row is filled before it joins the tree: one insertion, no
-    // change of each cell announced.
-    const QList<QStandardItem*> row = makeRow(tag);
-    fillItems(row, tag);
-    applying_ = true;
-    parent->appendRow(row);
-    applying_ = false;
-    items_.insert(tag.id, row.first());
-    tags_.insert(tag.id, tag);
-    return row.first()->index();
+    Node* parent = tag.pid > 0 ? nodes_.value(tag.pid, &root_) : &root_;
+    const int row = int(parent->children.size());
+    beginInsertRows(indexOfNode(parent), row, row);
+    Node* n = attach(tag);
+    endInsertRows();
+    return indexOfNode(n);
 }
 
 void GoalTreeModel::setTag(const TTag& tag)
 {
-    QStandardItem* item = items_.value(tag.id);
-    if (!item) return;
-    tags_.insert(tag.id, tag);
-    fillRow(item, tag);
+    Node* n = nodes_.value(tag.id);
+    if (!n) return;
+    n->tag = tag;
+    emit dataChanged(indexOfNode(n, 0), indexOfNode(n, ColumnCount - 1));
+}
+
+void GoalTreeModel::forget(Node* node)
+{
+    for (Node* c : std::as_const(node->children)) forget(c);
+    nodes_.remove(node->tag.id);
+    delete node;
 }
 
 void GoalTreeModel::removeGoal(qint64 id)
 {
-    QStandardItem* item = items_.value(id);
-    if (!item) return;
-    // Forget the goal and every goal below it.
-    QVector<QStandardItem*> stack{item};
-    while (!stack.isEmpty()) {
-        QStandardItem* i = stack.takeLast();
-        const qint64 gid = i->data(IdRole).toLongLong();
-        items_.remove(gid);
-        tags_.remove(gid);
-        for (int r = 0; r < i->rowCount(); ++r) stack.append(i->child(r, 0));
-    }
-    parentItemOf(item)->removeRow(item->row());
+    Node* n = nodes_.value(id);
+    if (!n) return;
+    Node* parent = n->parent;
+    const int row = n->row;
+    beginRemoveRows(indexOfNode(parent), row, row);
+    parent->children.removeAt(row);
+    renumber(parent, row);
+    forget(n);
+    endRemoveRows();
 }
 
-QStandardItem* GoalTreeModel::itemOf(qint64 id) const { return items_.value(id); }
-
-QModelIndex GoalTreeModel::indexOf(qint64 id) const
-{
-    QStandardItem* item = items_.value(id);
-    return item ? item->index() : QModelIndex();
-}
+QModelIndex GoalTreeModel::indexOf(qint64 id) const { return indexOfNode(nodes_.value(id)); }
 
 qint64 GoalTreeModel::idOf(const QModelIndex& index) const
 {
-    return index.isValid() ? index.siblingAtColumn(0).data(IdRole).toLongLong() : 0;
+    const Node* n = nodeOf(index);
+    return n ? n->tag.id : 0;
 }
 
 const TTag* GoalTreeModel::tagOf(qint64 id) const
 {
-    auto it = tags_.constFind(id);
-    return it == tags_.constEnd() ? nullptr : &it.value();
+    const Node* n = nodes_.value(id);
+    return n ? &n->tag : nullptr;
+}
+
+void GoalTreeModel::renumber(Node* parent, int from)
+{
+    for (int r = std::max(0, from); r < parent->children.size(); ++r) parent->children[r]->row = r;
+}
+
+void GoalTreeModel::relayout(const std::function<void()>& change)
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QVector<QPair<Node*, int>> where;
+    where.reserve(before.size());
+    for (const QModelIndex& i : before) where.append({nodeOf(i), i.column()});
+    change();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const auto& [node, column] : std::as_const(where)) after.append(indexOfNode(node, column));
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
 }
 
 static int goalColumnOrder(const TTag& a, const TTag& b, int column)
@@ -180,65 +250,62 @@ int GoalTreeModel::compareGoals(const TTag& a, const TTag& b, int column)
     return compareGoalFields(a.id, b.id);
 }
 
-void GoalTreeModel::sortLevel(QStandardItem* parent, int column, Qt::SortOrder order)
+void GoalTreeModel::sortLevel(Node* parent, int column, Qt::SortOrder order)
 {
-    const int n = parent->rowCount();
-    if (n > 1) {
-        QVector<QList<QStandardItem*>> rows;
-        rows.reserve(n);
-        applying_ = true;
-        for (int r = n - 1; r >= 0; --r) rows.prepend(parent->takeRow(r));
-        std::stable_sort(rows.begin(), rows.end(), [&](const QList<QStandardItem*>& x, const QList<QStandardItem*>& y) {
-            const TTag* a = tagOf(x.first()->data(IdRole).toLongLong());
-            const TTag* b = tagOf(y.first()->data(IdRole).toLongLong());
-            if (!a || !b) return false;
-            int c = goalColumnOrder(*a, *b, column);
+    if (parent->children.size() > 1) {
+        std::stable_sort(parent->children.begin(), parent->children.end(), [&](const Node* x, const Node* y) {
+            int c = goalColumnOrder(x->tag, y->tag, column);
             // Descending reverses the column's order; ties stay by position.
             if (order == Qt::DescendingOrder) c = -c;
-            if (c == 0) c = compareGoals(*a, *b, ColPosition);
+            if (c == 0) c = compareGoals(x->tag, y->tag, ColPosition);
             return c < 0;
         });
-        for (const auto& row : std::as_const(rows)) parent->appendRow(row);
-        applying_ = false;
+        renumber(parent);
     }
-    for (int r = 0; r < parent->rowCount(); ++r) sortLevel(parent->child(r, 0), column, order);
+    for (Node* c : std::as_const(parent->children)) sortLevel(c, column, order);
 }
 
 void GoalTreeModel::sortGoals(int column, Qt::SortOrder order)
 {
-    emit layoutAboutToBeChanged();
-    sortLevel(invisibleRootItem(), column, order);
-    emit layoutChanged();
+    relayout([&] { sortLevel(&root_, column, order); });
 }
 
 void GoalTreeModel::moveGoal(qint64 id, qint64 newParentId, int row)
 {
-    QStandardItem* item = items_.value(id);
-    if (!item) return;
-    QStandardItem* oldParent = parentItemOf(item);
-    QStandardItem* newParent = newParentId > 0 && items_.contains(newParentId) ? items_.value(newParentId) : invisibleRootItem();
-    applying_ = true;
-    const QList<QStandardItem*> taken = oldParent->takeRow(item->row());
-    row = std::clamp(row, 0, newParent->rowCount());
-    newParent->insertRow(row, taken);
-    applying_ = false;
+    Node* n = nodes_.value(id);
+    if (!n) return;
+    Node* newParent = newParentId > 0 ? nodes_.value(newParentId, &root_) : &root_;
+    // Not into its own sub-goals.
+    for (const Node* p = newParent; p && p != &root_; p = p->parent)
+        if (p == n) return;
+    relayout([&] {
+        Node* oldParent = n->parent;
+        oldParent->children.removeAt(n->row);
+        renumber(oldParent, n->row);
+        const int at = std::clamp(row, 0, int(newParent->children.size()));
+        newParent->children.insert(at, n);
+        n->parent = newParent;
+        renumber(newParent, at);
+    });
 }
 
 bool GoalTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role == Qt::CheckStateRole && !applying_ && index.column() == ColSubject) {
+    if (role == Qt::CheckStateRole && index.column() == ColSubject) {
         const qint64 id = idOf(index);
         const bool checked = Qt::CheckState(value.toInt()) == Qt::Checked;
         const TTag* t = tagOf(id);
         if (t && checked != t->isDone()) emit checkRequested(id, checked);
-        return false;
     }
-    return QStandardItemModel::setData(index, value, role);
+    return false;
 }
 
 Qt::ItemFlags GoalTreeModel::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags f = QStandardItemModel::flags(index);
-    if (index.isValid()) f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (index.column() == ColSubject) f |= Qt::ItemIsUserCheckable;
     return f;
 }
+
+Qt::DropActions GoalTreeModel::supportedDropActions() const { return Qt::CopyAction | Qt::MoveAction; }

@@ -3,24 +3,33 @@
 // columns 主题 (with the completion check box), 开始日期, 截止日期, 状态, 完成,
 // 优先级, 类型 and the stored position (a column the page does not show).
 //
-// The model holds the goals' TTag records; a change of a check box by the
-// user is not applied here but handed to the page (checkRequested), which
-// asks, stores and then calls setTag.
+// The model holds the goals' TTag records, one node each; cell texts are
+// made when a view asks for them, so a large account costs one node per
+// goal, not an item per cell. A change of a check box by the user is not
+// applied here but handed to the page (checkRequested), which asks, stores
+// and then calls setTag.
 #include "gtd/TTag.h"
 
+#include <QAbstractItemModel>
 #include <QColor>
 #include <QHash>
-#include <QStandardItemModel>
+#include <QVector>
+#include <functional>
+#include <memory>
 
-class GoalTreeModel : public QStandardItemModel {
+class GoalTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum Column { ColSubject, ColStart, ColDue, ColState, ColProgress, ColLevel, ColKind, ColPosition, ColumnCount };
     static constexpr int IdRole = Qt::UserRole + 1;
 
     explicit GoalTreeModel(QObject* parent = nullptr);
+    ~GoalTreeModel() override;
 
     void clearGoals();
+    // Replaces every goal by tags, each appended as appendGoal does, in
+    // one reset.
+    void setGoals(const QVector<TTag>& tags);
     // Appends a goal as the last child of its parent goal (top level when the
     // parent is not in the tree); its row.
     QModelIndex appendGoal(const TTag& tag);
@@ -30,11 +39,10 @@ public:
     void removeGoal(qint64 id);
 
     QModelIndex indexOf(qint64 id) const;
-    QStandardItem* itemOf(qint64 id) const;
     qint64 idOf(const QModelIndex& index) const;
     const TTag* tagOf(qint64 id) const;
-    bool contains(qint64 id) const { return items_.contains(id); }
-    int goalCount() const { return int(items_.size()); }
+    bool contains(qint64 id) const { return nodes_.contains(id); }
+    int goalCount() const { return int(nodes_.size()); }
 
     // The cell texts.
     static QString cellText(const TTag& tag, int column);
@@ -50,23 +58,40 @@ public:
 
     void setDoneColor(const QColor& c) { doneColor_ = c; }
 
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override;
 
 Q_SIGNALS:
     // The user ticked (checked) or cleared a goal's box.
     void checkRequested(qint64 id, bool checked);
 
 private:
-    QList<QStandardItem*> makeRow(const TTag& tag);
-    void fillRow(QStandardItem* first, const TTag& tag);
-    // The cells of a row (its items in column order), in the tree or not yet.
-    void fillItems(const QList<QStandardItem*>& row, const TTag& tag);
-    void sortLevel(QStandardItem* parent, int column, Qt::SortOrder order);
-    QStandardItem* parentItemOf(QStandardItem* item) const;
+    struct Node {
+        TTag tag;
+        Node* parent = nullptr;
+        int row = 0; // position among the parent's children
+        QVector<Node*> children;
+    };
 
-    QHash<qint64, QStandardItem*> items_;
-    QHash<qint64, TTag> tags_;
+    Node* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOfNode(const Node* node, int column = 0) const;
+    Node* attach(const TTag& tag);
+    static void renumber(Node* parent, int from = 0);
+    void sortLevel(Node* parent, int column, Qt::SortOrder order);
+    // Runs a change of the tree's shape with the views' remembered rows
+    // carried to where their goals went.
+    void relayout(const std::function<void()>& change);
+    void forget(Node* node);
+
+    Node root_;
+    QHash<qint64, Node*> nodes_;
     QColor doneColor_ = QColor(0x99, 0x99, 0x99);
-    bool applying_ = false;
 };

@@ -37,7 +37,7 @@ QByteArray InboxCsvExport::content(const QVector<TGtd>& rows)
     QString s = QStringLiteral("内容,创建日期") + crlf;
     for (const TGtd& r : rows) {
         if (r.KeyId == 0) continue;
-        s += field(r.Title) + QLatin1Char(',') + r.CreateDate.date().toString(QStringLiteral("yyyy-MM-dd")) + crlf;
+        s += field(r.Title) + QLatin1Char(',') + r.CreateDate.day().toString(QStringLiteral("yyyy-MM-dd")) + crlf;
     }
     return Gbk::encode(s);
 }

@@ -15,7 +15,11 @@ InboxListModel::~InboxListModel() = default;
 // Items of one header: newest creation first, the higher key first on a tie.
 bool InboxListModel::newerItem(const TGtd& a, const TGtd& b)
 {
-    if (a.CreateDate != b.CreateDate) return a.CreateDate > b.CreateDate;
+    // By the stored fields, which order as the stored texts do.
+    const QDate da = a.CreateDate.day(), db = b.CreateDate.day();
+    if (da != db) return da > db;
+    const QTime ta = a.CreateDate.timeOfDay(), tb = b.CreateDate.timeOfDay();
+    if (ta != tb) return ta > tb;
     return a.KeyId > b.KeyId;
 }
 
@@ -29,7 +33,7 @@ int InboxListModel::groupRow(const Group* g) const
 int InboxListModel::groupRowOfDay(const QDate& day) const
 {
     for (size_t i = 0; i < groups_.size(); ++i)
-        if (groups_[i]->header.CreateDate.date() == day) return int(i);
+        if (groups_[i]->header.CreateDate.day() == day) return int(i);
     return -1;
 }
 
@@ -98,7 +102,7 @@ QVariant InboxListModel::data(const QModelIndex& index, int role) const
             return g->header.Title;
         }
         if (header || !r->CreateDate.isValid()) return {};
-        return QLocale().toString(r->CreateDate.date(), QStringLiteral("yyyy-MM-dd (dddd)"));
+        return QLocale().toString(r->CreateDate.day(), QStringLiteral("yyyy-MM-dd (dddd)"));
     case Qt::FontRole:
         if (header) {
             QFont f;
@@ -127,7 +131,7 @@ void InboxListModel::reset(const QVector<TGtd>& items, const QDate& today)
     groups_.clear();
     for (TGtd it : items) {
         it.Level = 1;
-        const QDate day = InboxDateGroups::GetDateHeader(today, it.CreateDate.date());
+        const QDate day = InboxDateGroups::GetDateHeader(today, it.CreateDate.day());
         int g = groupRowOfDay(day);
         if (g < 0) {
             auto group = std::make_unique<Group>();
@@ -138,7 +142,7 @@ void InboxListModel::reset(const QVector<TGtd>& items, const QDate& today)
         groups_[size_t(g)]->items.append(it);
     }
     std::sort(groups_.begin(), groups_.end(),
-              [](const auto& a, const auto& b) { return a->header.CreateDate > b->header.CreateDate; });
+              [](const auto& a, const auto& b) { return a->header.CreateDate.day() > b->header.CreateDate.day(); });
     for (auto& g : groups_) std::stable_sort(g->items.begin(), g->items.end(), &InboxListModel::newerItem);
     endResetModel();
 }
@@ -156,12 +160,12 @@ bool InboxListModel::upsert(const TGtd& item, const QDate& today)
         Q_EMIT dataChanged(index(at.row(), 0, at.parent()), index(at.row(), 1, at.parent()));
         return false;
     }
-    const QDate day = InboxDateGroups::GetDateHeader(today, it.CreateDate.date());
+    const QDate day = InboxDateGroups::GetDateHeader(today, it.CreateDate.day());
     int gRow = groupRowOfDay(day);
     bool made = false;
     if (gRow < 0) {
         gRow = 0;
-        while (gRow < int(groups_.size()) && groups_[size_t(gRow)]->header.CreateDate.date() > day) ++gRow;
+        while (gRow < int(groups_.size()) && groups_[size_t(gRow)]->header.CreateDate.day() > day) ++gRow;
         beginInsertRows({}, gRow, gRow);
         auto group = std::make_unique<Group>();
         group->header.CreateDate = QDateTime(day, QTime(0, 0));

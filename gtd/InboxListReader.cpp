@@ -40,7 +40,7 @@ QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& para
         // The item text rule; "2" (plain) is by far the most common mark.
         if (c.isText(cPlain) && inboxPlainMark(c.utf8(cPlain))) r.Title = c.textOr(cTitle);
         else r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
-        r.CreateDate = c.moment(cCreated);
+        r.CreateDate = c.localMoment(cCreated);
         r.UpdateDate = c.localMoment(cUpdated);
         if (c.isText(cLabels)) {
             const QByteArrayView b = c.utf8(cLabels);

@@ -1,5 +1,6 @@
 #include "gtd/InboxPrint.h"
 
+#include "gtd/GtdPreview.h"
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <algorithm>
@@ -23,7 +24,7 @@ QString InboxPrint::titleText(const TGtd& row)
 QString InboxPrint::dateText(const TGtd& row)
 {
     if (row.KeyId == 0 || !row.CreateDate.isValid()) return QString();
-    return row.CreateDate.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return row.CreateDate.day().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 Report::Table InboxPrint::table(const QVector<TGtd>& rows)
@@ -63,4 +64,7 @@ Report InboxPrint::report(const QVector<TGtd>& rows)
     return r;
 }
 
-QPrintPreviewDialog* InboxPrint::preview(QWidget* parent, const QVector<TGtd>& rows) { return report(rows).preview(parent); }
+QPrintPreviewDialog* InboxPrint::preview(QWidget* parent, const QVector<TGtd>& rows)
+{
+    return GtdPreview(parent, report(rows), int(rows.size()));
+}

@@ -107,7 +107,10 @@ InboxSaveResult InboxStore::save(const InboxItemSave& item)
 
     bool rewriteLabels = false;
     if (!found) {
-        if (!item.insertWhenMissing) return res;
+        if (!item.insertWhenMissing) {
+            res.missing = true;
+            return res;
+        }
         const qint64 key = maxKey() + 1;
         if (!RunSql(q,
                     QStringLiteral("insert into usernote (keyid,nodetitle,nodetype,createdate,updatedate,placenames,"

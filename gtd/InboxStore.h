@@ -47,6 +47,7 @@ struct InboxSaveResult {
     bool ok = false;       // the row was written
     qint64 key = 0;        // its key
     bool inserted = false;
+    bool missing = false;  // an update of a row that is gone (nothing written)
 };
 
 class InboxStore {

@@ -112,8 +112,9 @@ bool MindSweepStore::placeTriggers(const QVector<Place>& places)
     return t.commit();
 }
 
-QVector<qint64> MindSweepStore::copyEntriesToInbox()
+QVector<qint64> MindSweepStore::copyEntriesToInbox(bool* ok)
 {
+    if (ok) *ok = false;
     QVector<qint64> keys;
     Transaction t(db_);
     if (!t.isActive()) return {};
@@ -134,6 +135,7 @@ QVector<qint64> MindSweepStore::copyEntriesToInbox()
         ChangeNotices::announce(RecordKind::Inbox, key, ChangeKind::Inserted);
     }
     if (!t.commit()) return {};
+    if (ok) *ok = true;
     return keys;
 }
 

@@ -44,8 +44,9 @@ public:
 
     // 保存所有记录到工作篮: every entry, in table order, becomes an in-basket
     // item (keys after the largest one, labels as the item's label text).
-    // The new keys; empty when nothing was copied.
-    QVector<qint64> copyEntriesToInbox();
+    // The new keys; empty when nothing was copied (ok false: the copy
+    // failed and nothing was stored).
+    QVector<qint64> copyEntriesToInbox(bool* ok = nullptr);
 
     // The list file's lines, one per trigger by id (without line ends).
     QStringList exportLines() const;

@@ -9,7 +9,7 @@ struct TGtd {
     QString Title;          // the item's text (item text rule); a header's caption
     qint64 KeyId = 0;       // usernote.keyid; 0 for a date header
     int Level = 0;          // 0 header, 1 item (filled for printing)
-    QDateTime CreateDate;   // createdate; a header's day
+    LocalMoment CreateDate; // createdate; a header's day (the list reads only its fields)
     LocalMoment UpdateDate; // updatedate (made a QDateTime only when asked: the list never asks)
     QString Labels;         // placenames
 };

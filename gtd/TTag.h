@@ -3,6 +3,8 @@
 // meanings, a row of its related-items list); TLinkData is the record behind
 // a row of the goal editor's linked-record lists; GoalMoneyRow a row of its
 // account-book list.
+#include "platform/LocalMoment.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -11,9 +13,10 @@ struct TTag {
     qint64 id = 0;        // goal id (related items: the linked record's id)
     qint64 pid = 0;       // parent goal id; 0 = top level
     QString tagname;      // subject (related items: the record's title)
-    QDateTime startdate;  // invalid = none
-    QDateTime enddate;
-    QDateTime overdate;
+    // Made QDateTimes only when asked (the tree reads their days).
+    LocalMoment startdate; // invalid = none
+    LocalMoment enddate;
+    LocalMoment overdate;
     QString tagstate;     // state text
     QString taglx;        // kind text (related items: the name of the record's kind)
     int tagjd = 0;        // progress (related items: the record's progress)

@@ -44,6 +44,7 @@
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -570,9 +571,22 @@ void Tfgtdfrm::onCurrentChanged(const QModelIndex& current)
 {
     if (reloading_) return;
     if (Panel6->isVisible() || modified_) {
+        bool saved = true;
         try {
-            SaveDetail();
+            saved = SaveDetail();
         } catch (...) {
+        }
+        if (!saved) {
+            // The panel keeps the unsaved item; the list goes back to it once
+            // the click that moved it is done.
+            QTimer::singleShot(0, this, [this, key = detailKey_] {
+                const QModelIndex back = model_->indexOfKey(key);
+                if (!back.isValid() || detailKey_ != key) return;
+                QScopedValueRollback<bool> guard(reloading_, true);
+                vtNote->selectionModel()->setCurrentIndex(back, QItemSelectionModel::ClearAndSelect |
+                                                                    QItemSelectionModel::Rows);
+            });
+            return;
         }
     }
     const TGtd* r = model_->record(current.siblingAtColumn(0));
@@ -613,15 +627,21 @@ void Tfgtdfrm::LoadDetail(qint64 keyId)
 
 void Tfgtdfrm::markModified() { modified_ = true; }
 
-void Tfgtdfrm::SaveDetail()
+bool Tfgtdfrm::SaveDetail()
 {
-    if (!modified_ || detailKey_ <= 0 || notetext->toPlainText().trimmed().isEmpty()) return;
-    if (!Db().isOpen()) return;
+    if (!modified_ || detailKey_ <= 0 || notetext->toPlainText().trimmed().isEmpty()) return true;
+    if (!Db().isOpen()) return false;
     const InboxSaveResult res = fields_.save(detailKey_, false, saving_);
+    if (!res.ok && !res.missing) {
+        // The edit stays in the panel until a save succeeds.
+        MsgBox::warn(this, QStringLiteral("保存失败！信息内容未能写入账户（磁盘已满或文件不可写），修改仍保留在面板中。"));
+        return false;
+    }
     // A row deleted meanwhile takes nothing; the edits are dropped with it.
     modified_ = false;
     fields_.clearChanges();
     if (res.ok) RefreshItem(res.key);
+    return true;
 }
 
 void Tfgtdfrm::PickLabels()
@@ -778,7 +798,7 @@ void Tfgtdfrm::Process(Processing what)
     }
     const qint64 key = r->KeyId;
     // The item as stored, with what the panel holds for it.
-    SaveDetail();
+    if (!SaveDetail()) return;
     handOff(what, key);
 }
 

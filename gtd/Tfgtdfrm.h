@@ -69,7 +69,9 @@ public:
     // ---- Detail panel
     void LoadDetail(qint64 keyId);
     // Stores pending edits into the item shown (update only).
-    void SaveDetail();
+    // Writes the panel's edits; false (said to the user, the edits kept)
+    // when they could not be written.
+    bool SaveDetail();
     bool detailModified() const { return modified_; }
     qint64 detailKey() const { return detailKey_; }
 

@@ -27,7 +27,9 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -232,7 +234,10 @@ QWidget* TfrmTarget::buildFields()
     percentBox->setObjectName(QStringLiteral("percentBox"));
     percentBox->setMaximumWidth(60);
     percentBox->installEventFilter(this);
-    connect(percentBox, &QLineEdit::textEdited, this, [this] { markChanged(GoalSave::Progress); });
+    connect(percentBox, &QLineEdit::textEdited, this, [this] {
+        refusedPercent_ = QString();
+        markChanged(GoalSave::Progress);
+    });
     percentUp = new QToolButton(w);
     percentUp->setObjectName(QStringLiteral("percentUp"));
     percentUp->setArrowType(Qt::UpArrow);
@@ -706,6 +711,9 @@ QVector<TLinkData> TfrmTarget::contactsShown() const
 
 bool TfrmTarget::SaveGoal()
 {
+    // A percentage typed but not yet checked is checked now; a refused one
+    // keeps the window open with its edits.
+    if (percentBox->text() != QString::number(upDownPosition) + QLatin1Char('%') && !applyPercentText(true)) return false;
     GoalSave s;
     GoalRecord& r = s.record;
     r.id = CurrentGoalId;
@@ -761,19 +769,28 @@ bool TfrmTarget::SaveGoal()
 
 // ---------------------------------------------------------------- percent and state
 
-bool TfrmTarget::applyPercentText()
+bool TfrmTarget::applyPercentText(bool sayAgain)
 {
-    QString t = percentBox->text().trimmed();
+    // One check, one box: the box itself takes the focus from the field,
+    // and leaving the field does not say again what was refused until the
+    // text is edited.
+    if (checkingPercent_) return false;
+    const QString typed = percentBox->text();
+    if (!sayAgain && !refusedPercent_.isNull() && typed == refusedPercent_) return false;
+    QString t = typed.trimmed();
     if (t.isEmpty()) return true;
     if (t.endsWith(QLatin1Char('%'))) t.chop(1);
     bool ok = false;
     int n = t.trimmed().toInt(&ok);
     if (!ok) n = 0;
     if (n < 0 || n > 100) {
+        refusedPercent_ = typed;
+        QScopedValueRollback<bool> guard(checkingPercent_, true);
         MsgBox::show(this, QStringLiteral("完成百分比必须介于0和100直接。"), QMessageBox::Question, QMessageBox::Ok);
         percentBox->setFocus();
         return false;
     }
+    refusedPercent_ = QString();
     setPercent(n);
     const QString waiting = QStringLiteral("正等待"), postponed = QStringLiteral("已推迟");
     const QString done = GoalStore::States().last();
@@ -910,7 +927,12 @@ void TfrmTarget::keyPressEvent(QKeyEvent* event)
 
 bool TfrmTarget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == percentBox && event->type() == QEvent::FocusOut && !loading_) applyPercentText();
+    // The focus leaving for another field checks the percentage; a window
+    // or box taking the focus does not.
+    if (watched == percentBox && event->type() == QEvent::FocusOut && !loading_) {
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) applyPercentText();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -986,7 +1008,8 @@ void TfrmTarget::NewTask()
 {
     Tasks::TaskEditorPresets p;
     p.goalId = CurrentGoalId;
-    p.goalPath = Tfrmtagmain::instance() ? Tfrmtagmain::instance()->GetGoalName(CurrentGoalId) : QString();
+    // The goal's name as the tree shows it, else as this window shows it.
+    p.goalPath = goalText();
     p.goalFixed = true;
     QPointer<TfrmTarget> self(this);
     p.afterSave = [self](qint64 id) {
@@ -999,7 +1022,8 @@ void TfrmTarget::NewScheduleItem()
 {
     ScheduleEditorPresets p;
     p.goalId = CurrentGoalId;
-    p.goalPath = Tfrmtagmain::instance() ? Tfrmtagmain::instance()->GetGoalName(CurrentGoalId) : QString();
+    // The goal's name as the tree shows it, else as this window shows it.
+    p.goalPath = goalText();
     p.goalFixed = true;
     QPointer<TfrmTarget> self(this);
     p.afterSave = [self](qint64 id) {

@@ -73,8 +73,9 @@ public:
     void AddPicture(const QString& path);
     void RemovePicture();
     void ChangeCompletionTime();
-    // Leaving the percent box: false when the text was out of range.
-    bool applyPercentText();
+    // Leaving the percent box: false when the text was out of range (said
+    // once; again only with sayAgain, a save the user asked for).
+    bool applyPercentText(bool sayAgain = false);
     void setState(const QString& state);
 
     qint64 CurrentGoalId = 0;
@@ -152,5 +153,7 @@ private:
     bool contactsChanged_ = false;
     bool loading_ = false;
     bool closing_ = false;
+    bool checkingPercent_ = false;
+    QString refusedPercent_; // the percentage text last refused (null: none)
     QPixmap defaultPicture_;
 };

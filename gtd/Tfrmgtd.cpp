@@ -171,6 +171,13 @@ Tfrmgtd::Tfrmgtd(QWidget* parent) : QWidget(parent, Qt::Window)
                                {QStringLiteral("删除"), [this] { DeleteItem(); }},
                                {QStringLiteral("存为备忘"), [this] { ToMemo(); }},
                                {QStringLiteral("存为资料"), [this] { ToReference(); }}}));
+    // The page's last two buttons hand the item to the memo and reference
+    // editors: shown only while those receivers exist.
+    {
+        const QList<QPushButton*> page3 = pages->widget(2)->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+        outcomeButtons_.append({page3.at(2), GtdFlowChart::Outcome::Memo});
+        outcomeButtons_.append({page3.at(3), GtdFlowChart::Outcome::Reference});
+    }
     pages->addWidget(makePage(4,
                               {QStringLiteral("1、若在2分钟内就搞定，立即做！"), QStringLiteral("2、你是处理该事务的最佳人选吗？"),
                                QStringLiteral("3、该事务要在确定的时间内完成吗？")},
@@ -204,11 +211,7 @@ Tfrmgtd::Tfrmgtd(QWidget* parent) : QWidget(parent, Qt::Window)
     // The chart shows whole beside the questions.
     split->setSizes({270, 530});
 
-    // 存为备忘 and 存为资料 wait for their editors.
-    for (QPushButton* b : pages->widget(2)->findChildren<QPushButton*>()) {
-        if (b->text() == QLatin1String("存为备忘")) b->setVisible(offered(GtdFlowChart::Outcome::Memo));
-        if (b->text() == QLatin1String("存为资料")) b->setVisible(offered(GtdFlowChart::Outcome::Reference));
-    }
+    updateOutcomeButtons();
 
     resize(814, 612);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
@@ -272,8 +275,14 @@ QWidget* Tfrmgtd::makePage(int number, const QStringList& lines,
     return page;
 }
 
+void Tfrmgtd::updateOutcomeButtons()
+{
+    for (const auto& [button, o] : std::as_const(outcomeButtons_)) button->setVisible(offered(o));
+}
+
 void Tfrmgtd::showPage(int number)
 {
+    updateOutcomeButtons();
     if (number >= 1 && number <= pages->count()) pages->setCurrentIndex(number - 1);
 }
 

@@ -57,4 +57,8 @@ private:
     void handOff(int outcome);
     bool confirm(const QString& text);
     void onInboxDeleted(qint64 key);
+    // Shows each outcome button whose outcome can be offered now.
+    void updateOutcomeButtons();
+
+    QList<QPair<QPushButton*, GtdFlowChart::Outcome>> outcomeButtons_;
 };

@@ -506,8 +506,11 @@ void Tfrmgtdnote::ClearEntries()
 void Tfrmgtdnote::CopyToInbox()
 {
     SavePending();
-    MindSweepStore(Db()).copyEntriesToInbox();
-    MsgBox::warn(this, QStringLiteral("转存完成！"));
+    bool ok = false;
+    const int copied = int(MindSweepStore(Db()).copyEntriesToInbox(&ok).size());
+    if (!ok) MsgBox::warn(this, QStringLiteral("转存失败，没有记录转存到工作篮。请检查磁盘空间后再试。"));
+    else if (copied == 0) MsgBox::warn(this, QStringLiteral("没有可转存的记录，工作篮没有改变。"));
+    else MsgBox::warn(this, QStringLiteral("转存完成！已将 %1 条记录转存到工作篮。").arg(copied));
 }
 
 // ---------------------------------------------------------------- triggers

@@ -729,12 +729,16 @@ bool Tfrmkj::SaveItem()
     if (!ok) key = 0;
     const InboxSaveResult res = fields_.save(key, true, saving_);
     if (!res.ok) {
-        MsgBox::warn(this, QStringLiteral("保存失败！"));
+        MsgBox::warn(this, QStringLiteral("保存失败！信息未能写入账户（磁盘已满或文件不可写），内容仍保留在收集器中。"));
         return false;
     }
     itemKey_ = QString::number(res.key);
     changed_ = false;
     fields_.clearChanges();
+    if (keptFromGoneItem_) {
+        keptFromGoneItem_ = false;
+        MsgBox::info(this, QStringLiteral("原信息已在别处处理或删除，收集器中未保存的内容已另存为一条新信息。"));
+    }
     Gtd::RefreshCurrentTab();
     return true;
 }
@@ -764,6 +768,7 @@ void Tfrmkj::LoadItem(const QString& keyId)
 
 void Tfrmkj::ClearItem()
 {
+    keptFromGoneItem_ = false;
     {
         QScopedValueRollback<bool> guard(loading_, true);
         notetext->clear();
@@ -962,6 +967,30 @@ void Tfrmkj::onRecordChanged(int kind, qint64 id, int change)
     }
     if (RecordKind(kind) != RecordKind::Inbox || saving_) return;
     if (QString::number(id) != itemKey_) return;
+    if (ChangeKind(change) == ChangeKind::Deleted) {
+        itemGone();
+        return;
+    }
     // Changed elsewhere while this window holds no edits: show the newer values.
     if (ChangeKind(change) == ChangeKind::Updated && !changed_) LoadItem(itemKey_);
+}
+
+void Tfrmkj::itemGone()
+{
+    // The item was processed or deleted elsewhere: it is never written back.
+    // Unsaved typing stays and becomes a new item at the next save (its row
+    // is gone, so the save inserts one); the reminder of the item that went
+    // goes with it.
+    if (!changed_) {
+        ClearItem();
+        QScopedValueRollback<bool> guard(loading_, true);
+        isalarm->setChecked(false);
+        return;
+    }
+    keptFromGoneItem_ = true;
+    if (!fields_.reminderChanged) {
+        QScopedValueRollback<bool> guard(loading_, true);
+        fields_.resetReminder();
+        isalarm->setChecked(false);
+    }
 }

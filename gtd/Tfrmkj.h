@@ -158,10 +158,12 @@ private:
     void loadPortrait();
     void switchView(int kind);
     void onRecordChanged(int kind, qint64 id, int change);
+    void itemGone();
     void closeForAccount();
     bool itemTextBlank() const;
 
     QString itemKey_ = QStringLiteral("-1");
+    bool keptFromGoneItem_ = false; // the text of an item gone elsewhere waits to be a new item
     InboxItemFields fields_;
     bool changed_ = false;
     bool loading_ = false;

@@ -2,6 +2,7 @@
 
 #include "contacts/Contacts.h"
 #include "core/ChangeNotices.h"
+#include "core/InternalLink.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
@@ -31,6 +32,7 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QToolBar>
@@ -194,18 +196,26 @@ void Tfrmtagmain::buildTree()
     pal.setColor(QPalette::AlternateBase, Settings().ListBgColor);
     tree->setPalette(pal);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row is one line of the same font.
+    tree->setUniformRowHeights(true);
     tree->setContextMenuPolicy(Qt::DefaultContextMenu);
     tree->setColumnHidden(GoalTreeModel::ColPosition, true);
     QHeaderView* h = tree->header();
     h->setSectionsClickable(true);
     h->setSortIndicatorShown(false);
     h->setStretchLastSection(false);
-    h->setSectionResizeMode(GoalTreeModel::ColSubject, QHeaderView::Stretch);
+    // 主题 takes the width the other columns leave, never less than 150
+    // pixels: a narrower tree scrolls instead.
+    h->setSectionResizeMode(GoalTreeModel::ColSubject, QHeaderView::Interactive);
+    h->resizeSection(GoalTreeModel::ColSubject, kSubjectMinimum);
     h->resizeSection(GoalTreeModel::ColStart, 100);
     h->resizeSection(GoalTreeModel::ColDue, 100);
     h->resizeSection(GoalTreeModel::ColKind, 80);
     h->setMinimumSectionSize(40);
     connect(h, &QHeaderView::sectionClicked, this, &Tfrmtagmain::SortByColumn);
+    connect(h, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != GoalTreeModel::ColSubject) fitSubjectColumn();
+    });
     connect(tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) Gtd::OpenGoalEditor(model->idOf(i));
     });
@@ -252,7 +262,10 @@ void Tfrmtagmain::buildSidePanel()
         if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
     };
     analysis->installEventFilter(this);
-    connect(analysis, &QTextEdit::textChanged, this, [this] { sideChanged_ = true; });
+    connect(analysis, &QTextEdit::textChanged, this, [this] {
+        sideChanged_ = true;
+        sideFailureSaid_ = false;
+    });
     v->addWidget(analysis, 1);
     caption(QStringLiteral("关联项"));
     relatedModel = new QStandardItemModel(0, 2, this);
@@ -271,7 +284,10 @@ void Tfrmtagmain::buildSidePanel()
     summary->setURLDetect(true);
     summary->onUrlClick = analysis->onUrlClick;
     summary->installEventFilter(this);
-    connect(summary, &QTextEdit::textChanged, this, [this] { sideChanged_ = true; });
+    connect(summary, &QTextEdit::textChanged, this, [this] {
+        sideChanged_ = true;
+        sideFailureSaid_ = false;
+    });
     v->addWidget(summary, 1);
     if (auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"))) splitter->addWidget(side);
 }
@@ -354,8 +370,19 @@ void Tfrmtagmain::runCommand(ViewCommand command)
     }
 }
 
+void Tfrmtagmain::fitSubjectColumn()
+{
+    QHeaderView* h = tree->header();
+    int others = 0;
+    for (int c = 0; c < h->count(); ++c)
+        if (c != GoalTreeModel::ColSubject && !h->isSectionHidden(c)) others += h->sectionSize(c);
+    const int width = std::max(kSubjectMinimum, tree->viewport()->width() - others);
+    if (h->sectionSize(GoalTreeModel::ColSubject) != width) h->resizeSection(GoalTreeModel::ColSubject, width);
+}
+
 bool Tfrmtagmain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == tree->viewport() && event->type() == QEvent::Resize) fitSubjectColumn();
     if ((watched == analysis || watched == summary) && event->type() == QEvent::FocusOut) saveSidePanels();
     if (watched == tree && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
@@ -395,8 +422,7 @@ bool Tfrmtagmain::eventFilter(QObject* watched, QEvent* event)
 void Tfrmtagmain::LoadGoals()
 {
     loading_ = true;
-    model->clearGoals();
-    for (const TTag& t : GoalStore(Db()).loadTree()) model->appendGoal(t);
+    model->setGoals(GoalStore(Db()).loadTree());
     if (sortColumn_ >= 0) model->sortGoals(sortColumn_, sortOrder_);
     tree->expandAll();
     applyCompletedFilter();
@@ -474,16 +500,43 @@ void Tfrmtagmain::onRecordChanged(int kind, qint64 id, int change)
 
 // ---------------------------------------------------------------- side panels
 
-void Tfrmtagmain::saveSidePanels()
+bool Tfrmtagmain::saveSidePanels()
 {
-    if (!sideChanged_ || CurrentGoalId <= 0) return;
+    if (!sideChanged_ || CurrentGoalId <= 0) return true;
+    if (savingSide_) return false;
+    GoalStore store(Db());
+    // Cleared first: the notice of this save shows the goal again.
     sideChanged_ = false;
-    GoalStore(Db()).saveAnalysis(CurrentGoalId, analysis->toPlainText(), summary->toPlainText());
+    // The goal was deleted elsewhere: nothing to write back.
+    if (!store.exists(CurrentGoalId)) return true;
+    QScopedValueRollback<bool> guard(savingSide_, true);
+    if (!store.saveAnalysis(CurrentGoalId, analysis->toPlainText(), summary->toPlainText())) {
+        // The texts stay beside the goal until a save succeeds; said once
+        // for the same texts, however often the focus or the row moves.
+        sideChanged_ = true;
+        if (!sideFailureSaid_)
+            MsgBox::warn(this, QStringLiteral("保存失败！量化分析和总结未能写入账户（磁盘已满或文件不可写），修改仍保留在窗口中。"));
+        sideFailureSaid_ = true;
+        return false;
+    }
+    sideFailureSaid_ = false;
+    return true;
 }
 
 void Tfrmtagmain::ShowSidePanels()
 {
-    saveSidePanels();
+    if (!saveSidePanels()) {
+        // The tree goes back to the goal whose texts are unsaved once the
+        // click that moved it is done.
+        QTimer::singleShot(0, this, [this, id = CurrentGoalId] {
+            if (CurrentGoalId != id || focusedGoalId() == id) return;
+            const QModelIndex i = model->indexOf(id);
+            if (!i.isValid()) return;
+            QScopedValueRollback<bool> guard(loading_, true);
+            tree->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        });
+        return;
+    }
     const QSignalBlocker b1(analysis), b2(summary);
     analysis->clear();
     summary->clear();
@@ -592,7 +645,7 @@ void Tfrmtagmain::CopyLinks()
     QString text;
     for (const QModelIndex& i : tree->selectionModel()->selectedRows(0)) {
         const qint64 id = model->idOf(i);
-        text += QStringLiteral("\r\n{目标}") + GetGoalName(id) + QStringLiteral(" \\Quillmarch:Goal_") + QString::number(id);
+        text += QStringLiteral("\r\n{目标}") + GetGoalName(id) + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Goal"), id);
     }
     if (text.isEmpty()) return;
     QGuiApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
@@ -607,6 +660,9 @@ void Tfrmtagmain::SetShowCompleted(bool show)
 void Tfrmtagmain::applyCompletedFilter()
 {
     const bool hideDone = !showCompleted->isChecked();
+    // Every goal shown and none hidden before: nothing to walk.
+    if (!hideDone && !rowsHidden_) return;
+    rowsHidden_ = hideDone;
     QVector<QModelIndex> stack{QModelIndex()};
     while (!stack.isEmpty()) {
         const QModelIndex parent = stack.takeLast();

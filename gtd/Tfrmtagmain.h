@@ -103,11 +103,17 @@ protected:
 private:
     void buildToolbar();
     void buildTree();
+    // 主题 fills the tree's width beside the other columns, at least
+    // kSubjectMinimum pixels.
+    void fitSubjectColumn();
+    static constexpr int kSubjectMinimum = 150;
     void buildSidePanel();
     void buildPopup();
     void ShowSidePanels();
     void loadRelated();
-    void saveSidePanels();
+    // Writes 量化分析 and 总结 when changed; false (said to the user, the
+    // texts kept) when they could not be written.
+    bool saveSidePanels();
     void applyCompletedFilter();
     void onCheckRequested(qint64 id, bool checked);
     void onRecordChanged(int kind, qint64 id, int change);
@@ -121,5 +127,8 @@ private:
     int sortColumn_ = -1; // -1: the stored (manual) order
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool sideChanged_ = false;
+    bool savingSide_ = false;
+    bool sideFailureSaid_ = false; // the last failed save of these texts was said
+    bool rowsHidden_ = false; // some row may be hidden by the completed filter
     bool loading_ = false;
 };

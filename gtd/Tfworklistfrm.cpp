@@ -621,6 +621,11 @@ void Tfworklistfrm::DeleteRow(QAbstractItemView* view, bool fromPopup)
         MsgBox::warn(this, QStringLiteral("删除失败！"));
         return;
     }
+    // Its subtasks went with the task: the list is read again.
+    if (tag == TodayListTag::Task) {
+        RefreshCurrentTab();
+        return;
+    }
     TodayListModel* m = model(tag);
     m->removeAt(m->rowOf(row.Id, row.Kind));
     layoutLists();

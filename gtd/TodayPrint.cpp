@@ -1,4 +1,5 @@
 #include "gtd/TodayPrint.h"
+#include "gtd/GtdPreview.h"
 #include "core/ReportTitle.h"
 
 #include <QPageSize>
@@ -69,5 +70,5 @@ QPrintPreviewDialog* TodayPrint::preview(QWidget* parent, const QStringList& sch
         shown.setTable(todayPrintTable(*title, schedule, tasks, inbox));
         return true;
     });
-    return r.preview(parent);
+    return GtdPreview(parent, r, int(schedule.size() + tasks.size() + inbox.size()));
 }

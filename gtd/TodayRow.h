@@ -1,13 +1,17 @@
 #pragma once
 // One row of the today page's lists and of the dream board's goal list.
 // Every field starts zero or empty; each list fills the fields it uses.
+#include "platform/LocalMoment.h"
+
 #include <QDateTime>
 #include <QString>
 
 struct TodayRow {
-    QDateTime Start;     // schedule: startdate; task: startdtime; in-basket: createdate; null for contact rows
-    QDateTime End;       // schedule: enddate; task: enddtime
-    QDateTime Done;      // task: Achievetime
+    // Moments as stored, made QDateTimes only when asked (the lists read
+    // their days and times of day).
+    LocalMoment Start;   // schedule: startdate; task: startdtime; in-basket: createdate; null for contact rows
+    LocalMoment End;     // schedule: enddate; task: enddtime
+    LocalMoment Done;    // task: Achievetime
     QString Title;       // schedule/task: rctitle; contact rows: the whole display text; in-basket: item text; goal: tagname
     qint32 Id = 0;       // rctable.id, usertable.groupid, userinfo.keyid, mytask.id, usernote.keyid or target.id
     qint32 GroupId = 0;  // schedule: the series (rctable.groupid)

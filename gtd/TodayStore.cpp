@@ -4,6 +4,7 @@
 
 #include "core/Attachments.h"
 #include "core/ChangeNotices.h"
+#include "tasks/Tasks.h"
 #include "core/InternalLink.h"
 #include "core/LunarCalendar.h"
 #include "core/TextCipher.h"
@@ -20,11 +21,16 @@ namespace {
 
 QString todayDayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
-QString todayMonthDay(const QDateTime& t) { return t.date().toString(QStringLiteral("MM月dd日")); }
+QString todayMonthDay(const LocalMoment& t) { return t.day().toString(QStringLiteral("MM月dd日")); }
 
-bool dayWithin(const QDateTime& t, const TodayPeriod& p)
+bool dayWithin(const QDate& d, const TodayPeriod& p) { return d.isValid() && d >= p.first && d <= p.last; }
+
+// Earlier start first, by the stored fields.
+bool todayStartsBefore(const TodayRow& a, const TodayRow& b)
 {
-    return t.isValid() && t.date() >= p.first && t.date() <= p.last;
+    const QDate da = a.Start.day(), db = b.Start.day();
+    if (da != db) return da < db;
+    return a.Start.timeOfDay() < b.Start.timeOfDay();
 }
 
 // The contact's name: plain when kzfield2 is "2", else enciphered.
@@ -130,8 +136,8 @@ bool TodayStore::occurrenceRows(const TodayPeriod& period, QVector<TodayRow>& ro
     while (c.next()) {
         TodayRow r;
         r.Title = c.textOr(cTitle);
-        r.Start = c.moment(cStart);
-        r.End = c.moment(cEnd);
+        r.Start = c.localMoment(cStart);
+        r.End = c.localMoment(cEnd);
         r.GroupId = qint32(c.integerOr(cGroup, 0));
         r.Id = qint32(c.integerOr(cId, 0));
         r.AllDay = c.flag(cAllDay);
@@ -220,7 +226,7 @@ QVector<TodayRow> TodayStore::scheduleRows(const TodayPeriod& period, bool* ok) 
     if (!fine) return {};
     // Contact rows (no start) first in load order, then the occurrences by start.
     std::stable_sort(occurrences.begin(), occurrences.end(),
-                     [](const TodayRow& a, const TodayRow& b) { return a.Start < b.Start; });
+                     &todayStartsBefore);
     return contacts + occurrences;
 }
 
@@ -238,9 +244,9 @@ QVector<TodayRow> TodayStore::taskRows(const TodayPeriod& period, bool* ok) cons
         r.Id = qint32(c.integerOr(cId, 0));
         r.Progress = qint32(c.integerOr(cProgress, 0));
         // One date per row: the completion, else the due date, else the start.
-        if (const QDateTime done = c.moment(cDone); dayWithin(done, period)) r.Done = done;
-        else if (const QDateTime end = c.moment(cEnd); dayWithin(end, period)) r.End = end;
-        else if (const QDateTime start = c.moment(cStart); dayWithin(start, period)) r.Start = start;
+        if (dayWithin(c.day(cDone), period)) r.Done = c.localMoment(cDone);
+        else if (dayWithin(c.day(cEnd), period)) r.End = c.localMoment(cEnd);
+        else if (dayWithin(c.day(cStart), period)) r.Start = c.localMoment(cStart);
         rows << r;
     }
     const bool fine = !c.failed();
@@ -259,7 +265,7 @@ QVector<TodayRow> TodayStore::inboxRows(const TodayPeriod& period, bool* ok) con
     while (c.next()) {
         TodayRow r;
         r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
-        r.Start = c.moment(cCreated);
+        r.Start = c.localMoment(cCreated);
         r.Id = qint32(c.integerOr(cKey, 0));
         rows << r;
     }
@@ -278,14 +284,14 @@ QString TodayStore::rowText(TodayListTag list, const TodayRow& row)
     switch (list) {
     case TodayListTag::Schedule:
         if (row.Kind != TodayOccurrence) return title;
-        if (row.AllDay || row.Start.date() > row.End.date())
+        if (row.AllDay || row.Start.day() > row.End.day())
             return todayMonthDay(row.Start) + QStringLiteral(" 全天事件 ") + title;
         return row.Start.toString(QStringLiteral("MM月dd日 HH:mm")) + QStringLiteral(" - ") +
                row.End.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + title;
     case TodayListTag::Task:
-        if (row.Done.isValid()) return QLatin1Char('(') + todayMonthDay(row.Done) + QStringLiteral(" 完成) ") + title;
-        if (row.End.isValid()) return QLatin1Char('(') + todayMonthDay(row.End) + QStringLiteral(" 截止) ") + title;
-        if (row.Start.isValid()) return QLatin1Char('(') + todayMonthDay(row.Start) + QStringLiteral(" 开始) ") + title;
+        if (row.Done.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.Done) + QStringLiteral(" 完成) ") + title;
+        if (row.End.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.End) + QStringLiteral(" 截止) ") + title;
+        if (row.Start.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.Start) + QStringLiteral(" 开始) ") + title;
         return QString();
     case TodayListTag::Inbox:
         // One line per item: line breaks of the text show as blanks.
@@ -359,17 +365,9 @@ bool TodayStore::deleteOccurrence(qint64 id, qint64 groupId, bool* seriesGone)
 
 bool TodayStore::deleteTask(qint64 id)
 {
-    Transaction t(db_);
-    if (!t.isActive()) return false;
-    if (!todayExec(db_, QStringLiteral("delete from tasklinkplace where taskid=?"), {id})) return false;
-    if (!todayExec(db_, QStringLiteral("delete from useraction where flag=1 and linkid=?"), {id})) return false;
-    // The attachments go with the task; one that cannot be removed does not
-    // keep it.
-    DeleteRecordAttachments(int(id), OwnerTask);
-    if (!todayExec(db_, QStringLiteral("delete from mytask where id=?"), {id})) return false;
-    if (!todayExec(db_, QStringLiteral("delete from rwtable where groupid=?"), {id})) return false;
-    ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Deleted);
-    return t.commit();
+    // The task module's own delete: the task with its subtasks, their rows,
+    // links and attachments, all or nothing.
+    return Tasks::DeleteTask(int(id));
 }
 
 bool TodayStore::setOccurrenceDone(qint64 id, qint64 groupId, bool done)

@@ -64,7 +64,8 @@ public:
     // One occurrence; when it was the last of its series the series goes
     // too, with its label links, contact links and attachments.
     bool deleteOccurrence(qint64 id, qint64 groupId, bool* seriesGone = nullptr);
-    // A task with its label links, delegates, attachments and reminder rows.
+    // A task with its subtasks, each with its label links, delegates,
+    // attachments and reminder rows (the task module's delete).
     bool deleteTask(qint64 id);
     // 已完成 (done) / 未完成 (not done) of an occurrence; a series of one
     // occurrence follows it.

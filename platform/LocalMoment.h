@@ -20,6 +20,13 @@ public:
     static LocalMoment fromFields(QDate date, QTime time);
 
     bool isValid() const { return value().isValid(); }
+    // The day and time of day as given, read from the fields without making
+    // the moment (lists that group and order by day ask only these).
+    QDate day() const { return pendingMsecs_ >= 0 ? QDate::fromJulianDay(pendingDay_) : value_.date(); }
+    QTime timeOfDay() const
+    {
+        return pendingMsecs_ >= 0 ? QTime::fromMSecsSinceStartOfDay(pendingMsecs_) : value_.time();
+    }
     QDate date() const { return value().date(); }
     QTime time() const { return value().time(); }
     qint64 toSecsSinceEpoch() const { return value().toSecsSinceEpoch(); }

@@ -4,6 +4,7 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/LongWork.h"
+#include "gtd/Gtd.h"
 #include "platform/MsgBox.h"
 #include "shell/BackupCommands.h"
 
@@ -22,6 +23,37 @@ QPointer<Tfrmhfdb> g_sharedRestoreWindow;
 
 const QString kOpenAlready = QStringLiteral("该帐户数据已经打开!");
 const QString kNotAnAccount = QStringLiteral("无法打开该帐户!");
+
+// The program's account hooks during a restore, except that the collector
+// comes back only when one was shown before: a restore reopens the same
+// account and leaves the collector as it was.
+class RestoreKeepsCollector : public AccountUi {
+public:
+    explicit RestoreKeepsCollector(AccountUi& inner) : inner_(inner)
+    {
+        const QWidget* first = Gtd::FirstCollector(false);
+        shownBefore_ = first && first->isVisible();
+    }
+    QWidget* messageParent() override { return inner_.messageParent(); }
+    bool askPassword(const QString& groupCaption, QString& entry) override { return inner_.askPassword(groupCaption, entry); }
+    void setStartCaption() override { inner_.setStartCaption(); }
+    void showMainWindow() override { inner_.showMainWindow(); }
+    void closeMainWindow() override { inner_.closeMainWindow(); }
+    void accountConnected() override { inner_.accountConnected(); }
+    void freeCollector() override { inner_.freeCollector(); }
+    void showStartupCollector() override
+    {
+        if (shownBefore_ && !Gtd::HasCollectors()) Gtd::NewCollector();
+    }
+    void accountOpened() override { inner_.accountOpened(); }
+    void freeModuleViews() override { inner_.freeModuleViews(); }
+    void openStartView() override { inner_.openStartView(); }
+    void startUpdateCheck() override { inner_.startUpdateCheck(); }
+
+private:
+    AccountUi& inner_;
+    bool shownBefore_ = false;
+};
 } // namespace
 
 Tfrmhfdb::Tfrmhfdb(QWidget* parent) : QDialog(parent)
@@ -157,7 +189,8 @@ void Tfrmhfdb::restoreFrom(const QString& path, const QString& password)
     // A long restore shows its progress; 取消 stops it only while the chosen
     // copy is checked and the current account kept, before anything changed.
     LongWork work(this, QStringLiteral("正在恢复数据..."), 0, true);
-    const auto result = Backup::RestoreFrom(path, *ui_, password, [&work](bool canStop) {
+    RestoreKeepsCollector ui(*ui_);
+    const auto result = Backup::RestoreFrom(path, ui, password, [&work](bool canStop) {
         if (!canStop) work.setCancellable(false);
         return work.step(0);
     });

@@ -8,6 +8,7 @@
 #include "core/AccountState.h"
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
+#include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QSpinBox>
@@ -74,6 +76,19 @@ TForm8::TForm8(QWidget* parent) : RecordEditorWindow(QStringLiteral("TForm8"), Q
     connectChanges();
     pages->setCurrentIndex(0);
     EditorRegistry::add(this);
+    // A task made from a goal not yet saved gets its goal by the goal's
+    // first save: the window shows it, so its own next save keeps it.
+    connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
+            [this](RecordKind kind, qint64 id, ChangeKind change) {
+                if (kind != RecordKind::Task || change != ChangeKind::Updated || goalId_ != 0 || id <= 0 ||
+                    curid_.toLongLong() != id || !Db().isOpen())
+                    return;
+                const std::optional<TaskEditorRecord> r = TaskEditorStore(Db()).load(id);
+                if (!r || r->goalId == 0) return;
+                goalId_ = r->goalId;
+                const QSignalBlocker quiet(Edit3);
+                Edit3->setText(r->goalPath);
+            });
     ready_ = true;
 }
 

@@ -248,6 +248,49 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from usernote"), 0);
     }
 
+    // An item processed or deleted in another window is never written back:
+    // a window without edits empties; typing of its own stays and its save
+    // makes a new item the user is told about, without the old reminder.
+    void itemGoneElsewhereIsNeverRevived()
+    {
+        Tfrmkj* w = open();
+        typeText(w->notetext, "买牛奶");
+        menuEntry(w->SpTBXSubmenuItem4, "30分钟后")->trigger();
+        QCOMPARE(w->ItemKey(), QString("1"));
+        QCOMPARE(txtime(1), QString("2024-05-20 09:30:00"));
+        QVERIFY(TForm1::DeleteInboxItem(1));
+        QVERIFY(w->notetext->toPlainText().isEmpty());
+        QVERIFY(!w->isalarm->isChecked());
+        QVERIFY(!w->isChanged());
+        clock_->advance(30);
+        w->Timer3Timer();
+        w->saveIfChanged();
+        QCOMPARE(count("select count(*) from usernote"), 0);
+
+        addItem(2, "别的条目");
+        exec("update usernote set txtime='2024-05-20 10:00:00' where keyid=2");
+        w->LoadItem("2");
+        QVERIFY(w->isalarm->isChecked());
+        w->notetext->moveCursor(QTextCursor::End);
+        typeText(w->notetext, "，今天");
+        QVERIFY(TForm1::DeleteInboxItem(2));
+        QCOMPARE(w->notetext->toPlainText(), QString("别的条目，今天"));
+        QVERIFY(!w->isalarm->isChecked());
+        QVERIFY(boxes_->texts().isEmpty());
+        clock_->advance(30);
+        w->Timer3Timer();
+        QCOMPARE(boxes_->texts(), QStringList{"原信息已在别处处理或删除，收集器中未保存的内容已另存为一条新信息。"});
+        QCOMPARE(count("select count(*) from usernote"), 1);
+        const qint64 key = w->ItemKey().toLongLong();
+        QCOMPARE(value("select nodetitle from usernote where keyid=?", {key}).toString(), QString("别的条目，今天"));
+        QVERIFY(txtime(key).isEmpty());
+        // Said once: the next save is an ordinary one.
+        typeText(w->notetext, "！");
+        QVERIFY(w->SaveItem());
+        QCOMPARE(boxes_->count(), 1);
+        QCOMPARE(count("select count(*) from usernote"), 1);
+    }
+
     void closingSavesAChangedItem()
     {
         Tfrmkj* w = open();

@@ -9,9 +9,11 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "support/Widgets.h"
 #include "GtdRows.h"
 
 #include "core/AccountState.h"
+#include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
 #include "core/TCustomerData.h"
@@ -27,6 +29,7 @@
 #include "shell/SearchResultModel.h"
 #include "shell/TForm6.h"
 #include "core/Tfrminputpsd.h"
+#include "shell/Tfrmhfdb.h"
 #include "shell/Tfrmsysset.h"
 #include "shell/Tfrmmain.h"
 
@@ -262,6 +265,50 @@ private Q_SLOTS:
         Settings().ShowTopCollector = false;
         QVERIFY(w.OpenAccount(first.path(), false));
         QCOMPARE(Tfrmkj::all().size(), 0);
+    }
+
+    // 文件 › 恢复数据库 reopens the account: the collector is as it was
+    // before, shown when it was shown, absent when it was hidden or closed.
+    void restoreLeavesTheCollectorAsItWas_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("shown") << "shown";
+        QTest::newRow("hidden") << "hidden";
+        QTest::newRow("closed") << "closed";
+    }
+    void restoreLeavesTheCollectorAsItWas()
+    {
+        QFETCH(QString, before);
+        FixedClock clock(QDateTime(QDate(2024, 12, 13), QTime(22, 15, 30)));
+        Tfrmmain w;
+        TestAccount acc("work", false);
+        Settings().ShowTopCollector = true;
+        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(Backup::AutoBackupTick());
+        QCOMPARE(Tfrmkj::all().size(), 1);
+        QVERIFY(Tfrmkj::first()->isVisible());
+        if (before == "hidden") w.ToggleCollectors();
+        if (before == "closed") Tfrmkj::first()->close();
+        flushDeletes();
+
+        QAction* restore = action(w.fileMenu(), "恢复数据库");
+        QVERIFY(restore && restore->isVisible());
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            Tfrmhfdb* dlg = Tfrmhfdb::shared();
+            if (!dlg->isVisible()) return;
+            driven = true;
+            dlg->selectEntry("1213221530_work");
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
+        });
+        restore->trigger();
+        QVERIFY(driven);
+        QCOMPARE(boxes_->last(), QString("数据恢复完成！"));
+        flushDeletes();
+        int shown = 0;
+        for (Tfrmkj* k : Tfrmkj::all()) shown += k->isVisible() ? 1 : 0;
+        QCOMPARE(shown, before == "shown" ? 1 : 0);
+        delete Tfrmhfdb::shared();
     }
 
     void programEndSavesTheCollectors()

@@ -24,6 +24,7 @@
 #include "shell/Tfrmmain.h"
 
 #include <QBuffer>
+#include <QFont>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -216,8 +217,8 @@ private Q_SLOTS:
         // The goal page exists beside the today page.
         main_->FindNavButton(QStringLiteral("toolbar03"))->click();
         Tfrmtagmain* goals = goalPage();
-        QVERIFY(goals && goals->model->itemOf(12));
-        QCOMPARE(goals->model->itemOf(12)->checkState(), Qt::Unchecked);
+        QVERIFY(goals && goals->model->indexOf(12).isValid());
+        QCOMPARE(goals->model->indexOf(12).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
         main_->FindNavButton(QStringLiteral("toolbar01"))->click();
         QCOMPARE(b->currentGoal()->Id, 12);
 
@@ -227,8 +228,8 @@ private Q_SLOTS:
         QCOMPARE(goalValue(12, "tagstate").toString(), QString("已完成"));
         QCOMPARE(goalValue(12, "overdate").toString(), QString("2024-12-11 10:00:00"));
         QCOMPARE(goalValue(12, "updatedate").toString(), QString("2024-12-11 10:00:00"));
-        QCOMPARE(goals->model->itemOf(12)->checkState(), Qt::Checked);
-        QVERIFY(goals->model->itemOf(12)->font().strikeOut());
+        QCOMPARE(goals->model->indexOf(12).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+        QVERIFY(goals->model->indexOf(12).data(Qt::FontRole).value<QFont>().strikeOut());
         QCOMPARE(goals->model->tagOf(12)->tagjd, 100);
 
         clock_->advance(60);
@@ -238,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(goalValue(12, "tagstate").toString(), QString("进行中"));
         QVERIFY(goalValue(12, "overdate").isNull());
         QCOMPARE(goalValue(12, "updatedate").toString(), QString("2024-12-11 10:01:00"));
-        QCOMPARE(goals->model->itemOf(12)->checkState(), Qt::Unchecked);
+        QCOMPARE(goals->model->indexOf(12).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
         QCOMPARE(goals->model->tagOf(12)->tagjd, 50);
         // The board stays on its goal.
         QCOMPARE(shownName(), QString("写一本书"));
@@ -253,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(b);
         main_->FindNavButton(QStringLiteral("toolbar03"))->click();
         Tfrmtagmain* goals = goalPage();
-        QVERIFY(goals && goals->model->itemOf(12));
+        QVERIFY(goals && goals->model->indexOf(12).isValid());
         main_->FindNavButton(QStringLiteral("toolbar01"))->click();
         QVERIFY(Db().exec("pragma query_only=1"));
         const int asked = boxes_->count();
@@ -266,7 +267,7 @@ private Q_SLOTS:
         QVERIFY(goalValue(12, "overdate").isNull());
         QCOMPARE(goalValue(12, "updatedate").toString(), QString("2024-01-01 08:00:00"));
         QCOMPARE(b->currentGoal()->Progress, 30);
-        QCOMPARE(goals->model->itemOf(12)->checkState(), Qt::Unchecked);
+        QCOMPARE(goals->model->indexOf(12).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
         // Once the database takes writes again the same command works.
         QVERIFY(goalPopup("已完成"));
         QCOMPARE(goalValue(12, "tagjd").toInt(), 100);

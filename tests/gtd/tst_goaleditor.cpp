@@ -131,6 +131,40 @@ private Q_SLOTS:
         }
     }
 
+    // "101" typed, then 关闭: the save the close question asks for checks
+    // the percentage once and keeps the window; leaving the box afterwards
+    // says nothing more.
+    void outOfRangePercentIsSaidOnce()
+    {
+        addGoal(1, 0, "目标", 0, 0, 50, "进行中");
+        TfrmTarget* e = openEditor(1);
+        QVERIFY(e);
+        e->percentBox->setFocus();
+        e->percentBox->selectAll();
+        QTest::keyClicks(e->percentBox, "101");
+        const QString refused = "完成百分比必须介于0和100直接。";
+        boxes_->queue(QMessageBox::Yes);
+        QVERIFY(press(e, "关闭"));
+        QApplication::processEvents();
+        QCOMPARE(boxes_->texts(), QStringList({"信息已经修改是否保存？", refused}));
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->percentBox->text(), QString("101"));
+        QCOMPARE(goalValue(1, "tagjd").toInt(), 50);
+        // Leaving the box for another field and back.
+        QTest::keyClick(e->percentBox, Qt::Key_Tab);
+        e->percentBox->setFocus();
+        e->subject->setFocus();
+        QApplication::processEvents();
+        QCOMPARE(boxes_->texts().count(refused), 1);
+        // Edited to a good value, the save goes through.
+        e->percentBox->setFocus();
+        e->percentBox->selectAll();
+        QTest::keyClicks(e->percentBox, "80");
+        QVERIFY(press(e, "保存"));
+        QCOMPARE(boxes_->texts().count(refused), 1);
+        QCOMPARE(goalValue(1, "tagjd").toInt(), 80);
+    }
+
     void choosingAStateSetsThePercent()
     {
         addGoal(1, 0, "目标", 0, 0, 25, "进行中");
@@ -258,9 +292,33 @@ private Q_SLOTS:
         QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), e->CurrentGoalId);
         QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("考取驾照"));
         QCOMPARE(e->taskModel->item(0, 0)->data(TfrmTarget::GoalIdRole).toLongLong(), e->CurrentGoalId);
+        // The open task editor shows the goal now, and its own next save keeps it.
+        QCOMPARE(t->Edit3->text(), QString("考取驾照"));
+        t->Edit1->setText("第三次的主题");
+        QVERIFY(t->SaveTask());
+        QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), e->CurrentGoalId);
+        QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("考取驾照"));
         // AddLinkedItem of kind 6 changes nothing.
         e->AddLinkedItem("别的", 99, QDateTime(), QDateTime(), 6);
         QCOMPARE(e->taskModel->rowCount() + e->documentModel->rowCount() + e->memoModel->rowCount(), 1);
+    }
+
+    // A task made in the editor of a saved goal shows the goal in 归属目标,
+    // with or without the goal page.
+    void taskMadeInASavedGoalShowsItsGoal()
+    {
+        addGoal(1, 0, "学会游泳", 0, 0);
+        TfrmTarget* e = openEditor(1);
+        QVERIFY(e);
+        QVERIFY(TestWidgets::clickButton(e, "新任务"));
+        TForm8* t = TForm8::sharedEditor(false);
+        QVERIFY(t);
+        QCOMPARE(t->Edit3->text(), QString("学会游泳"));
+        t->Edit1->setText("每周两次");
+        QVERIFY(t->SaveTask());
+        const qint64 task = t->curid().toLongLong();
+        QCOMPARE(value("select tagid from mytask where id=?", {task}).toLongLong(), qint64(1));
+        QCOMPARE(value("select tagpath from mytask where id=?", {task}).toString(), QString("学会游泳"));
     }
 
     void pictureIsStoredOnlyWhenKept()

@@ -7,6 +7,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "support/FileSizeLimit.h"
 #include "support/Widgets.h"
 #include "GoalRows.h"
 #include "GtdPageProgram.h"
@@ -19,17 +20,24 @@
 #include "gtd/Tfrmtagmain.h"
 #include "gtd/TfrmTarget.h"
 #include "core/ModuleRegistry.h"
+#include "core/TRichEditUrl.h"
+#include "shell/SearchResultModel.h"
+#include "shell/TForm6.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TForm8.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTextDocument>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,6 +48,12 @@ using namespace GtdRows;
 using namespace GoalRows;
 
 namespace {
+// Typing, one key press per character (any script).
+void typeInto(QWidget* w, const QString& s)
+{
+    for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 const QDateTime kNow(QDate(2024, 5, 22), QTime(10, 0));
 
 // Runs action on the next modal dialog of type T once it shows.
@@ -148,15 +162,15 @@ private Q_SLOTS:
         clickCheckBox(1);
         QCOMPARE(boxes_->last(), QString("是否确认该目标已完成？"));
         QCOMPARE(goalValue(1, "tagjd").toInt(), 20);
-        QCOMPARE(page()->model->itemOf(1)->checkState(), Qt::Unchecked);
+        QCOMPARE(page()->model->indexOf(1).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
         // Yes: completed now.
         boxes_->queue(QMessageBox::Yes);
         clickCheckBox(1);
         QCOMPARE(goalValue(1, "tagjd").toInt(), 100);
         QCOMPARE(goalValue(1, "tagstate").toString(), QString("已完成"));
         QCOMPARE(goalValue(1, "overdate").toString(), QString("2024-05-22 10:00:00"));
-        QCOMPARE(page()->model->itemOf(1)->checkState(), Qt::Checked);
-        QCOMPARE(page()->model->itemOf(1)->font().strikeOut(), true);
+        QCOMPARE(page()->model->indexOf(1).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+        QCOMPARE(page()->model->indexOf(1).data(Qt::FontRole).value<QFont>().strikeOut(), true);
         // Unchecking asks nothing: 50, 进行中, no completion time.
         const int asked = boxes_->count();
         clickCheckBox(1);
@@ -270,8 +284,162 @@ private Q_SLOTS:
         QAction* copy = menuAction(page()->popup, "复制内部链接地址");
         QVERIFY(copy);
         copy->trigger();
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QString("\r\n{目标}A \\Quillmarch:Goal_1\r\n{目标}B \\Quillmarch:Goal_2\r\n "));
+        const QString pasted = QGuiApplication::clipboard()->text();
+        QCOMPARE(pasted, QString("\r\n{目标}A \\\\Quillmarch:Goal_1\r\n{目标}B \\\\Quillmarch:Goal_2\r\n "));
+        // Each pasted link opens its goal.
+        QStringList links;
+        auto it = QRegularExpression(R"((\\\\\S+))").globalMatch(pasted);
+        while (it.hasNext()) links << it.next().captured(1);
+        QCOMPARE(links.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            services_->OpenInternalLink(links[i]);
+            TfrmTarget* e = TfrmTarget::findEditor(i + 1);
+            QVERIFY2(e && e->isVisible(), qPrintable(links[i]));
+            QCOMPARE(e->subject->text(), QString(i == 0 ? "A" : "B"));
+        }
+    }
+
+    // 操作 › 全选 selects every goal shown, none that the filter hides;
+    // the copy then holds each of them.
+    void selectAllTakesTheShownGoals()
+    {
+        addGoal(1, 0, "甲", 0, 0);
+        addGoal(2, 1, "甲的子目标", 0, 1);
+        addGoal(3, 0, "已完成的", 1, 0, 100, "已完成");
+        addGoal(4, 0, "乙", 2, 0);
+        QVERIFY(openPage());
+        QAction* all = menuAction(main_->operationMenu(), "全选");
+        QVERIFY(all && all->isVisible() && all->isEnabled());
+        auto selected = [this] {
+            QList<qint64> ids;
+            for (const QModelIndex& i : page()->tree->selectionModel()->selectedRows(0)) ids << page()->model->idOf(i);
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        all->trigger();
+        QCOMPARE(selected(), (QList<qint64>{1, 2, 3, 4}));
+        page()->showCompleted->click();
+        QVERIFY(!page()->showCompleted->isChecked());
+        clickGoal(4);
+        all->trigger();
+        QCOMPARE(selected(), (QList<qint64>{1, 2, 4}));
+        menuAction(page()->popup, "复制内部链接地址")->trigger();
+        const QString pasted = QGuiApplication::clipboard()->text();
+        for (const char* name : {"{目标}甲 ", "{目标}甲的子目标 ", "{目标}乙 "}) QVERIFY2(pasted.contains(name), name);
+        QVERIFY(!pasted.contains("已完成的"));
+    }
+
+    // At the first start's width (900 pixels) and wider, 主题 keeps at
+    // least 150 pixels and fills what the other columns leave.
+    void subjectColumnKeepsItsWidth_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("first start") << 900;
+        QTest::newRow("narrow") << 640;
+        QTest::newRow("wide") << 1400;
+    }
+    void subjectColumnKeepsItsWidth()
+    {
+        QFETCH(int, windowWidth);
+        addGoal(1, 0, "一个主题不算短的目标", 0, 0);
+        main_->resize(windowWidth, 700);
+        QVERIFY(openPage());
+        QApplication::processEvents();
+        QTreeView* t = page()->tree;
+        QHeaderView* h = t->header();
+        const int subject = h->sectionSize(GoalTreeModel::ColSubject);
+        QVERIFY2(subject >= 150, qPrintable(QString::number(subject)));
+        int others = 0;
+        for (int c = 1; c < h->count(); ++c)
+            if (!h->isSectionHidden(c)) others += h->sectionSize(c);
+        QCOMPARE(subject, std::max(150, t->viewport()->width() - others));
+        // The window made narrower and wider again: the same rule.
+        main_->resize(windowWidth + 300, 700);
+        QApplication::processEvents();
+        QCOMPARE(h->sectionSize(GoalTreeModel::ColSubject), std::max(150, t->viewport()->width() - others));
+    }
+
+    // 量化分析 and 总结 under a full disk: said, kept beside the goal, and
+    // saved once there is room.
+    void sidePanelTextTheDiskRefusedStaysAndSavesLater()
+    {
+        addGoal(1, 0, "甲", 0, 0);
+        addGoal(2, 0, "乙", 1, 0);
+        QVERIFY(openPage());
+        clickGoal(1);
+        QCOMPARE(page()->CurrentGoalId, qint64(1));
+        page()->analysis->setFocus();
+        typeInto(page()->analysis, "每周三次");
+        page()->summary->setFocus();
+        typeInto(page()->summary, "坚持住了");
+        {
+            FileSizeLimit full;
+            clickGoal(2);
+            QApplication::processEvents();
+            QCOMPARE(boxes_->count(), 1);
+            QVERIFY(boxes_->last().startsWith("保存失败！"));
+            QCOMPARE(page()->CurrentGoalId, qint64(1));
+            QCOMPARE(page()->focusedGoalId(), qint64(1));
+            QCOMPARE(page()->analysis->toPlainText(), QString("每周三次"));
+            QCOMPARE(page()->summary->toPlainText(), QString("坚持住了"));
+        }
+        // 量化分析 was written when the focus left it, before the disk filled.
+        QCOMPARE(goalValue(1, "taglh").toString(), QString("每周三次"));
+        QVERIFY(goalValue(1, "tagzj").toString().isEmpty());
+        boxes_->clear();
+        clickGoal(2);
+        QApplication::processEvents();
+        QVERIFY(boxes_->texts().isEmpty());
+        QCOMPARE(goalValue(1, "taglh").toString(), QString("每周三次"));
+        QCOMPARE(goalValue(1, "tagzj").toString(), QString("坚持住了"));
+        QCOMPARE(page()->CurrentGoalId, qint64(2));
+        QVERIFY(page()->analysis->toPlainText().isEmpty());
+    }
+
+    // 保存 in the goal editor: the tree shows the change at once.
+    void editorSaveShowsInTheTree()
+    {
+        addGoal(1, 0, "原来的主题", 0, 0);
+        QVERIFY(openPage());
+        QTreeView* t = page()->tree;
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(node(1)).center());
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(node(1)).center());
+        TfrmTarget* e = TfrmTarget::findEditor(1);
+        QVERIFY(e && e->isVisible());
+        e->subject->setText("改过的主题");
+        QCOMPARE(e->levelBox->currentText(), QString("普通"));
+        QTest::keyClick(e->levelBox, Qt::Key_Down);
+        QCOMPARE(e->levelBox->currentText(), QString("高"));
+        QVERIFY(TestWidgets::triggerAction(e->toolbar, "保存"));
+        QCOMPARE(node(1).data().toString(), QString("改过的主题"));
+        QCOMPARE(node(1).siblingAtColumn(GoalTreeModel::ColLevel).data().toString(), QString("高"));
+        QCOMPARE(shownTree(), QStringList({"改过的主题"}));
+    }
+
+    // The global search finds a goal's attachment as 目标附件, and a double
+    // click opens its goal.
+    void searchFindsAGoalAttachment()
+    {
+        addGoal(1, 0, "学外语", 0, 0);
+        exec("insert into doc (dbid,dbtype,filename,filesize) values (1,7,'/tmp/单词表.txt','-1')");
+        QVERIFY(openPage());
+        QVERIFY(TestWidgets::triggerAction(page()->toolbar, "超级搜索"));
+        auto* w = qobject_cast<TForm6*>(TestWidgets::waitForTopLevel("TForm6"));
+        QVERIFY(w);
+        w->Edit1->setText("单词表");
+        QTest::keyClick(w->Edit1, Qt::Key_Return);
+        int row = -1;
+        for (int r = 0; r < w->results()->rowCount(); ++r)
+            if (w->results()->index(r, 1).data().toString() == "目标附件") row = r;
+        QVERIFY(row >= 0);
+        QCOMPARE(w->results()->index(row, 0).data().toString(), QString("单词表.txt"));
+        const QRect r = w->ListView1->visualRect(w->results()->index(row, 0));
+        QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(w->ListView1->viewport(), Qt::LeftButton, {}, r.center());
+        TfrmTarget* e = TfrmTarget::findEditor(1);
+        QVERIFY(e && e->isVisible());
+        QCOMPARE(e->subject->text(), QString("学外语"));
+        w->close();
     }
 
     void printoutIndentsByDepth()
@@ -333,13 +501,17 @@ private Q_SLOTS:
         addGoal(3, 0, "已完成的", 1, 0, 100, "已完成");
         addGoal(4, 3, "未完成的子目标", 0, 1);
         QStringList topLevel;
+        bool closedByDoubleClick = false;
         whenDialogShows<Tfrmseltagpath>([&](Tfrmseltagpath* d) {
             for (int r = 0; r < d->model->rowCount(); ++r) topLevel << d->model->item(r)->text();
             const QModelIndex b = d->model->index(0, 0, d->model->index(0, 0));
             if (action == "double") {
                 d->tree->scrollTo(b);
-                QTest::mouseDClick(d->tree->viewport(), Qt::LeftButton, {}, d->tree->visualRect(b).center());
-                if (d->isVisible()) QTest::mouseDClick(d->tree->viewport(), Qt::LeftButton, {}, d->tree->visualRect(b).center());
+                // One double click, as the window system delivers it, closes the picker.
+                const QPoint at = d->tree->viewport()->mapTo(d, d->tree->visualRect(b).center());
+                QTest::mouseDClick(d->windowHandle(), Qt::LeftButton, {}, at);
+                closedByDoubleClick = !d->isVisible();
+                if (d->isVisible()) d->reject();
                 return;
             }
             if (action == "ok") d->tree->setCurrentIndex(b);
@@ -348,6 +520,7 @@ private Q_SLOTS:
         qint64 id = 77;
         QString text = "old";
         QVERIFY(Gtd::PickGoal(main_.get(), id, text));
+        if (action == "double") QVERIFY(closedByDoubleClick);
         QCOMPARE(id, goalId);
         QCOMPARE(text, goalText);
         // The completed goal is not listed; its open sub-goal is, at the top.

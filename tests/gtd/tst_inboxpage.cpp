@@ -2,6 +2,7 @@
 // filter menu, the search, the detail panel and its pending edits, deleting
 // and trashing, processing, the CSV export, printing, and an item captured
 // in a collector that becomes a task.
+#include "support/FileSizeLimit.h"
 #include "support/PdfPages.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -49,6 +50,12 @@
 using namespace GtdRows;
 
 namespace {
+// Typing, one key press per character (any script).
+void typeInto(QWidget* w, const QString& s)
+{
+    for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 // A Wednesday.
 const QDateTime kNow(QDate(2024, 5, 22), QTime(10, 0));
 
@@ -312,6 +319,47 @@ private Q_SLOTS:
         clickKey(1);
         QCOMPARE(count("select count(*) from usernote where keyid=3"), 0);
         QCOMPARE(count("select count(*) from usernote"), 2);
+    }
+
+    // A full disk: the panel says so, keeps the typing on its own item and
+    // saves it once there is room.
+    void detailEditTheDiskRefusedStaysAndSavesLater()
+    {
+        addItem(1, "第一条", "2", at(5, 22, 9));
+        addItem(2, "第二条", "2", at(5, 22, 8));
+        Tfgtdfrm* p = openPage();
+        QVERIFY(p);
+        clickKey(1);
+        p->notetext->setFocus();
+        p->notetext->moveCursor(QTextCursor::End);
+        typeInto(p->notetext, "，再加一句");
+        QVERIFY(p->detailModified());
+        {
+            FileSizeLimit full;
+            // To another row: refused, the list goes back to the item.
+            clickKey(2);
+            QApplication::processEvents();
+            QVERIFY(boxes_->last().startsWith("保存失败！"));
+            QCOMPARE(p->detailKey(), qint64(1));
+            QCOMPARE(p->notetext->toPlainText(), QString("第一条，再加一句"));
+            QVERIFY(p->detailModified());
+            QCOMPARE(p->vtNote->currentIndex().siblingAtColumn(0), p->FindItemNode(1));
+            // 保存 of the panel: refused as well.
+            boxes_->clear();
+            p->saveAction->trigger();
+            QCOMPARE(boxes_->texts().size(), 1);
+            QVERIFY(boxes_->last().startsWith("保存失败！"));
+            QVERIFY(p->detailModified());
+        }
+        QCOMPARE(value("select nodetitle from usernote where keyid=1").toString(), QString("第一条"));
+        // Room again: the next change of row saves the kept text.
+        boxes_->clear();
+        clickKey(2);
+        QApplication::processEvents();
+        QVERIFY(boxes_->texts().isEmpty());
+        QCOMPARE(value("select nodetitle from usernote where keyid=1").toString(), QString("第一条，再加一句"));
+        QCOMPARE(p->detailKey(), qint64(2));
+        QCOMPARE(p->notetext->toPlainText(), QString("第二条"));
     }
 
     void deleteAsksAndKeepsTheHeader_data()

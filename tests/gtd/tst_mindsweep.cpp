@@ -2,6 +2,7 @@
 // the seed list, entries saved by the timer and filed under their trigger,
 // moves, the list file's export and import, and the copy into the in-basket.
 #include "shell/Install.h"
+#include "support/FileSizeLimit.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -19,7 +20,9 @@
 #include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListView>
 #include <QStandardItemModel>
@@ -63,6 +66,23 @@ class TestMindSweep : public QObject {
         QVERIFY(item);
         w->tabs->setCurrentIndex(item->model() == w->model2 ? 1 : 0);
         w->activeTree()->setCurrentIndex(item->index());
+    }
+
+    // A right click in the list of triggers shown and a click on the pop-up
+    // menu's item captioned caption.
+    static void popupCommand(Tfrmgtdnote* w, const QString& caption)
+    {
+        QTreeView* t = w->activeTree();
+        const QPoint at(10, 10);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, t->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(t->viewport(), &e);
+        QVERIFY(w->tbpmn1->isVisible());
+        QAction* item = nullptr;
+        for (QAction* a : w->tbpmn1->actions())
+            if (a->text() == caption) item = a;
+        QVERIFY2(item, qPrintable(caption));
+        QTest::mouseClick(w->tbpmn1, Qt::LeftButton, {}, w->tbpmn1->actionGeometry(item).center());
+        QVERIFY(!w->tbpmn1->isVisible());
     }
 
     static void typeEntry(Tfrmgtdnote* w, const QString& text, const QString& labels = QString())
@@ -227,7 +247,7 @@ private Q_SLOTS:
         const QStringList tree1 = captions(w->model1), tree2 = captions(w->model2);
         const QString base = files_.filePath("triggers");
         Tfrmgtdnote::pickExportFile = [&](QWidget*) { return base; };
-        w->ExportList();
+        popupCommand(w, "导出清单");
         QCOMPARE(boxes_->last(), QString("导出完成！"));
         QVERIFY(QFile::exists(base + ".dat"));
         QFile f(base + ".dat");
@@ -238,11 +258,11 @@ private Q_SLOTS:
         // "name." gets "dat"; an existing file asks first.
         Tfrmgtdnote::pickExportFile = [&](QWidget*) { return base + "."; };
         boxes_->queue(QMessageBox::No);
-        w->ExportList();
+        popupCommand(w, "导出清单");
         QCOMPARE(boxes_->last(), QString("文件存在是否覆盖？"));
         // Imported back: the same tree with the same ids, no entries.
         Tfrmgtdnote::pickImportFile = [&](QWidget*) { return base + ".dat"; };
-        w->ImportList();
+        popupCommand(w, "导入清单");
         QCOMPARE(captions(w->model1), tree1);
         QCOMPARE(captions(w->model2), tree2);
         QCOMPARE(value("select field1 from gtdnotemain where id=3").toString(), QString("说\"好\"的,事"));
@@ -259,14 +279,14 @@ private Q_SLOTS:
                          "\"3\",\"2\",\"子项\",\"标签\",\"1\",\"0\"", "\"x\",\"0\",\"不是数字\",\"\",\"0\",\"0\"",
                          "\"3\",\"0\",\"重复的号\",\"\",\"0\",\"0\""});
         Tfrmgtdnote::pickImportFile = [&](QWidget*) { return path; };
-        w->ImportList();
+        popupCommand(w, "导入清单");
         QCOMPARE(count("select count(*) from gtdnotemain"), 2);
         QCOMPARE(w->model1->rowCount(), 0);
         QCOMPARE(captions(w->model2), QStringList({"七个值#2", "-子项#3"}));
         QCOMPARE(value("select nodeindex from gtdnotemain where id=2").toInt(), 3);
         // A file without one whole line says so and changes nothing.
         writeFile(path, {"\"1\",\"0\",\"只有五个\",\"\",\"0\"", ""});
-        w->ImportList();
+        popupCommand(w, "导入清单");
         QCOMPARE(boxes_->last(), QString("文件中没有可导入的清单，启动器没有改变。"));
         QCOMPARE(count("select count(*) from gtdnotemain"), 2);
     }
@@ -306,7 +326,7 @@ private Q_SLOTS:
         typeEntry(w, "第二条", "家庭 采购");
         QVERIFY(w->SavePending());
         QVERIFY(TestWidgets::triggerAction(w->toolbar, "保存所有记录到工作篮(2)"));
-        QCOMPARE(boxes_->last(), QString("转存完成！"));
+        QCOMPARE(boxes_->last(), QString("转存完成！已将 2 条记录转存到工作篮。"));
         QVERIFY(TestWidgets::triggerAction(w->toolbar, "保存所有记录到工作篮(2)"));
         QCOMPARE(count("select count(*) from usernote"), 4);
         QCOMPARE(count("select count(*) from usernote where nodetitle='第二条' and placenames='家庭 采购' and isjm='2'"), 2);
@@ -318,6 +338,20 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from gtdnote"), 0);
         QCOMPARE(count("select count(*) from gtdnotemain"), 83);
         QCOMPARE(w->entryModel->rowCount(), 0);
+        // Nothing to copy: said so, the in-basket as it was.
+        QVERIFY(TestWidgets::triggerAction(w->toolbar, "保存所有记录到工作篮(0)"));
+        QCOMPARE(boxes_->last(), QString("没有可转存的记录，工作篮没有改变。"));
+        QCOMPARE(count("select count(*) from usernote"), 4);
+        // A full disk: the copy fails whole and says so.
+        selectTrigger(w, 2);
+        typeEntry(w, "第三条");
+        QVERIFY(w->SavePending());
+        {
+            FileSizeLimit full;
+            QVERIFY(TestWidgets::triggerAction(w->toolbar, "保存所有记录到工作篮(1)"));
+        }
+        QVERIFY(boxes_->last().startsWith("转存失败"));
+        QCOMPARE(count("select count(*) from usernote"), 4);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "core/AttachmentList.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
+#include "gtd/Gtd.h"
 #include "gtd/InboxListModel.h"
 #include "gtd/Tfgtdfrm.h"
 #include "gtd/Tfrmgtd.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -119,11 +121,67 @@ private Q_SLOTS:
         w->close();
         flushDeletes();
         QVERIFY(!Tfrmgtd::shared());
+        QTreeView* v = page()->vtNote;
+        // A double click as the window system delivers it: a click, then the second press.
+        auto doubleClick = [v](const QModelIndex& i) {
+            const QPoint at = v->visualRect(i).center();
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
+        };
+        doubleClick(page()->FindItemNode(1));
+        QPointer<Tfrmgtd> again = Tfrmgtd::shared();
+        QVERIFY(again && again->isVisible());
+        QCOMPARE(again->ItemKey, QString("1"));
+        QCOMPARE(again->memoText->toPlainText(), QString("整理书架"));
+        again->close();
+        flushDeletes();
+        QVERIFY(!Tfrmgtd::shared());
         const QModelIndex header = page()->FindItemNode(1).parent();
-        QTest::mouseClick(page()->vtNote->viewport(), Qt::LeftButton, {}, page()->vtNote->visualRect(header).center());
-        page()->wizardAction->trigger();
+        doubleClick(header);
         QCOMPARE(boxes_->texts(), QStringList{"请选择您要加工处理的信息！"});
         QVERIFY(!Tfrmgtd::shared());
+    }
+
+    // Page 3 shows only buttons that act: 存为备忘 and 存为资料 wait for the
+    // memo and reference editors, and show once those receive items.
+    void everyShownButtonOfPage3Acts()
+    {
+        auto shownButtons = [](Tfrmgtd* w) {
+            QStringList out;
+            for (QPushButton* b : w->pages->currentWidget()->findChildren<QPushButton*>())
+                if (b->isVisible()) out << b->text();
+            return out;
+        };
+        QPointer<Tfrmgtd> w = openWizard();
+        QVERIFY(w);
+        QVERIFY(clickPageButton(w, "否"));
+        QCOMPARE(shownButtons(w), QStringList({"上一步", "删除"}));
+        QVERIFY(clickPageButton(w, "上一步"));
+        QCOMPARE(w->currentPage(), 1);
+
+        // The editors' receivers come: the two buttons show and hand over.
+        QList<QPair<int, QString>> received;
+        for (Gtd::Outcome o : {Gtd::Outcome::Memo, Gtd::Outcome::Reference})
+            Gtd::SetReceiver(o, [&received, o](const Gtd::HandOffItem& item) {
+                received.append({int(o), item.text});
+            });
+        auto dropReceivers = qScopeGuard([] {
+            Gtd::SetReceiver(Gtd::Outcome::Memo, {});
+            Gtd::SetReceiver(Gtd::Outcome::Reference, {});
+        });
+        QVERIFY(clickPageButton(w, "否"));
+        QCOMPARE(shownButtons(w), QStringList({"上一步", "删除", "存为备忘", "存为资料"}));
+        QVERIFY(clickPageButton(w, "存为备忘"));
+        QVERIFY(clickPageButton(w, "存为资料"));
+        QCOMPARE(received, (QList<QPair<int, QString>>{{int(Gtd::Outcome::Memo), "整理书架"},
+                                                        {int(Gtd::Outcome::Reference), "整理书架"}}));
+        // Gone again: hidden again.
+        Gtd::SetReceiver(Gtd::Outcome::Memo, {});
+        Gtd::SetReceiver(Gtd::Outcome::Reference, {});
+        QVERIFY(clickPageButton(w, "上一步"));
+        QVERIFY(clickPageButton(w, "否"));
+        QCOMPARE(shownButtons(w), QStringList({"上一步", "删除"}));
+        QVERIFY(boxes_->texts().isEmpty());
     }
 
     void pageButtonsWalkTheQuestions_data()

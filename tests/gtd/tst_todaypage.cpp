@@ -57,6 +57,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QTreeView>
 
 using namespace TodayRows;
@@ -357,6 +358,41 @@ private Q_SLOTS:
         QVERIFY(popup(TodayListTag::Inbox, 0, "删除"));
         QCOMPARE(count("select count(*) from usernote where keyid=7"), 0);
         QVERIFY(shown(TodayListTag::Inbox).isEmpty());
+    }
+
+    // A parent task deleted from the today page goes as the task tree
+    // deletes it: with its subtasks, their rows and links.
+    void deletingAParentTaskTakesItsSubtree()
+    {
+        const qint64 parent = addTask("搬家", on(12, 10, 9), on(12, 11, 18));
+        const qint64 child = addTask("打包", on(12, 10, 9), on(12, 11, 12));
+        const qint64 grandchild = addTask("买纸箱", on(12, 10, 9), on(12, 11, 10));
+        const qint64 other = addTask("别的", on(12, 10, 9), on(12, 11, 18));
+        exec("update mytask set parentid=?, nodelevel=1 where id=?", {parent, child});
+        exec("update mytask set parentid=?, nodelevel=2 where id=?", {child, grandchild});
+        for (qint64 t : {child, grandchild}) {
+            exec("insert into tasklinkplace (taskid,placename) values (?,'家')", {t});
+            exec("insert into rwtable (rctitle,groupid) values ('提醒',?)", {t});
+        }
+        QVERIFY(start());
+        QVERIFY(Tasks::TaskTreeLevel(int(child)) >= 0);
+        const int row = shown(TodayListTag::Task).indexOf(QRegularExpression(".*搬家$"));
+        QVERIFY(row >= 0);
+        boxes_->queue(QMessageBox::Yes);
+        QVERIFY(popup(TodayListTag::Task, row, "删除"));
+        QCOMPARE(boxes_->last(), QString("确定删除选择的数据以及与之有关的所有数据吗？"));
+        QApplication::processEvents();
+        for (qint64 t : {parent, child, grandchild}) {
+            QCOMPARE(count("select count(*) from mytask where id=?", {t}), 0);
+            QCOMPARE(count("select count(*) from tasklinkplace where taskid=?", {t}), 0);
+            QCOMPARE(count("select count(*) from rwtable where groupid=?", {t}), 0);
+            QCOMPARE(Tasks::TaskTreeLevel(int(t)), -1);
+        }
+        QCOMPARE(count("select count(*) from mytask where id=?", {other}), 1);
+        // No subtask is left over at the top level of the today list.
+        const QStringList left = shown(TodayListTag::Task);
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(left[0].endsWith("别的"), qPrintable(left.join('|')));
     }
 
     void contactRowsOfferNeitherDeleteNorDone()

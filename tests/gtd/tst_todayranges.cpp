@@ -50,7 +50,7 @@ QVector<TodayRow> refOccurrences(const TodayPeriod& period)
         r.Kind = TodayOccurrence;
         rows << r;
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const TodayRow& a, const TodayRow& b) { return a.Start < b.Start; });
+    std::stable_sort(rows.begin(), rows.end(), [](const TodayRow& a, const TodayRow& b) { return a.Start.value() < b.Start.value(); });
     return rows;
 }
 
