@@ -20,6 +20,8 @@ struct DatedColumns {
 const DatedColumns kExampleDates[] = {
     {"mytask", {"startdtime", "enddtime", "alarmdate", "Achievetime", "inserttime", "updatetime", "activestdate", "activedate"}},
     {"rwtable", {"alarmdate", "startdate", "enddate"}},
+    {"useraction", {"createdate"}},
+    {"userinfo", {"inserttime"}},
 };
 
 bool moveExampleDates(Database& db, int days)

@@ -1,6 +1,8 @@
 #pragma once
 // The example account "例子账户": a copy of the template with a few dozen
-// tasks, subtasks, labels and reminders of our own writing, built with the
+// tasks, subtasks, labels and reminders, and a few contacts some of the
+// tasks are delegated to, all of our own writing (in characters of code
+// page 936, as every file the program writes keeps them), built with the
 // program. On a start that finds no account in the data folder, it is put
 // there, so the first dialog's promise ("双击打开下边的“例子账户”试用")
 // holds. Its dates are moved to the day it is put there: what is due

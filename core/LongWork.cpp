@@ -42,23 +42,31 @@ void LongWork::setCancellable(bool cancellable)
     else dialog_->setCancelButton(nullptr);
 }
 
+void LongWork::showDialog(int done)
+{
+    shown_ = true;
+    dialog_ = new QProgressDialog(label_, cancellable_ ? QStringLiteral("取消") : QString(), 0, total_, parent_);
+    dialog_->setWindowTitle(QStringLiteral("墨舟"));
+    dialog_->setWindowModality(Qt::WindowModal);
+    dialog_->setMinimumDuration(0);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    if (!cancellable_) dialog_->setCancelButton(nullptr);
+    dialog_->setValue(qMin(done, total_));
+    dialog_->show();
+    QCoreApplication::processEvents();
+    lastEvents_.restart();
+}
+
+void LongWork::showNow()
+{
+    if (!shown_ && !cancelled_) showDialog(0);
+}
+
 bool LongWork::step(int done)
 {
     if (cancelled_) return false;
-    if (!shown_ && started_.elapsed() >= delayMs) {
-        shown_ = true;
-        dialog_ = new QProgressDialog(label_, cancellable_ ? QStringLiteral("取消") : QString(), 0, total_, parent_);
-        dialog_->setWindowTitle(QStringLiteral("墨舟"));
-        dialog_->setWindowModality(Qt::WindowModal);
-        dialog_->setMinimumDuration(0);
-        dialog_->setAutoClose(false);
-        dialog_->setAutoReset(false);
-        if (!cancellable_) dialog_->setCancelButton(nullptr);
-        dialog_->setValue(qMin(done, total_));
-        dialog_->show();
-        QCoreApplication::processEvents();
-        lastEvents_.restart();
-    }
+    if (!shown_ && started_.elapsed() >= delayMs) showDialog(done);
     if (dialog_ && lastEvents_.elapsed() >= kEventsEveryMs) {
         dialog_->setValue(total_ > 0 ? qMin(done, total_) : 0);
         QCoreApplication::processEvents();

@@ -23,6 +23,8 @@ public:
     // has run long enough and lets the windows repaint now and then. False
     // once the user has cancelled.
     bool step(int done);
+    // Shows the dialog at once, for work known to take long from its start.
+    void showNow();
     void setTotal(int total);
     void setLabel(const QString& label);
     // Closes the dialog before the work's result is said.
@@ -37,6 +39,8 @@ public:
     static int delayMs;
 
 private:
+    void showDialog(int done);
+
     QWidget* parent_;
     QString label_;
     int total_;

@@ -2,6 +2,7 @@
 
 #include "core/AttachmentList.h"
 #include "core/EditorToolbar.h"
+#include "core/SaveFailure.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
 #include "core/TypedTimeEdit.h"
@@ -503,7 +504,7 @@ void RecordEditorWindow::pickActionFile(QString& target, const std::function<boo
 
 bool RecordEditorWindow::saveFailed(const QString& error)
 {
-    MsgBox::error(this, QStringLiteral("保存失败：") + error);
+    MsgBox::error(this, SaveFailureMessage(error));
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QTimer>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QPixmap>
@@ -1049,7 +1050,13 @@ bool Report::paint(QPagedPaintDevice* device, const Progress& progress) const
     if (!p.begin(device)) return false;
     // The document's page is the device's paintable area.
     p.scale(device->width() / page.width(), device->height() / page.height());
+    const int pageTotal = int(laid->list.size());
     for (size_t i = 0; i < laid->list.size(); ++i) {
+        // Told each page: a long report is drawn in steps the caller can stop.
+        if (progress && !progress(int(i), pageTotal)) {
+            p.end();
+            return false;
+        }
         if (i > 0 && !device->newPage()) return false;
         const Pages::Page& one = laid->list[i];
         p.save();
@@ -1138,7 +1145,7 @@ void Report::setFirstPageClick(const QRectF& regionMm, ClickHandler handler)
     clickHandler_ = std::move(handler);
 }
 
-QPrintPreviewDialog* Report::preview(QWidget* parent, const Progress& progress) const
+QPrintPreviewDialog* Report::preview(QWidget* parent, const Progress& progress, const DrawProgress& drawing) const
 {
     auto copy = std::make_shared<Report>(*this);
     auto* dialog = new QPrintPreviewDialog(parent);
@@ -1151,8 +1158,23 @@ QPrintPreviewDialog* Report::preview(QWidget* parent, const Progress& progress) 
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (parent) dialog->setWindowModality(Qt::WindowModal);
     if (!title_.isEmpty()) dialog->setWindowTitle(title_);
+    // Every drawing of the pages (the first as the preview opens, then after
+    // a page setup or a title change) reports its steps; one the user stops
+    // closes the preview rather than show part of the report.
+    auto stopped = std::make_shared<bool>(false);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [copy](QPrinter* printer) { copy->paint(printer, {}); });
+                     [copy, drawing, stopped, dialog](QPrinter* printer) {
+                         const Progress told = drawing ? drawing(dialog) : Progress();
+                         bool stop = false;
+                         copy->paint(printer, told ? Progress([&told, &stop](int done, int total) {
+                             stop = !told(done, total);
+                             return !stop;
+                         })
+                                                   : Progress());
+                         if (!stop) return;
+                         *stopped = true;
+                         QTimer::singleShot(0, dialog, &QWidget::close);
+                     });
     if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) {
         widget->setZoomMode(QPrintPreviewWidget::CustomZoom);
         widget->setZoomFactor(1.0);
@@ -1163,5 +1185,10 @@ QPrintPreviewDialog* Report::preview(QWidget* parent, const Progress& progress) 
         }
     }
     dialog->open();
+    if (*stopped) {
+        // Stopped while the preview opened: nothing is shown.
+        delete dialog;
+        return nullptr;
+    }
     return dialog;
 }

@@ -114,7 +114,8 @@ public:
     // The number of pages printing makes.
     int pageCount() const;
 
-    // Prints on a printer or PDF writer, setting its page size and margins.
+    // Prints on a printer or PDF writer, setting its page size and margins;
+    // progress is told the rows laid out and then the pages drawn.
     // False when nothing could be painted on it or the work was cancelled.
     bool print(QPagedPaintDevice* device, const Progress& progress = {}) const;
     // Writes the report as a PDF file (created or replaced). False, with the
@@ -129,11 +130,18 @@ public:
     void setFirstPageClick(const QRectF& regionMm, ClickHandler handler);
     const QRectF& firstPageClickRegion() const { return clickRegion_; }
 
+    // Makes the progress of one drawing of the preview's pages, given the
+    // preview window (to show a progress above it); called at the start of
+    // each drawing, the progress it returns lives as long as that drawing.
+    using DrawProgress = std::function<Progress(QWidget* preview)>;
+
     // Opens the print preview, window-modal above parent, at 100 % with the
     // print, zoom, page setup and page buttons; it frees itself when closed.
-    // The pages are laid out before it opens; nothing opens (null) when
-    // that is cancelled.
-    QPrintPreviewDialog* preview(QWidget* parent, const Progress& progress = {}) const;
+    // The pages are laid out before it opens (progress) and drawn into it
+    // as it opens and after each page setup (drawing): nothing opens (null)
+    // when either is stopped as it opens, and a later drawing that is
+    // stopped closes the preview.
+    QPrintPreviewDialog* preview(QWidget* parent, const Progress& progress = {}, const DrawProgress& drawing = {}) const;
 
 private:
     struct Pages;

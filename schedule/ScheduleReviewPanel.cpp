@@ -4,6 +4,7 @@
 #include "core/ChangeNotices.h"
 #include "core/AttachmentList.h"
 #include "core/TCustomerData.h"
+#include "core/SaveFailure.h"
 #include "core/TRichEditUrl.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
@@ -570,7 +571,7 @@ void ScheduleReviewPanel::saveNotes()
     QScopedValueRollback own(ownWrite_, true);
     ScheduleReviewStore store(Db());
     if (!store.saveNotes(CurrentDetailId.toLongLong(), Memo1->toPlainText(), RichEditUrl1->toPlainText()))
-        MsgBox::warn(this, QStringLiteral("保存失败！") + store.lastError());
+        MsgBox::warn(this, SaveFailureMessage(store.lastError()));
 }
 
 void ScheduleReviewPanel::addContacts()
@@ -587,7 +588,7 @@ void ScheduleReviewPanel::addContacts()
     QScopedValueRollback own(ownWrite_, true);
     ScheduleReviewStore store(Db());
     if (!store.setContacts(detailSeries_, detailTitle_, keys)) {
-        MsgBox::warn(this, QStringLiteral("保存失败！") + store.lastError());
+        MsgBox::warn(this, SaveFailureMessage(store.lastError()));
         return;
     }
     showContacts();

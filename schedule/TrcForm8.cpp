@@ -3,6 +3,7 @@
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
 #include "core/ChangeNotices.h"
+#include "core/SaveFailure.h"
 #include "core/EditorToolbar.h"
 #include "core/InternalLink.h"
 #include "core/TCustomerData.h"
@@ -733,7 +734,7 @@ void TrcForm8::deleteItem()
         qint64 gone = 0;
         QString error;
         if (!ScheduleItemStore(Db()).deleteItem(occurrenceId_, series, &gone, &error)) {
-            MsgBox::error(this, QStringLiteral("删除失败：") + error);
+            MsgBox::error(this, SaveFailureMessage(error, QStringLiteral("删除失败")));
             return;
         }
         if (gone > 0) {

@@ -94,8 +94,12 @@ TaskListPages::TaskListPages(Tfrmtaskfrm* view) : QObject(view), view_(view)
             if (id > 0) Tasks::OpenTaskEditor(id, 0);
         });
     }
-    // The review list shares the lists' menu and the Delete key.
+    // The review list shares the lists' menu and the Delete key; its task
+    // rows (not its group headers) show in the details panel too.
     if (QAbstractItemView* review = reviewList()) {
+        connect(review->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+            if (current.isValid()) showDetailsOf(current.siblingAtColumn(0).data(TaskItemRoles::TaskIdRole).toInt());
+        });
         connect(review, &QWidget::customContextMenuRequested, this, [this, review](const QPoint& pos) {
             popupListMenu(review, review->viewport()->mapToGlobal(pos));
         });

@@ -3,9 +3,9 @@
 // joined to the task view: the pages go into the view's page control (待办事项
 // at index 1, 委派事项 at 2), the details panel behind a splitter at its
 // right, 保存 into its toolbar. The lists follow the tree through the view's
-// signals; the selection of the tree and of both lists shows its task in the
-// details panel. The menu of the to-do, delegated and review lists
-// (PopupMenu1) lives here too, and the rows the two pages print.
+// signals; the selection of the tree, of both lists and of the review list
+// shows its task in the details panel. The menu of the to-do, delegated and
+// review lists (PopupMenu1) lives here too, and the rows the two pages print.
 //
 // One exists per task view, created by it; the entry points of Tasks.h reach
 // it through current().

@@ -9,6 +9,7 @@
 
 #include <QPrintPreviewDialog>
 #include <QTreeView>
+#include <memory>
 
 namespace {
 
@@ -18,6 +19,12 @@ namespace {
 const double kWidthsMm[] = {109, 36, 5, 10, 5, 5, 5, 5, 5, 5};
 constexpr int kPrintColumnCount = 10;
 constexpr double kTitleBandMm = 15;
+// From these sizes on a preview takes over half a second to lay out or to
+// draw: its progress shows from the start.
+constexpr int kLongPrintRows = 3000;
+constexpr int kLongPrintPages = 60;
+// How many rows the report is made of between two reports of its progress.
+constexpr int kRowsPerStep = 64;
 
 QString iconName(int index) { return QStringLiteral("taskicon:%1").arg(index); }
 
@@ -118,6 +125,12 @@ QString TaskPrint::subjectText(const TTask& row)
 
 Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
 {
+    return *table(rows, title, style, RowSteps());
+}
+
+std::optional<Report::Table> TaskPrint::table(const QVector<TTask>& rows, const QString& title,
+                                              const TaskPrintStyle& style, const RowSteps& steps)
+{
     // Shares of the usable width (190 mm); the cells' padding is inside them.
     auto width = [](int column) { return QString::number(kWidthsMm[column] * 100.0 / 190.0, 'f', 2) + QLatin1Char('%'); };
     const QString padding = QStringLiteral("padding-top:6px; padding-bottom:6px; padding-left:2px; padding-right:2px;");
@@ -157,7 +170,10 @@ Report::Table TaskPrint::table(const QVector<TTask>& rows, const QString& title,
     // Each row is written into one buffer, which keeps its room from row to
     // row, and kept in a text of its own size.
     QString r;
+    int done = 0;
     for (const TTask& t : rows) {
+        if (steps && done % kRowsPerStep == 0 && !steps(done)) return std::nullopt;
+        ++done;
         const bool header = t.Id <= 0;
         const bool done = !header && t.Progress == 100;
         // Subject, due date and progress of a completed row take the
@@ -220,33 +236,65 @@ QString TaskPrint::html(const QVector<TTask>& rows, const QString& title, const 
 
 Report TaskPrint::report(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style)
 {
+    return *report(rows, title, style, RowSteps());
+}
+
+std::optional<Report> TaskPrint::report(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style,
+                                        const RowSteps& steps)
+{
+    std::optional<Report::Table> parts = table(rows, title, style, steps);
+    if (!parts) return std::nullopt;
     Report r;
     r.setPageSize(QPageSize(QPageSize::A4));
     r.setMargins(QMarginsF(10, 10, 10, 10));
     r.setTitle(QStringLiteral("打印预览"));
-    r.setTable(table(rows, title, style));
+    r.setTable(std::move(*parts));
     for (int i = 0; i < TaskIcons::Count; ++i) r.addImage(iconName(i), TaskIcons::pixmap(i, 32).toImage());
     return r;
 }
 
 QPrintPreviewDialog* TaskPrint::preview(QWidget* parent, const QVector<TTask>& rows)
 {
+    // The report is made and laid out under one progress dialog (shown from
+    // the start for a long list), and drawn into the preview under another,
+    // above the preview: the windows keep painting and 取消 stops it.
+    auto preparing = std::make_shared<LongWork>(parent, QStringLiteral("正在准备打印预览..."), int(rows.size()), true);
+    if (rows.size() >= kLongPrintRows) preparing->showNow();
     const TaskPrintStyle style = currentStyle();
-    Report r = report(rows, defaultTitle(), style);
+    std::optional<Report> made = report(rows, defaultTitle(), style, [&preparing](int done) { return preparing->step(done); });
+    if (!made) return nullptr;
+    Report& r = *made;
     // The title band spans the usable width below the top margin.
     auto title = std::make_shared<QString>(defaultTitle());
     r.setFirstPageClick(QRectF(10, 10, 190, kTitleBandMm), [rows, style, title](Report& shown, QWidget* dialog) {
         const std::optional<QString> text = askTitle(dialog, *title);
         if (!text) return false;
+        LongWork work(dialog, QStringLiteral("正在准备打印预览..."), int(rows.size()), true);
+        if (rows.size() >= kLongPrintRows) work.showNow();
+        std::optional<Report::Table> retitled = table(rows, *text, style, [&work](int done) { return work.step(done); });
+        if (!retitled) return false;
         *title = *text;
-        shown.setTable(table(rows, *title, style));
+        shown.setTable(std::move(*retitled));
         return true;
     });
-    // Long lists are laid out under a progress dialog that can cancel the
-    // preview.
-    LongWork work(parent, QStringLiteral("正在准备打印预览..."), int(rows.size()), true);
-    return r.preview(parent, [&work](int done, int total) {
-        work.setTotal(total);
-        return work.step(done);
-    });
+    const std::weak_ptr<LongWork> laidOut = preparing;
+    return r.preview(
+        parent,
+        [&preparing](int done, int total) {
+            preparing->setTotal(total);
+            return preparing->step(done);
+        },
+        [laidOut](QWidget* preview) -> Report::Progress {
+            // The pages are laid out: their drawing has a progress of its own.
+            if (const std::shared_ptr<LongWork> before = laidOut.lock()) before->finish();
+            auto drawing = std::make_shared<std::unique_ptr<LongWork>>();
+            return [drawing, preview](int done, int total) {
+                if (!*drawing) {
+                    *drawing = std::make_unique<LongWork>(preview, QStringLiteral("正在生成预览页面..."), total, true);
+                    if (total >= kLongPrintPages) (*drawing)->showNow();
+                }
+                (*drawing)->setTotal(total);
+                return (*drawing)->step(done);
+            };
+        });
 }

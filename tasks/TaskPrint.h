@@ -45,12 +45,20 @@ public:
     // The report's parts (title, header, one row per task) and all of it
     // as one HTML text.
     static Report::Table table(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style);
+    // The same, told the rows written so far now and then; nothing when it
+    // answers false (the work stopped).
+    using RowSteps = std::function<bool(int done)>;
+    static std::optional<Report::Table> table(const QVector<TTask>& rows, const QString& title,
+                                              const TaskPrintStyle& style, const RowSteps& steps);
     static QString html(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style);
     static Report report(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style);
+    static std::optional<Report> report(const QVector<TTask>& rows, const QString& title, const TaskPrintStyle& style,
+                                        const RowSteps& steps);
 
-    // The preview of the rows, laid out under a progress dialog once that
-    // takes long; nothing (null) when it is cancelled. A click on the title
-    // asks for a new one.
+    // The preview of the rows, made, laid out and drawn under progress
+    // dialogs with 取消 (a long list's shows from the start) while the
+    // windows keep painting; nothing (null) when it is cancelled. A click on
+    // the title asks for a new one.
     static QPrintPreviewDialog* preview(QWidget* parent, const QVector<TTask>& rows);
 
     // Asks for the report title ("报表标题:" in a box titled "修改"); tests

@@ -15,12 +15,13 @@ bool SaveTaskAsScheduleItem(QWidget* parent, int taskId, bool convert)
     const QString failed = convert ? QStringLiteral("转换为日程失败!") : QStringLiteral("另存为日程失败!");
     Database& db = Db();
     SqlQuery q(&db);
-    if (taskId <= 0 || !RunSql(q, QStringLiteral("select startdate,enddate from mytask where id=?"), {taskId}) || q.eof()) {
+    // A task keeps its start and due day in startdtime and enddtime.
+    if (taskId <= 0 || !RunSql(q, QStringLiteral("select startdtime,enddtime from mytask where id=?"), {taskId}) || q.eof()) {
         MsgBox::info(parent, failed);
         return false;
     }
-    QDateTime start = DbTime::fromDb(q.value(QStringLiteral("startdate")));
-    QDateTime end = DbTime::fromDb(q.value(QStringLiteral("enddate")));
+    QDateTime start = DbTime::fromDb(q.value(QStringLiteral("startdtime")));
+    QDateTime end = DbTime::fromDb(q.value(QStringLiteral("enddtime")));
     q.close();
     bool allDay = false;
     if (!start.isValid() || !end.isValid()) {

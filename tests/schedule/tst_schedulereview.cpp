@@ -31,6 +31,7 @@
 #include <QMimeData>
 #include <QPieSeries>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -523,6 +524,28 @@ private Q_SLOTS:
         focusRow(panel, work);
         focusRow(panel, threeRow);
         QCOMPARE(tabs->tabText(2), QStringLiteral("附件 (1)"));
+    }
+
+    // A remark the account refuses (a full disk) says in Chinese what failed
+    // and what to do, never the engine's English text.
+    void failedRemarkSaveSaysWhyInChinese()
+    {
+        Program p(at("2025-01-15 10:00"));
+        const qint64 one = addRow({"一次", "2025-01-06 09:00", "2025-01-06 10:00"});
+        ScheduleReviewPanel* panel = openTable(p);
+        QVERIFY(panel);
+        focusRow(panel, rowWithId(panel, one));
+        panel->remarkEdit()->setFocus();
+        // A remark long enough to need pages of its own.
+        panel->remarkEdit()->setPlainText(QStringLiteral("存不进去的备注").repeated(4000));
+        // The account may grow no page more: the engine's "full".
+        QVERIFY(Db().exec("pragma max_page_count=" + Db().scalar("pragma page_count").toString()));
+        panel->saveNotes();
+        QVERIFY(Db().exec("pragma max_page_count=1073741823"));
+        QCOMPARE(p.boxes.count(), 1);
+        QVERIFY2(p.boxes.last().startsWith(QStringLiteral("保存失败：磁盘空间已满")), qPrintable(p.boxes.last()));
+        QVERIFY2(!p.boxes.last().contains(QRegularExpression("[A-Za-z]")), qPrintable(p.boxes.last()));
+        QCOMPARE(scalar("select ifnull(qvtext4,'') from rctable where id=?", {one}), QString());
     }
 
     void followsChangesMadeElsewhere()

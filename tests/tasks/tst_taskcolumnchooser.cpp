@@ -8,6 +8,7 @@
 #include "support/TestMain.h"
 
 #include "contacts/Tfrmselfields.h"
+#include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/ModuleRegistry.h"
 #include "shell/Tfrmmain.h"
@@ -92,6 +93,28 @@ class TestTaskColumnChooser : public QObject {
 
     Tfrmtaskfrm* taskView() const { return qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task)); }
 
+    // As the user quits (the main window saves its views' layouts and
+    // closes the account) and starts the program again: a new main window
+    // on the same home opens the same account and shows the task view.
+    void restart()
+    {
+        const QString account = account_->path();
+        main_->quitProgram();
+        QVERIFY(!Db().isOpen());
+        // The program's end asked the application's event loop to end; a
+        // new start runs a loop of its own (and frees what the end left).
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        main_.reset();
+        services_.reset();
+        services_ = std::make_unique<TForm1>();
+        main_ = std::make_unique<Tfrmmain>();
+        QVERIFY(main_->OpenAccount(account, false));
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        QVERIFY(main_->showView(ViewKind::Task));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -151,10 +174,9 @@ private Q_SLOTS:
         }
         QVERIFY(tree->isColumnHidden(TaskRowRules::Due));
 
-        // The next task view (another account open, the program started
-        // again) keeps the hidden column and the order.
-        main_->FreeModuleViews();
-        QVERIFY(main_->showView(ViewKind::Task));
+        // The program ends and starts again on the same home and account:
+        // its task view keeps the hidden column and the order.
+        restart();
         tree = taskView()->tree();
         QVERIFY(tree->isColumnHidden(TaskRowRules::Due));
         QVERIFY(!tree->isColumnHidden(TaskRowRules::Subject));

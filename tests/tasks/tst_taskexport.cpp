@@ -1,8 +1,7 @@
 // Printing and exports of the task lists: the rows each page hands to the
 // report and how they print (levels, completed rows, group captions, the
 // PDF's text), "另存为..." in its five text formats, "导出当前窗口数据" and
-// the Word export from our template (checked with LibreOffice when it is
-// installed).
+// the Word export from our template (read back with python-docx).
 #include "support/PdfPages.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -35,6 +34,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -58,6 +58,49 @@
 using namespace TaskRows;
 
 namespace {
+
+// The rows of a Word document's tables as python-docx (installed by the
+// set-up) reads them. A row of the task table: its captions (blanks
+// removed) each with the value beside it, "caption=value|caption=value";
+// a cell merged over several columns counts once. The analysis table's
+// question and answer rows: "question=answer". Line breaks as "/"; values
+// trimmed. "FAILED: ..." when the document cannot be read.
+QStringList docxRows(const QString& path)
+{
+    const QString script = QStringLiteral(R"PY(
+import sys, docx
+doc = docx.Document(sys.argv[1])
+out = []
+def text(cell):
+    return cell.text.replace('\r', '').replace('\n', '/').strip()
+def cells(row):
+    seen, shown = set(), []
+    for c in row.cells:
+        if id(c._tc) in seen: continue
+        seen.add(id(c._tc)); shown.append(text(c))
+    return shown
+task, analysis = doc.tables[0], doc.tables[1]
+for row in task.rows:
+    c = cells(row)
+    pairs = []
+    for i in range(0, len(c), 2):
+        pairs.append(c[i].replace(' ', '').replace('\u3000', '').rstrip('：:') + '=' + (c[i + 1] if i + 1 < len(c) else ''))
+    out.append('|'.join(pairs))
+rows = [cells(r)[0] for r in analysis.rows]
+for i in range(0, len(rows) - 1, 2):
+    out.append(rows[i] + '=' + rows[i + 1])
+sys.stdout.write('\n'.join(out))
+)PY");
+    // The system's python3, where the set-up installs python3-docx.
+    const QString python = QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                                                 : QStandardPaths::findExecutable("python3");
+    if (python.isEmpty()) return {QStringLiteral("FAILED: no python3")};
+    QProcess p;
+    p.start(python, {"-c", script, path});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {QStringLiteral("FAILED: ") + QString::fromUtf8(p.readAllStandardError())};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+}
 
 const QDateTime kNow(QDate(2024, 5, 20), QTime(10, 30, 15));
 
@@ -273,7 +316,7 @@ private Q_SLOTS:
 
     void printedPdfHoldsTheRows()
     {
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext is not installed");
+        QVERIFY2(!QStandardPaths::findExecutable("pdftotext").isEmpty(), "pdftotext (poppler-utils) is missing");
         buildTree();
         for (int i = 0; i < 60; ++i) add(QString("批量任务%1").arg(i), 0, 10 + i, i, {{"enddtime", "2024-06-01 00:00:00"}});
         openView();
@@ -297,8 +340,8 @@ private Q_SLOTS:
     // the rows are painted from their cells, not laid out as documents.
     void printedRowsMatchTheirDocumentLayout()
     {
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
-            QSKIP("poppler's tools are not installed");
+        QVERIFY2(!QStandardPaths::findExecutable("pdftotext").isEmpty() && !QStandardPaths::findExecutable("pdftoppm").isEmpty(),
+                 "poppler's tools (poppler-utils) are missing");
         const QString wrapping = QStringLiteral("需要整理的会议材料和说明 with English words that wrap ");
         const QStringList pasted{"第一行\r\n第二行", "tab\there", "line\nbreak", "\r\n开头", "结尾\n", " 前后\t\t空格 ",
                                  "中\n中", "全角\u3000空格"};
@@ -718,6 +761,100 @@ private Q_SLOTS:
         LongWork::delayMs = delay;
     }
 
+    // The preview of a list long enough to take a while shows its progress
+    // (window-modal, with 取消) from the start, before any row is laid out,
+    // then one above the preview while its pages are drawn; never two at
+    // once. 取消 while the pages are drawn opens no preview, and one while a
+    // new title is drawn closes it.
+    void longListPreviewShowsProgressFromTheStart()
+    {
+        {
+            Transaction t(Db());
+            for (int i = 0; i < 3200; ++i) add(QStringLiteral("长列表任务%1").arg(i), 0, i, i % 100);
+            QVERIFY(t.commit());
+        }
+        openView();
+        struct Shown {
+            QString label;
+            bool modal = false;
+            bool abovePreview = false;
+            QString cancelText;
+        };
+        QList<Shown> shown;
+        int mostAtOnce = 0;
+        QString cancelLabel;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            int visible = 0;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QProgressDialog*>(w);
+                if (!d || !d->isVisible()) continue;
+                ++visible;
+                if (shown.isEmpty() || shown.last().label != d->labelText()) {
+                    Shown s;
+                    s.label = d->labelText();
+                    s.modal = d->windowModality() == Qt::WindowModal && d->parentWidget();
+                    s.abovePreview = qobject_cast<QPrintPreviewDialog*>(d->parentWidget()) != nullptr;
+                    if (auto* b = d->findChild<QPushButton*>()) s.cancelText = b->text();
+                    shown.append(s);
+                }
+                if (!cancelLabel.isEmpty() && d->labelText() == cancelLabel) d->cancel();
+            }
+            mostAtOnce = std::max(mostAtOnce, visible);
+        });
+        watch.start();
+        QAction* print = view_->findChild<QAction*>("printButton");
+        QVERIFY(print);
+        print->trigger();
+        auto* dialog = view_->findChild<QPrintPreviewDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->findChild<QPrintPreviewWidget*>()->pageCount(),
+                 TaskPrint::report(view_->printRows(), TaskPrint::defaultTitle(), TaskPrint::currentStyle()).pageCount());
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].label, QStringLiteral("正在准备打印预览..."));
+        QVERIFY(shown[0].modal);
+        QVERIFY(!shown[0].abovePreview);
+        QCOMPARE(shown[0].cancelText, QStringLiteral("取消"));
+        QCOMPARE(shown[1].label, QStringLiteral("正在生成预览页面..."));
+        QVERIFY(shown[1].modal);
+        QVERIFY(shown[1].abovePreview);
+        QCOMPARE(shown[1].cancelText, QStringLiteral("取消"));
+        QCOMPARE(mostAtOnce, 1);
+
+        // A new title is drawn under the progress too; 取消 closes the preview.
+        const auto oldAsk = TaskPrint::askTitle;
+        TaskPrint::askTitle = [](QWidget*, const QString&) { return std::optional<QString>(QStringLiteral("新标题")); };
+        shown.clear();
+        cancelLabel = QStringLiteral("正在生成预览页面...");
+        auto* pageView = dialog->findChild<QPrintPreviewWidget*>()->findChild<QGraphicsView*>();
+        QVERIFY(pageView);
+        // A click into the title band of the first page, 20 mm down.
+        QGraphicsItem* firstPage = nullptr;
+        for (QGraphicsItem* i : pageView->scene()->items())
+            if (!i->parentItem() && (!firstPage || i->sceneBoundingRect().top() < firstPage->sceneBoundingRect().top()))
+                firstPage = i;
+        QVERIFY(firstPage);
+        QPrinter* printer = dialog->printer();
+        const QSizeF paper = printer->pageLayout().fullRectPixels(printer->resolution()).size();
+        const QPointF titleAt = firstPage->mapToScene(QPointF(0.5 * paper.width(), 20.0 / 297 * paper.height()));
+        pageView->centerOn(titleAt);
+        QTest::mouseClick(pageView->viewport(), Qt::LeftButton, {}, pageView->mapFromScene(titleAt));
+        QTRY_VERIFY(!view_->findChild<QPrintPreviewDialog*>());
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last().label, QStringLiteral("正在生成预览页面..."));
+
+        // 取消 while the pages are first drawn: no preview opens.
+        shown.clear();
+        print->trigger();
+        QVERIFY(!view_->findChild<QPrintPreviewDialog*>());
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last().label, QStringLiteral("正在生成预览页面..."));
+        watch.stop();
+        TaskPrint::askTitle = oldAsk;
+        QTRY_VERIFY(!QApplication::activeModalWidget() || !qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()));
+    }
+
     // ------------------------------------------------------------ Word
 
     void templateHoldsEveryPlaceholderInOneRun()
@@ -776,19 +913,29 @@ private Q_SLOTS:
                                  "总结文字", "目标文字", "成果文字", "标准文字", "资源文字", "行动文字", ">8<"})
             QVERIFY2(xml.contains(v), qPrintable(v));
 
-        // The document opens in LibreOffice where it is installed.
-        const QString office = QStandardPaths::findExecutable("libreoffice");
-        if (office.isEmpty()) QSKIP("LibreOffice is not installed");
-        QTemporaryDir profile;
-        QProcess lo;
-        lo.start(office, {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(), "--headless",
-                          "--convert-to", "txt:Text", "--outdir", dir.path(), path});
-        QVERIFY(lo.waitForFinished(180000));
-        const QString text = QString::fromUtf8(readFile(dir.filePath("周报.txt")));
-        QVERIFY2(text.contains("周报 <&>"), qPrintable(text));
-        for (const char* v : {"任务表", "任务分析", "紧急不重要", "张三", "第二行", "纪要.txt", "行动文字", "明确目标："})
-            QVERIFY2(text.contains(v), qPrintable(QString(v) + " missing in:\n" + text));
-        QVERIFY(!text.contains("<#"));
+        // Read back as a word processor reads it: each row of the task table
+        // and of the analysis table holds the task's value.
+        const QStringList rows = docxRows(path);
+        const QStringList expected{
+            "主题=周报 <&>",
+            "开始时间=2024-05-01|状态=进行中",
+            "截止时间=2024-05-31 17:30:00|完成率=60%",
+            "环境=办公室|预计耗时=2小时",
+            "精力需求=高|轻重缓急=紧急不重要",
+            "标签=工作 周报|类型=",
+            "委派人=张三",
+            "行动备注=第一行/第二行",
+            "附件=计划.xlsx/纪要.txt/",
+            "总结=总结文字",
+            "完成时间=",
+            "明确目标：=目标文字",
+            "实现该目标，可以获得的快乐，或者减少的痛苦是？=成果文字",
+            "实现目标的量化标准是？=标准文字",
+            "实现目标意愿强度？=8",
+            "如何有效利用各种资源尽快实现该目标？=资源文字",
+            "实现该目标，我需要采取哪些行动？=行动文字",
+        };
+        QCOMPARE(rows, expected);
     }
 
     void wordExportRefusals()

@@ -11,6 +11,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
+#include "support/FileSizeLimit.h"
 #include "tasks/ListWidgets.h"
 #include "TaskRows.h"
 
@@ -61,6 +62,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QRegularExpression>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -309,6 +313,16 @@ private Q_SLOTS:
         print->trigger();
         auto* dialog = view()->findChild<QPrintPreviewDialog*>();
         QVERIFY(dialog && dialog->isVisible());
+        // What the preview shows, printed from it into a PDF file as its
+        // print button does, read back: every row of the page, whole.
+        auto* shownPages = dialog->findChild<QPrintPreviewWidget*>();
+        QVERIFY(shownPages);
+        QVERIFY(shownPages->pageCount() >= 1);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("preview.pdf");
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(pdf);
+        shownPages->print();
         dialog->close();
         QTRY_VERIFY(!view()->findChild<QPrintPreviewDialog*>());
         const QVector<TTask> rows = view()->printRows();
@@ -316,11 +330,17 @@ private Q_SLOTS:
         // The tree's parent is no row of either list.
         QVERIFY(!subjectsOf(rows).contains("项目计划"));
 
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext is not installed");
-        QTemporaryDir dir;
-        QVERIFY(TaskPrint::report(rows, "报表", TaskPrint::currentStyle()).savePdf(dir.filePath("p.pdf")));
-        const QString text = PdfPages::text(dir.filePath("p.pdf")).normalized(QString::NormalizationForm_KC);
-        for (const QString& s : shown) QVERIFY2(text.contains(s.left(3)), qPrintable(s + " missing in:\n" + text));
+        QVERIFY2(!QStandardPaths::findExecutable("pdftotext").isEmpty(), "pdftotext (poppler-utils) is missing");
+        // Lines of the PDF joined without their blanks: a subject wrapped
+        // in its column reads whole.
+        QString text = PdfPages::text(pdf, false).normalized(QString::NormalizationForm_KC);
+        text.remove(QRegularExpression("\\s+"));
+        QVERIFY2(text.contains(QStringLiteral("报表标题单击可以修改")), qPrintable(text));
+        for (const QString& s : shown) {
+            QString whole = s.normalized(QString::NormalizationForm_KC);
+            whole.remove(QRegularExpression("\\s+"));
+            QVERIFY2(text.contains(whole), qPrintable(s + " missing in:\n" + text));
+        }
         QVERIFY(!text.contains("项目计划"));
     }
 
@@ -336,6 +356,123 @@ private Q_SLOTS:
     }
 
     // ------------------------------------------------------------ details panel
+
+    // A click on a row of the 回顾&&搜索 list shows its task in the details
+    // panel, as a row of the tree or the other lists does; an edit made in
+    // the panel is saved when another review row is clicked; a group
+    // header shows nothing new.
+    void reviewRowShowsItsTaskInTheDetails()
+    {
+        const Rows r = addRows();
+        openTaskView();
+        searchAll();
+        QTreeView* list = reviewList();
+        QVERIFY(list->isVisible());
+        auto indexOfTask = [list](int id) {
+            const QModelIndexList found = list->model()->match(list->model()->index(0, 0), TaskItemRoles::TaskIdRole, id, 1,
+                                                               Qt::MatchExactly | Qt::MatchRecursive);
+            return found.isEmpty() ? QModelIndex() : found.first();
+        };
+        auto clickRow = [list](const QModelIndex& i) {
+            list->scrollTo(i);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(i).center());
+        };
+        QCOMPARE(panel()->shownTaskId(), 0);
+        const QModelIndex plain = indexOfTask(r.plain);
+        QVERIFY(plain.isValid());
+        clickRow(plain);
+        QCOMPARE(panel()->shownTaskId(), r.plain);
+        QCOMPARE(panel()->subjectEdit()->text(), QStringLiteral("交电费, \"急\""));
+        typeInto(panel()->subjectEdit(), "交电费和水费");
+        QVERIFY(panel()->isModified());
+        // Another row: the edit is stored, the other task shown.
+        clickRow(indexOfTask(r.delegated));
+        QCOMPARE(panel()->shownTaskId(), r.delegated);
+        QCOMPARE(panel()->subjectEdit()->text(), QStringLiteral("订会议室"));
+        QCOMPARE(field(r.plain, "rctitle").toString(), QStringLiteral("交电费和水费"));
+        // Grouped by 重要性: a click on a group header leaves the panel as it is.
+        QAction* byImportance = nullptr;
+        for (QAction* a : view()->reviewPage()->groupMenu()->actions())
+            if (a->text() == "重要性") byImportance = a;
+        QVERIFY(byImportance);
+        byImportance->trigger();
+        const QModelIndex header = list->model()->index(0, 0);
+        QVERIFY(header.data(TaskItemRoles::TaskIdRole).toInt() < 0);
+        clickRow(header);
+        QCOMPARE(list->currentIndex().siblingAtColumn(0), header);
+        QCOMPARE(panel()->shownTaskId(), r.delegated);
+        // A task row under a group.
+        list->expandAll();
+        const QModelIndex child = indexOfTask(r.child);
+        QVERIFY(child.isValid());
+        clickRow(child);
+        QCOMPARE(panel()->shownTaskId(), r.child);
+        QCOMPARE(panel()->notesMemo()->toPlainText(), QStringLiteral("先列提纲"));
+    }
+
+    // A save of the task editor that the account refuses says in Chinese
+    // what failed and what to do; the engine's own text goes to the debug
+    // log only. The editor keeps the edit and saves once it can.
+    void failedEditorSaveSaysWhyInChinese_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("disk full") << "full" << "磁盘空间已满" << "disk is full";
+        QTest::newRow("write error") << "io" << "读写磁盘时出错" << "disk I/O error";
+        QTest::newRow("read-only") << "readonly" << "只读" << "readonly";
+        QTest::newRow("locked") << "locked" << "正被占用" << "locked";
+    }
+    void failedEditorSaveSaysWhyInChinese()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, said);
+        QFETCH(QString, logged);
+        openTaskView();
+        QVERIFY(TestWidgets::triggerAction(main_->operationMenu(), "新建任务"));
+        QPointer<TForm8> editor = TForm8::sharedEditor(false);
+        QVERIFY(editor && QTest::qWaitForWindowExposed(editor));
+        editor->Edit1->setText(QStringLiteral("存不进去的任务"));
+        // Notes long enough to need pages of their own.
+        editor->taskremark->setPlainText(QStringLiteral("很长的备注").repeated(4000));
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            warnings << m;
+        });
+        {
+            std::unique_ptr<FileSizeLimit> noWrite;
+            std::unique_ptr<Database> other;
+            // The account may grow no page more: the engine's "full".
+            if (cause == "full")
+                QVERIFY(Db().exec("pragma max_page_count=" + Db().scalar("pragma page_count").toString()));
+            // No byte may be written to any file.
+            if (cause == "io") noWrite = std::make_unique<FileSizeLimit>();
+            if (cause == "readonly") QVERIFY(Db().exec("pragma query_only=1"));
+            if (cause == "locked") {
+                other = std::make_unique<Database>();
+                QVERIFY(other->open(Db().path(), Db().key()));
+                QVERIFY(other->exec("begin exclusive"));
+            }
+            editor->actSave->trigger();
+            if (cause == "readonly") QVERIFY(Db().exec("pragma query_only=0"));
+            if (cause == "full") QVERIFY(Db().exec("pragma max_page_count=1073741823"));
+            if (other) other->exec("rollback");
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(boxes_->count(), 1);
+        const QString text = boxes_->last();
+        QVERIFY2(text.startsWith(QStringLiteral("保存失败：")) && text.contains(said), qPrintable(text));
+        QVERIFY2(!text.contains(QRegularExpression("[A-Za-z]")), qPrintable(text));
+        QVERIFY2(warnings.join('\n').contains(logged), qPrintable(warnings.join('\n')));
+        QVERIFY(editor && editor->isVisible() && editor->isModified());
+        QCOMPARE(count("select count(*) from mytask where rctitle=?", {QStringLiteral("存不进去的任务")}), 0);
+        // Once the account can be written again, the kept edit saves.
+        boxes_->clear();
+        editor->actSave->trigger();
+        QCOMPARE(boxes_->count(), 0);
+        QCOMPARE(count("select count(*) from mytask where rctitle=?", {QStringLiteral("存不进去的任务")}), 1);
+    }
 
     void boxCompletionThenPanelEditKeepsCompletion()
     {
@@ -479,6 +616,54 @@ private Q_SLOTS:
         QCOMPARE(delegatedList()->listModel()->look().doneFontColor, Settings().DoneFontColor);
     }
 
+    // 选项 › 确定 brings the installation's row height and font size to every
+    // task list at once: the tree, the to-do, the delegated and the review
+    // list, shown or not, rows laid out in the new height.
+    void rowHeightAndFontSizeReachEveryListAtOnce()
+    {
+        addRows();
+        openTaskView();
+        searchAll();
+        clickTab("待办事项");
+        const QList<QPair<QString, QTreeView*>> lists{{"tree", view()->tree()},
+                                                      {"to-do", todoList()},
+                                                      {"delegated", delegatedList()},
+                                                      {"review", reviewList()}};
+        for (const auto& [name, list] : lists) {
+            QVERIFY2(list->model()->rowCount() > 0, qPrintable(name));
+            QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), 20);
+        }
+        // The values the program holds for [SYS] ROWH and ROWFS change.
+        {
+            IniFile ini(ConfigIniPath());
+            ini.writeInteger("SYS", "ROWH", 34);
+            ini.writeInteger("SYS", "ROWFS", 15);
+            QVERIFY(ini.save());
+        }
+        Settings().RowHeight = 34;
+        Settings().RowFontSize = 15;
+        // 工具 › 选项, 确定.
+        QTimer::singleShot(0, this, [] {
+            if (auto* dlg = TestWidgets::topLevel<Tfrmsysset>()) dlg->btOk->click();
+        });
+        QVERIFY(TestWidgets::triggerAction(main_->toolsMenu(), "选项"));
+        for (const auto& [name, list] : lists) {
+            const QModelIndex first = list->model()->index(0, 0);
+            QVERIFY2(list->visualRect(first).height() == 34, qPrintable(name));
+            QVERIFY2(list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0)).height() == 34, qPrintable(name));
+            QVERIFY2(list->font().pointSize() == 15, qPrintable(name));
+            // A cell is drawn in that size, also one whose row has a look of its own.
+            const QFont cellFont = first.data(Qt::FontRole).isValid()
+                                       ? first.data(Qt::FontRole).value<QFont>().resolve(list->font())
+                                       : list->font();
+            QVERIFY2(cellFont.pointSize() == 15, qPrintable(name));
+        }
+        // The tree's rows keep their height when it is shown again.
+        clickTab("任务树");
+        QCOMPARE(view()->tree()->visualRect(view()->tree()->model()->index(0, 0)).height(), 34);
+    }
+
+    // ------------------------------------------------------------ pages
     // ------------------------------------------------------------ pages
 
     void startPageIsThePageTheSettingNames_data()
@@ -703,7 +888,7 @@ private Q_SLOTS:
         const QString html = QString::fromUtf8(readFile(dir.filePath("list.html")));
         for (const QString& s : subjects) QVERIFY2(html.contains(s.toHtmlEscaped()), qPrintable(s));
 
-        if (QStandardPaths::findExecutable("python3").isEmpty()) QSKIP("python3 is not installed");
+        QVERIFY2(!QStandardPaths::findExecutable("python3").isEmpty(), "python3 is missing");
         const QString parse = QStringLiteral(R"PY(
 import csv, sys, html.parser
 class Cells(html.parser.HTMLParser):

@@ -8,6 +8,7 @@
 #include "TaskRows.h"
 
 #include "tasks/ReviewPage.h"
+#include "tasks/TaskEditorStore.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -43,6 +45,22 @@ void focusTask(Tfrmtaskfrm* v, int id)
     v->tree()->setCurrentIndex(v->model()->indexOf(id));
 }
 
+// A task as the task editor stores it: its start and due days, and what
+// more sets on the record; a subtask when parent is given.
+int saveTask(const QString& subject, const QDate& start, const QDate& due,
+             const std::function<void(TaskEditorRecord&)>& more = {}, int parent = 0)
+{
+    TaskEditorStore store(Db());
+    TaskSaveInput in;
+    in.record.subject = subject;
+    in.record.start = start;
+    in.record.due = due;
+    if (more) more(in.record);
+    in.place = store.placeFromRows(parent);
+    const TaskSaveResult saved = store.save(in);
+    return saved.ok ? int(saved.id) : -1;
+}
+
 QAction* treeMenuAction(Tfrmtaskfrm* v, const QString& text)
 {
     auto* menu = v->findChild<QMenu*>("taskPopupMenu");
@@ -57,14 +75,31 @@ private Q_SLOTS:
     void saveATaskWithItsTimes()
     {
         Program p(kNow);
-        const int task = TaskRows::add("交季度报表", 0, 0, 25,
-                                       {{"startdate", "2024-12-18 09:00:00"}, {"enddate", "2024-12-18 11:00:00"},
-                                        {"remarck", "找财务"}, {"tasklevel", 1}, {"isalarm", 1},
-                                        {"alarmdate", "2024-12-10 08:00:00"}, {"activelevel", 2}});
         const int contact = int(ScheduleTestKit::insert("insert into userinfo (uname,kzfield2) values ('老周','2')"));
-        QVERIFY(ScheduleTestKit::run("insert into useraction (useruid,linkid,flag,typestr,titlemsg,createdate) values "
-                                     "(?,?,1,'任务','老周','2024-12-01 10:00:00')", {contact, task}));
+        const int task = saveTask("交季度报表", QDate(2024, 12, 18), QDate(2024, 12, 20), [contact](TaskEditorRecord& r) {
+            r.notes = "找财务";
+            r.importance = 1;
+            r.progress = 25;
+            r.alarmOn = true;
+            r.alarmAt = QDateTime(QDate(2024, 12, 10), QTime(8, 0));
+            r.delegates = {TaskDelegate{contact, "老周", 2}};
+        });
+        QVERIFY(task > 0);
+        QVERIFY(ScheduleTestKit::run("update useraction set createdate='2024-12-01 10:00:00' where linkid=?", {task}));
         QVERIFY(ScheduleTestKit::run("insert into doc (dbid,dbtype,filename,filesize) values (?,1,'/tmp/r.xls','-1')", {task}));
+        // The task has its days: no time dialog comes up (one that did is
+        // cancelled and noted).
+        bool asked = false;
+        QTimer noDialog;
+        noDialog.setInterval(20);
+        connect(&noDialog, &QTimer::timeout, this, [&asked] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || !w->inherits("Tfrmtimedlg")) continue;
+                asked = true;
+                static_cast<Tfrmtimedlg*>(w)->reject();
+            }
+        });
+        noDialog.start();
         Tfrmtaskfrm* v = showTasks(p);
         QVERIFY(v);
         focusTask(v, task);
@@ -74,16 +109,18 @@ private Q_SLOTS:
             if (a->text() == "另存为日程") toolbarItem = a;
         QVERIFY(toolbarItem && toolbarItem->isVisible());
         toolbarItem->trigger();
+        QVERIFY(!asked);
         QCOMPARE(p.boxes.texts(), QStringList({"另存为日程成功!"}));
         const qint64 item = ScheduleTestKit::scalar("select id from rcmytask where rctitle='交季度报表'").toLongLong();
         QVERIFY(item > 0);
         QCOMPARE(ScheduleTestKit::count("select count(*) from rcmytask"), 1);
         QCOMPARE(ScheduleTestKit::count("select count(*) from rctable where groupid=?", {item}), 1);
-        QCOMPARE(ScheduleTestKit::scalar("select startdtime from rcmytask where id=?", {item}).toString(), QString("2024-12-18 09:00:00"));
+        QCOMPARE(ScheduleTestKit::scalar("select startdtime from rcmytask where id=?", {item}).toString(), QString("2024-12-18 00:00:00"));
+        QCOMPARE(ScheduleTestKit::scalar("select enddtime from rcmytask where id=?", {item}).toString(), QString("2024-12-20 00:00:00"));
         QCOMPARE(ScheduleTestKit::scalar("select remarck from rcmytask where id=?", {item}).toString(), QString("找财务"));
         QCOMPARE(ScheduleTestKit::scalar("select isqtsj from rcmytask where id=?", {item}).toInt(), 0);
-        QCOMPARE(ScheduleTestKit::scalar("select startdate from rctable where groupid=?", {item}).toString(), QString("2024-12-18 09:00:00"));
-        QCOMPARE(ScheduleTestKit::scalar("select enddate from rctable where groupid=?", {item}).toString(), QString("2024-12-18 11:00:00"));
+        QCOMPARE(ScheduleTestKit::scalar("select startdate from rctable where groupid=?", {item}).toString(), QString("2024-12-18 00:00:00"));
+        QCOMPARE(ScheduleTestKit::scalar("select enddate from rctable where groupid=?", {item}).toString(), QString("2024-12-20 00:00:00"));
         QCOMPARE(ScheduleTestKit::scalar("select rwjindw from rctable where groupid=?", {item}).toInt(), 25);
         QCOMPARE(ScheduleTestKit::scalar("select tasklevel from rctable where groupid=?", {item}).toInt(), 1);
         QCOMPARE(ScheduleTestKit::scalar("select isgroup from rctable where groupid=?", {item}).toInt(), 0);
@@ -104,13 +141,14 @@ private Q_SLOTS:
         Tfrmtasktable* s = p.showSchedule();
         QVERIFY(s);
         QCOMPARE(itemsNamed(s, "交季度报表").size(), 2);
-        QCOMPARE(itemsNamed(s, "交季度报表").first()->StartTime().toDateTime(), QDateTime(QDate(2024, 12, 18), QTime(9, 0)));
+        QCOMPARE(itemsNamed(s, "交季度报表").first()->StartTime().toDateTime(), QDateTime(QDate(2024, 12, 18), QTime(0, 0)));
+        QCOMPARE(itemsNamed(s, "交季度报表").first()->EndTime().toDateTime(), QDateTime(QDate(2024, 12, 20), QTime(0, 0)));
     }
 
     void timesAskedWhenMissing()
     {
         Program p(kNow);
-        const int task = TaskRows::add("去银行", 0, 0, 0, {{"startdate", "2024-12-15"}});
+        const int task = saveTask("去银行", QDate(2024, 12, 15), QDate());
         Tfrmtaskfrm* v = showTasks(p);
         QVERIFY(v);
         focusTask(v, task);
@@ -146,7 +184,7 @@ private Q_SLOTS:
     void aVanishedTaskFails()
     {
         Program p(kNow);
-        const int task = TaskRows::add("已删", 0, 0, 0, {{"startdate", "2024-12-17 09:00:00"}, {"enddate", "2024-12-17 10:00:00"}});
+        const int task = saveTask("已删", QDate(2024, 12, 17), QDate(2024, 12, 18));
         Tfrmtaskfrm* v = showTasks(p);
         QVERIFY(v);
         focusTask(v, task);
@@ -182,13 +220,12 @@ private Q_SLOTS:
     void convertATaskWithSubtasks()
     {
         Program p(kNow);
-        const QVariantMap times{{"startdate", "2024-12-19 14:00:00"}, {"enddate", "2024-12-19 15:00:00"}};
-        const int parent = TaskRows::add("搬家", 0, 0, 0, times);
-        const int child = TaskRows::add("打包", parent, 0, 0, times);
-        const int grandChild = TaskRows::add("买纸箱", child, 0, 0, times);
-        QVERIFY(ScheduleTestKit::run("update mytask set nodelevel=1 where id=?", {child}));
-        QVERIFY(ScheduleTestKit::run("update mytask set nodelevel=2 where id=?", {grandChild}));
-        const int other = TaskRows::add("别的", 0, 1, 0, times);
+        const QDate day(2024, 12, 19);
+        const int parent = saveTask("搬家", day, day);
+        const int child = saveTask("打包", day, day, {}, parent);
+        const int grandChild = saveTask("买纸箱", day, day, {}, child);
+        QCOMPARE(ScheduleTestKit::scalar("select nodelevel from mytask where id=?", {grandChild}).toInt(), 2);
+        const int other = saveTask("别的", day, day);
         Tfrmtaskfrm* v = showTasks(p);
         QVERIFY(v);
         focusTask(v, parent);
