@@ -178,9 +178,20 @@ Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuE
         } catch (...) {
         }
     });
+    // The 日程安排 list of the chosen day follows every schedule change, the
+    // view's own writes too (an item typed into a planner cell), once per
+    // burst of notices.
+    auto* dayTreeRefresh = new QTimer(this);
+    dayTreeRefresh->setSingleShot(true);
+    dayTreeRefresh->setInterval(0);
+    connect(dayTreeRefresh, &QTimer::timeout, this, [this] { RefreshDayTree(); });
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
-            [this](RecordKind kind, qint64, ChangeKind) {
-                if (ownWrites_ > 0) return;
+            [this, dayTreeRefresh](RecordKind kind, qint64, ChangeKind) {
+                if (ownWrites_ > 0) {
+                    if (kind == RecordKind::ScheduleItem || kind == RecordKind::ScheduleOccurrence)
+                        dayTreeRefresh->start();
+                    return;
+                }
                 if (kind == RecordKind::CalendarType) loadImages();
                 if (kind == RecordKind::ScheduleItem || kind == RecordKind::ScheduleOccurrence ||
                     kind == RecordKind::CalendarType || kind == RecordKind::Contact ||

@@ -300,6 +300,44 @@ private Q_SLOTS:
         QCOMPARE(itemsNamed(v, "打电话").first()->Kind(), QString("日程"));
     }
 
+    // An item typed into a planner cell shows at once in the 日程安排 list
+    // of its day: in the week grid on today and on another day, in the
+    // month grid.
+    void dayTreeShowsTypedItems()
+    {
+        Program p(dt(16, 8));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        auto tree = [v] {
+            QStringList out;
+            QStandardItemModel* m = v->dayTreeModel();
+            if (m->rowCount() == 0) return out;
+            for (int i = 0; i < m->item(0)->rowCount(); ++i) out << m->item(0)->child(i)->text();
+            return out;
+        };
+        auto type = [](TQMBasePlanner* planner, const QPoint& at, const QString& text) {
+            QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, at);
+            planner->setFocus();
+            QTest::keyClick(planner, Qt::Key_X);
+            if (!planner->InplaceEditing()) return false;
+            planner->InplaceEditor()->setPlainText(text);
+            QTest::keyClick(planner->InplaceEditor(), Qt::Key_Return);
+            return !planner->InplaceEditing();
+        };
+        TQMDayPlanner* d = weekView(v);
+        QVERIFY(type(d, cellPoint(d, 0, 22), "今天打电话"));
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 16));
+        QVERIFY2(tree().contains("11:00-11:30     今天打电话"), qPrintable(tree().join('|')));
+        QVERIFY(type(d, cellPoint(d, 2, 20), "周三开会"));
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
+        QVERIFY2(tree().contains("10:00-10:30     周三开会"), qPrintable(tree().join('|')));
+        v->monthviewClick();
+        TQMMonthPlanner* m = v->monthPlanner();
+        QVERIFY(type(m, monthCellPoint(m, QDate(2024, 12, 26)), "月里记一笔"));
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 26));
+        QVERIFY2(tree().join('|').contains("月里记一笔"), qPrintable(tree().join('|')));
+    }
+
     // An item stored without length is drawn a minute long (all day: to the
     // next midnight); moved by the mouse it keeps the length it has, and a
     // rename leaves its end alone.
