@@ -24,6 +24,7 @@ enum class ViewCommand {
     InvertSelection, // 反向选择
     GoToday,      // 到今天
     PrintPreview, // 打印预览
+    Print,        // 打印 (without preview)
 };
 
 class ModuleView : public QWidget {

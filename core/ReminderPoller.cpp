@@ -38,7 +38,8 @@ const QString AdvanceLeadSql = QStringLiteral(
     "select myfield2*myfield3 as lead from rctable where isalarm<>0 and gqwtx=0 and myfield1<>0 "
     "order by myfield2*myfield3 desc limit 1");
 const QString AdvanceSql = QStringLiteral(
-    "select id,groupid,rctitle,alarmdate,startdate,rwjindw,soundfile,gqwtx from rctable "
+    "select id,groupid,rctitle,datetime(startdate,(-(myfield2*myfield3))||' seconds') as duetime,startdate,rwjindw,"
+    "soundfile,gqwtx from rctable "
     "where isalarm<>0 and gqwtx=0 and myfield1<>0 and startdate<? "
     "and datetime(startdate,(-(myfield2*myfield3))||' seconds')<? order by startdate,id");
 const QString ContactSql = QStringLiteral(
@@ -231,15 +232,19 @@ int ReminderPoller::PollReminders()
 
     // Schedule occurrences at their reminder time, then those reminded a
     // given time before their start (whatever their alarmdate says).
-    auto makeOccurrence = [](const SqlQuery& q) {
-        ReminderEntry e = rowEntry(q, QStringLiteral("rctitle"), q.str(QStringLiteral("alarmdate")), 1,
-                                   QStringLiteral("id"), TIQSchedule);
-        e.record.GroupId = q.str(QStringLiteral("groupid"));
-        e.record.Progress = q.toInt(QStringLiteral("rwjindw"));
-        return e;
+    // A row shows the moment it was due: its reminder time, or for an
+    // advance reminder its start less the lead.
+    auto occurrenceDueAt = [](const QString& dueColumn) {
+        return [dueColumn](const SqlQuery& q) {
+            ReminderEntry e = rowEntry(q, QStringLiteral("rctitle"), q.str(dueColumn), 1, QStringLiteral("id"),
+                                       TIQSchedule);
+            e.record.GroupId = q.str(QStringLiteral("groupid"));
+            e.record.Progress = q.toInt(QStringLiteral("rwjindw"));
+            return e;
+        };
     };
     const Step schedule{QStringLiteral("rctable"), QStringLiteral("id"), QStringLiteral("alarmdate"), ScheduleSql,
-                        {NoDate, nextMinute}, makeOccurrence};
+                        {NoDate, nextMinute}, occurrenceDueAt(QStringLiteral("alarmdate"))};
     fire(*db, schedule, fired);
 
     if (const QString latestStart = advanceBound(*db, now); !latestStart.isEmpty()) {
@@ -247,6 +252,7 @@ int ReminderPoller::PollReminders()
         advance.dueColumn = QStringLiteral("startdate");
         advance.select = AdvanceSql;
         advance.params = {latestStart, nextMinute};
+        advance.make = occurrenceDueAt(QStringLiteral("duetime"));
         fire(*db, advance, fired);
     }
 

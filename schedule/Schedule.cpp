@@ -13,6 +13,8 @@
 #include "schedule/Tfrmalarmwin.h"
 #include "schedule/Tfrmrltype.h"
 #include "schedule/TrcForm8.h"
+#include "schedule/Tfrmtasktable.h"
+#include "schedule/TMyCalendar.h"
 #include "core/AccountService.h"
 #include "core/TForm1.h"
 #include "tasks/Tasks.h"
@@ -84,14 +86,29 @@ void openSharedSchedule(const QString& series, const QString& occurrence,
     }
     showScheduleEditor(e);
 }
+
+// A new item starts as the schedule view's 新日程 starts one: on the day
+// chosen in the view (today without the view) at the time now, ending then.
+void presetNewItemTimes(ScheduleEditorPresets& presets)
+{
+    if (presets.start.isValid() || presets.end.isValid()) return;
+    const Tfrmtasktable* view = Tfrmtasktable::instance();
+    QDate day = view ? view->calendar()->GetSelectedDate() : QDate();
+    if (!day.isValid()) day = Clock::today();
+    presets.start = presets.end = QDateTime(day, Clock::time());
+}
 } // namespace
 
 // ---- the schedule item editor
 
 void NewScheduleItem()
 {
-    // An editor that is open is shown as it is.
-    showScheduleEditor(TrcForm8::sharedEditor(true));
+    // An editor that is open is shown as it is; a new one starts a new item.
+    if (TrcForm8::sharedEditor(false)) {
+        showScheduleEditor(TrcForm8::sharedEditor(false));
+        return;
+    }
+    NewScheduleItemWith({});
 }
 
 void OpenScheduleItem(qint64 seriesId, qint64 occurrenceId)
@@ -106,8 +123,10 @@ void OpenScheduleOccurrenceAlone(qint64 occurrenceId)
 
 bool ScheduleEditorExists() { return TrcForm8::sharedEditor(false) != nullptr; }
 
-void NewScheduleItemWith(const ScheduleEditorPresets& presets)
+void NewScheduleItemWith(const ScheduleEditorPresets& given)
 {
+    ScheduleEditorPresets presets = given;
+    presetNewItemTimes(presets);
     openSharedSchedule(QStringLiteral("-1"), QStringLiteral("-1"),
                        [&presets](TrcForm8* e) { applySchedulePresets(e, presets); });
 }

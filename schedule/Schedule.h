@@ -29,8 +29,9 @@ class ModuleView;
 // (rcmytask) and one occurrence row per date (rctable); ids below 1 mean
 // "not given".
 
-// 操作 › 新建日程 (and the tray's): the shared editor, created with an empty
-// item when there is none, else shown as it is.
+// 操作 › 新建日程 (and the tray's, its hot key): the shared editor, created
+// with a new item when there is none (starting and ending on the day chosen
+// in the schedule view at the time now), else shown as it is.
 void NewScheduleItem();
 // The shared editor on a whole item (seriesId) or on one occurrence
 // (seriesId < 1, occurrenceId: the occurrence as an item of its own, saved
@@ -48,7 +49,7 @@ struct ScheduleEditorPresets {
     QString subject;             // senders cut long texts (TruncateGbk)
     QString notes;               // 行动备注
     QString labels;              // "工作 家庭 "
-    QDateTime start;             // invalid: the editor's default
+    QDateTime start;             // invalid (both): a new item's start, see NewScheduleItemWith
     QDateTime end;
     qint64 goalId = 0;           // the goal the item belongs to
     QString goalPath;
@@ -71,7 +72,8 @@ struct ScheduleEditorResult {
 
 // The shared editor with a new item and the presets, shown without
 // waiting; unsaved changes of the shared editor are asked about first (a
-// hand-over never overwrites them).
+// hand-over never overwrites them). Without start and end (the in-basket's
+// 日程安排) the item starts as a new item of NewScheduleItem does.
 void NewScheduleItemWith(const ScheduleEditorPresets& presets);
 // A window of its own with a new item and the presets, shown without
 // waiting (the goal editor's 新日程).

@@ -117,20 +117,33 @@ ScheduleEntry loaderContactEntry(const QString& caption, const QDate& day, int i
 // local clock asks the C library for the zone, so each moment of the
 // common shape is made once and shared. Any other shape is read as the
 // reader reads it.
+struct LoaderMoment {
+    QDateTime at;
+    PlanTime plan; // the same moment on the planners' time line
+};
+
 class LoaderMoments {
 public:
-    QDateTime at(const SqlCursor& c, int column)
+    QDateTime at(const SqlCursor& c, int column) { return moment(c, column).at; }
+    LoaderMoment moment(const SqlCursor& c, int column)
     {
         StoredMoment::Fields f;
-        if (!c.isText(column) || !StoredMoment::read(c.utf8(column), f)) return c.moment(column);
+        if (!c.isText(column) || !StoredMoment::read(c.utf8(column), f)) {
+            const QDateTime t = c.moment(column);
+            return {t, t.isValid() ? PlanTime::fromDateTime(t) : PlanTime()};
+        }
         const qint64 key = (((qint64(f.year) * 16 + f.month) * 32 + f.day) * 32 + f.hour) * 4096 + f.minute * 64 + f.second;
         auto it = made_.constFind(key);
-        if (it == made_.cend()) it = made_.insert(key, QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second)));
+        if (it == made_.cend()) {
+            const QDate day(f.year, f.month, f.day);
+            const QTime time(f.hour, f.minute, f.second);
+            it = made_.insert(key, {QDateTime(day, time), PlanTime::of(day, time)});
+        }
         return *it;
     }
 
 private:
-    QHash<qint64, QDateTime> made_;
+    QHash<qint64, LoaderMoment> made_;
 };
 
 // The bounds of a day range as stored texts sort: a stored moment or day
@@ -244,17 +257,26 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
     LoaderMoments moments;
     const QString kind = QStringLiteral("日程");
     while (c.next()) {
-        const QDateTime start = moments.at(c, cStart);
+        const LoaderMoment s = moments.moment(c, cStart);
+        const QDateTime& start = s.at;
         if (!start.isValid()) continue;
-        QDateTime end = moments.at(c, cEnd);
-        if (!end.isValid()) end = start;
+        LoaderMoment stored = moments.moment(c, cEnd);
+        if (!stored.at.isValid()) stored = s;
+        const QDateTime& storedEnd = stored.at;
         const bool allDay = c.flag(cAllDay);
-        if (end <= start) end = allDay ? QDateTime(start.date().addDays(1), QTime(0, 0)) : start.addSecs(60);
         ScheduleEntry& e = out.emplace_back();
         e.kind = kind;
         e.caption = c.textOr(cTitle);
         e.start = start;
-        e.end = end;
+        e.planStart = s.plan;
+        e.hasPlanTimes = true;
+        if (storedEnd > start) {
+            e.end = storedEnd;
+            e.planEnd = stored.plan;
+        } else {
+            e.end = shownEnd(start, storedEnd, allDay);
+            e.planEnd = allDay ? s.plan.dayStart().addDays(1) : s.plan.addMs(PlanTime::MsPerMinute);
+        }
         e.allDay = allDay;
         e.status = 2;
         const TypeLook& look = lookOf(int(c.integerOr(cStyle, -1)));
@@ -276,10 +298,16 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
         e.info.InSeries = c.flag(cSeries);
         e.info.Title = e.caption;
         e.info.Start = start;
-        e.info.End = end;
+        e.info.End = storedEnd;
         e.info.Recurring = recurring;
     }
     return out;
+}
+
+QDateTime ScheduleLoader::shownEnd(const QDateTime& start, const QDateTime& storedEnd, bool allDay)
+{
+    if (storedEnd > start) return storedEnd;
+    return allDay ? QDateTime(start.date().addDays(1), QTime(0, 0)) : start.addSecs(60);
 }
 
 ScheduleEntry ScheduleLoader::occurrence(qint64 id, const QVector<TStyle>& styles, int imageCount)

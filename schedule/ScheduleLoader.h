@@ -9,6 +9,7 @@
 // One bad row never stops its pass: a date that cannot be formed is moved
 // (29 February onto the 28th in common years) or skipped.
 #include "core/AccountState.h"
+#include "schedule/PlanTime.h"
 #include "schedule/TRC_Info.h"
 
 #include <QColor>
@@ -25,6 +26,11 @@ struct ScheduleEntry {
     QString caption;
     QDateTime start;
     QDateTime end;
+    // start and end as planner times, when the loader made them (read from
+    // the stored fields, without a time zone lookup per entry).
+    bool hasPlanTimes = false;
+    PlanTime planStart;
+    PlanTime planEnd;
     bool allDay = false;
     bool marked = false;
     bool readOnly = false;
@@ -57,6 +63,10 @@ public:
     // Sunday, 1 Monday .. 6 Saturday). The window is that day and the 41
     // days after it.
     static QDate windowStart(const QDate& month, int weekStart);
+    // The end a planner draws for an occurrence: its stored end, or, for one
+    // that ends at or before its start, a minute after the start (the next
+    // midnight for an all-day item). The entry's record keeps the stored end.
+    static QDateTime shownEnd(const QDateTime& start, const QDateTime& storedEnd, bool allDay);
 
     // Occurrence rows (rctable) whose span touches [first, last].
     // imageCount: the number of images the view has (type icons beyond it

@@ -1,6 +1,8 @@
 #include "schedule/SchedulePrint.h"
 
 #include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace {
 const char* const printMonthNames[12] = {"一月", "二月", "三月", "四月", "五月", "六月",
@@ -209,3 +211,9 @@ Report SchedulePrint::listReport(const QVector<TRC_Info>& rows, const IconSource
     r.setTable(t);
     return r;
 }
+
+std::function<bool(QWidget*, QPrinter&)> SchedulePrint::choosePrinter = [](QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowModality(Qt::WindowModal);
+    return dialog.exec() == QDialog::Accepted;
+};

@@ -12,6 +12,9 @@
 #include <QVector>
 #include <functional>
 
+class QPrinter;
+class QWidget;
+
 // One planner item as the reports see it.
 struct SchedulePrintItem {
     QString caption;
@@ -51,4 +54,8 @@ public:
     static Report listReport(const QVector<TRC_Info>& rows, const IconSource& importanceIcons,
                              const IconSource& typeIcons);
     static QString listTitleText(const TRC_Info& row);
+
+    // Asks for the printer (the print dialog, window-modal to parent); false
+    // when the user cancelled. Tests answer it in place of the dialog.
+    static std::function<bool(QWidget* parent, QPrinter& printer)> choosePrinter;
 };

@@ -119,6 +119,7 @@ QDate TMyCalendar::WeekStartOf(const QDate& date) const
 
 void TMyCalendar::MarkDay(bool clear, const QDate& date)
 {
+    if (!clear && (!date.isValid() || marked_.contains(date))) return; // nothing changes
     if (clear) marked_.clear();
     if (date.isValid()) marked_.insert(date);
     update();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QScopedValueRollback>
 #include <QEvent>
 #include <QHash>
 #include <QLocale>
@@ -655,8 +656,39 @@ void TQMBasePlanner::InvalidateSelectionArea()
 
 // ---- Painting ------------------------------------------------------------------------
 
+void TQMBasePlanner::ReleaseDisplay()
+{
+    if (displayHold_ <= 0) return;
+    if (--displayHold_ == 0 && displayStale_) RebuildDisplay();
+}
+
+bool TQMBasePlanner::DeferDisplay()
+{
+    if (!displayForced_ && (displayHold_ > 0 || !isVisible())) {
+        displayStale_ = true;
+        return true;
+    }
+    displayStale_ = false;
+    return false;
+}
+
+void TQMBasePlanner::EnsureDisplay() const
+{
+    if (!displayStale_) return;
+    auto* self = const_cast<TQMBasePlanner*>(this);
+    QScopedValueRollback forced(self->displayForced_, true);
+    self->RebuildDisplay();
+}
+
+void TQMBasePlanner::showEvent(QShowEvent* e)
+{
+    QAbstractScrollArea::showEvent(e);
+    if (displayStale_ && displayHold_ == 0) RebuildDisplay();
+}
+
 void TQMBasePlanner::paintEvent(QPaintEvent* e)
 {
+    EnsureDisplay();
     QPainter p(viewport());
     const QRect dirty = e->rect();
     struct Region {

@@ -110,6 +110,15 @@ public:
     // Asks the source for the items of a time range.
     void RequestRange(PlanTime startTime, PlanTime endTime);
 
+    // Laying out the display lists waits while the planner is held (a view
+    // switch sets mode, day count and date in turn) and while it is hidden
+    // (the planner not on screen); it runs once when the last hold is
+    // released or the planner shows, or at once when its lists are asked for.
+    void HoldDisplay() { ++displayHold_; }
+    void ReleaseDisplay();
+    // Places the source's items of the shown stretch into the display lists.
+    virtual void RebuildDisplay() {}
+
     // ---- Virtual operations ------------------------------------------------
     virtual void UpdateMetrics();
     virtual void UpdateScrollBar();
@@ -218,6 +227,11 @@ protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    // True while the layout waits (the lists are then laid out later).
+    bool DeferDisplay();
+    // Lays the lists out now when a layout is waiting.
+    void EnsureDisplay() const;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -238,6 +252,9 @@ protected:
     QPointer<TQMPlanItem> hotItem_;
 
 private:
+    int displayHold_ = 0;
+    bool displayStale_ = false;
+    bool displayForced_ = false;
     enum class MoveDir { Left, Right, Up, Down, PageUp, PageDown, Home, End };
 
     void clearSelectedItems();

@@ -172,11 +172,13 @@ QDate TQMDayPlanner::ColumnDate(int col) const { return date_.addDays(dayOfColum
 
 TQMDisplayItems* TQMDayPlanner::ColumnItems(int col) const
 {
+    EnsureDisplay();
     return col >= 0 && col < int(columnLists_.size()) ? columnLists_[size_t(col)].get() : nullptr;
 }
 
 TQMDisplayItems* TQMDayPlanner::AllDayItems(int group) const
 {
+    EnsureDisplay();
     return group >= 0 && group < int(allDayLists_.size()) ? allDayLists_[size_t(group)].get() : nullptr;
 }
 
@@ -275,6 +277,7 @@ void TQMDayPlanner::addDisplayItem(TQMPlanItem* item, const QString& resource, q
 
 void TQMDayPlanner::RebuildDisplay()
 {
+    if (DeferDisplay()) return;
     for (auto& list : columnLists_) {
         list->BeginUpdate();
         list->Clear();

@@ -48,7 +48,7 @@ public:
     void UpdateDates();
     // Places the source's items of the shown days into the column and band
     // lists (with the moved items of a drag in progress).
-    void RebuildDisplay();
+    void RebuildDisplay() override;
 
     static int SlotMinutes(TQMTimeScale scale);
     int SlotMinutes() const { return SlotMinutes(timeScale_); }

@@ -116,31 +116,90 @@ void TQMDisplayItems::Arrange()
                  items_.end());
     std::stable_sort(items_.begin(), items_.end(), displayOrderBefore);
     for (auto& d : items_) computeSlots(*d);
-
     const int n = int(items_.size());
-    // All-day items come first, so a timed item later in the list may start
-    // before the all-day items ahead of it end: a cluster closes only when
-    // every item still to come starts after it, else items of two clusters
-    // could share a line on the same day and hide each other.
+    if (n == 0) return;
+
+    // The first start among the items from each position on.
     std::vector<int> firstStartFrom(size_t(n) + 1, std::numeric_limits<int>::max());
     for (int i = n - 1; i >= 0; --i)
         firstStartFrom[size_t(i)] = std::min(firstStartFrom[size_t(i) + 1], items_[size_t(i)]->StartSlot);
+
+    // A cluster closes where the next item starts after every item of it
+    // has ended. With all-day items ahead of timed ones a later item may
+    // still start before that end; then two clusters can meet in time.
+    bool clustersMeet = false;
+    layoutClusters([&](int i, int maxEnd) {
+        if (items_[size_t(i) + 1]->StartSlot <= maxEnd) return false;
+        if (firstStartFrom[size_t(i) + 1] <= maxEnd) clustersMeet = true;
+        return true;
+    });
+    if (!clustersMeet || !linesShared()) return;
+
+    // Items of two clusters share a line on the same day and hide each
+    // other: a cluster closes only when every item still to come starts
+    // after it has ended.
+    for (auto& d : items_) {
+        d->Column = 0;
+        d->ColumnEnd = 0;
+        d->ColumnCount = 0;
+    }
+    layoutClusters([&](int i, int maxEnd) { return firstStartFrom[size_t(i) + 1] > maxEnd; });
+}
+
+void TQMDisplayItems::layoutClusters(const std::function<bool(int i, int maxEnd)>& closesAfter)
+{
+    const int n = int(items_.size());
     int clusterStart = -1;
     int maxEnd = 0;
+    auto close = [&](int last) { layoutCluster(clusterStart, last); };
     for (int i = 0; i < n; ++i) {
         if (i == n - 1) {
-            if (clusterStart >= 0) layoutCluster(clusterStart, i);
+            if (clusterStart >= 0) close(i);
             break;
         }
         maxEnd = std::max(maxEnd, items_[size_t(i)]->EndSlot);
-        if (firstStartFrom[size_t(i) + 1] > maxEnd) {
-            if (clusterStart >= 0) layoutCluster(clusterStart, i);
+        if (closesAfter(i, maxEnd)) {
+            if (clusterStart >= 0) close(i);
             clusterStart = -1;
             maxEnd = 0;
         } else if (clusterStart < 0) {
             clusterStart = i;
         }
     }
+}
+
+// Whether two items meet in time on a common line (an item of no cluster
+// is drawn on line 0). Items of one cluster never do, so this finds items
+// of two clusters on one line. Each line's items are swept by start; a line
+// holding an item that ends before it starts is compared pair by pair.
+bool TQMDisplayItems::linesShared() const
+{
+    std::vector<std::vector<const TQMDisplayItem*>> lines;
+    for (const auto& d : items_) {
+        const int first = d->ColumnCount == 0 ? 0 : d->Column;
+        const int end = d->ColumnCount == 0 ? 1 : d->ColumnEnd;
+        if (int(lines.size()) < end) lines.resize(size_t(end));
+        for (int lane = first; lane < end; ++lane) lines[size_t(lane)].push_back(d.get());
+    }
+    auto meet = [](const TQMDisplayItem* a, const TQMDisplayItem* b) {
+        return a->StartSlot <= b->EndSlot && b->StartSlot <= a->EndSlot;
+    };
+    for (std::vector<const TQMDisplayItem*>& line : lines) {
+        if (std::any_of(line.begin(), line.end(), [](const TQMDisplayItem* d) { return d->EndSlot < d->StartSlot; })) {
+            for (size_t i = 0; i < line.size(); ++i)
+                for (size_t j = i + 1; j < line.size(); ++j)
+                    if (meet(line[i], line[j])) return true;
+            continue;
+        }
+        std::sort(line.begin(), line.end(),
+                  [](const TQMDisplayItem* a, const TQMDisplayItem* b) { return a->StartSlot < b->StartSlot; });
+        int latestEnd = std::numeric_limits<int>::min();
+        for (const TQMDisplayItem* d : line) {
+            if (d->StartSlot <= latestEnd) return true;
+            latestEnd = std::max(latestEnd, d->EndSlot);
+        }
+    }
+    return false;
 }
 
 // Each item of the cluster, in display order, takes the lowest lane whose

@@ -7,6 +7,7 @@
 #include "schedule/PlanTime.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,7 +64,12 @@ public:
 
 private:
     void computeSlots(TQMDisplayItem& d) const;
+    // Walks the sorted items with the running latest end since the last
+    // cluster closed; closesAfter(i, maxEnd) says whether a cluster closes
+    // after item i. Lays out each cluster.
+    void layoutClusters(const std::function<bool(int i, int maxEnd)>& closesAfter);
     void layoutCluster(int first, int last);
+    bool linesShared() const;
 
     std::vector<std::unique_ptr<TQMDisplayItem>> items_;
     int updateCount_ = 0;

@@ -158,6 +158,7 @@ int TQMMonthPlanner::listOfCell(int col, int row) const { return row % 6 + 6 * g
 
 TQMDisplayItems* TQMMonthPlanner::WeekItems(int index) const
 {
+    EnsureDisplay();
     return index >= 0 && index < int(lists_.size()) ? lists_[size_t(index)].get() : nullptr;
 }
 
@@ -232,6 +233,7 @@ void TQMMonthPlanner::addDisplayItem(TQMPlanItem* item, const QString& resource,
 
 void TQMMonthPlanner::RebuildDisplay()
 {
+    if (DeferDisplay()) return;
     for (auto& list : lists_) {
         list->BeginUpdate();
         list->Clear();

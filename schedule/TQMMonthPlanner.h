@@ -57,7 +57,7 @@ public:
     // coordinates); an empty rectangle when the cell has none.
     QRect MoreMarkRect(int col, int row) const;
     void RecalcMonth();
-    void RebuildDisplay();
+    void RebuildDisplay() override;
     // The text a bar of that width shows: "hh:mm " before the caption of a
     // timed item on one date when the bar is wider than 9 average characters.
     QString BarCaption(const TQMPlanItem* item, int barWidth) const;

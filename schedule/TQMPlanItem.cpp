@@ -174,3 +174,9 @@ void TQMPlanItem::TakeSnapshot()
     snapshot_.resource = resource_;
     snapshot_.busyStatus = busyStatus_;
 }
+
+bool TQMPlanItem::ChangedSinceSnapshot() const
+{
+    return allDay_ != snapshot_.allDay || startTime_ != snapshot_.startTime || endTime_ != snapshot_.endTime ||
+           caption_ != snapshot_.caption || resource_ != snapshot_.resource;
+}

@@ -84,6 +84,9 @@ public:
     void Save();
     // Returns to the snapshot (an aborted resize).
     void Cancel();
+    // Whether its all-day flag, caption, times or resource differ from the
+    // snapshot: an edit not yet saved.
+    bool ChangedSinceSnapshot() const;
     // Fires the source's OnItemDelete and frees the item; an item without a
     // source is left alone.
     void Delete();

@@ -40,7 +40,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSplitter>
@@ -75,6 +74,28 @@ TRC_Info infoOf(const TQMPlanItem* item)
 {
     return item ? item->Data().value<TRC_Info>() : TRC_Info();
 }
+
+// Both planners lay their lists out once, when the view has finished
+// switching (mode, day count and date are set in turn).
+class PlannerLayoutHold {
+public:
+    PlannerLayoutHold(TQMBasePlanner* a, TQMBasePlanner* b) : a_(a), b_(b)
+    {
+        a_->HoldDisplay();
+        b_->HoldDisplay();
+    }
+    ~PlannerLayoutHold()
+    {
+        a_->ReleaseDisplay();
+        b_->ReleaseDisplay();
+    }
+    PlannerLayoutHold(const PlannerLayoutHold&) = delete;
+    PlannerLayoutHold& operator=(const PlannerLayoutHold&) = delete;
+
+private:
+    TQMBasePlanner* a_;
+    TQMBasePlanner* b_;
+};
 
 bool hasInfo(const TQMPlanItem* item) { return item && item->Data().canConvert<TRC_Info>(); }
 
@@ -158,9 +179,20 @@ Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuE
         } catch (...) {
         }
     });
+    // The 日程安排 list of the chosen day follows every schedule change, the
+    // view's own writes too (an item typed into a planner cell), once per
+    // burst of notices.
+    auto* dayTreeRefresh = new QTimer(this);
+    dayTreeRefresh->setSingleShot(true);
+    dayTreeRefresh->setInterval(0);
+    connect(dayTreeRefresh, &QTimer::timeout, this, [this] { RefreshDayTree(); });
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
-            [this](RecordKind kind, qint64, ChangeKind) {
-                if (ownWrites_ > 0) return;
+            [this, dayTreeRefresh](RecordKind kind, qint64, ChangeKind) {
+                if (ownWrites_ > 0) {
+                    if (kind == RecordKind::ScheduleItem || kind == RecordKind::ScheduleOccurrence)
+                        dayTreeRefresh->start();
+                    return;
+                }
                 if (kind == RecordKind::CalendarType) loadImages();
                 if (kind == RecordKind::ScheduleItem || kind == RecordKind::ScheduleOccurrence ||
                     kind == RecordKind::CalendarType || kind == RecordKind::Contact ||
@@ -583,7 +615,7 @@ void Tfrmtasktable::closeView()
 bool Tfrmtasktable::supports(ViewCommand command) const
 {
     return command == ViewCommand::NewItem || command == ViewCommand::Delete || command == ViewCommand::GoToday ||
-           command == ViewCommand::SelectAll || command == ViewCommand::PrintPreview;
+           command == ViewCommand::SelectAll || command == ViewCommand::PrintPreview || command == ViewCommand::Print;
 }
 
 void Tfrmtasktable::runCommand(ViewCommand command)
@@ -599,6 +631,7 @@ void Tfrmtasktable::runCommand(ViewCommand command)
         if (tableShown()) gridPanel->selectAll();
         break;
     case ViewCommand::PrintPreview: printButtonClick(); break;
+    case ViewCommand::Print: PrintSchedule(); break;
     default: break;
     }
 }
@@ -626,7 +659,9 @@ void Tfrmtasktable::scheduleReload()
 TQMPlanItem* Tfrmtasktable::addEntry(const ScheduleEntry& e)
 {
     const bool hide = e.progress == 100 && N40->isChecked();
-    return PlannerSource->AddItem(QString(), e.caption, PlanTime::fromDateTime(e.start), PlanTime::fromDateTime(e.end),
+    const PlanTime start = e.hasPlanTimes ? e.planStart : PlanTime::fromDateTime(e.start);
+    const PlanTime end = e.hasPlanTimes ? e.planEnd : PlanTime::fromDateTime(e.end);
+    return PlannerSource->AddItem(QString(), e.caption, start, end,
                                   e.allDay, e.marked, e.color, e.status, [&e, hide](TQMPlanItem* item) {
                                       item->SetKind(e.kind);
                                       if (e.hasInfo) item->SetData(QVariant::fromValue(e.info));
@@ -647,6 +682,7 @@ void Tfrmtasktable::RefreshSchedule(bool force)
     MymonthCalendar->MarkDay(true, QDate());
     SaveDetach detach(saveDetached_);
     PlannerSource->Clear();
+    unsavedItems_.clear();
     PlannerSource->BeginUpdate();
     TCustomerData* data = TCustomerData::instance();
     if (data && data->isConnected()) {
@@ -654,7 +690,7 @@ void Tfrmtasktable::RefreshSchedule(bool force)
         ScheduleLoader loader(Db());
         for (const ScheduleEntry& e : loader.occurrences(first, first.addDays(41), Account().CalendarStyles, images_->Count())) {
             addEntry(e);
-            MymonthCalendar->MarkDay(false, e.start.date());
+            MymonthCalendar->MarkDay(false, e.hasPlanTimes ? e.planStart.date() : e.start.date());
         }
         if (Settings().ShowHolidays) AddHolidays();
         if (Settings().ShowContactDates) AddContactDates();
@@ -750,6 +786,7 @@ void Tfrmtasktable::focusCurrent()
 
 void Tfrmtasktable::dayviewClick()
 {
+    PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     endInplaceEdits();
     PlannerSource->SaveAll();
     RefreshSchedule(true);
@@ -763,6 +800,7 @@ void Tfrmtasktable::dayviewClick()
 
 void Tfrmtasktable::weekviewClick()
 {
+    PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     endInplaceEdits();
     RefreshSchedule(true);
     const QDate sel = MymonthCalendar->GetSelectedDate();
@@ -778,6 +816,7 @@ void Tfrmtasktable::weekviewClick()
 
 void Tfrmtasktable::monthviewClick()
 {
+    PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     endInplaceEdits();
     RefreshSchedule(true);
     QMMonthPlanner1->ShowMonthOf(MymonthCalendar->GetSelectedDate());
@@ -787,6 +826,7 @@ void Tfrmtasktable::monthviewClick()
 
 void Tfrmtasktable::timetablebutClick()
 {
+    PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     endInplaceEdits();
     PlannerSource->SaveAll();
     const QDate sel = MymonthCalendar->GetSelectedDate();
@@ -919,6 +959,7 @@ void Tfrmtasktable::plannerMouseDown(TQMBasePlanner* planner, Qt::MouseButton bu
     if (c < 0 || r < 0 || !QMMonthPlanner1->CellHasMore(c, r)) return;
     if (!QMMonthPlanner1->MoreMarkRect(c, r).contains(pos)) return;
     // The "more" mark: that day alone in the day planner.
+    PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     pressedCol_ = -1;
     dayTime_ = QTime();
     const QDate day = QMMonthPlanner1->CellDate(c, r);
@@ -1008,11 +1049,8 @@ void Tfrmtasktable::removeItemsOfSeries(qint64 groupId, const QString& kind, int
 
 void Tfrmtasktable::newTaskClick()
 {
-    ScheduleEditorPresets presets;
-    const QDateTime moment(MymonthCalendar->GetSelectedDate(), Clock::time());
-    presets.start = moment;
-    presets.end = moment;
-    NewScheduleItemWith(presets);
+    // Without times the item starts on the selected day at the time now.
+    NewScheduleItemWith({});
 }
 
 void Tfrmtasktable::newtaskActExecute()
@@ -1067,8 +1105,8 @@ void Tfrmtasktable::ItemUpdateExecute()
 void Tfrmtasktable::PlannerSourceItemSave(TQMPlanItem* item)
 {
     if (saveDetached_ > 0 || !item) return;
-    const QDateTime start = item->StartTime().toDateTime(), end = item->EndTime().toDateTime();
     if (item->Kind().isEmpty() && !hasInfo(item)) {
+        const QDateTime start = item->StartTime().toDateTime(), end = item->EndTime().toDateTime();
         // Typed into an empty cell: a stand-alone occurrence.
         ScheduleCommandStore store(Db());
         ++ownWrites_;
@@ -1091,7 +1129,17 @@ void Tfrmtasktable::PlannerSourceItemSave(TQMPlanItem* item)
         return;
     }
     if (item->Kind() != QStringLiteral("日程") || !hasInfo(item)) return;
+    // Unchanged since it was loaded or last written (the save of every item
+    // that a switch of views makes): nothing to write.
+    if (!item->ChangedSinceSnapshot() && !unsavedItems_.contains(item)) return;
     TRC_Info info = infoOf(item);
+    const QDateTime start = item->StartTime().toDateTime();
+    // An item drawn longer than it is stored (one that ends at its start)
+    // and moved without a resize keeps its stored length.
+    QDateTime end = item->EndTime().toDateTime();
+    const QDateTime drawnEnd = ScheduleLoader::shownEnd(info.Start, info.End, item->AllDay());
+    if (drawnEnd != info.End && info.Start.isValid() && info.Start.msecsTo(drawnEnd) == start.msecsTo(end))
+        end = start.addMSecs(info.Start.msecsTo(info.End));
     if (info.Title == item->Caption() && info.Start == start && info.End == end) return;
     SaveDetach detach(saveDetached_);
     ScheduleCommandStore store(Db());
@@ -1099,9 +1147,11 @@ void Tfrmtasktable::PlannerSourceItemSave(TQMPlanItem* item)
     const bool ok = store.saveMovedItem(info.Id, info.GroupId, info.Recurring, item->Caption(), start, end);
     --ownWrites_;
     if (!ok) {
+        unsavedItems_.insert(item); // written with the next save of the item
         reportFailure(QStringLiteral("保存日程失败"), store.error());
         return;
     }
+    unsavedItems_.remove(item);
     info.Title = item->Caption();
     info.Start = start;
     info.End = end;
@@ -1340,20 +1390,47 @@ void Tfrmtasktable::SaveAsTask(bool convert)
     if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
     ScheduleCommandStore store(Db());
     ++ownWrites_;
-    const bool whole = !info.Recurring;
-    const qint64 taskId = convert ? store.convertToTask(info.GroupId, info.Id, whole) : store.saveAsTask(info.GroupId, info.Id);
+    const qint64 taskId = store.saveAsTask(info.GroupId, info.Id);
     --ownWrites_;
     if (taskId <= 0) return reportFailure(convert ? QStringLiteral("转换失败") : QStringLiteral("另存为任务失败"), store.error());
     Tasks::RefreshTask(int(taskId));
-    if (convert) {
-        if (whole && info.GroupId > 0) removeItemsOfSeries(info.GroupId, QStringLiteral("日程"));
-        else {
-            SaveDetach detach(saveDetached_);
-            item->Delete();
-        }
-        RefreshDayTree();
-    }
+    if (convert && !deleteScheduleItem(item)) return;
     MsgBox::info(this, QStringLiteral("完成！"));
+}
+
+void Tfrmtasktable::DeleteSelectedScheduleItem()
+{
+    if (currentPlanner_) currentPlanner_->EndInplaceEdit(true);
+    TQMPlanItem* item = selectedItem();
+    if (!item) {
+        MsgBox::show(this, QStringLiteral("请在日历表中选择要删除的日程！"), QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    if (item->Kind() == QStringLiteral("日程")) deleteScheduleItem(item);
+}
+
+bool Tfrmtasktable::deleteScheduleItem(TQMPlanItem* selected)
+{
+    QPointer<TQMPlanItem> item(selected); // removing the series may free it
+    if (hasInfo(item)) {
+        const TRC_Info info = infoOf(item);
+        const bool whole = !info.Recurring && info.GroupId > 0;
+        ScheduleCommandStore store(Db());
+        ++ownWrites_;
+        const bool ok = whole ? store.deleteSeries(info.GroupId) : store.deleteOccurrence(info.Id, info.GroupId);
+        --ownWrites_;
+        if (!ok) {
+            reportFailure(QStringLiteral("删除失败"), store.error());
+            return false;
+        }
+        if (whole) removeItemsOfSeries(info.GroupId, QStringLiteral("日程"));
+    }
+    if (item) {
+        SaveDetach detach(saveDetached_);
+        item->Delete();
+    }
+    RefreshDayTree();
+    return true;
 }
 
 void Tfrmtasktable::ToggleHideDone()
@@ -1648,7 +1725,6 @@ std::optional<Report> Tfrmtasktable::scheduleReport() const
             },
             schedulePicture);
     }
-    if (view_ == View::Day && QMDayPlanner1->ViewMode() == vmWorkWeek) return std::nullopt;
     QVector<SchedulePrintItem> items;
     for (int i = 0; i < PlannerSource->Count(); ++i) {
         const TQMPlanItem* it = PlannerSource->GetItem(i);
@@ -1663,19 +1739,13 @@ std::optional<Report> Tfrmtasktable::scheduleReport() const
         for (int k = 0; k < it->Icons().Count(); ++k) p.icons << it->Icons().Get(k);
         items << p;
     }
-    switch (view_) {
-    case View::Day:
-        if (QMDayPlanner1->ViewMode() != vmDays) return std::nullopt;
-        return SchedulePrint::dayReport(QMDayPlanner1->Date(), 1, items, schedulePicture);
-    case View::Week:
-        if (QMDayPlanner1->ViewMode() != vmWeek) return std::nullopt;
-        return SchedulePrint::dayReport(QMDayPlanner1->Date(), 7, items, schedulePicture);
-    case View::Month:
-    case View::Timetable:
-        return SchedulePrint::monthReport(QMMonthPlanner1->StartDate(), items);
-    default:
-        return std::nullopt;
-    }
+    // Every planner prints the days it shows: the month calendar and the
+    // month timetable a month, the time grid its days (one, the work week,
+    // the week).
+    if (currentPlanner_ == QMDayPlanner1 && QMDayPlanner1->ViewMode() != vmMonth)
+        return SchedulePrint::dayReport(QMDayPlanner1->Date(), QMDayPlanner1->DayCount(), items, schedulePicture);
+    if (currentPlanner_) return SchedulePrint::monthReport(QMMonthPlanner1->StartDate(), items);
+    return std::nullopt;
 }
 
 void Tfrmtasktable::printButtonClick()
@@ -1689,11 +1759,12 @@ void Tfrmtasktable::printButtonClick()
 
 void Tfrmtasktable::PrintSchedule()
 {
+    endInplaceEdits();
     const std::optional<Report> report = scheduleReport();
     if (!report) return;
+    lastReport_ = std::make_shared<Report>(*report);
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (!SchedulePrint::choosePrinter(this, printer)) return;
     if (!report->print(&printer)) MsgBox::warn(this, QStringLiteral("打印失败！"));
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QPointer>
+#include <QSet>
 #include <QTime>
 #include <memory>
 #include <optional>
@@ -70,10 +71,12 @@ public:
     // the current month in place of the planners.
     void ToolButton10Click();
     bool tableShown() const;
-    // 打印预览: the report of the view shown; PrintSchedule prints it.
+    // 打印预览: the report of the view shown; PrintSchedule (文件 › 打印)
+    // prints it after the printer was chosen.
     void printButtonClick();
     void PrintSchedule();
-    // The report the view shown prints; none for the work-week view.
+    // The report of the view shown: the review list, the month calendar, or
+    // the day list of the days the time grid shows.
     std::optional<Report> scheduleReport() const;
     void GoToday();                 // 今天, 到今天
     void GoToDate();                // 日期转到
@@ -87,6 +90,11 @@ public:
     void newtaskActExecute();       // the selected cells
     void ItemUpdateExecute();       // 编辑
     void ItemDeleteExecute();       // 删除
+    // Deletes the selected planner item without asking: a recurring item's
+    // occurrence, any other schedule item's whole series (an item without a
+    // record only leaves the planner); the day tree is rebuilt. No selection:
+    // the warning of 删除.
+    void DeleteSelectedScheduleItem();
     void SetImportance(int tag);    // 轻重缓急: 1 .. 4
     void SetProgress(int progress); // 已完成, 完成 ›, 未完成
     void MailItem();                // 通过邮件发送
@@ -123,6 +131,7 @@ public:
     TQMImageList* images() const { return images_; }
     ScheduleReviewPanel* reviewPanel() const { return gridPanel; }
     // The report the last 打印预览 showed.
+    // The report last previewed or printed.
     const Report* lastPreviewedReport() const { return lastReport_.get(); }
     // Sets the entry states of the planner menu as its opening does.
     void taskPopupMenuPopup();
@@ -157,6 +166,9 @@ private:
     // The first selected item when it is a schedule item with a record.
     TQMPlanItem* selectedScheduleItem(TRC_Info* info = nullptr) const;
     void removeItemsOfSeries(qint64 groupId, const QString& kind, int onlyIcon = -1);
+    // Deletes a schedule item's records as DeleteSelectedScheduleItem does
+    // and removes it; false (and said) when the rows stayed.
+    bool deleteScheduleItem(TQMPlanItem* item);
     void reportFailure(const QString& what, const QString& why);
     void scheduleReload();
     void loadImages();
@@ -216,4 +228,6 @@ private:
     int ownWrites_ = 0;        // notices of the view's own writes are not applied again
     bool reloadPending_ = false;
     std::shared_ptr<Report> lastReport_;
+    // Items whose last write failed: their next save writes even unchanged.
+    QSet<const TQMPlanItem*> unsavedItems_;
 };

@@ -251,6 +251,11 @@ void Tfrmmain::buildMenus()
     printPreview_->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     printPreview_->setEnabled(false);
     connect(printPreview_, &QAction::triggered, this, [this] { runViewCommand(ViewCommand::PrintPreview); });
+    // 打印: the shown view's report straight to a printer; offered where the
+    // shown view prints.
+    print_ = fileMenu_->addAction(QStringLiteral("打印"), this, [this] { runViewCommand(ViewCommand::Print); });
+    print_->setObjectName(QStringLiteral("printCommand"));
+    print_->setEnabled(false);
 
     fileMenu_->addSeparator();
     QAction* quit = fileMenu_->addAction(QStringLiteral("退出"), this, &Tfrmmain::quitProgram);
@@ -666,6 +671,7 @@ bool Tfrmmain::showView(ViewKind kind)
     markNavButton(kind);
     // Commands the shown view does not have yet are not offered.
     if (!v->supports(ViewCommand::PrintPreview)) printPreview_->setEnabled(false);
+    print_->setEnabled(v->supports(ViewCommand::Print));
     if (kind != ViewKind::Today && !v->supports(ViewCommand::Delete)) delete_->setVisible(false);
     v->perSwitch();
     if (kind == ViewKind::Task) {

@@ -186,6 +186,7 @@ private:
     QMenu* trayLoginMenu_ = nullptr;
     QAction* loginAction_ = nullptr;
     QAction* printPreview_ = nullptr;
+    QAction* print_ = nullptr; // 打印
     QAction* toToday_ = nullptr;
     QAction* delete_ = nullptr;
     QAction* newContact_ = nullptr;     // 操作 › 新建人脉

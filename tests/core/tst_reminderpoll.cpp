@@ -161,17 +161,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("alarm");
         QTest::addColumn<QString>("now");
         QTest::addColumn<bool>("fires");
+        QTest::addColumn<QString>("shown"); // the moment the row shows: when it was due
         // start 10:00, alarmdate 07:00
-        QTest::newRow("at alarmdate") << false << 0 << 0 << true << "07:00:00" << true;
-        QTest::newRow("before alarmdate") << false << 0 << 0 << true << "06:59:59" << false;
-        QTest::newRow("no reminder") << false << 0 << 0 << false << "09:50:00" << false;
-        QTest::newRow("15 min ahead, 09:44") << true << 15 << 60 << true << "09:44:59" << false;
-        QTest::newRow("15 min ahead, 09:45") << true << 15 << 60 << true << "09:45:00" << true;
-        QTest::newRow("15 min ahead ignores alarmdate") << true << 15 << 60 << true << "07:30:00" << false;
-        QTest::newRow("2 hours ahead") << true << 2 << 3600 << true << "08:00:00" << true;
-        QTest::newRow("1 day ahead: fired since the day before") << true << 1 << 86400 << true << "00:00:00" << true;
-        QTest::newRow("no unit: at the start") << true << 15 << 0 << true << "10:00:00" << true;
-        QTest::newRow("no unit: not before") << true << 15 << 0 << true << "09:59:00" << false;
+        QTest::newRow("at alarmdate") << false << 0 << 0 << true << "07:00:00" << true << "2024-05-06 07:00:00";
+        QTest::newRow("before alarmdate") << false << 0 << 0 << true << "06:59:59" << false << "";
+        QTest::newRow("no reminder") << false << 0 << 0 << false << "09:50:00" << false << "";
+        QTest::newRow("15 min ahead, 09:44") << true << 15 << 60 << true << "09:44:59" << false << "";
+        QTest::newRow("15 min ahead, 09:45") << true << 15 << 60 << true << "09:45:00" << true << "2024-05-06 09:45:00";
+        QTest::newRow("15 min ahead ignores alarmdate") << true << 15 << 60 << true << "07:30:00" << false << "";
+        QTest::newRow("2 hours ahead") << true << 2 << 3600 << true << "08:00:00" << true << "2024-05-06 08:00:00";
+        QTest::newRow("1 day ahead: fired since the day before")
+            << true << 1 << 86400 << true << "00:00:00" << true << "2024-05-05 10:00:00";
+        QTest::newRow("no unit: at the start") << true << 15 << 0 << true << "10:00:00" << true << "2024-05-06 10:00:00";
+        QTest::newRow("no unit: not before") << true << 15 << 0 << true << "09:59:00" << false << "";
     }
     void scheduleReminder()
     {
@@ -181,6 +183,7 @@ private Q_SLOTS:
         QFETCH(bool, alarm);
         QFETCH(QString, now);
         QFETCH(bool, fires);
+        QFETCH(QString, shown);
         TestAccount acc;
         FixedClock clock(at(now));
         const qint64 id = addOccurrence("周会", "2024-05-06 07:00:00", "2024-05-06 10:00:00", advance, amount, unit,
@@ -190,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(poller.PollReminders(), fires ? 1 : 0);
         if (!fires) return;
         const ReminderEntry& e = sink.list.first();
-        QCOMPARE(e.timeText, QStringLiteral("2024-05-06 07:00:00"));
+        QCOMPARE(e.timeText, shown);
         QCOMPARE(e.image, 1);
         QCOMPARE(e.record.Id, QString::number(id));
         QCOMPARE(e.record.GroupId, QStringLiteral("42"));

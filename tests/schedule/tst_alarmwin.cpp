@@ -140,6 +140,27 @@ private Q_SLOTS:
         acc.data()->onMemoPoll = nullptr;
     }
 
+    // An advance reminder (开始前 10 分钟) shows the moment it was due, its
+    // start less the lead, not the unused reminder time of the row.
+    void advanceReminderShowsItsDueMoment()
+    {
+        TestAccount acc;
+        InstallDefaultSounds();
+        FixedClock clock(Morning); // 08:10
+        exec("insert into rctable (rctitle,startdate,alarmdate,isalarm,gqwtx,myfield1,myfield2,myfield3,groupid,rwjindw) "
+             "values ('周会','2024-05-06 08:18:00','2024-05-06 08:13:00',1,0,1,10,60,9,0)");
+        InstallReminderPolls(acc.data());
+        acc.data()->alarmTimerTimer();
+        Tfrmalarmwin* w = AlarmWindow(false);
+        QVERIFY(w && w->isVisible());
+        AlarmListModel* m = w->model();
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->data(m->index(0, 0)).toString(), QStringLiteral("周会"));
+        QCOMPARE(m->data(m->index(0, 1)).toString(), QStringLiteral("2024-05-06 08:08:00"));
+        acc.data()->onReminderPoll = nullptr;
+        acc.data()->onMemoPoll = nullptr;
+    }
+
     void noAccountLeavesThePopupAlone()
     {
         TestAccount acc;

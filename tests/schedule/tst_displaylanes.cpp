@@ -11,8 +11,10 @@
 #include "schedule/TQMPlannerSource.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -53,26 +55,68 @@ void laneReferenceCluster(std::vector<LaneCase>& v, int first, int last)
     }
 }
 
-void laneReference(std::vector<LaneCase>& v)
+// Clusters as the planners form them: walking the items with the latest
+// end since the last cluster closed, a cluster closes after item i when
+// closes(i, maxEnd) says so. Returns each item's cluster (-1 for none).
+std::vector<int> laneReferenceClusters(std::vector<LaneCase>& v, const std::function<bool(int, int)>& closes)
 {
     const int n = int(v.size());
-    std::vector<int> firstStartFrom(size_t(n) + 1, std::numeric_limits<int>::max());
-    for (int i = n - 1; i >= 0; --i) firstStartFrom[size_t(i)] = std::min(firstStartFrom[size_t(i) + 1], v[size_t(i)].start);
+    std::vector<int> cluster(size_t(n), -1);
+    for (LaneCase& c : v) c.column = c.columnEnd = c.columnCount = 0;
     int clusterStart = -1, maxEnd = 0;
+    auto close = [&](int last) {
+        laneReferenceCluster(v, clusterStart, last);
+        for (int k = clusterStart; k <= last; ++k) cluster[size_t(k)] = clusterStart;
+    };
     for (int i = 0; i < n; ++i) {
         if (i == n - 1) {
-            if (clusterStart >= 0) laneReferenceCluster(v, clusterStart, i);
+            if (clusterStart >= 0) close(i);
             break;
         }
         maxEnd = std::max(maxEnd, v[size_t(i)].end);
-        if (firstStartFrom[size_t(i) + 1] > maxEnd) {
-            if (clusterStart >= 0) laneReferenceCluster(v, clusterStart, i);
+        if (closes(i, maxEnd)) {
+            if (clusterStart >= 0) close(i);
             clusterStart = -1;
             maxEnd = 0;
         } else if (clusterStart < 0) {
             clusterStart = i;
         }
     }
+    return cluster;
+}
+
+// Two items of different clusters meeting in time on a common line (an
+// item of no cluster is drawn on line 0): every pair looked at.
+bool laneReferenceShared(const std::vector<LaneCase>& v, const std::vector<int>& cluster)
+{
+    auto first = [](const LaneCase& c) { return c.columnCount == 0 ? 0 : c.column; };
+    auto end = [](const LaneCase& c) { return c.columnCount == 0 ? 1 : c.columnEnd; };
+    for (size_t i = 0; i < v.size(); ++i)
+        for (size_t j = i + 1; j < v.size(); ++j) {
+            if (cluster[i] >= 0 && cluster[i] == cluster[j]) continue;
+            const LaneCase& a = v[i];
+            const LaneCase& b = v[j];
+            if (a.start <= b.end && b.start <= a.end && first(a) < end(b) && first(b) < end(a)) return true;
+        }
+    return false;
+}
+
+// The layout rule: a cluster closes where the next item starts after the
+// latest end. Where that leaves items of two clusters on one line at the
+// same time, a cluster closes only where every later item starts after it.
+// Returns whether the second rule was needed.
+bool laneReference(std::vector<LaneCase>& v)
+{
+    const int n = int(v.size());
+    std::vector<int> cluster =
+        laneReferenceClusters(v, [&](int i, int maxEnd) { return v[size_t(i) + 1].start > maxEnd; });
+    if (!laneReferenceShared(v, cluster)) return false;
+    laneReferenceClusters(v, [&](int i, int maxEnd) {
+        for (int k = i + 1; k < n; ++k)
+            if (v[size_t(k)].start <= maxEnd) return false;
+        return true;
+    });
+    return true;
 }
 
 } // namespace
@@ -150,6 +194,94 @@ private slots:
         for (const LaneCase& c : expected) most = std::max(most, c.columnCount);
         QVERIFY(most > 3);
         QVERIFY(widened > 0);
+    }
+
+    // All-day and timed items in one week row: every layout of four items
+    // of five shapes. The layout is the plain rule's (a cluster closes where
+    // the next item starts after the latest end) except where that rule
+    // would put an item on a line another item holds on the same day.
+    void mixedWeekRows()
+    {
+        const PlanTime monday = PlanTime::at(2024, 5, 6);
+        struct Shape {
+            int fromDay, fromMinute, toDay, toMinute;
+            bool allDay;
+        };
+        const Shape shapes[5] = {
+            {2, 0, 3, 0, true},          // all day, Wednesday
+            {4, 0, 6, 0, true},          // all day, Friday and Saturday
+            {2, 600, 2, 660, false},     // Wednesday 10:00-11:00
+            {5, 540, 5, 600, false},     // Saturday 09:00-10:00
+            {1, 1200, 3, 480, false},    // Tuesday 20:00 to Thursday 08:00
+        };
+        int plain = 0, mended = 0;
+        for (int code = 0; code < 5 * 5 * 5 * 5; ++code) {
+            TQMPlannerSource source;
+            TQMDisplayItems list;
+            list.SetOrigin(monday);
+            list.SetSlotLength(PlanTime::MsPerDay);
+            list.BeginUpdate();
+            for (int k = 0, c = code; k < 4; ++k, c /= 5) {
+                const Shape& sh = shapes[c % 5];
+                const PlanTime start = monday.addDays(sh.fromDay).addMs(qint64(sh.fromMinute) * PlanTime::MsPerMinute);
+                const PlanTime end = monday.addDays(sh.toDay).addMs(qint64(sh.toMinute) * PlanTime::MsPerMinute);
+                list.Add(source.AddItem(QString(), QStringLiteral("项目%1").arg(k), start, end, sh.allDay, false,
+                                        QColor(), 2));
+            }
+            list.EndUpdate();
+            std::vector<LaneCase> expected;
+            for (int i = 0; i < list.Count(); ++i) {
+                LaneCase c;
+                c.start = list.Get(i)->StartSlot;
+                c.end = list.Get(i)->EndSlot;
+                expected.push_back(c);
+            }
+            (laneReference(expected) ? mended : plain)++;
+            std::vector<LaneCase> got;
+            for (int i = 0; i < list.Count(); ++i) {
+                const TQMDisplayItem* d = list.Get(i);
+                const LaneCase& c = expected[size_t(i)];
+                const QByteArray where = QByteArray::number(code) + "/" + QByteArray::number(i);
+                QVERIFY2(d->Column == c.column, where);
+                QVERIFY2(d->ColumnEnd == c.columnEnd, where);
+                QVERIFY2(d->ColumnCount == c.columnCount, where);
+                got.push_back({d->StartSlot, d->EndSlot, d->Column, d->ColumnEnd, d->ColumnCount});
+            }
+            // No two items on one line at the same time.
+            QVERIFY2(!laneReferenceShared(got, std::vector<int>(got.size(), -1)), QByteArray::number(code));
+        }
+        QVERIFY(plain > 0);
+        QVERIFY(mended > 0);
+    }
+
+    // Two all-day items on Wednesday, one on Friday, two timed ones on
+    // Wednesday: the plain rule would close the first cluster before the
+    // Friday item and draw the first timed item on the second all-day
+    // item's line. They get lines of their own.
+    void timedItemsKeepOffTheAllDayLines()
+    {
+        const PlanTime monday = PlanTime::at(2024, 5, 6);
+        TQMPlannerSource source;
+        TQMDisplayItems list;
+        list.SetOrigin(monday);
+        list.SetSlotLength(PlanTime::MsPerDay);
+        const PlanTime wed = monday.addDays(2);
+        list.BeginUpdate();
+        TQMPlanItem* a = source.AddItem(QString(), QStringLiteral("乙"), wed, wed.addDays(1), true, false, QColor(), 2);
+        TQMPlanItem* b = source.AddItem(QString(), QStringLiteral("甲"), wed, wed.addDays(1), true, false, QColor(), 2);
+        TQMPlanItem* fri = source.AddItem(QString(), QStringLiteral("丙"), wed.addDays(2), wed.addDays(3), true, false, QColor(), 2);
+        TQMPlanItem* x = source.AddItem(QString(), QStringLiteral("会"), wed.addMs(9 * 3600000), wed.addMs(10 * 3600000), false, false,
+                                        QColor(), 2);
+        TQMPlanItem* y = source.AddItem(QString(), QStringLiteral("谈"), wed.addMs(11 * 3600000), wed.addMs(12 * 3600000), false, false,
+                                        QColor(), 2);
+        for (TQMPlanItem* it : {a, b, fri, x, y}) list.Add(it);
+        list.EndUpdate();
+        auto line = [&](TQMPlanItem* it) { return list.Find(it)->Column; };
+        QCOMPARE(QSet<int>({line(a), line(b)}), QSet<int>({0, 1}));
+        QCOMPARE(line(fri), 0);
+        QCOMPARE(line(x), 2);
+        QCOMPARE(line(y), 3);
+        QCOMPARE(list.Find(x)->ColumnCount, 4);
     }
 };
 

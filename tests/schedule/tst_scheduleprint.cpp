@@ -9,6 +9,8 @@
 #include "schedule/ScheduleReviewPanel.h"
 
 #include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -154,6 +156,9 @@ private Q_SLOTS:
 
     // ---- the running program
 
+    // Each preview is the report of the view on screen at that moment: the
+    // dialog opens anew and its report holds what that view shows, nothing
+    // of the report before it.
     void previewOfTheViews()
     {
         Program p(at("2025-03-05 10:00"));
@@ -161,38 +166,137 @@ private Q_SLOTS:
         Tfrmtasktable* v = p.showSchedule();
         QVERIFY(v);
         // 文件 › 打印预览 (Ctrl+P) in the month view.
-        QAction* preview = nullptr;
-        for (QAction* a : p.main->findChildren<QAction*>())
-            if (a->text() == QStringLiteral("打印预览") && a->shortcut() == QKeySequence("Ctrl+P")) preview = a;
+        QAction* preview = p.main->printPreviewAction();
         QVERIFY(preview);
+        QCOMPARE(preview->shortcut(), QKeySequence("Ctrl+P"));
         QVERIFY(preview->isEnabled());
         preview->trigger();
-        auto* dialog = v->findChild<QPrintPreviewDialog*>();
-        QVERIFY(dialog && dialog->isVisible());
-        dialog->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(v->lastPreviewedReport());
-        const QString text = pdfText(*v->lastPreviewedReport());
-        QVERIFY2(text.contains("2025 三月"), qPrintable(text));
-        QVERIFY(text.contains("三月的会"));
-        // The week view prints seven days; the view's own 打印预览 button.
+        QString html = takePreview(v);
+        QVERIFY2(html.contains("2025 三月"), qPrintable(html));
+        QVERIFY(html.contains("三月的会"));
+        QCOMPARE(dayHeadings(html), 0);
+
+        // The week view prints its seven days; the view's own 打印预览 button.
         v->findChild<QAction*>("weekview")->trigger();
         v->findChild<QAction*>("printButton")->trigger();
-        if (auto* d = v->findChild<QPrintPreviewDialog*>()) d->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(v->lastPreviewedReport()->html().count("星期"), 7);
+        html = takePreview(v);
+        QCOMPARE(dayHeadings(html), 7);
+        QVERIFY(html.contains("2025年03月03日  星期一") && html.contains("2025年03月09日  星期日"));
+        QVERIFY(html.contains("09:00-10:00 三月的会"));
+        QVERIFY(!html.contains("2025 三月"));
+
         // The review table prints its list.
         v->findChild<QAction*>("ToolButton10")->trigger();
         v->findChild<QAction*>("printButton")->trigger();
-        if (auto* d = v->findChild<QPrintPreviewDialog*>()) d->close();
-        QVERIFY(pdfText(*v->lastPreviewedReport()).contains("三月的会"));
-        // The work-week view prints nothing.
-        v->findChild<QAction*>("weekview")->trigger();
-        v->dayPlanner()->SetViewMode(vmWorkWeek);
-        QVERIFY(!v->scheduleReport());
+        html = takePreview(v);
+        QVERIFY(html.contains("结束时间"));
+        QVERIFY(html.contains("2025-03-05 10:00"));
+        QCOMPARE(dayHeadings(html), 0);
+
         // The day view prints the one day.
         v->findChild<QAction*>("dayview")->trigger();
-        QCOMPARE(v->scheduleReport()->html().count("星期"), 1);
+        preview->trigger();
+        html = takePreview(v);
+        QCOMPARE(dayHeadings(html), 1);
+        QVERIFY(html.contains("2025年03月05日  星期三"));
+        QVERIFY(!html.contains("结束时间"));
+
+        // The work week prints its five days.
+        v->findChild<QAction*>("weekview")->trigger();
+        v->dayPlanner()->SetViewMode(vmWorkWeek);
+        preview->trigger();
+        html = takePreview(v);
+        QCOMPARE(dayHeadings(html), 5);
+        QVERIFY(html.contains("2025年03月03日  星期一") && html.contains("2025年03月07日  星期五"));
+
+        // The month timetable prints the month calendar.
+        v->findChild<QAction*>("timetablebut")->trigger();
+        preview->trigger();
+        html = takePreview(v);
+        QVERIFY(html.contains("2025 三月"));
+        QCOMPARE(dayHeadings(html), 0);
+    }
+
+    // The day the month calendar's "more" mark opens prints alone, by key
+    // and by 文件 › 打印.
+    void printTheDayOfTheMoreMark()
+    {
+        Program p(at("2025-03-05 10:00"));
+        for (int i = 0; i < 9; ++i)
+            addOccurrence(QString("会议%1").arg(i), QDateTime(QDate(2025, 3, 12), QTime(8 + i, 0)),
+                          QDateTime(QDate(2025, 3, 12), QTime(8 + i, 30)));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        TQMMonthPlanner* m = v->monthPlanner();
+        m->viewport()->repaint();
+        int col = -1, row = -1;
+        QVERIFY(m->GetCellOfDate(col, row, QDate(2025, 3, 12)));
+        QVERIFY(m->CellHasMore(col, row));
+        QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, m->MoreMarkRect(col, row).center());
+        QCOMPARE(v->dayPlanner()->ViewMode(), vmOneDay);
+        QVERIFY(v->dayPlanner()->isVisible());
+
+        QTest::keyClick(v->dayPlanner(), Qt::Key_P, Qt::ControlModifier);
+        const QString html = takePreview(v);
+        QCOMPARE(dayHeadings(html), 1);
+        QVERIFY(html.contains("2025年03月12日  星期三"));
+        for (int i = 0; i < 9; ++i) QVERIFY(html.contains(QString("会议%1").arg(i)));
+
+        // 文件 › 打印: the same report to the printer the user chose.
+        QAction* print = menuItem(*p.main, "文件", "打印");
+        QVERIFY(print);
+        QVERIFY(print->isEnabled());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("printed.pdf");
+        int asked = 0;
+        SchedulePrint::choosePrinter = [&](QWidget* parent, QPrinter& printer) {
+            ++asked;
+            if (parent != v) return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        print->trigger();
+        QCOMPARE(asked, 1);
+        QVERIFY(QFile::exists(pdf));
+        const QString text = PdfPages::text(pdf).normalized(QString::NormalizationForm_KC);
+        QVERIFY2(text.contains("2025年03月12日"), qPrintable(text));
+        QVERIFY(text.contains("08:00-08:30 会议0"));
+        QVERIFY(!text.contains("2025年03月13日"));
+        // Cancelled in the dialog: nothing printed.
+        QFile::remove(pdf);
+        SchedulePrint::choosePrinter = [&](QWidget*, QPrinter&) { ++asked; return false; };
+        print->trigger();
+        QCOMPARE(asked, 2);
+        QVERIFY(!QFile::exists(pdf));
+        // Views that do not print are not offered 打印.
+        QAction* tasks = menuItem(*p.main, "视图", "任务");
+        QVERIFY(tasks);
+        tasks->trigger();
+        QVERIFY(!print->isEnabled());
+    }
+
+    void cleanup() { SchedulePrint::choosePrinter = savedChooser_; }
+
+private:
+    std::function<bool(QWidget*, QPrinter&)> savedChooser_ = SchedulePrint::choosePrinter;
+
+    // The preview just opened: its dialog is there, then closed; the HTML of
+    // the report it showed.
+    static QString takePreview(Tfrmtasktable* v)
+    {
+        auto* dialog = v->findChild<QPrintPreviewDialog*>();
+        if (!dialog || !dialog->isVisible()) return QStringLiteral("(no preview shown)");
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (v->findChild<QPrintPreviewDialog*>()) return QStringLiteral("(the preview stayed)");
+        return v->lastPreviewedReport() ? v->lastPreviewedReport()->html() : QStringLiteral("(no report)");
+    }
+    // Day headings of a day list ("2025年03月05日  星期三").
+    static int dayHeadings(const QString& html)
+    {
+        static const QRegularExpression heading(QStringLiteral("\\d{4}年\\d{2}月\\d{2}日  星期"));
+        return int(html.count(heading));
     }
 };
 

@@ -173,7 +173,7 @@ private Q_SLOTS:
         panel->fieldBox()->setCurrentIndex(1);
         QTest::mouseClick(panel->searchButton(), Qt::LeftButton);
         QVERIFY(panel->allRows().isEmpty());
-        // "1" with All matches no id or flag.
+        // With All a keyword is looked for in the texts the table shows.
         panel->keywordEdit()->setText("一");
         panel->fieldBox()->setCurrentIndex(0);
         QTest::mouseClick(panel->searchButton(), Qt::LeftButton);
@@ -189,6 +189,43 @@ private Q_SLOTS:
         panel->choosePreset(4);
         QCOMPARE(panel->fromPicker()->date(), QDate(2025, 1, 19));
         QCOMPARE(panel->toPicker()->date(), QDate(2025, 1, 25));
+    }
+
+    // 全部 looks in the texts a row shows, never in its id, its series id
+    // or its flags: typing a number finds only rows that show it. (The
+    // rows' dates hold none of the digits 6, 7 and 8.)
+    void keywordWithAllSkipsIdsAndFlags_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("the row's id") << "77" << QStringList{};
+        QTest::newRow("its series id") << "66" << QStringList{};
+        QTest::newRow("its progress") << "80" << QStringList{};
+        QTest::newRow("its importance number") << "-1" << QStringList{};
+        QTest::newRow("a number in a title") << "68" << QStringList{"丙 68"};
+        QTest::newRow("a number in the remark") << "87" << QStringList{"乙"};
+        QTest::newRow("the shown importance") << "重要且紧急" << QStringList{"乙"};
+    }
+    void keywordWithAllSkipsIdsAndFlags()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, found);
+        Program p(at("2025-01-15 10:00"));
+        ScheduleTestKit::insert("insert into rctable (id,rctitle,startdate,enddate,groupid,isgroup,tasklevel,rwjindw) "
+                                "values (77,'甲','2025-01-02 09:00:00','2025-01-02 10:00:00',0,0,-1,0)");
+        ScheduleTestKit::insert("insert into rctable (rctitle,startdate,enddate,groupid,isgroup,tasklevel,rwjindw,qvtext4) "
+                                "values ('乙','2025-01-05 09:00:00','2025-01-05 10:00:00',66,1,0,80,'房间 87')");
+        ScheduleTestKit::insert("insert into rctable (rctitle,startdate,enddate,groupid,isgroup,tasklevel,rwjindw) "
+                                "values ('丙 68','2025-01-02 09:00:00','2025-01-02 09:30:00',0,0,-1,0)");
+        ScheduleReviewPanel* panel = openTable(p);
+        QVERIFY(panel);
+        panel->fieldBox()->setCurrentIndex(0);
+        QCOMPARE(panel->fieldBox()->currentText(), QStringLiteral("All"));
+        panel->keywordEdit()->setText(keyword);
+        QTest::mouseClick(panel->searchButton(), Qt::LeftButton);
+        QStringList got = titles(panel->allRows());
+        got.sort();
+        QCOMPARE(got, found);
     }
 
     void reachedByKeyAndSetting()

@@ -13,6 +13,9 @@
 #include "schedule/TMyCalendar.h"
 #include "schedule/TQMInplaceEdit.h"
 #include "schedule/TrcForm8.h"
+#include "gtd/Gtd.h"
+#include "gtd/Tfrmkj.h"
+#include "core/TRichEditUrl.h"
 
 #include <QCalendarWidget>
 #include <QClipboard>
@@ -297,6 +300,137 @@ private Q_SLOTS:
         QCOMPARE(itemsNamed(v, "打电话").first()->Kind(), QString("日程"));
     }
 
+    // An item typed into a planner cell shows at once in the 日程安排 list
+    // of its day: in the week grid on today and on another day, in the
+    // month grid.
+    void dayTreeShowsTypedItems()
+    {
+        Program p(dt(16, 8));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        auto tree = [v] {
+            QStringList out;
+            QStandardItemModel* m = v->dayTreeModel();
+            if (m->rowCount() == 0) return out;
+            for (int i = 0; i < m->item(0)->rowCount(); ++i) out << m->item(0)->child(i)->text();
+            return out;
+        };
+        auto type = [](TQMBasePlanner* planner, const QPoint& at, const QString& text) {
+            QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, at);
+            planner->setFocus();
+            QTest::keyClick(planner, Qt::Key_X);
+            if (!planner->InplaceEditing()) return false;
+            planner->InplaceEditor()->setPlainText(text);
+            QTest::keyClick(planner->InplaceEditor(), Qt::Key_Return);
+            return !planner->InplaceEditing();
+        };
+        TQMDayPlanner* d = weekView(v);
+        QVERIFY(type(d, cellPoint(d, 0, 22), "今天打电话"));
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 16));
+        QVERIFY2(tree().contains("11:00-11:30     今天打电话"), qPrintable(tree().join('|')));
+        QVERIFY(type(d, cellPoint(d, 2, 20), "周三开会"));
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
+        QVERIFY2(tree().contains("10:00-10:30     周三开会"), qPrintable(tree().join('|')));
+        v->monthviewClick();
+        TQMMonthPlanner* m = v->monthPlanner();
+        QVERIFY(type(m, monthCellPoint(m, QDate(2024, 12, 26)), "月里记一笔"));
+        QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 26));
+        QVERIFY2(tree().join('|').contains("月里记一笔"), qPrintable(tree().join('|')));
+    }
+
+    // An item stored without length is drawn a minute long (all day: to the
+    // next midnight); moved by the mouse it keeps the length it has, and a
+    // rename leaves its end alone.
+    void movingAnItemWithoutLength()
+    {
+        Program p(dt(16, 8));
+        const qint64 point = addOccurrence("打卡", dt(17, 9), dt(17, 9));
+        const qint64 day = addOccurrence("纪念", dt(17, 0), dt(17, 0), 0, true);
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        TQMDayPlanner* d = weekView(v);
+        TQMPlanItem* item = itemsNamed(v, "打卡").value(0);
+        QVERIFY(item);
+        QCOMPARE(item->EndTime().toDateTime(), dt(17, 9, 1));
+        QPoint from = pointOf(d, item);
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->Columns()[2]->Left - d->Columns()[1]->Left, 0)));
+        QCOMPARE(scalar("select startdate from rctable where id=?", {point}).toString(), QString("2024-12-18 09:00:00"));
+        QCOMPARE(scalar("select enddate from rctable where id=?", {point}).toString(), QString("2024-12-18 09:00:00"));
+        // Moved again, from the record the first move left.
+        item = itemsNamed(v, "打卡").value(0);
+        from = pointOf(d, item);
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->Columns()[3]->Left - d->Columns()[2]->Left, 0)));
+        QCOMPARE(scalar("select startdate from rctable where id=?", {point}).toString(), QString("2024-12-19 09:00:00"));
+        QCOMPARE(scalar("select enddate from rctable where id=?", {point}).toString(), QString("2024-12-19 09:00:00"));
+        // Renamed in place: the stored end stays.
+        item = itemsNamed(v, "打卡").value(0);
+        clickItem(d, item);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        clickItem(d, item);
+        QTRY_VERIFY(d->InplaceEditing());
+        d->InplaceEditor()->setPlainText("上班打卡");
+        d->EndInplaceEdit(true);
+        QCOMPARE(scalar("select rctitle from rctable where id=?", {point}).toString(), QString("上班打卡"));
+        QCOMPARE(scalar("select enddate from rctable where id=?", {point}).toString(), QString("2024-12-19 09:00:00"));
+        // The all-day one in the band.
+        item = itemsNamed(v, "纪念").value(0);
+        QVERIFY(item);
+        from = pointOf(d, item);
+        QVERIFY(from.x() >= 0);
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->Columns()[2]->Left - d->Columns()[1]->Left, 0)));
+        QCOMPARE(scalar("select startdate from rctable where id=?", {day}).toString(), QString("2024-12-18 00:00:00"));
+        QCOMPARE(scalar("select enddate from rctable where id=?", {day}).toString(), QString("2024-12-18 00:00:00"));
+    }
+
+    // A new item from 新建日程's key (Ctrl+Shift+A) or from the collector's
+    // 日程安排 starts as the view's 新日程 starts one: on the day chosen in the
+    // view at the time now.
+    void newItemsStartOnTheChosenDayNow()
+    {
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(14, 25, 40)));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        v->calendar()->SetSelectedDate(QDate(2024, 12, 19));
+        QCOMPARE(menuItem(*p.main, "操作", "新建日程")->shortcut(), QKeySequence("Ctrl+Shift+A"));
+        QTest::keyClick(p.main.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QPointer<TrcForm8> e = shownEditor();
+        QVERIFY(e);
+        QCOMPARE(e->startdate->date(), QDate(2024, 12, 19));
+        QCOMPARE(e->starttime->time().toString("HH:mm"), QString("14:25"));
+        QCOMPARE(e->enddate->date(), QDate(2024, 12, 19));
+        QCOMPARE(e->endtime->time().toString("HH:mm"), QString("14:25"));
+        // Pressed again while it is open: shown as it is.
+        e->starttime->setTime(QTime(9, 0));
+        QTest::keyClick(p.main.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shownEditor(), e);
+        QCOMPARE(e->starttime->time(), QTime(9, 0));
+        p.boxes.queue(QMessageBox::No); // not saved
+        closeEditor();
+        QVERIFY(!TrcForm8::sharedEditor(false));
+
+        // The collector (F9) hands its text over with 日程安排.
+        p.clock.set(QDateTime(QDate(2024, 12, 16), QTime(16, 5)));
+        v->calendar()->SetSelectedDate(QDate(2024, 12, 20));
+        Gtd::ShowFirstCollector();
+        auto* collector = qobject_cast<Tfrmkj*>(Gtd::FirstCollector());
+        QVERIFY(collector);
+        collector->notetext->setPlainText("订会议室");
+        QVERIFY(collector->SaveItem());
+        QVERIFY(collector->SpTBXItem14->isVisible());
+        collector->SpTBXItem14->trigger();
+        e = shownEditor();
+        QVERIFY(e);
+        QCOMPARE(e->Edit1->text(), QString("订会议室"));
+        QCOMPARE(e->startdate->date(), QDate(2024, 12, 20));
+        QCOMPARE(e->starttime->time().toString("HH:mm"), QString("16:05"));
+        QCOMPARE(e->endtime->time().toString("HH:mm"), QString("16:05"));
+        e->actSave->trigger();
+        QCOMPARE(scalar("select startdate from rctable where rctitle='订会议室'").toString(),
+                 QString("2024-12-20 16:05:00"));
+        closeEditor();
+        collector->close();
+    }
+
     void deleting()
     {
         Program p(dt(16, 8));
@@ -352,6 +486,47 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from rctable where groupid=?", {weekly}), 0);
         QCOMPARE(count("select count(*) from rcmytask where id=?", {weekly}), 0);
         QVERIFY(itemsNamed(v, "例会").isEmpty());
+    }
+
+    // DeleteSelectedScheduleItem (what 转换为任务 ends with) asks nothing:
+    // a recurring item loses its occurrence, another its whole series.
+    void deleteSelectedWithoutAsking()
+    {
+        Program p(dt(16, 8));
+        const qint64 single = addSeries("体检", dt(17, 9), dt(17, 10));
+        addOccurrence("体检", dt(17, 9), dt(17, 10), single);
+        addOccurrence("体检", dt(19, 9), dt(19, 10), single);
+        const qint64 weekly = addSeries("例会", dt(18, 9), dt(18, 10), 1);
+        const qint64 first = addOccurrence("例会", dt(18, 9), dt(18, 10), weekly, false, 1);
+        addOccurrence("例会", dt(25, 9), dt(25, 10), weekly, false, 1);
+        const qint64 typed = addOccurrence("随手记", dt(20, 9), dt(20, 10));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        TQMMonthPlanner* m = v->monthPlanner();
+        m->setFocus();
+        QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, monthCellPoint(m, QDate(2024, 12, 10)));
+        v->DeleteSelectedScheduleItem();
+        QCOMPARE(p.boxes.texts(), QStringList{"请在日历表中选择要删除的日程！"});
+
+        clickItem(m, itemsNamed(v, "例会").first());
+        v->DeleteSelectedScheduleItem();
+        QCOMPARE(count("select count(*) from rctable where id=?", {first}), 0);
+        QCOMPARE(count("select count(*) from rctable where groupid=?", {weekly}), 1);
+        QCOMPARE(count("select count(*) from rcmytask where id=?", {weekly}), 1);
+        QCOMPARE(itemsNamed(v, "例会").size(), 1);
+
+        clickItem(m, itemsNamed(v, "体检").first());
+        v->DeleteSelectedScheduleItem();
+        QCOMPARE(count("select count(*) from rctable where groupid=?", {single}), 0);
+        QCOMPARE(count("select count(*) from rcmytask where id=?", {single}), 0);
+        QVERIFY(itemsNamed(v, "体检").isEmpty());
+
+        clickItem(m, itemsNamed(v, "随手记").first());
+        v->DeleteSelectedScheduleItem();
+        QCOMPARE(count("select count(*) from rctable where id=?", {typed}), 0);
+        QVERIFY(itemsNamed(v, "随手记").isEmpty());
+        QCOMPARE(p.boxes.count(), 1); // no question was asked
+        QCOMPARE(count("select count(*) from rctable where groupid=?", {weekly}), 1);
     }
 
     void importanceAndProgress()
