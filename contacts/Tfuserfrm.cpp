@@ -323,18 +323,18 @@ void Tfuserfrm::buildListPane()
     auto* bar = new QHBoxLayout(bPanel);
     bar->setContentsMargins(2, 1, 2, 1);
     bar->setSpacing(0);
+    // The letters give way (cut at the right) when the list pane is narrow:
+    // they sit at their own width in a strip that sets no minimum width for
+    // the page, so the left pane keeps its own.
     ToolBar7 = new QWidget(bPanel);
     ToolBar7->setObjectName(QStringLiteral("ToolBar7"));
-    auto* letters = new QHBoxLayout(ToolBar7);
+    ToolBar7->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* strip = new QWidget(ToolBar7);
+    auto* letters = new QHBoxLayout(strip);
     letters->setContentsMargins(0, 0, 0, 0);
     letters->setSpacing(0);
-    // The letters give way (cut at the right) when the list pane is narrow:
-    // they set no minimum width for the page, so the left pane keeps its own.
-    letters->setSizeConstraint(QLayout::SetNoConstraint);
-    ToolBar7->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    ToolBar7->setMinimumWidth(0);
-    auto addLetter = [this, letters](const QString& caption, int width) {
-        auto* b = new QToolButton(ToolBar7);
+    auto addLetter = [this, strip, letters](const QString& caption, int width) {
+        auto* b = new QToolButton(strip);
         b->setObjectName(QStringLiteral("letter_") + caption);
         b->setText(caption);
         b->setAutoRaise(true);
@@ -344,6 +344,8 @@ void Tfuserfrm::buildListPane()
     };
     addLetter(QStringLiteral("全部"), 72);
     for (char c = 'A'; c <= 'Z'; ++c) addLetter(QString(QLatin1Char(c)), 20);
+    strip->adjustSize();
+    ToolBar7->setFixedHeight(strip->height());
     bar->addWidget(ToolBar7, 1);
     Panel9 = new QLabel(bPanel);
     Panel9->setObjectName(QStringLiteral("Panel9"));
@@ -599,6 +601,15 @@ void Tfuserfrm::LoadGroupTree()
     // Nothing is selected after a load, also when the tree takes the focus.
     DyTreeView1->setCurrentIndex(QModelIndex());
     DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
+    // The list follows the tree: with nothing selected it lists nothing and
+    // no contact stays in focus (a load that arrives while rows are shown,
+    // as when the account is opened again, leaves no rows of before).
+    if (listModel_->rowCount() > 0 || listedGroup_ >= 0) {
+        listedGroup_ = -1;
+        listModel_->clear();
+        writeCount(0);
+        Q_EMIT contactDetailRequested(QString());
+    }
 }
 
 ContactTreeNode* Tfuserfrm::FindNode(qint64 keyid) const

@@ -429,6 +429,34 @@ private Q_SLOTS:
         QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
     }
 
+    // A tree load that arrives while a group's members and a contact are
+    // shown (the account announced as opened again): the list and the
+    // detail pane follow the tree, which has nothing selected; a click on
+    // the group lists its members again.
+    void listFollowsTheTreeAfterAReload()
+    {
+        startProgram();
+        const qint64 g = addGroup("同事");
+        const qint64 a = addContact("甲", g);
+        addContact("乙", g);
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        p->tree()->expandAll();
+        clickTree(g);
+        const QModelIndex row = list()->index(list()->rowOf(a), 0);
+        QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, p->list()->visualRect(row).center());
+        QCOMPARE(p->detailPane()->currentContactId(), QString::number(a));
+        ChangeNotices::announceAccountOpened();
+        QVERIFY(!p->tree()->currentIndex().isValid());
+        QCOMPARE(list()->rowCount(), 0);
+        QCOMPARE(count(), QStringLiteral("当前窗口共0人"));
+        QVERIFY(p->detailPane()->currentContactId().isEmpty());
+        p->tree()->expandAll();
+        clickTree(g);
+        QCOMPARE(list()->rowCount(), 2);
+        QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
+    }
+
     void selectAllAndInvertFromTheMainMenu()
     {
         startProgram();
