@@ -134,7 +134,7 @@ ContactDetailPane::ContactDetailPane(QWidget* parent) : QTabWidget(parent)
     addTab(fileListView, QString());
 
     writeCaptions();
-    connect(this, &QTabWidget::currentChanged, this, &ContactDetailPane::onPageChanged);
+    connect(this, &QTabWidget::currentChanged, this, &ContactDetailPane::PageControl2Change);
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this, &ContactDetailPane::onRecordChanged);
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] { ShowContactDetail(QString()); });
 }
@@ -278,8 +278,7 @@ void ContactDetailPane::ShowContactDetail(const QString& keyid)
     records_->load(d->keyid);
     links_->load(d->keyid);
 
-    if (currentIndex() == Photos) loadPhotos();
-    else photoCount_ = ContactDetailReader(Db()).photoCount(d->keyid);
+    PageControl2Change(currentIndex());
 
     for (const ContactCircleMember& m : ContactDetailReader(Db()).circleMembers(d->circleText)) addCircleMember(m);
     writeCaptions();
@@ -328,9 +327,14 @@ void ContactDetailPane::fitGridColumns()
     StringGrid1->setColumnWidth(3, value);
 }
 
-void ContactDetailPane::onPageChanged(int index)
+// A tab shown, or a contact come up: the photo tab lists the contact's
+// photos the first time it shows them; another tab only counts them.
+void ContactDetailPane::PageControl2Change(int index)
 {
-    if (index == Photos && !CurrentContactId.isEmpty() && !photosLoaded_) loadPhotos();
+    if (!CurrentContactId.isEmpty() && !photosLoaded_) {
+        if (index == Photos) loadPhotos();
+        else photoCount_ = ContactDetailReader(Db()).photoCount(CurrentContactId.toLongLong());
+    }
     writeCaptions();
 }
 

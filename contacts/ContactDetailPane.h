@@ -92,7 +92,7 @@ private:
     void buildPhotos();
     void fitGridColumns();
     void writeCaptions();
-    void onPageChanged(int index);
+    void PageControl2Change(int index);
     void loadPhotos();
     void onRecordChanged(RecordKind kind, qint64 id, ChangeKind change);
     void openCircleMember();

@@ -79,7 +79,8 @@ bool ContactPhotoStore::insert(qint64 contactKey, const ContactPhoto& photo, qin
         if (!f.open(QIODevice::ReadOnly)) return false;
         bytes = f.readAll();
     } else if (photo.kind == PhotoCopy) {
-        stored = photoFolderPath(name);
+        stored = copyTargetFor(source);
+        if (stored.isEmpty()) return false;
         if (copy) *copy = {source, stored};
     }
     if (!db_.exec(QStringLiteral("insert into userpic (useruid,titlemsg,filename,filetype,fjfile) values (?,?,?,?,?)"),
@@ -87,6 +88,30 @@ bool ContactPhotoStore::insert(qint64 contactKey, const ContactPhoto& photo, qin
         return false;
     if (newId) *newId = db_.lastInsertId();
     return true;
+}
+
+bool ContactPhotoStore::namedByCopiedPhoto(const QString& path) const
+{
+    return db_.scalar(QStringLiteral("select count(*) from userpic where filetype=0 and filename=?"), {path}).toInt() > 0;
+}
+
+QString ContactPhotoStore::copyTargetFor(const QString& source) const
+{
+    const QString name = FileNameOf(source);
+    const QString own = photoFolderPath(name);
+    // Already in the photo folder, or a file of that name no photo uses
+    // (the user agreed to replace it): the name itself.
+    if (QFileInfo(own).absoluteFilePath() == QFileInfo(source).absoluteFilePath() || !namedByCopiedPhoto(own))
+        return own;
+    // The name belongs to another photo: a free one beside it, "name(2).ext" ...
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2; n < 10000; ++n) {
+        const QString candidate = photoFolderPath(base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + suffix);
+        if (!QFileInfo::exists(candidate) && !namedByCopiedPhoto(candidate)) return candidate;
+    }
+    return {};
 }
 
 bool ContactPhotoStore::remove(qint64 photoId)

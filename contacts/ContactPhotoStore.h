@@ -49,9 +49,9 @@ public:
     bool addNow(qint64 contactKey, const QString& source, int kind, ContactPhoto* added);
 
     // Stores a new photo (inside the caller's transaction): kind 1 reads the
-    // source file's bytes, kind 0 names its future copy in the photo folder,
-    // which *copy describes (the caller copies after the commit). The photo
-    // keeps its fields until the caller applies the new id.
+    // source file's bytes, kind 0 names its future copy in the photo folder
+    // (copyTargetFor), which *copy describes (the caller copies after the
+    // commit). The photo keeps its fields until the caller applies the new id.
     bool insert(qint64 contactKey, const ContactPhoto& photo, qint64* newId, ContactPhotoCopy* copy);
 
     // Deletes one stored photo with its copied file (unless another copied
@@ -62,6 +62,13 @@ public:
     bool removeRowsOf(qint64 contactKey, QStringList* copiedNames);
     // After the commit: the copied files no row names any more go.
     static void removeUnusedCopies(const QStringList& copiedNames);
+
+    // Where a copy of source goes in the photo folder: under its own name,
+    // unless a stored copied photo (of this or another contact) names that
+    // file; then under a free name beside it. Empty when none is free.
+    QString copyTargetFor(const QString& source) const;
+    // Whether a copied photo's row names that path.
+    bool namedByCopiedPhoto(const QString& path) const;
 
     // The photo folder path of a file name.
     static QString photoFolderPath(const QString& fileName);

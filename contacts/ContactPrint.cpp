@@ -1,5 +1,7 @@
 #include "contacts/ContactPrint.h"
 
+#include "core/LongWork.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QPrintDialog>
@@ -104,10 +106,15 @@ Report ContactPrint::detailsReport(const QVector<QStringList>& rows, int fontPx)
     return contactPrintReport({w, w, w, w}, {}, rows, fontPx, {grey, QString(), grey, QString()});
 }
 
-void ContactPrint::preview(QWidget* parent, const Report& report)
+QPrintPreviewDialog* ContactPrint::preview(QWidget* parent, const Report& report)
 {
-    // The preview opens itself and is freed when closed.
-    report.preview(parent);
+    // The preview opens itself and is freed when closed. Its pages are laid
+    // out first, under a progress dialog whose 取消 opens nothing.
+    LongWork work(parent, QStringLiteral("正在准备打印预览..."), 0, true);
+    return report.preview(parent, [&work](int done, int total) {
+        work.setTotal(total);
+        return work.step(done);
+    });
 }
 
 bool ContactPrint::print(QWidget* parent, const Report& report)

@@ -10,6 +10,7 @@
 #include <QVector>
 #include <functional>
 
+class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 
@@ -34,8 +35,10 @@ public:
     // the band, caption cells (0 and 2) in light grey; no header.
     static Report detailsReport(const QVector<QStringList>& rows, int fontPx);
 
-    // Shows the preview window-modally above parent.
-    static void preview(QWidget* parent, const Report& report);
+    // Shows the preview window-modally above parent once its pages are laid
+    // out (long reports under a progress dialog with 取消); null when that
+    // was cancelled: no preview opens.
+    static QPrintPreviewDialog* preview(QWidget* parent, const Report& report);
     // Prints through the printer dialog; false when it was cancelled or
     // nothing could be printed.
     static bool print(QWidget* parent, const Report& report);

@@ -28,6 +28,7 @@
 #include "platform/DbTime.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeWrite.h"
 #include "platform/Shell.h"
 #include "platform/TempDir.h"
 #include "schedule/Schedule.h"
@@ -973,17 +974,26 @@ bool Tfrmuseredit::SaveContact()
     portraitChange_ = PortraitChange::Keep;
     recordsPage->applyIds(res.recordIds);
     linksPage->applyIds(res.linkIds);
-    // Copies into the photo folder go after the commit.
+    // Copies into the photo folder go after the commit, each through a
+    // private temporary file renamed into place: a failed copy leaves any
+    // file of that name as it was.
     QVector<ContactPhotoCopy> copied;
+    QStringList failedCopies;
     for (const ContactPhotoCopy& c : std::as_const(res.copies)) {
         if (QFileInfo(c.from).absoluteFilePath() != QFileInfo(c.to).absoluteFilePath()) {
-            QDir().mkpath(QFileInfo(c.to).absolutePath());
-            if (QFileInfo::exists(c.to)) QFile::remove(c.to);
-            if (!QFile::copy(c.from, c.to)) continue;
+            QString error;
+            if (!SafeWrite::makeFolderOf(c.to) || !SafeWrite::copyFile(c.from, c.to, &error)) {
+                qWarning("contact photo copy failed: %s", qUtf8Printable(error));
+                failedCopies << FileNameOf(c.from);
+                continue;
+            }
         }
         copied << c;
     }
     photosPage->applySaved(res.photoIds, copied);
+    if (!failedCopies.isEmpty())
+        MsgBox::warn(this, QStringLiteral("人脉已保存，但以下照片未能复制到照片文件夹：\n") + failedCopies.join(QLatin1Char('\n')) +
+                               QStringLiteral("\n请确认照片文件仍在原处、磁盘有空间且照片文件夹可以写入，然后重新添加这些照片。"));
     try {
         fileListView->applyChanges(int(curKey_), OwnerContact);
     } catch (...) {

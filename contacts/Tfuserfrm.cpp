@@ -62,6 +62,9 @@ namespace {
 // as a whole rather than row by row.
 constexpr int kPendingChangesForReload = 200;
 
+// The narrowest the left pane (group tree and categories) gets.
+constexpr int kLeftPaneMinWidth = 180;
+
 QToolButton* makeContactToolButton(QWidget* parent, const QString& name, const QString& text, const QString& tip)
 {
     auto* b = new QToolButton(parent);
@@ -134,6 +137,8 @@ void Tfuserfrm::buildUi()
     dfsSplitter2->setChildrenCollapsible(false);
     layout->addWidget(dfsSplitter2, 1);
     buildLeftPane();
+    // The group tree keeps its width at any window width; the list gives way.
+    Panel3->setMinimumWidth(kLeftPaneMinWidth);
     dfsSplitter2->addWidget(Panel3);
 
     dfsSplitter1 = new QSplitter(Qt::Vertical, dfsSplitter2);
@@ -318,13 +323,18 @@ void Tfuserfrm::buildListPane()
     auto* bar = new QHBoxLayout(bPanel);
     bar->setContentsMargins(2, 1, 2, 1);
     bar->setSpacing(0);
+    // The letters give way (cut at the right) when the list pane is narrow:
+    // they sit at their own width in a strip that sets no minimum width for
+    // the page, so the left pane keeps its own.
     ToolBar7 = new QWidget(bPanel);
     ToolBar7->setObjectName(QStringLiteral("ToolBar7"));
-    auto* letters = new QHBoxLayout(ToolBar7);
+    ToolBar7->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* strip = new QWidget(ToolBar7);
+    auto* letters = new QHBoxLayout(strip);
     letters->setContentsMargins(0, 0, 0, 0);
     letters->setSpacing(0);
-    auto addLetter = [this, letters](const QString& caption, int width) {
-        auto* b = new QToolButton(ToolBar7);
+    auto addLetter = [this, strip, letters](const QString& caption, int width) {
+        auto* b = new QToolButton(strip);
         b->setObjectName(QStringLiteral("letter_") + caption);
         b->setText(caption);
         b->setAutoRaise(true);
@@ -334,8 +344,9 @@ void Tfuserfrm::buildListPane()
     };
     addLetter(QStringLiteral("全部"), 72);
     for (char c = 'A'; c <= 'Z'; ++c) addLetter(QString(QLatin1Char(c)), 20);
-    bar->addWidget(ToolBar7);
-    bar->addStretch(1);
+    strip->adjustSize();
+    ToolBar7->setFixedHeight(strip->height());
+    bar->addWidget(ToolBar7, 1);
     Panel9 = new QLabel(bPanel);
     Panel9->setObjectName(QStringLiteral("Panel9"));
     bar->addWidget(Panel9);
@@ -590,6 +601,15 @@ void Tfuserfrm::LoadGroupTree()
     // Nothing is selected after a load, also when the tree takes the focus.
     DyTreeView1->setCurrentIndex(QModelIndex());
     DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
+    // The list follows the tree: with nothing selected it lists nothing and
+    // no contact stays in focus (a load that arrives while rows are shown,
+    // as when the account is opened again, leaves no rows of before).
+    if (listModel_->rowCount() > 0 || listedGroup_ >= 0) {
+        listedGroup_ = -1;
+        listModel_->clear();
+        writeCount(0);
+        Q_EMIT contactDetailRequested(QString());
+    }
 }
 
 ContactTreeNode* Tfuserfrm::FindNode(qint64 keyid) const
@@ -1119,6 +1139,8 @@ void Tfuserfrm::dropRows()
     listModel_->clear();
     treeModel_->clear();
     writeCount(0);
+    // Nothing listed, nothing in focus.
+    Q_EMIT contactDetailRequested(QString());
 }
 
 // ---------------------------------------------------------------- editing the tree
@@ -1283,7 +1305,7 @@ void Tfuserfrm::renameSelected()
 
 // Deletes the rows of the keys and all below them; the tree and the list
 // follow. False (said, tree read again) when nothing could be deleted.
-bool Tfuserfrm::deleteKeys(const QVector<qint64>& keys)
+bool Tfuserfrm::DeleteNodeRows(const QVector<qint64>& keys)
 {
     std::optional<QVector<qint64>> deleted;
     {
@@ -1313,7 +1335,7 @@ void Tfuserfrm::deleteInTree()
     const qint64 key = n->keyid;
     const qint64 parentKey = n->parent ? n->parent->keyid : 0;
     const bool listedHere = listedGroup_ == key;
-    if (!deleteKeys({key})) return;
+    if (!DeleteNodeRows({key})) return;
     if (listedHere) {
         // The list showed the deleted group: its parent is chosen instead.
         const QModelIndex p = treeModel_->indexOfKey(parentKey);
@@ -1328,7 +1350,7 @@ void Tfuserfrm::deleteInList()
     if (MsgBox::ask(this, QStringLiteral("确定删除选择的数据以及与之有关的所有数据吗？"), QMessageBox::No)) {
         QVector<qint64> keys;
         for (int r : rows) keys << listModel_->rowAt(r).keyid;
-        deleteKeys(keys);
+        DeleteNodeRows(keys);
     }
     // Yes or No: the list shows the tree's selection again.
     if (DyTreeView1->currentIndex().isValid()) {
@@ -1483,25 +1505,60 @@ bool Tfuserfrm::dropOnList(const QVector<qint64>& keys, const QString& source, i
     return !moved.isEmpty();
 }
 
+bool Tfuserfrm::dropAllowedAt(QAbstractItemView* view, const QVector<qint64>& keys, const QString& source,
+                              const QModelIndex& at) const
+{
+    if (keys.isEmpty() || !at.isValid()) return false;
+    if (view == DyTreeView1) {
+        const ContactTreeNode* target = treeModel_->nodeOf(at);
+        if (!target || !target->isGroup) return false;
+        if (source == QLatin1String("tree")) {
+            // A node never goes below itself.
+            const ContactTreeNode* s = FindNode(keys.first());
+            return s && !s->isRoot() && s != target && !isInsideNode(target, s);
+        }
+        // Rows of the list: at least one of them moves.
+        for (qint64 k : keys) {
+            const ContactTreeNode* n = FindNode(k);
+            if (n && n->parent != target && n != target && !isInsideNode(target, n)) return true;
+        }
+        return false;
+    }
+    // The list takes rows of its own on one of its group rows.
+    if (source != QLatin1String("list")) return false;
+    const ContactTreeNode* sel = selectedNode();
+    if (sel && !sel->isGroup) return false;
+    const ContactListRow& t = listModel_->rowAt(at.row());
+    if (!t.isGroup) return false;
+    const ContactTreeNode* g = FindNode(t.keyid);
+    if (!g) return false;
+    for (qint64 k : keys) {
+        const ContactTreeNode* n = FindNode(k);
+        if (k != g->keyid && n && !isInsideNode(g, n)) return true;
+    }
+    return false;
+}
+
 bool Tfuserfrm::handleDragEvent(QAbstractItemView* view, QEvent* event)
 {
     auto* drag = static_cast<QDropEvent*>(event);
     QString source;
     const QVector<qint64> keys = ContactTreeModel::decodeKeys(drag->mimeData(), &source);
-    const QModelIndex at = view->indexAt(drag->position().toPoint());
-    bool acceptable = false;
-    if (!keys.isEmpty()) {
-        if (view == DyTreeView1) {
-            const ContactTreeNode* n = treeModel_->nodeOf(at);
-            acceptable = n && n->isGroup;
-        } else {
-            const ContactTreeNode* sel = selectedNode();
-            acceptable = source == QLatin1String("list") && !(sel && !sel->isGroup) && at.isValid() &&
-                         listModel_->rowAt(at.row()).isGroup;
-        }
+    if (keys.isEmpty()) {
+        drag->ignore();
+        return true;
     }
-    if (event->type() != QEvent::Drop) {
-        if (acceptable) {
+    if (event->type() == QEvent::DragEnter) {
+        // The pointer enters wherever it crosses the view's edge: the drag is
+        // taken on entry, and each move and the drop decide by their row.
+        drag->setDropAction(Qt::MoveAction);
+        drag->accept();
+        return true;
+    }
+    const QModelIndex at = view->indexAt(drag->position().toPoint());
+    const bool allowed = dropAllowedAt(view, keys, source, at);
+    if (event->type() == QEvent::DragMove) {
+        if (allowed) {
             drag->setDropAction(Qt::MoveAction);
             drag->accept();
         } else {
@@ -1509,14 +1566,24 @@ bool Tfuserfrm::handleDragEvent(QAbstractItemView* view, QEvent* event)
         }
         return true;
     }
-    if (!acceptable) {
+    if (!allowed) {
         drag->ignore();
         return true;
     }
     drag->setDropAction(Qt::MoveAction);
     drag->accept();
-    if (view == DyTreeView1) dropOnTree(keys, source, treeModel_->nodeOf(at));
-    else dropOnList(keys, source, at.row());
+    // The move runs once the drag has ended: its question and any message
+    // come up after the pointer is released, not inside the drag.
+    const bool onTree = view == DyTreeView1;
+    const qint64 targetKey = onTree ? treeModel_->nodeOf(at)->keyid : listModel_->rowAt(at.row()).keyid;
+    QTimer::singleShot(0, this, [this, keys, source, onTree, targetKey] {
+        if (onTree) {
+            dropOnTree(keys, source, FindNode(targetKey));
+            return;
+        }
+        const int row = listModel_->rowOf(targetKey);
+        if (row >= 0) dropOnList(keys, source, row);
+    });
     return true;
 }
 

@@ -206,8 +206,11 @@ private:
     void afterTreeMove(ContactTreeNode* node);
     bool renameNode(ContactTreeNode* node, const QString& text);
     bool renameListRow(int row, const QString& text);
-    bool deleteKeys(const QVector<qint64>& keys);
+    bool DeleteNodeRows(const QVector<qint64>& keys);
     bool handleDragEvent(QAbstractItemView* view, QEvent* event);
+    // Whether the dragged keys may drop on that row of the view.
+    bool dropAllowedAt(QAbstractItemView* view, const QVector<qint64>& keys, const QString& source,
+                       const QModelIndex& at) const;
     void dropRows();
     void updateCommands();
     QModelIndex listIndexAt(int row) const;

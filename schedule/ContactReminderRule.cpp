@@ -32,11 +32,59 @@ int yearlyLastDayOf(int month)
 
 int weekdayIndexOf(const QDate& d) { return d.dayOfWeek() - 1; } // 0 Monday ... 6 Sunday
 
-// The interval of a field: not a number or below 1 counts as 1.
+// The interval of a field: not a number or below 1 counts as 1, above
+// MaxInterval as MaxInterval.
 int reminderIntervalOf(const QString& text)
 {
-    const int n = ContactReminderRule::number(text, 1);
-    return n < 1 ? 1 : n;
+    return std::clamp(ContactReminderRule::number(text, 1), 1, ContactReminderRule::MaxInterval);
+}
+
+// An interval as the box shows it after a load: a stored number above the
+// bound comes back as the bound; any other text as it was.
+QString boundedIntervalText(const QString& text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok && n > ContactReminderRule::MaxInterval ? QString::number(ContactReminderRule::MaxInterval) : text;
+}
+
+// The count of a form as its box holds it (0 ... MaxContactReminderRows).
+int reminderCountOf(const QString& text)
+{
+    return std::clamp(ContactReminderRule::number(text, 0), 0, MaxContactReminderRows);
+}
+
+// The wanted-th (1-based) occurrence of a weekly rule: every interval-th
+// seven-day block from the start holds each ticked weekday once.
+QDate nthWeeklyOccurrence(const QDate& start, const bool (&weekdays)[7], int interval, int wanted)
+{
+    const int ticked = int(std::count(std::begin(weekdays), std::end(weekdays), true));
+    if (ticked == 0 || wanted < 1) return start;
+    const qint64 block = qint64((wanted - 1) / ticked) * interval;
+    int within = (wanted - 1) % ticked;
+    const QDate blockStart = start.addDays(7 * block);
+    for (int i = 0; i < 7; ++i) {
+        const QDate d = blockStart.addDays(i);
+        if (weekdays[weekdayIndexOf(d)] && within-- == 0) return d;
+    }
+    return blockStart;
+}
+
+// How many occurrences of a weekly rule fall from start to end, at most
+// MaxContactReminderRows: one pass per block that holds any.
+int weeklyOccurrencesUntil(const QDate& start, const QDate& end, const bool (&weekdays)[7], int interval)
+{
+    int found = 0;
+    for (qint64 block = 0; found < MaxContactReminderRows; block += interval) {
+        const QDate blockStart = start.addDays(7 * block);
+        if (!blockStart.isValid() || blockStart > end) break;
+        for (int i = 0; i < 7 && found < MaxContactReminderRows; ++i) {
+            const QDate d = blockStart.addDays(i);
+            if (d > end) break;
+            if (weekdays[weekdayIndexOf(d)]) ++found;
+        }
+    }
+    return found;
 }
 } // namespace
 
@@ -70,18 +118,18 @@ void ContactReminderRule::load(ContactReminderForm& f, const ContactRecurrence& 
         f.byCount = false;
     }
     if (stored.heldMonth >= 0 && stored.heldMonth <= 11) f.yearMonth = stored.heldMonth;
-    if (stored.heldInterval >= 1) f.monthInterval = QString::number(stored.heldInterval);
+    if (stored.heldInterval >= 1) f.monthInterval = QString::number(std::min(stored.heldInterval, MaxInterval));
 
     const QStringList fields = stored.rule.split(QLatin1Char(','));
     switch (stored.kind) {
     case 1:
         f.kind = 1;
-        if (!stored.rule.isEmpty()) f.dayInterval = stored.rule;
+        if (!stored.rule.isEmpty()) f.dayInterval = boundedIntervalText(stored.rule);
         break;
     case 2:
         f.kind = 2;
         if (fields.size() >= 8) {
-            f.weekInterval = fields.at(0);
+            f.weekInterval = boundedIntervalText(fields.at(0));
             for (int i = 0; i < 7; ++i) f.weekdays[i] = fields.at(i + 1) == QLatin1String("1");
         }
         break;
@@ -90,7 +138,7 @@ void ContactReminderRule::load(ContactReminderForm& f, const ContactRecurrence& 
         if (!fields.isEmpty()) {
             f.monthLastDay = fields.at(0) != QLatin1String("1");
             if (fields.size() > 1) f.monthDay = fields.at(1);
-            if (fields.size() > 2) f.monthInterval = fields.at(2);
+            if (fields.size() > 2) f.monthInterval = boundedIntervalText(fields.at(2));
         }
         break;
     case 4:
@@ -155,7 +203,7 @@ ContactRecurrence ContactReminderRule::settings(const ContactReminderForm& f)
     buildRule(f, r.kind, r.rule);
     r.start = QDateTime(f.start, f.time);
     if (!f.byCount) r.end = QDateTime(f.end, QTime(0, 0));
-    r.count = std::clamp(number(f.countText, 0), 0, MaxContactReminderRows);
+    r.count = reminderCountOf(f.countText);
     r.heldMonth = f.yearMonth;
     r.heldInterval = reminderIntervalOf(f.monthInterval);
     return r;
@@ -167,7 +215,7 @@ void ContactReminderRule::sync(ContactReminderForm& f)
     if (!start.isValid()) return;
     if (!f.byCount && (!f.end.isValid() || f.end < start)) f.end = start;
     const bool countGiven = !f.countText.trimmed().isEmpty();
-    const int count = number(f.countText, 0);
+    const int count = reminderCountOf(f.countText);
     const QDate end = f.end;
 
     switch (f.kind) {
@@ -175,24 +223,8 @@ void ContactReminderRule::sync(ContactReminderForm& f)
         const int n = reminderIntervalOf(f.weekInterval);
         if (std::none_of(std::begin(f.weekdays), std::end(f.weekdays), [](bool w) { return w; }))
             f.weekdays[weekdayIndexOf(start)] = true;
-        auto isOccurrence = [&](const QDate& d) {
-            return f.weekdays[weekdayIndexOf(d)] && (start.daysTo(d) / 7) % n == 0;
-        };
-        if (f.byCount) {
-            const int wanted = std::max(count, 1);
-            int found = 0;
-            for (QDate d = start;; d = d.addDays(1)) {
-                if (isOccurrence(d) && ++found == wanted) {
-                    f.end = d;
-                    break;
-                }
-            }
-        } else {
-            int found = 0;
-            for (QDate d = start; d <= end && found < MaxContactReminderRows; d = d.addDays(1))
-                if (isOccurrence(d)) ++found;
-            f.countText = QString::number(found);
-        }
+        if (f.byCount) f.end = nthWeeklyOccurrence(start, f.weekdays, n, std::max(count, 1));
+        else f.countText = QString::number(weeklyOccurrencesUntil(start, end, f.weekdays, n));
         break;
     }
     case 3: {

@@ -51,6 +51,10 @@ struct ContactReminderForm {
 
 class ContactReminderRule {
 public:
+    // The largest interval (days, weeks, months) a rule takes, typed or
+    // stored, as the task and schedule repeat rules bound theirs.
+    static constexpr int MaxInterval = 9999;
+
     // The contact editor's presets before a rule is loaded: cleared, count
     // 10, the intervals and the yearly day "1", the range from today.
     static ContactReminderForm presets(const QDateTime& now);

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
@@ -28,6 +29,8 @@ QLineEdit* smallNumberEdit(QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
+    // At most four digits: the rule's bound (ContactReminderRule::MaxInterval).
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\s*-?\\d{0,4}\\s*")), e));
     e->setMaximumWidth(50);
     return e;
 }

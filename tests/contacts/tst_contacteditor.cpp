@@ -1143,6 +1143,56 @@ private Q_SLOTS:
         e->PageControl1->setCurrentWidget(e->photosPage);
         QCOMPARE(e->photosPage->count(), 2);
     }
+
+    // A copy into the photo folder never replaces another contact's photo,
+    // and a copy that fails is said and leaves the folder as it was.
+    void photoCopiesKeepOtherFiles()
+    {
+        startProgram();
+        QDir().mkpath(Account().PhotoDir);
+        const QString theirs = Account().PhotoDir + "face.png";
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(theirs));
+        const qint64 other = addContact("乙");
+        Db().exec("insert into userpic (useruid,titlemsg,filename,filetype) values (?,'face.png',?,0)", {other, theirs});
+        // A file of the name the failing copy takes, which no photo uses.
+        const QString loose = Account().PhotoDir + "gone.png";
+        QVERIFY(red.save(loose));
+
+        const QString mine = writePicture("face.png", Qt::blue);
+        const QString vanishing = writePicture("gone.png", Qt::green);
+        const qint64 k = addContact("甲");
+        Tfrmuseredit* e = editorOf(k);
+        e->PageControl1->setCurrentWidget(e->photosPage);
+        {
+            WhenShown<Tfrmsetfile> kind([](Tfrmsetfile* d) {
+                d->RadioButton2->setChecked(true);
+                d->accept();
+            });
+            boxes_->queue(QMessageBox::Yes);
+            boxes_->queue(QMessageBox::Yes);
+            e->photosPage->addFiles({mine, vanishing});
+            QVERIFY(kind.fired());
+        }
+        QCOMPARE(e->photosPage->count(), 2);
+        QVERIFY(QFile::remove(vanishing)); // gone before the save
+        const int before = boxes_->count();
+        QVERIFY(TestWidgets::triggerAction(e, "保存"));
+        QCOMPARE(boxes_->count(), before + 1);
+        QVERIFY(boxes_->last().contains(QStringLiteral("未能复制到照片文件夹")));
+        QVERIFY(boxes_->last().contains(QStringLiteral("gone.png")));
+        // 乙's photo is untouched; 甲's copy sits beside it, private.
+        QCOMPARE(QImage(theirs).pixelColor(0, 0), QColor(Qt::red));
+        const QString copy = Db().scalar("select filename from userpic where useruid=? and titlemsg='face.png'", {k}).toString();
+        QCOMPARE(copy, Account().PhotoDir + "face(2).png");
+        QCOMPARE(QImage(copy).pixelColor(0, 0), QColor(Qt::blue));
+        QCOMPARE(QFileInfo(copy).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFileDevice::Permissions());
+        // The failed copy deleted nothing.
+        QVERIFY(QFile::exists(loose));
+        QCOMPARE(QImage(loose).pixelColor(0, 0), QColor(Qt::red));
+    }
 };
 
 QM_TEST_MAIN(TestContactEditor)

@@ -17,6 +17,7 @@
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
 #include "contacts/Tfuserfrm.h"
+#include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "platform/TempDir.h"
@@ -28,6 +29,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QStandardPaths>
@@ -64,6 +68,19 @@ QVector<QList<int>> cellWidths(const QString& html, const QString& tag)
 
 class TestContactPrint : public QObject, protected ContactsPageProgram {
     Q_OBJECT
+    // The text of the pages a preview shows, drawn again on a PDF through
+    // the preview's own printer.
+    static QString previewText(QPrintPreviewDialog* dialog)
+    {
+        if (!dialog) return {};
+        const QString pdf = TempDir() + QStringLiteral("/contacts-preview.pdf");
+        QFile::remove(pdf);
+        QPrinter* printer = dialog->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        Q_EMIT dialog->paintRequested(printer);
+        return PdfPages::text(pdf, false);
+    }
     void closePreviews()
     {
         for (QPrintPreviewDialog* d : main_->findChildren<QPrintPreviewDialog*>()) d->reject();
@@ -196,6 +213,13 @@ private Q_SLOTS:
         QVERIFY(linksPreview);
         linksPreview->trigger();
         QTRY_VERIFY(main_->findChild<QPrintPreviewDialog*>());
+        // What the preview shows: the records, not the linked task.
+        const QString shown = previewText(main_->findChild<QPrintPreviewDialog*>());
+        QVERIFY2(shown.contains(QStringLiteral("内容")), qPrintable(shown));
+        QVERIFY(shown.contains(QStringLiteral("见面")));
+        QVERIFY(shown.contains(QStringLiteral("拜访")));
+        QVERIFY(shown.contains(QStringLiteral("2026-03-02 08:30:00")));
+        QVERIFY(!shown.contains(QStringLiteral("任务标题")));
         closePreviews();
         QVERIFY(menuAction(pane->recordsPage()->popupMenu(), QStringLiteral("打印预览")));
 
@@ -214,6 +238,61 @@ private Q_SLOTS:
         gridPreview->trigger();
         QTRY_VERIFY(main_->findChild<QPrintPreviewDialog*>());
         closePreviews();
+    }
+
+    // A long list is laid out under a window-modal progress dialog with
+    // 取消, then previewed whole; 取消 opens no preview at all.
+    void longListPreviewShowsProgressAndCancels()
+    {
+        QVERIFY(startProgram("print"));
+        const qint64 g = addGroup("客户");
+        {
+            Transaction t(Db());
+            for (int i = 0; i < 600; ++i)
+                addContact(QStringLiteral("客户%1").arg(i, 4, 10, QLatin1Char('0')), g,
+                           {{"nodeindex", i}, {"umtel", QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'))}});
+            QVERIFY(t.commit());
+        }
+        clickTree(g);
+        QCOMPARE(page()->listModel()->rowCount(), 600);
+        const int delay = LongWork::delayMs;
+        LongWork::delayMs = 0;
+        bool sawDialog = false, modal = false, cancel = false;
+        QString cancelText;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QProgressDialog*>(w);
+                if (!d || !d->isVisible()) continue;
+                sawDialog = true;
+                modal = d->windowModality() == Qt::WindowModal && d->parentWidget();
+                if (auto* b = d->findChild<QPushButton*>()) cancelText = b->text();
+                if (cancel) d->cancel();
+            }
+        });
+        watch.start();
+        QVERIFY(TestWidgets::triggerAction(page(), QStringLiteral("打印预览")));
+        QVERIFY(sawDialog);
+        QVERIFY(modal);
+        QCOMPARE(cancelText, QStringLiteral("取消"));
+        auto* dialog = main_->findChild<QPrintPreviewDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        const QString shown = previewText(dialog);
+        QVERIFY(shown.contains(QStringLiteral("客户0000")));
+        QVERIFY(shown.contains(QStringLiteral("客户0599")));
+        QVERIFY(shown.contains(QStringLiteral("13900000599")));
+        closePreviews();
+        QVERIFY(!main_->findChild<QPrintPreviewDialog*>());
+
+        sawDialog = false;
+        cancel = true;
+        QVERIFY(TestWidgets::triggerAction(page(), QStringLiteral("打印预览")));
+        QVERIFY(sawDialog);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!main_->findChild<QPrintPreviewDialog*>());
+        watch.stop();
+        LongWork::delayMs = delay;
     }
 };
 

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 using namespace ContactRows;
 
@@ -124,21 +125,67 @@ class TestContactTree : public QObject, protected ContactsPageProgram {
         page()->tree()->scrollTo(i);
         QTest::mouseClick(page()->tree()->viewport(), Qt::LeftButton, {}, page()->tree()->visualRect(i).center());
     }
-    // A drop of keys from source onto a point of a view, through the view's
-    // own drop handling.
-    static bool drop(QAbstractItemView* view, const QModelIndex& at, const QString& source, const QVector<qint64>& keys)
+    // The global centre of a row of a view.
+    static QPoint rowCentre(QAbstractItemView* view, const QModelIndex& at)
+    {
+        view->scrollTo(at);
+        return view->viewport()->mapToGlobal(view->visualRect(at).center());
+    }
+    // Where a pointer coming from the right crosses into a view level with a row.
+    static QPoint edgeBeside(QAbstractItemView* view, const QModelIndex& at)
+    {
+        return view->viewport()->mapToGlobal(QPoint(view->viewport()->width() - 2, view->visualRect(at).center().y()));
+    }
+    // The empty space below a view's last row.
+    static QPoint emptyBelow(QAbstractItemView* view)
+    {
+        return view->viewport()->mapToGlobal(QPoint(view->viewport()->width() / 2, view->viewport()->height() - 4));
+    }
+    // Replays a drag as the window system hands it to the main window: picked
+    // up at the first point, moved in small steps through the others (each
+    // view entered and left where the path crosses its edge, across the rows
+    // on the way), released at the last. True when the drop was taken; the
+    // move itself follows once the drag has ended.
+    bool dragAlong(const QString& source, const QVector<qint64>& keys, const QVector<QPoint>& waypoints)
     {
         QMimeData data;
         data.setData(ContactTreeModel::mimeFormat(), ContactTreeModel::encodeKeys(source, keys));
-        const QPoint pos = view->visualRect(at).center();
-        QDragEnterEvent enter(pos, Qt::MoveAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(view->viewport(), &enter);
-        QDragMoveEvent move(pos, Qt::MoveAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(view->viewport(), &move);
-        if (!move.isAccepted()) return false;
-        QDropEvent dropped(pos, Qt::MoveAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(view->viewport(), &dropped);
+        QVector<QPoint> path{waypoints.first()};
+        for (int i = 1; i < waypoints.size(); ++i) {
+            const QPoint from = waypoints[i - 1], to = waypoints[i];
+            const int steps = std::max(1, (to - from).manhattanLength() / 5);
+            for (int s = 1; s <= steps; ++s) path << from + (to - from) * s / steps;
+        }
+        QWindow* window = main_->windowHandle();
+        auto local = [window](const QPoint& global) { return window->mapFromGlobal(global); };
+        QDragEnterEvent enter(local(path.first()), Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &enter);
+        bool accepted = enter.isAccepted();
+        for (int i = 1; i < path.size(); ++i) {
+            QDragMoveEvent move(local(path[i]), Qt::MoveAction, &data, Qt::LeftButton, {});
+            move.setDropAction(Qt::MoveAction);
+            move.setAccepted(accepted);
+            QCoreApplication::sendEvent(window, &move);
+            accepted = move.isAccepted();
+        }
+        if (!accepted) {
+            // Released where nothing takes it: the drag is cancelled.
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(window, &leave);
+            return false;
+        }
+        QDropEvent dropped(QPointF(local(path.last())), Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &dropped);
+        QCoreApplication::processEvents();
         return dropped.isAccepted();
+    }
+    // A drag of keys from where they are shown (their tree node, or their
+    // list row) onto a row of a view.
+    bool drop(QAbstractItemView* view, const QModelIndex& at, const QString& source, const QVector<qint64>& keys)
+    {
+        const QPoint start = source == QLatin1String("tree") ? rowCentre(page()->tree(), treeIndex(keys.first()))
+                                                             : rowCentre(page()->list(), list()->index(list()->rowOf(keys.first()), 0));
+        return dragAlong(source, keys, {start, rowCentre(view, at)});
     }
     QModelIndex treeIndex(qint64 key) const { return tree()->indexOfKey(key); }
     void selectListKeys(const QVector<qint64>& keys)
@@ -330,6 +377,88 @@ private Q_SLOTS:
         const QStringList moved = shownTree();
         refresh();
         QCOMPARE(shownTree(), moved);
+    }
+
+    // Drags as a mouse makes them: the pointer enters the target view
+    // wherever its path crosses the edge (over a contact row, over empty
+    // space), moves across rows and is released on a group.
+    void realDragsDrop_data()
+    {
+        QTest::addColumn<QString>("source");  // tree or list (the list shows 顶's members)
+        QTest::addColumn<QString>("mover");
+        QTest::addColumn<QString>("entry");   // how the pointer enters the tree: row, contact, below
+        QTest::addColumn<QString>("view");    // the view dropped on
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<QStringList>("after");
+        const QStringList start{"顶", "  甲组", "    甲一", "  乙组", "  丙", "丁", "戊"};
+        QTest::newRow("tree contact onto a group")
+            << "tree" << "丙" << "row" << "tree" << "甲组" << true << true
+            << QStringList{"顶", "  甲组", "    甲一", "    丙", "  乙组", "丁", "戊"};
+        QTest::newRow("list row into the tree, entering over a contact")
+            << "list" << "丙" << "contact" << "tree" << "乙组" << false << true
+            << QStringList{"顶", "  甲组", "    甲一", "  乙组", "    丙", "丁", "戊"};
+        QTest::newRow("list row into the tree, entering below the rows")
+            << "list" << "丙" << "below" << "tree" << "乙组" << false << true
+            << QStringList{"顶", "  甲组", "    甲一", "  乙组", "    丙", "丁", "戊"};
+        QTest::newRow("list row onto a list group row")
+            << "list" << "丙" << "row" << "list" << "甲组" << false << true
+            << QStringList{"顶", "  甲组", "    甲一", "    丙", "  乙组", "丁", "戊"};
+        QTest::newRow("group onto another group")
+            << "tree" << "乙组" << "row" << "tree" << "甲组" << true << true
+            << QStringList{"顶", "  甲组", "    乙组", "    甲一", "  丙", "丁", "戊"};
+        QTest::newRow("contact onto its own parent")
+            << "tree" << "戊" << "row" << "tree" << "分组" << true << true
+            << QStringList{"顶", "  甲组", "    甲一", "  乙组", "  丙", "戊", "丁"};
+        QTest::newRow("group onto its own parent: its first child")
+            << "tree" << "乙组" << "row" << "tree" << "顶" << true << true
+            << QStringList{"顶", "  乙组", "  甲组", "    甲一", "  丙", "丁", "戊"};
+        QTest::newRow("released over a contact")
+            << "list" << "丙" << "contact" << "tree" << "丁" << false << false << start;
+    }
+    void realDragsDrop()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, mover);
+        QFETCH(QString, entry);
+        QFETCH(QString, view);
+        QFETCH(QString, target);
+        QFETCH(bool, asked);
+        QFETCH(bool, dropped);
+        QFETCH(QStringList, after);
+        startProgram();
+        QHash<QString, qint64> key;
+        key["顶"] = addGroup("顶", 0, 1, 0);
+        key["甲组"] = addGroup("甲组", key["顶"], 2, 0);
+        key["甲一"] = addContact("甲一", key["甲组"], {{"nodelevel", 3}});
+        key["乙组"] = addGroup("乙组", key["顶"], 2, 1);
+        key["丙"] = addContact("丙", key["顶"], {{"nodelevel", 2}, {"nodeindex", 2}});
+        key["丁"] = addContact("丁", 0, {{"nodeindex", 1}});
+        key["戊"] = addContact("戊", 0, {{"nodeindex", 2}});
+        key["分组"] = 0; // the root
+        QVERIFY(openPage());
+        QVector<QPoint> path;
+        if (source == "list") {
+            clickTree(key["顶"]);
+            QVERIFY(list()->rowOf(key[mover]) >= 0);
+            selectListKeys({key[mover]});
+            path << rowCentre(page()->list(), list()->index(list()->rowOf(key[mover]), 0));
+        } else {
+            path << rowCentre(page()->tree(), treeIndex(key[mover]));
+        }
+        if (entry == "contact") path << edgeBeside(page()->tree(), treeIndex(key["丁"]));
+        if (entry == "below") path << emptyBelow(page()->tree());
+        path << (view == "tree" ? rowCentre(page()->tree(), treeIndex(key[target]))
+                                : rowCentre(page()->list(), list()->index(list()->rowOf(key[target]), 0)));
+        if (asked) boxes_->queue(QMessageBox::Yes);
+        QCOMPARE(dragAlong(source, {key[mover]}, path), dropped);
+        QCOMPARE(boxes_->count(), asked ? 1 : 0);
+        if (asked) QCOMPARE(boxes_->last(), QStringLiteral("是否确认要移动该节点?"));
+        QCOMPARE(shownTree(), after);
+        checkTreeMatchesStore();
+        // A row moved out of the listed group leaves the list.
+        if (source == "list" && dropped) QCOMPARE(list()->rowOf(key[mover]), -1);
     }
 
     void moveCommands()

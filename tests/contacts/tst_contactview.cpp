@@ -11,18 +11,23 @@
 #include "support/Widgets.h"
 #include "ContactRows.h"
 
+#include "contacts/ContactCategoryPane.h"
+#include "contacts/ContactDetailPane.h"
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/ContactViewLayout.h"
 #include "contacts/Contacts.h"
 #include "contacts/Tfrmselfields.h"
 #include "contacts/Tfuserfrm.h"
+#include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "core/HelpWindow.h"
 #include "core/TForm1.h"
+#include "core/Tfrminputpsd.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
 #include "core/ModuleRegistry.h"
@@ -305,6 +310,151 @@ private Q_SLOTS:
         QCOMPARE(tree()->nodeOf(p->tree()->currentIndex())->keyid, sub);
         QCOMPARE(count(), QStringLiteral("当前窗口共0人"));
         QVERIFY(!p->grab().isNull());
+    }
+
+    // Column 3 sorts by the stored importance digit whatever the column
+    // shows: here the e-mail addresses, whose order is another.
+    void importanceSortWhateverColumnThreeShows()
+    {
+        writeIni("UForm", "VIEWFIELDS", EncryptHex("uname,umtel,uqq,uemail,ulevel"));
+        startProgram();
+        const qint64 g = addGroup("客户");
+        addContact("甲", g, {{"ulevel", 3}, {"uemail", "a@example.com"}});
+        addContact("乙", g, {{"ulevel", 1}, {"uemail", "z@example.com"}});
+        addContact("丙", g, {{"ulevel", 2}, {"uemail", "m@example.com"}});
+        addContact("丁", g, {{"ulevel", 0}, {"uemail", "b@example.com"}});
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        p->tree()->expandAll();
+        clickTree(g);
+        QCOMPARE(list()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("电子邮件"));
+        // First click: descending by importance; then ascending.
+        clickHeader(3);
+        QCOMPARE(listCaptions(), QStringList({"甲", "丙", "乙", "丁"}));
+        clickHeader(3);
+        QCOMPARE(listCaptions(), QStringList({"丁", "乙", "丙", "甲"}));
+        // Column 4 shows the stars: its sort follows what it shows.
+        clickHeader(4);
+        QCOMPARE(list()->index(rowOfCaption("甲"), 4).data().toString(), QStringLiteral("★★★★"));
+        QCOMPARE(listCaptions(), QStringList({"甲", "丙", "乙", "丁"}));
+    }
+
+    // The left pane keeps 180 pixels at the first start's window width
+    // (900), when the window narrows further, and against the splitter.
+    void leftPaneKeepsItsMinimum()
+    {
+        services_ = std::make_unique<TForm1>();
+        main_ = std::make_unique<Tfrmmain>();
+        account_ = std::make_unique<TestAccount>("contacts");
+        QCOMPARE(main_->width(), 900);
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        // The window stays as wide as it was made; the list gives way.
+        QCOMPARE(main_->width(), 900);
+        QCOMPARE(p->leftPaneWidth(), 180);
+        QCOMPARE(p->countLabel()->text(), QStringLiteral("当前窗口共0人"));
+        QVERIFY(p->countLabel()->visibleRegion().boundingRect().width() >= p->countLabel()->sizeHint().width());
+        QVERIFY(p->categoryPane()->width() >= 180);
+        main_->resize(700, main_->height());
+        QApplication::processEvents();
+        QVERIFY2(p->leftPaneWidth() >= 180, qPrintable(QString::number(p->leftPaneWidth())));
+        main_->resize(1300, main_->height());
+        QApplication::processEvents();
+        QCOMPARE(p->leftPaneWidth(), 180);
+        // Dragged narrower by its handle: it stops at 180.
+        QSplitter* split = p->findChild<QSplitter*>(QStringLiteral("dfsSplitter2"));
+        QVERIFY(split);
+        QSplitterHandle* handle = split->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip - QPoint(120, 0)), handle->mapToGlobal(QPointF(grip - QPoint(120, 0))),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(120, 0));
+        QCOMPARE(p->leftPaneWidth(), 180);
+    }
+
+    // Locked with Alt+X and unlocked with the password, the page comes back
+    // as it was left: the list shows the selected group's members.
+    void listFollowsItsGroupAfterLockAndUnlock_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::newRow("name search") << "姓名";
+        QTest::newRow("field set search") << "基本信息";
+        QTest::newRow("all fields search") << "所有信息项";
+    }
+    void listFollowsItsGroupAfterLockAndUnlock()
+    {
+        QFETCH(QString, scope);
+        writeIni("USERSET", "qvname", scope);
+        startProgram();
+        QVERIFY(AccountService::SetAccountPassword("pw"));
+        const qint64 g = addGroup("同事");
+        const qint64 a = addContact("甲", g, {{"umtel", "13900000001"}});
+        addContact("乙", g, {{"umtel", "13900000002"}});
+        addContact("丙", 0);
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        p->tree()->expandAll();
+        clickTree(g);
+        QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
+        const QModelIndex row = list()->index(list()->rowOf(a), 0);
+        QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, p->list()->visualRect(row).center());
+        QCOMPARE(p->detailPane()->currentContactId(), QString::number(a));
+
+        Q_EMIT main_->globalHotKeys()->activated(Tfrmmain::HotKeySysClose);
+        QVERIFY(main_->isContentLocked());
+        // The window comes back; the password prompt is answered.
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [] {
+            Tfrminputpsd* d = Tfrminputpsd::shared();
+            if (!d || !d->isVisible()) return;
+            d->Edit1->setText(QStringLiteral("pw"));
+            d->accept();
+        });
+        answer.start();
+        main_->showNormal();
+        QTRY_VERIFY(!main_->isContentLocked());
+        answer.stop();
+        QApplication::setActiveWindow(main_.get());
+        QTest::qWait(50);
+        QCOMPARE(tree()->nodeOf(p->tree()->currentIndex())->keyid, g);
+        QCOMPARE(list()->rowCount(), 2);
+        QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
+        QCOMPARE(p->findBox()->text(), Tfuserfrm::placeholderText());
+        // Back into the tree with the mouse: still the group's members.
+        clickTree(g);
+        QCOMPARE(list()->rowCount(), 2);
+        QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
+    }
+
+    // A tree load that arrives while a group's members and a contact are
+    // shown (the account announced as opened again): the list and the
+    // detail pane follow the tree, which has nothing selected; a click on
+    // the group lists its members again.
+    void listFollowsTheTreeAfterAReload()
+    {
+        startProgram();
+        const qint64 g = addGroup("同事");
+        const qint64 a = addContact("甲", g);
+        addContact("乙", g);
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        p->tree()->expandAll();
+        clickTree(g);
+        const QModelIndex row = list()->index(list()->rowOf(a), 0);
+        QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, p->list()->visualRect(row).center());
+        QCOMPARE(p->detailPane()->currentContactId(), QString::number(a));
+        ChangeNotices::announceAccountOpened();
+        QVERIFY(!p->tree()->currentIndex().isValid());
+        QCOMPARE(list()->rowCount(), 0);
+        QCOMPARE(count(), QStringLiteral("当前窗口共0人"));
+        QVERIFY(p->detailPane()->currentContactId().isEmpty());
+        p->tree()->expandAll();
+        clickTree(g);
+        QCOMPARE(list()->rowCount(), 2);
+        QCOMPARE(count(), QStringLiteral("当前窗口共2人"));
     }
 
     void selectAllAndInvertFromTheMainMenu()
