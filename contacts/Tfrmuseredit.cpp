@@ -979,7 +979,7 @@ bool Tfrmuseredit::SaveContact()
         if (QFileInfo(c.from).absoluteFilePath() != QFileInfo(c.to).absoluteFilePath()) {
             QDir().mkpath(QFileInfo(c.to).absolutePath());
             if (QFileInfo::exists(c.to)) QFile::remove(c.to);
-            if (!QFile::copy(c.from, c.to)) continue;
+            if (!CopyPrivateFile(c.from, c.to)) continue;
         }
         copied << c;
     }

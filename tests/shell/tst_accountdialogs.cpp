@@ -5,6 +5,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 
+#include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/TCustomerData.h"
 #include "platform/RunSql.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,6 +103,40 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(first.path()));
         QVERIFY(again->ListBox1->findItems("first", Qt::MatchExactly).isEmpty());
         delete again;
+    }
+
+    // Deleting an account takes its photo and attachment folders along when
+    // they are empty; one that still holds a file stays with it.
+    void deleteRemovesTheEmptyFoldersOfTheAccount()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount open("open");
+        const QString data = AccountService::AccountFolder();
+        for (const QString& name : {QStringLiteral("空的"), QStringLiteral("有附件")}) {
+            QVERIFY(AccountService::CreateAccountFile(AccountService::PathForName(name)));
+            QVERIFY(QDir().mkpath(data + name + "的照片"));
+            QVERIFY(QDir().mkpath(data + name + "的附件"));
+        }
+        QFile kept(data + "有附件的附件/合同.txt");
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("x");
+        kept.close();
+
+        auto* dlg = new Tfrmnewdataform(open.ui);
+        for (const QString& name : {QStringLiteral("空的"), QStringLiteral("有附件")}) {
+            const auto items = dlg->ListBox1->findItems(name, Qt::MatchExactly);
+            QCOMPARE(items.size(), 1);
+            dlg->ListBox1->setCurrentItem(items.first());
+            boxes.queue(QMessageBox::Ok);
+            dlg->btnDelete->click();
+            QVERIFY(!QFile::exists(AccountService::PathForName(name)));
+            QVERIFY(!QFileInfo::exists(data + name + "的照片"));
+        }
+        QVERIFY(!QFileInfo::exists(data + "空的的附件"));
+        QVERIFY(QFileInfo::exists(data + "有附件的附件/合同.txt"));
+        // The open account's folders are not touched.
+        QVERIFY(QFileInfo(data + "open的照片").isDir());
+        delete dlg;
     }
 
     void setPasswordButtonFollowsTheEdits()
