@@ -456,11 +456,17 @@ QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& 
             Database probe;
             if (!probe.open(copy, DbPassword(), Database::Mode::ReadOnly)) continue;
         }
+        // The copy keeps the moment it was made: lists show it by that.
+        const QDateTime made = QFileInfo(copy).lastModified();
         QString why;
         if (!CopyDatabase(copy, DbPassword(), copy, newKey, &why, keepGoing)) {
             qWarning().noquote() << "a copy of the account could not be re-keyed:" << why;
             failed << copy;
+            continue;
         }
+        QFile file(copy);
+        if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(made, QFileDevice::FileModificationTime))
+            qWarning() << "a re-keyed copy keeps the time of its re-keying";
     }
     return failed;
 }

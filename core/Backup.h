@@ -79,8 +79,9 @@ public:
     static QStringList CopiesOf(const QString& accountPath);
     // Re-keys with newKey every copy of the account (CopiesOf) that still
     // opens with DbPassword(), each through a verified copy that replaces
-    // it. The copies that could not be re-keyed are returned (they stay as
-    // they were). tick, when given, is called now and then.
+    // it and keeps its modification time. The copies that could not be
+    // re-keyed are returned (they stay as they were). tick, when given, is
+    // called now and then.
     static QStringList ProtectCopies(const QString& accountPath, const QByteArray& newKey,
                                      const std::function<void()>& tick = {});
 

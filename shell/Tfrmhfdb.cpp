@@ -58,7 +58,8 @@ Tfrmhfdb::Tfrmhfdb(QWidget* parent) : QDialog(parent)
     layout->addWidget(caption);
     layout->addWidget(ListBox1, 1);
     layout->addLayout(buttons);
-    resize(380, 320);
+    // Wide enough for a name, its full date and whose copy it is.
+    resize(560, 340);
     fillList();
 }
 

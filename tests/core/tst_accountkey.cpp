@@ -328,8 +328,14 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(autoCopy, othersCopy));
         const QStringList copies = {autoCopy, listedElsewhere, restoreKept, manual};
         const QString sqlcipherDefault = QString::fromUtf8(DbPassword());
-        for (const QString& copy : copies)
+        QList<QDateTime> made;
+        for (const QString& copy : copies) {
             QCOMPARE(sqlcipherShell(copy, sqlcipherDefault, "select count(*) from usermsg").trimmed(), QStringLiteral("1"));
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            made << QDateTime(QDate(2026, 3, 1), QTime(8, 0, made.size()));
+            QVERIFY(f.setFileTime(made.last(), QFileDevice::FileModificationTime));
+        }
 
         QVERIFY(AccountService::SetAccountPassword("秘密1"));
         QVERIFY(AccountKey::LastUnprotectedCopies().isEmpty());
@@ -347,6 +353,8 @@ private Q_SLOTS:
         QVERIFY(!sqlcipherShell(othersCopy, sqlcipherDefault, "select count(*) from sqlite_master").contains(kEncrypted));
         for (const QString& copy : copies) {
             QVERIFY2(QFileInfo::exists(copy), qPrintable(copy));
+            // Still listed by the moment it was made.
+            QCOMPARE(QFileInfo(copy).lastModified(), made.at(copies.indexOf(copy)));
             QVERIFY(!QFileInfo::exists(copy + ".part"));
             QCOMPARE(sqlcipherShell(copy, "秘密1", "select count(*) from usermsg").trimmed(), QStringLiteral("1"));
         }

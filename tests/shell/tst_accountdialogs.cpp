@@ -6,6 +6,8 @@
 #include "support/TestAccount.h"
 
 #include "core/AccountService.h"
+#include "core/Backup.h"
+#include "core/InstallSettings.h"
 #include "core/AccountState.h"
 #include "core/TCustomerData.h"
 #include "platform/RunSql.h"
@@ -197,6 +199,46 @@ private Q_SLOTS:
         QVERIFY(stayed);
         QVERIFY(typedKept);
         QVERIFY(AccountService::CheckStoredPassword("pw", storedPassword()));
+    }
+
+    // An earlier copy that cannot be re-keyed (no room for its new copy)
+    // stays as it was and is named in a message: it still opens without the
+    // password. The account itself is protected all the same.
+    void anEarlierCopyThatCannotBeProtectedIsSaid()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("large");
+        {
+            Transaction t(Db());
+            const QString filler(400, QChar(0x6587));
+            for (int i = 0; i < 2000; ++i)
+                QVERIFY(Db().exec("insert into moneyuser (indexnum, xmname) values (?, ?)", {i, filler}));
+            QVERIFY(t.commit());
+        }
+        QVERIFY(Backup::AutoBackupTick());
+        const QString copy = QDir(Backup::DefaultBackupDir()).entryInfoList({"??????????_large.lmz"}).value(0).absoluteFilePath();
+        QVERIFY(!copy.isEmpty());
+        QVERIFY(Db().exec("delete from moneyuser"));
+        QVERIFY(Backup::Compact());
+        const qint64 small = QFileInfo(acc.path()).size();
+        const qint64 large = QFileInfo(copy).size();
+        QVERIFY(large > 4 * small);
+
+        onNextDialog<Tfrmsetnewpwd>([&](Tfrmsetnewpwd* d) {
+            d->Edit1->setText("pw");
+            d->Edit2->setText("pw");
+            FileSizeLimit room(rlim_t(small + (large - small) / 2));
+            d->Button1->click();
+        });
+        ProtectWithPassword(nullptr);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().startsWith(QStringLiteral("密码已设置，但以下旧备份未能加密")));
+        QVERIFY(boxes.last().contains(QDir::toNativeSeparators(copy)));
+        QVERIFY(!Account().AccountPasswordDigest.isEmpty());
+        Database check;
+        QVERIFY(!check.open(acc.path(), DbPassword(), Database::Mode::ReadOnly));
+        QVERIFY(check.open(copy, DbPassword(), Database::Mode::ReadOnly));
+        QVERIFY(!QFileInfo::exists(copy + ".part"));
     }
 
     void protectAndRemove()
