@@ -28,7 +28,7 @@ PlaceNames::PlaceNames()
 {
     const QString path = filePath();
     if (!QFileInfo::exists(path)) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        ForceFolderOf(path);
         SaveResourceToFile(QStringLiteral(":/res/locality.lty"), path);
     }
     auto db = std::make_unique<Database>();

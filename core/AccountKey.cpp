@@ -18,6 +18,7 @@
 namespace {
 
 QString g_lastKeyChangeCopy;
+QStringList g_lastUnprotectedCopies;
 
 // Pages of an encrypted database are whole multiples of this.
 constexpr qint64 kSmallestPage = 512;
@@ -73,12 +74,18 @@ bool AccountKey::MayBeKeyed(const QString& path)
     if (!f.open(QIODevice::ReadOnly)) return false;
     const qint64 size = f.size();
     if (size < kSmallestPage || size % kSmallestPage != 0) return false;
+    // Every table of an account has a page of its own besides the first:
+    // a file with fewer pages was cut short, whatever its key.
+    const qint64 tables = qMax<qint64>(1, Backup::RequiredAccountTables().size());
+    if (size < kSmallestPage * (1 + tables)) return false;
     return !f.read(16).startsWith("SQLite format 3");
 }
 
 QString AccountKey::LastKeptCopy() { return g_lastKeyChangeCopy; }
 
-bool AccountKey::Change(const QString& newPassword, QString* error)
+QStringList AccountKey::LastUnprotectedCopies() { return g_lastUnprotectedCopies; }
+
+bool AccountKey::Change(const QString& newPassword, QString* error, const std::function<void()>& tick)
 {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -95,6 +102,12 @@ bool AccountKey::Change(const QString& newPassword, QString* error)
     const QString stored = newPassword.isEmpty() ? QStringLiteral(" ") : MakePasswordDigest(newPassword);
     if (stored.isEmpty()) return fail(QStringLiteral("no digest could be made"));
     const bool rekey = oldKey != newKey;
+    g_lastUnprotectedCopies.clear();
+    const std::function<bool()> keepGoing = tick ? std::function<bool()>([&tick] {
+        tick();
+        return true;
+    })
+                                                 : std::function<bool()>();
 
     QString kept;
     if (rekey) {
@@ -105,7 +118,7 @@ bool AccountKey::Change(const QString& newPassword, QString* error)
         kept = stamp + tail;
         for (int n = 2; QFile::exists(kept); ++n) kept = stamp + QLatin1Char('-') + QString::number(n) + tail;
         QString why;
-        if (!Backup::CopyOpenAccount(kept, &why)) return fail(QStringLiteral("the account could not be kept first: ") + why);
+        if (!Backup::CopyOpenAccount(kept, &why, keepGoing)) return fail(QStringLiteral("the account could not be kept first: ") + why);
         g_lastKeyChangeCopy = kept;
     }
 
@@ -126,9 +139,17 @@ bool AccountKey::Change(const QString& newPassword, QString* error)
     // The engine says little about a failed re-key: the file itself tells.
     if (rekey && (!written || !fileHoldsKeyAndPassword(live, newKey, stored))) {
         reopenWithOldKey(live, oldKey, kept);
+        // The account is whole under its old key again: the copy is not needed.
+        if (data->dbConnection.isOpen()) QFile::remove(kept);
         return fail(QStringLiteral("the file could not be re-keyed"));
     }
     Account().AccountPasswordDigest = newPassword.isEmpty() ? QString() : stored;
+    if (rekey) {
+        // The new key is proven: the copy under the old key has done its
+        // work, and one under the installation's key would open for anyone.
+        if (!QFile::remove(kept)) qWarning() << "password change: the copy kept first cannot be removed";
+        if (oldKey == DbPassword()) g_lastUnprotectedCopies = Backup::ProtectCopies(live, newKey, tick);
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 // DbPassword() until their password is set or changed.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class AccountUi;
@@ -18,20 +19,30 @@ public:
     static QByteArray ForPassword(const QString& password);
 
     // Whether the file can be a database keyed with something else than
-    // DbPassword(): whole pages that are not a plain database. A file that
-    // cannot be one is no account, whatever password is given.
+    // DbPassword(): whole pages that are not a plain database, at least as
+    // many as an account has tables. A file that cannot be one is no
+    // account (or a damaged one), whatever password is given.
     static bool MayBeKeyed(const QString& path);
 
     // Sets (a password) or removes (an empty one) the open account's
     // password. When the key changes, a copy of the account with its current
     // key is first written into the backup folder and proved to open; then
     // the new usermsg.password (digest, or " ") and the new key commit in one
-    // step, and a connection of its own proves the new key. False, with the
-    // reason, when anything failed: the account is then as it was, still
-    // open with its old key.
-    static bool Change(const QString& newPassword, QString* error = nullptr);
-    // The copy kept by the last Change that re-keyed the file.
+    // step, and a connection of its own proves the new key. Once it is
+    // proven the kept copy goes, and when the account had no password
+    // before, its earlier copies that still open with DbPassword() are
+    // re-keyed with the new password (Backup::ProtectCopies); a change from
+    // one password to another leaves earlier copies keyed as they are.
+    // False, with the reason, when anything failed: the account is then as
+    // it was, still open with its old key. tick, when given, is called now
+    // and then while copies are written.
+    static bool Change(const QString& newPassword, QString* error = nullptr, const std::function<void()>& tick = {});
+    // The copy kept by the last Change that re-keyed the file (gone once
+    // that change succeeded).
     static QString LastKeptCopy();
+    // The earlier copies the last Change could not re-key: they still open
+    // without the password.
+    static QStringList LastUnprotectedCopies();
 
     enum class Stage {
         CopyKept,       // the copy is kept, the new password row written, the old key still in force

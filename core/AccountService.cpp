@@ -94,6 +94,18 @@ void AccountService::SetAccountFolders(const QString& path)
     SafeWrite::makeFolder(acc.PhotoDir);
 }
 
+void AccountService::RemoveEmptyAccountFolders(const QString& path)
+{
+    const QString file = fileNameOf(path);
+    if (file.size() <= 4) return;
+    const QString n = file.left(file.size() - 4);
+    for (const QString& suffix : {QStringLiteral("的照片"), QStringLiteral("的附件")}) {
+        const QString folder = AppDir() + QStringLiteral("data/") + n + suffix;
+        const QFileInfo fi(folder);
+        if (fi.isDir() && !fi.isSymLink()) QDir().rmdir(folder); // only an empty folder goes
+    }
+}
+
 bool AccountService::ConnectAndUpgrade(const QString& path, AccountUi& ui, Database* opened)
 {
     TCustomerData* data = TCustomerData::instance();
@@ -209,6 +221,14 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
             row.docdefpsd = q.str(QStringLiteral("docdefpsd")).trimmed();
         }
     }
+    // A file that a newer version of the program wrote may hold tables and
+    // columns this one does not know: it is refused and left as it is.
+    if (IsNewerDataVersion(row.field1)) {
+        qWarning().noquote() << "account of a newer data version refused:" << row.field1.trimmed();
+        MsgBox::warn(parent, QStringLiteral("登陆失败,该账户由更高版本的墨舟写入,本程序不能打开它。\n"
+                                            "请升级墨舟后再打开该账户。"));
+        return false;
+    }
     const bool keyed = !keyPassword.isEmpty();
     const bool hasPassword = keyed || (row.found && !IsNoPassword(row.password));
     bool lockWindow = false;
@@ -276,6 +296,8 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
         ui.showMainWindow();
     }
     if (TCustomerData* data = TCustomerData::instance()) data->alarmTimer.start();
+    // What a killed backup, re-key or restore left half-written goes now.
+    Backup::RemoveLeftoverParts(path);
     LoadCalendarStyles();
     ui.accountOpened();
     ChangeNotices::announceAccountOpened();
@@ -302,8 +324,8 @@ bool AccountService::LoadCalendarStyles()
         const bool bare = isBareFileName(s.iconFile);
         const QByteArray img = q.blob(QStringLiteral("img"));
         if (bare && img.size() > 10 && !QFileInfo::exists(styleDir + s.iconFile)) {
-            QDir().mkpath(styleDir);
-            SafeWrite::wholeFile(styleDir + s.iconFile, img, nullptr, SafeWrite::Access::Shared);
+            SafeWrite::makeFolder(styleDir);
+            SafeWrite::wholeFile(styleDir + s.iconFile, img);
         }
         QString iconPath = bare && QFileInfo::exists(styleDir + s.iconFile) ? styleDir + s.iconFile : defaultIcon;
         if (QFileInfo(iconPath).suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) == 0) {
@@ -392,9 +414,9 @@ bool AccountService::StoreAccountPasswordValue(const QString& value)
     return writeUsermsgColumn(QStringLiteral("password"), value);
 }
 
-bool AccountService::SetAccountPassword(const QString& password)
+bool AccountService::SetAccountPassword(const QString& password, const std::function<void()>& tick)
 {
-    if (password.isEmpty() || !AccountKey::Change(password)) return false;
+    if (password.isEmpty() || !AccountKey::Change(password, nullptr, tick)) return false;
     RememberedPassword::Follow(Account().CurrentDbFile, password);
     return true;
 }

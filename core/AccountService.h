@@ -4,6 +4,7 @@
 // AccountUi; the rules themselves need none.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Database;
 class QWidget;
@@ -52,6 +53,10 @@ public:
     // An already open connection to path may be handed over in opened.
     static bool ConnectAndUpgrade(const QString& path, AccountUi& ui, Database* opened = nullptr);
     static void SetAccountFolders(const QString& path);
+    // After the account file at path was deleted: its photo and attachment
+    // folders ("的照片", "的附件") go when they are empty; a folder that
+    // still holds files stays.
+    static void RemoveEmptyAccountFolders(const QString& path);
 
     // Reloads CalendarStyles and their icons.
     static bool LoadCalendarStyles();
@@ -70,7 +75,8 @@ public:
     // Stores a new account password (as a digest) and keys the file with it,
     // or removes it (" ") and keys the file with DbPassword() again
     // (AccountKey::Change). A password kept in the keyring follows.
-    static bool SetAccountPassword(const QString& password);
+    // tick, when given, is called now and then while the copies are written.
+    static bool SetAccountPassword(const QString& password, const std::function<void()>& tick = {});
     static bool RemoveAccountPassword();
     // Writes value (a digest, or " " for none) into usermsg.password of the
     // open account, nothing else; inside a transaction when one is open.

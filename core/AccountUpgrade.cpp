@@ -136,8 +136,16 @@ void CreateAccountIndexes(Database& db)
     }
 }
 
+bool IsNewerDataVersion(const QString& storedVersion)
+{
+    bool numeric = false;
+    const qint64 version = storedVersion.trimmed().toLongLong(&numeric);
+    return numeric && version > QByteArray(DataVersion).toLongLong();
+}
+
 void UpgradeAccount(Database& db, const QString& storedVersion)
 {
+    if (IsNewerDataVersion(storedVersion)) return;
     Upgrader u{db, {}};
     bool numeric = false;
     const int version = storedVersion.trimmed().toInt(&numeric);

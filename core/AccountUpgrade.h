@@ -7,7 +7,12 @@
 
 class Database;
 
-// Runs the upgrade on an open account. storedVersion is usermsg.field1 as
+// Whether a stored data version (usermsg.field1) is newer than DataVersion:
+// the file was written by a newer version of the program.
+bool IsNewerDataVersion(const QString& storedVersion);
+
+// Runs the upgrade on an open account. A file of a newer data version is
+// left as it is. storedVersion is usermsg.field1 as
 // it was read at opening.
 void UpgradeAccount(Database& db, const QString& storedVersion);
 

@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
 #include "platform/SafeWrite.h"
+#include "platform/SqlCursor.h"
 #include "platform/SqlProgress.h"
 #include "platform/TempDir.h"
 
@@ -215,18 +216,34 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
     const QString live = liveFile();
     if (live.isEmpty()) return fail(QStringLiteral("no account is open"));
     if (AccountService::SamePath(target, live)) return fail(QStringLiteral("the target is the open account"));
-    if (!ForceFolderOf(target)) return fail(QStringLiteral("the target folder cannot be made"));
-
-    const QString part = partName(target);
-    QFile::remove(part);
-
     // A connection of its own reads the last committed state of the account;
     // what the data module has not committed yet is not part of the copy.
     // The copy keeps the key the account has now.
     const QByteArray key = dataModule()->dbConnection.key();
+    return CopyDatabase(live, key, target, key, error, keepGoing);
+}
+
+bool Backup::CopyDatabase(const QString& source, const QByteArray& sourceKey, const QString& target,
+                          const QByteArray& targetKey, QString* error, const std::function<bool()>& keepGoing)
+{
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!ForceFolderOf(target)) return fail(QStringLiteral("the target folder cannot be made"));
+
+    const QString part = partName(target);
+    QFile::remove(part);
+    QFile::remove(part + QStringLiteral("-journal"));
+
+    // Opening a keyed file derives its key, which takes a while: the
+    // windows get their turn between the steps that do not report.
+    const auto stoppedHere = [&keepGoing] { return keepGoing && !keepGoing(); };
+    if (stoppedHere()) return fail(QStringLiteral("stopped by the user"));
     Database src;
-    if (!src.open(live, key)) return fail(src.lastError());
+    if (!src.open(source, sourceKey)) return fail(src.lastError());
     sqlite3_busy_timeout(src.handle(), 1000);
+    if (stoppedHere()) return fail(QStringLiteral("stopped by the user"));
     const QStringList tables = src.tables();
     // The connection does not create files, so the copy starts as an empty one.
     {
@@ -235,7 +252,7 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
             return fail(QStringLiteral("the copy cannot be written: ") + empty.errorString());
     }
     SafeWrite::makePrivate(part);
-    if (!src.exec(QStringLiteral("attach database ? as bak key ?"), {part, key})) {
+    if (!src.exec(QStringLiteral("attach database ? as bak key ?"), {part, targetKey})) {
         const QString why = src.lastError();
         QFile::remove(part);
         return fail(why);
@@ -257,11 +274,15 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
     if (inTransaction) src.exec(QStringLiteral("rollback"));
     src.exec(QStringLiteral("detach database bak"));
     src.close();
+    if (ok && stoppedHere()) {
+        ok = false;
+        why = QStringLiteral("stopped by the user");
+    }
     if (!ok) {
         QFile::remove(part);
         return fail(why);
     }
-    if (!verifyCopy(part, key, tables, &why, keepGoing)) {
+    if (!verifyCopy(part, targetKey, tables, &why, keepGoing)) {
         QFile::remove(part);
         return fail(why);
     }
@@ -318,10 +339,13 @@ bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
     }
     SqlQuery q(&Db());
     if (!RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"), {target, now})) {
-        // Without its row the copy would never be cleaned up; it is still a
-        // good copy, so it stays and the older ones stay too.
-        qWarning() << "automatic backup: the copy could not be listed";
-        return true;
+        // Without its row the copy would never be pruned: it goes, the older
+        // ones stay, and the backup is said as failed.
+        why = QStringLiteral("the copy could not be listed in the account");
+        qWarning().noquote() << "automatic backup failed:" << why;
+        if (!QFile::remove(target)) qWarning() << "automatic backup: the unlisted copy cannot be removed";
+        if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupFailed(s.dir, why);
+        return false;
     }
     // One more than the count: the new copy and the number kept before it.
     pruneAutoBackups(s.keepCount + 1, s.dir, FileNameOf(current));
@@ -331,22 +355,120 @@ bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
 
 int Backup::RemoveStaleParts(const QString& dir, const QString& accountFileName, int olderThanSeconds)
 {
-    // Only the unfinished copies of this program's own naming go: automatic
-    // backups and the copies a restore keeps, of this account.
+    // Only the unfinished copies of this program's own naming of this
+    // account go, with the journal the engine keeps beside each.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-olderThanSeconds);
-    const QString restoreName = QStringLiteral("_restore_") + accountFileName;
     int removed = 0;
     const QDir folder(dir);
-    const auto parts = folder.entryInfoList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    const auto parts = folder.entryInfoList({QStringLiteral("*.part"), QStringLiteral("*.part-journal")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& fi : parts) {
         if (fi.isSymLink() || fi.lastModified() > before) continue;
-        const QString name = fi.fileName().chopped(5);
-        const bool ours = IsAutoBackupName(name, accountFileName) ||
-                          (name.size() == 10 + restoreName.size() && name.endsWith(restoreName) &&
-                           IsAutoBackupName(name.left(10) + QLatin1Char('_') + accountFileName, accountFileName));
+        QString name = fi.fileName();
+        if (name.endsWith(QLatin1String("-journal"))) name.chop(8);
+        name.chop(5);
+        const bool ours = IsCopyOf(name, accountFileName) || name == accountFileName;
         if (ours && QFile::remove(fi.absoluteFilePath())) ++removed;
     }
     return removed;
+}
+
+int Backup::RemoveLeftoverParts(const QString& accountPath)
+{
+    const QString file = FileNameOf(accountPath);
+    if (file.isEmpty()) return 0;
+    QSet<QString> folders;
+    int removed = 0;
+    for (const QString& dir : {ResolveBackupDir(), DefaultBackupDir(), AppDir(), FolderOf(accountPath)}) {
+        const QString c = canonicalFolder(dir);
+        if (c.isEmpty() || folders.contains(c)) continue;
+        folders.insert(c);
+        removed += RemoveStaleParts(dir, file, 0);
+    }
+    return removed;
+}
+
+namespace {
+// "MMddHHmmss" with an optional "-n", then "_" and an optional kind, or
+// "yyyyMMdd" directly followed by the account's name.
+const QRegularExpression& copyNamePrefix()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(?:\\d{10}(?:-\\d+)?_(?:restore_|password_|replaced_)?|\\d{8})"));
+    return re;
+}
+} // namespace
+
+bool Backup::IsCopyOf(const QString& fileName, const QString& accountFileName)
+{
+    if (accountFileName.isEmpty() || !fileName.endsWith(accountFileName) || fileName.size() == accountFileName.size())
+        return false;
+    const QString prefix = fileName.left(fileName.size() - accountFileName.size());
+    const QRegularExpressionMatch m = copyNamePrefix().match(prefix);
+    return m.hasMatch() && m.capturedLength() == prefix.size();
+}
+
+QString Backup::AccountOfCopy(const QString& fileName)
+{
+    const QRegularExpressionMatch m = copyNamePrefix().match(fileName);
+    if (!m.hasMatch() || m.capturedLength() >= fileName.size()) return QString();
+    const QString rest = fileName.mid(m.capturedLength());
+    return IsCopyOf(fileName, rest) ? rest : QString();
+}
+
+QStringList Backup::CopiesOf(const QString& accountPath)
+{
+    const QString file = FileNameOf(accountPath);
+    QStringList out;
+    if (file.isEmpty()) return out;
+    QSet<QString> seen;
+    auto take = [&](const QFileInfo& fi) {
+        if (!fi.isFile() || fi.isSymLink() || !IsCopyOf(fi.fileName(), file)) return;
+        const QString path = fi.absoluteFilePath();
+        if (seen.contains(path) || AccountService::SamePath(path, accountPath)) return;
+        seen.insert(path);
+        out << path;
+    };
+    for (const QString& dir : {ResolveBackupDir(), DefaultBackupDir(), AppDir(), FolderOf(accountPath)}) {
+        const auto files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QFileInfo& fi : files) take(fi);
+    }
+    // Automatic backups made while BakPath named another folder.
+    if (liveFile().isEmpty() || !AccountService::SamePath(liveFile(), accountPath)) return out;
+    SqlCursor c(Db(), QStringLiteral("select sfilename from databaklist"), {});
+    const int cName = c.column(QLatin1StringView("sfilename"));
+    while (c.next()) take(QFileInfo(forwardSlashes(c.text(cName))));
+    return out;
+}
+
+QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& newKey,
+                                  const std::function<void()>& tick)
+{
+    QStringList failed;
+    const std::function<bool()> keepGoing = tick ? std::function<bool()>([&tick] {
+        tick();
+        return true;
+    })
+                                                 : std::function<bool()>();
+    for (const QString& copy : CopiesOf(accountPath)) {
+        if (tick) tick();
+        {
+            Database probe;
+            if (!probe.open(copy, DbPassword(), Database::Mode::ReadOnly)) continue;
+        }
+        // The copy keeps the moment it was made: lists show it by that.
+        const QDateTime made = QFileInfo(copy).lastModified();
+        QString why;
+        if (!CopyDatabase(copy, DbPassword(), copy, newKey, &why, keepGoing)) {
+            qWarning().noquote() << "a copy of the account could not be re-keyed:" << why;
+            failed << copy;
+            continue;
+        }
+        QFile file(copy);
+        if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(made, QFileDevice::FileModificationTime))
+            qWarning() << "a re-keyed copy keeps the time of its re-keying";
+    }
+    return failed;
 }
 
 void InstallAutoBackup(TCustomerData& data)

@@ -56,8 +56,38 @@ public:
     // answers false.
     static bool CopyOpenAccount(const QString& target, QString* error = nullptr,
                                 const std::function<bool()>& keepGoing = {});
+    // Writes a copy of the database at source (opened with sourceKey) to
+    // target, keyed with targetKey, through the same steps: written beside
+    // the target, proved to open with targetKey, renamed into place. source
+    // and target may be one file, which is then re-keyed in one step.
+    static bool CopyDatabase(const QString& source, const QByteArray& sourceKey, const QString& target,
+                             const QByteArray& targetKey, QString* error = nullptr,
+                             const std::function<bool()>& keepGoing = {});
 
-    // One tick of the automatic backup. True when a copy was made.
+    // Whether fileName is a copy of the account file named accountFileName
+    // by this program's own naming: an automatic backup, the copy a restore,
+    // a password change or a replaced account kept
+    // ("MMddHHmmss[-n]_restore_", "_password_", "_replaced_" + the name), or
+    // a manual backup under the proposed name ("yyyyMMdd" + the name).
+    static bool IsCopyOf(const QString& fileName, const QString& accountFileName);
+    // The account file name a copy of this program's naming is of (empty
+    // when fileName has none of those forms).
+    static QString AccountOfCopy(const QString& fileName);
+    // The copies of the account at accountPath that exist: those of the
+    // naming above in the backup folders and the data folder, and the
+    // automatic backups the open account's backup list names.
+    static QStringList CopiesOf(const QString& accountPath);
+    // Re-keys with newKey every copy of the account (CopiesOf) that still
+    // opens with DbPassword(), each through a verified copy that replaces
+    // it and keeps its modification time. The copies that could not be
+    // re-keyed are returned (they stay as they were). tick, when given, is
+    // called now and then.
+    static QStringList ProtectCopies(const QString& accountPath, const QByteArray& newKey,
+                                     const std::function<void()>& tick = {});
+
+    // One tick of the automatic backup. True when a copy was made and
+    // listed in databaklist; a copy that cannot be listed would never be
+    // pruned, so it is removed and the tick fails (autoBackupFailed).
     // keepGoing, when given, is asked now and then while the copy is written
     // and checked; when it answers false the copy stops, leaving nothing
     // behind and reporting no failure, and the next copy is due after the
@@ -68,10 +98,16 @@ public:
     // Forgets it, so the next tick backs up at once.
     static void ResetAutoBackupTime();
 
-    // Removes the unfinished copies (".part") of this program's naming for
-    // the account file named accountFileName that a killed backup left in
-    // dir, when older than olderThanSeconds. The number removed.
+    // Removes the unfinished copies (".part" and its "-journal") of this
+    // program's naming for the account file named accountFileName that a
+    // killed backup, re-key or restore left in dir, when older than
+    // olderThanSeconds. The number of files removed.
     static int RemoveStaleParts(const QString& dir, const QString& accountFileName, int olderThanSeconds = 600);
+    // At the opening of the account at accountPath: every unfinished copy
+    // of its naming in the backup folders and beside the account goes
+    // (one copy of the program runs per data folder, so none is being
+    // written). The number of files removed.
+    static int RemoveLeftoverParts(const QString& accountPath);
 
     // Whether path is an account database of this program: it opens with
     // key (DbPassword() when empty), passes SQLite's quick check and holds

@@ -1,5 +1,6 @@
 #include "core/FileRoutines.h"
 
+#include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/SafeWrite.h"
@@ -33,13 +34,27 @@ QFileInfoList entriesOf(const QString& folder)
                              QDir::Name | QDir::IgnoreCase);
 }
 
+// The access a file written at path gets.
+SafeWrite::Access accessFor(const QString& path)
+{
+    return IsInDataFolder(path) ? SafeWrite::Access::Private : SafeWrite::Access::Shared;
+}
+
+// Makes a folder: private levels inside the data folder.
+bool makeFolderFor(const QString& folder)
+{
+    return IsInDataFolder(folder) ? SafeWrite::makeFolder(folder) : QDir().mkpath(folder);
+}
+
 bool copyFile(const QString& source, const QString& dest)
 {
     QFileInfo target(dest);
     if (target.exists() || target.isSymLink()) {
         if (target.isDir() && !target.isSymLink()) return false;
+        if (IsInDataFolder(dest) && !target.isSymLink()) return CopyPrivateFile(source, dest);
         if (!QFile::remove(dest)) return false;
     }
+    if (IsInDataFolder(dest)) return CopyPrivateFile(source, dest);
     if (!QFile::copy(source, dest)) return false;
     // A copy of a read-only file would stay read-only; copies are the user's.
     QFile::setPermissions(dest, QFile::permissions(dest) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
@@ -48,7 +63,7 @@ bool copyFile(const QString& source, const QString& dest)
 
 bool copyTree(const QString& source, const QString& dest)
 {
-    if (!QDir().mkpath(dest)) return false;
+    if (!makeFolderFor(dest)) return false;
     bool ok = true;
     for (const QFileInfo& e : entriesOf(source)) {
         QString to = dest + QLatin1Char('/') + e.fileName();
@@ -143,7 +158,7 @@ bool ForceFolderOf(const QString& path)
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QString folder = p.endsWith(QLatin1Char('/')) ? p : FolderOf(p);
     if (folder.trimmed().isEmpty()) return false;
-    return QDir().mkpath(folder);
+    return makeFolderFor(folder);
 }
 
 bool DeleteFolderTree(const QString& folder)
@@ -176,7 +191,7 @@ bool CopyFolder(const QString& source, const QString& dest)
                                 : to.absoluteFilePath();
     if (from.isFile()) {
         if (QFileInfo(target).canonicalFilePath() == from.canonicalFilePath()) return false;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
+        if (!makeFolderFor(QFileInfo(target).absolutePath())) return false;
         return copyFile(from.absoluteFilePath(), target);
     }
     // A copy inside its own source would grow without end.
@@ -196,11 +211,34 @@ void FillFolderTree(QStandardItem* parent, const QString& folder, bool withFiles
 
 // ---- Files ----------------------------------------------------------------
 
+bool IsInDataFolder(const QString& path)
+{
+    if (path.trimmed().isEmpty()) return false;
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString abs = QDir::cleanPath(QFileInfo(p).absoluteFilePath());
+    const QString home = QDir::cleanPath(AppDir());
+    return abs == home || abs.startsWith(home + QLatin1Char('/'));
+}
+
 bool WriteBinaryFile(const QString& path, const QByteArray& bytes)
 {
     QString why;
-    if (SafeWrite::wholeFile(path, bytes, &why, SafeWrite::Access::Shared)) return true;
+    if (SafeWrite::wholeFile(path, bytes, &why, accessFor(path))) return true;
     qWarning().noquote() << why;
+    return false;
+}
+
+bool CopyPrivateFile(const QString& source, const QString& dest, QString* error)
+{
+    if (!SafeWrite::makeFolderOf(dest)) {
+        if (error) *error = QStringLiteral("the folder of ") + dest + QStringLiteral(" cannot be made");
+        return false;
+    }
+    QString why;
+    if (SafeWrite::copyFile(source, dest, &why)) return true;
+    qWarning().noquote() << why;
+    if (error) *error = why;
     return false;
 }
 
@@ -211,7 +249,7 @@ void WriteTextFile(const QString& path, const QString& text)
     QByteArray bytes = Gbk::encode(text);
     bytes.append('\n');
     QString why;
-    if (!SafeWrite::wholeFile(path, bytes, &why, SafeWrite::Access::Shared)) throw FileError(why);
+    if (!SafeWrite::wholeFile(path, bytes, &why, accessFor(path))) throw FileError(why);
 }
 
 QString ReadTextFile(const QString& path)

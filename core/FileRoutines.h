@@ -59,10 +59,21 @@ void FillFolderTree(QStandardItem* parent, const QString& folder, bool withFiles
 
 // ---- Files ----------------------------------------------------------------
 
+// Whether path lies inside the data folder (AppDir()). Every file the
+// program writes there is private to the user (0600, its folders 0700);
+// files written elsewhere (exports the user hands on) get what the umask
+// gives.
+bool IsInDataFolder(const QString& path);
+
 // Creates or replaces the file with the bytes in one piece (the old file
 // stays whole until the new one is complete). False when it cannot be
 // written.
 bool WriteBinaryFile(const QString& path, const QByteArray& bytes);
+
+// Copies source to dest as a private file (0600): written beside dest and
+// renamed over it in one step, missing folders made private (0700). False
+// (dest unchanged) when the copy failed, with the reason in error.
+bool CopyPrivateFile(const QString& source, const QString& dest, QString* error = nullptr);
 
 // ---- Text files (code page 936) -------------------------------------------
 

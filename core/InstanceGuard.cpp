@@ -1,6 +1,7 @@
 #include "core/InstanceGuard.h"
 
 #include "platform/AppDir.h"
+#include "platform/SafeWrite.h"
 
 #include <QCryptographicHash>
 #include <QLocalServer>
@@ -38,6 +39,8 @@ InstanceGuard::Result InstanceGuard::take(QString* why)
                                                          : QStringLiteral("the file cannot be written");
         return Result::Failed;
     }
+    // The lock names this copy's process and host: the user's alone.
+    SafeWrite::makePrivate(lockFilePath());
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(serverName());

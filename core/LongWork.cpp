@@ -67,9 +67,15 @@ bool LongWork::step(int done)
 {
     if (cancelled_) return false;
     if (!shown_ && started_.elapsed() >= delayMs) showDialog(done);
-    if (dialog_ && lastEvents_.elapsed() >= kEventsEveryMs) {
-        dialog_->setValue(total_ > 0 ? qMin(done, total_) : 0);
-        QCoreApplication::processEvents();
+    if (lastEvents_.elapsed() >= kEventsEveryMs) {
+        if (dialog_) {
+            dialog_->setValue(total_ > 0 ? qMin(done, total_) : 0);
+            QCoreApplication::processEvents();
+        } else {
+            // Before the dialog shows, the windows repaint but take no
+            // input: nothing may start other work in the middle of this one.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
         lastEvents_.restart();
     }
     if (cancellable_ && dialog_ && dialog_->wasCanceled()) cancelled_ = true;

@@ -1,9 +1,10 @@
 #pragma once
 // Long work on the user-interface thread (exports, printing, imports,
-// compaction, backups): once it has run for about half a second a
-// window-modal progress dialog appears above the window, with a cancel
-// button where stopping is safe, and the windows keep painting while the
-// work reports its steps. Work that ends sooner shows nothing.
+// compaction, backups): the windows keep painting from its start while the
+// work reports its steps (taking no input until the dialog shows); once it
+// has run for about half a second a window-modal progress dialog appears
+// above the window, with a cancel button where stopping is safe. Work that
+// ends sooner shows nothing.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>

@@ -61,7 +61,7 @@ Tfrmselpant::Tfrmselpant(QWidget* parent) : QDialog(parent)
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     const QString dir = AttachmentStore::AttachDir();
-    QDir().mkpath(dir);
+    ForceFolderOf(WithBackslash(dir));
     const QIcon folderIcon = QFileIconProvider().icon(QFileIconProvider::Folder);
     root_ = new QStandardItem(folderIcon, Account().AttachDirCaption);
     root_->setEditable(false);
@@ -136,7 +136,7 @@ void Tfrmselpant::btnNewFolderClick()
     const QString base = parent->data(Qt::UserRole).toString();
     const QString full = WithBackslash(base) + parts.join(QLatin1Char('/'));
     if (QFileInfo::exists(full)) return;
-    if (!QDir().mkpath(full)) return;
+    if (!ForceFolderOf(WithBackslash(full))) return;
     const QIcon icon = QFileIconProvider().icon(QFileIconProvider::Folder);
     QStandardItem* node = parent;
     QString path = WithBackslash(base);

@@ -1,9 +1,12 @@
 #include "core/Tfrmsetnewpwd.h"
 
+#include "core/AccountKey.h"
 #include "core/AccountService.h"
+#include "core/LongWork.h"
 #include "core/AccountState.h"
 #include "platform/MsgBox.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -89,12 +92,27 @@ bool Tfrmsetnewpwd::eventFilter(QObject* watched, QEvent* event)
 void Tfrmsetnewpwd::store()
 {
     if (!Button1->isEnabled()) return;
-    const bool ok = mode_ == PasswordDialogMode::Account ? AccountService::SetAccountPassword(Edit1->text())
-                                                         : AccountService::SetSafePassword(Edit1->text());
+    bool ok = false;
+    if (mode_ == PasswordDialogMode::Account) {
+        // The account and its earlier copies are written again under the
+        // new key: a large account shows its progress meanwhile.
+        LongWork work(this, QStringLiteral("正在加密账户数据..."), 0, false);
+        ok = AccountService::SetAccountPassword(Edit1->text(), [&work] { work.step(0); });
+    } else {
+        ok = AccountService::SetSafePassword(Edit1->text());
+    }
     if (!ok) {
         // Nothing was stored: say so and let the user try again or cancel.
         MsgBox::warn(this, QStringLiteral("密码保存失败！"));
         return;
+    }
+    const QStringList open = mode_ == PasswordDialogMode::Account ? AccountKey::LastUnprotectedCopies() : QStringList();
+    if (!open.isEmpty()) {
+        QStringList names;
+        for (const QString& f : open) names << QDir::toNativeSeparators(f);
+        MsgBox::warn(this, QStringLiteral("密码已设置，但以下旧备份未能加密（磁盘已满或没有写入权限），"
+                                          "它们仍可不用密码打开，请检查后删除：\n") +
+                               names.join(QLatin1Char('\n')));
     }
     accept();
 }

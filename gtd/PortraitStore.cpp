@@ -1,6 +1,7 @@
 #include "gtd/PortraitStore.h"
 
 #include "core/FileRoutines.h"
+#include "platform/SafeWrite.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
@@ -39,8 +40,9 @@ QImage PortraitStore::DrawDefaultPortrait()
 
 void PortraitStore::PrepareFolder()
 {
-    QDir().mkpath(PortraitDir());
-    if (!QFileInfo::exists(DefaultPortrait())) DrawDefaultPortrait().save(DefaultPortrait(), "BMP");
+    ForceFolderOf(PortraitDir());
+    if (!QFileInfo::exists(DefaultPortrait()) && DrawDefaultPortrait().save(DefaultPortrait(), "BMP"))
+        SafeWrite::makePrivate(DefaultPortrait());
 }
 
 bool PortraitStore::IsPlainExtension(const QString& ext)
@@ -61,7 +63,7 @@ QString PortraitStore::LoadAccountPortrait(Database& db, const QString& accountF
     account.chop(4); // ".lmz"
     if (account.isEmpty() || account.startsWith(QLatin1Char('.'))) return path;
     const QString copy = PortraitDir() + account + QLatin1Char('.') + type;
-    QDir().mkpath(PortraitDir());
+    ForceFolderOf(PortraitDir());
     return WriteBinaryFile(copy, bytes) ? copy : path;
 }
 

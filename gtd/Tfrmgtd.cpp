@@ -1,6 +1,7 @@
 #include "gtd/Tfrmgtd.h"
 
 #include "core/ChangeNotices.h"
+#include "core/FileRoutines.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
 #include "gtd/Gtd.h"
@@ -107,9 +108,8 @@ QIcon gtdWindowIcon()
 {
     const QString path = AppDir() + QStringLiteral("res/image/gtd.ico");
     if (!QFileInfo::exists(path)) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly)) f.write(gtdIconFile(gtdIconImage()));
+        ForceFolderOf(path);
+        WriteBinaryFile(path, gtdIconFile(gtdIconImage()));
     }
     QIcon icon(path);
     if (icon.isNull() || icon.availableSizes().isEmpty()) icon = QIcon(QPixmap::fromImage(gtdIconImage()));

@@ -1,4 +1,5 @@
 #include "gtd/Tfrmportrait.h"
+#include "core/FileRoutines.h"
 
 #include "gtd/PortraitGridDelegate.h"
 #include "gtd/PortraitGridModel.h"
@@ -123,9 +124,9 @@ void Tfrmportrait::addPicture()
     const QString dest = PortraitStore::PortraitDir() + source.fileName();
     // A picture of the folder itself is not added again.
     if (source.absoluteFilePath().toLower() == QFileInfo(dest).absoluteFilePath().toLower()) return;
-    QDir().mkpath(PortraitStore::PortraitDir());
+    ForceFolderOf(PortraitStore::PortraitDir());
     if (QFileInfo::exists(dest)) QFile::remove(dest);
-    if (!QFile::copy(source.absoluteFilePath(), dest)) {
+    if (!CopyPrivateFile(source.absoluteFilePath(), dest)) {
         MsgBox::warn(this, QStringLiteral("添加图片失败！"));
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/AppDir.h"
 
+#include "platform/SafeWrite.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +31,7 @@ QString AppDir()
     if (!g_appDir.isEmpty()) return g_appDir;
     QString home = qEnvironmentVariable("QUILLMARCH_HOME");
     if (!home.trimmed().isEmpty()) {
-        QDir().mkpath(home);
+        SafeWrite::makeFolder(home);
         g_appDir = withSlash(QFileInfo(home).absoluteFilePath());
         return g_appDir;
     }
@@ -41,7 +43,7 @@ QString AppDir()
     QString data = QDir::homePath() + QStringLiteral("/.local/share/quillmarch");
     QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
     if (!xdg.isEmpty()) data = xdg + QStringLiteral("/quillmarch");
-    if (QDir().mkpath(data) && writableFolder(data)) {
+    if (SafeWrite::makeFolder(data) && writableFolder(data)) {
         g_appDir = withSlash(data);
         return g_appDir;
     }

@@ -1,6 +1,7 @@
 #include "platform/DebugLog.h"
 
 #include "platform/AppDir.h"
+#include "platform/SafeWrite.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -18,7 +19,8 @@ void writeLogMessage(QtMsgType type, const QMessageLogContext& ctx, const QStrin
         QMutexLocker lock(&g_mutex);
         QFile f(DebugLog::path());
         if (f.size() > 2 * 1024 * 1024) f.remove();
-        if (f.open(QIODevice::Append | QIODevice::Text)) {
+        // The log is the user's alone, like everything in the data folder.
+        if (f.open(QIODevice::Append | QIODevice::Text, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             const char* kind = type == QtInfoMsg ? "info" : type == QtWarningMsg ? "warning" : "error";
             f.write(QStringLiteral("%1 %2 %3: %4\n")
                         .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
@@ -30,6 +32,11 @@ void writeLogMessage(QtMsgType type, const QMessageLogContext& ctx, const QStrin
 }
 } // namespace
 
-void DebugLog::install() { g_previous = qInstallMessageHandler(writeLogMessage); }
+void DebugLog::install()
+{
+    // A log an earlier version left readable to others becomes private.
+    if (QFile::exists(path())) SafeWrite::makePrivate(path());
+    g_previous = qInstallMessageHandler(writeLogMessage);
+}
 
 QString DebugLog::path() { return AppDir() + QStringLiteral("debug.log"); }

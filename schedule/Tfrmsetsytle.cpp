@@ -25,17 +25,7 @@ bool copyStylePicture(const QString& source, const QString& target)
 {
     const QFileInfo s(source), t(target);
     if (t.exists() && s.canonicalFilePath() == t.canonicalFilePath()) return true;
-    if (!ForceFolderOf(target)) return false;
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(source, part)) return false;
-    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    QFile::remove(target);
-    if (!QFile::rename(part, target)) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
+    return CopyPrivateFile(source, target);
 }
 
 bool readStylePicture(const QString& path, QByteArray& bytes)

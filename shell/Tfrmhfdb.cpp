@@ -3,6 +3,7 @@
 #include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
+#include "core/FileRoutines.h"
 #include "core/LongWork.h"
 #include "gtd/Gtd.h"
 #include "platform/MsgBox.h"
@@ -15,7 +16,8 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QStringListModel>
+#include <QStandardItemModel>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,7 +65,7 @@ Tfrmhfdb::Tfrmhfdb(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* note = new QLabel(QStringLiteral("将备份的帐户数据恢复到当前打开帐户。"), this);
     auto* caption = new QLabel(QStringLiteral("默认备份文件夹数据："), this);
-    model_ = new QStringListModel(this);
+    model_ = new QStandardItemModel(this);
     ListBox1 = new QListView(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setModel(model_);
@@ -88,7 +90,8 @@ Tfrmhfdb::Tfrmhfdb(QWidget* parent) : QDialog(parent)
     layout->addWidget(caption);
     layout->addWidget(ListBox1, 1);
     layout->addLayout(buttons);
-    resize(380, 320);
+    // Wide enough for a name, its full date and whose copy it is.
+    resize(560, 340);
     fillList();
 }
 
@@ -100,20 +103,54 @@ Tfrmhfdb* Tfrmhfdb::shared()
 
 void Tfrmhfdb::fillList()
 {
-    QStringList names;
+    // The copies of the open account come first, then those of other
+    // accounts and other files, each group newest first; every entry shows
+    // the full date its copy was written, since the names carry no year.
+    const QString account = FileNameOf(Account().CurrentDbFile);
     QDir dir(Backup::DefaultBackupDir());
-    const auto files = dir.entryInfoList({QStringLiteral("*.lmz")}, QDir::Files, QDir::Name);
-    for (const QFileInfo& fi : files)
-        if (fi.suffix() == QLatin1String("lmz")) names << fi.completeBaseName();
-    model_->setStringList(names);
+    QFileInfoList files = dir.entryInfoList({QStringLiteral("*.lmz")}, QDir::Files, QDir::Name);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const QFileInfo& fi) { return fi.suffix() != QLatin1String("lmz"); }),
+                files.end());
+    auto mine = [&account](const QFileInfo& fi) { return Backup::IsCopyOf(fi.fileName(), account); };
+    std::stable_sort(files.begin(), files.end(), [&mine](const QFileInfo& a, const QFileInfo& b) {
+        if (mine(a) != mine(b)) return mine(a);
+        return a.lastModified() > b.lastModified();
+    });
+    model_->clear();
+    for (const QFileInfo& fi : std::as_const(files)) {
+        QString text = fi.completeBaseName() + QStringLiteral("    ") +
+                       fi.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!mine(fi)) {
+            const QString other = Backup::AccountOfCopy(fi.fileName());
+            text += other.isEmpty() ? QStringLiteral("    （不是当前账户的备份）")
+                                    : QStringLiteral("    （账户“%1”）").arg(QFileInfo(other).completeBaseName());
+        }
+        auto* item = new QStandardItem(text);
+        item->setData(fi.completeBaseName(), Qt::UserRole);
+        item->setEditable(false);
+        model_->appendRow(item);
+    }
 }
 
-QStringList Tfrmhfdb::entries() const { return model_->stringList(); }
+QStringList Tfrmhfdb::entries() const
+{
+    QStringList out;
+    for (int row = 0; row < model_->rowCount(); ++row) out << model_->item(row)->data(Qt::UserRole).toString();
+    return out;
+}
+
+QStringList Tfrmhfdb::shownTexts() const
+{
+    QStringList out;
+    for (int row = 0; row < model_->rowCount(); ++row) out << model_->item(row)->text();
+    return out;
+}
 
 void Tfrmhfdb::selectEntry(const QString& name)
 {
-    const int row = int(model_->stringList().indexOf(name));
-    if (row >= 0) ListBox1->setCurrentIndex(model_->index(row));
+    const int row = int(entries().indexOf(name));
+    if (row >= 0) ListBox1->setCurrentIndex(model_->index(row, 0));
     else ListBox1->clearSelection();
 }
 
@@ -132,7 +169,7 @@ void Tfrmhfdb::btnRestoreClick()
 {
     const QModelIndex current = ListBox1->currentIndex();
     if (!current.isValid() || !ListBox1->selectionModel()->isSelected(current)) return;
-    const QString path = Backup::DefaultBackupDir() + current.data().toString() + QStringLiteral(".lmz");
+    const QString path = Backup::DefaultBackupDir() + current.data(Qt::UserRole).toString() + QStringLiteral(".lmz");
     if (AccountService::SamePath(path, Account().CurrentDbFile)) {
         MsgBox::warn(this, kOpenAlready);
         return;
@@ -181,8 +218,25 @@ AccountKey::BackupAccess Tfrmhfdb::unlock(const QString& path, QString& password
     return Backup::TestOpenBackup(path) ? AccountKey::BackupAccess::Readable : AccountKey::BackupAccess::Refused;
 }
 
+bool Tfrmhfdb::confirmOtherAccount(const QString& path)
+{
+    const QString account = FileNameOf(Account().CurrentDbFile);
+    const QString fileName = FileNameOf(path);
+    if (Backup::IsCopyOf(fileName, account) || fileName == account) return true;
+    const QString current = QFileInfo(account).completeBaseName();
+    const QString other = Backup::AccountOfCopy(fileName);
+    const QString what = other.isEmpty()
+                             ? QStringLiteral("无法确认“%1”是当前账户“%2”的备份。").arg(fileName, current)
+                             : QStringLiteral("“%1”是账户“%2”的备份，不是当前账户“%3”的备份。")
+                                   .arg(fileName, QFileInfo(other).completeBaseName(), current);
+    const auto answer = MsgBox::show(this, what + QStringLiteral("\n恢复后当前账户的数据将被它替换，确定要恢复吗？"),
+                                     QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
 void Tfrmhfdb::restoreFrom(const QString& path, const QString& password)
 {
+    if (!confirmOtherAccount(path)) return;
     const auto answer = MsgBox::show(this, QStringLiteral("软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"),
                                      QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok || !ui_) return;

@@ -7,7 +7,7 @@
 
 class AccountUi;
 class QListView;
-class QStringListModel;
+class QStandardItemModel;
 
 class Tfrmhfdb : public QDialog {
     Q_OBJECT
@@ -21,7 +21,11 @@ public:
     void run(QWidget* parent, AccountUi& ui);
     // Reads the list of copies again.
     void fillList();
+    // The entries' file names (without ".lmz"), in the order shown.
     QStringList entries() const;
+    // What each entry shows: the name, the full date of the copy and, for a
+    // copy of another account, whose it is.
+    QStringList shownTexts() const;
     void selectEntry(const QString& name);
 
     QListView* ListBox1;
@@ -34,9 +38,12 @@ private:
     // Whether the copy opens: with the default key, else with the password
     // the user gives for it (which password receives).
     AccountKey::BackupAccess unlock(const QString& path, QString& password);
+    // Before a file that is not a copy of the open account replaces it:
+    // whether the user wants that all the same.
+    bool confirmOtherAccount(const QString& path);
     // Asks, restores and reports.
     void restoreFrom(const QString& path, const QString& password);
 
-    QStringListModel* model_;
+    QStandardItemModel* model_;
     AccountUi* ui_ = nullptr;
 };

@@ -117,7 +117,7 @@ void Tfrmmain::prepareFolders()
 {
     const QString app = AppDir();
     for (const char* sub : {"res/image/", "res/style/", "res/skins/", "template.files/"})
-        QDir().mkpath(app + QLatin1String(sub));
+        SafeWrite::makeFolder(app + QLatin1String(sub));
     // The user's data and its copies are the user's alone.
     SafeWrite::makeFolder(app + QStringLiteral("data/backup/"));
     TempDir();

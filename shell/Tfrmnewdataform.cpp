@@ -202,8 +202,10 @@ void Tfrmnewdataform::deleteSelected()
         MsgBox::warn(this, QStringLiteral("删除失败！"));
         return;
     }
-    // A password kept for the auto-start goes with its account.
+    // A password kept for the auto-start goes with its account, and so do
+    // its folders when nothing is left in them.
     RememberedPassword::Forget(path);
+    AccountService::RemoveEmptyAccountFolders(path);
     delete ListBox1->takeItem(ListBox1->row(item));
 }
 

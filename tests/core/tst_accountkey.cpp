@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
@@ -186,12 +187,11 @@ private Q_SLOTS:
         QVERIFY(!opensWith(manual, DbPassword()));
         QCOMPARE(rowsOfFile(manual, keyOf("秘密1")), rowsOf(Db()));
 
-        // The copy kept before the change has the key the account had then.
-        QCOMPARE(keptCopies("secret.lmz").size(), 1);
-        const QString kept = AccountKey::LastKeptCopy();
-        QVERIFY(kept.endsWith("_password_secret.lmz"));
-        QCOMPARE(rowsOfFile(kept, DbPassword()), before);
-        QVERIFY(!opensWith(kept, keyOf("秘密1")));
+        // The copy kept during the change went once the new key was proven:
+        // it would open with the installation's key.
+        QVERIFY(AccountKey::LastKeptCopy().endsWith("_password_secret.lmz"));
+        QVERIFY(!QFileInfo::exists(AccountKey::LastKeptCopy()));
+        QVERIFY(keptCopies("secret.lmz").isEmpty());
 
         // Compaction keeps the key.
         QVERIFY(Backup::Compact());
@@ -211,8 +211,9 @@ private Q_SLOTS:
         QVERIFY(!opensWith(acc.path(), keyOf("A")));
         QCOMPARE(rowsOfFile(acc.path(), DbPassword()), before);
         QCOMPARE(storedPasswordOf(acc.path(), DbPassword()), QStringLiteral(" "));
-        // The copy kept before it needs the password it was made with.
-        QVERIFY(opensWith(AccountKey::LastKeptCopy(), keyOf("A")));
+        // The copy kept during the change went once the new key was proven.
+        QVERIFY(!QFileInfo::exists(AccountKey::LastKeptCopy()));
+        QVERIFY(keptCopies("plain.lmz").isEmpty());
 
         endProgram();
         QVERIFY(acc.open());
@@ -236,11 +237,12 @@ private Q_SLOTS:
         QVERIFY(opensWith(acc.path(), keyOf("B")));
         QVERIFY(!opensWith(acc.path(), keyOf("A")));
         QVERIFY(!opensWith(acc.path(), DbPassword()));
-        for (const QString& copy : {madeBefore, AccountKey::LastKeptCopy()}) {
-            QVERIFY(opensWith(copy, keyOf("A")));
-            QVERIFY(!opensWith(copy, keyOf("B")));
-            QVERIFY(!opensWith(copy, DbPassword()));
-        }
+        // An earlier copy keeps the password it was made with; the copy kept
+        // during the change is gone.
+        QVERIFY(opensWith(madeBefore, keyOf("A")));
+        QVERIFY(!opensWith(madeBefore, keyOf("B")));
+        QVERIFY(!opensWith(madeBefore, DbPassword()));
+        QVERIFY(!QFileInfo::exists(AccountKey::LastKeptCopy()));
 
         // Restoring the older copy asks for its password, once.
         QString password;
@@ -269,18 +271,191 @@ private Q_SLOTS:
         FixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
         TestAccount acc("quick");
         addTask("unprotected");
-        const QString plain = rowsOf(Db());
         QVERIFY(AccountService::SetAccountPassword("A"));
         const QString first = AccountKey::LastKeptCopy();
+        // A change that fails after its copy was kept leaves that copy
+        // where the next change within the same second would write its own.
         addTask("under A");
         const QString underA = rowsOf(Db());
+        QVERIFY(QFile::copy(acc.path(), first));
         QVERIFY(AccountService::SetAccountPassword("B"));
         const QString second = AccountKey::LastKeptCopy();
         QVERIFY(first != second);
-        QCOMPARE(keptCopies("quick.lmz").size(), 2);
-        QCOMPARE(rowsOfFile(first, DbPassword()), plain);
-        QCOMPARE(rowsOfFile(second, keyOf("A")), underA);
+        QVERIFY(QFileInfo::exists(first));
+        QVERIFY(!QFileInfo::exists(second));
+        QCOMPARE(rowsOfFile(first, keyOf("A")), underA);
         QVERIFY(boxes.texts().isEmpty());
+    }
+
+    // Protecting an account leaves nothing under the data folder that opens
+    // with the installation's key: the copy kept during the change goes, and
+    // every earlier copy of the account (automatic, kept by a restore,
+    // manual under the proposed name, listed in an older backup folder) is
+    // re-keyed with the password and still restores with it. The database's
+    // own shell is the judge.
+    void protectingKeysEveryEarlierCopy()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
+        TestAccount acc("guarded");
+        addTask("最早");
+        QVERIFY(Backup::AutoBackupTick());
+        const QString autoCopy = Backup::DefaultBackupDir() + "0304102030_guarded.lmz";
+        QVERIFY(QFileInfo::exists(autoCopy));
+        // A restore keeps the account first.
+        QCOMPARE(Backup::RestoreFrom(autoCopy, acc.ui), Backup::RestoreResult::Restored);
+        const QString restoreKept = Backup::LastRestoreKeptCopy();
+        QVERIFY(QFileInfo::exists(restoreKept));
+        // An automatic copy made while BakPath named another folder.
+        const QString olderFolder = AppDir() + "older-backups/";
+        {
+            IniFile ini(ConfigIniPath());
+            ini.writeString("SYS", "BakPath", olderFolder);
+        }
+        clock.advance(31 * 60);
+        addTask("其次");
+        QVERIFY(Backup::AutoBackupTick());
+        const QString listedElsewhere = olderFolder + "0304105130_guarded.lmz";
+        QVERIFY(QFileInfo::exists(listedElsewhere));
+        {
+            IniFile ini(ConfigIniPath());
+            ini.writeString("SYS", "BakPath", "");
+        }
+        const QString manual = AppDir() + "20260304guarded.lmz";
+        QVERIFY(Backup::CopyOpenAccount(manual));
+        // Another account's copy is not this account's to re-key.
+        const QString othersCopy = Backup::DefaultBackupDir() + "0304102030_other.lmz";
+        QVERIFY(QFile::copy(autoCopy, othersCopy));
+        const QStringList copies = {autoCopy, listedElsewhere, restoreKept, manual};
+        const QString sqlcipherDefault = QString::fromUtf8(DbPassword());
+        QList<QDateTime> made;
+        for (const QString& copy : copies) {
+            QCOMPARE(sqlcipherShell(copy, sqlcipherDefault, "select count(*) from usermsg").trimmed(), QStringLiteral("1"));
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            made << QDateTime(QDate(2026, 3, 1), QTime(8, 0, made.size()));
+            QVERIFY(f.setFileTime(made.last(), QFileDevice::FileModificationTime));
+        }
+
+        QVERIFY(AccountService::SetAccountPassword("秘密1"));
+        QVERIFY(AccountKey::LastUnprotectedCopies().isEmpty());
+        QVERIFY(boxes.texts().isEmpty());
+
+        QDirIterator it(AppDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QStringList openWithDefault;
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (file == othersCopy) continue;
+            if (!sqlcipherShell(file, sqlcipherDefault, "select count(*) from sqlite_master").contains(kEncrypted))
+                openWithDefault << file;
+        }
+        QVERIFY2(openWithDefault.isEmpty(), qPrintable(openWithDefault.join(", ")));
+        QVERIFY(!sqlcipherShell(othersCopy, sqlcipherDefault, "select count(*) from sqlite_master").contains(kEncrypted));
+        for (const QString& copy : copies) {
+            QVERIFY2(QFileInfo::exists(copy), qPrintable(copy));
+            // Still listed by the moment it was made.
+            QCOMPARE(QFileInfo(copy).lastModified(), made.at(copies.indexOf(copy)));
+            QVERIFY(!QFileInfo::exists(copy + ".part"));
+            QCOMPARE(sqlcipherShell(copy, "秘密1", "select count(*) from usermsg").trimmed(), QStringLiteral("1"));
+        }
+        // Each restores with the password.
+        const int rowsNow = Db().scalar("select count(*) from mytask").toInt();
+        QCOMPARE(rowsNow, 2);
+        for (const QString& copy : {listedElsewhere, restoreKept, manual, autoCopy}) {
+            clock.advance(60); // each restore keeps the account under a name of its own
+            QString password;
+            acc.ui.passwords = QStringList{"秘密1"};
+            QCOMPARE(AccountKey::UnlockBackup(copy, acc.ui, password), AccountKey::BackupAccess::Readable);
+            QCOMPARE(Backup::RestoreFrom(copy, acc.ui, password), Backup::RestoreResult::Restored);
+            QVERIFY(opensWith(acc.path(), keyOf("秘密1")));
+        }
+        QCOMPARE(Db().scalar("select count(*) from mytask").toInt(), 1);
+    }
+
+    // Leftovers of a killed copy (".part" and its journal) of this account's
+    // own naming go when the account opens next; others' files stay.
+    void leftoverPartsGoAtTheNextOpen()
+    {
+        TestAccount acc("tidy");
+        endProgram();
+        auto touch = [](const QString& path) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        };
+        const QString backups = Backup::DefaultBackupDir();
+        const QStringList ours = {backups + "0304102030_tidy.lmz.part",
+                                  backups + "0304102030_tidy.lmz.part-journal",
+                                  backups + "0304102030_password_tidy.lmz.part",
+                                  backups + "0304102030-2_password_tidy.lmz.part-journal",
+                                  backups + "0304102030_restore_tidy.lmz.part",
+                                  AppDir() + "20260304tidy.lmz.part",
+                                  acc.path() + ".part",
+                                  acc.path() + ".part-journal"};
+        const QStringList theirs = {backups + "0304102030_other.lmz.part", backups + "mine.lmz.part",
+                                    backups + "0304102030_tidy.lmz", AccountService::AccountFolder() + "other.lmz.part"};
+        for (const QString& f : ours + theirs) touch(f);
+        QVERIFY(acc.open());
+        for (const QString& f : ours) QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+        for (const QString& f : theirs) QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+    }
+
+    // A file written by a newer version of the program is refused with a
+    // message and left as it is; older versions are upgraded.
+    void aNewerDataVersionIsRefused_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("current") << "520" << true;
+        QTest::newRow("older") << "480" << true;
+        QTest::newRow("one newer") << "521" << false;
+        QTest::newRow("much newer") << " 600 " << false;
+    }
+    void aNewerDataVersionIsRefused()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, opens);
+        MsgBoxAnswerer boxes;
+        TestAccount acc("versioned");
+        QVERIFY(Db().exec("update usermsg set field1=?", {version}));
+        endProgram();
+        const QByteArray before = bytesOf(acc.path());
+        QCOMPARE(acc.open(), opens);
+        if (opens) {
+            QVERIFY(boxes.texts().isEmpty());
+            QCOMPARE(Db().scalar("select field1 from usermsg").toString(), QStringLiteral("520"));
+            return;
+        }
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().contains(QStringLiteral("更高版本")));
+        QVERIFY(!Account().AccountOpen);
+        QCOMPARE(bytesOf(acc.path()), before);
+        QVERIFY(!QFile::exists(acc.path() + "-journal"));
+    }
+
+    // A protected file cut short is said to be damaged; no password is asked.
+    void aFileCutShortIsDamagedNotLocked_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::newRow("one page") << 1;
+        QTest::newRow("two pages") << 2;
+    }
+    void aFileCutShortIsDamagedNotLocked()
+    {
+        QFETCH(int, pages);
+        MsgBoxAnswerer boxes;
+        TestAccount acc("cut");
+        QVERIFY(AccountService::SetAccountPassword("秘密1"));
+        endProgram();
+        QVERIFY(QFile::resize(acc.path(), 1024 * pages));
+        acc.ui.passwords = QStringList{"秘密1"};
+        QVERIFY(!acc.open());
+        QCOMPARE(acc.ui.passwordPrompts, 0);
+        QCOMPARE(boxes.texts(), QStringList{"登陆失败,数据格式错误！"});
+        QString password;
+        QCOMPARE(AccountKey::UnlockBackup(acc.path(), acc.ui, password), AccountKey::BackupAccess::Refused);
+        QCOMPARE(acc.ui.passwordPrompts, 0);
     }
 
     void aCopyWithAnUnknownKeyIsRefused()
@@ -434,7 +609,7 @@ private Q_SLOTS:
         QVERIFY(AccountService::SetAccountPassword("new"));
         QVERIFY(!opensWith(acc.path(), DbPassword()));
         QVERIFY(opensWith(acc.path(), keyOf("new")));
-        QCOMPARE(keptCopies("older.lmz").size(), 1);
+        QVERIFY(keptCopies("older.lmz").isEmpty());
         endProgram();
         acc.ui.passwords = QStringList{"new"};
         QVERIFY(acc.open());

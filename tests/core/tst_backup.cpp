@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -528,6 +529,40 @@ private Q_SLOTS:
         QVERIFY(!Backup::AutoBackupTick());
         clock.set(kMoment.addSecs(31 * 60));
         QVERIFY(Backup::AutoBackupTick());
+    }
+
+    // A copy that cannot be listed in databaklist (another program holds the
+    // account's write lock) would never be pruned: it goes and the backup is
+    // said as failed; the copies made before stay, and the next tick works.
+    void unlistedCopyIsAFailedBackup()
+    {
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addName("before");
+        QVERIFY(Backup::AutoBackupTick());
+        const QStringList before = listedNames();
+        QCOMPARE(before, QStringList{"1213221530_work.lmz"});
+        QSignalSpy failed(acc.data(), &TCustomerData::autoBackupFailed);
+        QSignalSpy made(acc.data(), &TCustomerData::autoBackupMade);
+
+        Database writer;
+        QVERIFY(writer.open(acc.path(), DbPassword()));
+        QVERIFY(writer.exec("begin immediate"));
+        sqlite3_busy_timeout(Db().handle(), 50);
+        clock.set(kMoment.addSecs(31 * 60));
+        QVERIFY(!Backup::AutoBackupTick());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(made.count(), 0);
+        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213224630_work.lmz"));
+        QCOMPARE(QDir(Backup::DefaultBackupDir()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"1213221530_work.lmz"});
+        QVERIFY(writer.exec("rollback"));
+        writer.close();
+
+        clock.set(kMoment.addSecs(62 * 60));
+        QVERIFY(Backup::AutoBackupTick());
+        QCOMPARE(made.count(), 1);
+        QCOMPARE(listedNames(), (QStringList{"1213221530_work.lmz", "1213231730_work.lmz"}));
     }
 
     void restoreRefusals_data()

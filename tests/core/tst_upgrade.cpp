@@ -48,16 +48,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("legacyStepsRun");
-        QTest::newRow("no number") << "abc" << true;
-        QTest::newRow("empty") << "" << true;
-        QTest::newRow("479") << "479" << true;
-        QTest::newRow("480") << "480" << false;
-        QTest::newRow("newer") << "530" << false;
+        QTest::addColumn<QString>("after");
+        QTest::newRow("no number") << "abc" << true << "520";
+        QTest::newRow("empty") << "" << true << "520";
+        QTest::newRow("479") << "479" << true << "520";
+        QTest::newRow("480") << "480" << false << "520";
+        // A file a newer version wrote is left as it is, its stamp included.
+        QTest::newRow("newer") << "530" << false << "530";
     }
     void versionStamps()
     {
         QFETCH(QString, stored);
         QFETCH(bool, legacyStepsRun);
+        QFETCH(QString, after);
         Database db;
         fixture(db, stored);
         QVERIFY(db.exec("drop table psdboxpls"));
@@ -65,7 +68,7 @@ private Q_SLOTS:
         UpgradeAccount(db, stored);
         QCOMPARE(db.hasTable("psdboxpls"), legacyStepsRun);
         QCOMPARE(count(db, "select count(*) from psdboxplace"), legacyStepsRun ? 0 : 1);
-        QCOMPARE(field1(db), QStringLiteral("520"));
+        QCOMPARE(field1(db), after);
     }
 
     void droppedTargetComesBackWithItsColumns()

@@ -5,6 +5,9 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 
+#include "core/AccountService.h"
+#include "core/Backup.h"
+#include "core/InstallSettings.h"
 #include "core/AccountState.h"
 #include "core/TCustomerData.h"
 #include "platform/RunSql.h"
@@ -15,6 +18,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -102,6 +107,40 @@ private Q_SLOTS:
         delete again;
     }
 
+    // Deleting an account takes its photo and attachment folders along when
+    // they are empty; one that still holds a file stays with it.
+    void deleteRemovesTheEmptyFoldersOfTheAccount()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount open("open");
+        const QString data = AccountService::AccountFolder();
+        for (const QString& name : {QStringLiteral("空的"), QStringLiteral("有附件")}) {
+            QVERIFY(AccountService::CreateAccountFile(AccountService::PathForName(name)));
+            QVERIFY(QDir().mkpath(data + name + "的照片"));
+            QVERIFY(QDir().mkpath(data + name + "的附件"));
+        }
+        QFile kept(data + "有附件的附件/合同.txt");
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("x");
+        kept.close();
+
+        auto* dlg = new Tfrmnewdataform(open.ui);
+        for (const QString& name : {QStringLiteral("空的"), QStringLiteral("有附件")}) {
+            const auto items = dlg->ListBox1->findItems(name, Qt::MatchExactly);
+            QCOMPARE(items.size(), 1);
+            dlg->ListBox1->setCurrentItem(items.first());
+            boxes.queue(QMessageBox::Ok);
+            dlg->btnDelete->click();
+            QVERIFY(!QFile::exists(AccountService::PathForName(name)));
+            QVERIFY(!QFileInfo::exists(data + name + "的照片"));
+        }
+        QVERIFY(!QFileInfo::exists(data + "空的的附件"));
+        QVERIFY(QFileInfo::exists(data + "有附件的附件/合同.txt"));
+        // The open account's folders are not touched.
+        QVERIFY(QFileInfo(data + "open的照片").isDir());
+        delete dlg;
+    }
+
     void setPasswordButtonFollowsTheEdits()
     {
         TestAccount acc("pw");
@@ -163,6 +202,46 @@ private Q_SLOTS:
         QVERIFY(stayed);
         QVERIFY(typedKept);
         QVERIFY(AccountService::CheckStoredPassword("pw", storedPassword()));
+    }
+
+    // An earlier copy that cannot be re-keyed (no room for its new copy)
+    // stays as it was and is named in a message: it still opens without the
+    // password. The account itself is protected all the same.
+    void anEarlierCopyThatCannotBeProtectedIsSaid()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("large");
+        {
+            Transaction t(Db());
+            const QString filler(400, QChar(0x6587));
+            for (int i = 0; i < 2000; ++i)
+                QVERIFY(Db().exec("insert into moneyuser (indexnum, xmname) values (?, ?)", {i, filler}));
+            QVERIFY(t.commit());
+        }
+        QVERIFY(Backup::AutoBackupTick());
+        const QString copy = QDir(Backup::DefaultBackupDir()).entryInfoList({"??????????_large.lmz"}).value(0).absoluteFilePath();
+        QVERIFY(!copy.isEmpty());
+        QVERIFY(Db().exec("delete from moneyuser"));
+        QVERIFY(Backup::Compact());
+        const qint64 small = QFileInfo(acc.path()).size();
+        const qint64 large = QFileInfo(copy).size();
+        QVERIFY(large > 4 * small);
+
+        onNextDialog<Tfrmsetnewpwd>([&](Tfrmsetnewpwd* d) {
+            d->Edit1->setText("pw");
+            d->Edit2->setText("pw");
+            FileSizeLimit room(rlim_t(small + (large - small) / 2));
+            d->Button1->click();
+        });
+        ProtectWithPassword(nullptr);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().startsWith(QStringLiteral("密码已设置，但以下旧备份未能加密")));
+        QVERIFY(boxes.last().contains(QDir::toNativeSeparators(copy)));
+        QVERIFY(!Account().AccountPasswordDigest.isEmpty());
+        Database check;
+        QVERIFY(!check.open(acc.path(), DbPassword(), Database::Mode::ReadOnly));
+        QVERIFY(check.open(copy, DbPassword(), Database::Mode::ReadOnly));
+        QVERIFY(!QFileInfo::exists(copy + ".part"));
     }
 
     void protectAndRemove()

@@ -22,6 +22,7 @@
 #include "core/TForm1.h"
 #include "tasks/Tasks.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
@@ -82,6 +83,16 @@ struct ProgressWatch {
         timer.start();
     }
     ~ProgressWatch() { LongWork::delayMs = delay; }
+};
+
+// Counts the paints a widget gets.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
 };
 
 // Rows enough to make a copy or a rebuild take many steps.
@@ -243,6 +254,94 @@ private Q_SLOTS:
         QCOMPARE(names(Db(), "in the copy"), 1);
         QCOMPARE(names(Db(), "after the copy"), 0);
         QVERIFY(QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_restore_work.lmz"));
+    }
+
+    // Long work keeps the window painting from its start, before its dialog
+    // shows.
+    void longWorkPaintsBeforeItsDialog()
+    {
+        QWidget w;
+        w.resize(200, 100);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        PaintCounter counter;
+        w.installEventFilter(&counter);
+        const int delay = LongWork::delayMs;
+        LongWork::delayMs = 600000;
+        {
+            LongWork work(&w, QStringLiteral("正在备份数据..."), 0, true);
+            w.update();
+            QElapsedTimer running;
+            running.start();
+            while (counter.paints == 0 && running.elapsed() < 10000) QVERIFY(work.step(0));
+            QVERIFY(counter.paints > 0);
+            QVERIFY(!work.dialogShown());
+        }
+        LongWork::delayMs = delay;
+        w.removeEventFilter(&counter);
+    }
+
+    // The list shows each copy's full date (the names carry none), this
+    // account's copies first; a copy of another account, from the list or
+    // from 恢复其它备份, replaces this one only after a question of its own.
+    void restoreListDatesAndOtherAccounts()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addName("mine");
+        QVERIFY(Backup::AutoBackupTick());
+        const QString mine = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        const QString others = Backup::DefaultBackupDir() + "1213221530_other.lmz";
+        const QString loose = AppDir() + "loose.lmz";
+        QVERIFY(QFile::copy(mine, others));
+        QVERIFY(QFile::copy(mine, loose));
+        addName("now");
+        auto stamp = [](const QString& path, const QDateTime& when) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+        };
+        stamp(mine, QDateTime(QDate(2023, 12, 13), QTime(22, 15, 30)));
+        stamp(others, QDateTime(QDate(2024, 12, 13), QTime(22, 15, 30)));
+
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+            QCOMPARE(dlg->entries(), (QStringList{"1213221530_work", "1213221530_other"}));
+            const QStringList texts = dlg->shownTexts();
+            QVERIFY2(texts.value(0).contains("2023-12-13 22:15:30"), qPrintable(texts.value(0)));
+            QVERIFY2(texts.value(1).contains("2024-12-13 22:15:30"), qPrintable(texts.value(1)));
+            QVERIFY(texts.value(1).contains(QStringLiteral("账户“other”")));
+            QVERIFY(!texts.value(0).contains(QStringLiteral("账户")));
+            // What the list shows is what a user sees.
+            QCOMPARE(dlg->ListBox1->model()->index(1, 0).data().toString(), texts.value(1));
+            boxes.queue(QMessageBox::No);
+            dlg->selectEntry("1213221530_other");
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
+        });
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().contains(QStringLiteral("是账户“other”的备份，不是当前账户“work”的备份")));
+        QCOMPARE(names(Db(), "now"), 1);
+
+        // A file of unknown naming from 恢复其它备份 asks too; yes, then OK, restores.
+        boxes.clear();
+        BackupFileDialogs::open = [&](QWidget*, const QString&, const QString&, const QString&) { return loose; };
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) { QVERIFY(TestWidgets::clickButton(dlg, "恢复其它备份")); });
+        BackupFileDialogs::reset();
+        QCOMPARE(boxes.count(), 3);
+        QVERIFY(boxes.texts().at(0).contains(QStringLiteral("无法确认“loose.lmz”是当前账户“work”的备份")));
+        QCOMPARE(boxes.texts().at(1), QStringLiteral("软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"));
+        QCOMPARE(boxes.texts().at(2), QStringLiteral("数据恢复完成！"));
+        QCOMPARE(names(Db(), "now"), 0);
+        QCOMPARE(names(Db(), "mine"), 1);
+
+        // This account's own copy asks only the usual question.
+        boxes.clear();
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+            dlg->selectEntry("1213221530_work");
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
+        });
+        QCOMPARE(boxes.texts(), (QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？", "数据恢复完成！"}));
     }
 
     // 文件 › 恢复数据库 in the running program: the views reload from the
