@@ -49,6 +49,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << 0;
         QTest::newRow("nine digits") << QByteArray("999999999") << 999999999;
         QTest::newRow("ten digits") << QByteArray("9999999999") << 0;
+        QTest::newRow("ten digits that fit an int") << QByteArray("Build 1.000.000.000") << 0;
         QTest::newRow("many digits") << QByteArray("12345678901234567890") << 0;
     }
     void latestBuild()
