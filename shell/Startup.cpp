@@ -16,6 +16,7 @@
 #include "platform/TempDir.h"
 #include "core/ProgramSettings.h"
 #include "shell/Install.h"
+#include "shell/QtTextSupplement.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmnewdataform.h"
 
@@ -100,7 +101,10 @@ bool SetUpApplication(QApplication& app)
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
     // Qt's own texts (standard buttons, dialogs) in Chinese.
-    return LoadQtChineseTranslations(app);
+    const bool base = LoadQtChineseTranslations(app);
+    // The few texts of Qt's dialogs its catalogue leaves in English.
+    app.installTranslator(new QtTextSupplement(&app));
+    return base;
 }
 
 int RunQuillmarch(int argc, char** argv)
