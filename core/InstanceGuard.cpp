@@ -4,9 +4,11 @@
 #include "platform/SafeWrite.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 
 InstanceGuard::InstanceGuard(QObject* parent) : QObject(parent) {}
 
@@ -48,18 +50,40 @@ InstanceGuard::Result InstanceGuard::take(QString* why)
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
+                QPointer<QLocalSocket> socket = s;
                 const QByteArray request = s->readAll().trimmed();
+                QByteArray answer;
                 if (request == "1224") {
                     Q_EMIT toggleRequested();
-                    s->write("ok\n");
-                    s->flush();
+                    answer = "ok\n";
+                } else if (request == "quit") {
+                    // The handler may ask about unsaved editors first.
+                    const bool ends = quitHandler_ && quitHandler_();
+                    answer = ends ? "yes\n" : "no\n";
                 }
-                s->disconnectFromServer();
+                if (!socket) return;
+                if (!answer.isEmpty()) {
+                    socket->write(answer);
+                    socket->flush();
+                }
+                socket->disconnectFromServer();
             });
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }
     });
     return Result::Acquired;
+}
+
+bool InstanceGuard::lockIsFree()
+{
+    if (!QFileInfo::exists(lockFilePath())) return true;
+    // A lock file whose copy has ended is taken over (and let go at once);
+    // one held by a running copy is not.
+    QLockFile probe(lockFilePath());
+    probe.setStaleLockTime(0);
+    if (!probe.tryLock(0)) return false;
+    probe.unlock();
+    return true;
 }
 
 bool InstanceGuard::sendToggleRequest(int timeoutMs)

@@ -1,9 +1,12 @@
 #pragma once
 // One copy of the program per installation: the first copy holds a lock file
 // in AppDir() and listens on a local socket; a second copy sends it the
-// toggle request "1224" and ends.
+// toggle request "1224" and ends. The update program sends "quit": the copy
+// takes its own exit (unsaved editors asked first) and answers "yes" when it
+// will end, "no" when the user kept it open.
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -30,6 +33,14 @@ public:
     // A second copy: asks the first one to show or hide its window.
     static bool sendToggleRequest(int timeoutMs = 3000);
     static QString serverName();
+    // Whether no running copy holds the lock file (none, or one left by a
+    // copy that has ended).
+    static bool lockIsFree();
+
+    // What "quit" does in this copy: true when the copy will end. Without a
+    // handler the copy answers "no".
+    using QuitHandler = std::function<bool()>;
+    void setQuitHandler(QuitHandler handler) { quitHandler_ = std::move(handler); }
 
 Q_SIGNALS:
     void toggleRequested();
@@ -37,4 +48,5 @@ Q_SIGNALS:
 private:
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
+    QuitHandler quitHandler_;
 };

@@ -16,6 +16,13 @@ QString WebAddresses::news() { return read("News"); }
 QString WebAddresses::downloads() { return read("Downloads"); }
 QString WebAddresses::videos() { return read("Videos"); }
 QString WebAddresses::updateHost() { return read("Update"); }
+QString WebAddresses::updateRoot()
+{
+    const QString root = read("UpdateRoot");
+    return root.isEmpty() ? updateHost() : root;
+}
+QString WebAddresses::manualDownload() { return read("ManualDownload"); }
+QString WebAddresses::releaseNotes() { return read("ReleaseNotes"); }
 QString WebAddresses::articles() { return read("Articles"); }
 QString WebAddresses::stopwatchHelp() { return read("StopwatchHelp"); }
 QString WebAddresses::todayHelp() { return read("TodayHelp"); }

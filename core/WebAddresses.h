@@ -12,7 +12,12 @@ public:
     static QString news();      // 网上资讯
     static QString downloads(); // 网上资料
     static QString videos();    // 网上视听
-    static QString updateHost(); // where "soft.txt" and the update list live
+    static QString updateHost(); // where "soft.txt" lives
+    // The update program's: the root of "UpdateList.xml" and of every file it
+    // names ([WEB] UpdateRoot, by default the update host), and its two pages.
+    static QString updateRoot();
+    static QString manualDownload(); // 手动下载最新安装版
+    static QString releaseNotes();   // 查看最新版升级说明
     static QString articles();  // folder of the status line's articles
     static QString stopwatchHelp(); // the stopwatch's 帮助
     static QString todayHelp();  // the today page's 帮助 (the dream board's picture menu)

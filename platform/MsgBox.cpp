@@ -17,8 +17,15 @@ QMessageBox::StandardButton MsgBox::show(QWidget* parent, const QString& text, Q
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton)
 {
-    if (answerer()) return answerer()(MsgBoxRequest{text, icon, buttons, defaultButton});
-    QPointer<QMessageBox> box = new QMessageBox(icon, caption(), text, buttons, parent);
+    return showTitled(parent, QString(), text, icon, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& title, const QString& text,
+                                               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton)
+{
+    if (answerer()) return answerer()(MsgBoxRequest{text, icon, buttons, defaultButton, title});
+    QPointer<QMessageBox> box = new QMessageBox(icon, title.isEmpty() ? caption() : title, text, buttons, parent);
     if (parent) box->setWindowModality(Qt::WindowModal);
     if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
     int r = box->exec();

@@ -13,6 +13,8 @@ struct MsgBoxRequest {
     QMessageBox::Icon icon = QMessageBox::Information;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // The box's caption; empty for the program's own ("墨舟").
+    QString caption;
 };
 
 class MsgBox {
@@ -24,6 +26,10 @@ public:
     static QMessageBox::StandardButton show(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                                             QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // A box under a caption of its own (the updater's "提示").
+    static QMessageBox::StandardButton showTitled(QWidget* parent, const QString& caption, const QString& text,
+                                                  QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     static void info(QWidget* parent, const QString& text);
     static void warn(QWidget* parent, const QString& text);
     static void error(QWidget* parent, const QString& text);

@@ -12,6 +12,7 @@
 #include "platform/DebugLog.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
+#include "platform/QtTranslations.h"
 #include "platform/TempDir.h"
 #include "core/ProgramSettings.h"
 #include "shell/Install.h"
@@ -99,25 +100,8 @@ bool SetUpApplication(QApplication& app)
     // The program speaks Chinese: day and month names in dates follow.
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
-    // Qt's own texts in Chinese: "qt" names the translations of every Qt
-    // module the system has; where that catalogue cannot be loaded, the base
-    // module's alone. Web pages' context menus come from the web engine's.
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    bool base = false;
-    for (const char* catalogue : {"qt", "qtbase"}) {
-        auto* t = new QTranslator(&app);
-        if (t->load(chinese, QLatin1String(catalogue), QStringLiteral("_"), folder)) {
-            app.installTranslator(t);
-            base = true;
-            break;
-        }
-        delete t;
-    }
-    for (const char* catalogue : {"qtwebengine", "qtmultimedia"}) {
-        auto* t = new QTranslator(&app);
-        if (t->load(chinese, QLatin1String(catalogue), QStringLiteral("_"), folder)) app.installTranslator(t);
-        else delete t;
-    }
+    // Qt's own texts (standard buttons, dialogs) in Chinese.
+    const bool base = LoadQtChineseTranslations(app);
     // The few texts of Qt's dialogs its catalogue leaves in English.
     app.installTranslator(new QtTextSupplement(&app));
     return base;
@@ -151,6 +135,8 @@ int RunQuillmarch(int argc, char** argv)
     InstallReminderPolls(&data);
     Tfrmmain main;
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
+    // The update program asks over the guard's socket: the normal exit.
+    guard.setQuitHandler([&main] { return main.quitProgram(); });
 
     // The first start finds no account: the example is put there to try.
     ExampleAccount::installIfNoAccount(Clock::today());

@@ -1087,11 +1087,12 @@ void Tfrmmain::onTrayRightClick()
 
 // ---------------------------------------------------------------- closing
 
-void Tfrmmain::quitProgram()
+bool Tfrmmain::quitProgram()
 {
-    if (closing_) return;
-    if (!FormCloseQuery()) return;
+    if (closing_) return true;
+    if (!FormCloseQuery()) return false;
     finishQuit();
+    return true;
 }
 
 void Tfrmmain::quitAfterSaving()

@@ -95,8 +95,10 @@ public:
     // The collector toggle (hot key, tray 显示/隐藏GTD收集器): asks for the
     // account password while the main window is locked and hidden.
     void ToggleCollectors();
-    // Closes everything and ends the program (File › 退出, tray 退出).
-    void quitProgram();
+    // Closes everything and ends the program (File › 退出, tray 退出, the
+    // update program's "quit"); false when the user kept it open at an
+    // unsaved editor.
+    bool quitProgram();
     // Ends the program after SavePendingWork() already ran (the session is ending).
     void quitAfterSaving();
     // Saves what editors and views hold while the account stays open; false

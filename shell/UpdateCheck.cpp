@@ -1,7 +1,6 @@
 #include "shell/UpdateCheck.h"
 
 #include "core/FileRoutines.h"
-#include "platform/AppDir.h"
 #include "platform/MsgBox.h"
 #include "core/WebAddresses.h"
 
@@ -85,12 +84,25 @@ void UpdateCheck::onFinished()
     Q_EMIT checkFinished(build, asked);
 }
 
-QString UpdateCheck::updaterPath()
+namespace {
+QString& programFolderOverride()
 {
-    const QString inHome = AppDir() + QStringLiteral("update");
-    if (QFileInfo::exists(inHome)) return inHome;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/update");
+    static QString folder;
+    return folder;
 }
+} // namespace
+
+QString UpdateCheck::programFolder()
+{
+    QString folder = programFolderOverride();
+    if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath();
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
+void UpdateCheck::setProgramFolder(const QString& folder) { programFolderOverride() = folder; }
+
+QString UpdateCheck::updaterPath() { return programFolder() + QStringLiteral("update"); }
 
 bool UpdateCheck::updaterInstalled() { return QFileInfo(updaterPath()).isFile(); }
 

@@ -37,9 +37,13 @@ public:
     static QString versionFileUrl();
     // The announced build of a version file's body; 0 when it is no number.
     static int parseBuild(const QByteArray& body);
-    // The update program: AppDir()/update when it exists, else "update" in
-    // the executable's folder.
+    // The update program: "update" in the program folder. Never one in the
+    // data folder: the updater replaces the files of its own folder.
     static QString updaterPath();
+    // The folder of the installed program: the executable's folder, unless a
+    // test named another one (an empty text goes back to the default).
+    static QString programFolder();
+    static void setProgramFolder(const QString& folder);
     // Whether the update program is there (自动升级 is offered only then).
     static bool updaterInstalled();
     // Help › 自动升级: starts the update program with our build number,

@@ -33,6 +33,7 @@
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFileDialog>
 #include <QTreeView>
@@ -367,7 +368,12 @@ private Q_SLOTS:
         writeIni(QStringLiteral("WEB"), QStringLiteral("Feedback"), QStringLiteral("https://example.org/tell-us"));
         writeIni(QStringLiteral("WEB"), QStringLiteral("Home"), QStringLiteral("https://example.org/"));
         writeIni(QStringLiteral("WEB"), QStringLiteral("Update"), QStringLiteral("http://127.0.0.1:9/"));
-        QFile updater(AppDir() + QStringLiteral("update"));
+        // The update program stands in the program folder.
+        const QString program = TestHome::path() + QStringLiteral("program/");
+        QVERIFY(QDir().mkpath(program));
+        UpdateCheck::setProgramFolder(program);
+        const auto defaultFolder = qScopeGuard([] { UpdateCheck::setProgramFolder(QString()); });
+        QFile updater(program + QStringLiteral("update"));
         QVERIFY(updater.open(QIODevice::WriteOnly));
         updater.close();
         Tfrmmain w;

@@ -1,6 +1,7 @@
 // The update check against a local HTTP server: the version file's build
 // against ours, the question, the start of the update program and the
 // silent failures.
+#include "support/LocalHttpServer.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
 
@@ -10,48 +11,10 @@
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QDir>
 #include <memory>
 
 namespace {
-
-// Serves one fixed answer to every request and keeps the request heads.
-class VersionServer : public QObject {
-public:
-    QByteArray status = "200 OK";
-    QByteArray body;
-    QList<QByteArray> requests;
-
-    VersionServer()
-    {
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection()) {
-                auto* buffer = new QByteArray;
-                connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
-                    buffer->append(s->readAll());
-                    if (!buffer->contains("\r\n\r\n")) return;
-                    requests << *buffer;
-                    buffer->clear();
-                    s->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: "
-                             + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                    s->disconnectFromHost();
-                });
-                connect(s, &QTcpSocket::disconnected, s, [s, buffer] {
-                    delete buffer;
-                    s->deleteLater();
-                });
-            }
-        });
-        server_.listen(QHostAddress::LocalHost);
-    }
-    quint16 port() const { return server_.serverPort(); }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port()); }
-    void close() { server_.close(); }
-
-private:
-    QTcpServer server_;
-};
 
 void setUpdateHost(const QString& url)
 {
@@ -66,16 +29,25 @@ void clearProxies()
         qunsetenv(name);
 }
 
-// An update program that writes its arguments next to itself.
-QString installUpdater()
+// An update program that writes its arguments next to itself, in a program
+// folder of the test's own.
+QString writeUpdater(const QString& folder)
 {
-    const QString path = AppDir() + "update";
+    QDir().mkpath(folder);
+    const QString path = folder + "update";
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return {};
     f.write("#!/bin/sh\necho \"$@\" > \"$0.ran\"\n");
     f.close();
     f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser);
     return path;
+}
+
+QString installUpdater()
+{
+    const QString folder = TestHome::path() + "program/";
+    UpdateCheck::setProgramFolder(folder);
+    return writeUpdater(folder);
 }
 
 QString readRun(const QString& updater, int timeoutMs = 5000)
@@ -97,10 +69,15 @@ private Q_SLOTS:
     {
         TestHome::reset();
         clearProxies();
-        server_ = std::make_unique<VersionServer>();
+        server_ = std::make_unique<LocalHttpServer>();
+        server_->setFallback({"200 OK", ""});
         setUpdateHost(server_->url());
     }
-    void cleanup() { server_.reset(); }
+    void cleanup()
+    {
+        server_.reset();
+        UpdateCheck::setProgramFolder(QString());
+    }
 
     void buildNumber() { QCOMPARE(UpdateCheck::BuildNumber, 540); }
 
@@ -125,8 +102,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, build);
         QFETCH(bool, asked);
-        server_->status = status;
-        server_->body = body;
+        server_->setFallback({status, body});
         MsgBoxAnswerer boxes;
         boxes.queue(QMessageBox::No);
         UpdateCheck check;
@@ -141,8 +117,8 @@ private Q_SLOTS:
             QCOMPARE(boxes.last(), kQuestion);
             QCOMPARE(boxes.requests().first().icon, QMessageBox::Question);
         }
-        QCOMPARE(server_->requests.size(), 1);
-        const QByteArray head = server_->requests.first();
+        QCOMPARE(server_->requests().size(), 1);
+        const QByteArray head = server_->requests().first();
         QVERIFY(head.startsWith("GET /soft.txt HTTP/1.1\r\n"));
         QVERIFY(head.contains("\r\nAccept: text/html, */*\r\n"));
     }
@@ -164,7 +140,7 @@ private Q_SLOTS:
         const QString updater = installUpdater();
         QVERIFY(!updater.isEmpty());
         QCOMPARE(UpdateCheck::updaterPath(), updater);
-        server_->body = "541\n";
+        server_->setFallback({"200 OK", "541\n"});
         MsgBoxAnswerer boxes;
         boxes.queue(QMessageBox::Yes);
         UpdateCheck check;
@@ -177,7 +153,7 @@ private Q_SLOTS:
     void noStartsNothingAndTheNextCheckAsksAgain()
     {
         const QString updater = installUpdater();
-        server_->body = "541";
+        server_->setFallback({"200 OK", "541"});
         MsgBoxAnswerer boxes;
         boxes.queue(QMessageBox::No);
         boxes.queue(QMessageBox::No);
@@ -194,7 +170,7 @@ private Q_SLOTS:
 
     void checkRunsOnceAtATime()
     {
-        server_->body = "540";
+        server_->setFallback({"200 OK", "540"});
         UpdateCheck check;
         QSignalSpy done(&check, &UpdateCheck::checkFinished);
         check.CheckForUpdate();
@@ -202,12 +178,12 @@ private Q_SLOTS:
         QVERIFY(done.wait(10000));
         QTest::qWait(200);
         QCOMPARE(done.size(), 1);
-        QCOMPARE(server_->requests.size(), 1);
+        QCOMPARE(server_->requests().size(), 1);
     }
 
     void delayedCheck()
     {
-        server_->body = "540";
+        server_->setFallback({"200 OK", "540"});
         UpdateCheck check;
         QVERIFY(check.onlineTimer.isSingleShot());
         QCOMPARE(check.onlineTimer.interval(), 3000);
@@ -215,9 +191,9 @@ private Q_SLOTS:
         check.startDelayedCheck();
         QVERIFY(check.onlineTimer.isActive());
         QTest::qWait(1000);
-        QCOMPARE(server_->requests.size(), 0);
+        QCOMPARE(server_->requests().size(), 0);
         QVERIFY(done.wait(10000));
-        QCOMPARE(server_->requests.size(), 1);
+        QCOMPARE(server_->requests().size(), 1);
         QVERIFY(!check.onlineTimer.isActive());
     }
 
@@ -226,7 +202,7 @@ private Q_SLOTS:
         // The local server stands in for the proxy: it gets the whole address.
         setUpdateHost("http://update.quillmarch.invalid/");
         qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1/").arg(server_->port()).toUtf8());
-        server_->body = "541";
+        server_->setFallback({"200 OK", "541"});
         MsgBoxAnswerer boxes;
         boxes.queue(QMessageBox::No);
         UpdateCheck check;
@@ -235,8 +211,29 @@ private Q_SLOTS:
         QVERIFY(done.wait(10000));
         clearProxies();
         QCOMPARE(done.first().at(0).toInt(), 541);
-        QCOMPARE(server_->requests.size(), 1);
-        QVERIFY(server_->requests.first().startsWith("GET http://update.quillmarch.invalid/soft.txt HTTP/1.1\r\n"));
+        QCOMPARE(server_->requests().size(), 1);
+        QVERIFY(server_->requests().first().startsWith("GET http://update.quillmarch.invalid/soft.txt HTTP/1.1\r\n"));
+    }
+
+    // The updater replaces the files of its own folder: one lying in the
+    // data folder is never started.
+    void updaterInTheDataFolderIsNotStarted()
+    {
+        const QString program = TestHome::path() + "program/";
+        UpdateCheck::setProgramFolder(program);
+        QCOMPARE(UpdateCheck::updaterPath(), program + "update");
+        const QString inData = writeUpdater(AppDir());
+        QVERIFY(!inData.isEmpty());
+        QVERIFY(!UpdateCheck::updaterInstalled());
+        QVERIFY(!UpdateCheck::StartUpdater());
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(inData + ".ran"));
+    }
+
+    void programFolderIsTheExecutablesByDefault()
+    {
+        QCOMPARE(UpdateCheck::programFolder(), QCoreApplication::applicationDirPath() + "/");
+        QCOMPARE(UpdateCheck::updaterPath(), QCoreApplication::applicationDirPath() + "/update");
     }
 
     void missingUpdateProgram()
@@ -254,11 +251,11 @@ private Q_SLOTS:
         QVERIFY(UpdateCheck::StartUpdater());
         QCOMPARE(readRun(updater), QStringLiteral("540"));
         QCOMPARE(boxes.count(), 0);
-        QCOMPARE(server_->requests.size(), 0);
+        QCOMPARE(server_->requests().size(), 0);
     }
 
 private:
-    std::unique_ptr<VersionServer> server_;
+    std::unique_ptr<LocalHttpServer> server_;
 };
 
 QM_TEST_MAIN(TestUpdateCheck)

@@ -1,0 +1,482 @@
+// The update program's window as the user drives it, against a local update
+// host: the version check, the staged download with its checks, the running
+// program asked to quit only when every file is verified, the install all at
+// once or not at all, and the restart.
+#include "UpdateFixture.h"
+#include "support/TestMain.h"
+
+#include "platform/Shell.h"
+#include "update/UpdateLinkLabel.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+using namespace updatetest;
+using updater::TForm1;
+
+class TestUpdateWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        server_ = std::make_unique<LocalHttpServer>();
+        prepareInstallation(*server_);
+    }
+    void cleanup() { server_.reset(); }
+
+    void startState()
+    {
+        TForm1 w(540, AppDir());
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Update - Quillmarch"));
+        QCOMPARE(w.Label1->text(), QStringLiteral("欢迎使用 墨舟 升级向导"));
+        QVERIFY(w.Label1->font().bold());
+        QCOMPARE(w.Label2->text(), QStringLiteral("升级程序会更新你的软件 -- Quillmarch "));
+        QCOMPARE(w.Button1->text(), QStringLiteral("立即升级"));
+        QCOMPARE(w.Button2->text(), QStringLiteral("取消"));
+        QCOMPARE(w.Button3->text(), QStringLiteral("检查新版本"));
+        QVERIFY(!w.Button1->isEnabled());
+        QCOMPARE(w.logLines(), QStringList{QStringLiteral("请先按“检测新版本”……")});
+        QVERIFY(w.Memo1->isReadOnly());
+        // Without addresses the two links are not offered.
+        QVERIFY(!w.Label3->isVisible());
+        QVERIFY(!w.Label4->isVisible());
+        QCOMPARE(w.programFolder(), AppDir());
+        QCOMPARE(TForm1::DefaultProgramFolder(), QCoreApplication::applicationDirPath() + "/");
+    }
+
+    void linksOpenTheirPages()
+    {
+        {
+            IniFile ini(ConfigIniPath());
+            ini.writeString("WEB", "ManualDownload", "https://example.org/download");
+            ini.writeString("WEB", "ReleaseNotes", "https://example.org/notes");
+        }
+        QList<QUrl> opened;
+        Shell::setHandler([&](const QUrl& u) {
+            opened << u;
+            return true;
+        });
+        TForm1 w(540, AppDir());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.Label3->text(), QStringLiteral("手动下载最新安装版……  "));
+        QCOMPARE(w.Label4->text(), QStringLiteral("查看最新版升级说明……  "));
+        QVERIFY(w.Label3->isVisible());
+        QCOMPARE(w.Label3->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(w.Label3, &enter);
+        QVERIFY(w.Label3->font().underline());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(w.Label3, &leave);
+        QVERIFY(!w.Label3->font().underline());
+        QCOMPARE(w.Label3->palette().color(QPalette::WindowText), w.palette().color(QPalette::WindowText));
+        QTest::mouseClick(w.Label3, Qt::LeftButton);
+        QTest::mouseClick(w.Label4, Qt::LeftButton);
+        Shell::setHandler(nullptr);
+        QCOMPARE(opened, (QList<QUrl>{QUrl("https://example.org/download"), QUrl("https://example.org/notes")}));
+    }
+
+    void versionCheck_data()
+    {
+        QTest::addColumn<int>("installed");
+        QTest::addColumn<QByteArray>("versionFile");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("541 and a line break") << 540 << QByteArray("541\r\n") << true;
+        QTest::newRow("Build 5.4.1") << 540 << QByteArray("Build 5.4.1") << true;
+        QTest::newRow("same build") << 540 << QByteArray("540") << false;
+        QTest::newRow("older") << 540 << QByteArray("539") << false;
+        QTest::newRow("no digit") << 540 << QByteArray("abc") << false;
+        QTest::newRow("empty") << 540 << QByteArray() << false;
+        QTest::newRow("more than 9 digits") << 540 << QByteArray("12345678901") << false;
+        QTest::newRow("argument abc, any digit") << 0 << QByteArray("v1") << true;
+        QTest::newRow("argument abc, only zeros") << 0 << QByteArray("0.0") << false;
+    }
+    void versionCheck()
+    {
+        QFETCH(int, installed);
+        QFETCH(QByteArray, versionFile);
+        QFETCH(bool, newer);
+        MsgBoxAnswerer boxes;
+        TForm1 w(installed, AppDir());
+        w.show();
+        QVERIFY(checkVersion(w, *server_, versionFile));
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(server_->paths(), QList<QByteArray>{"/soft.txt"});
+        if (newer)
+            QCOMPARE(w.logLines(), (QStringList{"发现更新版本", "现在更新，请点击\"立即升级\"……"}));
+        else
+            QCOMPARE(w.logLines(), (QStringList{"没有发现更新版本", "当前版本为最新版本"}));
+        QCOMPARE(w.Button1->isEnabled(), newer);
+    }
+
+    void versionCheckFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("404") << "404";
+        QTest::newRow("closed port") << "closed";
+        QTest::newRow("timeout") << "silent";
+        QTest::newRow("no update host") << "unset";
+    }
+    void versionCheckFailures()
+    {
+        QFETCH(QString, fault);
+        MsgBoxAnswerer boxes;
+        TForm1 w(540, AppDir());
+        w.transferTimeoutMs = 500;
+        w.show();
+        if (fault == "404") server_->set("/soft.txt", {"404 Not Found", "541"});
+        if (fault == "closed") server_->close();
+        if (fault == "silent") server_->set("/soft.txt", {"200 OK", "541", true});
+        if (fault == "unset") IniFile(ConfigIniPath()).writeString("WEB", "Update", "");
+        QSignalSpy checked(&w, &TForm1::versionChecked);
+        QTest::mouseClick(w.Button3, Qt::LeftButton);
+        QVERIFY(checked.count() || checked.wait(10000));
+        QCOMPARE(checked.first().first().toInt(), -1);
+        QCOMPARE(boxes.texts(), QStringList{"网络无法连接！"});
+        QCOMPARE(boxes.requests().first().caption, QStringLiteral("提示"));
+        QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
+        // The window stays as it was, and usable.
+        QVERIFY(!w.Button1->isEnabled());
+        QVERIFY(w.Button3->isEnabled());
+        QCOMPARE(w.logLines(), QStringList{"请先按“检测新版本”……"});
+    }
+
+    void noToTheQuestionSendsNothing()
+    {
+        MsgBoxAnswerer boxes;
+        RunningCopy copy;
+        QVERIFY(copy.start());
+        TForm1 w(540, AppDir());
+        w.show();
+        QVERIFY(checkVersion(w, *server_, "541"));
+        boxes.queue(QMessageBox::No);
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{"升级前请先关闭墨舟，\r\n确定升级吗？"});
+        QCOMPARE(boxes.requests().first().icon, QMessageBox::Question);
+        QVERIFY(boxes.requests().first().caption.isEmpty()); // the program's caption, 墨舟
+        QTest::qWait(300);
+        QCOMPARE(server_->paths(), QList<QByteArray>{"/soft.txt"});
+        QCOMPARE(copy.quits, 0);
+        QVERIFY(w.Button1->isEnabled());
+        QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
+    }
+
+    void fullRun_data()
+    {
+        QTest::addColumn<bool>("copyRuns");
+        QTest::newRow("the program runs") << true;
+        QTest::newRow("the program does not run") << false;
+    }
+    void fullRun()
+    {
+        QFETCH(bool, copyRuns);
+        const QByteArray a = "new a", b = QByteArray(70000, 'b'), program = programScript("new");
+        writeFile(AppDir() + "a.bin", "old a");
+        server_->set("/upd/UpdateList.xml",
+                     {"200 OK", listXml({entryFor("a.bin", a), entryFor("files/b.bin", b, "sub/deep/b.bin"),
+                                         entryFor("quillmarch", program)})});
+        server_->set("/upd/a.bin", {"200 OK", a});
+        server_->set("/upd/files/b.bin", {"200 OK", b});
+        server_->set("/upd/quillmarch", {"200 OK", program});
+        MsgBoxAnswerer boxes;
+        TForm1 w(540, AppDir());
+        w.show();
+        RunningCopy copy;
+        QStringList logAtQuit;
+        QList<QByteArray> requestsAtQuit;
+        copy.onQuit = [&] {
+            logAtQuit = w.logLines();
+            requestsAtQuit = server_->paths();
+        };
+        if (copyRuns) QVERIFY(copy.start());
+        const auto permissions = QFile::permissions(AppDir() + "quillmarch");
+
+        QVERIFY(checkVersion(w, *server_, "541"));
+        QVERIFY(runUpdate(w, boxes));
+        QCOMPARE(server_->paths(), (QList<QByteArray>{"/soft.txt", "/upd/UpdateList.xml", "/upd/a.bin",
+                                                      "/upd/files/b.bin", "/upd/quillmarch"}));
+        const QStringList expected{"发现更新版本", "现在更新，请点击\"立即升级\"……", "正在更新a.bin......",
+                                   "更新a.bin 完成......", "正在更新sub/deep/b.bin......",
+                                   "更新sub/deep/b.bin 完成......", "正在更新quillmarch......",
+                                   "更新quillmarch 完成......", "升级完成......"};
+        QCOMPARE(w.logLines(), expected);
+        if (copyRuns) {
+            // Asked once, and only after the last file was verified.
+            QCOMPARE(copy.quits, 1);
+            QCOMPARE(logAtQuit, expected.mid(0, expected.size() - 1));
+            QCOMPARE(requestsAtQuit, server_->paths());
+        }
+        QCOMPARE(readFile(AppDir() + "a.bin"), a);
+        QCOMPARE(readFile(AppDir() + "sub/deep/b.bin"), b);
+        QCOMPARE(readFile(AppDir() + "quillmarch"), program);
+        QCOMPARE(QFile::permissions(AppDir() + "quillmarch"), permissions);
+        // The verified new program is started, once.
+        QCOMPARE(startsOf(AppDir()), QByteArray("new\n"));
+        QVERIFY(w.startedProgramPid() > 0);
+        QTest::qWait(200);
+        QCOMPARE(readFile(AppDir() + "started.txt"), QByteArray("new\n"));
+        QCOMPARE(w.Button2->text(), QStringLiteral("完成"));
+        QVERIFY(!w.Button1->isEnabled());
+        QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
+        QCOMPARE(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+        QCOMPARE(boxes.count(), 1);
+        // The user's data stays as it was.
+        QCOMPARE(readFile(AppDir() + "data/我的账户.lmz"), QByteArray("the account"));
+    }
+
+    void refusedEntries_data()
+    {
+        QTest::addColumn<QByteArray>("fileName");
+        QTest::addColumn<QByteArray>("deskFile");
+        QTest::addColumn<QByteArray>("size");
+        QTest::addColumn<QByteArray>("sha256");
+        QTest::addColumn<QByteArray>("served"); // "404" for none
+        QTest::addColumn<QString>("logged");
+        const QByteArray x = "x bytes";
+        const QByteArray n = QByteArray::number(x.size()), h = sha256Hex(x);
+        QTest::newRow("parent folder") << QByteArray("x") << QByteArray("../x") << n << h << x << "../x";
+        QTest::newRow("absolute") << QByteArray("x") << QByteArray("/etc/x") << n << h << x << "/etc/x";
+        QTest::newRow("drive") << QByteArray("x") << QByteArray("C:\\x") << n << h << x << "C:\\x";
+        QTest::newRow("account") << QByteArray("x") << QByteArray("data/a.lmz") << n << h << x << "data/a.lmz";
+        QTest::newRow("account over one") << QByteArray("x") << QByteArray("data/我的账户.lmz") << n << h << x
+                                          << "data/我的账户.lmz";
+        QTest::newRow("settings") << QByteArray("x") << QByteArray("config.ini") << n << h << x << "config.ini";
+        QTest::newRow("backup folder") << QByteArray("x") << QByteArray("bak/0101_我的账户.lmz") << n << h << x
+                                       << "bak/0101_我的账户.lmz";
+        QTest::newRow("lock file") << QByteArray("x") << QByteArray("quillmarch.lock") << n << h << x
+                                   << "quillmarch.lock";
+        QTest::newRow("staging folder") << QByteArray("x") << QByteArray(".update/old/0") << n << h << x
+                                        << ".update/old/0";
+        QTest::newRow("wrong Sha256") << QByteArray("x") << QByteArray() << n << sha256Hex("other") << x << "x";
+        QTest::newRow("Size too big") << QByteArray("x") << QByteArray() << QByteArray::number(x.size() + 1) << h
+                                      << x << "x";
+        QTest::newRow("Size too small") << QByteArray("x") << QByteArray() << QByteArray::number(x.size() - 1) << h
+                                        << x << "x";
+        QTest::newRow("no Size") << QByteArray("x") << QByteArray() << QByteArray() << h << x << "x";
+        QTest::newRow("no Sha256") << QByteArray("x") << QByteArray() << n << QByteArray() << x << "x";
+        QTest::newRow("neither given") << QByteArray("x") << QByteArray() << QByteArray() << QByteArray() << x << "x";
+        QTest::newRow("404 for the file") << QByteArray("x") << QByteArray() << n << h << QByteArray("404") << "x";
+        QTest::newRow("another host") << QByteArray("//host2/x") << QByteArray("x") << n << h << x << "x";
+        QTest::newRow("twice the same target") << QByteArray("x") << QByteArray("a.bin") << n << h << x << "a.bin";
+    }
+    void refusedEntries()
+    {
+        QFETCH(QByteArray, fileName);
+        QFETCH(QByteArray, deskFile);
+        QFETCH(QByteArray, size);
+        QFETCH(QByteArray, sha256);
+        QFETCH(QByteArray, served);
+        QFETCH(QString, logged);
+        // A good entry first: it is not installed either.
+        writeFile(AppDir() + "a.bin", "old a");
+        const QByteArray a = "new a";
+        server_->set("/upd/UpdateList.xml",
+                     {"200 OK", listXml({entryFor("a.bin", a), {fileName, deskFile, size, sha256}})});
+        server_->set("/upd/a.bin", {"200 OK", a});
+        if (served != "404") server_->set("/upd/x", {"200 OK", served});
+        MsgBoxAnswerer boxes;
+        RunningCopy copy;
+        QVERIFY(copy.start());
+        TForm1 w(540, AppDir());
+        w.show();
+        QVERIFY(checkVersion(w, *server_, "541"));
+        const auto before = snapshot(AppDir());
+        const QString parent = QDir::cleanPath(AppDir() + "..") + "/";
+        const auto outside = snapshot(parent).keys();
+
+        QVERIFY(runUpdate(w, boxes));
+        const QStringList log = w.logLines();
+        QVERIFY2(log.contains("更新" + logged + " 失败......"), qPrintable(log.join('|')));
+        QCOMPARE(log.last(), QStringLiteral("更新失败......"));
+        QVERIFY(!log.contains("升级完成......"));
+        QCOMPARE(copy.quits, 0);
+        QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
+        const auto after = snapshot(AppDir());
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after == before);
+        QCOMPARE(snapshot(parent).keys(), outside);
+        QVERIFY(!QFileInfo::exists("/etc/x"));
+        QVERIFY(!QFileInfo::exists(parent + "x"));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(AppDir() + "started.txt"));
+        QVERIFY(w.Button1->isEnabled());
+        QCOMPARE(w.Button2->text(), QStringLiteral("完成"));
+        QVERIFY(!server_->paths().contains("/x")); // the request never left for another host
+    }
+
+    void noFilesToDownload_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("empty list") << QByteArray("200 OK") << QByteArray("<UpdateList/>") << QString();
+        QTest::newRow("not XML") << QByteArray("200 OK") << QByteArray("<html><body>oops") << QString();
+        QTest::newRow("broken after an entry")
+            << QByteArray("200 OK")
+            << listXml({entryFor("a.bin", "new a")}).replace("</UpdateList>", "<File><FileName>b") << QString();
+        QTest::newRow("404") << QByteArray("404 Not Found") << listXml({entryFor("a.bin", "new a")}) << QString();
+        QTest::newRow("plain http to another host")
+            << QByteArray("200 OK") << listXml({entryFor("a.bin", "new a")}) << "http://example.org/upd/";
+    }
+    void noFilesToDownload()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, list);
+        QFETCH(QString, root);
+        if (!root.isEmpty()) IniFile(ConfigIniPath()).writeString("WEB", "UpdateRoot", root);
+        server_->set("/upd/UpdateList.xml", {status, list});
+        server_->set("/upd/a.bin", {"200 OK", "new a"});
+        MsgBoxAnswerer boxes;
+        RunningCopy copy;
+        QVERIFY(copy.start());
+        TForm1 w(540, AppDir());
+        w.show();
+        QVERIFY(checkVersion(w, *server_, "541"));
+        const auto before = snapshot(AppDir());
+        QVERIFY(runUpdate(w, boxes));
+        QCOMPARE(w.logLines().last(), QStringLiteral("没有发现可下载文件......"));
+        QVERIFY(!server_->paths().contains("/upd/a.bin"));
+        QCOMPARE(copy.quits, 0);
+        QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
+        QVERIFY(snapshot(AppDir()) == before);
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(AppDir() + "started.txt"));
+        QVERIFY(w.Button1->isEnabled());
+    }
+
+    // A target that cannot be replaced (a folder stands there) after another
+    // file was already put in place: everything goes back, the old program
+    // runs again.
+    void renameFailingHalfWayRollsBack()
+    {
+        const QByteArray a = "new a", b = "new b";
+        writeFile(AppDir() + "a.bin", "old a");
+        writeFile(AppDir() + "b.bin/inside", "a folder");
+        server_->set("/upd/UpdateList.xml",
+                     {"200 OK", listXml({entryFor("a.bin", a), entryFor("n.bin", b, "new/n.bin"),
+                                         entryFor("b.bin", b), entryFor("quillmarch", programScript("new"))})});
+        server_->set("/upd/a.bin", {"200 OK", a});
+        server_->set("/upd/b.bin", {"200 OK", b});
+        server_->set("/upd/n.bin", {"200 OK", b});
+        server_->set("/upd/quillmarch", {"200 OK", programScript("new")});
+        MsgBoxAnswerer boxes;
+        RunningCopy copy;
+        QVERIFY(copy.start());
+        TForm1 w(540, AppDir());
+        w.show();
+        QVERIFY(checkVersion(w, *server_, "541"));
+        const auto before = snapshot(AppDir());
+        QVERIFY(runUpdate(w, boxes));
+        QCOMPARE(copy.quits, 1);
+        QCOMPARE(w.logLines().last(), QStringLiteral("更新失败......"));
+        QVERIFY(!w.logLines().contains("升级完成......"));
+        QCOMPARE(startsOf(AppDir()), QByteArray("old\n"));
+        // The program was closed (its lock let go) and started again.
+        auto after = snapshot(AppDir());
+        after.remove("started.txt");
+        auto beforeClosing = before;
+        beforeClosing.remove("quillmarch.lock");
+        QCOMPARE(after.keys(), beforeClosing.keys());
+        QVERIFY(after == beforeClosing);
+        QVERIFY(!QFileInfo::exists(AppDir() + "new"));
+        QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
+        QVERIFY(w.Button1->isEnabled());
+        QCOMPARE(w.Button2->text(), QStringLiteral("完成"));
+    }
+
+    void programThatStaysOpen_data()
+    {
+        QTest::addColumn<bool>("agrees");
+        QTest::newRow("refuses (Cancel at an unsaved editor)") << false;
+        QTest::newRow("agrees but does not end") << true;
+    }
+    void programThatStaysOpen()
+    {
+        QFETCH(bool, agrees);
+        const QByteArray a = "new a";
+        writeFile(AppDir() + "a.bin", "old a");
+        server_->set("/upd/UpdateList.xml", {"200 OK", listXml({entryFor("a.bin", a)})});
+        server_->set("/upd/a.bin", {"200 OK", a});
+        MsgBoxAnswerer boxes;
+        RunningCopy copy;
+        copy.agrees = agrees;
+        copy.endsAfterAgreeing = false;
+        QVERIFY(copy.start());
+        TForm1 w(540, AppDir());
+        w.closer().lockTimeoutMs = 500;
+        w.show();
+        QVERIFY(checkVersion(w, *server_, "541"));
+        const auto before = snapshot(AppDir());
+        QVERIFY(runUpdate(w, boxes));
+        QCOMPARE(copy.quits, 1);
+        QCOMPARE(w.logLines().last(), QStringLiteral("更新失败......"));
+        QVERIFY(snapshot(AppDir()) == before);
+        QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(AppDir() + "started.txt"));
+        QVERIFY(w.Button1->isEnabled());
+    }
+
+    void progressOfAMegabyte()
+    {
+        const QByteArray big(1048576, 'm');
+        server_->set("/upd/UpdateList.xml", {"200 OK", listXml({entryFor("big.bin", big)})});
+        server_->set("/upd/big.bin", {"200 OK", big});
+        MsgBoxAnswerer boxes;
+        TForm1 w(540, AppDir());
+        w.show();
+        QList<int> maxima, values;
+        connect(w.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
+            values << v;
+            maxima << w.ProgressBar1->maximum();
+        });
+        QVERIFY(checkVersion(w, *server_, "541"));
+        QVERIFY(runUpdate(w, boxes));
+        QCOMPARE(w.logLines().last(), QStringLiteral("升级完成......"));
+        QCOMPARE(w.ProgressBar1->maximum(), 1048576);
+        QCOMPARE(w.ProgressBar1->value(), 1048576);
+        QVERIFY(!values.isEmpty());
+        QCOMPARE(values.last(), 1048576);
+        for (int m : maxima) QCOMPARE(m, 1048576);
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        QCOMPARE(readFile(AppDir() + "big.bin"), big);
+    }
+
+    void closingDeletesTheUpdFile()
+    {
+        writeFile(AppDir() + "Quillmarch.upd", "left over");
+        TForm1 w(540, AppDir());
+        w.show();
+        QVERIFY(w.isVisible());
+        QTest::mouseClick(w.Button2, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!QFile::exists(AppDir() + "Quillmarch.upd"));
+    }
+
+    void unwritableProgramFolder()
+    {
+        MsgBoxAnswerer boxes;
+        RunningCopy copy;
+        QVERIFY(copy.start());
+        TForm1 w(540, TestHome::path() + "no such folder/");
+        w.show();
+        QVERIFY(checkVersion(w, *server_, "541"));
+        boxes.queue(QMessageBox::Yes);
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), (QStringList{"升级前请先关闭墨舟，\r\n确定升级吗？", "程序目录不可写，无法升级！"}));
+        QCOMPARE(boxes.requests().last().icon, QMessageBox::Critical);
+        QTest::qWait(200);
+        QCOMPARE(server_->paths(), QList<QByteArray>{"/soft.txt"});
+        QCOMPARE(copy.quits, 0);
+        QVERIFY(!QFileInfo::exists(TestHome::path() + "no such folder"));
+    }
+
+private:
+    std::unique_ptr<LocalHttpServer> server_;
+};
+
+QM_TEST_MAIN(TestUpdateWindow)
+#include "tst_updatewindow.moc"

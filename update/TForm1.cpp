@@ -1,0 +1,457 @@
+#include "update/TForm1.h"
+
+#include "core/WebAddresses.h"
+#include "platform/MsgBox.h"
+#include "update/UpdateLinkLabel.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <climits>
+
+namespace updater {
+
+namespace {
+
+const char* const kFirstLine = "请先按“检测新版本”……";
+
+// The picture of the left panel: a boat on ink-blue water.
+QPixmap sidePicture()
+{
+    QPixmap pix(150, 330);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, pix.height());
+    sky.setColorAt(0, QColor(28, 52, 94));
+    sky.setColorAt(0.65, QColor(58, 104, 160));
+    sky.setColorAt(1, QColor(20, 36, 66));
+    p.fillRect(pix.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 40));
+    for (int i = 0; i < 4; ++i) p.drawRect(18 + i * 6, 236 + i * 12, 114 - i * 12, 2);
+    QPainterPath hull;
+    hull.moveTo(30, 210);
+    hull.lineTo(120, 210);
+    hull.lineTo(104, 228);
+    hull.lineTo(44, 228);
+    hull.closeSubpath();
+    p.setBrush(QColor(236, 226, 200));
+    p.drawPath(hull);
+    QPainterPath sail;
+    sail.moveTo(76, 120);
+    sail.lineTo(76, 204);
+    sail.lineTo(116, 204);
+    sail.closeSubpath();
+    p.setBrush(QColor(250, 250, 245));
+    p.drawPath(sail);
+    p.setPen(QColor(250, 250, 245));
+    QFont f = p.font();
+    f.setPixelSize(30);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 40, pix.width(), 44), Qt::AlignCenter, QStringLiteral("墨舟"));
+    return pix;
+}
+
+} // namespace
+
+TForm1::TForm1(int installedBuild, const QString& programFolder, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      installedBuild_(installedBuild),
+      paths_(programFolder.isEmpty() ? DefaultProgramFolder() : programFolder),
+      staging_(paths_.stagingFolder()),
+      network_(new QNetworkAccessManager(this))
+{
+    setWindowTitle(QStringLiteral("Update - Quillmarch"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto* picture = new QLabel(this);
+    picture->setPixmap(sidePicture());
+
+    auto* white = new QWidget(this);
+    white->setAutoFillBackground(true);
+    QPalette wp = white->palette();
+    wp.setColor(QPalette::Window, Qt::white);
+    white->setPalette(wp);
+    Label1 = new QLabel(QStringLiteral("欢迎使用 墨舟 升级向导"), white);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    Label1->setFont(bold);
+    Label2 = new QLabel(QStringLiteral("升级程序会更新你的软件 -- Quillmarch "), white);
+    Label3 = new UpdateLinkLabel(QStringLiteral("手动下载最新安装版……  "), WebAddresses::manualDownload(), white);
+    Label4 = new UpdateLinkLabel(QStringLiteral("查看最新版升级说明……  "), WebAddresses::releaseNotes(), white);
+    // A link without an address is not offered.
+    Label3->setVisible(!Label3->address().isEmpty());
+    Label4->setVisible(!Label4->address().isEmpty());
+    ProgressBar1 = new QProgressBar(white);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    Memo1 = new QPlainTextEdit(white);
+    Memo1->setReadOnly(true);
+    Memo1->setPlainText(QString::fromUtf8(kFirstLine));
+    auto* whiteLayout = new QVBoxLayout(white);
+    whiteLayout->addWidget(Label1);
+    whiteLayout->addWidget(Label2);
+    auto* links = new QHBoxLayout;
+    links->addWidget(Label3);
+    links->addWidget(Label4);
+    links->addStretch();
+    whiteLayout->addLayout(links);
+    whiteLayout->addWidget(ProgressBar1);
+    whiteLayout->addWidget(Memo1, 1);
+
+    Button1 = new QPushButton(QStringLiteral("立即升级"), this);
+    Button2 = new QPushButton(QStringLiteral("取消"), this);
+    Button3 = new QPushButton(QStringLiteral("检查新版本"), this);
+    Button1->setEnabled(false);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(Button1);
+    bottom->addWidget(Button2);
+    bottom->addWidget(Button3);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(picture);
+    top->addWidget(white, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 8);
+    outer->addLayout(top, 1);
+    auto* bottomMargins = new QHBoxLayout;
+    bottomMargins->setContentsMargins(8, 0, 8, 0);
+    bottomMargins->addLayout(bottom);
+    outer->addLayout(bottomMargins);
+    setFixedSize(560, 380);
+
+    connect(&closer_, &MainProgramCloser::finished, this, &TForm1::onMainProgramClosed);
+}
+
+TForm1::~TForm1() { abortRun(); }
+
+QString TForm1::DefaultProgramFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
+
+QStringList TForm1::logLines() const { return Memo1->toPlainText().split(QLatin1Char('\n')); }
+
+void TForm1::log(const QString& line) { Memo1->appendPlainText(line); }
+
+QNetworkReply* TForm1::get(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(transferTimeoutMs);
+    // A redirect could lead away from the update root: none is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Quillmarch-Update/%1").arg(installedBuild_));
+    return network_->get(request);
+}
+
+namespace {
+bool answeredWell(QNetworkReply* reply)
+{
+    if (reply->error() != QNetworkReply::NoError) {
+        qWarning().noquote() << "update:" << reply->url().toString(QUrl::RemoveUserInfo) << reply->errorString();
+        return false;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200) qWarning().noquote() << "update:" << reply->url().toString(QUrl::RemoveUserInfo) << "HTTP" << status;
+    return status == 200;
+}
+} // namespace
+
+// ------------------------------------------------------------ version check
+
+void TForm1::Button3Click() { CheckVersionThread(); }
+
+void TForm1::CheckVersionThread()
+{
+    if (versionReply_) return;
+    const QString host = WebAddresses::updateHost();
+    const QUrl url(host + QStringLiteral("soft.txt"));
+    if (host.isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
+        MsgBox::showTitled(this, QStringLiteral("提示"), QStringLiteral("网络无法连接！"), QMessageBox::Critical,
+                           QMessageBox::Ok);
+        Q_EMIT versionChecked(-1);
+        return;
+    }
+    versionReply_ = get(url);
+    connect(versionReply_, &QNetworkReply::finished, this, &TForm1::onVersionReply);
+}
+
+void TForm1::onVersionReply()
+{
+    QNetworkReply* reply = versionReply_;
+    if (!reply) return;
+    reply->deleteLater();
+    versionReply_ = nullptr;
+    if (!answeredWell(reply)) {
+        MsgBox::showTitled(this, QStringLiteral("提示"), QStringLiteral("网络无法连接！"), QMessageBox::Critical,
+                           QMessageBox::Ok);
+        Q_EMIT versionChecked(-1);
+        return;
+    }
+    const int latest = LatestBuildFromText(reply->readAll());
+    Memo1->clear();
+    if (installedBuild_ < latest) {
+        if (!running_) Button1->setEnabled(true);
+        log(QStringLiteral("发现更新版本"));
+        log(QStringLiteral("现在更新，请点击\"立即升级\"……"));
+    } else {
+        log(QStringLiteral("没有发现更新版本"));
+        log(QStringLiteral("当前版本为最新版本"));
+    }
+    Q_EMIT versionChecked(latest);
+}
+
+// ------------------------------------------------------------ the update
+
+void TForm1::Button1Click()
+{
+    if (running_) return;
+    if (!MsgBox::ask(this, QStringLiteral("升级前请先关闭墨舟，\r\n确定升级吗？"))) return;
+    const QFileInfo folder(QDir::cleanPath(programFolder()));
+    if (staging_.holdsBackups()) {
+        // Replaced files of an earlier run that could not be put back: they
+        // are kept, and nothing is installed over them.
+        log(QStringLiteral("更新失败......"));
+        return;
+    }
+    if (!folder.isDir() || !folder.isWritable() || !staging_.prepare()) {
+        MsgBox::error(this, QStringLiteral("程序目录不可写，无法升级！"));
+        return;
+    }
+    running_ = true;
+    Button1->setEnabled(false);
+    Button3->setEnabled(false);
+    entries_.clear();
+    verified_.clear();
+    root_ = UpdatePaths::RootFromSetting(WebAddresses::updateRoot());
+    const QUrl listUrl = UpdatePaths::FileUrl(root_, QStringLiteral("UpdateList.xml"));
+    if (!listUrl.isValid()) {
+        qWarning().noquote() << "update: no accepted update root (https, or http on this machine)";
+        log(QStringLiteral("没有发现可下载文件......"));
+        staging_.clear();
+        finishRun(false);
+        return;
+    }
+    reply_ = get(listUrl);
+    connect(reply_, &QNetworkReply::finished, this, &TForm1::onListReply);
+}
+
+void TForm1::onListReply()
+{
+    QNetworkReply* reply = reply_;
+    if (!reply) return;
+    reply->deleteLater();
+    reply_ = nullptr;
+    bool readable = false;
+    if (answeredWell(reply)) entries_ = ParseUpdateList(reply->readAll(), &readable);
+    if (entries_.isEmpty()) {
+        if (!readable) qWarning().noquote() << "update: the update list cannot be read";
+        log(QStringLiteral("没有发现可下载文件......"));
+        staging_.clear();
+        finishRun(false);
+        return;
+    }
+    DownloadFilesThread();
+}
+
+void TForm1::DownloadFilesThread()
+{
+    verified_.clear();
+    startEntry(0);
+}
+
+void TForm1::setProgress(qint64 done, qint64 total)
+{
+    // The bar counts in int: very large files in coarser steps.
+    int shift = 0;
+    while ((total >> shift) > INT_MAX) ++shift;
+    ProgressBar1->setMaximum(int(total >> shift));
+    ProgressBar1->setValue(int(qMin(done, total) >> shift));
+}
+
+void TForm1::startEntry(int index)
+{
+    index_ = index;
+    if (index >= entries_.size()) {
+        CloseMainProgram();
+        return;
+    }
+    const UpdateEntry& entry = entries_.at(index);
+    log(QStringLiteral("正在更新") + entry.deskFile + QStringLiteral("......"));
+    Button1->setEnabled(false);
+    const QString target = paths_.targetFor(entry.deskFile);
+    const QUrl url = UpdatePaths::FileUrl(root_, entry.fileName);
+    bool twice = false;
+    for (const StagedInstall::Item& done : std::as_const(verified_))
+        twice = twice || done.target.compare(target, Qt::CaseInsensitive) == 0;
+    if (target.isEmpty() || !url.isValid() || entry.size < 0 || entry.sha256.isEmpty() || twice) {
+        qWarning().noquote() << "update: entry" << index + 1 << "of the update list is refused";
+        failEntry(index);
+        return;
+    }
+    staged_.setFileName(staging_.stagedFile(index));
+    if (!staged_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning().noquote() << "update: cannot write" << staged_.fileName() << staged_.errorString();
+        failEntry(index);
+        return;
+    }
+    hash_.reset();
+    received_ = 0;
+    fileFault_ = false;
+    setProgress(0, entry.size);
+    reply_ = get(url);
+    connect(reply_, &QNetworkReply::readyRead, this, &TForm1::onFileData);
+    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
+        if (total > 0) setProgress(done, total);
+        else ProgressBar1->setValue(int(qMin<qint64>(done, ProgressBar1->maximum())));
+    });
+    connect(reply_, &QNetworkReply::finished, this, &TForm1::onFileFinished);
+}
+
+void TForm1::onFileData()
+{
+    if (!reply_ || fileFault_ || reply_->error() != QNetworkReply::NoError) return;
+    // Only a 200 answer is the file; any other is judged when it ends.
+    if (reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) return;
+    const QByteArray bytes = reply_->readAll();
+    received_ += bytes.size();
+    // More than the list announced: no need to read on.
+    if (received_ > entries_.at(index_).size || staged_.write(bytes) != bytes.size()) {
+        fileFault_ = true;
+        reply_->abort();
+        return;
+    }
+    hash_.addData(bytes);
+}
+
+void TForm1::onFileFinished()
+{
+    QNetworkReply* reply = reply_;
+    if (!reply) return;
+    onFileData();
+    reply->deleteLater();
+    reply_ = nullptr;
+    staged_.close();
+    const UpdateEntry& entry = entries_.at(index_);
+    const bool good = !fileFault_ && answeredWell(reply) && received_ == entry.size &&
+                      hash_.result().toHex() == entry.sha256;
+    if (!good) {
+        if (!fileFault_ && reply->error() == QNetworkReply::NoError)
+            qWarning().noquote() << "update: entry" << index_ + 1 << "differs from its size or SHA-256";
+        failEntry(index_);
+        return;
+    }
+    log(QStringLiteral("更新") + entry.deskFile + QStringLiteral(" 完成......"));
+    verified_.append({staged_.fileName(), paths_.targetFor(entry.deskFile)});
+    startEntry(index_ + 1);
+}
+
+void TForm1::failEntry(int index)
+{
+    log(QStringLiteral("更新") + entries_.at(index).deskFile + QStringLiteral(" 失败......"));
+    failRun();
+}
+
+void TForm1::failRun()
+{
+    log(QStringLiteral("更新失败......"));
+    staging_.clear();
+    finishRun(false);
+}
+
+// Every file is here and verified: now the running program is asked to end.
+void TForm1::CloseMainProgram() { closer_.start(); }
+
+void TForm1::onMainProgramClosed(bool closed)
+{
+    if (!running_) return;
+    if (!closed) {
+        failRun();
+        return;
+    }
+    const bool installed = staging_.install(verified_);
+    staging_.clear();
+    log(installed ? QStringLiteral("升级完成......") : QStringLiteral("更新失败......"));
+    // The program runs again: the new one, or the old one after a rollback.
+    if (!RunProgram(programFolder() + QStringLiteral("quillmarch")))
+        qWarning().noquote() << "update: cannot start" << programFolder() + QStringLiteral("quillmarch");
+    finishRun(installed);
+}
+
+void TForm1::finishRun(bool installed)
+{
+    const bool downloaded = index_ >= 0;
+    running_ = false;
+    index_ = -1;
+    entries_.clear();
+    verified_.clear();
+    Button3->setEnabled(true);
+    if (!installed) Button1->setEnabled(true);
+    if (downloaded) Button2->setText(QStringLiteral("完成"));
+    Q_EMIT updateFinished(installed);
+}
+
+bool TForm1::RunProgram(const QString& path)
+{
+    const QFileInfo program(path);
+    if (!program.isFile()) return false;
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program.absoluteFilePath(), {}, QString(), &pid)) return false;
+    startedPid_ = pid;
+    return true;
+}
+
+// ------------------------------------------------------------ closing
+
+void TForm1::Button2Click() { close(); }
+
+void TForm1::abortRun()
+{
+    closer_.cancel();
+    for (QNetworkReply* r : {versionReply_.data(), reply_.data()}) {
+        if (!r) continue;
+        r->disconnect(this);
+        r->abort();
+        r->deleteLater();
+    }
+    versionReply_ = nullptr;
+    reply_ = nullptr;
+    if (staged_.isOpen()) staged_.close();
+    if (running_) staging_.clear();
+    running_ = false;
+}
+
+void TForm1::FormCloseQuery()
+{
+    abortRun();
+    QFile::remove(programFolder() + QStringLiteral("Quillmarch.upd"));
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormCloseQuery();
+    event->accept();
+}
+
+} // namespace updater

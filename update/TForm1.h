@@ -1,0 +1,116 @@
+#pragma once
+// The update program's window "Update - Quillmarch": 检查新版本 compares the
+// announced build with the installed one; 立即升级 fetches the update list,
+// downloads every file it names into the staging folder and checks each
+// against its size and SHA-256, and only when all are good asks the running
+// program to quit, puts the files in place all at once (or none) and starts
+// the program again. Network work runs on the event loop, never on threads.
+#include "update/MainProgramCloser.h"
+#include "update/StagedInstall.h"
+#include "update/UpdateList.h"
+#include "update/UpdatePaths.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace updater {
+
+class UpdateLinkLabel;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // installedBuild: the build the program handed over; programFolder: the
+    // installation to update, by default the updater's own folder.
+    explicit TForm1(int installedBuild, const QString& programFolder = QString(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    static QString DefaultProgramFolder();
+    const QString& programFolder() const { return paths_.programFolder(); }
+    int installedBuild() const { return installedBuild_; }
+
+    // How long a request may stay silent before it counts as failed.
+    int transferTimeoutMs = 15000;
+    // Asks the running program to quit (its wait for the lock can be cut in tests).
+    MainProgramCloser& closer() { return closer_; }
+    // The process started last by RunProgram (0 when none).
+    qint64 startedProgramPid() const { return startedPid_; }
+    // The log, one entry a line.
+    QStringList logLines() const;
+
+    void Button1Click(); // 立即升级
+    void Button2Click(); // 取消
+    void Button3Click(); // 检查新版本
+    // The version check: fetches the version file and reports in the log.
+    void CheckVersionThread();
+    // Downloads and verifies the entries of the update list in order.
+    void DownloadFilesThread();
+    // Starts a program detached, without arguments; false when it is no file
+    // or does not start.
+    bool RunProgram(const QString& path);
+
+    QLabel* Label1 = nullptr; // 欢迎使用 墨舟 升级向导
+    QLabel* Label2 = nullptr;
+    UpdateLinkLabel* Label3 = nullptr; // 手动下载最新安装版
+    UpdateLinkLabel* Label4 = nullptr; // 查看最新版升级说明
+    QProgressBar* ProgressBar1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* Button1 = nullptr; // 立即升级
+    QPushButton* Button2 = nullptr; // 取消
+    QPushButton* Button3 = nullptr; // 检查新版本
+
+Q_SIGNALS:
+    // The check ended: the announced build, -1 when it could not be fetched.
+    void versionChecked(int latestBuild);
+    // An update run ended; installed tells whether the new files are in place.
+    void updateFinished(bool installed);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCloseQuery();
+    void log(const QString& line);
+    QNetworkReply* get(const QUrl& url);
+    void setProgress(qint64 done, qint64 total);
+    void onVersionReply();
+    void onListReply();
+    void startEntry(int index);
+    void onFileData();
+    void onFileFinished();
+    void failEntry(int index);
+    void failRun();
+    void CloseMainProgram();
+    void onMainProgramClosed(bool closed);
+    void finishRun(bool installed);
+    void abortRun();
+
+    int installedBuild_ = 0;
+    UpdatePaths paths_;
+    StagedInstall staging_;
+    MainProgramCloser closer_;
+    QNetworkAccessManager* network_ = nullptr;
+    QPointer<QNetworkReply> versionReply_;
+    QPointer<QNetworkReply> reply_; // the list or the file under way
+    QUrl root_;
+    bool running_ = false;
+    QList<UpdateEntry> entries_;
+    QList<StagedInstall::Item> verified_;
+    int index_ = -1;
+    QFile staged_;
+    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    qint64 received_ = 0;
+    bool fileFault_ = false;
+    qint64 startedPid_ = 0;
+};
+
+} // namespace updater

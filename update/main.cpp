@@ -1,0 +1,21 @@
+// The update program: started by the program with its build number as the
+// only argument; without an argument it ends at once.
+#include "platform/DebugLog.h"
+#include "platform/QtTranslations.h"
+#include "update/TForm1.h"
+
+#include <QApplication>
+#include <QLocale>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) return 0;
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("quillmarch-update"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    LoadQtChineseTranslations(app);
+    DebugLog::install();
+    updater::TForm1 window(updater::InstalledBuildFromArgument(QString::fromLocal8Bit(argv[1])));
+    window.show();
+    return app.exec();
+}
