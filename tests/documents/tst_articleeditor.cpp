@@ -143,7 +143,7 @@ private Q_SLOTS:
     void init()
     {
         startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("docs"), QSize(1000, 700),
-                     [] { InstallModules(); }); // the link openers, now that the services exist
+                     [] { InstallModules(); });
         IniFile ini(ConfigIniPath());
         ini.writeBool(QStringLiteral("DForm"), QStringLiteral("ShowHintDlg"), true);
         main_->show();
@@ -229,7 +229,7 @@ private Q_SLOTS:
         const QString body = bodyHtml(again);
         QVERIFY2(body.contains(QStringLiteral("中文😀")), qPrintable(body));
         QVERIFY(body.contains(QStringLiteral("<b>粗</b>")));
-        QVERIFY(body.contains(QStringLiteral("<td>格</td>")));
+        QVERIFY2(body.contains(QStringLiteral("<table border=\"1\"><tbody><tr><td>格")), qPrintable(body));
         QCOMPARE(pictureWidths(again), (QList<int>{21, 22}));
         QVERIFY(again->HtmlEdit1->IsUnchanged());
         // Saved again unchanged: the same bytes.
@@ -316,8 +316,9 @@ private Q_SLOTS:
         QCOMPARE(rows("select count(*) from dydoc"), 1);
         QCOMPARE(handedOff, 1);
         QCOMPARE(column("imgfiles", e->DocId), QByteArray::fromHex("46494C4532000000FFFF"));
-        // The title came from the text.
-        QCOMPARE(DecryptHex(QString::fromLatin1(column("title", e->DocId))), QStringLiteral("留着再"));
+        // The title came from the text of the first save and stays.
+        QCOMPARE(DecryptHex(QString::fromLatin1(column("title", e->DocId))), QStringLiteral("留着"));
+        QCOMPARE(e->dytitle->text(), QStringLiteral("留着"));
     }
 
     void twoEditorsKeepTheirOwnPictures()

@@ -64,8 +64,12 @@ int webProcesses()
 class TestDocumentStore : public QObject, public GtdPageProgram {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("docs"), QSize(1000, 700),
-                     [] { InstallModules(); }); // the link openers, now that the services exist }
+    // The link openers are installed once the services exist.
+    void init()
+    {
+        startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("docs"), QSize(1000, 700),
+                     [] { InstallModules(); });
+    }
     void cleanup() { stopProgram(); }
 
     void firstGroupOfAnEmptyTable()
