@@ -14,6 +14,7 @@
 #include "core/TextCipher.h"
 #include "core/Tfrminputpsd.h"
 #include "documents/DocumentStore.h"
+#include "gtd/Gtd.h"
 #include "documents/Documents.h"
 #include "documents/TEditCommander.h"
 #include "documents/TMyHtmlEdit.h"
@@ -364,6 +365,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!guard);
         QCOMPARE(rows("select count(*) from dydoc"), 0);
         QCOMPARE(rows("select count(*) from doclinkplace"), 0);
+    }
+
+    // An in-basket item handed to 参考资料: the editor starts from its page;
+    // after the first save the item is gone and the sender's duty ran once.
+    void handOffFromTheInBasket()
+    {
+        QVERIFY(Db().exec(QStringLiteral("insert into usernote (keyid,nodetitle) values (41,'x')")));
+        QVERIFY(Gtd::CanHandOff(Gtd::Outcome::Reference));
+        int duty = 0;
+        Gtd::HandOffItem item;
+        item.inboxItemKey = 41;
+        item.text = QStringLiteral("收集的文字");
+        item.labels = QStringLiteral("工作");
+        item.afterSave = [&](qint64) { ++duty; };
+        QVERIFY(Gtd::HandOff(Gtd::Outcome::Reference, item));
+        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QVERIFY(e->HtmlEdit1->waitLoaded());
+        QVERIFY(bodyHtml(e).contains(QStringLiteral("收集的文字")));
+        QCOMPARE(e->Edit1->currentText(), QStringLiteral("工作"));
+        QVERIFY(e->isModified());
+        QVERIFY(e->SaveDocument(0));
+        QCOMPARE(rows("select count(*) from usernote where keyid=41"), 0);
+        QCOMPARE(duty, 1);
+        QVERIFY(e->SaveDocument(0));
+        QCOMPARE(duty, 1);
+        QCOMPARE(rows("select count(*) from doclinkplace where placename=?", {QStringLiteral("工作")}), 1);
     }
 
     void protectionAtOnceAndTheRightPassword()
