@@ -207,7 +207,12 @@ void GlobalSearch::scan(const Scan& plan, const QString& k, QVector<SearchHit>& 
             if (const int c = q.fieldIndex(n); c >= 0) tested.append(c);
     }
 
+    int sinceAsked = 0;
     for (; !q.eof(); q.next()) {
+        if (++sinceAsked == 256) {
+            sinceAsked = 0;
+            if (!goOn()) return;
+        }
         const QString caption = plan.caption(q);
         if (caption.isEmpty()) continue;
         bool found = false;
@@ -227,20 +232,32 @@ void GlobalSearch::scan(const Scan& plan, const QString& k, QVector<SearchHit>& 
     }
 }
 
+bool GlobalSearch::goOn()
+{
+    if (!stopped_ && keepGoing_ && !keepGoing_()) stopped_ = true;
+    return !stopped_;
+}
+
 QVector<SearchHit> GlobalSearch::run(const QString& keyword, SearchKinds kinds)
 {
     QVector<SearchHit> hits;
+    stopped_ = false;
     const QString k = keyword.trimmed();
-    if (kinds & SearchKind::Label) searchLabels(k, hits);
-    if (kinds & SearchKind::Task) searchTasks(k, hits);
-    if (kinds & SearchKind::Schedule) searchSchedule(k, hits);
-    if (kinds & SearchKind::Contact) searchContacts(k, hits);
-    if (kinds & SearchKind::Document) searchDocuments(k, hits);
-    if (kinds & SearchKind::Info) searchInfo(k, hits);
-    if (kinds & SearchKind::Inbox) searchInbox(k, hits);
-    if (kinds & SearchKind::Memo) searchMemos(k, hits);
-    if (kinds & SearchKind::Attachment) searchAttachments(k, hits);
-    if (kinds & SearchKind::Goal) searchGoals(k, hits);
+    using Step = void (GlobalSearch::*)(const QString&, QVector<SearchHit>&);
+    const std::pair<SearchKind, Step> order[] = {
+        {SearchKind::Label, &GlobalSearch::searchLabels},       {SearchKind::Task, &GlobalSearch::searchTasks},
+        {SearchKind::Schedule, &GlobalSearch::searchSchedule}, {SearchKind::Contact, &GlobalSearch::searchContacts},
+        {SearchKind::Document, &GlobalSearch::searchDocuments}, {SearchKind::Info, &GlobalSearch::searchInfo},
+        {SearchKind::Inbox, &GlobalSearch::searchInbox},       {SearchKind::Memo, &GlobalSearch::searchMemos},
+        {SearchKind::Attachment, &GlobalSearch::searchAttachments}, {SearchKind::Goal, &GlobalSearch::searchGoals},
+    };
+    bool first = true;
+    for (const auto& [kind, step] : order) {
+        if (!(kinds & kind)) continue;
+        if (!first && !goOn()) break;
+        first = false;
+        (this->*step)(k, hits);
+    }
     return hits;
 }
 

@@ -109,6 +109,14 @@ public:
 
     explicit GlobalSearch(Database& db) : db_(db) {}
 
+    // Asked now and then while the search runs (before each kind after the
+    // first, and every few hundred rows): false stops it, leaving the hits
+    // found so far.
+    using KeepGoing = std::function<bool()>;
+    void setKeepGoing(KeepGoing keepGoing) { keepGoing_ = std::move(keepGoing); }
+    // Whether the last run was stopped before it looked everywhere.
+    bool stopped() const { return stopped_; }
+
     // The hits for keyword (trimmed of blanks) in the chosen kinds, in the
     // order 标签, 任务, 日程, 人脉, 日记资料, 墨舟资讯, 工作篮, 备忘录, 附件, 目标.
     // A kind whose statement fails adds nothing; the others still run.
@@ -128,5 +136,10 @@ private:
     void searchAttachments(const QString& k, QVector<SearchHit>& hits);
     void searchGoals(const QString& k, QVector<SearchHit>& hits);
 
+    // False once the search is to stop.
+    bool goOn();
+
     Database& db_;
+    KeepGoing keepGoing_;
+    bool stopped_ = false;
 };

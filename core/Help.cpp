@@ -9,24 +9,39 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMenu>
 #include <QRegularExpression>
 
 namespace {
 
-// Page titles and their files, read once from the built-in pages.
-const QHash<QString, QString>& helpPagesByTitle()
+struct HelpPages {
+    QHash<QString, QString> byTitle;     // a page's title → its page
+    QHash<QString, QString> furtherTopic; // a topic a page names besides its title → that page
+};
+
+// Read once from the built-in pages. A page answers its title and the
+// topics its "topics" meta names (";" between).
+const HelpPages& helpPages()
 {
-    static const QHash<QString, QString> pages = [] {
-        QHash<QString, QString> out;
+    static const HelpPages pages = [] {
+        HelpPages out;
         static const QRegularExpression titleTag(QStringLiteral("<title>\\s*(.*?)\\s*</title>"),
                                                  QRegularExpression::CaseInsensitiveOption |
                                                      QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression topicsTag(
+            QStringLiteral("<meta\\s+name=\"topics\"\\s+content=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
         const QDir dir(QStringLiteral(":/help"));
         for (const QString& name : dir.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
             QFile f(dir.filePath(name));
             if (!f.open(QIODevice::ReadOnly)) continue;
-            const QRegularExpressionMatch m = titleTag.match(QString::fromUtf8(f.readAll()));
-            if (m.hasMatch()) out.insert(m.captured(1), QStringLiteral("qrc:/help/") + name);
+            const QString html = QString::fromUtf8(f.readAll());
+            const QString page = QStringLiteral("qrc:/help/") + name;
+            const QRegularExpressionMatch m = titleTag.match(html);
+            if (m.hasMatch()) out.byTitle.insert(m.captured(1), page);
+            const QRegularExpressionMatch more = topicsTag.match(html);
+            if (!more.hasMatch()) continue;
+            for (const QString& topic : more.captured(1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                out.furtherTopic.insert(topic.trimmed(), page);
         }
         return out;
     }();
@@ -67,11 +82,40 @@ bool ShowTopic(const QString& topic, QWidget* parent)
     return true;
 }
 
-QString PageForTopic(const QString& topic) { return helpPagesByTitle().value(topic); }
+bool ShowAddressOrTopic(const QString& address, const QString& topic, QWidget* parent)
+{
+    if (!address.trimmed().isEmpty()) {
+        OpenUrl(address.trimmed());
+        return true;
+    }
+    return ShowTopic(topic, parent);
+}
+
+QMenu* AddTopicMenu(QMenu* menu, const QStringList& topics)
+{
+    QMenu* help = menu->addMenu(QStringLiteral("帮助"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    for (const QString& topic : topics)
+        help->addAction(topic, menu, [topic, menu] { ShowTopic(topic, menu->parentWidget()); });
+    return help;
+}
+
+QString PageForTopic(const QString& topic)
+{
+    const HelpPages& pages = helpPages();
+    const QString page = pages.byTitle.value(topic);
+    return page.isEmpty() ? pages.furtherTopic.value(topic) : page;
+}
+
+QString TitleForTopic(const QString& topic)
+{
+    const QString page = PageForTopic(topic);
+    return page.isEmpty() ? QString() : helpPages().byTitle.key(page);
+}
 
 QStringList Topics()
 {
-    QStringList out = helpPagesByTitle().keys();
+    QStringList out = helpPages().byTitle.keys();
     out.sort();
     return out;
 }

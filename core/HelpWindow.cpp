@@ -32,8 +32,10 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(browser_, &QTextBrowser::backwardAvailable, btBack_, &QPushButton::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, btForward_, &QPushButton::setEnabled);
     connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+        // The contents page is titled as the window itself: its name once.
         const QString title = pageTitle();
-        setWindowTitle(title.isEmpty() ? QStringLiteral("墨舟帮助") : QStringLiteral("墨舟帮助 - ") + title);
+        const QString own = QStringLiteral("墨舟帮助");
+        setWindowTitle(title.isEmpty() || title == own ? own : own + QStringLiteral(" - ") + title);
     });
 
     auto* buttons = new QHBoxLayout;

@@ -134,6 +134,41 @@ QString TruncateGbk(const QString& text, int maxBytes)
     return Gbk::cutToBytes(text, maxBytes);
 }
 
+QString DisplayPrefix(const QString& text, DisplayBreaks breaks, qsizetype maxChars)
+{
+    if (maxChars < 1) maxChars = 1;
+    const QStringView view(text);
+    // Only the first maxChars + 1 characters are ever looked at.
+    const qsizetype scan = qMin(view.size(), maxChars + 1);
+    qsizetype end = scan;
+    bool hasBreak = false;
+    for (qsizetype i = 0; i < scan; ++i) {
+        const QChar c = view[i];
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
+        hasBreak = true;
+        if (breaks == DisplayBreaks::FirstLine) end = i;
+        break;
+    }
+    const bool cut = end == scan && view.size() > maxChars;
+    if (!cut && !hasBreak) return text;
+    if (!cut && breaks == DisplayBreaks::Keep) return text;
+    QString out;
+    if (cut) {
+        qsizetype n = maxChars;
+        if (view[n - 1].isHighSurrogate()) --n; // never half a character
+        out = view.left(n).toString();
+    } else {
+        out = view.left(end).toString();
+    }
+    if (breaks == DisplayBreaks::AsBlanks && hasBreak) {
+        out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    }
+    if (cut) out += QChar(0x2026);
+    return out;
+}
+
 QString WrapGbkText(const QString& text, int width)
 {
     if (width <= 0) return text;

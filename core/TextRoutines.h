@@ -23,6 +23,24 @@ QString PinyinInitials(const QString& text);
 // at most maxBytes bytes that ends on a whole character.
 QString TruncateGbk(const QString& text, int maxBytes);
 
+// How many characters of a text a list, tree, planner or caption lays out.
+inline constexpr qsizetype kDisplayPrefixChars = 300;
+
+// What a view does with the line breaks of the text it shows.
+enum class DisplayBreaks {
+    FirstLine, // only the first line shows
+    AsBlanks,  // one line: each break ("\r\n", "\n", "\r") shows as a blank
+    Keep,      // the lines stay (tool tips, the boxes of the planners)
+};
+
+// The part of a text that a view lays out: never more than maxChars
+// characters (a text cut there ends in "…", and a character is never split),
+// with its line breaks as breaks says. The editors keep the whole text; this
+// is for lists, trees, planners and captions, which must stay quick whatever
+// was pasted. A short one-line text comes back as it is.
+QString DisplayPrefix(const QString& text, DisplayBreaks breaks = DisplayBreaks::FirstLine,
+                      qsizetype maxChars = kDisplayPrefixChars);
+
 // Breaks a long text for a tool tip: two carriage returns at every width-th
 // byte position, before a character that starts there and after one that
 // does not. Texts shorter than width + width / 10 bytes are unchanged.

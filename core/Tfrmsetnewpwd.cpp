@@ -36,7 +36,9 @@ Tfrmsetnewpwd::Tfrmsetnewpwd(QWidget* parent) : QDialog(parent)
     Button2 = new QPushButton(QStringLiteral("取消"), this);
     Button3 = new QPushButton(QStringLiteral("清除"), this);
     Button1->setEnabled(false);
-    Button1->setAutoDefault(false);
+    // Once Enter in 确认密码 has moved the focus to 确定, it shows as the
+    // button the next Enter presses.
+    Button1->setAutoDefault(true);
     Button2->setAutoDefault(false);
     Button3->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;

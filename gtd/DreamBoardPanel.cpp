@@ -1,4 +1,5 @@
 #include "gtd/DreamBoardPanel.h"
+#include "core/Help.h"
 
 #include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
@@ -189,13 +190,12 @@ void DreamBoardPanel::buildPictureMenu()
     pictureMenu_ = new QMenu(this);
     pictureMenu_->setObjectName(QStringLiteral("dreamPictureMenu"));
     saveAsAction_ = pictureMenu_->addAction(QStringLiteral("另存为..."), this, &DreamBoardPanel::savePictureAs);
-    helpAction_ = pictureMenu_->addAction(QStringLiteral("帮助"), this, [] { OpenUrl(WebAddresses::todayHelp()); });
-    // Each opening decides what is offered: 另存为... with a goal chosen,
-    // 帮助 when its page is set.
-    connect(pictureMenu_, &QMenu::aboutToShow, this, [this] {
-        saveAsAction_->setEnabled(currentGoal() != nullptr);
-        helpAction_->setVisible(!WebAddresses::todayHelp().isEmpty());
+    // 帮助: the page's web address when one is set, else our own page.
+    helpAction_ = pictureMenu_->addAction(QStringLiteral("帮助"), this, [this] {
+        Help::ShowAddressOrTopic(WebAddresses::todayHelp(), QStringLiteral("墨舟今日使用帮助"), this);
     });
+    // 另存为... is offered with a goal chosen.
+    connect(pictureMenu_, &QMenu::aboutToShow, this, [this] { saveAsAction_->setEnabled(currentGoal() != nullptr); });
 }
 
 void DreamBoardPanel::setRandomPick(RandomPick pick) { dreamRandomPick() = std::move(pick); }

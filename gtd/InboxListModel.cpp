@@ -1,6 +1,7 @@
 #include "gtd/InboxListModel.h"
 
 #include "gtd/InboxDateGroups.h"
+#include "core/TextRoutines.h"
 #include "platform/Clock.h"
 
 #include <QFont>
@@ -89,7 +90,8 @@ QVariant InboxListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         if (index.column() == 0) {
-            if (!header) return r->Title;
+            // A row lays out a bounded first line; its tip, the lines.
+            if (!header) return DisplayPrefix(r->Title, role == Qt::ToolTipRole ? DisplayBreaks::Keep : DisplayBreaks::FirstLine);
             // The caption is kept for printing.
             auto* g = groups_[size_t(index.row())].get();
             g->header.Title = caption(*g);

@@ -1,5 +1,7 @@
 #include "gtd/TodayStore.h"
 
+#include "core/TextRoutines.h"
+
 #include "core/Attachments.h"
 #include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
@@ -271,29 +273,26 @@ QVector<TodayRow> TodayStore::inboxRows(const TodayPeriod& period, bool* ok) con
 
 QString TodayStore::rowText(TodayListTag list, const TodayRow& row)
 {
+    // The lists lay out a bounded first line of each title, whatever its length.
+    const QString title = DisplayPrefix(row.Title, list == TodayListTag::Inbox ? DisplayBreaks::AsBlanks : DisplayBreaks::FirstLine);
     switch (list) {
     case TodayListTag::Schedule:
-        if (row.Kind != TodayOccurrence) return row.Title;
+        if (row.Kind != TodayOccurrence) return title;
         if (row.AllDay || row.Start.date() > row.End.date())
-            return todayMonthDay(row.Start) + QStringLiteral(" 全天事件 ") + row.Title;
+            return todayMonthDay(row.Start) + QStringLiteral(" 全天事件 ") + title;
         return row.Start.toString(QStringLiteral("MM月dd日 HH:mm")) + QStringLiteral(" - ") +
-               row.End.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + row.Title;
+               row.End.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + title;
     case TodayListTag::Task:
-        if (row.Done.isValid()) return QLatin1Char('(') + todayMonthDay(row.Done) + QStringLiteral(" 完成) ") + row.Title;
-        if (row.End.isValid()) return QLatin1Char('(') + todayMonthDay(row.End) + QStringLiteral(" 截止) ") + row.Title;
-        if (row.Start.isValid()) return QLatin1Char('(') + todayMonthDay(row.Start) + QStringLiteral(" 开始) ") + row.Title;
+        if (row.Done.isValid()) return QLatin1Char('(') + todayMonthDay(row.Done) + QStringLiteral(" 完成) ") + title;
+        if (row.End.isValid()) return QLatin1Char('(') + todayMonthDay(row.End) + QStringLiteral(" 截止) ") + title;
+        if (row.Start.isValid()) return QLatin1Char('(') + todayMonthDay(row.Start) + QStringLiteral(" 开始) ") + title;
         return QString();
-    case TodayListTag::Inbox: {
+    case TodayListTag::Inbox:
         // One line per item: line breaks of the text show as blanks.
-        QString title = row.Title;
-        title.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        title.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        title.replace(QLatin1Char('\r'), QLatin1Char(' '));
         return todayMonthDay(row.Start) + QLatin1Char(' ') + title;
+    case TodayListTag::Goal: return title;
     }
-    case TodayListTag::Goal: return row.Title;
-    }
-    return row.Title;
+    return title;
 }
 
 QString TodayStore::linkText(TodayListTag list, const TodayRow& row)

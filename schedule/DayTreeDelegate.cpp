@@ -1,4 +1,5 @@
 #include "schedule/DayTreeDelegate.h"
+#include "core/TextRoutines.h"
 
 #include "schedule/ScheduleLoader.h"
 #include "schedule/TRC_Info.h"
@@ -24,7 +25,7 @@ QSize DayTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     if (v.canConvert<TRC_Info>()) {
         QFont f(QStringLiteral("宋体"), 9);
         const QFontMetrics fm(f);
-        s.setWidth(20 + titleOffset(f) + fm.horizontalAdvance(v.value<TRC_Info>().Title) + 8);
+        s.setWidth(20 + titleOffset(f) + fm.horizontalAdvance(DisplayPrefix(v.value<TRC_Info>().Title)) + 8);
     }
     return s;
 }
@@ -53,7 +54,7 @@ void DayTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setFont(font);
         QRect timeBox, titleBox;
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, ScheduleLoader::timePart(info), &timeBox);
-        painter->drawText(textRect.adjusted(titleOffset(font), 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, info.Title, &titleBox);
+        painter->drawText(textRect.adjusted(titleOffset(font), 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, DisplayPrefix(info.Title), &titleBox);
         if (done) {
             // Struck out: one line through both parts.
             const int y = timeBox.center().y() + 1;
@@ -61,7 +62,7 @@ void DayTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         }
     } else {
         painter->setFont(font);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop, DisplayPrefix(index.data(Qt::DisplayRole).toString()));
     }
     painter->restore();
 }

@@ -1,4 +1,5 @@
 #include "schedule/ScheduleReviewModel.h"
+#include "core/TextRoutines.h"
 
 #include <QFont>
 
@@ -100,7 +101,7 @@ QVariant ScheduleReviewModel::data(const QModelIndex& index, int role) const
         if (heading) return index.column() == Title ? r->Title : QVariant();
         switch (index.column()) {
         case Title:
-            return r->Title;
+            return DisplayPrefix(r->Title);
         case Start:
             return r->Start.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         case End:

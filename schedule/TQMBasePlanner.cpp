@@ -1398,7 +1398,7 @@ QString TQMBasePlanner::hintText(const TQMPlanItem* item) const
         };
         range = stamp(s) + QLatin1Char('-') + stamp(e);
     }
-    QString caption = WrapGbkText(item->Caption(), 50);
+    QString caption = WrapGbkText(item->DisplayCaption(), 50);
     caption.replace(QStringLiteral("\r\r"), QStringLiteral("\n"));
     return range + QLatin1Char('\n') + caption;
 }

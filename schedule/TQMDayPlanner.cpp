@@ -762,7 +762,7 @@ void TQMDayPlanner::paintTimedItem(QPainter& p, TQMDisplayItem* d, int col, cons
     p.setFont(f);
     p.setPen(palette().color(QPalette::WindowText));
     p.setClipRect(area, Qt::IntersectClip);
-    p.drawText(area, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap, item->Caption());
+    p.drawText(area, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap, item->DisplayCaption());
     p.restore();
     PP::Shadow(p, r);
 }
@@ -815,7 +815,7 @@ void TQMDayPlanner::paintBandItem(QPainter& p, TQMDisplayItem* d, const QRect& r
     p.save();
     p.setPen(textColor);
     p.setClipRect(area, Qt::IntersectClip);
-    p.drawText(area, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, item->Caption());
+    p.drawText(area, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, item->DisplayCaption());
     p.restore();
     if (item->Progress() == 100) {
         const int mid = r.top() + r.height() / 2 - 1;

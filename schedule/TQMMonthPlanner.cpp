@@ -377,8 +377,8 @@ void TQMMonthPlanner::DoNewItem(TQMPlanItem* item)
 QString TQMMonthPlanner::BarCaption(const TQMPlanItem* item, int barWidth) const
 {
     if (!item->AllDay() && barWidth > 9 * AveCharWidth())
-        return item->StartTime().time().toString(QStringLiteral("hh:mm ")) + item->Caption();
-    return item->Caption();
+        return item->StartTime().time().toString(QStringLiteral("hh:mm ")) + item->DisplayCaption();
+    return item->DisplayCaption();
 }
 
 // ---- Painting -----------------------------------------------------------------------------------

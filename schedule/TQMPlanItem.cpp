@@ -1,4 +1,5 @@
 #include "schedule/TQMPlanItem.h"
+#include "core/TextRoutines.h"
 
 #include "platform/Gbk.h"
 #include "schedule/PlannerError.h"
@@ -24,6 +25,7 @@ TQMPlanItem::~TQMPlanItem()
 void TQMPlanItem::setCaptionText(const QString& value)
 {
     caption_ = value;
+    displayCaption_ = DisplayPrefix(value, DisplayBreaks::Keep);
     captionBytes_ = Gbk::encode(value);
 }
 

@@ -31,6 +31,9 @@ public:
     void SetData(const QVariant& value) { data_ = value; }
     QString Caption() const { return caption_; }
     void SetCaption(const QString& value);
+    // The part of the caption the planners lay out (its lines kept, its
+    // length bounded); the in-place editor and the owner keep the whole.
+    const QString& DisplayCaption() const { return displayCaption_; }
     // The caption in code page 936 bytes, as captions are ordered.
     const QByteArray& CaptionBytes() const { return captionBytes_; }
     PlanTime StartTime() const { return startTime_; }
@@ -109,6 +112,7 @@ private:
     bool allDay_ = false;
     QVariant data_;
     QString caption_;
+    QString displayCaption_;
     QByteArray captionBytes_;
     PlanTime endTime_;
     PlanTime startTime_;

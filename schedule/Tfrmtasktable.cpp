@@ -1,4 +1,5 @@
 #include "schedule/Tfrmtasktable.h"
+#include "core/Help.h"
 
 #include "contacts/Contacts.h"
 #include "core/AccountState.h"
@@ -433,6 +434,12 @@ void Tfrmtasktable::buildMenus()
     m_->exportSelected =
         taskPopupMenu->addAction(QStringLiteral("导出当前选择日程"), this, [this] { gridPanel->exportSelected(); });
     m_->exportSelected->setObjectName(QStringLiteral("N37"));
+    // Pages on time management, and the view's own help.
+    Help::AddTopicMenu(taskPopupMenu, {QStringLiteral("传统的时间管理方法已显得力不从心"),
+                                       QStringLiteral("日程表上一般只标注三种情况"),
+                                       QStringLiteral("传统日程清单成效为何令人失望"),
+                                       QStringLiteral("卓有成效之路---认识你的时间"), QStringLiteral("时间管理的5大基本法则"),
+                                       QStringLiteral("如何划分事务的轻重缓急"), QStringLiteral("日程表使用帮助")});
 
     // The day tree's menu.
     PopupMenu1 = new QMenu(this);

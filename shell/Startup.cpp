@@ -15,6 +15,7 @@
 #include "platform/TempDir.h"
 #include "core/ProgramSettings.h"
 #include "shell/Install.h"
+#include "shell/QtTextSupplement.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmnewdataform.h"
 
@@ -117,6 +118,8 @@ bool SetUpApplication(QApplication& app)
         if (t->load(chinese, QLatin1String(catalogue), QStringLiteral("_"), folder)) app.installTranslator(t);
         else delete t;
     }
+    // The few texts of Qt's dialogs its catalogue leaves in English.
+    app.installTranslator(new QtTextSupplement(&app));
     return base;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowPlacement.h"
+#include "core/LongWork.h"
 #include "core/ModuleRegistry.h"
 #include "shell/SearchResultModel.h"
 #include "core/Tfrminputpsd.h"
@@ -101,10 +102,16 @@ TForm6::TForm6(QWidget* parent) : QWidget(parent, Qt::Window)
     ListView1->setColumnWidth(0, 300);
     ListView1->setColumnWidth(1, 100);
 
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("searchStatus"));
+    Label2->setWordWrap(true);
+    Label2->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(keywordRow);
     layout->addLayout(kinds);
     layout->addWidget(ListView1, 1);
+    layout->addWidget(Label2);
     resize(460, 420);
 
     connect(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
@@ -161,7 +168,11 @@ void TForm6::CheckBox9Click()
     for (const auto& [k, box] : kindBoxes_) box->setChecked(CheckBox9->isChecked());
 }
 
-void TForm6::clearResults() { model_->clear(); }
+void TForm6::clearResults()
+{
+    model_->clear();
+    Label2->hide();
+}
 
 void TForm6::Button1Click()
 {
@@ -171,8 +182,29 @@ void TForm6::Button1Click()
         MsgBox::info(this, QStringLiteral("请至少勾选一种要搜索的内容！"));
         return;
     }
+    Label2->hide();
+    // A search of a large account shows its progress with 取消 and keeps the
+    // windows painting; a cancelled one lists what it found so far, and says so.
+    LongWork work(this, QStringLiteral("正在搜索“%1”……").arg(Edit1->text().trimmed()), 0, true);
+    bool accountGone = false;
+    const auto gone = [&accountGone] { accountGone = true; };
+    const QMetaObject::Connection closing = connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, gone);
+    QMetaObject::Connection moved;
+    if (TCustomerData* data = TCustomerData::instance())
+        moved = connect(data, &TCustomerData::connectionChanged, this, gone);
     GlobalSearch search(Db());
-    model_->setHits(search.run(Edit1->text(), kinds));
+    search.setKeepGoing([&] { return !accountGone && work.step(0); });
+    const QVector<SearchHit> hits = search.run(Edit1->text(), kinds);
+    disconnect(closing);
+    disconnect(moved);
+    work.finish();
+    // Hits of an account that closed meanwhile name nothing any more.
+    if (accountGone) return;
+    model_->setHits(hits);
+    if (!search.stopped()) return;
+    Label2->setText(hits.isEmpty() ? QStringLiteral("搜索已取消，没有列出任何结果。")
+                                   : QStringLiteral("搜索已取消：只列出了取消前找到的 %1 项，结果不完整。").arg(hits.size()));
+    Label2->show();
 }
 
 void TForm6::ListView1DblClick()

@@ -43,6 +43,8 @@ public:
     QPushButton* Button1;
     QCheckBox* CheckBox9; // 全选
     QTableView* ListView1;
+    // Says that the list is incomplete after a cancelled search.
+    QLabel* Label2;
 
 private:
     void clearResults();

@@ -209,7 +209,6 @@ void Tfrmmain::FormCreate()
         const int kind = reopenView_;
         reopenView_ = -1;
         if (kind < 0 || !Account().AccountOpen) return;
-        for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(int(kNav[i].kind) == kind);
         showView(ViewKind(kind));
     });
     if (TForm1* f = TForm1::instance()) {
@@ -670,6 +669,7 @@ bool Tfrmmain::showView(ViewKind kind)
         v->firstLoad();
     }
     client_->setCurrentWidget(v);
+    markNavButton(kind);
     // Commands the shown view does not have yet are not offered.
     if (!v->supports(ViewCommand::PrintPreview)) printPreview_->setEnabled(false);
     if (kind != ViewKind::Today && !v->supports(ViewCommand::Delete)) delete_->setVisible(false);
@@ -679,6 +679,19 @@ bool Tfrmmain::showView(ViewKind kind)
         if (const auto page = Tasks::TaskPageOfShowMode(Settings().ShowModeIndex)) Tasks::ShowTaskPage(*page);
     }
     return true;
+}
+
+// The navigation bar always shows the view on screen, however it was reached
+// (a button, 视图, its key, a link, a search hit).
+void Tfrmmain::markNavButton(ViewKind kind)
+{
+    for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(kNav[i].kind == kind);
+}
+
+void Tfrmmain::markVisibleView()
+{
+    const ModuleView* v = visibleView();
+    for (int i = 0; i < 8; ++i) navButtons_[i]->setChecked(v && views_[size_t(kNav[i].kind)] == v);
 }
 
 void Tfrmmain::FreeModuleViews()
@@ -707,8 +720,15 @@ void Tfrmmain::FreeModuleViews()
 void Tfrmmain::toolbar01Click(QToolButton* button)
 {
     if (!isVisible()) return;
+    openNavTarget(button);
+    // A click toggles the button itself: whatever opened (or did not, as a
+    // refused password), the bar shows the view that is on screen.
+    markVisibleView();
+}
+
+void Tfrmmain::openNavTarget(QToolButton* button)
+{
     const QString caption = button ? button->text() : Settings().StartViewCaption;
-    for (QToolButton* b : navButtons_) b->setChecked(false);
     for (int i = 0; i < 8; ++i) {
         if (navButtons_[i]->text() != caption) continue;
         if (navButtons_[i]->isHidden()) {
@@ -717,12 +737,10 @@ void Tfrmmain::toolbar01Click(QToolButton* button)
             if (ModuleRegistry::has(kNav[i].kind) || button) return;
             break;
         }
-        navButtons_[i]->setChecked(true);
         showView(kNav[i].kind);
         return;
     }
     if (!navButtons_[0]->isHidden()) {
-        navButtons_[0]->setChecked(true);
         showView(ViewKind::Today);
         return;
     }
@@ -730,7 +748,6 @@ void Tfrmmain::toolbar01Click(QToolButton* button)
     for (int p = 1; p <= 8; ++p) {
         QToolButton* b = FindNavButton(navOrder_.at(p));
         if (!b || b->isHidden()) continue;
-        b->setChecked(true);
         for (int i = 0; i < 8; ++i)
             if (navButtons_[i] == b) showView(kNav[i].kind);
         return;

@@ -128,6 +128,9 @@ private:
     void prepareFolders();
     void updateAccountCommands();
     void updateViewCommands(ViewKind kind);
+    void markNavButton(ViewKind kind);
+    void markVisibleView();
+    void openNavTarget(QToolButton* button);
     // The closing steps; false when the user cancelled at an editor question.
     bool FormCloseQuery();
     // The views, the account connection and the working files go.

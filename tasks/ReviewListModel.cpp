@@ -1,4 +1,5 @@
 #include "tasks/ReviewListModel.h"
+#include "core/TextRoutines.h"
 
 #include "platform/Clock.h"
 #include "tasks/TaskIcons.h"
@@ -248,8 +249,8 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const
     if (t.Id < 0) {
         // A group header shows its caption alone.
         switch (role) {
-        case Qt::DisplayRole:
-        case Qt::ToolTipRole:
+        case Qt::DisplayRole: return column == Subject ? DisplayPrefix(t.Subject) : QString();
+        case Qt::ToolTipRole: return column == Subject ? DisplayPrefix(t.Subject, DisplayBreaks::Keep) : QString();
         case TaskItemRoles::CellTextRole: return column == Subject ? t.Subject : QString();
         case TaskItemRoles::TaskIdRole: return t.Id;
         case TaskItemRoles::IconIndexRole: return -1;
@@ -269,8 +270,8 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (isIconColumn(column)) return QString();
         if (column == Due) return TaskRowRules::dueWord(t.DueText, Clock::today());
-        return cellText();
-    case Qt::ToolTipRole:
+        return DisplayPrefix(cellText());
+    case Qt::ToolTipRole: return DisplayPrefix(cellText(), DisplayBreaks::Keep);
     case TaskItemRoles::CellTextRole: return cellText();
     case Qt::DecorationRole: {
         const int icon = iconIndex();

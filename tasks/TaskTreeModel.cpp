@@ -1,4 +1,5 @@
 #include "tasks/TaskTreeModel.h"
+#include "core/TextRoutines.h"
 
 #include "platform/Clock.h"
 #include "tasks/TaskIcons.h"
@@ -71,8 +72,9 @@ QVariant TaskTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (TaskRowRules::isIconColumn(column)) return QString();
         if (column == TaskRowRules::Due) return TaskRowRules::dueWord(t.DueText, Clock::today());
-        return TaskRowRules::cellText(t, column);
+        return DisplayPrefix(TaskRowRules::cellText(t, column));
     case Qt::ToolTipRole:
+        return DisplayPrefix(TaskRowRules::cellText(t, column), DisplayBreaks::Keep);
     case CellTextRole:
         return TaskRowRules::cellText(t, column);
     case Qt::DecorationRole: {

@@ -1,4 +1,5 @@
 #include "tasks/Tfrmtime.h"
+#include "core/Help.h"
 #include "tasks/Tasks.h"
 
 #include "core/AccountState.h"
@@ -112,8 +113,6 @@ Tfrmtime::Tfrmtime(QWidget* parent) : QWidget(parent, Qt::Window)
     btn1 = tool("btn1", "帮助");
     small->addStretch(1);
     layout->addLayout(small);
-    // A command whose page is not set is not offered.
-    btn1->setVisible(!WebAddresses::stopwatchHelp().isEmpty());
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
@@ -123,7 +122,9 @@ Tfrmtime::Tfrmtime(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(Button3, &QPushButton::clicked, this, &Tfrmtime::Button3Click);
     connect(SpeedButton1, &QToolButton::clicked, this, &Tfrmtime::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &Tfrmtime::SpeedButton2Click);
-    connect(btn1, &QToolButton::clicked, this, [] { OpenUrl(WebAddresses::stopwatchHelp()); });
+    // Its web page when one is set, else our own.
+    connect(btn1, &QToolButton::clicked, this,
+            [this] { Help::ShowAddressOrTopic(WebAddresses::stopwatchHelp(), QStringLiteral("计时器使用帮助"), this); });
     resize(320, 240);
 }
 

@@ -1,4 +1,5 @@
 #include "tasks/TodoListModel.h"
+#include "core/TextRoutines.h"
 
 #include "platform/Clock.h"
 #include "tasks/TaskIcons.h"
@@ -192,8 +193,9 @@ QVariant TodoListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (TodoListRules::isIconColumn(column)) return QString();
         if (column == TodoListRules::Due) return TaskRowRules::dueWord(t.DueText, Clock::today());
-        return TodoListRules::cellText(t, column);
+        return DisplayPrefix(TodoListRules::cellText(t, column));
     case Qt::ToolTipRole:
+        return DisplayPrefix(TodoListRules::cellText(t, column), DisplayBreaks::Keep);
     case CellTextRole:
         return TodoListRules::cellText(t, column);
     case Qt::DecorationRole: {

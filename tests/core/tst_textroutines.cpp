@@ -100,6 +100,51 @@ private Q_SLOTS:
         QCOMPARE(Gbk::decode(Gbk::encode(cut)), cut);
     }
 
+    // What a list, tree, planner or caption lays out of a text.
+    void displayPrefix_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("breaks");
+        QTest::addColumn<int>("maxChars");
+        QTest::addColumn<QString>("shown");
+        const int first = int(DisplayBreaks::FirstLine), blanks = int(DisplayBreaks::AsBlanks), keep = int(DisplayBreaks::Keep);
+        QTest::newRow("short one line") << "买牛奶" << first << 10 << "买牛奶";
+        QTest::newRow("exactly the bound") << "0123456789" << first << 10 << "0123456789";
+        QTest::newRow("one over the bound") << "0123456789A" << first << 10 << "0123456789…";
+        QTest::newRow("first line") << "第一行\r\n第二行" << first << 10 << "第一行";
+        QTest::newRow("first line after lf") << "a\nb" << first << 10 << "a";
+        QTest::newRow("first line after cr") << "a\rb" << first << 10 << "a";
+        QTest::newRow("empty first line") << "\nrest" << first << 10 << "";
+        QTest::newRow("long first line") << "0123456789ABC\nx" << first << 10 << "0123456789…";
+        QTest::newRow("breaks as blanks") << "a\r\nb\nc\rd" << blanks << 10 << "a b c d";
+        QTest::newRow("blanks then cut") << "ab\ncdefghijkl" << blanks << 5 << "ab cd…";
+        QTest::newRow("lines kept") << "a\nb" << keep << 10 << "a\nb";
+        QTest::newRow("lines kept, cut") << "a\nbcdefghijk" << keep << 5 << "a\nbcd…";
+        QTest::newRow("surrogate pair not split") << QStringLiteral("abcd\U0001F600xyz") << first << 5 << "abcd…";
+        QTest::newRow("surrogate pair whole") << QStringLiteral("abc\U0001F600xyz") << first << 5 << QStringLiteral("abc\U0001F600…");
+        QTest::newRow("empty") << "" << first << 10 << "";
+    }
+    void displayPrefix()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, breaks);
+        QFETCH(int, maxChars);
+        QFETCH(QString, shown);
+        QCOMPARE(DisplayPrefix(text, DisplayBreaks(breaks), maxChars), shown);
+    }
+    // A text of many megabytes gives its bounded first line; only the start is read.
+    void displayPrefixOfAHugeText()
+    {
+        const QString huge = QString(4 * 1024 * 1024, QChar(0x58A8));
+        const QString shown = DisplayPrefix(huge);
+        QCOMPARE(shown.size(), kDisplayPrefixChars + 1);
+        QVERIFY(shown.startsWith(huge.left(kDisplayPrefixChars)));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        // A short text is the same string, not a copy.
+        const QString shortText = QString::fromUtf8("短文本");
+        QVERIFY(DisplayPrefix(shortText).isSharedWith(shortText));
+    }
+
     void wrap_data()
     {
         QTest::addColumn<QString>("text");

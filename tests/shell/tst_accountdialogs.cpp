@@ -130,6 +130,9 @@ private Q_SLOTS:
         QTest::keyClicks(dlg.Edit2, " s p ");
         QTest::keyClick(dlg.Edit2, Qt::Key_Return);
         QCOMPARE(dlg.focusWidget(), dlg.Button1);
+        // The focus move shows: 确定 is drawn as the button Enter presses.
+        QVERIFY(dlg.Button1->isDefault());
+        QVERIFY(dlg.result() != int(QDialog::Accepted));
         QTest::keyClick(dlg.Button1, Qt::Key_Return);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(AccountService::CheckStoredPassword(" s p ", storedPassword()));

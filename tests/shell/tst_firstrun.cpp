@@ -34,6 +34,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTreeView>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -107,6 +109,61 @@ private Q_SLOTS:
         QVERIFY2(texts.contains(QStringLiteral("否(&N)")), qPrintable(texts.join(',')));
         // No display name: the window system would append it to every caption.
         QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    }
+
+    // Qt's own file dialog, reached from 文件 › 新建/打开帐户 › 打开其它账户:
+    // its labels, buttons, column heads and the kind of a folder are Chinese.
+    void fileDialogsAreChinese()
+    {
+        MsgBoxAnswerer boxes;
+        TForm1 services;
+        TCustomerData data;
+        Tfrmmain w;
+        w.resize(760, 580);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QDir().mkpath(AccountService::AccountFolder() + QStringLiteral("/一个文件夹")));
+        QStringList english, kinds;
+        bool sawDialog = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* accounts = TestWidgets::waitForTopLevel("Tfrmnewdataform");
+            QVERIFY(accounts);
+            QTimer::singleShot(0, [&, accounts] {
+                auto* dlg = qobject_cast<QFileDialog*>(TestWidgets::waitForTopLevel("QFileDialog"));
+                QVERIFY(dlg);
+                sawDialog = true;
+                QTest::qWait(300); // the folder is listed
+                dlg->setViewMode(QFileDialog::Detail);
+                const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{3,}"));
+                auto check = [&](const QString& text) {
+                    QString t = text;
+                    t.remove(QStringLiteral("*.lmz")).remove(QStringLiteral("lmz"));
+                    if (t.contains(latinWord)) english << text;
+                };
+                for (QLabel* l : dlg->findChildren<QLabel*>()) check(l->text());
+                for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>()) {
+                    check(b->text());
+                    check(b->toolTip());
+                }
+                for (QTreeView* v : dlg->findChildren<QTreeView*>()) {
+                    QAbstractItemModel* m = v->model();
+                    for (int c = 0; c < m->columnCount(v->rootIndex()); ++c)
+                        check(m->headerData(c, Qt::Horizontal).toString());
+                    for (int r = 0; r < m->rowCount(v->rootIndex()); ++r) {
+                        const QModelIndex name = m->index(r, 0, v->rootIndex());
+                        if (name.data().toString() == QStringLiteral("一个文件夹"))
+                            kinds << m->index(r, 2, v->rootIndex()).data().toString();
+                    }
+                }
+                dlg->reject();
+                QTimer::singleShot(0, accounts, [accounts] { qobject_cast<QDialog*>(accounts)->reject(); });
+            });
+            QVERIFY(TestWidgets::clickButton(accounts, QStringLiteral("打开其它账户")));
+        });
+        Tfrmnewdataform::showShared(w, &w);
+        QVERIFY(sawDialog);
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(" | ")));
+        QCOMPARE(kinds, QStringList{QStringLiteral("文件夹")});
     }
 
     void exampleGoesOnlyIntoAnEmptyDataFolder()
@@ -245,7 +302,10 @@ private Q_SLOTS:
                     HelpWindow::shared()->hide();
                     a->trigger();
                     QVERIFY2(HelpWindow::shared()->isVisible(), qPrintable(a->text()));
-                    QCOMPARE(HelpWindow::shared()->pageTitle(), a->text());
+                    // A topic is a page's title, or one of the further topics
+                    // a page answers (two of the planners' topics share a page).
+                    QCOMPARE(HelpWindow::shared()->page(), QUrl(Help::PageForTopic(a->text())));
+                    QCOMPARE(HelpWindow::shared()->pageTitle(), Help::TitleForTopic(a->text()));
                 }
             }
         }

@@ -17,6 +17,10 @@
 #include "core/Tfrminputpsd.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QProgressDialog>
+#include "core/LongWork.h"
+#include "platform/Database.h"
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -421,6 +425,68 @@ private Q_SLOTS:
     // Only the kinds of built modules are offered, all of them checked, so a
     // first search finds what there is; a module that registers its view
     // brings its kind back.
+    // A long search shows its progress with 取消 above the window; a
+    // cancelled one lists what it found so far and says that the list is
+    // incomplete; one that runs to its end lists everything and says nothing.
+    void longSearchShowsProgressAndCanBeCancelled_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("hits");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("runs to its end") << false << 603 << QString();
+        QTest::newRow("cancelled") << true << 3 << QStringLiteral("搜索已取消：只列出了取消前找到的 3 项，结果不完整。");
+    }
+    void longSearchShowsProgressAndCanBeCancelled()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(int, hits);
+        QFETCH(QString, status);
+        {
+            Transaction t(Db());
+            for (int i = 0; i < 3; ++i) addTask(QStringLiteral("贴标签的 %1").arg(i), {}, {}, {}, 0, "鲸");
+            for (int i = 0; i < 600; ++i) addTask(QStringLiteral("鲸 %1").arg(i));
+            QVERIFY(t.commit());
+        }
+        const int delay = LongWork::delayMs;
+        LongWork::delayMs = 0;
+        TForm6* w = TForm6::showShared();
+        w->CheckBox9->click();
+        if (w->CheckBox9->isChecked()) w->CheckBox9->click();
+        w->kindBox(SearchKind::Task)->click();
+        w->kindBox(SearchKind::Label)->click();
+        w->Edit1->setText("鲸");
+        bool shown = false;
+        QString cancelText;
+        QTimer poll;
+        poll.setInterval(0);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QProgressDialog* d : w->findChildren<QProgressDialog*>()) {
+                if (!d->isVisible() || shown) continue;
+                shown = true;
+                for (QPushButton* b : d->findChildren<QPushButton*>()) cancelText = b->text();
+                if (cancel)
+                    for (QPushButton* b : d->findChildren<QPushButton*>()) b->click();
+            }
+        });
+        poll.start();
+        QVERIFY(TestWidgets::clickButton(w, "搜索"));
+        poll.stop();
+        LongWork::delayMs = delay;
+        QVERIFY(shown);
+        QCOMPARE(cancelText, QStringLiteral("取消"));
+        QVERIFY(w->findChildren<QProgressDialog*>().isEmpty() || !w->findChildren<QProgressDialog*>().first()->isVisible());
+        QCOMPARE(w->results()->rowCount(), hits);
+        auto* label = w->findChild<QLabel*>(QStringLiteral("searchStatus"));
+        QVERIFY(label);
+        QCOMPARE(label->isVisibleTo(w), !status.isEmpty());
+        if (!status.isEmpty()) QCOMPARE(label->text(), status);
+        // The next search that runs to its end takes the note away.
+        QVERIFY(TestWidgets::clickButton(w, "搜索"));
+        QCOMPARE(w->results()->rowCount(), 603);
+        QVERIFY(!label->isVisibleTo(w));
+        delete w;
+    }
+
     void offersTheKindsOfBuiltModules()
     {
         for (ViewKind k : {ViewKind::Today, ViewKind::Inbox, ViewKind::Schedule, ViewKind::Contact, ViewKind::Document,

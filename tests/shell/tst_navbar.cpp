@@ -1,0 +1,155 @@
+// The navigation bar in the running main window: whichever way a view comes
+// on screen (its button, 视图 › (a view), the view's key, the start view), the
+// bar highlights that view's button and no other.
+#include "shell/Install.h"
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+
+#include "core/ModuleRegistry.h"
+#include "core/TForm1.h"
+#include "shell/Tfrmmain.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+struct NavView {
+    const char* button;  // the navigation button
+    const char* caption; // its 视图 item
+    const char* key;     // the item's key
+    ViewKind kind;
+};
+const NavView kViews[] = {
+    {"toolbar01", "墨舟今日", "Ctrl+1", ViewKind::Today},  {"toolbar02", "工作篮", "Ctrl+2", ViewKind::Inbox},
+    {"toolbar03", "目标", "Ctrl+0", ViewKind::Goal},        {"toolbar04", "日程表", "Ctrl+3", ViewKind::Schedule},
+    {"toolbar05", "任务", "Ctrl+4", ViewKind::Task},        {"toolbar06", "人脉", "Ctrl+5", ViewKind::Contact},
+};
+
+} // namespace
+
+class TestNavBar : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FixedClock> clock_;
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<TestAccount> account_;
+
+    // The buttons shown pressed.
+    QStringList checkedButtons() const
+    {
+        QStringList out;
+        for (QToolButton* b : main_->findChildren<QToolButton*>())
+            if (b->objectName().startsWith(QLatin1String("toolbar0")) && b->isChecked()) out << b->objectName();
+        out.sort();
+        return out;
+    }
+    QAction* viewItem(const QString& caption) const
+    {
+        for (QAction* a : main_->viewMenu()->actions())
+            if (a->text() == caption) return a;
+        return nullptr;
+    }
+    // The 视图 menu opened from the menu bar, and its item chosen with the mouse.
+    bool chooseFromViewMenu(const QString& caption)
+    {
+        QAction* item = viewItem(caption);
+        if (!item || !item->isVisible()) return false;
+        QMenuBar* bar = main_->menuBar();
+        QAction* viewMenu = main_->viewMenu()->menuAction();
+        if (!QTest::qWaitFor([bar, viewMenu] { return !bar->actionGeometry(viewMenu).isEmpty(); }, 2000)) return false;
+        const QRect at = bar->actionGeometry(viewMenu);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at.center());
+        QMenu* menu = main_->viewMenu();
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QApplication::processEvents();
+        return !menu->isVisible();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        InstallModules();
+        clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        services_ = std::make_unique<TForm1>();
+        main_ = std::make_unique<Tfrmmain>();
+        // The account is opened by the main window, as the user opens it.
+        account_ = std::make_unique<TestAccount>("nav", false);
+        main_->resize(1100, 760);
+        QVERIFY(main_->OpenAccount(account_->path(), true));
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        QApplication::setActiveWindow(main_.get());
+        QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+    }
+    void cleanup()
+    {
+        main_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        clock_.reset();
+    }
+
+    void startViewIsHighlighted()
+    {
+        QVERIFY(main_->visibleView());
+        QCOMPARE(main_->visibleView(), main_->view(ViewKind::Today));
+        QCOMPARE(checkedButtons(), QStringList{"toolbar01"});
+    }
+
+    // Every view by its 视图 item, then by its key, then by its button, each
+    // time coming from another view.
+    void everyWayOfSwitchingMovesTheHighlight()
+    {
+        for (const NavView& v : kViews) {
+            QVERIFY2(ModuleRegistry::has(v.kind), v.caption);
+            const NavView& other = &v == &kViews[0] ? kViews[1] : kViews[0];
+            const QString what = QString::fromUtf8(v.caption);
+
+            QVERIFY(main_->showView(other.kind));
+            QVERIFY2(chooseFromViewMenu(what), qPrintable(what));
+            QCOMPARE(main_->visibleView(), main_->view(v.kind));
+            QCOMPARE(checkedButtons(), QStringList{QString::fromLatin1(v.button)});
+
+            QVERIFY(main_->showView(other.kind));
+            QCOMPARE(checkedButtons(), QStringList{QString::fromLatin1(other.button)});
+            QApplication::setActiveWindow(main_.get());
+            QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+            QTest::keySequence(main_->focusWidget() ? main_->focusWidget() : main_.get(),
+                               QKeySequence(QString::fromLatin1(v.key)));
+            QCOMPARE(main_->visibleView(), main_->view(v.kind));
+            QCOMPARE(checkedButtons(), QStringList{QString::fromLatin1(v.button)});
+
+            QVERIFY(main_->showView(other.kind));
+            QToolButton* b = main_->FindNavButton(QString::fromLatin1(v.button));
+            QTest::mouseClick(b, Qt::LeftButton);
+            QCOMPARE(main_->visibleView(), main_->view(v.kind));
+            QCOMPARE(checkedButtons(), QStringList{QString::fromLatin1(v.button)});
+        }
+    }
+
+    // A click on the button of the view already on screen keeps it pressed
+    // (a checkable button would toggle itself off).
+    void clickOnTheShownViewKeepsItsButton()
+    {
+        QToolButton* today = main_->FindNavButton(QStringLiteral("toolbar01"));
+        QTest::mouseClick(today, Qt::LeftButton);
+        QTest::mouseClick(today, Qt::LeftButton);
+        QCOMPARE(main_->visibleView(), main_->view(ViewKind::Today));
+        QCOMPARE(checkedButtons(), QStringList{"toolbar01"});
+    }
+};
+
+QM_TEST_MAIN(TestNavBar)
+#include "tst_navbar.moc"
