@@ -16,6 +16,7 @@ QString LabelStore::labelTable() const
     switch (family_) {
     case Family::Schedule: return QStringLiteral("rctaskplaces");
     case Family::Inbox: return QStringLiteral("noteplaces");
+    case Family::Documents: return QStringLiteral("docplaces");
     default: return QStringLiteral("taskplaces");
     }
 }
@@ -25,6 +26,7 @@ QString LabelStore::linkTable() const
     switch (family_) {
     case Family::Schedule: return QStringLiteral("rctasklinkplace");
     case Family::Inbox: return QStringLiteral("notelinkplace");
+    case Family::Documents: return QStringLiteral("doclinkplace");
     default: return QStringLiteral("tasklinkplace");
     }
 }
@@ -34,6 +36,7 @@ QString LabelStore::recordTable() const
     switch (family_) {
     case Family::Schedule: return QStringLiteral("rcmytask");
     case Family::Inbox: return QStringLiteral("usernote");
+    case Family::Documents: return QStringLiteral("dydoc");
     default: return QStringLiteral("mytask");
     }
 }
@@ -41,6 +44,7 @@ QString LabelStore::recordTable() const
 // The link table's column holding the record's key.
 QString LabelStore::linkColumn() const
 {
+    if (family_ == Family::Documents) return QStringLiteral("docid");
     return family_ == Family::Inbox ? QStringLiteral("noteid") : QStringLiteral("taskid");
 }
 
@@ -148,6 +152,7 @@ QString LabelStore::linkedText(qint64 recordId) const
 
 bool LabelStore::rebuildRecordText(qint64 recordId)
 {
+    if (family_ == Family::Documents) return true; // documents keep no labels text of their own
     const QString text = linkedText(recordId);
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("update %1 set placenames=? where %2=?").arg(recordTable(), recordKey()), {text, recordId}))

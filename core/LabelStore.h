@@ -9,6 +9,7 @@
 //   Schedule   rctaskplaces   rctasklinkplace (taskid) rcmytask (id)    placenames, and qvtext1
 //                                                                       of its rctable rows
 //   Inbox      noteplaces     notelinkplace (noteid)   usernote (keyid) placenames
+//   Documents  docplaces      doclinkplace (docid)     dydoc (id)       none
 //
 // Names are compared without regard to the case of Latin letters. Every name
 // goes into the statements as a bound value.
@@ -20,7 +21,7 @@ class Database;
 
 class LabelStore {
 public:
-    enum class Family { Tasks, Schedule, Inbox };
+    enum class Family { Tasks, Schedule, Inbox, Documents };
 
     struct Label {
         QString name;

@@ -14,7 +14,9 @@ using ModuleViewFactory = std::function<ModuleView*(QWidget* parent)>;
 // item and hot key, once InstallModules() registers how to run them.
 // The collector brings the in-basket items along:
 // their search kind and the in-basket's settings page come with it.
-enum class ModuleTool { Stopwatch = 0, Collector, Count };
+// The article editor brings the documents' records along (their search kind
+// and the new-document command) before the documents view exists.
+enum class ModuleTool { Stopwatch = 0, Collector, ArticleEditor, Count };
 
 class ModuleRegistry {
 public:

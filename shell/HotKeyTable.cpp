@@ -55,6 +55,11 @@ const QVector<HotKeyEntry>& HotKeyTable::entries()
             if (r.owner >= 0) e.view = ViewKind(r.owner);
             if (r.owner == Stopwatch) e.tool = ModuleTool::Stopwatch;
             if (r.owner == Collector) e.tool = ModuleTool::Collector;
+            // 新建资料 needs the article editor, not the documents view.
+            if (r.owner == Document && QLatin1String(r.key) == QLatin1String("hotkey07")) {
+                e.view.reset();
+                e.tool = ModuleTool::ArticleEditor;
+            }
             out.append(e);
         }
         return out;

@@ -7,9 +7,11 @@
 #include "core/ModuleRegistry.h"
 #include "core/SettingsEvents.h"
 #include "core/TForm1.h"
+#include "documents/Documents.h"
 #include "gtd/Gtd.h"
 #include "schedule/Schedule.h"
 #include "shell/TForm6.h"
+#include "shell/Tfrmpsdhintdlg.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/Tasks.h"
 
@@ -34,6 +36,7 @@ void installViews()
     ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
     ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
     ModuleRegistry::setTool(ModuleTool::Collector, [] { Gtd::ShowFirstCollector(); });
+    ModuleRegistry::setTool(ModuleTool::ArticleEditor, [] { Documents::NewReferenceDocument(); });
 }
 
 void installMainWindowCommands()
@@ -70,6 +73,9 @@ void installLinkOpeners()
     f->setLinkOpener(QStringLiteral("schedule"), [](qint64 id) { OpenScheduleOccurrenceAlone(id); });
     f->setLinkOpener(QStringLiteral("contact"), [](qint64 id) { Contacts::ShowContactEditor(id); });
     f->setLinkOpener(QStringLiteral("goal"), [](qint64 id) { Gtd::OpenGoalEditor(id); });
+    // Documents open after their protection check.
+    for (const char* kind : {"references", "diary"})
+        f->setLinkOpener(QLatin1String(kind), [](qint64 id) { Documents::OpenDocumentEditor(id); });
 }
 
 void installSearchOpeners()
@@ -80,6 +86,8 @@ void installSearchOpeners()
     GlobalSearch::setOpener(SearchTarget::Contact, [](qint64 id) { Contacts::OpenContactEditor(id); });
     GlobalSearch::setOpener(SearchTarget::Inbox, [](qint64 id) { Gtd::OpenInboxItem(id); });
     GlobalSearch::setOpener(SearchTarget::Goal, [](qint64 id) { Gtd::OpenGoalEditor(id); });
+    // The search window has made the protection check.
+    GlobalSearch::setOpener(SearchTarget::Document, [](qint64 id) { Documents::OpenCheckedDocumentEditor(id); });
 }
 
 void installReminderOpeners()
@@ -121,6 +129,10 @@ void installEditorsAndPickers()
     SetScheduleGoalPicker([](QWidget* parent, qint64& goalId, QString& goalPath) {
         return Gtd::PickGoal(parent, goalId, goalPath);
     });
+    Documents::SetGoalPicker([](QWidget* parent, qint64& goalId, QString& goalText) {
+        return Gtd::PickGoal(parent, goalId, goalText);
+    });
+    Documents::SetProtectionHint([](QWidget* parent) { Tfrmpsdhintdlg::showUnlessDismissed(parent); });
 
     Contacts::SetContactEditorOpener([](qint64 keyid) { Contacts::ShowContactEditor(keyid); });
     Contacts::SetContactDateDialog(RunBirthdayDialog);
@@ -151,6 +163,15 @@ void installHandOffReceivers()
     // then starts a new one.
     Gtd::SetReceiver(Gtd::Outcome::Schedule, [](const Gtd::HandOffItem& item) {
         NewScheduleItemWith(presetsOf<ScheduleEditorPresets>(item));
+    });
+    Gtd::SetReceiver(Gtd::Outcome::Reference, [](const Gtd::HandOffItem& item) {
+        Documents::NewDocumentPresets p;
+        p.startPage = item.referencePage;
+        p.labels = item.labels;
+        p.inboxItemKey = item.inboxItemKey;
+        p.attachments = item.attachments;
+        p.afterSave = item.afterSave;
+        Documents::NewDocumentWith(p);
     });
 }
 

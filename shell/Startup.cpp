@@ -109,6 +109,8 @@ bool SetUpApplication(QApplication& app)
 
 int RunQuillmarch(int argc, char** argv)
 {
+    // The article editor's web views share the application's GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     installTerminateHandler(app);
     if (!SetUpApplication(app)) qWarning("Qt's Chinese translations were not found; standard buttons stay English");

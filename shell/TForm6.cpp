@@ -45,7 +45,7 @@ struct KindBox {
 const KindBox kKindBoxes[] = {
     {SearchKind::Inbox, "工作篮", 0, ViewKind::Inbox, ModuleTool::Collector},      {SearchKind::Schedule, "日程", 0, ViewKind::Schedule},
     {SearchKind::Task, "任务", 0, ViewKind::Task},          {SearchKind::Contact, "人脉", 0, ViewKind::Contact},
-    {SearchKind::Document, "日记资料", 0, ViewKind::Document}, {SearchKind::Info, "墨舟资讯", 1, ViewKind::Info},
+    {SearchKind::Document, "日记资料", 0, ViewKind::Document, ModuleTool::ArticleEditor}, {SearchKind::Info, "墨舟资讯", 1, ViewKind::Info},
     {SearchKind::Memo, "备忘录", 1, ViewKind::Memo},        {SearchKind::Attachment, "附件", 1, std::nullopt},
     {SearchKind::Goal, "目标", 1, ViewKind::Goal},          {SearchKind::Label, "标签", 1, std::nullopt},
 };

@@ -284,6 +284,12 @@ void Tfrmmain::buildMenus()
     newGoal_->setObjectName(QStringLiteral("newGoal"));
     newGoal_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+G")));
     newGoal_->setVisible(ModuleRegistry::has(ViewKind::Goal));
+    newArticle_ = operationMenu_->addAction(QStringLiteral("新建文章"), this, [] {
+        if (Account().AccountOpen) ModuleRegistry::runTool(ModuleTool::ArticleEditor);
+    });
+    newArticle_->setObjectName(QStringLiteral("newArticle"));
+    newArticle_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+J")));
+    newArticle_->setVisible(ModuleRegistry::hasTool(ModuleTool::ArticleEditor));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -833,6 +839,7 @@ void Tfrmmain::RegisterHotKeys()
             if (!text.isEmpty()) a->setShortcut(HotKeyTable::parse(text));
         }
     }
+    if (newArticle_) newArticle_->setShortcut(HotKeyTable::parse(textOf(QStringLiteral("新建资料"))));
     dispatcher_->takeOver();
     // The three global hot keys.
     struct Global { const char* name; int id; QAction* trayItem; };

@@ -193,6 +193,7 @@ private:
     QAction* delete_ = nullptr;
     QAction* newContact_ = nullptr;     // 操作 › 新建人脉
     QAction* newGoal_ = nullptr;        // 操作 › 新建目标
+    QAction* newArticle_ = nullptr;     // 操作 › 新建文章 (key of 新建资料)
     QAction* trayNewContact_ = nullptr; // the tray's 新建人脉
     QAction* protect_ = nullptr;
     QAction* unprotect_ = nullptr;

@@ -106,6 +106,7 @@ void registerEveryModule()
         ModuleRegistry::setFactory(ViewKind(k), [](QWidget* p) { return new ModuleView(p); });
     ModuleRegistry::setTool(ModuleTool::Stopwatch, [] {});
     ModuleRegistry::setTool(ModuleTool::Collector, [] {});
+    ModuleRegistry::setTool(ModuleTool::ArticleEditor, [] {});
 }
 
 QStringList pageNodes(const Tfrmsysset& dlg)
@@ -180,6 +181,7 @@ private Q_SLOTS:
             ModuleRegistry::setFactory(k, nullptr);
         ModuleRegistry::setTool(ModuleTool::Stopwatch, nullptr);
         ModuleRegistry::setTool(ModuleTool::Collector, nullptr);
+        ModuleRegistry::setTool(ModuleTool::ArticleEditor, nullptr);
         writeIni("HotKey", "hotkey04", "Ctrl+Alt+R"); // 新建日程
         {
             Tfrmsysset dlg;

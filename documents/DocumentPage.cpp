@@ -1,0 +1,239 @@
+#include "documents/DocumentPage.h"
+
+#include "core/Bundle.h"
+#include "core/TextRoutines.h"
+#include "platform/AppDir.h"
+#include "platform/Gbk.h"
+#include "platform/IniFile.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace DocumentPage {
+
+QString DefaultPage(int fontSize, const QString& fontName)
+{
+    return QStringLiteral("<HTML><HEAD><TITLE>墨舟</TITLE><META name=GENERATOR content=\"Quillmarch\">"
+                          "<meta http-equiv=\"Content-Language\" content=\"zh-cn\"><meta http-equiv=\"Content-Type\" "
+                          "content=\"text/html; charset=GB2312\"></HEAD><BODY style=\"FONT-SIZE: ")
+        + QString::number(fontSize) + QStringLiteral("pt; FONT-FAMILY: ") + fontName
+        + QStringLiteral("\" leftMargin=5 topMargin=5 #ffffff><P class=MsoNormal style=\"MARGIN: 0cm 0cm 0pt\" "
+                         "align=left></P></BODY></HTML>");
+}
+
+QString DefaultPageFromSettings()
+{
+    IniFile ini(ConfigIniPath());
+    const int size = ini.readInteger(QStringLiteral("other"), QStringLiteral("Szie2"), 12);
+    const QString name = ini.readString(QStringLiteral("other"), QStringLiteral("Name2"), QStringLiteral("宋体"));
+    return DefaultPage(size > 0 ? size : 12, name.trimmed().isEmpty() ? QStringLiteral("宋体") : name.trimmed());
+}
+
+namespace {
+
+// Whether code page 936 holds the character: its encoding is no four-byte
+// GB18030 sequence (the fallback of Gbk::encode).
+bool inCodePage936(const QString& ch)
+{
+    return Gbk::encode(ch).size() <= 2;
+}
+
+} // namespace
+
+QByteArray EncodePage(const QString& html)
+{
+    QString page = html;
+    static const QRegularExpression declared(QStringLiteral("(<meta[^>]*charset\\s*=\\s*)([\"']?)[A-Za-z0-9_\\-]+"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (page.contains(declared)) {
+        page.replace(declared, QStringLiteral("\\1\\2GB2312"));
+    } else {
+        static const QRegularExpression head(QStringLiteral("<head[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+        const QString meta = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=GB2312\">");
+        const QRegularExpressionMatch m = head.match(page);
+        if (m.hasMatch()) page.insert(m.capturedEnd(), meta);
+        else page.prepend(meta);
+    }
+    while (page.endsWith(QLatin1Char('\n')) || page.endsWith(QLatin1Char('\r'))) page.chop(1);
+    if (page.startsWith(QChar(0xFEFF))) page.remove(0, 1);
+
+    QString safe;
+    safe.reserve(page.size());
+    for (int i = 0; i < page.size(); ++i) {
+        const QChar c = page.at(i);
+        if (c.unicode() < 0x80) {
+            safe.append(c);
+            continue;
+        }
+        char32_t code = c.unicode();
+        QString ch(c);
+        if (c.isHighSurrogate() && i + 1 < page.size() && page.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, page.at(i + 1));
+            ch.append(page.at(++i));
+        }
+        if (code > 0xFFFF || c.isSurrogate() || !inCodePage936(ch))
+            safe += QStringLiteral("&#") + QString::number(quint32(code)) + QLatin1Char(';');
+        else
+            safe += ch;
+    }
+    return Gbk::encode(safe);
+}
+
+QString DecodePage(const QByteArray& bytes) { return Gbk::decode(bytes); }
+
+QString DocumentTitle(const QString& typedTitle, const QString& bodyText, int docMode, const QDate& day,
+                      int subjectLength)
+{
+    QString title = typedTitle.trimmed();
+    if (title.isEmpty()) title = TruncateGbk(bodyText.trimmed(), 2 * subjectLength);
+    if (docMode >= 1 && docMode <= 3 && day.isValid()) {
+        const QString prefix = day.toString(QStringLiteral("dd")) + QLatin1Char('-');
+        if (Gbk::byteLength(title) < 3 || !title.startsWith(prefix)) title = prefix + title;
+    }
+    return title.trimmed();
+}
+
+QString NewDocumentCaption(int docMode, const QDate& today)
+{
+    return (docMode <= 0 ? QStringLiteral("新资料") : QStringLiteral("新日记")) + today.toString(QStringLiteral("yyMMdd"));
+}
+
+QString StoredPictureRef(const QString& name) { return QStringLiteral("template.files\\") + name; }
+
+} // namespace DocumentPage
+
+PagePictures::PagePictures(const QString& editorFolder)
+    : folder_(QDir(editorFolder).absolutePath() + QLatin1Char('/')), pictures_(folder_ + QStringLiteral("template.files/"))
+{
+}
+
+QString PagePictures::localPath(const QString& attribute)
+{
+    QString p = attribute.trimmed();
+    if (p.isEmpty() || p.contains(QLatin1String("http"), Qt::CaseInsensitive)) return {};
+    if (p.startsWith(QLatin1String("file:///"), Qt::CaseInsensitive)) p = p.mid(7);
+    else if (p.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) p = p.mid(7);
+    p = QUrl::fromPercentEncoding(p.toUtf8());
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (p.startsWith(QLatin1String("//"))) p.remove(0, 1);
+    return p;
+}
+
+QString PagePictures::freeName(const QString& folder, const QString& name)
+{
+    const QString dir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    if (!QFileInfo::exists(dir + name)) return name;
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + suffix;
+        if (!QFileInfo::exists(dir + candidate)) return candidate;
+    }
+}
+
+namespace {
+
+QByteArray fileDigest(const QString& path, bool& ok)
+{
+    QFile f(path);
+    ok = f.open(QIODevice::ReadOnly);
+    if (!ok) return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    ok = h.addData(&f);
+    return h.result();
+}
+
+} // namespace
+
+// Copies source into the picture folder as wantedName, or under a free name
+// when that name holds other bytes; the same bytes already there are reused.
+bool PagePictures::adopt(const QString& source, const QString& wantedName, QString& name)
+{
+    QDir().mkpath(pictures_);
+    name = wantedName;
+    const QString target = pictures_ + wantedName;
+    if (QFileInfo::exists(target)) {
+        bool okA = false, okB = false;
+        const QByteArray a = fileDigest(source, okA);
+        const QByteArray b = fileDigest(target, okB);
+        if (!okA) return false;
+        if (okB && a == b) return true;
+        name = freeName(pictures_, wantedName);
+    }
+    return QFile::copy(source, pictures_ + name);
+}
+
+void PagePictures::keep(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    for (const QString& f : std::as_const(files_))
+        if (QFileInfo(f).fileName() == name) return;
+    files_ << path;
+}
+
+bool PagePictures::place(const QString& src, QString& newSrc)
+{
+    newSrc = src;
+    const QString path = localPath(src);
+    if (path.isEmpty()) return true; // a web picture or none: stays a link
+    const bool absolute = QFileInfo(path).isAbsolute();
+    const QString source = absolute ? path : folder_ + path;
+    const QFileInfo info(source);
+    if (!info.isFile()) return true; // nothing to pack
+    if (QDir::cleanPath(info.absolutePath()) + QLatin1Char('/') == pictures_) {
+        newSrc = DocumentPage::StoredPictureRef(info.fileName());
+        keep(info.absoluteFilePath());
+        return true;
+    }
+    QString name;
+    if (!adopt(info.absoluteFilePath(), info.fileName(), name)) return false;
+    newSrc = DocumentPage::StoredPictureRef(name);
+    keep(pictures_ + name);
+    return true;
+}
+
+bool PagePictures::placeBackground(const QString& attribute, qint64 docId, QString& newAttribute)
+{
+    newAttribute = attribute;
+    const QString path = localPath(attribute);
+    if (path.isEmpty()) return true;
+    const bool absolute = QFileInfo(path).isAbsolute();
+    const QFileInfo info(absolute ? path : folder_ + path);
+    if (!info.isFile()) return true;
+    if (QDir::cleanPath(info.absolutePath()) + QLatin1Char('/') == pictures_) {
+        newAttribute = DocumentPage::StoredPictureRef(info.fileName());
+        keep(info.absoluteFilePath());
+        return true;
+    }
+    const QString wanted = QString::number(docId) + QStringLiteral("background") + info.fileName();
+    QString name;
+    if (!adopt(info.absoluteFilePath(), wanted, name)) return false;
+    newAttribute = DocumentPage::StoredPictureRef(name);
+    keep(pictures_ + name);
+    return true;
+}
+
+bool PagePictures::bundle(QByteArray& out) const
+{
+    out.clear();
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    try {
+        WriteBundleHeader(buffer);
+        for (const QString& f : files_) {
+            QFile probe(f);
+            if (!probe.open(QIODevice::ReadOnly)) return false;
+            probe.close();
+            AddFileToBundle(buffer, f, QString());
+        }
+    } catch (const BundleError&) {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,157 @@
+#include "documents/Documents.h"
+
+#include "core/AccountState.h"
+#include "core/AttachmentList.h"
+#include "core/AttachmentModel.h"
+#include "core/DocPassword.h"
+#include "core/TCustomerData.h"
+#include "core/Tfrminputpsd.h"
+#include "documents/DocumentHooks.h"
+#include "documents/DocumentStore.h"
+#include "documents/Tfrmhtmledit.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+std::function<void(QWidget*)>& protectionHint()
+{
+    static std::function<void(QWidget*)> hint;
+    return hint;
+}
+
+std::function<bool(QWidget*, qint64&, QString&)>& documentGoalPicker()
+{
+    static std::function<bool(QWidget*, qint64&, QString&)> picker;
+    return picker;
+}
+
+void showEditor(Tfrmhtmledit* e)
+{
+    e->show();
+    e->raise();
+    e->activateWindow();
+}
+
+// A blank editor of that kind, started from startFile when it is set.
+Tfrmhtmledit* newEditor(int docMode, const QString& startFile)
+{
+    auto* e = new Tfrmhtmledit;
+    e->DocMode = docMode;
+    e->StartFile = startFile;
+    e->OpenDocument(QStringLiteral("-1"), false);
+    showEditor(e);
+    return e;
+}
+
+QWidget* newByMode(int docMode)
+{
+    if (!Account().AccountOpen) return nullptr;
+    IniFile ini(ConfigIniPath());
+    const QString section = QStringLiteral("DForm");
+    const QString suffix = docMode == 0 ? QStringLiteral("1") : QStringLiteral("2");
+    const int mode = ini.readInteger(section, QStringLiteral("NewMode") + suffix, 2);
+    switch (mode) {
+    case 1:
+    case 2: // the template wizard comes with the templates; a blank editor until then
+        return newEditor(docMode, QString());
+    case 3: {
+        const QString name = QFileInfo(ini.readString(section, QStringLiteral("NewModeFileName") + suffix)).fileName();
+        const QString path = name.isEmpty() ? QString() : AppDir() + QStringLiteral("res/template/模板/") + name;
+        return newEditor(docMode, QFileInfo::exists(path) ? path : QString());
+    }
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+namespace Documents {
+
+bool MayOpen(QWidget* parent, qint64 id)
+{
+    if (!Account().AccountOpen) return false;
+    const std::optional<QString> marker = DocumentStore(Db()).markerOf(id);
+    if (!marker) return false;
+    if (marker->isEmpty()) return true;
+    QString entry;
+    if (!Tfrminputpsd::ask(parent, QStringLiteral("请输入日记资料加密密码"), entry)) return false;
+    if (!VerifyDocPassword(entry)) {
+        MsgBox::warn(parent, QStringLiteral("密码不正确！"));
+        return false;
+    }
+    return true;
+}
+
+bool OpenCheckedDocumentEditor(qint64 id)
+{
+    if (!Account().AccountOpen) return false;
+    if (Tfrmhtmledit* open = Tfrmhtmledit::findEditor(id)) {
+        showEditor(open);
+        return true;
+    }
+    if (!DocumentStore(Db()).exists(id)) return false;
+    auto* e = new Tfrmhtmledit;
+    e->OpenDocument(QString::number(id), true);
+    showEditor(e);
+    return true;
+}
+
+bool OpenDocumentEditor(qint64 id, QWidget* parent)
+{
+    if (!MayOpen(parent, id)) return false;
+    return OpenCheckedDocumentEditor(id);
+}
+
+QWidget* NewReferenceDocument() { return newByMode(0); }
+QWidget* NewDiaryEntry() { return newByMode(1); }
+
+QWidget* NewDocumentWith(const NewDocumentPresets& p)
+{
+    if (!Account().AccountOpen) return nullptr;
+    auto* e = new Tfrmhtmledit;
+    e->DocMode = p.docMode;
+    e->StartFile = p.startPage;
+    e->OpenDocument(QStringLiteral("-1"), false);
+    e->GtdItemKey = p.inboxItemKey;
+    e->GtdAfterSave = p.afterSave;
+    e->GoalEditorReport = p.onSaved;
+    if (p.goalId != 0) {
+        e->GoalId = p.goalId;
+        e->Edit3->setText(p.goalText);
+    }
+    if (!p.labels.trimmed().isEmpty()) e->Edit1->setEditText(p.labels);
+    for (const TDoc& d : p.attachments) e->fileListView->model()->append(d);
+    if (!p.attachments.isEmpty()) e->fileListView->show();
+    e->SetModified(true);
+    showEditor(e);
+    return e;
+}
+
+void SetProtectionHint(std::function<void(QWidget*)> hint) { protectionHint() = std::move(hint); }
+
+void SetGoalPicker(std::function<bool(QWidget*, qint64&, QString&)> picker)
+{
+    documentGoalPicker() = std::move(picker);
+}
+
+namespace Hooks {
+
+void showProtectionHint(QWidget* parent)
+{
+    if (protectionHint()) protectionHint()(parent);
+}
+
+bool pickGoal(QWidget* parent, qint64& goalId, QString& goalText)
+{
+    return documentGoalPicker() && documentGoalPicker()(parent, goalId, goalText);
+}
+
+} // namespace Hooks
+
+} // namespace Documents

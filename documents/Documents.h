@@ -1,0 +1,63 @@
+#pragma once
+// Entry points of the documents folder for the rest of the program: the
+// article editor of reference documents ("资料") and diary entries ("日记"),
+// the one protection check every opener makes, and the hooks the shell's
+// installation routine fills. Other folders include this header, never the
+// documents windows.
+#include "core/Attachments.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace Documents {
+
+// ---- Protection ----------------------------------------------------------
+// The protection check of every opener: a document whose bhpsd is not blank
+// opens only after the documents password was typed ("输入密码"); a wrong
+// one says "密码不正确！". True when the document may be shown; false for a
+// refused password, 取消, or no such document.
+bool MayOpen(QWidget* parent, qint64 id);
+
+// ---- Opening -------------------------------------------------------------
+// The editor of document id (the open one "htmledit" + id is raised), after
+// the protection check. False when nothing opened.
+bool OpenDocumentEditor(qint64 id, QWidget* parent = nullptr);
+// The same without the check, for callers that made it (the search window).
+bool OpenCheckedDocumentEditor(qint64 id);
+// 操作 › 新建文章 and the other "new" commands: config.ini [DForm]
+// NewMode1 / NewMode2 (1 a blank editor, 2 the template wizard - a blank
+// editor until the wizard exists -, 3 the template NewModeFileName1/2 of
+// the template store, other values nothing). The editor, or nullptr.
+QWidget* NewReferenceDocument();
+QWidget* NewDiaryEntry();
+
+// What a window that opens an editor for a new linked document hands it.
+struct NewDocumentPresets {
+    int docMode = 0;              // 0 reference, 1 diary
+    QString startPage;            // a page to start from (file), or none
+    QString labels;
+    qint64 goalId = 0;
+    QString goalText;
+    qint64 inboxItemKey = 0;      // deleted after the first save
+    QList<TDoc> attachments;      // new items of the list
+    // After each successful save: the record the goal editor lists (title,
+    // id, created, updated, kind 3 reference / 4 diary).
+    std::function<void(const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated, int kind)>
+        onSaved;
+    // Once, after the first successful save (the sender's duty).
+    std::function<void(qint64 id)> afterSave;
+};
+// A new editor filled from the presets and shown (changed, so closing asks).
+QWidget* NewDocumentWith(const NewDocumentPresets& presets);
+
+// ---- Hooks the installation routine sets --------------------------------
+// The hint about the documents password shown when 加密 is set.
+void SetProtectionHint(std::function<void(QWidget* parent)> hint);
+// The goal picker "选择归属目标": false on 取消.
+void SetGoalPicker(std::function<bool(QWidget* parent, qint64& goalId, QString& goalText)> picker);
+
+} // namespace Documents

@@ -1,0 +1,66 @@
+#include "documents/TInsertTable.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+QSpinBox* tableSpin(QWidget* parent, const char* name, int min, int max, int value)
+{
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QLatin1String(name));
+    s->setRange(min, max);
+    s->setValue(value);
+    return s;
+}
+
+} // namespace
+
+TInsertTable::TInsertTable(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("插入表格"));
+    setWindowModality(Qt::WindowModal);
+    SpinEdit1 = tableSpin(this, "SpinEdit1", 1, 999999999, 3);
+    SpinEdit2 = tableSpin(this, "SpinEdit2", 1, 999999999, 2);
+    SpinEdit3 = tableSpin(this, "SpinEdit3", 0, 999999999, 1);
+    SpinEdit4 = tableSpin(this, "SpinEdit4", 1, 100, 100);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("行"), SpinEdit1);
+    form->addRow(QStringLiteral("列"), SpinEdit2);
+    form->addRow(QStringLiteral("边框"), SpinEdit3);
+    form->addRow(QStringLiteral("宽度"), SpinEdit4);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cancelButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(form);
+    v->addWidget(buttons);
+}
+
+QString TInsertTable::TableHtml(int rows, int columns, int border, int widthPercent)
+{
+    rows = qMax(1, rows);
+    columns = qMax(1, columns);
+    QString html = QStringLiteral("<table border=\"%1\" width=\"%2%\" cellspacing=\"0\" cellpadding=\"2\"><tbody>")
+                       .arg(qMax(0, border))
+                       .arg(qBound(1, widthPercent, 100));
+    for (int r = 0; r < rows; ++r) {
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < columns; ++c) html += QStringLiteral("<td>&nbsp;</td>");
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</tbody></table>");
+}
+
+QString TInsertTable::tableHtml() const
+{
+    return TableHtml(SpinEdit1->value(), SpinEdit2->value(), SpinEdit3->value(), SpinEdit4->value());
+}

@@ -1,0 +1,221 @@
+#include "documents/TMyHtmlEdit.h"
+
+#include "documents/TEditCommander.h"
+#include <QDebug>
+
+#include <QChildEvent>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <memory>
+
+class HtmlEditPage : public QWebEnginePage {
+public:
+    HtmlEditPage(QWebEngineProfile* profile, TMyHtmlEdit* view) : QWebEnginePage(profile, view), view_(view) {}
+    QUrl allowed;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        Q_UNUSED(type);
+        // Only the loads the control makes itself; links, history keys and
+        // anything a page asks for go nowhere.
+        return !isMainFrame || url == allowed;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override
+    {
+        if (view_) view_->onConsole(message);
+    }
+
+private:
+    QPointer<TMyHtmlEdit> view_;
+};
+
+TMyHtmlEdit::TMyHtmlEdit(QWidget* parent, bool editable) : QWebEngineView(parent), editable_(editable)
+{
+    nonce_ = QStringLiteral("qm%1:").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    profile_ = new QWebEngineProfile(this); // no storage name: off the record
+    page_ = new HtmlEditPage(profile_, this);
+    QWebEngineSettings* s = page_->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setDefaultTextEncoding(QStringLiteral("GBK"));
+    setPage(page_);
+    connect(page_, &QWebEnginePage::loadFinished, this, &TMyHtmlEdit::onLoadFinished);
+    Commander = new TEditCommander(this);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+TMyHtmlEdit::~TMyHtmlEdit()
+{
+    delete Commander;
+    Commander = nullptr;
+    // The page goes before its profile.
+    setPage(nullptr);
+    delete page_;
+    page_ = nullptr;
+}
+
+QString TMyHtmlEdit::quoted(const QString& text)
+{
+    const QByteArray j = QJsonDocument::fromVariant(QVariantList{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(j.mid(1, j.size() - 2));
+}
+
+void TMyHtmlEdit::LoadFromFile(const QString& path)
+{
+    file_ = path;
+    loaded_ = false;
+    loadOk_ = false;
+    const QUrl url = QUrl::fromLocalFile(path);
+    page_->allowed = url;
+    page_->load(url);
+}
+
+void TMyHtmlEdit::onLoadFinished(bool ok)
+{
+    loadOk_ = ok;
+    if (ok) {
+        // Design mode, the change watch and the link catcher, in the
+        // application's world.
+        const QString script =
+            QStringLiteral(
+                "(function(){var n=%1;if(!window.__qm){window.__qm={dirty:false};"
+                "document.addEventListener('input',function(){if(!window.__qm.dirty){window.__qm.dirty=true;"
+                "console.log(n+'edited');}},true);"
+                "document.addEventListener('click',function(e){var t=e.target;while(t&&t.nodeName!=='A')t=t.parentNode;"
+                "if(!t||!t.getAttribute)return;var h=t.getAttribute('href')||'';"
+                "if(h.toLowerCase().indexOf('\\\\\\\\quillmarch:')===0){e.preventDefault();"
+                "if(!%2)console.log(n+'link:'+h);}},true);}"
+                "if(%2)document.designMode='on';return true;})()")
+                .arg(quoted(nonce_), editable_ ? QStringLiteral("true") : QStringLiteral("false"));
+        bool done = false;
+        evaluate(script, &done);
+    }
+    loaded_ = true;
+    Q_EMIT loaded(ok);
+}
+
+void TMyHtmlEdit::onConsole(const QString& message)
+{
+    if (!message.startsWith(nonce_)) return;
+    const QString what = message.mid(nonce_.size());
+    if (what == QLatin1String("edited")) Q_EMIT edited();
+    else if (what.startsWith(QLatin1String("link:"))) Q_EMIT internalLinkClicked(what.mid(5));
+}
+
+bool TMyHtmlEdit::waitLoaded(int timeoutMs)
+{
+    if (loaded_) return loadOk_;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &TMyHtmlEdit::loaded, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return loaded_ && loadOk_;
+}
+
+QVariant TMyHtmlEdit::evaluate(const QString& script, bool* ok, int timeoutMs)
+{
+    struct Answer {
+        bool done = false;
+        QVariant value;
+        QPointer<QEventLoop> loop;
+    };
+    auto answer = std::make_shared<Answer>();
+    QEventLoop loop;
+    answer->loop = &loop;
+    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& v) {
+        answer->done = true;
+        answer->value = v;
+        if (answer->loop) answer->loop->quit();
+    });
+    if (!answer->done) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    answer->loop = nullptr;
+    if (!answer->done) qWarning() << "html edit: a script did not answer in time";
+    if (ok) *ok = answer->done;
+    return answer->value;
+}
+
+QString TMyHtmlEdit::HTML(bool* ok)
+{
+    bool done = false;
+    const QVariant v = evaluate(QStringLiteral("document.documentElement?document.documentElement.outerHTML:''"), &done);
+    if (ok) *ok = done && v.typeId() == QMetaType::QString && !v.toString().isEmpty();
+    return v.toString();
+}
+
+bool TMyHtmlEdit::IsUnchanged()
+{
+    if (!loaded_) return true; // nothing shown yet, nothing typed
+    bool done = false;
+    const QVariant v = evaluate(QStringLiteral("!!(window.__qm&&window.__qm.dirty)"), &done);
+    return done && !v.toBool();
+}
+
+void TMyHtmlEdit::markUnchanged()
+{
+    if (loaded_) evaluate(QStringLiteral("if(window.__qm)window.__qm.dirty=false;true"));
+}
+
+void TMyHtmlEdit::Cut() { page_->triggerAction(QWebEnginePage::Cut); }
+void TMyHtmlEdit::Copy() { page_->triggerAction(QWebEnginePage::Copy); }
+void TMyHtmlEdit::Paste() { page_->triggerAction(QWebEnginePage::Paste); }
+void TMyHtmlEdit::Undo() { page_->triggerAction(QWebEnginePage::Undo); }
+void TMyHtmlEdit::Redo() { page_->triggerAction(QWebEnginePage::Redo); }
+
+void TMyHtmlEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (popup_) popup_->popup(event->globalPos());
+    event->accept();
+}
+
+void TMyHtmlEdit::childEvent(QChildEvent* event)
+{
+    // The engine's render widget takes the keys: watch it for Alt with the
+    // history keys.
+    if (event->added() && event->child()->isWidgetType()) event->child()->installEventFilter(this);
+    QWebEngineView::childEvent(event);
+}
+
+bool TMyHtmlEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->modifiers() & Qt::AltModifier)
+            && (k->key() == Qt::Key_Left || k->key() == Qt::Key_Right || k->key() == Qt::Key_Backspace
+                || k->key() == Qt::Key_Delete)) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ContextMenu) {
+        auto* c = static_cast<QContextMenuEvent*>(event);
+        if (popup_) popup_->popup(c->globalPos());
+        return true;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The HTML editing control: a web view whose document is edited in design
+// mode. Everything it does to the document runs as script in the
+// application's own world, so the page's scripts (switched off), plugins,
+// new windows and navigation by drops never run; it uses an off-the-record
+// profile of its own. Running script is asynchronous: evaluate() waits for
+// the answer (bounded), so callers read and write the document in order.
+//
+// Without editing (a preview) it shows a page; a click on an internal link
+// ("\\Quillmarch:...") raises internalLinkClicked with the link's href.
+#include <QVariant>
+#include <QWebEngineView>
+
+class QMenu;
+class QWebEngineProfile;
+class TEditCommander;
+class HtmlEditPage;
+
+class TMyHtmlEdit : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit TMyHtmlEdit(QWidget* parent = nullptr, bool editable = true);
+    ~TMyHtmlEdit() override;
+
+    TEditCommander* Commander = nullptr;
+    bool editable() const { return editable_; }
+
+    // Shows the page in the file (the only navigation the control makes).
+    void LoadFromFile(const QString& path);
+    // Waits until the current load finished; false on a failed load or
+    // after timeoutMs.
+    bool waitLoaded(int timeoutMs = 20000);
+    bool isLoaded() const { return loaded_; }
+
+    // Runs script in the application world and waits for its result. ok is
+    // false when it failed or did not answer within timeoutMs.
+    QVariant evaluate(const QString& script, bool* ok = nullptr, int timeoutMs = 15000);
+
+    // The outer HTML of the document's root element; empty on failure.
+    QString HTML(bool* ok = nullptr);
+    // No typing or editing command changed the document since it was loaded
+    // or marked unchanged.
+    bool IsUnchanged();
+    void markUnchanged();
+
+    void Cut();
+    void Copy();
+    void Paste();
+    void Undo();
+    void Redo();
+
+    // The control's own right-click menu (the engine's never shows).
+    void setPopupMenu(QMenu* menu) { popup_ = menu; }
+
+    // A script string literal of a text (JSON quoting).
+    static QString quoted(const QString& text);
+
+Q_SIGNALS:
+    void loaded(bool ok);
+    void internalLinkClicked(const QString& href);
+    // The user changed the document (first change after a load or a mark).
+    void edited();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+
+private:
+    friend class HtmlEditPage;
+    void onLoadFinished(bool ok);
+    void onConsole(const QString& message);
+
+    bool editable_;
+    bool loaded_ = false;
+    bool loadOk_ = false;
+    QString nonce_;
+    QString file_;
+    QWebEngineProfile* profile_ = nullptr;
+    HtmlEditPage* page_ = nullptr;
+    QMenu* popup_ = nullptr;
+};

@@ -1,0 +1,698 @@
+#include "documents/Tfrmhtmledit.h"
+
+#include "core/AttachmentList.h"
+#include "core/Bundle.h"
+#include "core/ChangeNotices.h"
+#include "core/ProgramSettings.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "documents/DocumentHooks.h"
+#include "documents/DocumentPage.h"
+#include "documents/DocumentStore.h"
+#include "documents/TEditCommander.h"
+#include "documents/TInsertTable.h"
+#include "documents/TMyHtmlEdit.h"
+#include "documents/Tfrminserturl.h"
+#include "documents/Tfrmselectdocpath.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+#include "platform/TempDir.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QList<QPointer<Tfrmhtmledit>>& htmlEditors()
+{
+    static QList<QPointer<Tfrmhtmledit>> list;
+    return list;
+}
+
+int& htmlEditorSerial()
+{
+    static int n = 0;
+    return n;
+}
+
+QString stampText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+// Reads what a save needs of the page: the body's text, the src attribute
+// of every picture and the body's background attribute.
+const char* const kGatherScript =
+    "(function(){var b=document.body;var r={text:b?b.innerText:'',bg:b?(b.getAttribute('background')||''):'',imgs:[]};"
+    "var im=document.images;for(var i=0;i<im.length;i++)r.imgs.push(im[i].getAttribute('src')||'');"
+    "return JSON.stringify(r);})()";
+
+} // namespace
+
+Tfrmhtmledit::Tfrmhtmledit(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    const int serial = ++htmlEditorSerial();
+    name_ = QStringLiteral("frmhtmledit_%1").arg(serial);
+    setObjectName(name_);
+    folder_ = TempDir() + QStringLiteral("htmledit/%1/").arg(serial);
+    resize(799, 600);
+    setWindowTitle(QStringLiteral("新文章"));
+    const QString icon = AppDir() + QStringLiteral("res/image/文章.ico");
+    if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+    buildWindow();
+    htmlEditors().append(this);
+    EditorRegistry::add(this);
+}
+
+Tfrmhtmledit::~Tfrmhtmledit()
+{
+    EditorRegistry::remove(this);
+    htmlEditors().removeAll(QPointer<Tfrmhtmledit>(this));
+    if (TForm1* f = TForm1::instance()) f->unregisterEditor(objectName());
+    QDir(folder_).removeRecursively();
+}
+
+Tfrmhtmledit* Tfrmhtmledit::findEditor(qint64 docId)
+{
+    for (const QPointer<Tfrmhtmledit>& e : std::as_const(htmlEditors()))
+        if (e && e->Stored && e->DocId == docId) return e;
+    return nullptr;
+}
+
+QList<Tfrmhtmledit*> Tfrmhtmledit::openEditors()
+{
+    QList<Tfrmhtmledit*> out;
+    for (const QPointer<Tfrmhtmledit>& e : std::as_const(htmlEditors()))
+        if (e) out << e;
+    return out;
+}
+
+QString Tfrmhtmledit::WorkingFile() const { return folder_ + objectName() + QStringLiteral(".htm"); }
+
+void Tfrmhtmledit::buildWindow()
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    buildToolbars();
+    v->addWidget(SpTBXToolbar4);
+    v->addWidget(SpTBXToolbar2);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(new QLabel(QStringLiteral("   主题："), this));
+    dytitle = new QLineEdit(this);
+    dytitle->setObjectName(QStringLiteral("dytitle"));
+    dytitle->setPlaceholderText(Settings().SubjectHint);
+    titleRow->addWidget(dytitle, 2);
+    titleRow->addWidget(new QLabel(QStringLiteral("标签："), this));
+    Edit1 = new QComboBox(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setEditable(true);
+    Edit1->setInsertPolicy(QComboBox::NoInsert);
+    titleRow->addWidget(Edit1, 1);
+    v->addLayout(titleRow);
+    connect(dytitle, &QLineEdit::textEdited, this, [this] { SetModified(true); });
+    connect(Edit1, &QComboBox::editTextChanged, this, [this] { SetModified(true); });
+
+    SpTBXTabControl1 = new QTabWidget(this);
+    SpTBXTabControl1->setObjectName(QStringLiteral("SpTBXTabControl1"));
+    auto* editPage = new QWidget;
+    auto* ev = new QVBoxLayout(editPage);
+    ev->setContentsMargins(0, 0, 0, 0);
+    auto* goalRow = new QHBoxLayout;
+    Label16 = new QLabel(QStringLiteral("<a href=\"goal\">归属目标</a>"), editPage);
+    Label16->setObjectName(QStringLiteral("Label16"));
+    Label16->setCursor(Qt::PointingHandCursor);
+    connect(Label16, &QLabel::linkActivated, this, [this] { PickGoal(); });
+    Edit3 = new QLineEdit(editPage);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setReadOnly(true);
+    goalRow->addWidget(Label16);
+    goalRow->addWidget(Edit3, 1);
+    ev->addLayout(goalRow);
+    HtmlEdit1 = new TMyHtmlEdit(editPage, true);
+    HtmlEdit1->setObjectName(QStringLiteral("HtmlEdit1"));
+    ev->addWidget(HtmlEdit1, 1);
+    connect(HtmlEdit1, &TMyHtmlEdit::edited, this, [this] { SetModified(true); });
+    connect(HtmlEdit1, &TMyHtmlEdit::loaded, this, [this](bool ok) {
+        if (ok && FromTemplate) fixTemplatePaths();
+    });
+    SpTBXTabControl1->addTab(editPage, QStringLiteral("编辑"));
+    auto* previewPage = new QWidget;
+    previewPage->setObjectName(QStringLiteral("previewPage"));
+    new QVBoxLayout(previewPage);
+    previewPage->layout()->setContentsMargins(0, 0, 0, 0);
+    SpTBXTabControl1->addTab(previewPage, QStringLiteral("预览"));
+    RichEdit1 = new QPlainTextEdit;
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    SpTBXTabControl1->addTab(RichEdit1, QStringLiteral("源码"));
+    connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {
+        if (SpTBXTabControl1->currentIndex() != 2 || RichEdit1->property("filling").toBool()) return;
+        SourceChanged = true;
+        SetModified(true);
+    });
+    connect(SpTBXTabControl1, &QTabWidget::currentChanged, this, &Tfrmhtmledit::ShowTab);
+
+    fileListView = new AttachmentList(this);
+    fileListView->setObjectName(QStringLiteral("fileListView"));
+    connect(fileListView, &AttachmentList::modified, this, [this] { SetModified(true); });
+    connect(fileListView, &AttachmentList::itemInserted, this, [this] { showAttachments(true); });
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(SpTBXTabControl1);
+    split->addWidget(fileListView);
+    split->setStretchFactor(0, 4);
+    split->setStretchFactor(1, 1);
+    v->addWidget(split, 1);
+    fileListView->hide();
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("修改创建时间："), this));
+    DateTimePicker1 = new QDateEdit(Clock::today(), this);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker2 = new QTimeEdit(Clock::time(), this);
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm"));
+    bottom->addWidget(DateTimePicker1);
+    bottom->addWidget(DateTimePicker2);
+    bottom->addStretch(1);
+    Label3 = new QLabel(QStringLiteral("最后修改时间：") + stampText(Clock::now()), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    bottom->addWidget(Label3);
+    v->addLayout(bottom);
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] { SetModified(true); });
+    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, [this] { SetModified(true); });
+
+    TBPopupMenu1 = new QMenu(this);
+    TBPopupMenu1->setObjectName(QStringLiteral("TBPopupMenu1"));
+    TBPopupMenu1->addAction(QStringLiteral("撤销"), this, [this] { HtmlEdit1->Undo(); });
+    TBPopupMenu1->addAction(QStringLiteral("剪切"), this, [this] { HtmlEdit1->Cut(); });
+    TBPopupMenu1->addAction(QStringLiteral("复制"), this, [this] { HtmlEdit1->Copy(); });
+    TBPopupMenu1->addAction(QStringLiteral("粘贴"), this, [this] { HtmlEdit1->Paste(); });
+    TBPopupMenu1->addSeparator();
+    TBPopupMenu1->addAction(QStringLiteral("插入表格"), this, &Tfrmhtmledit::InsertTable);
+    TBPopupMenu1->addAction(QStringLiteral("插入图像"), this, [this] {
+        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("插入图像"), QString(),
+                                                       QStringLiteral("图像 (*.jpg *.jpeg *.png *.gif *.bmp)"));
+        if (!f.isEmpty()) InsertPicture(f);
+    });
+    HtmlEdit1->setPopupMenu(TBPopupMenu1);
+
+    // Save keys shared by the record editors; Esc closes.
+    auto* esc = new QAction(this);
+    esc->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(esc, &QAction::triggered, this, &QWidget::close);
+    addAction(esc);
+}
+
+void Tfrmhtmledit::buildToolbars()
+{
+    SpTBXToolbar4 = new QToolBar(this);
+    SpTBXToolbar4->setObjectName(QStringLiteral("SpTBXToolbar4"));
+    SpTBXToolbar4->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [this](const char* name, const QString& text, const QKeySequence& key, auto run) {
+        QAction* a = SpTBXToolbar4->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        connect(a, &QAction::triggered, this, run);
+        return a;
+    };
+    saveitem3 = add("saveitem3", QStringLiteral("保存"), QKeySequence(QStringLiteral("Alt+S")), [this] { SaveDocument(0); });
+    SpTBXItem28 = add("SpTBXItem28", QStringLiteral("保存到..."), QKeySequence(QStringLiteral("Ctrl+D")), [this] { SaveTo(); });
+    saveitem1 = add("saveitem1", QStringLiteral("保存并关闭"), QKeySequence(QStringLiteral("Alt+Q")), [this] { SaveDocument(1); });
+    saveitem2 = add("saveitem2", QStringLiteral("保存并新建 "), QKeySequence(QStringLiteral("Alt+N")), [this] { SaveDocument(2); });
+    SpTBXItem41 = add("SpTBXItem41", QStringLiteral("加密"), QKeySequence(), [this] { ToggleProtection(); });
+    SpTBXItem41->setCheckable(true);
+    SpTBXItem18 = add("SpTBXItem18", QStringLiteral("附件"), QKeySequence(), [this] { showAttachments(fileListView->isHidden()); });
+    SpTBXItem29 = add("SpTBXItem29", QStringLiteral("删除"), QKeySequence(), [this] { DeleteDocument(); });
+    // 加密's click has toggled the check already; the command sets it itself.
+    disconnect(SpTBXItem41, &QAction::triggered, nullptr, nullptr);
+    connect(SpTBXItem41, &QAction::triggered, this, [this] {
+        SpTBXItem41->setChecked(!SpTBXItem41->isChecked());
+        ToggleProtection();
+    });
+
+    SpTBXToolbar2 = new QToolBar(this);
+    SpTBXToolbar2->setObjectName(QStringLiteral("SpTBXToolbar2"));
+    SpTBXToolbar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto cmd = [this](const QString& text, auto run) {
+        QAction* a = SpTBXToolbar2->addAction(text);
+        connect(a, &QAction::triggered, this, run);
+        return a;
+    };
+    cmd(QStringLiteral("粗体"), [this] { HtmlEdit1->Commander->Bold(); });
+    cmd(QStringLiteral("斜体"), [this] { HtmlEdit1->Commander->Italic(); });
+    cmd(QStringLiteral("下划线"), [this] { HtmlEdit1->Commander->Underline(); });
+    SpTBXToolbar2->addSeparator();
+    cmd(QStringLiteral("左对齐"), [this] { HtmlEdit1->Commander->JustifyLeft(); });
+    cmd(QStringLiteral("居中"), [this] { HtmlEdit1->Commander->JustifyCenter(); });
+    cmd(QStringLiteral("右对齐"), [this] { HtmlEdit1->Commander->JustifyRight(); });
+    cmd(QStringLiteral("编号"), [this] { HtmlEdit1->Commander->InsertOrderedList(); });
+    cmd(QStringLiteral("项目符号"), [this] { HtmlEdit1->Commander->InsertUnOrderedList(); });
+    SpTBXToolbar2->addSeparator();
+    cmd(QStringLiteral("图像"), [this] {
+        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("插入图像"), QString(),
+                                                       QStringLiteral("图像 (*.jpg *.jpeg *.png *.gif *.bmp)"));
+        if (!f.isEmpty()) InsertPicture(f);
+    });
+    cmd(QStringLiteral("插入表格"), [this] { InsertTable(); })->setObjectName(QStringLiteral("insertTable"));
+    cmd(QStringLiteral("超级连接"), [this] { InsertLink(); });
+}
+
+void Tfrmhtmledit::updateName()
+{
+    TForm1* f = TForm1::instance();
+    if (f) f->unregisterEditor(objectName());
+    const QString old = WorkingFile();
+    const QString name = DocId > 0 && Stored ? QStringLiteral("htmledit%1").arg(DocId) : name_;
+    if (name != objectName()) {
+        setObjectName(name);
+        if (QFileInfo::exists(old)) QFile::rename(old, WorkingFile());
+    }
+    if (f) f->registerEditor(objectName(), this);
+}
+
+void Tfrmhtmledit::resetWorkingFolder()
+{
+    QDir(folder_).removeRecursively();
+    QDir().mkpath(folder_ + QStringLiteral("template.files"));
+}
+
+bool Tfrmhtmledit::writeWorkingFile(const QByteArray& bytes)
+{
+    QFile f(WorkingFile());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(bytes) == bytes.size();
+}
+
+bool Tfrmhtmledit::loadWorkingFile()
+{
+    HtmlEdit1->LoadFromFile(WorkingFile());
+    return HtmlEdit1->waitLoaded();
+}
+
+void Tfrmhtmledit::showAttachments(bool on) { fileListView->setVisible(on); }
+
+void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
+{
+    NewParentId = 0;
+    NewNodeLevel = 0;
+    moveOnSave_ = false;
+    resetWorkingFolder();
+    setWindowTitle(DocumentPage::NewDocumentCaption(DocMode, Clock::today()));
+    dytitle->clear();
+    DocId = -1;
+    Stored = false;
+    fileListView->clear();
+    showAttachments(false);
+    QByteArray page;
+    if (existing) {
+        bool ok = false;
+        const qint64 key = id.trimmed().toLongLong(&ok);
+        std::optional<DocumentRecord> r;
+        if (ok) r = DocumentStore(Db()).load(key);
+        if (r) {
+            DateTimePicker1->setDate(r->created.date());
+            DateTimePicker2->setTime(r->created.time());
+            Label3->setText(QStringLiteral("最后修改时间：") + stampText(r->updated));
+            DocId = r->id;
+            DocMode = r->docMode;
+            GoalId = r->goalId;
+            Edit3->setText(r->goalPath);
+            Stored = true;
+            dytitle->setText(r->title);
+            setWindowTitle(r->title);
+            SpTBXItem41->setChecked(!r->marker.isEmpty());
+            page = r->page;
+            Edit1->setEditText(r->labels);
+            if (!r->pictures.isEmpty()) {
+                const QString bundlePath = folder_ + QStringLiteral("pictures.img");
+                QFile b(bundlePath);
+                if (b.open(QIODevice::WriteOnly) && b.write(r->pictures) == r->pictures.size()) {
+                    b.close();
+                    ExtractBundle(bundlePath, folder_ + QStringLiteral("template.files/"));
+                }
+                QFile::remove(bundlePath);
+            }
+            fileListView->load(int(DocId), OwnerDocument);
+        }
+    }
+    updateName();
+    FromTemplate = false;
+    if (!Stored && !StartFile.isEmpty() && QFileInfo::exists(StartFile)) {
+        QFile s(StartFile);
+        if (s.open(QIODevice::ReadOnly)) {
+            page = s.readAll();
+            FromTemplate = true;
+        }
+    }
+    if (page.isEmpty()) page = DocumentPage::EncodePage(DocumentPage::DefaultPageFromSettings());
+    writeWorkingFile(page);
+    const QStringList names = DocumentStore(Db()).labelNames();
+    const QString labels = Edit1->currentText();
+    Edit1->blockSignals(true);
+    Edit1->clear();
+    Edit1->addItems(names);
+    Edit1->setEditText(labels);
+    Edit1->blockSignals(false);
+    loadWorkingFile();
+    const bool diary = DocMode >= 1 && DocMode <= 3;
+    SpTBXItem28->setVisible(!diary);
+    saveitem2->setVisible(!diary);
+    showAttachments(fileListView->count() > 0);
+    if (SpTBXTabControl1->currentIndex() != 0) SpTBXTabControl1->setCurrentIndex(0);
+    SourceChanged = false;
+    SetModified(false);
+}
+
+// A page started from a file elsewhere: its relative pictures are pointed at
+// where they are, so the first save copies them in.
+void Tfrmhtmledit::fixTemplatePaths()
+{
+    FromTemplate = false;
+    const QString base = QFileInfo(StartFile).absolutePath() + QLatin1Char('/');
+    StartFile.clear();
+    bool ok = false;
+    const QVariant v = HtmlEdit1->evaluate(QString::fromLatin1(kGatherScript), &ok);
+    if (!ok) return;
+    const QJsonArray imgs = QJsonDocument::fromJson(v.toString().toUtf8()).object().value(QLatin1String("imgs")).toArray();
+    QJsonArray fixed;
+    for (const QJsonValue& img : imgs) {
+        const QString src = img.toString();
+        const QString path = PagePictures::localPath(src);
+        if (path.isEmpty() || QFileInfo(path).isAbsolute() || !QFileInfo::exists(base + path)) fixed.append(src);
+        else fixed.append(QUrl::fromLocalFile(base + path).toString());
+    }
+    HtmlEdit1->evaluate(QStringLiteral("(function(a){var im=document.images;for(var i=0;i<im.length&&i<a.length;i++)"
+                                       "if(im[i].getAttribute('src')!==a[i])im[i].setAttribute('src',a[i]);return true;})(%1)")
+                            .arg(QString::fromUtf8(QJsonDocument(fixed).toJson(QJsonDocument::Compact))));
+}
+
+void Tfrmhtmledit::SetModified(bool value)
+{
+    Modified = value;
+    if (!value) HtmlEdit1->markUnchanged();
+}
+
+bool Tfrmhtmledit::isModified() const
+{
+    return Modified || !HtmlEdit1->IsUnchanged();
+}
+
+bool Tfrmhtmledit::carrySourceBack()
+{
+    if (!SourceChanged) return true;
+    SourceChanged = false;
+    if (!writeWorkingFile(DocumentPage::EncodePage(RichEdit1->toPlainText()))) return false;
+    return loadWorkingFile();
+}
+
+void Tfrmhtmledit::ShowTab(int index)
+{
+    const int previous = lastTab_;
+    lastTab_ = index;
+    if (previous == 2) carrySourceBack();
+    const bool editing = index == 0;
+    SpTBXToolbar2->setEnabled(editing);
+    if (index == 1) {
+        bool ok = false;
+        const QString html = HtmlEdit1->HTML(&ok);
+        if (ok) writeWorkingFile(DocumentPage::EncodePage(html));
+        if (!WebBrowser1) {
+            QWidget* page = SpTBXTabControl1->widget(1);
+            WebBrowser1 = new TMyHtmlEdit(page, false);
+            WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+            page->layout()->addWidget(WebBrowser1);
+            connect(WebBrowser1, &TMyHtmlEdit::internalLinkClicked, this, [](const QString& href) {
+                if (TForm1* f = TForm1::instance()) f->OpenInternalLink(href);
+            });
+        }
+        WebBrowser1->LoadFromFile(WorkingFile());
+        showAttachments(fileListView->count() > 0);
+    } else if (index == 2) {
+        RichEdit1->setProperty("filling", true);
+        RichEdit1->setPlainText(HtmlEdit1->HTML());
+        RichEdit1->setProperty("filling", false);
+        SourceChanged = false;
+    }
+}
+
+void Tfrmhtmledit::failSave()
+{
+    MsgBox::show(this, QStringLiteral("保存失败！"), QMessageBox::Warning, QMessageBox::Ok);
+}
+
+bool Tfrmhtmledit::SaveDocument(int mode)
+{
+    if (saving_) return false;
+    saving_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{saving_};
+
+    if (lastTab_ == 2 && SourceChanged && !carrySourceBack()) {
+        failSave();
+        return false;
+    }
+    if (!HtmlEdit1->waitLoaded()) {
+        failSave();
+        return false;
+    }
+    bool ok = false;
+    const QVariant gathered = HtmlEdit1->evaluate(QString::fromLatin1(kGatherScript), &ok);
+    if (!ok) {
+        failSave();
+        return false;
+    }
+    const QJsonObject page = QJsonDocument::fromJson(gathered.toString().toUtf8()).object();
+    const QString bodyText = page.value(QLatin1String("text")).toString();
+    if (dytitle->text().trimmed().isEmpty() && bodyText.trimmed().isEmpty()) {
+        MsgBox::show(this, QStringLiteral("请输入标题，或内容！"), QMessageBox::Question, QMessageBox::Ok);
+        return false;
+    }
+
+    DocumentStore store(Db());
+    const qint64 reserved = DocId > 0 ? -1 : store.nextId();
+    const qint64 idForNames = DocId > 0 ? DocId : reserved;
+    PagePictures pictures(folder_);
+    QJsonArray srcs;
+    for (const QJsonValue& img : page.value(QLatin1String("imgs")).toArray()) {
+        QString placed;
+        if (!pictures.place(img.toString(), placed)) {
+            failSave();
+            return false;
+        }
+        srcs.append(placed);
+    }
+    QString background;
+    if (!pictures.placeBackground(page.value(QLatin1String("bg")).toString(), idForNames, background)) {
+        failSave();
+        return false;
+    }
+    const QJsonObject apply{{QStringLiteral("imgs"), srcs}, {QStringLiteral("bg"), background}};
+    HtmlEdit1->evaluate(
+        QStringLiteral("(function(a){var im=document.images;for(var i=0;i<im.length&&i<a.imgs.length;i++)"
+                       "if(im[i].getAttribute('src')!==a.imgs[i])im[i].setAttribute('src',a.imgs[i]);"
+                       "var b=document.body;if(b&&a.bg&&b.getAttribute('background')!==a.bg)b.setAttribute('background',a.bg);"
+                       "return true;})(%1)")
+            .arg(QString::fromUtf8(QJsonDocument(apply).toJson(QJsonDocument::Compact))),
+        &ok);
+    bool read = false;
+    const QString html = ok ? HtmlEdit1->HTML(&read) : QString();
+    QByteArray bundle;
+    if (!ok || !read || !pictures.bundle(bundle)) {
+        failSave();
+        return false;
+    }
+
+    DocumentSave s;
+    s.id = DocId > 0 ? DocId : -1;
+    s.reservedId = reserved;
+    s.docMode = DocMode;
+    s.created = QDateTime(DateTimePicker1->date(), QTime(DateTimePicker2->time().hour(), DateTimePicker2->time().minute()));
+    s.title = DocumentPage::DocumentTitle(dytitle->text(), bodyText, DocMode, DateTimePicker1->date(), Settings().SubjectLength);
+    s.page = DocumentPage::EncodePage(html);
+    s.pictures = bundle;
+    s.protect = SpTBXItem41->isChecked();
+    s.goalId = GoalId;
+    s.goalPath = Edit3->text();
+    s.labels = Edit1->currentText();
+    const bool isNew = s.id < 0;
+    if (isNew) {
+        s.parentId = NewParentId;
+        s.nodeLevel = NewNodeLevel;
+    } else if (mode == 4 && moveOnSave_) {
+        s.move = true;
+        s.parentId = NewParentId;
+        s.nodeLevel = NewNodeLevel;
+    }
+    QStringList refused;
+    const qint64 id = store.save(
+        s, [this](qint64 newId) { return fileListView->applyChanges(int(newId), OwnerDocument); }, &refused);
+    if (id < 0) {
+        failSave();
+        return false;
+    }
+    moveOnSave_ = false;
+    writeWorkingFile(s.page);
+    for (const QString& r : std::as_const(refused))
+        MsgBox::warn(this, QStringLiteral("不能添加标签 ") + r + QStringLiteral("！"));
+
+    dytitle->setText(s.title);
+    setWindowTitle(s.title);
+    const QDateTime now = Clock::now();
+    Label3->setText(QStringLiteral("最后修改时间：") + stampText(now));
+    DocId = id;
+    Stored = true;
+    if (GoalEditorReport) GoalEditorReport(dytitle->text(), id, s.created, now, DocMode < 1 ? 3 : 4);
+    if (GtdItemKey != 0) {
+        TForm1::DeleteInboxItem(GtdItemKey);
+        GtdItemKey = 0;
+    }
+    if (GtdAfterSave) {
+        auto after = std::move(GtdAfterSave);
+        GtdAfterSave = nullptr;
+        after(id);
+    }
+    SetModified(false);
+    switch (mode) {
+    case 1:
+        closing_ = true;
+        close();
+        break;
+    case 2:
+        StartFile.clear();
+        OpenDocument(QStringLiteral("-1"), false);
+        break;
+    default:
+        updateName();
+        break;
+    }
+    return true;
+}
+
+void Tfrmhtmledit::SaveTo()
+{
+    Tfrmselectdocpath picker(this);
+    if (picker.exec() == QDialog::Accepted) {
+        qint64 group = 0;
+        int level = 0;
+        if (picker.chosenGroup(group, level) && DocId <= 0) {
+            NewParentId = group;
+            NewNodeLevel = level + 1;
+            moveOnSave_ = true;
+        }
+    }
+    SaveDocument(moveOnSave_ ? 4 : 0);
+}
+
+void Tfrmhtmledit::ToggleProtection()
+{
+    const bool on = !SpTBXItem41->isChecked();
+    SpTBXItem41->setChecked(on);
+    if (on) Documents::Hooks::showProtectionHint(this);
+    if (DocId > 0) DocumentStore(Db()).setProtection(DocId, on);
+}
+
+void Tfrmhtmledit::DeleteDocument()
+{
+    if (!MsgBox::ask(this, QStringLiteral("是否删除资料：") + windowTitle() + QStringLiteral("?"))) return;
+    if (DocId > 0) DocumentStore(Db()).deleteRecord(DocId);
+    Modified = false;
+    closing_ = true;
+    close();
+}
+
+void Tfrmhtmledit::PickGoal()
+{
+    if (GoalEditorReport) return; // opened from a goal editor: keeps that goal
+    qint64 goal = GoalId;
+    QString text = Edit3->text();
+    if (!Documents::Hooks::pickGoal(this, goal, text)) return;
+    GoalId = goal;
+    Edit3->setText(text);
+    SetModified(true);
+}
+
+void Tfrmhtmledit::InsertPicture(const QString& path)
+{
+    HtmlEdit1->setFocus();
+    HtmlEdit1->Commander->InsertImage(path);
+    SetModified(true);
+}
+
+void Tfrmhtmledit::InsertTable()
+{
+    TInsertTable dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    HtmlEdit1->Commander->InsertHtml(dialog.tableHtml());
+    SetModified(true);
+}
+
+void Tfrmhtmledit::InsertLink()
+{
+    Tfrminserturl dialog(this);
+    if (dialog.exec() != QDialog::Accepted || dialog.Edit1->text().trimmed().isEmpty()) return;
+    HtmlEdit1->Commander->InsertHtml(Tfrminserturl::LinkHtml(dialog.Edit1->text(), dialog.Edit2->text()));
+    SetModified(true);
+}
+
+void Tfrmhtmledit::closeEvent(QCloseEvent* event)
+{
+    if (!closing_ && isModified()) {
+        const QMessageBox::StandardButton a =
+            MsgBox::askYesNoCancel(this, QStringLiteral("是否保存资料：") + windowTitle() + QStringLiteral("?"));
+        if (a == QMessageBox::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (a == QMessageBox::Yes && !SaveDocument(0)) {
+            event->ignore();
+            return;
+        }
+    }
+    closing_ = true;
+    QFile::remove(WorkingFile());
+    if (TForm1* f = TForm1::instance()) f->unregisterEditor(objectName());
+    event->accept();
+}
+
+bool Tfrmhtmledit::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
+
+void Tfrmhtmledit::discardWork()
+{
+    Modified = false;
+    closing_ = true;
+}
+
+void Tfrmhtmledit::leaveAccount()
+{
+    if (isModified() && (DocId > 0 || !dytitle->text().trimmed().isEmpty())) SaveDocument(0);
+    discardWork();
+    close();
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The article editor: one reference document or diary entry as HTML, with
+// its title, labels, goal, protection mark, creation time and attachments,
+// in three views (编辑, 预览, 源码). Every editor is a top-level window of
+// its own working folder below TempDir(): its page "<name>.htm" and its
+// pictures in "template.files/" there, so open documents never share files.
+#include "core/EditorRegistry.h"
+#include "documents/Documents.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AttachmentList;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+class QTimeEdit;
+class QToolBar;
+class TMyHtmlEdit;
+
+class Tfrmhtmledit : public QWidget, public RecordEditor {
+    Q_OBJECT
+public:
+    explicit Tfrmhtmledit(QWidget* parent = nullptr);
+    ~Tfrmhtmledit() override;
+
+    // The open editor of a stored document, or nullptr.
+    static Tfrmhtmledit* findEditor(qint64 docId);
+    static QList<Tfrmhtmledit*> openEditors();
+
+    // Loads the window: a stored document (existing, id) or a new one ("-1",
+    // false; StartFile copied over the page when set).
+    void OpenDocument(const QString& id, bool existing);
+    void SetModified(bool value);
+    // 0 save, 1 save and close, 2 save and start a new document, 4 save
+    // into the chosen group. False when nothing was stored.
+    bool SaveDocument(int mode);
+    void saveitem3Click() { SaveDocument(0); }
+    void SaveTo();           // 保存到...
+    void ToggleProtection(); // 加密
+    void DeleteDocument();   // 删除
+    void PickGoal();         // 归属目标
+    void InsertPicture(const QString& path);
+    void InsertTable();      // 插入表格
+    void InsertLink();       // 超级连接
+    void ShowTab(int index);
+
+    // The editor's working folder and page.
+    QString workingFolder() const { return folder_; }
+    QString WorkingFile() const;
+
+    // RecordEditor
+    QWidget* editorWindow() override { return this; }
+    bool isModified() const override;
+    bool saveRecord() override { return SaveDocument(0); }
+    QString editorCaption() const override { return windowTitle(); }
+    void discardWork() override;
+    void leaveAccount() override;
+
+    qint64 DocId = -1;
+    bool Stored = false;
+    int DocMode = 0;
+    QString StartFile;
+    bool FromTemplate = false;
+    bool SourceChanged = false;
+    bool Modified = false;
+    qint64 NewParentId = 0;
+    int NewNodeLevel = 0;
+    qint64 GoalId = 0;
+    qint64 GtdItemKey = 0;
+    std::function<void(qint64 id)> GtdAfterSave;
+    decltype(Documents::NewDocumentPresets::onSaved) GoalEditorReport;
+
+    // Controls
+    QToolBar* SpTBXToolbar2 = nullptr; // formatting
+    QToolBar* SpTBXToolbar4 = nullptr; // document
+    QAction* saveitem3 = nullptr;      // 保存
+    QAction* SpTBXItem28 = nullptr;    // 保存到...
+    QAction* saveitem1 = nullptr;      // 保存并关闭
+    QAction* saveitem2 = nullptr;      // 保存并新建
+    QAction* SpTBXItem41 = nullptr;    // 加密
+    QAction* SpTBXItem18 = nullptr;    // 附件
+    QAction* SpTBXItem29 = nullptr;    // 删除
+    QTabWidget* SpTBXTabControl1 = nullptr;
+    QLineEdit* dytitle = nullptr;
+    QComboBox* Edit1 = nullptr;        // labels
+    QLabel* Label16 = nullptr;         // 归属目标
+    QLineEdit* Edit3 = nullptr;        // goal
+    TMyHtmlEdit* HtmlEdit1 = nullptr;
+    TMyHtmlEdit* WebBrowser1 = nullptr; // preview, made when first shown
+    QPlainTextEdit* RichEdit1 = nullptr;
+    AttachmentList* fileListView = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QTimeEdit* DateTimePicker2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QMenu* TBPopupMenu1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildToolbars();
+    void updateName();
+    void resetWorkingFolder();
+    bool writeWorkingFile(const QByteArray& bytes);
+    bool loadWorkingFile();
+    bool carrySourceBack();
+    void fixTemplatePaths();
+    void failSave();
+    void showAttachments(bool on);
+
+    QString folder_;
+    QString name_;
+    bool saving_ = false;
+    bool closing_ = false;
+    bool moveOnSave_ = false;
+    int lastTab_ = 0;
+};

@@ -1,0 +1,37 @@
+#include "documents/Tfrminserturl.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Tfrminserturl::Tfrminserturl(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("插入超级连接"));
+    setWindowModality(Qt::WindowModal);
+    auto* group = new QGroupBox(QStringLiteral("超级连接信息"), this);
+    Edit1 = new QLineEdit(group);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit2 = new QLineEdit(group);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    auto* form = new QFormLayout(group);
+    form->addRow(QStringLiteral("网址（URL）："), Edit1);
+    form->addRow(QStringLiteral("显示信息："), Edit2);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(group);
+    v->addWidget(buttons, 0, Qt::AlignRight);
+}
+
+QString Tfrminserturl::LinkHtml(const QString& url, const QString& text)
+{
+    const QString shown = text.trimmed().isEmpty() ? url.trimmed() : text;
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(url.trimmed().toHtmlEscaped(), shown.toHtmlEscaped());
+}

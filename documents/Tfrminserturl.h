@@ -1,0 +1,15 @@
+#pragma once
+// "插入超级连接": the address and the text shown for a new link.
+#include <QDialog>
+
+class QLineEdit;
+
+class Tfrminserturl : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrminserturl(QWidget* parent = nullptr);
+    QLineEdit* Edit1; // 网址（URL）：
+    QLineEdit* Edit2; // 显示信息：
+    // The mark-up of the link (the text is the address when blank).
+    static QString LinkHtml(const QString& url, const QString& text);
+};
