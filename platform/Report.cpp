@@ -1040,7 +1040,7 @@ bool Report::print(QPagedPaintDevice* device, const Progress& progress) const
     return paint(device, progress);
 }
 
-bool Report::paint(QPagedPaintDevice* device, const Progress& progress) const
+bool Report::paint(QPagedPaintDevice* device, const Progress& progress, const Progress& pageProgress) const
 {
     // The page as the device has it (the preview's page setup may change it).
     const QSizeF page = bodyOfDevice(device);
@@ -1053,7 +1053,7 @@ bool Report::paint(QPagedPaintDevice* device, const Progress& progress) const
     const int pageTotal = int(laid->list.size());
     for (size_t i = 0; i < laid->list.size(); ++i) {
         // Told each page: a long report is drawn in steps the caller can stop.
-        if (progress && !progress(int(i), pageTotal)) {
+        if (pageProgress && !pageProgress(int(i), pageTotal)) {
             p.end();
             return false;
         }
@@ -1166,11 +1166,12 @@ QPrintPreviewDialog* Report::preview(QWidget* parent, const Progress& progress, 
                      [copy, drawing, stopped, dialog](QPrinter* printer) {
                          const Progress told = drawing ? drawing(dialog) : Progress();
                          bool stop = false;
-                         copy->paint(printer, told ? Progress([&told, &stop](int done, int total) {
+                         const Progress steps = told ? Progress([&told, &stop](int done, int total) {
                              stop = !told(done, total);
                              return !stop;
                          })
-                                                   : Progress());
+                                                     : Progress();
+                         copy->paint(printer, steps, steps);
                          if (!stop) return;
                          *stopped = true;
                          QTimer::singleShot(0, dialog, &QWidget::close);

@@ -115,7 +115,7 @@ public:
     int pageCount() const;
 
     // Prints on a printer or PDF writer, setting its page size and margins;
-    // progress is told the rows laid out and then the pages drawn.
+    // progress is told the rows laid out.
     // False when nothing could be painted on it or the work was cancelled.
     bool print(QPagedPaintDevice* device, const Progress& progress = {}) const;
     // Writes the report as a PDF file (created or replaced). False, with the
@@ -154,8 +154,9 @@ private:
     // The pages of a table handed over as plain cells. Null when cancelled
     // (cancelled set) or when a row cannot be placed for certain.
     std::shared_ptr<const Pages> layOutPlainRows(const QSizeF& bodyPx, const Progress& progress, bool& cancelled) const;
-    // Paints on the device with the page layout it has.
-    bool paint(QPagedPaintDevice* device, const Progress& progress) const;
+    // Paints on the device with the page layout it has: progress is told
+    // the rows laid out, pageProgress (the preview's drawing) each page drawn.
+    bool paint(QPagedPaintDevice* device, const Progress& progress, const Progress& pageProgress = {}) const;
 
     QString html_;
     std::optional<Table> table_;

@@ -142,8 +142,8 @@ private Q_SLOTS:
         QVERIFY(!Tfrmgtd::shared());
     }
 
-    // Page 3 shows only buttons that act: 存为备忘 and 存为资料 wait for the
-    // memo and reference editors, and show once those receive items.
+    // Page 3 shows only buttons that act: 存为备忘 waits for the memo
+    // editor; 存为资料 shows since the article editor receives items.
     void everyShownButtonOfPage3Acts()
     {
         auto shownButtons = [](Tfrmgtd* w) {
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QPointer<Tfrmgtd> w = openWizard();
         QVERIFY(w);
         QVERIFY(clickPageButton(w, "否"));
-        QCOMPARE(shownButtons(w), QStringList({"上一步", "删除"}));
+        QCOMPARE(shownButtons(w), QStringList({"上一步", "删除", "存为资料"}));
         QVERIFY(clickPageButton(w, "上一步"));
         QCOMPARE(w->currentPage(), 1);
 

@@ -10,6 +10,7 @@
 #include "support/Widgets.h"
 #include "ScheduleTestKit.h"
 
+#include "core/SaveFailure.h"
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
 #include "core/TForm1.h"
@@ -862,7 +863,10 @@ private Q_SLOTS:
         e->actSaveClose->trigger();
         QVERIFY(e->isVisible());
         QVERIFY(boxes.last().startsWith("保存失败"));
-        QVERIFY(boxes.last().contains("disk full"));
+        // The user reads what failed and what to do; the engine's English
+        // text goes to the log only.
+        QCOMPARE(boxes.last(), SaveFailureMessage("disk full"));
+        QVERIFY(!boxes.last().contains("disk full"));
         QVERIFY(e->isModified());
         QVERIFY(e->curid().isEmpty());
         QCOMPARE(e->Edit1->text(), QString("不会丢"));
