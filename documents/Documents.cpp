@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 

@@ -27,6 +27,7 @@
 #include "tasks/TForm8.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QClipboard>
 #include <QHeaderView>
