@@ -27,7 +27,7 @@ TRichEditUrl::TRichEditUrl(QWidget* parent) : QTextEdit(parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     resize(185, 89);
-    connect(this, &QTextEdit::textChanged, this, &TRichEditUrl::detectLinks);
+    connect(document(), &QTextDocument::contentsChange, this, &TRichEditUrl::contentsChanged);
 }
 
 void TRichEditUrl::setURLDetect(bool on)
@@ -40,26 +40,100 @@ void TRichEditUrl::setURLDetect(bool on)
 void TRichEditUrl::detectLinks()
 {
     links_.clear();
-    QList<QTextEdit::ExtraSelection> marks;
-    if (urlDetect_) {
-        const QString text = document()->toPlainText();
-        auto it = linkPattern().globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            QString t = m.captured(0);
-            // Closing punctuation after an address is not part of it.
-            while (!t.isEmpty() && QStringLiteral(".,;:!?)]}'").contains(t.back())) t.chop(1);
-            if (t.isEmpty()) continue;
-            Link link{int(m.capturedStart(0)), int(t.size()), t, m.capturedStart(1) >= 0};
-            links_.append(link);
-            QTextEdit::ExtraSelection sel;
-            sel.cursor = QTextCursor(document());
-            sel.cursor.setPosition(link.start);
-            sel.cursor.setPosition(link.start + link.length, QTextCursor::KeepAnchor);
-            sel.format.setForeground(QColor(0, 0, 0xEE));
-            sel.format.setFontUnderline(true);
-            marks.append(sel);
+    if (urlDetect_) findLinks(0, document()->characterCount() - 1);
+    markLinks();
+}
+
+namespace {
+// How far around an edit the links are searched again: a link is never
+// longer, and the search starts and ends at a blank or a line break.
+constexpr int kLinkReach = 2048;
+
+bool endsLink(QChar c) { return c.isSpace() || c == QChar::ParagraphSeparator || c == QLatin1Char('<') || c == QLatin1Char('"'); }
+} // namespace
+
+void TRichEditUrl::findLinks(int start, int end)
+{
+    if (end <= start) return;
+    QTextCursor c(document());
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QString text = c.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    auto it = linkPattern().globalMatch(text);
+    QVector<Link> found;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString t = m.captured(0);
+        // Closing punctuation after an address is not part of it.
+        while (!t.isEmpty() && QStringLiteral(".,;:!?)]}'").contains(t.back())) t.chop(1);
+        if (t.isEmpty()) continue;
+        found.append({start + int(m.capturedStart(0)), int(t.size()), t, m.capturedStart(1) >= 0});
+    }
+    // Kept in the order of the text.
+    int at = 0;
+    while (at < links_.size() && links_[at].start < start) ++at;
+    for (const Link& l : std::as_const(found)) links_.insert(at++, l);
+}
+
+void TRichEditUrl::contentsChanged(int from, int removed, int added)
+{
+    if (!urlDetect_) {
+        if (!links_.isEmpty()) detectLinks();
+        return;
+    }
+    const int length = document()->characterCount() - 1;
+    // The changed stretch, widened to blanks within reach on both sides.
+    const QTextDocument* doc = document();
+    int start = qMax(0, from - kLinkReach);
+    for (int p = from - 1; p >= start; --p)
+        if (endsLink(doc->characterAt(p))) {
+            start = p;
+            break;
         }
+    const int changedEnd = qMin(length, from + added);
+    int end = qMin(length, changedEnd + kLinkReach);
+    for (int p = changedEnd; p < end; ++p)
+        if (endsLink(doc->characterAt(p))) {
+            end = p;
+            break;
+        }
+    // Links in the stretch go (they are found again), links after it move.
+    const int shift = added - removed;
+    QVector<Link> kept;
+    kept.reserve(links_.size());
+    for (Link l : std::as_const(links_)) {
+        if (l.start + l.length <= start) {
+            kept.append(l);
+            continue;
+        }
+        if (l.start >= from + removed) {
+            l.start += shift;
+            if (l.start >= end) {
+                kept.append(l);
+                continue;
+            }
+        }
+        // Overlaps the stretch: found again if it is still there.
+        start = qMin(start, qMax(0, l.start));
+    }
+    links_ = kept;
+    findLinks(start, end);
+    markLinks();
+}
+
+void TRichEditUrl::markLinks()
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    marks.reserve(links_.size());
+    for (const Link& link : std::as_const(links_)) {
+        QTextEdit::ExtraSelection sel;
+        sel.cursor = QTextCursor(document());
+        sel.cursor.setPosition(link.start);
+        sel.cursor.setPosition(link.start + link.length, QTextCursor::KeepAnchor);
+        sel.format.setForeground(QColor(0, 0, 0xEE));
+        sel.format.setFontUnderline(true);
+        marks.append(sel);
     }
     setExtraSelections(marks);
 }

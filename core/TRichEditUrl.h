@@ -41,7 +41,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Every link of the whole text found again.
     void detectLinks();
+    // After an edit: only the text around it is searched again, so a
+    // keystroke in a very long text stays quick; the links after it move.
+    void contentsChanged(int from, int removed, int added);
+    // The links found in [start, end) of the text, appended to links_.
+    void findLinks(int start, int end);
+    void markLinks();
     void openLink(const Link& link);
     bool urlDetect_ = true;
     QVector<Link> links_;

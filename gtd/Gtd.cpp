@@ -152,6 +152,18 @@ void CloseCollectors()
     }
 }
 
+namespace {
+DocumentOpeners& documentOpeners()
+{
+    static DocumentOpeners o;
+    return o;
+}
+} // namespace
+
+void SetDocumentOpeners(DocumentOpeners openers) { documentOpeners() = std::move(openers); }
+
+const DocumentOpeners& CurrentDocumentOpeners() { return documentOpeners(); }
+
 void SetQuoteOpener(QuoteLineOpener opener) { quoteOpener() = std::move(opener); }
 
 QuoteLineOpener QuoteOpener() { return quoteOpener(); }

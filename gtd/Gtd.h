@@ -6,6 +6,7 @@
 // GTD windows.
 #include "core/Attachments.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -109,6 +110,25 @@ void CloseCollectors();
 using QuoteLineOpener = std::function<void(qint64 key, int kind)>;
 void SetQuoteOpener(QuoteLineOpener opener);
 QuoteLineOpener QuoteOpener();
+
+// ---- Documents: references and diary entries ------------------------------
+// Set by the installation routine from the documents folder; a command whose
+// opener is missing is not offered.
+struct DocumentOpeners {
+    // The today page's 新建资料 and 新日记 (each as its [DForm] setting says).
+    std::function<void()> newReference;
+    std::function<void()> newDiary;
+    // The goal editor's 新资料 (docMode 0) and 新日记 (1): a new editor whose
+    // goal is goalId / goalText; after each save it reports the record
+    // (title, id, created, updated, kind 3 reference / 4 diary).
+    using Saved = std::function<void(const QString& title, qint64 id, const QDateTime& created,
+                                     const QDateTime& updated, int kind)>;
+    std::function<void(int docMode, qint64 goalId, const QString& goalText, Saved onSaved)> newForGoal;
+    // 打开 of a document row: its editor after the protection check.
+    std::function<void(qint64 id, QWidget* parent)> open;
+};
+void SetDocumentOpeners(DocumentOpeners openers);
+const DocumentOpeners& CurrentDocumentOpeners();
 
 // ---- Hand-off ------------------------------------------------------------
 

@@ -419,9 +419,31 @@ void TfrmTarget::buildTabs()
         auto* v = new QVBoxLayout(page);
         documentModel = new QStandardItemModel(0, 3, this);
         documentModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
+        // 新日记 and 新资料 where the article editor exists.
+        const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
+        if (docs.newForGoal) {
+            auto* buttons = new QHBoxLayout;
+            auto* newDiary = new QPushButton(QStringLiteral("新日记"), page);
+            newDiary->setObjectName(QStringLiteral("newDiary"));
+            auto* newReference = new QPushButton(QStringLiteral("新资料"), page);
+            newReference->setObjectName(QStringLiteral("newReference"));
+            connect(newDiary, &QPushButton::clicked, this, [this] { NewDocument(1); });
+            connect(newReference, &QPushButton::clicked, this, [this] { NewDocument(0); });
+            buttons->addWidget(newDiary);
+            buttons->addWidget(newReference);
+            buttons->addStretch(1);
+            v->addLayout(buttons);
+        }
         documentList = goalReportList(page, documentModel, QStringLiteral("documentList"));
+        if (docs.open) connect(documentList, &QTreeView::doubleClicked, this, &TfrmTarget::OpenDocumentRow);
         connect(documentList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+            const Gtd::DocumentOpeners& openers = Gtd::CurrentDocumentOpeners();
             QMenu menu(this);
+            if (openers.newForGoal) {
+                menu.addAction(QStringLiteral("新日记"), this, [this] { NewDocument(1); });
+                menu.addAction(QStringLiteral("新资料"), this, [this] { NewDocument(0); });
+            }
+            if (openers.open) menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenDocumentRow);
             menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(documentList); });
             menu.exec(documentList->viewport()->mapToGlobal(pos));
         });
@@ -1030,6 +1052,25 @@ void TfrmTarget::NewScheduleItem()
         if (self) self->addLinkedFromStore(GoalLinkSchedule, id);
     };
     NewScheduleItemInOwnWindow(p);
+}
+
+void TfrmTarget::NewDocument(int docMode)
+{
+    const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
+    if (!docs.newForGoal) return;
+    QPointer<TfrmTarget> self(this);
+    docs.newForGoal(docMode, CurrentGoalId, goalText(),
+                    [self](const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated, int kind) {
+                        if (self) self->AddLinkedItem(title, id, created, updated, kind);
+                    });
+}
+
+void TfrmTarget::OpenDocumentRow()
+{
+    const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
+    const QModelIndex i = documentList->currentIndex();
+    if (!docs.open || !i.isValid()) return;
+    docs.open(documentModel->item(i.row(), 0)->data(RecordIdRole).toLongLong(), this);
 }
 
 void TfrmTarget::OpenLinkedRow()

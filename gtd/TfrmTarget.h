@@ -66,6 +66,8 @@ public:
     void NewTask();          // 新任务
     void NewScheduleItem();  // 新日程
     void OpenLinkedRow();    // 打开 in 日程&&任务
+    void NewDocument(int docMode); // 新资料 (0) and 新日记 (1) in 日记&&资料
+    void OpenDocumentRow();  // 打开 in 日记&&资料
     void UnlinkSelected(QTreeView* list); // 删除 in a list
     void AddContacts();
     void RemoveContacts();

@@ -175,6 +175,25 @@ void installHandOffReceivers()
     });
 }
 
+// The documents folder's editors for the GTD windows: the today page's
+// 新建资料/新日记 and the goal editor's 日记&&资料 tab.
+void installGtdDocumentOpeners()
+{
+    Gtd::DocumentOpeners docs;
+    docs.newReference = [] { Documents::NewReferenceDocument(); };
+    docs.newDiary = [] { Documents::NewDiaryEntry(); };
+    docs.newForGoal = [](int docMode, qint64 goalId, const QString& goalText, Gtd::DocumentOpeners::Saved onSaved) {
+        Documents::NewDocumentPresets p;
+        p.docMode = docMode;
+        p.goalId = goalId;
+        p.goalText = goalText;
+        p.onSaved = std::move(onSaved);
+        Documents::NewDocumentWith(p);
+    };
+    docs.open = [](qint64 id, QWidget* parent) { Documents::OpenDocumentEditor(id, parent); };
+    Gtd::SetDocumentOpeners(std::move(docs));
+}
+
 } // namespace
 
 void InstallModules()
@@ -186,4 +205,5 @@ void InstallModules()
     installReminderOpeners();
     installEditorsAndPickers();
     installHandOffReceivers();
+    installGtdDocumentOpeners();
 }

@@ -182,6 +182,14 @@ void Tfrmmain::FormCreate()
     globalKeys_ = new GlobalHotKeys(this);
     connect(globalKeys_, &GlobalHotKeys::activated, this, &Tfrmmain::HandleHotKey);
     dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
+    // The program-wide commands (the hot keys of the group 全局) keep their
+    // keys while a collector has the focus.
+    dispatcher_->setOutsideWindows(
+        [](QWidget* window) {
+            TForm1* f = TForm1::instance();
+            return f && f->collectors().contains(window);
+        },
+        [this](QAction* command) { return programWideCommands_.contains(command); });
     RegisterHotKeys();
     ticker_->setRunning(s.ShowStatusInfo);
     SettingsEvents* events = SettingsEvents::instance();
@@ -830,6 +838,8 @@ void Tfrmmain::RegisterHotKeys()
         return QString();
     };
     // Menu shortcuts: the items of 操作, 视图, 工具 and 全局 whose caption names an entry.
+    programWideCommands_.clear();
+    const QString programWide = HotKeyTable::groups().value(0);
     for (QMenu* menu : {operationMenu_, viewMenu_, toolsMenu_, globalMenu_}) {
         for (QAction* a : menu->actions()) {
             if (a->menu()) continue;
@@ -837,9 +847,14 @@ void Tfrmmain::RegisterHotKeys()
             caption.remove(QLatin1Char('&'));
             const QString text = textOf(caption);
             if (!text.isEmpty()) a->setShortcut(HotKeyTable::parse(text));
+            const HotKeyEntry* entry = HotKeyTable::find(caption);
+            if (entry && entry->group == programWide) programWideCommands_.insert(a);
         }
     }
-    if (newArticle_) newArticle_->setShortcut(HotKeyTable::parse(textOf(QStringLiteral("新建资料"))));
+    if (newArticle_) {
+        newArticle_->setShortcut(HotKeyTable::parse(textOf(QStringLiteral("新建资料"))));
+        programWideCommands_.insert(newArticle_);
+    }
     dispatcher_->takeOver();
     // The three global hot keys.
     struct Global { const char* name; int id; QAction* trayItem; };

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <array>
 
 class GlobalHotKeys;
@@ -169,6 +170,7 @@ private:
     StatusTicker* ticker_ = nullptr;
     UpdateCheck* updateCheck_ = nullptr;
     ShortcutDispatcher* dispatcher_ = nullptr;
+    QSet<QAction*> programWideCommands_; // keys that work in the collectors too
     void hideToTray();
     bool lockedWithPassword() const;
     void buildLockPanel();
