@@ -194,7 +194,9 @@ private Q_SLOTS:
         QCOMPARE(goals.size(), 1);
         TfrmTarget* g = goals.first();
         g->tabs->setCurrentIndex(2);
-        Tfrmhtmledit* diary = editorOpenedBy([&] { QTest::mouseClick(button(g, "newDiary"), Qt::LeftButton); });
+        QPushButton* newDiary = button(g, "newDiary");
+        QVERIFY(newDiary && newDiary->isVisible());
+        Tfrmhtmledit* diary = editorOpenedBy([&] { QTest::mouseClick(newDiary, Qt::LeftButton); });
         QVERIFY(diary);
         write(diary, QStringLiteral("定下目标的一天"));
         QVERIFY(diary->SaveDocument(0));
