@@ -10,9 +10,15 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <algorithm>
 #include <QTextBlock>
 
 namespace {
+// Up to this many links are all marked; beyond it only those on show.
+constexpr int kMarkAllLinks = 500;
+
 const QRegularExpression& linkPattern()
 {
     static const QRegularExpression re(
@@ -28,6 +34,27 @@ TRichEditUrl::TRichEditUrl(QWidget* parent) : QTextEdit(parent)
     viewport()->setMouseTracking(true);
     resize(185, 89);
     connect(document(), &QTextDocument::contentsChange, this, &TRichEditUrl::contentsChanged);
+    // In a very long text only the links on show are marked: scrolling
+    // marks the others.
+    const auto remark = [this] {
+        if (links_.size() > kMarkAllLinks) markLinks();
+    };
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) connect(bar, &QScrollBar::valueChanged, this, remark);
+    // The engine lays a long text out in steps: what is on show is known
+    // once the step that holds it is done.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, remark);
+}
+
+void TRichEditUrl::showEvent(QShowEvent* event)
+{
+    QTextEdit::showEvent(event);
+    if (links_.size() > kMarkAllLinks) markLinks();
+}
+
+void TRichEditUrl::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    if (links_.size() > kMarkAllLinks) markLinks();
 }
 
 void TRichEditUrl::setURLDetect(bool on)
@@ -70,10 +97,15 @@ void TRichEditUrl::findLinks(int start, int end)
         if (t.isEmpty()) continue;
         found.append({start + int(m.capturedStart(0)), int(t.size()), t, m.capturedStart(1) >= 0});
     }
-    // Kept in the order of the text.
-    int at = 0;
-    while (at < links_.size() && links_[at].start < start) ++at;
-    for (const Link& l : std::as_const(found)) links_.insert(at++, l);
+    if (found.isEmpty()) return;
+    // Kept in the order of the text: the links before, those found, the rest.
+    const auto at = std::partition_point(links_.begin(), links_.end(), [start](const Link& l) { return l.start < start; });
+    QVector<Link> merged;
+    merged.reserve(links_.size() + found.size());
+    merged.append(QVector<Link>(links_.begin(), at));
+    merged.append(found);
+    merged.append(QVector<Link>(at, links_.end()));
+    links_ = std::move(merged);
 }
 
 void TRichEditUrl::contentsChanged(int from, int removed, int added)
@@ -98,39 +130,42 @@ void TRichEditUrl::contentsChanged(int from, int removed, int added)
             end = p;
             break;
         }
-    // Links in the stretch go (they are found again), links after it move.
+    // The links are in the order of the text: those before the stretch
+    // stay, those in it go (they are found again), those after it move.
     const int shift = added - removed;
-    QVector<Link> kept;
-    kept.reserve(links_.size());
-    for (Link l : std::as_const(links_)) {
-        if (l.start + l.length <= start) {
-            kept.append(l);
-            continue;
-        }
-        if (l.start >= from + removed) {
-            l.start += shift;
-            if (l.start >= end) {
-                kept.append(l);
-                continue;
-            }
-        }
-        // Overlaps the stretch: found again if it is still there.
-        start = qMin(start, qMax(0, l.start));
-    }
-    links_ = kept;
+    const auto firstTouched = std::partition_point(links_.begin(), links_.end(),
+                                                   [start](const Link& l) { return l.start + l.length <= start; });
+    auto firstAfter = firstTouched;
+    while (firstAfter != links_.end() && !(firstAfter->start >= from + removed && firstAfter->start + shift >= end))
+        ++firstAfter;
+    if (firstTouched != firstAfter) start = qMin(start, firstTouched->start);
+    for (auto it = firstAfter; it != links_.end(); ++it) it->start += shift;
+    links_.erase(firstTouched, firstAfter);
     findLinks(start, end);
     markLinks();
 }
 
 void TRichEditUrl::markLinks()
 {
+    int first = 0;
+    int last = document()->characterCount();
+    if (links_.size() > kMarkAllLinks) {
+        // A very long text: the links on show and a margin around them.
+        // Points inside the text's margin: at the very edge the engine may
+        // answer with a position far away.
+        const QRect r = viewport()->rect();
+        const int x = int(document()->documentMargin()) + 1;
+        first = cursorForPosition(QPoint(x, r.top() + 1)).position() - kLinkReach;
+        last = cursorForPosition(QPoint(r.right() - x, r.bottom() - 1)).position() + kLinkReach;
+    }
     QList<QTextEdit::ExtraSelection> marks;
-    marks.reserve(links_.size());
-    for (const Link& link : std::as_const(links_)) {
+    auto it = std::partition_point(links_.cbegin(), links_.cend(),
+                                   [first](const Link& l) { return l.start + l.length <= first; });
+    for (; it != links_.cend() && it->start < last; ++it) {
         QTextEdit::ExtraSelection sel;
         sel.cursor = QTextCursor(document());
-        sel.cursor.setPosition(link.start);
-        sel.cursor.setPosition(link.start + link.length, QTextCursor::KeepAnchor);
+        sel.cursor.setPosition(it->start);
+        sel.cursor.setPosition(it->start + it->length, QTextCursor::KeepAnchor);
         sel.format.setForeground(QColor(0, 0, 0xEE));
         sel.format.setFontUnderline(true);
         marks.append(sel);

@@ -260,7 +260,10 @@ bool PagePictures::place(const QString& src, QString& newSrc)
     const bool absolute = QFileInfo(path).isAbsolute();
     const QString source = absolute ? path : folder_ + path;
     const QFileInfo info(source);
-    if (!info.isFile()) return true; // nothing to pack
+    // A picture chosen from the disk that is gone cannot be kept: the save
+    // fails rather than store a page without it. A relative one that was
+    // never there (a page started from elsewhere) has nothing to pack.
+    if (!info.isFile()) return !absolute;
     if (QDir::cleanPath(info.absolutePath()) + QLatin1Char('/') == pictures_) {
         newSrc = DocumentPage::StoredPictureRef(info.fileName());
         keep(info.absoluteFilePath());

@@ -82,7 +82,7 @@ public:
 
     // The new src of an img whose src attribute reads src (unchanged when
     // the picture stays where it is). False when a picture that exists could
-    // not be copied.
+    // not be copied, or a picture named by an absolute path is not there.
     bool place(const QString& src, QString& newSrc);
     // The body's background attribute: a picture from elsewhere is copied in
     // as <docId>background<name>.

@@ -1,7 +1,9 @@
-// A new document started from a template page in another folder (操作 ›
-// 新建文章 with [DForm] NewMode1=3) keeps every picture of the page when it
-// is saved: pictures, the body's background, the backgrounds of other
-// elements and the pictures of its styles, and shows them when reopened.
+// The pictures of a page through saving and reopening. A new document
+// started from a template page in another folder (操作 › 新建文章 with
+// [DForm] NewMode1=3) keeps every picture of the page: pictures, the body's
+// background, the backgrounds of other elements and the pictures of its
+// styles. A picture taken from the disk that is gone before the save fails
+// the save, which keeps the page in its window.
 #include "gtd/GtdPageProgram.h"
 #include "support/TestMain.h"
 
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QLineEdit>
 
 namespace {
@@ -32,8 +35,10 @@ QByteArray storedColumn(const char* name, qint64 id)
 
 } // namespace
 
-class TestTemplatePaths : public QObject, public GtdPageProgram {
+class TestPagePictures : public QObject, public GtdPageProgram {
     Q_OBJECT
+
+    QTemporaryDir outside_;
 
     static void makePicture(const QString& path, const QColor& colour, int width)
     {
@@ -138,7 +143,46 @@ private Q_SLOTS:
         QCOMPARE(storedColumn("filemsg", id), pageBefore);
         QCOMPARE(storedColumn("imgfiles", id), picturesBefore);
     }
+
+    void aPictureGoneBeforeTheSaveFailsIt()
+    {
+        QAction* newArticle = menuAction(main_->operationMenu(), QStringLiteral("新建文章"));
+        QVERIFY(newArticle && newArticle->isVisible());
+        newArticle->trigger();
+        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QVERIFY(e->HtmlEdit1->waitLoaded());
+        e->dytitle->setText(QStringLiteral("花"));
+        e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), QStringLiteral("一朵花 "));
+        const QString kept = outside_.path() + "/flower.png";
+        const QString gone = outside_.path() + "/gone.png";
+        makePicture(kept, Qt::red, 21);
+        makePicture(gone, Qt::green, 22);
+        e->InsertPicture(kept);
+        e->InsertPicture(gone);
+        QVERIFY(QFile::remove(gone));
+        QVERIFY(!e->SaveDocument(0));
+        QCOMPARE(boxes_->last(), QStringLiteral("保存失败！"));
+        QCOMPARE(Db().scalar(QStringLiteral("select count(*) from dydoc")).toInt(), 0);
+        QVERIFY(e->isModified());
+        QCOMPARE(e->HtmlEdit1->evaluate(QStringLiteral("String(document.images.length)")).toString(), QStringLiteral("2"));
+        // The picture back, the save goes through and the page reopens with both.
+        makePicture(gone, Qt::green, 22);
+        QVERIFY(e->SaveDocument(0));
+        const qint64 id = e->DocId;
+        QPointer<Tfrmhtmledit> closed(e);
+        e->close();
+        QTRY_VERIFY(!closed);
+        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:References_%1").arg(id));
+        Tfrmhtmledit* opened = Tfrmhtmledit::findEditor(id);
+        QVERIFY(opened);
+        QVERIFY(opened->HtmlEdit1->waitLoaded());
+        QCOMPARE(opened->HtmlEdit1
+                     ->evaluate(QStringLiteral("Array.from(document.images).map(function(i){return i.naturalWidth;}).join(',')"))
+                     .toString(),
+                 QStringLiteral("21,22"));
+    }
 };
 
-QM_TEST_MAIN(TestTemplatePaths)
-#include "tst_templatepaths.moc"
+QM_TEST_MAIN(TestPagePictures)
+#include "tst_pagepictures.moc"
