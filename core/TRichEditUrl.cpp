@@ -34,10 +34,20 @@ TRichEditUrl::TRichEditUrl(QWidget* parent) : QTextEdit(parent)
     viewport()->setMouseTracking(true);
     resize(185, 89);
     connect(document(), &QTextDocument::contentsChange, this, &TRichEditUrl::contentsChanged);
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (links_.size() > kMarkAllLinks) markTimer_.start();
+        else markLinks();
+    });
     // In a very long text only the links on show are marked: scrolling
-    // marks the others.
-    const auto remark = [this] {
+    // marks the others, once the event loop is back, never from inside the
+    // engine's layout or scrolling.
+    markTimer_.setSingleShot(true);
+    markTimer_.setInterval(0);
+    connect(&markTimer_, &QTimer::timeout, this, [this] {
         if (links_.size() > kMarkAllLinks) markLinks();
+    });
+    const auto remark = [this] {
+        if (links_.size() > kMarkAllLinks) markTimer_.start();
     };
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) connect(bar, &QScrollBar::valueChanged, this, remark);
     // The engine lays a long text out in steps: what is on show is known
@@ -48,13 +58,13 @@ TRichEditUrl::TRichEditUrl(QWidget* parent) : QTextEdit(parent)
 void TRichEditUrl::showEvent(QShowEvent* event)
 {
     QTextEdit::showEvent(event);
-    if (links_.size() > kMarkAllLinks) markLinks();
+    if (links_.size() > kMarkAllLinks) markTimer_.start();
 }
 
 void TRichEditUrl::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
-    if (links_.size() > kMarkAllLinks) markLinks();
+    if (links_.size() > kMarkAllLinks) markTimer_.start();
 }
 
 void TRichEditUrl::setURLDetect(bool on)
@@ -142,7 +152,7 @@ void TRichEditUrl::contentsChanged(int from, int removed, int added)
     for (auto it = firstAfter; it != links_.end(); ++it) it->start += shift;
     links_.erase(firstTouched, firstAfter);
     findLinks(start, end);
-    markLinks();
+    // Marked once the edit is complete (textChanged), not in the middle of it.
 }
 
 void TRichEditUrl::markLinks()

@@ -4,6 +4,7 @@
 // internal link goes to onUrlClick when it is set, any other link (and an
 // internal one without a handler) is opened by the desktop.
 #include <QTextEdit>
+#include <QTimer>
 #include <QVector>
 #include <functional>
 
@@ -54,4 +55,5 @@ private:
     void openLink(const Link& link);
     bool urlDetect_ = true;
     QVector<Link> links_;
+    QTimer markTimer_;
 };

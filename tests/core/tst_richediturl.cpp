@@ -175,8 +175,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
         memo.moveCursor(QTextCursor::Start);
         memo.ensureCursorVisible();
+        QTRY_VERIFY(!memo.extraSelections().isEmpty());
         const QList<QTextEdit::ExtraSelection> marks = memo.extraSelections();
-        QVERIFY(!marks.isEmpty());
         QVERIFY2(marks.size() < 1000, qPrintable(QString::number(marks.size())));
         QCOMPARE(marks.first().cursor.selectedText(), QStringLiteral("http://example.org/0"));
     }
