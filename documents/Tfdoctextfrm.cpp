@@ -161,23 +161,27 @@ void collectIds(const DocNode* n, QList<qint64>& out)
 
 } // namespace
 
-Tfdoctextfrm::Dialogs& Tfdoctextfrm::dialogs()
+namespace {
+Tfdoctextfrm::Dialogs defaultDocViewDialogs()
 {
-    static Dialogs d;
-    if (!d.openFile) resetDialogs();
-    return d;
-}
-
-void Tfdoctextfrm::resetDialogs()
-{
-    static Dialogs& d = dialogs();
+    Tfdoctextfrm::Dialogs d;
     d.openFile = [](QWidget* parent, const QString& title, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, title, QString(), filter);
     };
     d.saveFile = [](QWidget* parent, const QString& title, const QString& filter) {
         return QFileDialog::getSaveFileName(parent, title, QString(), filter);
     };
+    return d;
 }
+} // namespace
+
+Tfdoctextfrm::Dialogs& Tfdoctextfrm::dialogs()
+{
+    static Dialogs d = defaultDocViewDialogs();
+    return d;
+}
+
+void Tfdoctextfrm::resetDialogs() { dialogs() = defaultDocViewDialogs(); }
 
 Tfdoctextfrm* Tfdoctextfrm::instance() { return docViewInstance().data(); }
 
@@ -1481,10 +1485,12 @@ void Tfdoctextfrm::ImportWord()
 void Tfdoctextfrm::showTreeMenu(const QPoint& pos)
 {
     const QModelIndex at = DyTreeView1->indexAt(pos);
+    // A protected document offers no menu.
+    auto locked = [](const DocNode* n) { return n && (n->image == 3 || n->image == 5); };
+    if (locked(refModel_->node(at)) || (!at.isValid() && locked(selectedReference()))) return;
     if (at.isValid()) DyTreeView1->setCurrentIndex(at);
     DocNode* n = selectedReference();
-    // A protected document offers no menu.
-    if (n && (n->image == 3 || n->image == 5)) return;
+    if (!n || locked(n)) return;
     const bool doc = n && n->isDocument();
     importMenuAction_->setVisible(doc);
     exportMenuAction_->setVisible(doc);

@@ -49,25 +49,31 @@ const bool kDocViewShareGl = [] {
 
 const QString kRightPassword = QStringLiteral("507938");
 
-// Answers the next password prompts: a text to type, or empty for 取消.
+// Answers every password prompt while it lives: the next text to type, or
+// 取消 when none is left (or the text is empty).
 struct PasswordAnswers {
     QStringList answers;
     int asked = 0;
-    std::unique_ptr<WhenShown<Tfrminputpsd>> watcher;
-    void arm()
+    QTimer timer;
+    PasswordAnswers()
     {
-        watcher = std::make_unique<WhenShown<Tfrminputpsd>>([this](Tfrminputpsd* d) {
-            ++asked;
-            const QString a = answers.isEmpty() ? QString() : answers.takeFirst();
-            if (a.isEmpty()) d->reject();
-            else {
-                d->Edit1->setText(a);
-                d->accept();
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<Tfrminputpsd*>(w);
+                if (!d || !d->isVisible()) continue;
+                ++asked;
+                const QString a = answers.isEmpty() ? QString() : answers.takeFirst();
+                if (a.isEmpty()) d->reject();
+                else {
+                    d->Edit1->setText(a);
+                    d->accept();
+                }
+                return;
             }
-            QTimer::singleShot(0, [this] { arm(); });
         });
+        timer.start();
     }
-    PasswordAnswers() { arm(); }
 };
 
 QString captionOf(const DocNode* n) { return n ? n->caption : QStringLiteral("<none>"); }
@@ -244,7 +250,7 @@ private slots:
         QCOMPARE(diary(6)->image, 7);
         // The calendar lists this month's documents and marks their days.
         QCOMPARE(view_->Label1->text(), QStringLiteral("2026-03-15"));
-        QCOMPARE(view_->listModel()->count(), 5);
+        QCOMPARE(view_->listModel()->count(), 4); // 孤儿 is of February
         QVERIFY(view_->MyCalendar1->IsMarked(QDate(2026, 3, 10)));
         QVERIFY(!view_->MyCalendar1->IsMarked(QDate(2026, 3, 11)));
         QVERIFY(main_->findChildren<QWebEngineView*>().isEmpty());
@@ -308,7 +314,7 @@ private slots:
     void internalLinksCopied()
     {
         start([] {
-            QVERIFY(put({.id = 12, .title = QStringLiteral("T")}));
+            QVERIFY(put({.id = 12, .title = QStringLiteral("T"), .created = QStringLiteral("2026-03-05 07:00:00")}));
             QVERIFY(put({.id = 13, .title = QStringLiteral("05-x"), .mode = 1, .created = QStringLiteral("2026-03-05 08:00:00")}));
         });
         QVERIFY(openView());
@@ -326,9 +332,8 @@ private slots:
         // Two items of the calendar list: the pieces joined, CR LF and a blank at the end.
         view_->GoToday();
         QCOMPARE(view_->listModel()->count(), 0);
-        view_->MyCalendar1->SetDate(QDate(2026, 3, 1));
         QTest::mouseClick(view_->MyCalendar1, Qt::LeftButton, {},
-                          QPoint(5, view_->MyCalendar1->TopHeight() + 2)); // the first week: 1 to 7 March
+                          QPoint(5, view_->MyCalendar1->TopHeight() + view_->MyCalendar1->RowHeight() + 2)); // 2 to 8 March
         QCOMPARE(view_->listModel()->count(), 2);
         view_->ListView1()->setFocus();
         view_->SelectAllItems();
@@ -361,11 +366,13 @@ private slots:
         QCOMPARE(view_->selectedReference(), ref(3));
         QVERIFY(view_->DyTreeView1->editing());
         // The typed name is stored.
-        QWidget* editor = QApplication::focusWidget();
-        QVERIFY(qobject_cast<QLineEdit*>(editor));
-        static_cast<QLineEdit*>(editor)->setText(QStringLiteral(" 新名 "));
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : view_->DyTreeView1->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        QVERIFY(editor);
+        editor->setText(QStringLiteral(" 新名 "));
         QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(DecryptHex(field("title", 3).toString()), QStringLiteral("新名"));
+        QTRY_COMPARE(DecryptHex(field("title", 3).toString()), QStringLiteral("新名"));
         QCOMPARE(ref(3)->caption, QStringLiteral("新名"));
     }
 
@@ -487,7 +494,7 @@ private slots:
             QVERIFY(put({.id = 4, .title = QStringLiteral("d4"), .index = 2}));
             QVERIFY(put({.id = 5, .title = QStringLiteral("d5"), .index = 3}));
             QVERIFY(Db().exec(QStringLiteral("insert into doclinkplace (docid,placename) values (3,'x')")));
-            QVERIFY(Db().exec(QStringLiteral("insert into doc (dbid,dbtype,docname) values (3,5,'a.txt')")));
+            QVERIFY(Db().exec(QStringLiteral("insert into doc (dbid,dbtype,filename,filedatetime) values (3,5,'a.txt','2026-03-01 00:00:00')")));
         });
         QVERIFY(openView());
         view_->DyTreeView1->expandAll();
@@ -626,7 +633,7 @@ private slots:
                          .created = QStringLiteral("2026-03-03 08:00:00"), .protect = true, .flag = true}));
             QVERIFY(Db().exec(QStringLiteral("update dydoc set filemsg=? where id=2"),
                               {QByteArray("<html><body><a href=\"\\\\QUILLMARCH:task_3\">t</a></body></html>")}));
-            QVERIFY(Db().exec(QStringLiteral("insert into doc (dbid,dbtype,docname,doctype) values (3,5,'a.txt',0)")));
+            QVERIFY(Db().exec(QStringLiteral("insert into doc (dbid,dbtype,filename,filedatetime) values (3,5,'a.txt','2026-03-01 00:00:00')")));
         });
         QList<qint64> opened;
         services_->setLinkOpener(QStringLiteral("task"), [&opened](qint64 id) { opened << id; });
@@ -643,19 +650,20 @@ private slots:
         // The link opens task 3 in the program, not in the browser.
         pane->WebBrowser1->evaluate(QStringLiteral("document.querySelector('a').click();true"));
         QTRY_COMPARE(opened, QList<qint64>{3});
-        pane->SpeedButton8->click(); // 上一篇 on the first: the last (protected): 取消 keeps the preview
         PasswordAnswers pw;
-        QCOMPARE(pw.asked, 0);
-        pane->SpeedButton9->click(); // back to b
+        pane->SpeedButton9->click(); // b, with an attachment
         QCOMPARE(pane->currentId(), QStringLiteral("3"));
         QVERIFY(!pane->fileListView->isHidden());
-        pane->SpeedButton9->click(); // c, protected: 取消
+        pane->SpeedButton9->click(); // c, protected: 取消 keeps the former preview
         QCOMPARE(pw.asked, 1);
+        QCOMPARE(selectedIds(), QList<qint64>{4});
         QCOMPARE(pane->currentId(), QStringLiteral("3"));
+        QCOMPARE(pane->Edit1->text(), QStringLiteral("b"));
         pane->SpeedButton9->click(); // from the last: the first
         QCOMPARE(selectedIds(), QList<qint64>{2});
-        pane->SpeedButton8->click();
+        pane->SpeedButton8->click(); // 上一篇 on the first: the last
         QCOMPARE(selectedIds(), QList<qint64>{4});
+        QCOMPARE(pw.asked, 2);
     }
 
     void protectedCalendarItemWithoutFlagAsks()
@@ -761,7 +769,9 @@ private slots:
         closeEditors();
         // 操作 › 全选 selects the list.
         QVERIFY(view_->listModel()->count() >= 1);
+        QApplication::setActiveWindow(main_.get());
         view_->ListView1()->setFocus();
+        QVERIFY(view_->ListView1()->hasFocus());
         QAction* all = menuAction(main_->operationMenu(), QStringLiteral("全选"));
         QVERIFY(all && all->isEnabled());
         all->trigger();
