@@ -284,7 +284,7 @@ void Tfdoctextfrm::buildWindow()
         auto* b = new QPushButton(QString::fromUtf8(caption), Panel4);
         b->setObjectName(QString::fromLatin1(name));
         b->setFocusPolicy(Qt::NoFocus);
-        b->setFixedWidth(36);
+        b->setFixedWidth(32);
         connect(b, &QPushButton::clicked, this, [this, months] {
             MyCalendar1->SetDate(MyCalendar1->GetSelectedDate().addMonths(months));
         });
@@ -579,9 +579,9 @@ void Tfdoctextfrm::firstLoad()
     creating_ = true;
     IniFile ini(ConfigIniPath());
     const QString section = QStringLiteral("DForm");
-    Panel4->setMinimumWidth(120);
+    Panel4->setMinimumWidth(200);
     const int leftWidth = ini.readInteger(section, QStringLiteral("LEFTWidth"), 174);
-    if (auto* split = findChild<QSplitter*>(QStringLiteral("mainSplitter"))) split->setSizes({qMax(120, leftWidth), 800});
+    if (auto* split = findChild<QSplitter*>(QStringLiteral("mainSplitter"))) split->setSizes({qMax(200, leftWidth), 800});
     const int height = ini.readInteger(section, QStringLiteral("ViewHeight"), 163);
     if (auto* right = findChild<QSplitter*>(QStringLiteral("rightSplitter"))) right->setSizes({qMax(16, height), 500});
     SetViewStyle(ini.readInteger(section, QStringLiteral("ViewType"), 0));

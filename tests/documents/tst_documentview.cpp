@@ -23,6 +23,7 @@
 #include "platform/AppDir.h"
 #include "platform/DocConverter.h"
 #include "platform/IniFile.h"
+#include "platform/TempDir.h"
 #include "schedule/Schedule.h"
 
 #include <QClipboard>
@@ -647,6 +648,10 @@ private slots:
         QCOMPARE(pane->Edit1->text(), QStringLiteral("a"));
         QVERIFY(pane->fileListView->isHidden());
         QVERIFY(pane->WebBrowser1 && pane->WebBrowser1->waitLoaded());
+        // The preview's files are the view's own, in the private working folder.
+        QVERIFY(pane->folder().startsWith(TempDir()));
+        QVERIFY(QFile::exists(pane->folder() + QStringLiteral("pretemplate.htm")));
+        QVERIFY(!QFile::exists(AppDir() + QStringLiteral("pretemplate.htm")));
         // The link opens task 3 in the program, not in the browser.
         pane->WebBrowser1->evaluate(QStringLiteral("document.querySelector('a').click();true"));
         QTRY_COMPARE(opened, QList<qint64>{3});
