@@ -342,6 +342,8 @@ void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
     NewParentId = 0;
     NewNodeLevel = 0;
     moveOnSave_ = false;
+    // A new reference goes into the group chosen in the documents view.
+    if (!existing && DocMode == 0) Documents::Hooks::targetFolder(NewParentId, NewNodeLevel);
     resetWorkingFolder();
     setWindowTitle(DocumentPage::NewDocumentCaption(DocMode, Clock::today()));
     dytitle->clear();
