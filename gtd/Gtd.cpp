@@ -156,6 +156,16 @@ void SetQuoteOpener(QuoteLineOpener opener) { quoteOpener() = std::move(opener);
 
 QuoteLineOpener QuoteOpener() { return quoteOpener(); }
 
+static MoneyRecordEditor& moneyRecordEditor()
+{
+    static MoneyRecordEditor editor;
+    return editor;
+}
+
+void SetMoneyRecordEditor(MoneyRecordEditor editor) { moneyRecordEditor() = std::move(editor); }
+
+MoneyRecordEditor MoneyRecordEditorHook() { return moneyRecordEditor(); }
+
 void SetReceiver(Outcome outcome, Receiver receiver) { receivers().insert(int(outcome), std::move(receiver)); }
 
 bool CanHandOff(Outcome outcome) { return bool(receiverFor(outcome)); }

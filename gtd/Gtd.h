@@ -110,6 +110,14 @@ using QuoteLineOpener = std::function<void(qint64 key, int kind)>;
 void SetQuoteOpener(QuoteLineOpener opener);
 QuoteLineOpener QuoteOpener();
 
+// The goal editor's 记账 tab opens the account book's record editor through
+// this: recordId above 0 opens that record, else a new record filed under
+// the goal. Modal above parent; true when a record was saved. Set by the
+// installation routine; without it the tab offers neither 新建 nor 打开.
+using MoneyRecordEditor = std::function<bool(QWidget* parent, qint64 recordId, qint64 goalId, const QString& goalText)>;
+void SetMoneyRecordEditor(MoneyRecordEditor editor);
+MoneyRecordEditor MoneyRecordEditorHook();
+
 // ---- Hand-off ------------------------------------------------------------
 
 enum class Outcome { Task, Schedule, Memo, Reference };

@@ -136,6 +136,8 @@ private:
     QWidget* buildFields();
     void buildTabs();
     void clearWindow();
+    // The 记账 tab's records of the goal and their sums.
+    void loadMoneyRows();
     void fillTimes(const GoalRecord& r);
     void setModified(unsigned field);
     void markChanged(unsigned field);

@@ -9,6 +9,7 @@
 #include "core/TForm1.h"
 #include "documents/Documents.h"
 #include "gtd/Gtd.h"
+#include "records/Records.h"
 #include "schedule/Schedule.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrmpsdhintdlg.h"
@@ -133,6 +134,10 @@ void installEditorsAndPickers()
         return Gtd::PickGoal(parent, goalId, goalText);
     });
     Documents::SetProtectionHint([](QWidget* parent) { Tfrmpsdhintdlg::showUnlessDismissed(parent); });
+
+    Gtd::SetMoneyRecordEditor([](QWidget* parent, qint64 recordId, qint64 goalId, const QString& goalText) {
+        return Records::EditMoneyRecord(parent, recordId, goalId, goalText);
+    });
 
     Contacts::SetContactEditorOpener([](qint64 keyid) { Contacts::ShowContactEditor(keyid); });
     Contacts::SetContactDateDialog(RunBirthdayDialog);
