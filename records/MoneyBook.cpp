@@ -23,15 +23,15 @@ std::optional<std::pair<QDate, QDate>> MoneyBook::presetPeriod(const QString& pr
     const QDate sunday = today.addDays(-(today.dayOfWeek() % 7));
     const int quarterMonth = (today.month() - 1) / 3 * 3 + 1;
     const QDate quarter(today.year(), quarterMonth, 1);
-    if (preset == QLatin1String("本月")) return std::pair{month, month.addMonths(1).addDays(-1)};
-    if (preset == QLatin1String("本周")) return std::pair{sunday, sunday.addDays(6)};
-    if (preset == QLatin1String("上周")) return std::pair{sunday.addDays(-7), sunday.addDays(-1)};
-    if (preset == QLatin1String("上月")) return std::pair{month.addMonths(-1), month.addDays(-1)};
-    if (preset == QLatin1String("近7天")) return std::pair{today.addDays(-6), today};
-    if (preset == QLatin1String("近30天")) return std::pair{today.addDays(-29), today};
-    if (preset == QLatin1String("本季度")) return std::pair{quarter, quarter.addMonths(3).addDays(-1)};
-    if (preset == QLatin1String("上季度")) return std::pair{quarter.addMonths(-3), quarter.addDays(-1)};
-    if (preset == QLatin1String("今年")) return std::pair{QDate(today.year(), 1, 1), QDate(today.year(), 12, 31)};
+    if (preset == QStringLiteral("本月")) return std::pair{month, month.addMonths(1).addDays(-1)};
+    if (preset == QStringLiteral("本周")) return std::pair{sunday, sunday.addDays(6)};
+    if (preset == QStringLiteral("上周")) return std::pair{sunday.addDays(-7), sunday.addDays(-1)};
+    if (preset == QStringLiteral("上月")) return std::pair{month.addMonths(-1), month.addDays(-1)};
+    if (preset == QStringLiteral("近7天")) return std::pair{today.addDays(-6), today};
+    if (preset == QStringLiteral("近30天")) return std::pair{today.addDays(-29), today};
+    if (preset == QStringLiteral("本季度")) return std::pair{quarter, quarter.addMonths(3).addDays(-1)};
+    if (preset == QStringLiteral("上季度")) return std::pair{quarter.addMonths(-3), quarter.addDays(-1)};
+    if (preset == QStringLiteral("今年")) return std::pair{QDate(today.year(), 1, 1), QDate(today.year(), 12, 31)};
     return std::nullopt;
 }
 

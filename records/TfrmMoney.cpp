@@ -213,8 +213,12 @@ QWidget* TfrmMoney::buildRecordsPage()
     auto* v = new QVBoxLayout(page);
     auto* bar = new QHBoxLayout;
     connect(MoneyButton(QStringLiteral("新增记录"), page, bar), &QPushButton::clicked, this, &TfrmMoney::newRecord);
-    connect(MoneyButton(QStringLiteral("编辑"), page, bar), &QPushButton::clicked, this, &TfrmMoney::editRecord);
-    connect(MoneyButton(QStringLiteral("删除"), page, bar), &QPushButton::clicked, this, &TfrmMoney::deleteRecords);
+    QPushButton* edit = MoneyButton(QStringLiteral("编辑"), page, bar);
+    edit->setObjectName(QStringLiteral("recordEdit"));
+    connect(edit, &QPushButton::clicked, this, &TfrmMoney::editRecord);
+    QPushButton* remove = MoneyButton(QStringLiteral("删除"), page, bar);
+    remove->setObjectName(QStringLiteral("recordDelete"));
+    connect(remove, &QPushButton::clicked, this, &TfrmMoney::deleteRecords);
     connect(MoneyButton(QStringLiteral("设置账本密码"), page, bar), &QPushButton::clicked, this, &TfrmMoney::setPassword);
     // The help page lives on our web site: offered only while its address is set.
     QPushButton* help = MoneyButton(QStringLiteral("帮助"), page, bar);
@@ -251,7 +255,9 @@ QWidget* TfrmMoney::buildRecordsPage()
     auto* filter2 = new QHBoxLayout;
     PeriodRow(page, recordsPeriod, filter2, QStringLiteral("records"));
     wirePeriod(recordsPeriod);
-    connect(MoneyButton(QStringLiteral("查看"), page, filter2), &QPushButton::clicked, this, &TfrmMoney::LoadRecords);
+    QPushButton* show = MoneyButton(QStringLiteral("查看"), page, filter2);
+    show->setObjectName(QStringLiteral("recordsShow"));
+    connect(show, &QPushButton::clicked, this, &TfrmMoney::LoadRecords);
     filter2->addStretch(1);
     v->addLayout(filter2);
     connect(typeBox, &QComboBox::currentIndexChanged, this, [this] { fillItemFilter(); });

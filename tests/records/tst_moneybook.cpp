@@ -58,16 +58,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("preset");
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("to");
-        QTest::newRow("本周 on a Sunday") << QDate(2024, 3, 10) << "本周" << QDate(2024, 3, 10) << QDate(2024, 3, 16);
-        QTest::newRow("本周 on a Monday") << QDate(2024, 3, 11) << "本周" << QDate(2024, 3, 10) << QDate(2024, 3, 16);
-        QTest::newRow("上周") << QDate(2024, 3, 11) << "上周" << QDate(2024, 3, 3) << QDate(2024, 3, 9);
-        QTest::newRow("本季度 in August") << QDate(2024, 8, 15) << "本季度" << QDate(2024, 7, 1) << QDate(2024, 9, 30);
-        QTest::newRow("上季度 in February") << QDate(2024, 2, 10) << "上季度" << QDate(2023, 10, 1) << QDate(2023, 12, 31);
-        QTest::newRow("本月 in a leap February") << QDate(2024, 2, 10) << "本月" << QDate(2024, 2, 1) << QDate(2024, 2, 29);
-        QTest::newRow("上月 in January") << QDate(2024, 1, 5) << "上月" << QDate(2023, 12, 1) << QDate(2023, 12, 31);
-        QTest::newRow("近7天") << QDate(2024, 3, 10) << "近7天" << QDate(2024, 3, 4) << QDate(2024, 3, 10);
-        QTest::newRow("近30天") << QDate(2024, 3, 10) << "近30天" << QDate(2024, 2, 10) << QDate(2024, 3, 10);
-        QTest::newRow("今年") << QDate(2024, 3, 10) << "今年" << QDate(2024, 1, 1) << QDate(2024, 12, 31);
+        QTest::newRow("本周 on a Sunday") << QDate(2024, 3, 10) << QStringLiteral("本周") << QDate(2024, 3, 10) << QDate(2024, 3, 16);
+        QTest::newRow("本周 on a Monday") << QDate(2024, 3, 11) << QStringLiteral("本周") << QDate(2024, 3, 10) << QDate(2024, 3, 16);
+        QTest::newRow("上周") << QDate(2024, 3, 11) << QStringLiteral("上周") << QDate(2024, 3, 3) << QDate(2024, 3, 9);
+        QTest::newRow("本季度 in August") << QDate(2024, 8, 15) << QStringLiteral("本季度") << QDate(2024, 7, 1) << QDate(2024, 9, 30);
+        QTest::newRow("上季度 in February") << QDate(2024, 2, 10) << QStringLiteral("上季度") << QDate(2023, 10, 1) << QDate(2023, 12, 31);
+        QTest::newRow("本月 in a leap February") << QDate(2024, 2, 10) << QStringLiteral("本月") << QDate(2024, 2, 1) << QDate(2024, 2, 29);
+        QTest::newRow("上月 in January") << QDate(2024, 1, 5) << QStringLiteral("上月") << QDate(2023, 12, 1) << QDate(2023, 12, 31);
+        QTest::newRow("近7天") << QDate(2024, 3, 10) << QStringLiteral("近7天") << QDate(2024, 3, 4) << QDate(2024, 3, 10);
+        QTest::newRow("近30天") << QDate(2024, 3, 10) << QStringLiteral("近30天") << QDate(2024, 2, 10) << QDate(2024, 3, 10);
+        QTest::newRow("今年") << QDate(2024, 3, 10) << QStringLiteral("今年") << QDate(2024, 1, 1) << QDate(2024, 12, 31);
     }
     void presets()
     {
@@ -210,6 +210,14 @@ private Q_SLOTS:
         QCOMPARE(MoneyCell("select xmname from moneylist where id=?", {child}).toString(), QStringLiteral("汽油费"));
     }
 
+    void aFailedItemDeleteKeepsEverything()
+    {
+        // The records cannot be updated: the item and its sub-items stay.
+        QVERIFY(Db().exec(QStringLiteral("drop table moneylist")));
+        QVERIFY(!MoneyItems(Db()).remove(9));
+        QCOMPARE(MoneyCell("select count(*) from moneytype where id=9 or pid=9").toInt(), 6);
+    }
+
     void movesWriteBothPositions()
     {
         QVERIFY(MoneyItems(Db()).writePositions(2, 0, 1, 1));
@@ -309,12 +317,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("moment");
-        QTest::newRow("dashes") << "2024-3-5" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
-        QTest::newRow("slashes with time") << "2024/03/05 8:07" << QDateTime(QDate(2024, 3, 5), QTime(8, 7));
-        QTest::newRow("seconds") << "2024-03-05 18:07:09" << QDateTime(QDate(2024, 3, 5), QTime(18, 7, 9));
-        QTest::newRow("chinese") << "2024年3月5日" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
-        QTest::newRow("impossible day") << "2024-02-30" << QDateTime();
-        QTest::newRow("junk") << "昨天" << QDateTime();
+        QTest::newRow("dashes") << QStringLiteral("2024-3-5") << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+        QTest::newRow("slashes with time") << QStringLiteral("2024/03/05 8:07") << QDateTime(QDate(2024, 3, 5), QTime(8, 7));
+        QTest::newRow("seconds") << QStringLiteral("2024-03-05 18:07:09") << QDateTime(QDate(2024, 3, 5), QTime(18, 7, 9));
+        QTest::newRow("chinese") << QStringLiteral("2024年3月5日") << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+        QTest::newRow("impossible day") << QStringLiteral("2024-02-30") << QDateTime();
+        QTest::newRow("junk") << QStringLiteral("昨天") << QDateTime();
     }
     void importDates()
     {

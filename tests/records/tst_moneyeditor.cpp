@@ -30,7 +30,7 @@ class TestMoneyEditor : public QObject, public MoneyProgram {
         if (row < 0) QVERIFY(TestWidgets::clickButton(w, QStringLiteral("新增记录")));
         else {
             w->recordsView->setCurrentIndex(w->recordsView->model()->index(row, 0));
-            QVERIFY(TestWidgets::clickButton(w, QStringLiteral("编辑")));
+            QVERIFY(TestWidgets::clickButton(w, QStringLiteral("recordEdit")));
         }
         QVERIFY(editor.fired());
     }
@@ -124,9 +124,10 @@ private Q_SLOTS:
         TfrmTarget* goal = TfrmTarget::findEditor(7);
         QVERIFY(goal);
         QVERIFY(QTest::qWaitForWindowExposed(goal));
-        auto* tabs = goal->findChild<QTabWidget*>();
-        for (int i = 0; tabs && i < tabs->count(); ++i)
-            if (tabs->tabText(i) == QStringLiteral("记账")) tabs->setCurrentIndex(i);
+        for (QTabWidget* tabs : goal->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("记账")) tabs->setCurrentIndex(i);
+        QTRY_VERIFY(goal->moneyList->isVisible());
         QString goalShown;
         QString itemShown;
         WhenShown<Tfrmmoneyedit> editor([&](Tfrmmoneyedit* e) {
@@ -152,6 +153,7 @@ private Q_SLOTS:
         });
         const QModelIndex first = goal->moneyList->model()->index(0, 0);
         goal->moneyList->setCurrentIndex(first);
+        QTest::mouseClick(goal->moneyList->viewport(), Qt::LeftButton, {}, goal->moneyList->visualRect(first).center());
         QTest::mouseDClick(goal->moneyList->viewport(), Qt::LeftButton, {}, goal->moneyList->visualRect(first).center());
         QVERIFY(again.fired());
         QCOMPARE(amountShown, QStringLiteral("3000"));

@@ -98,7 +98,7 @@ private Q_SLOTS:
         bool backDisabled = false;
         WhenShown<Tfrminputmoney> wizard([&](Tfrminputmoney* d) {
             d->fileEdit->setText(dir_.filePath(QStringLiteral("none.csv")));
-            TestWidgets::clickButton(d, QStringLiteral("下一步 (&N)  >"));
+            d->nextButton->click();
             QCOMPARE(boxes_->last(), QStringLiteral("选择文件不存在！"));
             QCOMPARE(d->step(), 1);
             d->fileEdit->setText(answer_);
@@ -177,6 +177,7 @@ private Q_SLOTS:
                 TestWidgets::clickButton(s, QStringLiteral("确定"));
             });
             const QModelIndex first = d->itemView->model()->index(0, 0);
+            QTest::mouseClick(d->itemView->viewport(), Qt::LeftButton, {}, d->itemView->visualRect(first).center());
             QTest::mouseDClick(d->itemView->viewport(), Qt::LeftButton, {}, d->itemView->visualRect(first).center());
             QVERIFY(xm.fired());
             QCOMPARE(d->itemView->model()->index(0, 1).data().toString(), QStringLiteral("公共交通"));

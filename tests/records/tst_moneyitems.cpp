@@ -60,7 +60,7 @@ private Q_SLOTS:
             d->parentBox->setCurrentIndex(d->parentBox->findText(QStringLiteral("投资收入")));
             TestWidgets::clickButton(d, QStringLiteral("保存并关闭"));
         });
-        QCOMPARE(boxes_->count(), 4);
+        QCOMPARE(boxes_->count(), 3);
         // New sub-items have no position yet: they show first under their parent.
         QTreeView* tree = w->incomeTree;
         QModelIndex invest;

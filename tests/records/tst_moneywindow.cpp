@@ -107,14 +107,14 @@ private Q_SLOTS:
         QCOMPARE(label(w, "topTotal2"), QStringLiteral("支出：50.00￥"));
         w->itemBox->setCurrentIndex(w->itemBox->findText(QStringLiteral("  午餐")));
         QVERIFY(w->itemBox->currentIndex() > 0);
-        QVERIFY(click(w, QStringLiteral("查看")));
+        QVERIFY(click(w, QStringLiteral("recordsShow")));
         QCOMPARE(column(w->recordsView, 0), QStringList{"午餐"});
         w->itemBox->setCurrentIndex(0);
         w->memberBox->setCurrentText(QStringLiteral("爸爸"));
         w->recordsPeriod.preset->setCurrentText(QStringLiteral("本周"));
         QCOMPARE(w->recordsPeriod.from->date(), QDate(2024, 3, 10));
         QCOMPARE(w->recordsPeriod.to->date(), QDate(2024, 3, 16));
-        QVERIFY(click(w, QStringLiteral("查看")));
+        QVERIFY(click(w, QStringLiteral("recordsShow")));
         QCOMPARE(column(w->recordsView, 0), QStringList{"午餐"});
         // A picker changed by hand empties its preset.
         w->recordsPeriod.from->setDate(QDate(2024, 3, 1));
