@@ -658,22 +658,32 @@ void Tfbignotefrm::deleteListRows()
 
 void Tfbignotefrm::copyLinks(QAbstractItemView* from)
 {
+    // One memo: "\r\n{备忘录}" caption, its link, a blank, "\r\n ".
+    auto one = [](const QString& title, qint64 key) {
+        return QStringLiteral("\r\n{备忘录}") + title + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Note"), key) +
+               QStringLiteral(" \r\n ");
+    };
     QString text;
     if (from == DyTreeView1) {
         const int n = selectedNode();
         if (n <= 0 || tree_->node(n).type != 2) return;
-        text = InternalLink::clipboardText(QStringLiteral("备忘录"), tree_->node(n).title, QStringLiteral("Note"),
-                                           tree_->node(n).key);
+        text = one(tree_->node(n).title, tree_->node(n).key);
     } else {
         const QList<int> rows = selectedListRows();
-        for (int r : rows) {
-            const MemoListModel::Row& row = list_->row(r);
-            if (row.type != 2) continue;
-            text += QStringLiteral("\r\n{备忘录}") + row.title + QLatin1Char(' ') +
-                    InternalLink::token(QStringLiteral("Note"), row.key);
+        if (rows.size() == 1) {
+            const MemoListModel::Row& row = list_->row(rows.first());
+            if (row.type != 2) return;
+            text = one(row.title, row.key);
+        } else {
+            for (int r : rows) {
+                const MemoListModel::Row& row = list_->row(r);
+                if (row.type != 2) continue;  // groups have no link
+                text += QStringLiteral("\r\n{备忘录}") + row.title + QLatin1Char(' ') +
+                        InternalLink::token(QStringLiteral("Note"), row.key);
+            }
+            if (text.isEmpty()) return;
+            text += QStringLiteral("\r\n ");
         }
-        if (text.isEmpty()) return;
-        text += QStringLiteral("\r\n ");
     }
     QApplication::clipboard()->setText(text);
 }
