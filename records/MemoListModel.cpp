@@ -11,10 +11,21 @@ MemoListModel::MemoListModel(QObject* parent) : QAbstractTableModel(parent)
     memoIcon_ = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
 }
 
-QString MemoListModel::dateText(const QDateTime& t)
+QString MemoListModel::dateText(const LocalMoment& t)
 {
-    return t.isValid() ? t.toString(QStringLiteral("yyyy年MM月dd日 HH:mm")) : QString();
+    // Read from the stored fields: no moment is made for a row on show.
+    const QDate d = t.day();
+    if (!d.isValid()) return QString();
+    return d.toString(QStringLiteral("yyyy年MM月dd日 ")) + t.timeOfDay().toString(QStringLiteral("HH:mm"));
 }
+
+namespace {
+qint64 memoSortKey(const LocalMoment& t)
+{
+    const QDate d = t.day();
+    return d.isValid() ? d.toJulianDay() * 86400000LL + t.timeOfDay().msecsSinceStartOfDay() : -1;
+}
+} // namespace
 
 void MemoListModel::setRows(QVector<Row> rows)
 {
@@ -50,8 +61,11 @@ void MemoListModel::sortRows(int column, bool descending)
     Q_EMIT layoutAboutToBeChanged();
     std::stable_sort(rows_.begin(), rows_.end(), [column, descending](const Row& a, const Row& b) {
         int c = 0;
-        if (column == 1) c = a.created < b.created ? -1 : (b.created < a.created ? 1 : 0);
-        else if (column == 2) c = a.updated < b.updated ? -1 : (b.updated < a.updated ? 1 : 0);
+        if (column == 1 || column == 2) {
+            const qint64 ka = memoSortKey(column == 1 ? a.created : a.updated);
+            const qint64 kb = memoSortKey(column == 1 ? b.created : b.updated);
+            c = ka < kb ? -1 : (kb < ka ? 1 : 0);
+        }
         else c = a.title.compare(b.title, Qt::CaseInsensitive);
         return descending ? c > 0 : c < 0;
     });

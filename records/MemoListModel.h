@@ -2,6 +2,8 @@
 // The memo view's list: the members of a group, the memos of a label or a
 // calendar day or week, or the hits of a search. Columns 主题, 创建时间,
 // 修改时间; dates shown "yyyy年MM月dd日 HH:mm".
+#include "platform/LocalMoment.h"
+
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QIcon>
@@ -15,15 +17,15 @@ public:
         qint64 key = 0;
         int type = 2;        // 1 group, 2 memo
         QString title;
-        QDateTime created;
-        QDateTime updated;
+        LocalMoment created;
+        LocalMoment updated;
         int listIndex = -1;  // position among the listed group's members; -1 not a group listing
     };
 
     explicit MemoListModel(QObject* parent = nullptr);
 
     static constexpr int KeyRole = Qt::UserRole + 1;
-    static QString dateText(const QDateTime& t);
+    static QString dateText(const LocalMoment& t);
 
     void setRows(QVector<Row> rows);
     const QVector<Row>& rows() const { return rows_; }

@@ -43,8 +43,8 @@ int MemoTreeModel::load(Database& db)
         if (n.key == 0 || byKey_.contains(n.key)) continue;
         n.title = c.textOr(cTitle);
         n.type = c.integerOr(cType, 2) == 1 ? 1 : 2;
-        n.created = c.moment(cCreated);
-        n.updated = c.moment(cUpdated);
+        n.created = c.localMoment(cCreated);
+        n.updated = c.localMoment(cUpdated);
         const qint64 parentKey = c.integerOr(cParent, 0);
         int parent = 0;
         if (c.integerOr(cLevel, 0) > 1) {

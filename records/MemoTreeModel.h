@@ -4,6 +4,8 @@
 // parent exists before its members. A row whose parent is not loaded goes
 // under the root.
 #include <QAbstractItemModel>
+#include "platform/LocalMoment.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QIcon>
@@ -21,8 +23,8 @@ public:
         QVector<int> children;
         QString title;
         int type = 1;          // 1 group (and the root), 2 memo
-        QDateTime created;
-        QDateTime updated;
+        LocalMoment created;
+        LocalMoment updated;
     };
 
     explicit MemoTreeModel(QObject* parent = nullptr);

@@ -569,7 +569,8 @@ void Tfbignotefrm::newGroup()
     node.key = key;
     node.type = 1;
     node.title = caption;
-    node.created = node.updated = Clock::now();
+    node.created = Clock::now();
+    node.updated = node.created;
     const int n = tree_->addNode(parent, node, true);
     DyTreeView1->expand(tree_->indexOf(parent));
     selectNode(n);
@@ -824,8 +825,8 @@ void Tfbignotefrm::fillList(const QString& sql, const QVariantList& params, bool
     const int cUpdated = c.column(QLatin1StringView("updatedate"));
     const int cType = c.column(QLatin1StringView("nodetype"));
     while (c.next())
-        rows.append({c.integer(cKey), c.integerOr(cType, 2) == 1 ? 1 : 2, c.textOr(cTitle), c.moment(cCreated),
-                     c.moment(cUpdated), -1});
+        rows.append({c.integer(cKey), c.integerOr(cType, 2) == 1 ? 1 : 2, c.textOr(cTitle), c.localMoment(cCreated),
+                     c.localMoment(cUpdated), -1});
     list_->setRows(std::move(rows));
     listedGroup_ = -1;
     if (byUpdate) {
@@ -960,7 +961,7 @@ Report Tfbignotefrm::memoReport(bool selectedOnly) const
         const MemoListModel::Row& row = list_->row(r);
         t.rows << QStringLiteral("<tr><td>%1</td><td align=\"center\">%2</td></tr>")
                       .arg(row.title.toHtmlEscaped(),
-                           row.created.isValid() ? row.created.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QStringLiteral("&nbsp;"));
+                           row.created.day().isValid() ? row.created.day().toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("&nbsp;"));
     }
     t.pageEnd = QStringLiteral("</table></body></html>");
     Report report;
