@@ -8,11 +8,6 @@
 #include <QHash>
 
 namespace {
-Records::GoalLinkAdder& goalLinkAdder()
-{
-    static Records::GoalLinkAdder adder;
-    return adder;
-}
 Records::GoalPicker& memoGoalPicker()
 {
     static Records::GoalPicker picker;
@@ -61,13 +56,13 @@ QWidget* NewMemo(const NewMemoPresets& presets)
         e->setPresets(presets.subject, presets.text, presets.labels);
     e->addAttachmentItems(presets.attachments);
     if (presets.afterSave) e->setAfterSave(presets.afterSave);
+    if (presets.onSaved) e->setOnSaved(presets.onSaved);
     e->show();
     e->raise();
     e->activateWindow();
     return e;
 }
 
-void SetGoalLinkAdder(GoalLinkAdder adder) { goalLinkAdder() = std::move(adder); }
 void SetGoalPicker(GoalPicker picker) { memoGoalPicker() = std::move(picker); }
 
 void SetMemoReceiver(MemoOutcome outcome, MemoReceiver receiver)
@@ -82,11 +77,6 @@ QString WrapMemoHtml(const QString& text) { return Gtd::ReferencePageHtml(text);
 } // namespace Records
 
 namespace RecordsHooks {
-
-void addGoalLink(QWidget* goalEditor, const QString& title, qint64 id)
-{
-    if (goalLinkAdder() && goalEditor) goalLinkAdder()(goalEditor, title, id);
-}
 
 bool hasGoalPicker() { return bool(memoGoalPicker()); }
 

@@ -6,6 +6,7 @@
 // that works on it does nothing while it does not exist.
 #include "core/Attachments.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -35,7 +36,9 @@ struct NewMemoPresets {
     QString labels;
     qint64 goalId = 0;            // 0: none
     QString goalText;
-    QWidget* goalEditor = nullptr; // a goal editor that gets the memo linked (kind 5) on save
+    QWidget* goalEditor = nullptr; // a goal editor that opened it: the goal is fixed
+    // After each save (the goal editor lists the memo).
+    std::function<void(const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated)> onSaved;
     qint64 inboxItemKey = 0;      // an in-basket item deleted after the first save
     QList<TDoc> attachments;      // new items of the attachment list
     // Run once after the first successful save, with the memo's key.
@@ -43,11 +46,6 @@ struct NewMemoPresets {
 };
 // A new memo editor window with the presets, shown.
 QWidget* NewMemo(const NewMemoPresets& presets = {});
-
-// The goal editor's 备忘录 tab: how a memo saved from a goal editor becomes
-// one of its linked items (title, memo key, created, updated, kind 5).
-using GoalLinkAdder = std::function<void(QWidget* goalEditor, const QString& title, qint64 id)>;
-void SetGoalLinkAdder(GoalLinkAdder adder);
 
 // The goal picker of the memo editor's 归属目标 (false on 取消).
 using GoalPicker = std::function<bool(QWidget* parent, qint64& goalId, QString& goalText)>;

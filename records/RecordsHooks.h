@@ -4,7 +4,6 @@
 #include "records/Records.h"
 
 namespace RecordsHooks {
-void addGoalLink(QWidget* goalEditor, const QString& title, qint64 id);
 bool pickGoal(QWidget* parent, qint64& goalId, QString& goalText);
 bool hasGoalPicker();
 void convert(Records::MemoOutcome outcome, const Records::MemoHandOff& item);

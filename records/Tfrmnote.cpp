@@ -135,6 +135,7 @@ void Tfrmnote::buildUi()
         goalEdit->setObjectName(QStringLiteral("goalEdit"));
         goalEdit->setReadOnly(true);
         connect(goalLink, &QLabel::linkActivated, this, &Tfrmnote::pickGoal);
+        goalLink->setVisible(RecordsHooks::hasGoalPicker());  // offered once a picker exists
         g->addWidget(goalLink, row, 0);
         g->addWidget(goalEdit, row++, 1);
     }
@@ -342,7 +343,7 @@ bool Tfrmnote::SaveNote()
         // Registered at its first save too: a second opener finds this window.
         registerName(res.key);
         setWindowTitle(QStringLiteral("备忘录 (") + res.subject + QLatin1Char(')'));
-        if (goalEditor_) RecordsHooks::addGoalLink(goalEditor_, res.subject, res.key);
+        if (goalEditor_ && onSaved_) onSaved_(res.subject, res.key, res.created, res.updated);
         if (inboxItemKey_ > 0) {
             TForm1::DeleteInboxItem(inboxItemKey_);
             Gtd::CloseProcessingWizard();

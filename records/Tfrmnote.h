@@ -57,6 +57,8 @@ public:
     void setInboxItem(qint64 key) { inboxItemKey_ = key; }
     void addAttachmentItems(const QList<TDoc>& docs);
     void setAfterSave(std::function<void(qint64)> handler) { afterSave_ = std::move(handler); }
+    using SavedHandler = std::function<void(const QString&, qint64, const QDateTime&, const QDateTime&)>;
+    void setOnSaved(SavedHandler handler) { onSaved_ = std::move(handler); }
     void setModified(bool on) { Modified = on; }
 
     // Commands.
@@ -136,5 +138,6 @@ private:
     QPointer<QWidget> goalEditor_;
     qint64 inboxItemKey_ = 0;
     std::function<void(qint64)> afterSave_;
+    SavedHandler onSaved_;
     QString registeredName_;
 };

@@ -7,14 +7,19 @@
 #include "support/WhenShown.h"
 
 #include "core/AttachmentList.h"
+#include "core/ChangeNotices.h"
 #include "core/ProgramSettings.h"
 #include "core/TRichEditUrl.h"
 #include "records/Records.h"
 #include "records/Tfrmsettime.h"
 #include "tasks/TForm8.h"
+#include "gtd/Gtd.h"
+#include "gtd/TfrmTarget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStandardItemModel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -134,6 +139,52 @@ private Q_SLOTS:
         QVERIFY(cancel.fired());
         QVERIFY(e->reminderInterval);
         QVERIFY(!e->reminderOnce);
+    }
+
+    void anotherAccountSavesAndClosesTheWindows()
+    {
+        Settings().SubjectLength = 10;
+        MemoProgram p;
+        Tfrmnote* e = p.newMemoFromMenu();
+        e->notetext->setPlainText("换帐户之前的话");
+        QPointer<Tfrmnote> watch(e);
+        Q_EMIT ChangeNotices::instance()->accountClosing();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!watch);
+        QCOMPARE(p.text("select nodetitle from newnote"), QString("换帐户之前的话"));
+    }
+
+    void goalEditorAndTodayPageMakeMemos()
+    {
+        MemoProgram p;
+        p.exec("insert into target (id,pid,nodelevel,nodeindex,tagname) values (7,0,1,0,'减肥')");
+        Gtd::OpenGoalEditor(7);
+        TfrmTarget* goal = TestWidgets::topLevel<TfrmTarget>();
+        QVERIFY(goal);
+        auto* button = goal->findChild<QPushButton*>("newMemo");
+        QVERIFY(button);
+        button->click();
+        Tfrmnote* e = MemoProgram::editors().last();
+        QCOMPARE(e->goalEdit->text(), QString("减肥"));
+        type(e, "跑步", "五公里");
+        e->actSave->trigger();
+        QCOMPARE(p.number("select tagid from newnote where nodetitle='跑步'"), 7);
+        QCOMPARE(goal->memoModel->rowCount(), 1);
+        QCOMPARE(goal->memoModel->item(0, 0)->text(), QString("跑步"));
+        e->actSave->trigger();
+        QCOMPARE(goal->memoModel->rowCount(), 1);
+        e->close();
+        goal->Modified = false;
+        goal->close();
+
+        // The today page's 新建备忘录.
+        p.main->FindNavButton(QStringLiteral("toolbar01"))->click();
+        QAction* today = nullptr;
+        for (QAction* a : p.main->findChildren<QAction*>("newMemoAction")) today = a;
+        QVERIFY(today);
+        today->trigger();
+        QCOMPARE(MemoProgram::editors().size(), 1);
+        QCOMPARE(MemoProgram::editors().first()->windowTitle(), QString("新备忘录"));
     }
 
     void doneRecordsInTheSchedule()
