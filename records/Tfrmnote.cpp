@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -211,8 +212,11 @@ void Tfrmnote::markModified()
 
 void Tfrmnote::showReminderLook()
 {
+    // While a reminder is on the button shows a bell picture instead of its text.
     const bool on = reminderOnce || reminderInterval;
-    reminderButton->setText(on ? QStringLiteral("提醒 ⏰") : QStringLiteral("提醒"));
+    reminderButton->setIcon(on ? style()->standardIcon(QStyle::SP_MessageBoxInformation) : QIcon());
+    reminderButton->setText(on ? QString() : QStringLiteral("提醒"));
+    reminderButton->setToolTip(QStringLiteral("提醒"));
 }
 
 void Tfrmnote::registerName(qint64 key)
