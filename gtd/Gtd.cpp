@@ -196,6 +196,12 @@ bool HandOff(Outcome outcome, HandOffItem item, bool withLanguage)
     return true;
 }
 
+QList<TDoc> HandOffAttachments(qint64 ownerKey, int ownerKind) { return GtdHandOff::Attachments(ownerKey, ownerKind); }
+
+QString ReferencePageHtml(const QString& text) { return GtdHandOff::ReferencePage(text, true); }
+
+QString WriteReferencePage(const QString& text) { return GtdHandOff::WriteReferencePage(text, true); }
+
 qint64 DoItNow(QWidget* parent, qint64 key, const QString& text)
 {
     const qint64 id = GtdHandOff::DoItNow(Db(), key, text);

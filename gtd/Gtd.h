@@ -153,6 +153,14 @@ bool CanHandOff(Outcome outcome);
 // the wizard add the language declaration). False when the outcome has no
 // receiver or the reference page could not be written.
 bool HandOff(Outcome outcome, HandOffItem item, bool withLanguage = true);
+// The hand-off's pieces for other senders (the memo editor's conversions):
+// a record's attachments as new items of a receiver's list, and the
+// reference page of a text (escaped, "<br>" per line break).
+QList<TDoc> HandOffAttachments(qint64 ownerKey, int ownerKind);
+QString ReferencePageHtml(const QString& text);
+// The reference page written to TempDir() + "tep.htm"; its path, or empty
+// when it could not be written.
+QString WriteReferencePage(const QString& text);
 
 // Do it now (立即做) from the in-basket page and the processing wizard:
 // records the item as a finished schedule item and deletes it, all or

@@ -1,5 +1,7 @@
 #include "gtd/TfrmTarget.h"
 
+#include "records/Records.h"
+
 #include "contacts/Contacts.h"
 #include "core/AttachmentList.h"
 #include "core/ChangeNotices.h"
@@ -457,6 +459,13 @@ void TfrmTarget::buildTabs()
         auto* v = new QVBoxLayout(page);
         memoModel = new QStandardItemModel(0, 3, this);
         memoModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
+        auto* newMemo = new QPushButton(QStringLiteral("新备忘录"), page);
+        newMemo->setObjectName(QStringLiteral("newMemo"));
+        connect(newMemo, &QPushButton::clicked, this, &TfrmTarget::NewMemo);
+        auto* memoButtons = new QHBoxLayout;
+        memoButtons->addWidget(newMemo);
+        memoButtons->addStretch(1);
+        v->addLayout(memoButtons);
         memoList = goalReportList(page, memoModel, QStringLiteral("memoList"));
         connect(memoList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
             QMenu menu(this);
@@ -1049,6 +1058,19 @@ void TfrmTarget::NewTask()
         if (self) self->addLinkedFromStore(GoalLinkTask, id);
     };
     Tasks::NewTaskWith(p);
+}
+
+void TfrmTarget::NewMemo()
+{
+    Records::NewMemoPresets p;
+    p.goalId = CurrentGoalId;
+    p.goalText = goalText();
+    p.goalEditor = this;  // the goal is fixed; every save lists the memo here
+    QPointer<TfrmTarget> self(this);
+    p.onSaved = [self](const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated) {
+        if (self) self->AddLinkedItem(title, id, created, updated, GoalLinkMemo);
+    };
+    Records::NewMemo(p);
 }
 
 void TfrmTarget::NewScheduleItem()

@@ -65,6 +65,7 @@ public:
     void DeleteGoal();       // 删除
     void NewTask();          // 新任务
     void NewScheduleItem();  // 新日程
+    void NewMemo();          // 新备忘录 of the 备忘录 page
     void OpenLinkedRow();    // 打开 in 日程&&任务
     void UnlinkSelected(QTreeView* list); // 删除 in a list
     void AddContacts();

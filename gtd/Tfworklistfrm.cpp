@@ -1,5 +1,7 @@
 #include "gtd/Tfworklistfrm.h"
 
+#include "records/Records.h"
+
 #include "contacts/Contacts.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -243,6 +245,8 @@ void Tfworklistfrm::buildToolbar()
     connect(newTaskAction, &QAction::triggered, this, [] { Tasks::NewTask(); });
     newContactAction = add(QStringLiteral("newContactAction"), QStringLiteral("新建人脉"), QStringLiteral("人"), green);
     connect(newContactAction, &QAction::triggered, this, [] { Contacts::OpenContactEditor(0); });
+    newMemoAction = add(QStringLiteral("newMemoAction"), QStringLiteral("新建备忘录"), QStringLiteral("备"), green);
+    connect(newMemoAction, &QAction::triggered, this, [] { Records::NewMemo(); });
     newGoalAction = add(QStringLiteral("newGoalAction"), QStringLiteral("新建目标"), QStringLiteral("目"), green);
     connect(newGoalAction, &QAction::triggered, this, [] { Gtd::NewGoalEditor(); });
     toolbar->addSeparator();

@@ -2,11 +2,11 @@
 
 #include "core/TCustomerData.h"
 #include "core/TRichEditUrl.h"
-#include "gtd/Gtd.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "records/MoneyBook.h"
 #include "records/MoneyItems.h"
+#include "records/RecordsHooks.h"
 #include "records/TfrmMoney.h"
 #include "records/Tfrmmoneytype.h"
 
@@ -213,7 +213,7 @@ void Tfrmmoneyedit::pickGoal()
 {
     qint64 id = 0;
     QString text;
-    if (!Gtd::PickGoal(this, id, text)) return;
+    if (!RecordsHooks::pickGoal(this, id, text)) return;
     goalId_ = id;
     goalEdit->setText(text);
 }

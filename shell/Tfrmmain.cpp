@@ -293,6 +293,12 @@ void Tfrmmain::buildMenus()
     newArticle_->setObjectName(QStringLiteral("newArticle"));
     newArticle_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+J")));
     newArticle_->setVisible(ModuleRegistry::hasTool(ModuleTool::ArticleEditor));
+    QAction* newMemo = operationMenu_->addAction(QStringLiteral("新建备忘录"), this, [] {
+        if (Account().AccountOpen) Records::NewMemo();
+    });
+    newMemo->setObjectName(QStringLiteral("newMemo"));
+    newMemo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+M")));
+    newMemo->setVisible(ModuleRegistry::has(ViewKind::Memo));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
