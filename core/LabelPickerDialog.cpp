@@ -224,7 +224,7 @@ void LabelPickerDialog::loadFamily(LabelStore::Family family, const QString& ini
         LabelListModel::Item it;
         it.serial = model_->nextSerial();
         it.name = l.name;
-        it.usage = l.usage;
+        it.usage = store().showsUsage() ? l.usage : -1;
         it.indexnum = l.indexnum;
         list << it;
     }

@@ -44,7 +44,11 @@ const LabelStore::Schema& LabelStore::schemaOf(Family family)
     static const Schema safe{"psdboxpls", "plname", "psdboxplace", "psdboxid", "placename", "psdbox", "id", nullptr,
                              "insert into psdboxpls (plname,indexnum) values (?,?)",
                              "select placename,count(*) from psdboxplace where psdboxid>0 group by placename"};
+    static const Schema members{"moneyuser", "xmname", "moneylist", "id", "jtcy", "moneylist", "id", nullptr,
+                                "insert into moneyuser (xmname,indexnum) values (?,?)",
+                                "select jtcy,count(*) from moneylist group by jtcy"};
     switch (family) {
+    case Family::Members: return members;
     case Family::Schedule: return schedule;
     case Family::Inbox: return inbox;
     case Family::Documents: return documents;
@@ -247,8 +251,11 @@ bool LabelStore::remove(const QStringList& names)
         for (qint64 id : recordsLinkedTo(name))
             if (!affected.contains(id)) affected << id;
         if (!RunSql(q, sqlOf("delete from $LT where $LN=? collate nocase", schema()), {name})) return false;
-        if (!sharedTable() && !RunSql(q, sqlOf("delete from $KT where $KN=? collate nocase", schema()), {name}))
+        if (nameInRecord()) {
+            if (!RunSql(q, sqlOf("update $KT set $KN='' where $KN=? collate nocase", schema()), {name})) return false;
+        } else if (!sharedTable() && !RunSql(q, sqlOf("delete from $KT where $KN=? collate nocase", schema()), {name})) {
             return false;
+        }
     }
     for (qint64 id : affected)
         if (!rebuildRecordText(id)) return false;
@@ -279,6 +286,7 @@ bool LabelStore::setIndexes(const QList<QPair<QString, int>>& order)
 bool LabelStore::saveLinks(qint64 recordId, const QString& labelsText, QStringList* refused)
 {
     if (sharedTable()) return saveMemoLinks(recordId, labelsText);
+    if (nameInRecord()) return false;  // the record's own column is its editor's to write
     Transaction tx(db_);
     SqlQuery q(&db_);
     if (!RunSql(q, sqlOf("delete from $KT where $KK=?", schema()), {recordId})) return false;

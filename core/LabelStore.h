@@ -13,11 +13,15 @@
 //   Contacts   userplaces     userlinkplace (keyid)    userinfo (keyid) none
 //   Memos      newnoteplaces  the same table (id)      newnote (keyid)  placenames
 //   Safe       psdboxpls      psdboxplace (psdboxid)   psdbox (id)      none
+//   Members    moneyuser      the records' jtcy        moneylist (id)   none
 //
 // Memo labels live in one table: a row per (memo, label); id 0 is a label no
 // memo uses and id -1 a link a memo save freed (the next save reuses it).
 // Every distinct name is a label. Safe labels keep their manual order
 // ascending (top row 0) and count only links of entries (psdboxid > 0).
+// The account book's family members are named by each record's own jtcy
+// column: a deleted member leaves its records with an empty jtcy, and the
+// members show no counts.
 //
 // Names are compared without regard to the case of Latin letters. Every name
 // goes into the statements as a bound value.
@@ -29,7 +33,7 @@ class Database;
 
 class LabelStore {
 public:
-    enum class Family { Tasks, Schedule, Inbox, Documents, Contacts, Memos, Safe };
+    enum class Family { Tasks, Schedule, Inbox, Documents, Contacts, Memos, Safe, Members };
 
     struct Label {
         QString name;
@@ -98,6 +102,8 @@ public:
     // Whether the family's order numbers run upwards from the top row (0)
     // instead of downwards from the row count.
     bool ascendingOrder() const { return family_ == Family::Safe; }
+    // Whether the dialogs show how many records use each label.
+    bool showsUsage() const { return family_ != Family::Members; }
 
     // The tables and columns of a family.
     struct Schema {
@@ -118,6 +124,8 @@ private:
     QList<qint64> recordsLinkedTo(const QString& name) const;
     const Schema& schema() const { return schemaOf(family_); }
     bool sharedTable() const { return family_ == Family::Memos; }
+    // The records hold the name in a column of their own (no link rows).
+    bool nameInRecord() const { return family_ == Family::Members; }
 
     Database& db_;
     Family family_;

@@ -21,6 +21,7 @@
 #include "records/MoneyReports.h"
 #include "records/Tfrminputmoney.h"
 #include "records/Tfrmmoneyedit.h"
+#include "records/Tfrmmoneyjtcy.h"
 #include "records/Tfrmmoneytype.h"
 #include "records/Tfrmsetmoneypwd.h"
 
@@ -219,6 +220,7 @@ QWidget* TfrmMoney::buildRecordsPage()
     QPushButton* remove = MoneyButton(QStringLiteral("删除"), page, bar);
     remove->setObjectName(QStringLiteral("recordDelete"));
     connect(remove, &QPushButton::clicked, this, &TfrmMoney::deleteRecords);
+    connect(MoneyButton(QStringLiteral("设置家庭成员"), page, bar), &QPushButton::clicked, this, &TfrmMoney::editMembers);
     connect(MoneyButton(QStringLiteral("设置账本密码"), page, bar), &QPushButton::clicked, this, &TfrmMoney::setPassword);
     // The help page lives on our web site: offered only while its address is set.
     QPushButton* help = MoneyButton(QStringLiteral("帮助"), page, bar);
@@ -660,6 +662,12 @@ void TfrmMoney::moveItem(bool up)
 }
 
 // ---------------------------------------------------------------- dialogs
+
+void TfrmMoney::editMembers()
+{
+    Tfrmmoneyjtcy::run(this);
+    LoadMemberFilter();
+}
 
 void TfrmMoney::setPassword()
 {

@@ -55,6 +55,7 @@ public:
     void editItem();
     void deleteItem();
     void moveItem(bool up);
+    void editMembers();
     void setPassword();
     void exportRows(int which); // 0 the window's rows, 1 the selected rows, 2 every record
     void printRecords();
