@@ -23,7 +23,8 @@ QChartView* MoneyCharts::makeBarChart(QWidget* parent)
     series->setLabelsFormat(QStringLiteral("@value"));
     chart->addSeries(series);
     auto* axisX = new QBarCategoryAxis(chart);
-    axisX->append(QString());
+    // An empty category draws no bars.
+    axisX->append(QStringLiteral("收支"));
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
     auto* axisY = new QValueAxis(chart);
