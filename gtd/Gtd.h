@@ -129,6 +129,13 @@ struct DocumentOpeners {
 };
 void SetDocumentOpeners(DocumentOpeners openers);
 const DocumentOpeners& CurrentDocumentOpeners();
+// The goal editor's 记账 tab opens the account book's record editor through
+// this: recordId above 0 opens that record, else a new record filed under
+// the goal. Modal above parent; true when a record was saved. Set by the
+// installation routine; without it the tab offers neither 新建 nor 打开.
+using MoneyRecordEditor = std::function<bool(QWidget* parent, qint64 recordId, qint64 goalId, const QString& goalText)>;
+void SetMoneyRecordEditor(MoneyRecordEditor editor);
+MoneyRecordEditor MoneyRecordEditorHook();
 
 // ---- Hand-off ------------------------------------------------------------
 
@@ -165,6 +172,14 @@ bool CanHandOff(Outcome outcome);
 // the wizard add the language declaration). False when the outcome has no
 // receiver or the reference page could not be written.
 bool HandOff(Outcome outcome, HandOffItem item, bool withLanguage = true);
+// The hand-off's pieces for other senders (the memo editor's conversions):
+// a record's attachments as new items of a receiver's list, and the
+// reference page of a text (escaped, "<br>" per line break).
+QList<TDoc> HandOffAttachments(qint64 ownerKey, int ownerKind);
+QString ReferencePageHtml(const QString& text);
+// The reference page written to TempDir() + "tep.htm"; its path, or empty
+// when it could not be written.
+QString WriteReferencePage(const QString& text);
 
 // Do it now (立即做) from the in-basket page and the processing wizard:
 // records the item as a finished schedule item and deletes it, all or

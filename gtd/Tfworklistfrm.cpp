@@ -1,5 +1,7 @@
 #include "gtd/Tfworklistfrm.h"
 
+#include "records/Records.h"
+
 #include "contacts/Contacts.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -254,6 +256,8 @@ void Tfworklistfrm::buildToolbar()
             if (const auto& open = Gtd::CurrentDocumentOpeners().newDiary) open();
         });
     }
+    newMemoAction = add(QStringLiteral("newMemoAction"), QStringLiteral("新建备忘录"), QStringLiteral("备"), green);
+    connect(newMemoAction, &QAction::triggered, this, [] { Records::NewMemo(); });
     newGoalAction = add(QStringLiteral("newGoalAction"), QStringLiteral("新建目标"), QStringLiteral("目"), green);
     connect(newGoalAction, &QAction::triggered, this, [] { Gtd::NewGoalEditor(); });
     toolbar->addSeparator();

@@ -38,6 +38,7 @@
 #include "tasks/TaskListLook.h"
 #include "tasks/Tasks.h"
 #include "gtd/Gtd.h"
+#include "records/Records.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -212,6 +213,8 @@ void Tfrmmain::FormCreate()
         for (size_t k = 0; k < views_.size(); ++k)
             if (views_[k] && views_[k] == visibleView()) reopenView_ = int(k);
         FreeModuleViews();
+        // The book's ids belong to the account that closes.
+        Records::CloseAccountBook();
     });
     connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, [this] {
         const int kind = reopenView_;
@@ -298,6 +301,12 @@ void Tfrmmain::buildMenus()
     newArticle_->setObjectName(QStringLiteral("newArticle"));
     newArticle_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+J")));
     newArticle_->setVisible(ModuleRegistry::hasTool(ModuleTool::ArticleEditor));
+    QAction* newMemo = operationMenu_->addAction(QStringLiteral("新建备忘录"), this, [] {
+        if (Account().AccountOpen) Records::NewMemo();
+    });
+    newMemo->setObjectName(QStringLiteral("newMemo"));
+    newMemo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+M")));
+    newMemo->setVisible(ModuleRegistry::has(ViewKind::Memo));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -323,6 +332,7 @@ void Tfrmmain::buildMenus()
 
     // Tools
     toolsMenu_->addAction(QStringLiteral("定时关机"), this, [] { Tfrmsetdate::showShared(); });
+    accountBook_ = toolsMenu_->addAction(QStringLiteral("墨舟记帐本"), this, [this] { Records::OpenAccountBook(this); });
     for (const char* calc : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
         const QString path = QStandardPaths::findExecutable(QLatin1String(calc));
         if (path.isEmpty()) continue;
@@ -533,6 +543,14 @@ void Tfrmmain::buildStatusLine()
         statusBar()->addPermanentWidget(stopwatch);
     }
     feedback->setVisible(!WebAddresses::feedback().isEmpty());
+    // The account book, also on the status line.
+    auto* book = new QToolButton(this);
+    book->setObjectName(QStringLiteral("accountBookButton"));
+    book->setText(QStringLiteral("墨舟记账本"));
+    book->setToolTip(QStringLiteral("墨舟记账本"));
+    book->setAutoRaise(true);
+    connect(book, &QToolButton::clicked, this, [this] { Records::OpenAccountBook(this); });
+    statusBar()->addPermanentWidget(book);
     const QString homeAddress = WebAddresses::home();
     auto* web = new QLabel(QStringLiteral("<a href=\"home\">%1</a>").arg(homeAddress.toHtmlEscaped()), this);
     web->setObjectName(QStringLiteral("Label9"));

@@ -192,6 +192,7 @@ private:
     QAction* printPreview_ = nullptr;
     QAction* print_ = nullptr; // 打印
     QAction* toToday_ = nullptr;
+    QAction* accountBook_ = nullptr; // 工具 › 墨舟记帐本
     QAction* delete_ = nullptr;
     QAction* newContact_ = nullptr;     // 操作 › 新建人脉
     QAction* newGoal_ = nullptr;        // 操作 › 新建目标
