@@ -1,5 +1,7 @@
 #include "records/MemoListModel.h"
 
+#include "records/MemoTreeModel.h"
+
 #include <QApplication>
 #include <QMimeData>
 #include <QStyle>
@@ -117,7 +119,7 @@ Qt::ItemFlags MemoListModel::flags(const QModelIndex& index) const
     return f;
 }
 
-QStringList MemoListModel::mimeTypes() const { return {QStringLiteral("application/x-quillmarch-memo-rows")}; }
+QStringList MemoListModel::mimeTypes() const { return {QLatin1String(MemoTreeModel::RowsMime)}; }
 
 QMimeData* MemoListModel::mimeData(const QModelIndexList& indexes) const
 {
@@ -131,8 +133,7 @@ QMimeData* MemoListModel::mimeData(const QModelIndexList& indexes) const
 
 bool MemoListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
 {
-    return data && (data->hasFormat(QStringLiteral("application/x-quillmarch-memo-nodes")) ||
-                    data->hasFormat(QStringLiteral("application/x-quillmarch-memo-rows")));
+    return MemoTreeModel::isMemoDrag(data);
 }
 
 bool MemoListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)

@@ -146,7 +146,7 @@ Qt::ItemFlags MemoTreeModel::flags(const QModelIndex& index) const
     return f;
 }
 
-QStringList MemoTreeModel::mimeTypes() const { return {QStringLiteral("application/x-quillmarch-memo-nodes")}; }
+QStringList MemoTreeModel::mimeTypes() const { return {QLatin1String(NodesMime)}; }
 
 QMimeData* MemoTreeModel::mimeData(const QModelIndexList& indexes) const
 {
@@ -235,10 +235,14 @@ void MemoTreeModel::setTitle(int n, const QString& title, const QDateTime& updat
     Q_EMIT dataChanged(i, i);
 }
 
+bool MemoTreeModel::isMemoDrag(const QMimeData* data)
+{
+    return data && (data->hasFormat(QLatin1String(NodesMime)) || data->hasFormat(QLatin1String(RowsMime)));
+}
+
 bool MemoTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
 {
-    return data && (data->hasFormat(QStringLiteral("application/x-quillmarch-memo-nodes")) ||
-                    data->hasFormat(QStringLiteral("application/x-quillmarch-memo-rows")));
+    return isMemoDrag(data);
 }
 
 bool MemoTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)

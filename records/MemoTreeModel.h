@@ -13,6 +13,7 @@
 #include <functional>
 
 class Database;
+class QMimeData;
 
 class MemoTreeModel : public QAbstractItemModel {
     Q_OBJECT
@@ -33,6 +34,10 @@ public:
     int load(Database& db);
 
     static constexpr int KeyRole = Qt::UserRole + 1;
+    // What a drag of tree nodes and of memo list rows carries (their keys).
+    static constexpr const char* NodesMime = "application/x-quillmarch-memo-nodes";
+    static constexpr const char* RowsMime = "application/x-quillmarch-memo-rows";
+    static bool isMemoDrag(const QMimeData* data);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -45,14 +45,12 @@
 namespace {
 QPointer<Tfbignotefrm> g_memoView;
 
-const char* const kMemoTreeMime = "application/x-quillmarch-memo-nodes";
-const char* const kMemoRowsMime = "application/x-quillmarch-memo-rows";
 
 QList<qint64> keysOf(const QMimeData* data, bool& fromList)
 {
     QList<qint64> keys;
-    fromList = data->hasFormat(QLatin1String(kMemoRowsMime));
-    const QByteArray bytes = data->data(QLatin1String(fromList ? kMemoRowsMime : kMemoTreeMime));
+    fromList = data->hasFormat(QLatin1String(MemoTreeModel::RowsMime));
+    const QByteArray bytes = data->data(QLatin1String(fromList ? MemoTreeModel::RowsMime : MemoTreeModel::NodesMime));
     for (const QByteArray& part : bytes.split(','))
         if (!part.isEmpty()) keys << part.toLongLong();
     return keys;

@@ -18,20 +18,21 @@
 #include <QVBoxLayout>
 
 namespace {
+QString openMemoSoundFile(QWidget* parent, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+}
+
 Tfrmsettime::FilePicker& memoSoundPicker()
 {
-    static Tfrmsettime::FilePicker picker = [](QWidget* parent, const QString& folder, const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
-    };
+    static Tfrmsettime::FilePicker picker = openMemoSoundFile;
     return picker;
 }
 } // namespace
 
 void Tfrmsettime::setFilePicker(FilePicker picker)
 {
-    memoSoundPicker() = picker ? std::move(picker) : [](QWidget* parent, const QString& folder, const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
-    };
+    memoSoundPicker() = picker ? std::move(picker) : FilePicker(openMemoSoundFile);
 }
 
 Tfrmsettime::Tfrmsettime(QWidget* parent) : QDialog(parent)

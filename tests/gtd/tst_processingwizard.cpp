@@ -142,8 +142,8 @@ private Q_SLOTS:
         QVERIFY(!Tfrmgtd::shared());
     }
 
-    // Page 3 shows only buttons that act: 存为备忘 waits for the memo
-    // editor; 存为资料 shows since the article editor receives items.
+    // Page 3 shows only buttons that act: 存为备忘 and 存为资料 show since
+    // the memo editor and the article editor receive items.
     void everyShownButtonOfPage3Acts()
     {
         auto shownButtons = [](Tfrmgtd* w) {
@@ -154,6 +154,11 @@ private Q_SLOTS:
         };
         QPointer<Tfrmgtd> w = openWizard();
         QVERIFY(w);
+        QVERIFY(clickPageButton(w, "否"));
+        QCOMPARE(shownButtons(w), QStringList({"上一步", "删除", "存为备忘", "存为资料"}));
+        // Without a receiver a button is not offered.
+        Gtd::SetReceiver(Gtd::Outcome::Memo, {});
+        QVERIFY(clickPageButton(w, "上一步"));
         QVERIFY(clickPageButton(w, "否"));
         QCOMPARE(shownButtons(w), QStringList({"上一步", "删除", "存为资料"}));
         QVERIFY(clickPageButton(w, "上一步"));

@@ -1,0 +1,98 @@
+// The memo reminder dialog: its switches, the sound picked with "...", and
+// 试听, which plays a sound file and opens any other file the user picked.
+#include "support/TestHome.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
+#include "platform/Shell.h"
+#include "platform/SoundPlayer.h"
+#include "records/Tfrmsettime.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+namespace {
+QString touchFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+    return path;
+}
+} // namespace
+
+class TestMemoReminderDialog : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TestHome::reset(); }
+    void cleanup()
+    {
+        SoundPlayer::setHook(nullptr);
+        Shell::setHandler({});
+        Tfrmsettime::setFilePicker({});
+    }
+
+    void switchesExcludeEachOther()
+    {
+        Tfrmsettime d(nullptr);
+        QVERIFY(d.CheckBox1->isChecked());
+        QVERIFY(!d.CheckBox2->isChecked());
+        QVERIFY(!d.SpinEdit1->isEnabled());
+        d.CheckBox2->click();
+        QVERIFY(!d.CheckBox1->isChecked());
+        QVERIFY(d.SpinEdit1->isEnabled() && d.DateTimePicker3->isEnabled() && d.DateTimePicker4->isEnabled());
+        QVERIFY(!d.DateTimePicker1->isEnabled());
+        d.CheckBox1->setChecked(true);  // a change by the caller counts too
+        QVERIFY(!d.CheckBox2->isChecked());
+        d.CheckBox1->click();
+        QVERIFY(!d.CheckBox1->isChecked() && !d.CheckBox2->isChecked());  // both may be off
+        QCOMPARE(d.SpinEdit1->value(), 60);
+        QCOMPARE(d.SpinEdit1->minimum(), 0);
+    }
+
+    void soundsPlayOtherFilesOpen()
+    {
+        QStringList played, opened;
+        SoundPlayer::setHook([&](const QString& p) {
+            if (!p.isEmpty()) played << p;
+        });
+        Shell::setHandler([&](const QUrl& u) {
+            opened << u.toLocalFile();
+            return true;
+        });
+        const QString sound = touchFile(TestHome::path() + "s/ding.wav");
+        const QString program = touchFile(TestHome::path() + "bin/remind.sh");
+        QString next = sound;
+        Tfrmsettime::setFilePicker([&](QWidget*, const QString&, const QString&) { return next; });
+        Tfrmsettime d(nullptr);
+        QVERIFY(TestWidgets::clickButton(&d, "..."));
+        QCOMPARE(d.SoundPath, sound);
+        QCOMPARE(d.Edit1->text(), QString("ding.wav"));
+        QVERIFY(TestWidgets::clickButton(&d, "试听"));
+        QCOMPARE(played, QStringList{sound});
+        QVERIFY(opened.isEmpty());
+
+        next = program;
+        QVERIFY(TestWidgets::clickButton(&d, "..."));
+        QVERIFY(TestWidgets::clickButton(&d, "试听"));
+        QCOMPARE(opened, QStringList{program});
+        QCOMPARE(played.size(), 1);
+
+        // A pick that names no file changes nothing; a path that is gone plays nothing.
+        next = TestHome::path() + "gone.wav";
+        QVERIFY(TestWidgets::clickButton(&d, "..."));
+        QCOMPARE(d.SoundPath, program);
+        QFile::remove(program);
+        QVERIFY(TestWidgets::clickButton(&d, "试听"));
+        QCOMPARE(opened.size(), 1);
+    }
+};
+
+QM_TEST_MAIN(TestMemoReminderDialog)
+#include "tst_memoreminderdialog.moc"
