@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
@@ -187,6 +188,18 @@ LabelPickerDialog::LabelPickerDialog(QWidget* parent, const QString& name) : QDi
 }
 
 LabelPickerDialog::~LabelPickerDialog() = default;
+
+bool LabelPickerDialog::pickLabels(LabelPickerDialog* dialog, QWidget* parent, QString& labels)
+{
+    QPointer<LabelPickerDialog> dlg = dialog;
+    dlg->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dlg->CheckLabels(labels);
+    const bool ok = dlg->exec() == QDialog::Accepted;
+    if (!dlg) return false;
+    if (ok) labels = dlg->GetCheckedLabels();
+    delete dlg.data();
+    return ok;
+}
 
 LabelStore LabelPickerDialog::store() const { return LabelStore(Db(), family_); }
 

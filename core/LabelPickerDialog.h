@@ -22,6 +22,11 @@ class LabelPickerDialog : public QDialog {
 public:
     ~LabelPickerDialog() override;
 
+    // Runs a picker made on the heap window-modally above parent, ticking
+    // the labels text first; on 确定 labels := the ticked labels and true.
+    // The picker is deleted afterwards.
+    static bool pickLabels(LabelPickerDialog* dialog, QWidget* parent, QString& labels);
+
     // Ticks the listed labels (blanks or commas between names, double quotes
     // group; letter case ignored).
     void CheckLabels(const QString& labels);
