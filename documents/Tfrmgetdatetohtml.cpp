@@ -23,7 +23,8 @@ Tfrmgetdatetohtml::Tfrmgetdatetohtml(QWidget* parent) : QDialog(parent)
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems({QStringLiteral("中文（中国）"), QStringLiteral("英文（美国）")});
-    DateTimePicker1 = new QDateTimeEdit(Clock::now(), this);
+    DateTimePicker1 = new QDateTimeEdit(Clock::today(), this);
+    PickerTime = Clock::time();
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     okButton = new QPushButton(QStringLiteral("确定"), this);
@@ -84,14 +85,14 @@ void Tfrmgetdatetohtml::FillFormatList()
 {
     ListBox1->clear();
     const bool chinese = ComboBox1->currentIndex() == 0;
-    const QDateTime moment = DateTimePicker1->dateTime();
+    const QDateTime moment(DateTimePicker1->date(), PickerTime);
     for (const QString& p : chinese ? ChineseFormats : EnglishFormats)
         ListBox1->addItem(FormatDateTimeCn(p, chinese ? ChineseSettings : EnglishSettings, moment));
 }
 
 void Tfrmgetdatetohtml::takeCurrentTime()
 {
-    DateTimePicker1->setDateTime(QDateTime(DateTimePicker1->date(), Clock::time()));
+    PickerTime = Clock::time();
 }
 
 void Tfrmgetdatetohtml::BitBtn1Click()
@@ -103,6 +104,7 @@ void Tfrmgetdatetohtml::BitBtn1Click()
     const QString pattern = row >= 0 && row < patterns.size()
                                 ? patterns[row]
                                 : (english ? QStringLiteral("yyyy-mm-ddaaaa") : QStringLiteral("yyyyymmmddddddaaaa"));
-    DateText = FormatDateTimeCn(pattern, english ? EnglishSettings : ChineseSettings, DateTimePicker1->dateTime());
+    DateText = FormatDateTimeCn(pattern, english ? EnglishSettings : ChineseSettings,
+                                QDateTime(DateTimePicker1->date(), PickerTime));
     accept();
 }

@@ -26,7 +26,8 @@ public:
 
     QListWidget* ListBox1;
     QComboBox* ComboBox1;       // 中文（中国）, 英文（美国）
-    QDateTimeEdit* DateTimePicker1;
+    QDateTimeEdit* DateTimePicker1; // the date shown
+    QTime PickerTime;               // the time of day rendered with it
     QPushButton* okButton;
     QPushButton* cancelButton;
 
