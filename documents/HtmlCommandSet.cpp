@@ -257,6 +257,7 @@ void HtmlCommandSet::buildFormatBar()
     fontname->addItems(families);
     fontname->setCurrentText(QStringLiteral("宋体"));
     fontname->setMaxVisibleItems(20);
+    fontname->setMaximumWidth(140);
     connect(fontname, &QComboBox::textActivated, this, [this](const QString& f) { SetFontName(f); });
     SpTBXToolbar2->addWidget(fontname);
     fontsize = new QComboBox(SpTBXToolbar2);
@@ -527,7 +528,7 @@ void HtmlCommandSet::InsertRule() { PasteHtml(QStringLiteral("<hr>")); }
 
 void HtmlCommandSet::ShowEmoticons()
 {
-    Tfrmface* face = Tfrmface::open();
+    Tfrmface* face = Tfrmface::open(host_);
     face->TargetEditor = this;
     face->move(QCursor::pos() + QPoint(0, 2));
     face->show();

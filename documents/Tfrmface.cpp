@@ -79,15 +79,17 @@ private:
     QHash<QString, QImage> images_;
 };
 
-Tfrmface* Tfrmface::open()
+Tfrmface* Tfrmface::open(QWidget* owner)
 {
-    if (!facePicker()) facePicker() = new Tfrmface;
+    // The picker stays above the window it was opened from.
+    if (facePicker() && facePicker()->parentWidget() != owner) delete facePicker().data();
+    if (!facePicker()) facePicker() = new Tfrmface(owner);
     return facePicker();
 }
 
 Tfrmface* Tfrmface::existing() { return facePicker(); }
 
-Tfrmface::Tfrmface() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+Tfrmface::Tfrmface(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmface"));
     setAttribute(Qt::WA_DeleteOnClose);

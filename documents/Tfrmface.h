@@ -23,8 +23,8 @@ public:
     static constexpr int kCell = 30;
     static constexpr int kPerPage = kColumns * kRows;
 
-    // The picker (made when there is none).
-    static Tfrmface* open();
+    // The picker above owner (made when there is none for owner).
+    static Tfrmface* open(QWidget* owner = nullptr);
     // The picker when one exists.
     static Tfrmface* existing();
     ~Tfrmface() override;
@@ -66,7 +66,7 @@ public:
     QLabel* Image1;
 
 private:
-    Tfrmface();
+    explicit Tfrmface(QWidget* owner);
     void updatePaging();
     bool eventFilter(QObject* watched, QEvent* event) override;
     QMovie* movie_ = nullptr;
