@@ -1,5 +1,7 @@
 #include "documents/TInsertTable.h"
 
+#include "documents/EditorMarkup.h"
+
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -47,17 +49,7 @@ TInsertTable::TInsertTable(QWidget* parent) : QDialog(parent)
 
 QString TInsertTable::TableHtml(int rows, int columns, int border, int widthPercent)
 {
-    rows = qMax(1, rows);
-    columns = qMax(1, columns);
-    QString html = QStringLiteral("<table border=\"%1\" width=\"%2%\" cellspacing=\"0\" cellpadding=\"2\"><tbody>")
-                       .arg(qMax(0, border))
-                       .arg(qBound(1, widthPercent, 100));
-    for (int r = 0; r < rows; ++r) {
-        html += QStringLiteral("<tr>");
-        for (int c = 0; c < columns; ++c) html += QStringLiteral("<td>&nbsp;</td>");
-        html += QStringLiteral("</tr>");
-    }
-    return html + QStringLiteral("</tbody></table>");
+    return EditorMarkup::TableHtml(rows, columns, border, widthPercent);
 }
 
 QString TInsertTable::tableHtml() const

@@ -1,5 +1,7 @@
 #include "documents/TMyHtmlEdit.h"
 
+#include "core/FileRoutines.h"
+#include "documents/DocumentPage.h"
 #include "documents/TEditCommander.h"
 #include <QDebug>
 
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -181,6 +184,83 @@ void TMyHtmlEdit::markUnchanged()
     if (loaded_) evaluate(QStringLiteral("if(window.__qm)window.__qm.dirty=false;true"));
 }
 
+namespace {
+
+// The table commands, run in the application world on the cell at the caret.
+const char* const kTableScript =
+    "(function(cmd){var s=window.getSelection();if(!s.rangeCount)return false;"
+    "var td=s.anchorNode;while(td&&td.nodeName!=='TD'&&td.nodeName!=='TH')td=td.parentNode;if(!td)return false;"
+    "var tr=td.parentNode,table=tr;while(table&&table.nodeName!=='TABLE')table=table.parentNode;if(!table)return false;"
+    "var ci=td.cellIndex;"
+    "function fill(c){c.innerHTML='&nbsp;';return c;}"
+    "function caret(c){var r=document.createRange();r.selectNodeContents(c);r.collapse(true);"
+    "s.removeAllRanges();s.addRange(r);}"
+    "function drop(){if(!table.rows.length)table.parentNode.removeChild(table);}"
+    "switch(cmd){"
+    "case 'row':{var nr=tr.parentNode.insertRow(tr.sectionRowIndex+1);"
+    "for(var i=0;i<tr.cells.length;i++){var c=fill(nr.insertCell(-1));c.colSpan=tr.cells[i].colSpan;}"
+    "caret(nr.cells[0]);break;}"
+    "case 'col':{for(var i=0;i<table.rows.length;i++){var r=table.rows[i];"
+    "fill(r.insertCell(Math.min(ci+1,r.cells.length)));}break;}"
+    "case 'cell':{caret(fill(tr.insertCell(ci+1)));break;}"
+    "case 'delrows':{var ri=tr.rowIndex;tr.parentNode.removeChild(tr);drop();"
+    "if(table.rows.length)caret(table.rows[Math.min(ri,table.rows.length-1)].cells[0]);break;}"
+    "case 'delcols':{var ri=tr.rowIndex;for(var i=table.rows.length-1;i>=0;i--){var r=table.rows[i];"
+    "if(ci<r.cells.length)r.deleteCell(ci);if(!r.cells.length)r.parentNode.removeChild(r);}drop();"
+    "var r=table.rows[Math.min(ri,table.rows.length-1)];if(r&&r.cells.length)caret(r.cells[Math.min(ci,r.cells.length-1)]);"
+    "break;}"
+    "case 'delcells':{tr.deleteCell(ci);if(tr.cells.length)caret(tr.cells[Math.min(ci,tr.cells.length-1)]);"
+    "else{tr.parentNode.removeChild(tr);drop();}break;}"
+    "case 'merge':{var rg=s.getRangeAt(0),cs=[];for(var i=0;i<tr.cells.length;i++)"
+    "if(rg.intersectsNode(tr.cells[i]))cs.push(tr.cells[i]);if(cs.length<2)return false;"
+    "var first=cs[0],span=first.colSpan,blank=function(h){return h.replace(/&nbsp;|\\s/g,'')==='';};"
+    "for(var i=1;i<cs.length;i++){span+=cs[i].colSpan;var h=cs[i].innerHTML;"
+    "if(!blank(h))first.innerHTML=blank(first.innerHTML)?h:first.innerHTML+' '+h;tr.removeChild(cs[i]);}"
+    "first.colSpan=span;caret(first);break;}"
+    "case 'split':{if(td.colSpan<=1&&td.rowSpan<=1)return false;"
+    "var k=td.colSpan,rs=td.rowSpan,ri=tr.rowIndex;td.colSpan=1;td.rowSpan=1;"
+    "for(var i=1;i<k;i++)fill(tr.insertCell(td.cellIndex+1));"
+    "for(var j=1;j<rs&&ri+j<table.rows.length;j++){var r=table.rows[ri+j];"
+    "for(var i=0;i<k;i++)fill(r.insertCell(Math.min(ci,r.cells.length)));}"
+    "break;}"
+    "default:return false;}"
+    "if(window.__qm)window.__qm.dirty=true;return true;})(%1)";
+
+} // namespace
+
+bool TMyHtmlEdit::tableCommand(TableCommand command)
+{
+    static const char* const names[] = {"row", "col", "cell", "delrows", "delcols", "delcells", "merge", "split"};
+    bool ok = false;
+    const QVariant r = evaluate(QString::fromLatin1(kTableScript).arg(quoted(QLatin1String(names[int(command)]))), &ok);
+    return ok && r.toBool();
+}
+
+bool TMyHtmlEdit::setBodyAttribute(const QString& name, const QString& value)
+{
+    bool ok = false;
+    const QVariant r = evaluate(QStringLiteral("(function(n,v){var b=document.body;if(!b)return false;b.setAttribute(n,v);"
+                                               "if(window.__qm)window.__qm.dirty=true;return true;})(%1,%2)")
+                                    .arg(quoted(name), quoted(value)),
+                                &ok);
+    return ok && r.toBool();
+}
+
+QString TMyHtmlEdit::bodyAttribute(const QString& name)
+{
+    return evaluate(QStringLiteral("(function(n){var b=document.body;return b?(b.getAttribute(n)||''):'';})(%1)").arg(quoted(name)))
+        .toString();
+}
+
+void TMyHtmlEdit::findText(const QString& text, bool backward, const std::function<void(bool found)>& found)
+{
+    QWebEnginePage::FindFlags flags;
+    if (backward) flags |= QWebEnginePage::FindBackward;
+    page_->findText(text, flags, [found](const QWebEngineFindTextResult& r) {
+        if (found) found(r.numberOfMatches() > 0);
+    });
+}
+
 void TMyHtmlEdit::Cut() { page_->triggerAction(QWebEnginePage::Cut); }
 void TMyHtmlEdit::Copy() { page_->triggerAction(QWebEnginePage::Copy); }
 void TMyHtmlEdit::Paste() { page_->triggerAction(QWebEnginePage::Paste); }
@@ -218,4 +298,11 @@ bool TMyHtmlEdit::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWebEngineView::eventFilter(watched, event);
+}
+
+bool TMyHtmlEdit::SaveToFile(const QString& path)
+{
+    bool ok = false;
+    const QString html = HTML(&ok);
+    return ok && WriteBinaryFile(path, DocumentPage::EncodePage(html));
 }

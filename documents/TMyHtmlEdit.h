@@ -10,6 +10,7 @@
 // ("\\Quillmarch:...") raises internalLinkClicked with the link's href.
 #include <QVariant>
 #include <QWebEngineView>
+#include <functional>
 
 class QMenu;
 class QWebEngineProfile;
@@ -48,6 +49,21 @@ public:
     void Paste();
     void Undo();
     void Redo();
+
+    // Table commands the engine does not know, carried out on the cell at
+    // the caret (merging: the cells of its row the selection touches;
+    // splitting: a cell spanning several columns or rows). False when the
+    // caret is in no table cell or there is nothing to do.
+    enum class TableCommand { InsertRow, InsertColumn, InsertCell, DeleteRows, DeleteColumns, DeleteCells, MergeCells, SplitCell };
+    bool tableCommand(TableCommand command);
+    // An attribute of the body element (a background colour or picture).
+    bool setBodyAttribute(const QString& name, const QString& value);
+    QString bodyAttribute(const QString& name);
+    // Finds text in the page (the engine's search, highlighting the match);
+    // found tells whether there was one.
+    void findText(const QString& text, bool backward, const std::function<void(bool found)>& found = {});
+    // Writes the document's mark-up to a file (code page 936 as stored).
+    bool SaveToFile(const QString& path);
 
     // The control's own right-click menu (the engine's never shows).
     void setPopupMenu(QMenu* menu) { popup_ = menu; }

@@ -9,10 +9,11 @@
 #include "documents/DocumentHooks.h"
 #include "documents/DocumentPage.h"
 #include "documents/DocumentStore.h"
+#include "documents/HtmlCommandSet.h"
 #include "documents/TEditCommander.h"
-#include "documents/TInsertTable.h"
+#include "documents/TForm10.h"
 #include "documents/TMyHtmlEdit.h"
-#include "documents/Tfrminserturl.h"
+#include "documents/Tfrmface.h"
 #include "documents/Tfrmselectdocpath.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -137,7 +139,6 @@ void Tfrmhtmledit::buildWindow()
     v->setSpacing(2);
     buildToolbars();
     v->addWidget(SpTBXToolbar4);
-    v->addWidget(SpTBXToolbar2);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(new QLabel(QStringLiteral("   主题："), this));
@@ -145,7 +146,11 @@ void Tfrmhtmledit::buildWindow()
     dytitle->setObjectName(QStringLiteral("dytitle"));
     dytitle->setPlaceholderText(Settings().SubjectHint);
     titleRow->addWidget(dytitle, 2);
-    titleRow->addWidget(new QLabel(QStringLiteral("标签："), this));
+    Button1 = new QPushButton(QStringLiteral("标签"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &Tfrmhtmledit::PickLabels);
+    titleRow->addWidget(Button1);
     Edit1 = new QComboBox(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setEditable(true);
@@ -174,6 +179,12 @@ void Tfrmhtmledit::buildWindow()
     HtmlEdit1 = new TMyHtmlEdit(editPage, true);
     HtmlEdit1->setObjectName(QStringLiteral("HtmlEdit1"));
     ev->addWidget(HtmlEdit1, 1);
+    Commands = new HtmlCommandSet(this, HtmlEdit1, [this] { SetModified(true); }, folder_);
+    SpTBXToolbar2 = Commands->SpTBXToolbar2;
+    SpTBXToolbar3 = Commands->SpTBXToolbar3;
+    ev->addWidget(Commands->findBar);
+    v->insertWidget(1, SpTBXToolbar2);
+    v->insertWidget(2, SpTBXToolbar3);
     connect(HtmlEdit1, &TMyHtmlEdit::edited, this, [this] { SetModified(true); });
     connect(HtmlEdit1, &TMyHtmlEdit::loaded, this, [this](bool ok) {
         if (ok && FromTemplate) fixTemplatePaths();
@@ -226,17 +237,7 @@ void Tfrmhtmledit::buildWindow()
 
     TBPopupMenu1 = new QMenu(this);
     TBPopupMenu1->setObjectName(QStringLiteral("TBPopupMenu1"));
-    TBPopupMenu1->addAction(QStringLiteral("撤销"), this, [this] { HtmlEdit1->Undo(); });
-    TBPopupMenu1->addAction(QStringLiteral("剪切"), this, [this] { HtmlEdit1->Cut(); });
-    TBPopupMenu1->addAction(QStringLiteral("复制"), this, [this] { HtmlEdit1->Copy(); });
-    TBPopupMenu1->addAction(QStringLiteral("粘贴"), this, [this] { HtmlEdit1->Paste(); });
-    TBPopupMenu1->addSeparator();
-    TBPopupMenu1->addAction(QStringLiteral("插入表格"), this, &Tfrmhtmledit::InsertTable);
-    TBPopupMenu1->addAction(QStringLiteral("插入图像"), this, [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("插入图像"), QString(),
-                                                       QStringLiteral("图像 (*.jpg *.jpeg *.png *.gif *.bmp)"));
-        if (!f.isEmpty()) InsertPicture(f);
-    });
+    Commands->fillPopupMenu(TBPopupMenu1);
     HtmlEdit1->setPopupMenu(TBPopupMenu1);
 
     // Save keys shared by the record editors; Esc closes.
@@ -276,31 +277,6 @@ void Tfrmhtmledit::buildToolbars()
         ToggleProtection();
     });
 
-    SpTBXToolbar2 = new QToolBar(this);
-    SpTBXToolbar2->setObjectName(QStringLiteral("SpTBXToolbar2"));
-    SpTBXToolbar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto cmd = [this](const QString& text, auto run) {
-        QAction* a = SpTBXToolbar2->addAction(text);
-        connect(a, &QAction::triggered, this, run);
-        return a;
-    };
-    cmd(QStringLiteral("粗体"), [this] { HtmlEdit1->Commander->Bold(); });
-    cmd(QStringLiteral("斜体"), [this] { HtmlEdit1->Commander->Italic(); });
-    cmd(QStringLiteral("下划线"), [this] { HtmlEdit1->Commander->Underline(); });
-    SpTBXToolbar2->addSeparator();
-    cmd(QStringLiteral("左对齐"), [this] { HtmlEdit1->Commander->JustifyLeft(); });
-    cmd(QStringLiteral("居中"), [this] { HtmlEdit1->Commander->JustifyCenter(); });
-    cmd(QStringLiteral("右对齐"), [this] { HtmlEdit1->Commander->JustifyRight(); });
-    cmd(QStringLiteral("编号"), [this] { HtmlEdit1->Commander->InsertOrderedList(); });
-    cmd(QStringLiteral("项目符号"), [this] { HtmlEdit1->Commander->InsertUnOrderedList(); });
-    SpTBXToolbar2->addSeparator();
-    cmd(QStringLiteral("图像"), [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("插入图像"), QString(),
-                                                       QStringLiteral("图像 (*.jpg *.jpeg *.png *.gif *.bmp)"));
-        if (!f.isEmpty()) InsertPicture(f);
-    });
-    cmd(QStringLiteral("插入表格"), [this] { InsertTable(); })->setObjectName(QStringLiteral("insertTable"));
-    cmd(QStringLiteral("超级连接"), [this] { InsertLink(); });
 }
 
 void Tfrmhtmledit::updateName()
@@ -468,6 +444,8 @@ void Tfrmhtmledit::ShowTab(int index)
     if (previous == 2) carrySourceBack();
     const bool editing = index == 0;
     SpTBXToolbar2->setEnabled(editing);
+    SpTBXToolbar3->setEnabled(editing);
+    if (!editing) Commands->findBar->hide();
     if (index == 1) {
         bool ok = false;
         const QString html = HtmlEdit1->HTML(&ok);
@@ -660,24 +638,24 @@ void Tfrmhtmledit::PickGoal()
 void Tfrmhtmledit::InsertPicture(const QString& path)
 {
     HtmlEdit1->setFocus();
-    HtmlEdit1->Commander->InsertImage(path);
+    Commands->InsertPicture(path);
+}
+
+void Tfrmhtmledit::PickLabels()
+{
+    QString labels = Edit1->currentText();
+    if (!TForm10::PickDocumentLabels(this, labels)) return;
+    Edit1->setEditText(labels);
     SetModified(true);
 }
 
-void Tfrmhtmledit::InsertTable()
+void Tfrmhtmledit::changeEvent(QEvent* event)
 {
-    TInsertTable dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    HtmlEdit1->Commander->InsertHtml(dialog.tableHtml());
-    SetModified(true);
-}
-
-void Tfrmhtmledit::InsertLink()
-{
-    Tfrminserturl dialog(this);
-    if (dialog.exec() != QDialog::Accepted || dialog.Edit1->text().trimmed().isEmpty()) return;
-    HtmlEdit1->Commander->InsertHtml(Tfrminserturl::LinkHtml(dialog.Edit1->text(), dialog.Edit2->text()));
-    SetModified(true);
+    // The emoticon picker goes away when an editor is activated again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (Tfrmface* face = Tfrmface::existing(); face && face->isVisible()) face->hide();
+    }
+    QWidget::changeEvent(event);
 }
 
 void Tfrmhtmledit::closeEvent(QCloseEvent* event)

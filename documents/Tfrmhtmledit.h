@@ -21,7 +21,9 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class HtmlCommandSet;
 class QPlainTextEdit;
+class QPushButton;
 class QTabWidget;
 class QTimeEdit;
 class QToolBar;
@@ -50,8 +52,7 @@ public:
     void DeleteDocument();   // 删除
     void PickGoal();         // 归属目标
     void InsertPicture(const QString& path);
-    void InsertTable();      // 插入表格
-    void InsertLink();       // 超级连接
+    void PickLabels();       // 标签
     void ShowTab(int index);
 
     // The editor's working folder and page.
@@ -81,7 +82,9 @@ public:
     decltype(Documents::NewDocumentPresets::onSaved) GoalEditorReport;
 
     // Controls
+    HtmlCommandSet* Commands = nullptr; // the toolbars' and menus' commands
     QToolBar* SpTBXToolbar2 = nullptr; // formatting
+    QToolBar* SpTBXToolbar3 = nullptr; // editing
     QToolBar* SpTBXToolbar4 = nullptr; // document
     QAction* saveitem3 = nullptr;      // 保存
     QAction* SpTBXItem28 = nullptr;    // 保存到...
@@ -92,6 +95,7 @@ public:
     QAction* SpTBXItem29 = nullptr;    // 删除
     QTabWidget* SpTBXTabControl1 = nullptr;
     QLineEdit* dytitle = nullptr;
+    QPushButton* Button1 = nullptr;    // 标签
     QComboBox* Edit1 = nullptr;        // labels
     QLabel* Label16 = nullptr;         // 归属目标
     QLineEdit* Edit3 = nullptr;        // goal
@@ -106,6 +110,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

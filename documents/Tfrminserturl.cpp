@@ -1,5 +1,7 @@
 #include "documents/Tfrminserturl.h"
 
+#include "documents/EditorMarkup.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -30,8 +32,4 @@ Tfrminserturl::Tfrminserturl(QWidget* parent) : QDialog(parent)
     v->addWidget(buttons, 0, Qt::AlignRight);
 }
 
-QString Tfrminserturl::LinkHtml(const QString& url, const QString& text)
-{
-    const QString shown = text.trimmed().isEmpty() ? url.trimmed() : text;
-    return QStringLiteral("<a href=\"%1\">%2</a>").arg(url.trimmed().toHtmlEscaped(), shown.toHtmlEscaped());
-}
+QString Tfrminserturl::LinkHtml(const QString& url, const QString& text) { return EditorMarkup::LinkHtml(url, text); }

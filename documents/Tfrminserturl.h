@@ -10,6 +10,7 @@ public:
     explicit Tfrminserturl(QWidget* parent = nullptr);
     QLineEdit* Edit1; // 网址（URL）：
     QLineEdit* Edit2; // 显示信息：
-    // The mark-up of the link (the text is the address when blank).
+    // The mark-up of the link (the text is the address when blank; empty
+    // when the address is blank).
     static QString LinkHtml(const QString& url, const QString& text);
 };

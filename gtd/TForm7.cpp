@@ -1,7 +1,5 @@
 #include "gtd/TForm7.h"
 
-#include <QPointer>
-
 TForm7::TForm7(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("Form7"))
 {
     loadFamily(LabelStore::Family::Inbox, QStringLiteral("GTDFrame"), QStringLiteral("ISAllPX"));

@@ -199,7 +199,7 @@ private Q_SLOTS:
         // A border of 0 is a table without lines.
         dialog.SpinEdit3->setValue(0);
         QCOMPARE(dialog.SpinEdit3->value(), 0);
-        QVERIFY(dialog.tableHtml().startsWith(QStringLiteral("<table border=\"0\" width=\"100%\"")));
+        QVERIFY(dialog.tableHtml().startsWith(QStringLiteral("<table width=\"100%\" border=\"0\"")));
         // A width above 100 or no rows cannot be typed.
         dialog.SpinEdit4->selectAll();
         QTest::keyClicks(dialog.SpinEdit4, QStringLiteral("101"));

@@ -1,0 +1,666 @@
+#include "documents/HtmlCommandSet.h"
+
+#include "core/FileRoutines.h"
+#include "core/LongWork.h"
+#include "documents/TEditCommander.h"
+#include "documents/TInsertTable.h"
+#include "documents/Tfrmface.h"
+#include "documents/Tfrmgetdatetohtml.h"
+#include "documents/Tfrminserturl.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/DocConverter.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "platform/Shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// The palette of the colour buttons.
+const QList<QColor>& commandPalette()
+{
+    static const QList<QColor> colours{
+        QColor(0, 0, 0),     QColor(128, 0, 0),   QColor(0, 128, 0),   QColor(128, 128, 0), QColor(0, 0, 128),
+        QColor(128, 0, 128), QColor(0, 128, 128), QColor(128, 128, 128), QColor(192, 192, 192), QColor(255, 0, 0),
+        QColor(0, 255, 0),   QColor(255, 255, 0), QColor(0, 0, 255),   QColor(255, 0, 255), QColor(0, 255, 255),
+        QColor(255, 128, 0), QColor(255, 255, 255)};
+    return colours;
+}
+
+QIcon swatch(const QColor& c)
+{
+    QPixmap p(14, 14);
+    p.fill(c);
+    QPainter g(&p);
+    g.setPen(Qt::gray);
+    g.drawRect(0, 0, 13, 13);
+    return QIcon(p);
+}
+
+} // namespace
+
+HtmlCommandSet::HtmlCommandSet(QWidget* host, TMyHtmlEdit* edit, std::function<void()> markModified,
+                               const QString& workFolder)
+    : QObject(host), host_(host), edit_(edit), markModified_(std::move(markModified)), workFolder_(workFolder)
+{
+    ensureResources();
+    FontColour = host->palette().color(QPalette::WindowText);
+    HighlightColour = Qt::white;
+    buildMenus();
+    buildFormatBar();
+    buildEditBar();
+    buildFindBar();
+    BuildWeatherMenu();
+}
+
+HtmlCommandSet::~HtmlCommandSet() = default;
+
+void HtmlCommandSet::ensureResources()
+{
+    const QString app = AppDir();
+    for (const char* folder : {"Emotions", "WeatherIcons", "backgroundimg", "sound", "flash"}) {
+        const QString source = QStringLiteral(":/editor/") + QLatin1String(folder);
+        const QString target = app + QStringLiteral("res/") + QLatin1String(folder) + QLatin1Char('/');
+        for (const QString& f : QDir(source).entryList(QDir::Files)) {
+            if (QFileInfo::exists(target + f)) continue;
+            QDir().mkpath(target);
+            SaveResourceToFile(source + QLatin1Char('/') + f, target + f);
+        }
+    }
+}
+
+QString HtmlCommandSet::mediaPlayer()
+{
+    IniFile ini(ConfigIniPath());
+    return ini.readString(QStringLiteral("DForm"), QStringLiteral("MediaPlayer"), QStringLiteral("mediaplayer.cab"));
+}
+
+void HtmlCommandSet::modified()
+{
+    if (markModified_) markModified_();
+}
+
+QAction* HtmlCommandSet::action(const QString& objectName) const
+{
+    for (QAction* a : actions_)
+        if (a->objectName() == objectName) return a;
+    return nullptr;
+}
+
+QAction* HtmlCommandSet::addCommand(QWidget* bar, const char* name, const QString& text, std::function<void()> run,
+                                    const QKeySequence& key)
+{
+    auto* a = new QAction(text, host_);
+    a->setObjectName(QLatin1String(name));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        host_->addAction(a);
+    }
+    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    if (bar) bar->addAction(a);
+    actions_ << a;
+    return a;
+}
+
+// ---------------------------------------------------------------- building
+
+void HtmlCommandSet::buildMenus()
+{
+    using TC = TMyHtmlEdit::TableCommand;
+    fileMenu = new QMenu(QStringLiteral("文件(&F)"), host_);
+    importMenu = new QMenu(QStringLiteral("导入"), host_);
+    importMenu->setObjectName(QStringLiteral("importMenu"));
+    addCommand(importMenu, "importHtml", QStringLiteral("html"), [this] { ImportHtml(); });
+    importWord_ = addCommand(importMenu, "importWord", QStringLiteral("doc、rtf"), [this] { ImportWord(); });
+    // The Word import is offered only where a converter is installed.
+    importWord_->setVisible(DocConverter::available());
+    connect(importMenu, &QMenu::aboutToShow, this, [this] { importWord_->setVisible(DocConverter::available()); });
+    addCommand(fileMenu, "exportHtml", QStringLiteral("另存为HTML"), [this] { ExportHtml(); });
+    fileMenu->addMenu(importMenu);
+
+    editMenu = new QMenu(QStringLiteral("编辑(&E)"), host_);
+    addCommand(editMenu, "undo", QStringLiteral("撤销"), [this] {
+        edit_->Undo();
+        modified();
+    });
+    addCommand(editMenu, "cut", QStringLiteral("剪切"), [this] {
+        edit_->Cut();
+        modified();
+    });
+    addCommand(editMenu, "copy", QStringLiteral("复制"), [this] { edit_->Copy(); });
+    addCommand(editMenu, "paste", QStringLiteral("粘贴"), [this] {
+        edit_->Paste();
+        modified();
+    });
+    addCommand(nullptr, "redo", QStringLiteral("恢复"), [this] {
+        edit_->Redo();
+        modified();
+    });
+
+    insertMenu = new QMenu(QStringLiteral("插入(&I)"), host_);
+    insertMenu->setObjectName(QStringLiteral("insertMenu"));
+    addCommand(insertMenu, "insertImage", QStringLiteral("图像"), [this] { ChoosePicture(); });
+    addCommand(insertMenu, "insertSound", QStringLiteral("音乐"), [this] { InsertMedia(EditorMarkup::Media::Sound); });
+    addCommand(insertMenu, "insertVideo", QStringLiteral("视频"), [this] { InsertMedia(EditorMarkup::Media::Video); });
+    addCommand(insertMenu, "insertFlash", QStringLiteral("Flash"), [this] { InsertMedia(EditorMarkup::Media::Flash); });
+
+    tableMenu = new QMenu(QStringLiteral("表格(&T)"), host_);
+    tableMenu->setObjectName(QStringLiteral("tableMenu"));
+    addCommand(tableMenu, "insertTable", QStringLiteral("插入表格"), [this] { InsertTable(); });
+    addCommand(tableMenu, "insertRow", QStringLiteral("插入行"), [this] { TableCommand(TC::InsertRow); });
+    addCommand(tableMenu, "insertColumn", QStringLiteral("插入列"), [this] { TableCommand(TC::InsertColumn); });
+    addCommand(tableMenu, "insertCell", QStringLiteral("插入单元格"), [this] { TableCommand(TC::InsertCell); });
+    addCommand(tableMenu, "deleteRows", QStringLiteral("删除行"), [this] { TableCommand(TC::DeleteRows); });
+    addCommand(tableMenu, "deleteColumns", QStringLiteral("删除列"), [this] { TableCommand(TC::DeleteColumns); });
+    addCommand(tableMenu, "deleteCells", QStringLiteral("删除单元格"), [this] { TableCommand(TC::DeleteCells); });
+    addCommand(tableMenu, "mergeCells", QStringLiteral("合并单元格"), [this] { TableCommand(TC::MergeCells); });
+    addCommand(tableMenu, "splitCell", QStringLiteral("拆分单元格"), [this] { TableCommand(TC::SplitCell); });
+}
+
+void HtmlCommandSet::fillPopupMenu(QMenu* popup)
+{
+    for (const char* name : {"undo", "cut", "copy", "paste"}) popup->addAction(action(QLatin1String(name)));
+    popup->addSeparator();
+    popup->addAction(action(QStringLiteral("insertTable")));
+    // The table commands work on the cell at the caret: offered here.
+    popup->addMenu(tableMenu)->setText(QStringLiteral("表格"));
+    popup->addMenu(insertMenu)->setText(QStringLiteral("插入"));
+    popup->addSeparator();
+    popup->addAction(action(QStringLiteral("exportHtml")));
+    popup->addMenu(importMenu);
+}
+
+QToolButton* HtmlCommandSet::colourButton(const char* name, const QString& text, const QString& firstItem,
+                                          std::function<void(const QColor&, bool remember)> apply,
+                                          std::function<QColor()> last)
+{
+    auto* b = new QToolButton(SpTBXToolbar2);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* menu = new QMenu(b);
+    menu->setObjectName(QLatin1String(name) + QStringLiteral("Menu"));
+    QAction* first = menu->addAction(firstItem);
+    first->setObjectName(QLatin1String(name) + QStringLiteral("Default"));
+    connect(first, &QAction::triggered, this, [apply] { apply(QColor(), false); });
+    for (const QColor& c : commandPalette()) {
+        QAction* a = menu->addAction(swatch(c), EditorMarkup::HtmlColor(c));
+        a->setData(c);
+        connect(a, &QAction::triggered, this, [apply, c] { apply(c, true); });
+    }
+    QAction* more = menu->addAction(QStringLiteral("其他颜色..."));
+    more->setObjectName(QLatin1String(name) + QStringLiteral("More"));
+    connect(more, &QAction::triggered, this, [this, apply, last] {
+        QColorDialog dlg(last(), host_);
+        dlg.setOptions(QColorDialog::DontUseNativeDialog);
+        dlg.setWindowModality(Qt::WindowModal);
+        if (dlg.exec() == QDialog::Accepted && dlg.selectedColor().isValid()) apply(dlg.selectedColor(), true);
+    });
+    b->setMenu(menu);
+    connect(b, &QToolButton::clicked, this, [apply, last] { apply(last(), false); });
+    paintColourStrip(b, last());
+    SpTBXToolbar2->addWidget(b);
+    return b;
+}
+
+void HtmlCommandSet::paintColourStrip(QToolButton* button, const QColor& colour)
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setPen(button->palette().color(QPalette::ButtonText));
+    QFont f = button->font();
+    f.setBold(true);
+    f.setPixelSize(11);
+    g.setFont(f);
+    g.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, QStringLiteral("A"));
+    // The lowest four pixel rows show the button's colour.
+    g.fillRect(QRect(0, 12, 16, 4), colour.isValid() ? colour : QColor(Qt::transparent));
+    g.end();
+    button->setIcon(QIcon(p));
+    button->setProperty("stripColour", colour);
+}
+
+void HtmlCommandSet::buildFormatBar()
+{
+    SpTBXToolbar2 = new QToolBar(host_);
+    SpTBXToolbar2->setObjectName(QStringLiteral("SpTBXToolbar2"));
+    SpTBXToolbar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    fontname = new QComboBox(SpTBXToolbar2);
+    fontname->setObjectName(QStringLiteral("fontname"));
+    QStringList families = QFontDatabase::families();
+    if (!families.contains(QStringLiteral("宋体"))) families.prepend(QStringLiteral("宋体"));
+    fontname->addItems(families);
+    fontname->setCurrentText(QStringLiteral("宋体"));
+    fontname->setMaxVisibleItems(20);
+    fontname->setMaximumWidth(140);
+    connect(fontname, &QComboBox::textActivated, this, [this](const QString& f) { SetFontName(f); });
+    SpTBXToolbar2->addWidget(fontname);
+    fontsize = new QComboBox(SpTBXToolbar2);
+    fontsize->setObjectName(QStringLiteral("fontsize"));
+    fontsize->addItems(EditorMarkup::FontSizeItems());
+    fontsize->setCurrentIndex(2);
+    connect(fontsize, &QComboBox::activated, this, [this](int index) { SetFontSize(index + 1); });
+    SpTBXToolbar2->addWidget(fontsize);
+
+    addCommand(SpTBXToolbar2, "bold", QStringLiteral("加粗"), [this] {
+        edit_->Commander->Bold();
+        modified();
+    });
+    addCommand(SpTBXToolbar2, "italic", QStringLiteral("倾斜"), [this] {
+        edit_->Commander->Italic();
+        modified();
+    });
+    addCommand(SpTBXToolbar2, "underline", QStringLiteral("下划线"), [this] {
+        edit_->Commander->Underline();
+        modified();
+    });
+    subColor = colourButton(
+        "subColor", QStringLiteral("字体颜色"), QStringLiteral("自动"),
+        [this](const QColor& c, bool remember) {
+            const QColor colour = c.isValid() ? c : host_->palette().color(QPalette::ButtonText);
+            SetForeColor(colour);
+            if (remember) {
+                FontColour = colour;
+                paintColourStrip(subColor, FontColour);
+            }
+        },
+        [this] { return FontColour; });
+    SpTBXSubmenuItem5 = colourButton(
+        "SpTBXSubmenuItem5", QStringLiteral("字体背景色"), QStringLiteral("默认"),
+        [this](const QColor& c, bool remember) {
+            SetHighlight(c.isValid() ? c : QColor(Qt::white));
+            if (remember) {
+                HighlightColour = c;
+                paintColourStrip(SpTBXSubmenuItem5, HighlightColour);
+            }
+        },
+        [this] { return HighlightColour; });
+    addCommand(SpTBXToolbar2, "find", QStringLiteral("查询"), [this] { ShowFind(); }, QKeySequence::Find);
+    addCommand(SpTBXToolbar2, "insertDate", QStringLiteral("插入日期"), [this] { InsertDate(); });
+    SpTBXToolbar2->addAction(action(QStringLiteral("insertTable")));
+    QAction* table = SpTBXToolbar2->addAction(QStringLiteral("表格"));
+    table->setMenu(tableMenu);
+    table->setVisible(false);
+
+    // 设置背景色: colour, picture, and their removal.
+    SpTBXSubmenuItem6 = new QToolButton(SpTBXToolbar2);
+    SpTBXSubmenuItem6->setObjectName(QStringLiteral("SpTBXSubmenuItem6"));
+    SpTBXSubmenuItem6->setText(QStringLiteral("设置背景色"));
+    SpTBXSubmenuItem6->setPopupMode(QToolButton::InstantPopup);
+    auto* bg = new QMenu(SpTBXSubmenuItem6);
+    bg->setObjectName(QStringLiteral("backgroundMenu"));
+    QMenu* colours = bg->addMenu(QStringLiteral("设置背景色"));
+    colours->setObjectName(QStringLiteral("backgroundColourMenu"));
+    QAction* none = colours->addAction(QStringLiteral("默认"));
+    none->setObjectName(QStringLiteral("backgroundDefault"));
+    connect(none, &QAction::triggered, this, [this] { SetBackgroundColor(QColor()); });
+    for (const QColor& c : commandPalette()) {
+        QAction* a = colours->addAction(swatch(c), EditorMarkup::HtmlColor(c));
+        a->setData(c);
+        connect(a, &QAction::triggered, this, [this, c] { SetBackgroundColor(c); });
+    }
+    QAction* more = colours->addAction(QStringLiteral("其他颜色..."));
+    more->setObjectName(QStringLiteral("backgroundMore"));
+    connect(more, &QAction::triggered, this, [this] {
+        QColorDialog dlg(Qt::white, host_);
+        dlg.setOptions(QColorDialog::DontUseNativeDialog);
+        dlg.setWindowModality(Qt::WindowModal);
+        if (dlg.exec() == QDialog::Accepted && dlg.selectedColor().isValid()) SetBackgroundColor(dlg.selectedColor());
+    });
+    addCommand(bg, "clearBackgroundColour", QStringLiteral("取消背景色"), [this] { SetBackgroundColor(QColor()); })
+        ->setVisible(false);
+    addCommand(bg, "backgroundImage", QStringLiteral("设置背景图"), [this] { ChooseBackgroundImage(); });
+    addCommand(bg, "clearBackgroundImage", QStringLiteral("取消背景图"), [this] { SetBackgroundImage(QString()); });
+    SpTBXSubmenuItem6->setMenu(bg);
+    SpTBXToolbar2->addWidget(SpTBXSubmenuItem6);
+}
+
+void HtmlCommandSet::buildEditBar()
+{
+    SpTBXToolbar3 = new QToolBar(host_);
+    SpTBXToolbar3->setObjectName(QStringLiteral("SpTBXToolbar3"));
+    SpTBXToolbar3->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const char* name : {"cut", "copy", "paste", "undo", "redo"}) SpTBXToolbar3->addAction(action(QLatin1String(name)));
+    action(QStringLiteral("undo"))->setText(QStringLiteral("撤消"));
+    SpTBXToolbar3->addSeparator();
+    auto text = [this](const char* name, const QString& caption, void (TEditCommander::*command)()) {
+        addCommand(SpTBXToolbar3, name, caption, [this, command] {
+            (edit_->Commander->*command)();
+            modified();
+        });
+    };
+    text("justifyLeft", QStringLiteral("左对齐"), &TEditCommander::JustifyLeft);
+    text("justifyCenter", QStringLiteral("居中"), &TEditCommander::JustifyCenter);
+    text("justifyRight", QStringLiteral("右对齐"), &TEditCommander::JustifyRight);
+    text("outdent", QStringLiteral("减少缩进量"), &TEditCommander::Outdent);
+    text("indent", QStringLiteral("增加缩进量"), &TEditCommander::Indent);
+    text("orderedList", QStringLiteral("编号"), &TEditCommander::InsertOrderedList);
+    text("unorderedList", QStringLiteral("项目符号"), &TEditCommander::InsertUnOrderedList);
+    SpTBXToolbar3->addSeparator();
+    addCommand(SpTBXToolbar3, "insertTime", QStringLiteral("插入时间"), [this] { InsertTime(); })->setVisible(false);
+    addCommand(SpTBXToolbar3, "insertRule", QStringLiteral("分割线"), [this] { InsertRule(); })->setVisible(false);
+    WeatherSubmenu = new QMenu(QStringLiteral("天气图标"), host_);
+    WeatherSubmenu->setObjectName(QStringLiteral("WeatherSubmenu"));
+    auto* weather = new QToolButton(SpTBXToolbar3);
+    weather->setObjectName(QStringLiteral("weatherButton"));
+    weather->setText(QStringLiteral("天气图标"));
+    weather->setPopupMode(QToolButton::InstantPopup);
+    weather->setMenu(WeatherSubmenu);
+    SpTBXToolbar3->addWidget(weather);
+    addCommand(SpTBXToolbar3, "emoticons", QStringLiteral("表情"), [this] { ShowEmoticons(); });
+    addCommand(SpTBXToolbar3, "picture", QStringLiteral("图片"), [this] { ChoosePicture(); });
+    addCommand(SpTBXToolbar3, "music", QStringLiteral("插入音乐"), [this] { InsertMedia(EditorMarkup::Media::Sound); });
+    addCommand(SpTBXToolbar3, "video", QStringLiteral("插入视频"), [this] { InsertMedia(EditorMarkup::Media::Video); })
+        ->setVisible(false);
+    addCommand(SpTBXToolbar3, "flash", QStringLiteral("插入Flash"), [this] { InsertMedia(EditorMarkup::Media::Flash); })
+        ->setVisible(false);
+    addCommand(SpTBXToolbar3, "link", QStringLiteral("超链接"), [this] { InsertLink(); });
+}
+
+void HtmlCommandSet::buildFindBar()
+{
+    findBar = new QWidget(host_);
+    findBar->setObjectName(QStringLiteral("findBar"));
+    auto* h = new QHBoxLayout(findBar);
+    h->setContentsMargins(4, 2, 4, 2);
+    h->addWidget(new QLabel(QStringLiteral("查找："), findBar));
+    findEdit = new QLineEdit(findBar);
+    findEdit->setObjectName(QStringLiteral("findEdit"));
+    h->addWidget(findEdit, 1);
+    auto* next = new QPushButton(QStringLiteral("下一个"), findBar);
+    next->setObjectName(QStringLiteral("findNext"));
+    auto* prev = new QPushButton(QStringLiteral("上一个"), findBar);
+    prev->setObjectName(QStringLiteral("findPrevious"));
+    auto* close = new QPushButton(QStringLiteral("关闭"), findBar);
+    close->setObjectName(QStringLiteral("findClose"));
+    auto* status = new QLabel(findBar);
+    status->setObjectName(QStringLiteral("findStatus"));
+    for (QPushButton* b : {next, prev, close}) {
+        b->setAutoDefault(false);
+        h->addWidget(b);
+    }
+    h->addWidget(status);
+    connect(findEdit, &QLineEdit::returnPressed, this, [this] { FindNext(false); });
+    connect(next, &QPushButton::clicked, this, [this] { FindNext(false); });
+    connect(prev, &QPushButton::clicked, this, [this] { FindNext(true); });
+    connect(close, &QPushButton::clicked, this, [this] {
+        edit_->findText(QString(), false);
+        findBar->hide();
+        edit_->setFocus();
+    });
+    findBar->hide();
+}
+
+// ---------------------------------------------------------------- commands
+
+void HtmlCommandSet::ExecCommandValue(const QString& name, const QString& value)
+{
+    edit_->Commander->ExecCommand(name, value);
+    modified();
+}
+
+void HtmlCommandSet::SetFontName(const QString& name) { ExecCommandValue(QStringLiteral("FontName"), name); }
+
+void HtmlCommandSet::SetFontSize(int size) { ExecCommandValue(QStringLiteral("FontSize"), QString::number(size)); }
+
+void HtmlCommandSet::SetForeColor(const QColor& colour)
+{
+    ExecCommandValue(QStringLiteral("ForeColor"), EditorMarkup::HtmlColor(colour));
+}
+
+void HtmlCommandSet::SetHighlight(const QColor& colour)
+{
+    edit_->Commander->BackColor(colour);
+    modified();
+}
+
+void HtmlCommandSet::PasteHtml(const QString& html)
+{
+    if (html.isEmpty()) return;
+    edit_->Commander->InsertHtml(html);
+    modified();
+}
+
+void HtmlCommandSet::SetBackgroundColor(const QColor& colour)
+{
+    edit_->setBodyAttribute(QStringLiteral("bgColor"), colour.isValid() ? EditorMarkup::HtmlColor(colour) : QString());
+    modified();
+}
+
+void HtmlCommandSet::SetBackgroundImage(const QString& path)
+{
+    edit_->setBodyAttribute(QStringLiteral("background"), path);
+    modified();
+}
+
+QString HtmlCommandSet::chooseFile(const QString& title, const QString& filter, const QString& folder)
+{
+    QFileDialog dlg(host_, title, folder, filter);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setWindowModality(Qt::WindowModal);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return dlg.selectedFiles().first();
+}
+
+void HtmlCommandSet::ChooseBackgroundImage()
+{
+    const QString f = chooseFile(QStringLiteral("设置背景图"),
+                                 QStringLiteral("图片 (*.jpg *.jpeg *.gif *.png *.bmp);;所有文件 (*)"),
+                                 AppDir() + QStringLiteral("res/backgroundimg/"));
+    if (!f.isEmpty() && QFileInfo::exists(f)) SetBackgroundImage(QFileInfo(f).absoluteFilePath());
+}
+
+void HtmlCommandSet::InsertTable()
+{
+    TInsertTable dialog(host_);
+    if (dialog.exec() != QDialog::Accepted) return;
+    PasteHtml(dialog.tableHtml());
+}
+
+void HtmlCommandSet::InsertLink()
+{
+    Tfrminserturl dialog(host_);
+    if (dialog.exec() != QDialog::Accepted) return;
+    PasteHtml(EditorMarkup::LinkHtml(dialog.Edit1->text(), dialog.Edit2->text()));
+}
+
+void HtmlCommandSet::InsertPicture(const QString& path)
+{
+    if (path.isEmpty()) return;
+    PasteHtml(EditorMarkup::PictureHtml(QFileInfo(path).absoluteFilePath()));
+}
+
+void HtmlCommandSet::ChoosePicture()
+{
+    InsertPicture(chooseFile(QStringLiteral("插入图像"),
+                             QStringLiteral("图片 (*.jpg *.jpeg *.gif *.png *.bmp *.ico);;所有文件 (*)"),
+                             AppDir() + QStringLiteral("res/Emotions/")));
+}
+
+void HtmlCommandSet::InsertMedia(EditorMarkup::Media kind)
+{
+    const QString f = chooseFile(EditorMarkup::MediaDialogTitle(kind), EditorMarkup::QtFilter(EditorMarkup::MediaFilter(kind)),
+                                 AppDir() + EditorMarkup::MediaFolder(kind));
+    if (f.isEmpty()) return;
+    PasteHtml(EditorMarkup::MediaHtml(kind, mediaPlayer(), QFileInfo(f).absoluteFilePath()));
+}
+
+void HtmlCommandSet::InsertDate()
+{
+    Tfrmgetdatetohtml picker(host_);
+    if (picker.exec() != QDialog::Accepted) return;
+    PasteHtml(picker.DateText.toHtmlEscaped());
+}
+
+void HtmlCommandSet::InsertTime()
+{
+    PasteHtml(QLocale::system().toString(Clock::time(), QLocale::ShortFormat).toHtmlEscaped());
+}
+
+void HtmlCommandSet::InsertRule() { PasteHtml(QStringLiteral("<hr>")); }
+
+void HtmlCommandSet::ShowEmoticons()
+{
+    Tfrmface* face = Tfrmface::open(host_);
+    face->TargetEditor = this;
+    face->move(QCursor::pos() + QPoint(0, 2));
+    face->show();
+    face->raise();
+}
+
+void HtmlCommandSet::TableCommand(TMyHtmlEdit::TableCommand command)
+{
+    edit_->tableCommand(command);
+    modified();
+}
+
+void HtmlCommandSet::ShowFind()
+{
+    findBar->show();
+    findEdit->setFocus();
+    findEdit->selectAll();
+}
+
+void HtmlCommandSet::FindNext(bool backward)
+{
+    const QString text = findEdit->text();
+    auto* status = findBar->findChild<QLabel*>(QStringLiteral("findStatus"));
+    if (text.isEmpty()) {
+        status->clear();
+        return;
+    }
+    QPointer<QLabel> shown(status);
+    edit_->findText(text, backward, [shown](bool found) {
+        if (shown) shown->setText(found ? QString() : QStringLiteral("找不到"));
+    });
+}
+
+void HtmlCommandSet::BuildWeatherMenu()
+{
+    WeatherSubmenu->clear();
+    WeatherIcons.clear();
+    const QString folder = AppDir() + QStringLiteral("res/WeatherIcons/");
+    for (const QString& f : EditorMarkup::WeatherIconFiles(folder)) {
+        const int tag = int(WeatherIcons.size());
+        QAction* a = WeatherSubmenu->addAction(QIcon(folder + f), EditorMarkup::WeatherCaption(f));
+        a->setData(tag);
+        connect(a, &QAction::triggered, this, [this, tag] { InsertWeatherIcon(tag); });
+        WeatherIcons << f;
+    }
+    if (!WeatherIcons.isEmpty()) WeatherSubmenu->addSeparator();
+    QAction* manage = WeatherSubmenu->addAction(QStringLiteral("图标管理..."));
+    manage->setObjectName(QStringLiteral("weatherManage"));
+    connect(manage, &QAction::triggered, this, [folder] {
+        QDir().mkpath(folder);
+        Shell::open(folder);
+    });
+    QAction* refresh = WeatherSubmenu->addAction(QStringLiteral("刷新菜单"));
+    refresh->setObjectName(QStringLiteral("weatherRefresh"));
+    // Rebuilt once the menu has closed: the item is not deleted while it runs.
+    connect(refresh, &QAction::triggered, this, [this] { QMetaObject::invokeMethod(this, &HtmlCommandSet::BuildWeatherMenu, Qt::QueuedConnection); });
+}
+
+void HtmlCommandSet::InsertWeatherIcon(int tag)
+{
+    if (tag < 0 || tag >= WeatherIcons.size()) return;
+    const QString path = AppDir() + QStringLiteral("res/WeatherIcons/") + WeatherIcons[tag];
+    if (!QFileInfo::exists(path)) {
+        MsgBox::show(host_, QStringLiteral("资源文件已经不存在！"), QMessageBox::Information, QMessageBox::Ok);
+        return;
+    }
+    InsertPicture(path);
+}
+
+bool HtmlCommandSet::ExportHtml()
+{
+    QFileDialog dlg(host_, QStringLiteral("导出HTML"), QString(),
+                    EditorMarkup::QtFilter(QStringLiteral("HTML(*.html,*.htm)|*.html;*.htm")));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setWindowModality(Qt::WindowModal);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    return ExportHtmlTo(dlg.selectedFiles().first());
+}
+
+bool HtmlCommandSet::ExportHtmlTo(const QString& chosen)
+{
+    if (chosen.trimmed().isEmpty()) return false;
+    const QString path = EditorMarkup::ExportFileName(chosen);
+    if (QFileInfo::exists(path) &&
+        MsgBox::show(host_, QStringLiteral("文件已经存在是否覆盖？"), QMessageBox::Question,
+                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    if (!edit_->SaveToFile(path)) {
+        MsgBox::warn(host_, QStringLiteral("文件“") + QDir::toNativeSeparators(path) + QStringLiteral("”不能写入！"));
+        return false;
+    }
+    return true;
+}
+
+void HtmlCommandSet::ImportHtml()
+{
+    ImportHtmlFile(chooseFile(QStringLiteral("导入..."), EditorMarkup::QtFilter(QStringLiteral("HTML|*.html;*.htm")), QString()));
+}
+
+void HtmlCommandSet::ImportHtmlFile(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    bool ok = false;
+    const QString text = EditorMarkup::ReadPageFile(path, &ok);
+    if (!ok || text.isEmpty()) return;
+    PasteHtml(EditorMarkup::ImportedHtml(text, QFileInfo(path).absolutePath()));
+}
+
+void HtmlCommandSet::ImportWord()
+{
+    if (!DocConverter::available()) return;
+    ImportWordFile(chooseFile(QStringLiteral("导入..."), EditorMarkup::QtFilter(QStringLiteral("Word|*.doc;*.docx;*.rtf;*.odt")),
+                              QString()));
+}
+
+void HtmlCommandSet::ImportWordFile(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path) || !DocConverter::available()) return;
+    // The converted page and its pictures stay in the host's own folder
+    // until the host goes, so a save can still pack the pictures.
+    const QString out = workFolder_ + QStringLiteral("import/%1/").arg(++imports_);
+    QDir().mkpath(out);
+    QString error;
+    LongWork work(host_, QStringLiteral("正在转换 ") + QFileInfo(path).fileName(), 0, true);
+    const QString page = DocConverter::toHtml(path, out, &error, [&work] { return work.step(0); });
+    work.finish();
+    if (page.isEmpty()) {
+        qDebug() << "word import: no page from" << QFileInfo(path).fileName();
+        if (!work.cancelled() && !error.isEmpty()) MsgBox::warn(host_, error);
+        return;
+    }
+    ImportHtmlFile(page);
+}

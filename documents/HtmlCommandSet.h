@@ -1,0 +1,122 @@
+#pragma once
+// The formatting, insert, import and export commands of a window that hosts
+// an HTML editing control: the formatting toolbar (SpTBXToolbar2), the
+// editing toolbar (SpTBXToolbar3), the menus 文件, 编辑, 插入 and 表格, the
+// find bar, and the items of the control's right-click menu. Every command
+// acts on the control and, when it changes the document, calls the host's
+// modified callback. The article editor mounts it; any other window hosting
+// TMyHtmlEdit can do the same.
+#include "documents/EditorMarkup.h"
+#include "documents/TMyHtmlEdit.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+class HtmlCommandSet : public QObject {
+    Q_OBJECT
+public:
+    // host: the window (dialogs are shown above it); workFolder: a private
+    // folder of the host for converted imports.
+    HtmlCommandSet(QWidget* host, TMyHtmlEdit* edit, std::function<void()> markModified, const QString& workFolder);
+    ~HtmlCommandSet() override;
+
+    // Copies the editors' pictures and sample media out of the program into
+    // res/ of the data folder (the files missing there).
+    static void ensureResources();
+
+    // ---- Building blocks for the host ----------------------------------
+    QToolBar* SpTBXToolbar2 = nullptr; // formatting
+    QToolBar* SpTBXToolbar3 = nullptr; // editing
+    QWidget* findBar = nullptr;        // 查询, below the control
+    QLineEdit* findEdit = nullptr;
+    QComboBox* fontname = nullptr;
+    QComboBox* fontsize = nullptr;
+    QToolButton* subColor = nullptr;           // 字体颜色
+    QToolButton* SpTBXSubmenuItem5 = nullptr;  // 字体背景色
+    QToolButton* SpTBXSubmenuItem6 = nullptr;  // 设置背景色 (page background)
+    QMenu* fileMenu = nullptr;    // 文件(&F)
+    QMenu* editMenu = nullptr;    // 编辑(&E)
+    QMenu* insertMenu = nullptr;  // 插入(&I)
+    QMenu* tableMenu = nullptr;   // 表格(&T)
+    QMenu* importMenu = nullptr;  // 导入
+    QMenu* WeatherSubmenu = nullptr;
+    // Adds 撤销, 剪切, 复制, 粘贴, 插入表格, 表格, 插入, 另存为HTML and 导入.
+    void fillPopupMenu(QMenu* popup);
+    // The command of that object name (toolbars, menus and popup share them).
+    QAction* action(const QString& objectName) const;
+
+    QColor FontColour;
+    QColor HighlightColour;
+    QStringList WeatherIcons;
+
+    // ---- Commands ----------------------------------------------------------
+    void ExecCommandValue(const QString& name, const QString& value);
+    void SetFontName(const QString& name);
+    void SetFontSize(int size);
+    void SetForeColor(const QColor& colour);
+    void SetHighlight(const QColor& colour);
+    // Mark-up at the selection, then modified.
+    void PasteHtml(const QString& html);
+    // The page background colour ("#RRGGBB"; an invalid colour: none).
+    void SetBackgroundColor(const QColor& colour);
+    void SetBackgroundImage(const QString& path);
+    void ChooseBackgroundImage();
+    void InsertTable();
+    void InsertLink();
+    void InsertPicture(const QString& path);
+    void ChoosePicture();
+    void InsertMedia(EditorMarkup::Media kind);
+    void InsertDate();
+    void InsertTime();
+    void InsertRule();
+    void ShowEmoticons();
+    void TableCommand(TMyHtmlEdit::TableCommand command);
+    void ShowFind();
+    void FindNext(bool backward = false);
+    void BuildWeatherMenu();
+    void InsertWeatherIcon(int tag);
+    // 另存为HTML: false when nothing was written.
+    bool ExportHtml();
+    bool ExportHtmlTo(const QString& chosen);
+    void ImportHtml();
+    void ImportHtmlFile(const QString& path);
+    void ImportWord();
+    void ImportWordFile(const QString& path);
+
+    // The address of the media player control the EMBED tags name
+    // (config.ini [DForm] MediaPlayer).
+    static QString mediaPlayer();
+    TMyHtmlEdit* editor() const { return edit_; }
+
+private:
+    QAction* addCommand(QWidget* bar, const char* name, const QString& text, std::function<void()> run,
+                        const QKeySequence& key = {});
+    QToolButton* colourButton(const char* name, const QString& text, const QString& firstItem,
+                              std::function<void(const QColor&, bool remember)> apply, std::function<QColor()> last);
+    void paintColourStrip(QToolButton* button, const QColor& colour);
+    void buildFormatBar();
+    void buildEditBar();
+    void buildMenus();
+    void buildFindBar();
+    void modified();
+    QString chooseFile(const QString& title, const QString& filter, const QString& folder);
+
+    QWidget* host_;
+    QPointer<TMyHtmlEdit> edit_;
+    std::function<void()> markModified_;
+    QString workFolder_;
+    QList<QAction*> actions_;
+    QAction* importWord_ = nullptr;
+    int imports_ = 0;
+};

@@ -1,0 +1,284 @@
+#include "documents/Tfrmface.h"
+
+#include "documents/EditorMarkup.h"
+#include "documents/HtmlCommandSet.h"
+#include "platform/AppDir.h"
+#include "platform/Shell.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPainter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<Tfrmface>& facePicker()
+{
+    static QPointer<Tfrmface> picker;
+    return picker;
+}
+
+QString emoticonFolder() { return AppDir() + QStringLiteral("res/Emotions/"); }
+} // namespace
+
+// The grid of one page: paints the pictures into their cells and reports
+// the mouse to the picker.
+class TfrmfaceGrid : public QWidget {
+public:
+    explicit TfrmfaceGrid(Tfrmface* face) : QWidget(face), face_(face)
+    {
+        setObjectName(QStringLiteral("StringGrid1"));
+        setMouseTracking(true);
+        setFixedSize(Tfrmface::kColumns * Tfrmface::kCell + 1, Tfrmface::kRows * Tfrmface::kCell + 1);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::white);
+        setPalette(p);
+    }
+    void clearCache() { images_.clear(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter g(this);
+        g.setPen(QColor(0xC0, 0xC0, 0xC0));
+        for (int c = 0; c <= Tfrmface::kColumns; ++c) g.drawLine(c * Tfrmface::kCell, 0, c * Tfrmface::kCell, height());
+        for (int r = 0; r <= Tfrmface::kRows; ++r) g.drawLine(0, r * Tfrmface::kCell, width(), r * Tfrmface::kCell);
+        for (int r = 0; r < Tfrmface::kRows; ++r) {
+            for (int c = 0; c < Tfrmface::kColumns; ++c) {
+                const int index = c + Tfrmface::kColumns * (r + Tfrmface::kRows * (face_->EmoticonPage - 1));
+                if (index >= face_->Emoticons.size()) continue;
+                const QImage& img = image(face_->Emoticons[index]);
+                if (img.isNull()) continue;
+                const QRect target = Tfrmface::PictureRect(img.size()).translated(c * Tfrmface::kCell, r * Tfrmface::kCell);
+                g.drawImage(target, img);
+            }
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { face_->previewAt(e->position().toPoint()); }
+
+private:
+    const QImage& image(const QString& path)
+    {
+        auto it = images_.find(path);
+        if (it == images_.end()) {
+            QImageReader reader(path);
+            it = images_.insert(path, reader.read());
+        }
+        return it.value();
+    }
+    Tfrmface* face_;
+    QHash<QString, QImage> images_;
+};
+
+Tfrmface* Tfrmface::open(QWidget* owner)
+{
+    // The picker stays above the window it was opened from.
+    if (facePicker() && facePicker()->parentWidget() != owner) delete facePicker().data();
+    if (!facePicker()) facePicker() = new Tfrmface(owner);
+    return facePicker();
+}
+
+Tfrmface* Tfrmface::existing() { return facePicker(); }
+
+Tfrmface::Tfrmface(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmface"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(344, 243);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, palette().color(QPalette::Button));
+    setPalette(p);
+
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("faceToolbar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setIconSize(QSize(12, 12));
+    pagenumlab = new QLabel(QStringLiteral("1/1"), bar);
+    pagenumlab->setObjectName(QStringLiteral("pagenumlab"));
+    pagenumlab->setMinimumWidth(40);
+    pagenumlab->setAlignment(Qt::AlignCenter);
+    bar->addWidget(pagenumlab);
+    prevbut = bar->addAction(QStringLiteral("前页"), this, &Tfrmface::PrevPage);
+    prevbut->setObjectName(QStringLiteral("prevbut"));
+    nextbut = bar->addAction(QStringLiteral("后页"), this, &Tfrmface::NextPage);
+    nextbut->setObjectName(QStringLiteral("nextbut"));
+    SpTBXItem3 = bar->addAction(QStringLiteral("添加表情"), this, [] {
+        QDir().mkpath(emoticonFolder());
+        Shell::open(emoticonFolder());
+    });
+    SpTBXItem3->setObjectName(QStringLiteral("SpTBXItem3"));
+    Label1 = bar->addAction(QStringLiteral("刷新"), this, &Tfrmface::ListEmoticons);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    SpTBXItem1 = bar->addAction(QStringLiteral("关闭"), this, &QWidget::close);
+    SpTBXItem1->setObjectName(QStringLiteral("SpTBXItem1"));
+    auto* esc = new QAction(this);
+    esc->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(esc, &QAction::triggered, this, &QWidget::close);
+    addAction(esc);
+    if (QWidget* refresh = bar->widgetForAction(Label1)) {
+        QPalette rp = refresh->palette();
+        rp.setColor(QPalette::ButtonText, Qt::blue);
+        refresh->setPalette(rp);
+    }
+
+    auto* gridPanel = new QFrame(this);
+    gridPanel->setObjectName(QStringLiteral("gridPanel"));
+    gridPanel->setFrameShape(QFrame::Panel);
+    gridPanel->setFrameShadow(QFrame::Sunken);
+    auto* gl = new QVBoxLayout(gridPanel);
+    gl->setContentsMargins(1, 1, 1, 1);
+    StringGrid1 = new TfrmfaceGrid(this);
+    gl->addWidget(StringGrid1);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(3, 0, 3, 3);
+    v->setSpacing(0);
+    v->addWidget(bar);
+    v->addWidget(gridPanel, 0, Qt::AlignHCenter);
+
+    imgpanel = new QFrame(this);
+    imgpanel->setObjectName(QStringLiteral("imgpanel"));
+    imgpanel->setFrameShape(QFrame::Panel);
+    imgpanel->setFrameShadow(QFrame::Sunken);
+    imgpanel->setFixedSize(60, 60);
+    imgpanel->setAutoFillBackground(true);
+    QPalette ip = imgpanel->palette();
+    ip.setColor(QPalette::Window, Qt::white);
+    imgpanel->setPalette(ip);
+    auto* il = new QVBoxLayout(imgpanel);
+    il->setContentsMargins(1, 1, 1, 1);
+    Image1 = new QLabel(imgpanel);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->installEventFilter(this);
+    il->addWidget(Image1);
+    imgpanel->hide();
+
+    ListEmoticons();
+    prevbut->setEnabled(false);
+}
+
+Tfrmface::~Tfrmface() = default;
+
+QStringList Tfrmface::ListEmoticonFiles(const QString& folder)
+{
+    QStringList out;
+    const QDir dir(folder);
+    for (const QFileInfo& f :
+         dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        if (f.fileName().startsWith(QLatin1Char('.'))) continue;
+        if (f.isDir()) break;
+        out << f.absoluteFilePath();
+    }
+    return out;
+}
+
+int Tfrmface::PageCount(int files) { return files <= 0 ? 1 : (files - 1) / kPerPage + 1; }
+
+QRect Tfrmface::PictureRect(const QSize& picture)
+{
+    if (picture.width() > kCell || picture.height() > kCell) {
+        const QSize fitted = picture.scaled(kCell - 1, kCell - 1, Qt::KeepAspectRatio);
+        return QRect(QPoint(1 + (kCell - 1 - fitted.width()) / 2, 1 + (kCell - 1 - fitted.height()) / 2), fitted);
+    }
+    return QRect(QPoint((kCell - picture.width()) / 2, (kCell - picture.height()) / 2), picture);
+}
+
+QRect Tfrmface::cellRect(int column, int row) const { return QRect(column * kCell, row * kCell, kCell, kCell); }
+
+void Tfrmface::ListEmoticons()
+{
+    Emoticons = ListEmoticonFiles(emoticonFolder());
+    EmoticonPages = PageCount(int(Emoticons.size()));
+    EmoticonPage = 1;
+    StringGrid1->clearCache();
+    imgpanel->hide();
+    updatePaging();
+}
+
+void Tfrmface::updatePaging()
+{
+    pagenumlab->setText(QStringLiteral("%1/%2").arg(EmoticonPage).arg(EmoticonPages));
+    nextbut->setEnabled(EmoticonPage < EmoticonPages);
+    prevbut->setEnabled(EmoticonPage > 1);
+    StringGrid1->update();
+}
+
+void Tfrmface::NextPage()
+{
+    if (EmoticonPage < EmoticonPages) ++EmoticonPage;
+    imgpanel->hide();
+    updatePaging();
+}
+
+void Tfrmface::PrevPage()
+{
+    if (EmoticonPage > 1) --EmoticonPage;
+    imgpanel->hide();
+    updatePaging();
+}
+
+void Tfrmface::previewAt(const QPoint& pos)
+{
+    const int column = pos.x() / kCell;
+    const int row = pos.y() / kCell;
+    const int index = column + kColumns * (row + kRows * (EmoticonPage - 1));
+    if (pos.x() < 0 || pos.y() < 0 || column >= kColumns || row >= kRows || index >= Emoticons.size() ||
+        !QFileInfo::exists(Emoticons[index])) {
+        imgpanel->hide();
+        return;
+    }
+    const QRect grid(StringGrid1->mapTo(this, QPoint(0, 0)), StringGrid1->size());
+    int top = qMax(grid.top(), grid.top() + row * kCell - 7);
+    int left = qMax(grid.left(), grid.left() + column * kCell - 7);
+    top = qMin(top, height() - imgpanel->height());
+    left = qMin(left, width() - imgpanel->width());
+    imgpanel->move(left, top);
+    if (CurrentEmoticon != Emoticons[index] || imgpanel->isHidden()) {
+        CurrentEmoticon = Emoticons[index];
+        Image1->clear();
+        if (movie_) {
+            movie_->stop();
+            delete movie_;
+            movie_ = nullptr;
+        }
+        auto* m = new QMovie(CurrentEmoticon, QByteArray(), this);
+        if (m->isValid() && m->frameCount() > 1) {
+            movie_ = m;
+            Image1->setMovie(movie_);
+            movie_->start();
+        } else {
+            delete m;
+            QPixmap p(CurrentEmoticon);
+            if (p.width() > 56 || p.height() > 56) p = p.scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            Image1->setPixmap(p);
+        }
+    }
+    imgpanel->show();
+    imgpanel->raise();
+}
+
+void Tfrmface::Image1Click()
+{
+    if (TargetEditor && !CurrentEmoticon.isEmpty()) TargetEditor->InsertPicture(CurrentEmoticon);
+    close();
+}
+
+bool Tfrmface::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Image1Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

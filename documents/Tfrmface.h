@@ -1,0 +1,73 @@
+#pragma once
+// The emoticon picker: the pictures of res/Emotions/ in a paged grid of
+// 11 x 7 cells of 30 x 30 pixels, a preview of the picture under the mouse
+// (animated pictures play), and a click on the preview pastes the picture
+// into the editor that opened the picker. A small frameless tool window
+// placed at the mouse; 添加表情 opens the folder, 刷新 reads it again.
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class HtmlCommandSet;
+class QAction;
+class QFrame;
+class QLabel;
+class QMovie;
+class TfrmfaceGrid;
+
+class Tfrmface : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 11;
+    static constexpr int kRows = 7;
+    static constexpr int kCell = 30;
+    static constexpr int kPerPage = kColumns * kRows;
+
+    // The picker above owner (made when there is none for owner).
+    static Tfrmface* open(QWidget* owner = nullptr);
+    // The picker when one exists.
+    static Tfrmface* existing();
+    ~Tfrmface() override;
+
+    // The pictures of a folder as the picker lists them: names in order,
+    // hidden entries skipped, the list ends at the first sub-folder.
+    static QStringList ListEmoticonFiles(const QString& folder);
+    static int PageCount(int files);
+    // Where a picture of that size is drawn in its cell: shrunk into the
+    // cell when larger, else centred at its own size.
+    static QRect PictureRect(const QSize& picture);
+    // The grid's cell of a picture index on the current page, or an invalid
+    // rectangle (grid coordinates).
+    QRect cellRect(int column, int row) const;
+
+    void ListEmoticons();
+    void NextPage();
+    void PrevPage();
+    // The preview for the cell at pos (grid coordinates); hides it when no
+    // picture is there.
+    void previewAt(const QPoint& pos);
+    // A click on the preview: pastes CurrentEmoticon into the target.
+    void Image1Click();
+
+    QPointer<HtmlCommandSet> TargetEditor;
+    QStringList Emoticons;
+    int EmoticonPage = 1;
+    int EmoticonPages = 1;
+    QString CurrentEmoticon;
+
+    QLabel* pagenumlab;
+    QAction* prevbut;
+    QAction* nextbut;
+    QAction* SpTBXItem3; // 添加表情
+    QAction* Label1;     // 刷新
+    QAction* SpTBXItem1; // 关闭
+    TfrmfaceGrid* StringGrid1;
+    QFrame* imgpanel;
+    QLabel* Image1;
+
+private:
+    explicit Tfrmface(QWidget* owner);
+    void updatePaging();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QMovie* movie_ = nullptr;
+};

@@ -1,0 +1,110 @@
+#include "documents/Tfrmgetdatetohtml.h"
+
+#include "platform/Clock.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Tfrmgetdatetohtml::Tfrmgetdatetohtml(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmgetdatetohtml"));
+    setWindowTitle(QStringLiteral("日期时间"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    if (parent) setWindowModality(Qt::WindowModal);
+
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems({QStringLiteral("中文（中国）"), QStringLiteral("英文（美国）")});
+    DateTimePicker1 = new QDateTimeEdit(Clock::today(), this);
+    PickerTime = Clock::time();
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("可用格式："), this));
+    left->addWidget(ListBox1, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("语言国家地区:"), this));
+    right->addWidget(ComboBox1);
+    right->addWidget(new QLabel(QStringLiteral("指定日期："), this));
+    right->addWidget(DateTimePicker1);
+    right->addStretch(1);
+    right->addWidget(okButton);
+    right->addWidget(cancelButton);
+    auto* h = new QHBoxLayout(this);
+    h->addLayout(left, 1);
+    h->addLayout(right);
+    resize(363, 275);
+
+    ChineseSettings = DateFormatSettings::chinese();
+    EnglishSettings = DateFormatSettings::english();
+    ChineseFormats = chinesePatterns();
+    EnglishFormats = englishPatterns();
+    FillFormatList();
+
+    connect(ComboBox1, &QComboBox::activated, this, [this] {
+        takeCurrentTime();
+        FillFormatList();
+    });
+    connect(okButton, &QPushButton::clicked, this, &Tfrmgetdatetohtml::BitBtn1Click);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &Tfrmgetdatetohtml::BitBtn1Click);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QStringList Tfrmgetdatetohtml::chinesePatterns()
+{
+    return {QStringLiteral("yyyy-m-d"),       QStringLiteral("yyyy年m月d日"),       QStringLiteral("yyyy年m月d日aaaa"),
+            QStringLiteral("yyyy/m/d"),       QStringLiteral("yy.m.d"),             QStringLiteral("yyyy年m月"),
+            QStringLiteral("h时n分s秒"),      QStringLiteral("h时n分"),             QStringLiteral("AMPMh时n分"),
+            QStringLiteral("yyyyymmmdddddd"), QStringLiteral("yyyyymmmddddddaaaa"), QStringLiteral("yyyyymmm")};
+}
+
+QStringList Tfrmgetdatetohtml::englishPatterns()
+{
+    return {QStringLiteral("m/d/yyyy"),   QStringLiteral("aaaa, mmm d yyyy"),     QStringLiteral("mmm d, yyyy"),
+            QStringLiteral("m/d/yy"),     QStringLiteral("yyyy-mm-dd"),           QStringLiteral("d-mmm-yy"),
+            QStringLiteral("mm.d.yyyy"),  QStringLiteral("mmm. d, yy"),           QStringLiteral("d mmm yyyy"),
+            QStringLiteral("mmm yy"),     QStringLiteral("mmm-yy"),               QStringLiteral("m/d/yyyy h:n AM/PM"),
+            QStringLiteral("m/d/yyyy h:n:s AM/PM"), QStringLiteral("h:n:s AM/PM"), QStringLiteral("h:n"),
+            QStringLiteral("h:n:s")};
+}
+
+void Tfrmgetdatetohtml::FillFormatList()
+{
+    ListBox1->clear();
+    const bool chinese = ComboBox1->currentIndex() == 0;
+    const QDateTime moment(DateTimePicker1->date(), PickerTime);
+    for (const QString& p : chinese ? ChineseFormats : EnglishFormats)
+        ListBox1->addItem(FormatDateTimeCn(p, chinese ? ChineseSettings : EnglishSettings, moment));
+}
+
+void Tfrmgetdatetohtml::takeCurrentTime()
+{
+    PickerTime = Clock::time();
+}
+
+void Tfrmgetdatetohtml::BitBtn1Click()
+{
+    takeCurrentTime();
+    const bool english = ComboBox1->currentIndex() == 1;
+    const QStringList& patterns = english ? EnglishFormats : ChineseFormats;
+    const int row = ListBox1->currentRow();
+    const QString pattern = row >= 0 && row < patterns.size()
+                                ? patterns[row]
+                                : (english ? QStringLiteral("yyyy-mm-ddaaaa") : QStringLiteral("yyyyymmmddddddaaaa"));
+    DateText = FormatDateTimeCn(pattern, english ? EnglishSettings : ChineseSettings,
+                                QDateTime(DateTimePicker1->date(), PickerTime));
+    accept();
+}

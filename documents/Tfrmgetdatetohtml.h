@@ -1,0 +1,42 @@
+#pragma once
+// "日期时间": the chosen date and the current time written in the Chinese
+// or the English formats; 确定 (or a double click on a format) gives the
+// chosen one's text in DateText, for the editor to paste.
+#include "documents/FormatDateTimeCn.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDateTimeEdit;
+class QListWidget;
+class QPushButton;
+
+class Tfrmgetdatetohtml : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmgetdatetohtml(QWidget* parent = nullptr);
+
+    static QStringList chinesePatterns();
+    static QStringList englishPatterns();
+
+    void FillFormatList();
+    // 确定: DateText from the chosen format (the full date with the weekday
+    // when none is chosen), then the window closes with OK.
+    void BitBtn1Click();
+
+    QListWidget* ListBox1;
+    QComboBox* ComboBox1;       // 中文（中国）, 英文（美国）
+    QDateTimeEdit* DateTimePicker1; // the date shown
+    QTime PickerTime;               // the time of day rendered with it
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+
+    QStringList ChineseFormats;
+    QStringList EnglishFormats;
+    DateFormatSettings ChineseSettings;
+    DateFormatSettings EnglishSettings;
+    QString DateText;
+
+private:
+    void takeCurrentTime();
+};

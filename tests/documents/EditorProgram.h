@@ -1,0 +1,160 @@
+#pragma once
+// The real program with the article editor, as the editor command tests
+// start it: 操作 › 新建文章 opens editors; helpers read and select in the
+// page, click toolbar commands and answer the next file dialog.
+#include "gtd/GtdPageProgram.h"
+#include "support/WhenShown.h"
+
+#include "core/Bundle.h"
+#include "core/GlobalSearch.h"
+#include "core/LabelStore.h"
+#include "core/TCustomerData.h"
+#include "documents/DocumentStore.h"
+#include "documents/Documents.h"
+#include "documents/EditorMarkup.h"
+#include "documents/HtmlCommandSet.h"
+#include "documents/TEditCommander.h"
+#include "documents/TForm10.h"
+#include "documents/TInsertTable.h"
+#include "documents/TMyHtmlEdit.h"
+#include "documents/Tfrmface.h"
+#include "documents/Tfrmgetdatetohtml.h"
+#include "documents/Tfrmhtmledit.h"
+#include "documents/Tfrminserturl.h"
+#include "platform/AppDir.h"
+#include "platform/DocConverter.h"
+#include "platform/Gbk.h"
+#include "platform/IniFile.h"
+#include "platform/Shell.h"
+#include "shell/SearchResultModel.h"
+#include "shell/TForm6.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+// The web views share the application's GL contexts: set before the
+// application object is made.
+inline const bool kShareGlContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QString picture(const QString& path, const QColor& colour, int width)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage img(width, 12, QImage::Format_RGB32);
+    img.fill(colour);
+    img.save(path);
+    return path;
+}
+
+class EditorProgram : public GtdPageProgram {
+protected:
+    QTemporaryDir outside_;
+    std::unique_ptr<WhenShown<QFileDialog>> fileAnswer_;
+
+    Tfrmhtmledit* newFromMenu()
+    {
+        const int before = Tfrmhtmledit::openEditors().size();
+        QAction* a = menuAction(main_->operationMenu(), QStringLiteral("新建文章"));
+        if (!a || !a->isVisible()) return nullptr;
+        a->trigger();
+        const QList<Tfrmhtmledit*> open = Tfrmhtmledit::openEditors();
+        if (open.size() != before + 1) return nullptr;
+        Tfrmhtmledit* e = open.last();
+        if (!e->HtmlEdit1->waitLoaded()) return nullptr;
+        e->SetModified(false);
+        return e;
+    }
+    static QVariant js(Tfrmhtmledit* e, const QString& script) { return e->HtmlEdit1->evaluate(script); }
+    static QString body(Tfrmhtmledit* e) { return js(e, QStringLiteral("document.body.innerHTML")).toString(); }
+    static void write(Tfrmhtmledit* e, const QString& text)
+    {
+        e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), text);
+    }
+    // Selects the text of the body's first element, or the contents of the
+    // node a script expression gives.
+    static void select(Tfrmhtmledit* e, const QString& node = QStringLiteral("document.body"))
+    {
+        js(e, QStringLiteral("(function(){var n=%1;var r=document.createRange();r.selectNodeContents(n);"
+                             "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})()")
+                  .arg(node));
+    }
+    static void caretIn(Tfrmhtmledit* e, const QString& node)
+    {
+        js(e, QStringLiteral("(function(){var n=%1;var r=document.createRange();r.selectNodeContents(n);r.collapse(true);"
+                             "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})()")
+                  .arg(node));
+    }
+    // Clicks a toolbar command as the user does.
+    static void click(QToolBar* bar, QAction* a)
+    {
+        QVERIFY(a && a->isVisible());
+        QWidget* w = bar->widgetForAction(a);
+        QVERIFY(w);
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+    // The next file dialog picks path.
+    void answerFile(const QString& path)
+    {
+        fileAnswer_ = std::make_unique<WhenShown<QFileDialog>>([path](QFileDialog* d) {
+            d->selectFile(path);
+            static_cast<QDialog*>(d)->accept();
+        });
+    }
+    static QAction* item(QMenu* menu, const QString& objectName)
+    {
+        for (QAction* a : menu->actions())
+            if (a->objectName() == objectName) return a;
+        return nullptr;
+    }
+
+    void startEditorProgram()
+    {
+        startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("docs"), QSize(1000, 700),
+                     [] { InstallModules(); });
+        IniFile ini(ConfigIniPath());
+        ini.writeBool(QStringLiteral("DForm"), QStringLiteral("ShowHintDlg"), true);
+        main_->show();
+    }
+    void stopEditorProgram()
+    {
+        fileAnswer_.reset();
+        if (Tfrmface* f = Tfrmface::existing()) delete f;
+        for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors()) {
+            e->discardWork();
+            delete e;
+        }
+        DocConverter::setFakeForTests({});
+        Shell::setHandler({});
+        stopProgram();
+    }
+
+};

@@ -1,0 +1,241 @@
+// The article editor's pickers, exports and imports in the real program,
+// reached from 操作 › 新建文章: weather icons, emoticons, export as HTML,
+// HTML and Word import, the labels picker, and a document written with
+// them found again through the global search. One program per test, each
+// with one web engine.
+#include "documents/EditorProgram.h"
+#include "support/TestMain.h"
+
+class TestEditorPickers : public QObject, public EditorProgram {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { startEditorProgram(); }
+    void cleanup() { stopEditorProgram(); }
+
+    void weatherIcons()
+    {
+        Tfrmhtmledit* e = newFromMenu();
+        QVERIFY(e);
+        HtmlCommandSet* c = e->Commands;
+        // The drawn icons are there from the first use.
+        QVERIFY(c->WeatherIcons.contains(QStringLiteral("晴.gif")));
+        const QString folder = AppDir() + QStringLiteral("res/WeatherIcons/");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(QStringLiteral(":/editor/WeatherIcons/晴.gif"), folder + QStringLiteral("晴.天.gif")));
+        picture(folder + QStringLiteral("雨.png"), Qt::blue, 9);
+        writeFile(folder + QStringLiteral("说明.txt"), "x");
+        item(c->WeatherSubmenu, QStringLiteral("weatherRefresh"))->trigger();
+        QTRY_COMPARE(c->WeatherIcons, (QStringList{QStringLiteral("晴.天.gif"), QStringLiteral("雨.png")}));
+        QStringList captions;
+        for (QAction* a : c->WeatherSubmenu->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(captions, (QStringList{QStringLiteral("晴.天"), QStringLiteral("雨"), QStringLiteral("-"),
+                                        QStringLiteral("图标管理..."), QStringLiteral("刷新菜单")}));
+        QUrl opened;
+        Shell::setHandler([&](const QUrl& u) {
+            opened = u;
+            return true;
+        });
+        item(c->WeatherSubmenu, QStringLiteral("weatherManage"))->trigger();
+        QCOMPARE(opened, QUrl::fromLocalFile(folder));
+
+        menuAction(c->WeatherSubmenu, QStringLiteral("雨"))->trigger();
+        QCOMPARE(js(e, QStringLiteral("document.querySelector('img').getAttribute('src')")).toString(), folder + QStringLiteral("雨.png"));
+        // A file removed before the click.
+        QFile::remove(folder + QStringLiteral("晴.天.gif"));
+        boxes_->clear();
+        menuAction(c->WeatherSubmenu, QStringLiteral("晴.天"))->trigger();
+        QCOMPARE(boxes_->last(), QStringLiteral("资源文件已经不存在！"));
+        QCOMPARE(js(e, QStringLiteral("document.images.length")).toInt(), 1);
+        // An empty folder: only the two commands.
+        QDir(folder).removeRecursively();
+        item(c->WeatherSubmenu, QStringLiteral("weatherRefresh"))->trigger();
+        QTRY_COMPARE(c->WeatherSubmenu->actions().size(), 2);
+    }
+
+    void emoticonsFromThePicker()
+    {
+        Tfrmhtmledit* e = newFromMenu();
+        QVERIFY(e);
+        e->SetModified(false);
+        QCursor::setPos(QPoint(300, 200));
+        click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("emoticons")));
+        Tfrmface* face = Tfrmface::existing();
+        QVERIFY(face && face->isVisible());
+        QCOMPARE(face->TargetEditor.data(), e->Commands);
+        QVERIFY(face->Emoticons.size() >= 30); // the drawn faces
+        QWidget* grid = face->findChild<QWidget*>(QStringLiteral("StringGrid1"));
+        QMouseEvent move(QEvent::MouseMove, QPoint(35, 5), grid->mapToGlobal(QPoint(35, 5)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid, &move);
+        QVERIFY(face->imgpanel->isVisible());
+        const QString chosen = face->CurrentEmoticon;
+        QCOMPARE(chosen, face->Emoticons.at(1));
+        QPointer<Tfrmface> guard(face);
+        QTest::mouseClick(face->Image1, Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(js(e, QStringLiteral("document.querySelector('img').getAttribute('src')")).toString(), chosen);
+        QVERIFY(e->Modified);
+    }
+
+    void exportAndImport()
+    {
+        Tfrmhtmledit* e = newFromMenu();
+        QVERIFY(e);
+        write(e, QStringLiteral("导出的页"));
+        const QString base = outside_.path() + QStringLiteral("/out/page");
+        QDir().mkpath(QFileInfo(base).absolutePath());
+        answerFile(base);
+        menuAction(e->TBPopupMenu1, QStringLiteral("另存为HTML"))->trigger();
+        const QByteArray written = readFile(base + QStringLiteral(".htm"));
+        QVERIFY(Gbk::decode(written).contains(QStringLiteral("导出的页")));
+        QVERIFY(written.contains("charset=GB2312"));
+        // Existing: asked; No keeps the file, Yes writes it.
+        write(e, QStringLiteral("又一段"));
+        boxes_->clear();
+        boxes_->queue(QMessageBox::No);
+        answerFile(base + QStringLiteral(".htm"));
+        menuAction(e->TBPopupMenu1, QStringLiteral("另存为HTML"))->trigger();
+        QCOMPARE(boxes_->last(), QStringLiteral("文件已经存在是否覆盖？"));
+        QCOMPARE(readFile(base + QStringLiteral(".htm")), written);
+        boxes_->queue(QMessageBox::Yes);
+        QVERIFY(e->Commands->ExportHtmlTo(base + QStringLiteral(".htm")));
+        QVERIFY(Gbk::decode(readFile(base + QStringLiteral(".htm"))).contains(QStringLiteral("又一段")));
+        QVERIFY(e->Commands->ExportHtmlTo(base + QStringLiteral("2.HTML")));
+        QVERIFY(QFileInfo::exists(base + QStringLiteral("2.HTML")));
+
+        // Import HTML: Word's VML pictures shown, relative pictures absolute.
+        const QString page = outside_.path() + QStringLiteral("/in/imp.htm");
+        picture(outside_.path() + QStringLiteral("/in/imp_files/p.png"), Qt::green, 23);
+        writeFile(page, Gbk::encode(QStringLiteral("<html><head><title>x</title></head><body><p>导入正文</p>\r\n"
+                                                   "<v:imagedata src=\"imp_files/p.png\"></v:imagedata></body></html>")));
+        e->SetModified(false);
+        answerFile(page);
+        QAction* importHtml = menuAction(e->TBPopupMenu1, QStringLiteral("html"));
+        QVERIFY(importHtml);
+        importHtml->trigger();
+        QVERIFY2(body(e).contains(QStringLiteral("导入正文")), qPrintable(body(e)));
+        QVERIFY(!body(e).contains(QStringLiteral("v:imagedata")));
+        QCOMPARE(js(e, QStringLiteral("document.images[0].getAttribute('src')")).toString(),
+                 outside_.path() + QStringLiteral("/in/imp_files/p.png"));
+        QVERIFY(e->Modified);
+        // Saved: the imported picture is packed.
+        e->dytitle->setText(QStringLiteral("导入"));
+        QVERIFY(e->SaveDocument(0));
+        QVERIFY(Gbk::decode(Db().scalar(QStringLiteral("select filemsg from dydoc where id=?"), {e->DocId}).toByteArray())
+                    .contains(QStringLiteral("template.files\\p.png")));
+
+        // Word import: offered only with a converter; its page pasted.
+        QAction* word = menuAction(e->TBPopupMenu1, QStringLiteral("doc、rtf"));
+        QVERIFY(word);
+        Q_EMIT e->Commands->importMenu->aboutToShow();
+        QCOMPARE(word->isVisible(), DocConverter::available());
+        QString convertedIn;
+        DocConverter::setFakeForTests([&](const QString& source, const QString& outDir, QString*) {
+            convertedIn = outDir;
+            writeFile(outDir + QStringLiteral("/w.html"),
+                      QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p>来自Word😀</p></body></html>").toUtf8());
+            Q_UNUSED(source);
+            return outDir + QStringLiteral("/w.html");
+        });
+        Q_EMIT e->Commands->importMenu->aboutToShow();
+        QVERIFY(word->isVisible());
+        const QString doc = outside_.path() + QStringLiteral("/in/a.docx");
+        writeFile(doc, "PK");
+        answerFile(doc);
+        word->trigger();
+        QVERIFY2(body(e).contains(QStringLiteral("来自Word😀")), qPrintable(body(e)));
+        QVERIFY(convertedIn.startsWith(e->workingFolder()));
+        // A failing converter says why and pastes nothing.
+        DocConverter::setFakeForTests([](const QString&, const QString&, QString* error) {
+            *error = QStringLiteral("无法转换该文件。");
+            return QString();
+        });
+        boxes_->clear();
+        const QString before = body(e);
+        e->Commands->ImportWordFile(doc);
+        QCOMPARE(boxes_->last(), QStringLiteral("无法转换该文件。"));
+        QCOMPARE(body(e), before);
+    }
+
+    // 操作 › 新建文章, 加粗 on typed text, 插入日期, 表情, 标签 with a new
+    // label, 保存并关闭; the global search opens it with all of it.
+    void endToEnd()
+    {
+        Tfrmhtmledit* e = newFromMenu();
+        QVERIFY(e);
+        e->dytitle->setText(QStringLiteral("周末"));
+        write(e, QStringLiteral("阳光明媚"));
+        select(e);
+        click(e->SpTBXToolbar2, e->Commands->action(QStringLiteral("bold")));
+        caretIn(e, QStringLiteral("document.body.lastChild"));
+        js(e, QStringLiteral("getSelection().collapseToEnd()"));
+        {
+            WhenShown<Tfrmgetdatetohtml> answer([](Tfrmgetdatetohtml* d) {
+                d->ListBox1->setCurrentRow(2);
+                d->okButton->click();
+            });
+            click(e->SpTBXToolbar2, e->Commands->action(QStringLiteral("insertDate")));
+        }
+        click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("emoticons")));
+        Tfrmface* face = Tfrmface::existing();
+        QVERIFY(face);
+        QMouseEvent move(QEvent::MouseMove, QPoint(5, 5), QPoint(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(face->findChild<QWidget*>(QStringLiteral("StringGrid1")), &move);
+        const QString emoticon = face->CurrentEmoticon;
+        QTest::mouseClick(face->Image1, Qt::LeftButton);
+        {
+            WhenShown<TForm10> answer([](TForm10* d) {
+                QTest::mouseClick(d->newButton, Qt::LeftButton);
+                QLineEdit* editor = nullptr;
+                for (QLineEdit* l : d->ListView1->viewport()->findChildren<QLineEdit*>())
+                    if (l->isVisible()) editor = l;
+                QVERIFY(editor);
+                editor->selectAll();
+                editor->insert(QStringLiteral("旅行"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+                d->CheckLabels(QStringLiteral("旅行"));
+                d->okButton->click();
+            });
+            QTest::mouseClick(e->Button1, Qt::LeftButton);
+            QVERIFY(answer.fired());
+        }
+        QCOMPARE(e->Edit1->currentText(), QStringLiteral("旅行 "));
+        QPointer<Tfrmhtmledit> guard(e);
+        e->saveitem1->trigger();
+        QTRY_VERIFY(!guard);
+
+        const qint64 id = Db().scalar(QStringLiteral("select max(id) from dydoc")).toLongLong();
+        QVERIFY(id > 0);
+        QList<LabelStore::Label> labels = LabelStore(Db(), LabelStore::Family::Documents).labels();
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0].name, QStringLiteral("旅行"));
+        QCOMPARE(labels[0].usage, 1);
+
+        menuAction(main_->operationMenu(), QStringLiteral("综合搜索"))->trigger();
+        TForm6* search = TForm6::shared();
+        QVERIFY(search);
+        search->kindBox(SearchKind::Document)->setChecked(true);
+        search->Edit1->setText(QStringLiteral("周末"));
+        search->Button1->click();
+        QTRY_VERIFY(search->results()->rowCount() >= 1);
+        search->ListView1->selectRow(0);
+        search->ListView1DblClick();
+        Tfrmhtmledit* opened = Tfrmhtmledit::findEditor(id);
+        QVERIFY(opened);
+        QVERIFY(opened->HtmlEdit1->waitLoaded());
+        const QString html = body(opened);
+        QVERIFY2(html.contains(QStringLiteral("<b>阳光明媚</b>")), qPrintable(html));
+        QVERIFY2(html.contains(QStringLiteral("2026年3月5日星期四")), qPrintable(html));
+        QCOMPARE(js(opened, QStringLiteral("document.images[0].getAttribute('src')")).toString(),
+                 QStringLiteral("template.files\\") + QFileInfo(emoticon).fileName());
+        QTRY_VERIFY(js(opened, QStringLiteral("document.images[0].complete&&document.images[0].naturalWidth")).toInt() > 0);
+        QCOMPARE(opened->Edit1->currentText(), QStringLiteral("旅行 "));
+        search->close();
+    }
+};
+
+QM_TEST_MAIN(TestEditorPickers)
+#include "tst_editorpickers.moc"
