@@ -12,4 +12,5 @@ struct TGtd {
     LocalMoment CreateDate; // createdate; a header's day (the list reads only its fields)
     LocalMoment UpdateDate; // updatedate (made a QDateTime only when asked: the list never asks)
     QString Labels;         // placenames
+    bool TitleCut = false;  // Title holds only the first part of a longer stored text (what the list shows)
 };

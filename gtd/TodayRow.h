@@ -18,4 +18,5 @@ struct TodayRow {
     qint32 Kind = 0;     // schedule list only: 1 occurrence, 2 contact reminder, 3 birthday
     bool AllDay = false; // schedule: isqtsj
     qint32 Progress = 0; // schedule: rwjindw; task: progress; goal: tagjd
+    bool TitleCut = false; // Title holds only the first part of a longer stored text (what the lists show)
 };

@@ -135,7 +135,7 @@ bool TodayStore::occurrenceRows(const TodayPeriod& period, QVector<TodayRow>& ro
               cProgress = c.column(QLatin1StringView("rwjindw"));
     while (c.next()) {
         TodayRow r;
-        r.Title = c.textOr(cTitle);
+        r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
         r.Start = c.localMoment(cStart);
         r.End = c.localMoment(cEnd);
         r.GroupId = qint32(c.integerOr(cGroup, 0));
@@ -240,7 +240,7 @@ QVector<TodayRow> TodayStore::taskRows(const TodayPeriod& period, bool* ok) cons
     QVector<TodayRow> rows;
     while (c.next()) {
         TodayRow r;
-        r.Title = c.textOr(cTitle);
+        r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
         r.Id = qint32(c.integerOr(cId, 0));
         r.Progress = qint32(c.integerOr(cProgress, 0));
         // One date per row: the completion, else the due date, else the start.
@@ -264,7 +264,9 @@ QVector<TodayRow> TodayStore::inboxRows(const TodayPeriod& period, bool* ok) con
     QVector<TodayRow> rows;
     while (c.next()) {
         TodayRow r;
-        r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
+        // A plain text is read only as far as the list shows it.
+        if (c.textOr(cPlain).trimmed() == QLatin1String("2")) r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
+        else r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
         r.Start = c.localMoment(cCreated);
         r.Id = qint32(c.integerOr(cKey, 0));
         rows << r;
@@ -327,6 +329,20 @@ QString TodayStore::linkText(TodayListTag list, const TodayRow& row)
     }
     return QStringLiteral(" {") + tag + QLatin1Char('}') + row.Title + QLatin1Char(' ') + InternalLink::token(kind, id) +
            QLatin1Char(' ');
+}
+
+QString TodayStore::wholeTitle(TodayListTag list, const TodayRow& row) const
+{
+    if (!row.TitleCut) return row.Title;
+    QString sql;
+    switch (list) {
+    case TodayListTag::Schedule: sql = QStringLiteral("select rctitle from rctable where id=?"); break;
+    case TodayListTag::Task: sql = QStringLiteral("select rctitle from mytask where id=?"); break;
+    case TodayListTag::Inbox: sql = QStringLiteral("select nodetitle from usernote where keyid=?"); break;
+    case TodayListTag::Goal: return row.Title;
+    }
+    SqlCursor c(db_, sql, {row.Id});
+    return c.next() ? c.textOr(0) : row.Title; // gone meanwhile: the part read
 }
 
 bool TodayStore::isFinished(TodayListTag list, const TodayRow& row)
