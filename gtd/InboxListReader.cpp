@@ -56,7 +56,7 @@ QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& para
             r.Labels = c.textOr(cLabels);
         }
         r.Level = 1;
-        out << r;
+        out << std::move(r);
     }
     return out;
 }

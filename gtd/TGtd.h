@@ -14,3 +14,6 @@ struct TGtd {
     QString Labels;         // placenames
     bool TitleCut = false;  // Title holds only the first part of a longer stored text (what the list shows)
 };
+// Every member moves as plain memory, so a list of items grows without
+// moving each record.
+Q_DECLARE_TYPEINFO(TGtd, Q_RELOCATABLE_TYPE);

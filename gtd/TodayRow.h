@@ -20,3 +20,6 @@ struct TodayRow {
     qint32 Progress = 0; // schedule: rwjindw; task: progress; goal: tagjd
     bool TitleCut = false; // Title holds only the first part of a longer stored text (what the lists show)
 };
+// Every member moves as plain memory, so a list of rows grows without
+// moving each record.
+Q_DECLARE_TYPEINFO(TodayRow, Q_RELOCATABLE_TYPE);

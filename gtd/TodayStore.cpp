@@ -143,7 +143,7 @@ bool TodayStore::occurrenceRows(const TodayPeriod& period, QVector<TodayRow>& ro
         r.AllDay = c.flag(cAllDay);
         r.Progress = qint32(c.integerOr(cProgress, 0));
         r.Kind = TodayOccurrence;
-        rows << r;
+        rows << std::move(r);
     }
     return !c.failed();
 }
@@ -162,7 +162,7 @@ bool TodayStore::contactRows(const TodayPeriod& period, QVector<TodayRow>& rows)
                   (colon >= 0 ? title.mid(colon + 1) : title);
         r.Id = qint32(c.integerOr(cGroup, 0));
         r.Kind = TodayContactReminder;
-        rows << r;
+        rows << std::move(r);
     }
     return !c.failed();
 }
@@ -192,7 +192,7 @@ bool TodayStore::birthdayRows(const TodayPeriod& period, QVector<TodayRow>& rows
                 r.Title = d.toString(QStringLiteral("MM月dd日")) + QStringLiteral(" 阳历生日 ") + todayContactName(c, cName, cPlain);
                 r.Id = qint32(c.integerOr(cKey, 0));
                 r.Kind = TodayBirthday;
-                rows << r;
+                rows << std::move(r);
             }
             if (c.failed()) return false;
         }
@@ -210,7 +210,7 @@ bool TodayStore::birthdayRows(const TodayPeriod& period, QVector<TodayRow>& rows
                       QStringLiteral("日 阴历生日 ") + todayContactName(c, cName, cPlain);
             r.Id = qint32(c.integerOr(cKey, 0));
             r.Kind = TodayBirthday;
-            rows << r;
+            rows << std::move(r);
         }
         if (c.failed()) return false;
     }
@@ -247,7 +247,7 @@ QVector<TodayRow> TodayStore::taskRows(const TodayPeriod& period, bool* ok) cons
         if (dayWithin(c.day(cDone), period)) r.Done = c.localMoment(cDone);
         else if (dayWithin(c.day(cEnd), period)) r.End = c.localMoment(cEnd);
         else if (dayWithin(c.day(cStart), period)) r.Start = c.localMoment(cStart);
-        rows << r;
+        rows << std::move(r);
     }
     const bool fine = !c.failed();
     if (ok) *ok = fine;
@@ -269,7 +269,7 @@ QVector<TodayRow> TodayStore::inboxRows(const TodayPeriod& period, bool* ok) con
         else r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
         r.Start = c.localMoment(cCreated);
         r.Id = qint32(c.integerOr(cKey, 0));
-        rows << r;
+        rows << std::move(r);
     }
     const bool fine = !c.failed();
     if (ok) *ok = fine;
