@@ -44,7 +44,9 @@ private Q_SLOTS:
         const QString home = TestHome::reset();
         QProcess* first = start(this, home);
         QVERIFY(first->waitForStarted());
-        QTest::qWait(1500);
+        // The first copy holds the lock once it is up (slow builds take a while).
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home + "quillmarch.lock"), 60000);
+        QTest::qWait(500);
         QCOMPARE(first->state(), QProcess::Running);
         const QByteArray iniBefore = fileBytes(home + "config.ini");
         QProcess* second = start(this, home);
