@@ -3,17 +3,9 @@
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "core/DelimitedText.h"
+#include "core/LabelStore.h"
 
-QString ContactLabelStore::quoted(const QString& name)
-{
-    bool needsQuotes = false;
-    for (const QChar c : name)
-        needsQuotes = needsQuotes || c.unicode() <= ' ' || c == QLatin1Char(',') || c == QLatin1Char('"');
-    if (!needsQuotes) return name;
-    QString inner = name;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
+QString ContactLabelStore::quoted(const QString& name) { return LabelStore::quoteName(name); }
 
 QStringList ContactLabelStore::splitLabels(const QString& text)
 {

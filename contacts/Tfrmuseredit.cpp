@@ -7,6 +7,7 @@
 #include "contacts/ContactFieldLayout.h"
 #include "contacts/ContactFileDialogs.h"
 #include "contacts/ContactLabelStore.h"
+#include "contacts/Tfrmseluplaces.h"
 #include "contacts/ContactLinksPage.h"
 #include "contacts/ContactPhotosPage.h"
 #include "contacts/ContactPictures.h"
@@ -352,8 +353,7 @@ QWidget* Tfrmuseredit::buildFieldPage(int pageNumber)
             labelsEdit->setObjectName(QStringLiteral("labelsEdit"));
             labelsButton = new QPushButton(QStringLiteral("标签"), content);
             labelsButton->setObjectName(QStringLiteral("labelsButton"));
-            // The contact label manager comes later; the box stays typeable.
-            labelsButton->hide();
+            connect(labelsButton, &QPushButton::clicked, this, &Tfrmuseredit::pickLabels);
             auto* box = new QWidget(content);
             auto* h = new QHBoxLayout(box);
             h->setContentsMargins(0, 0, 0, 0);
@@ -1165,4 +1165,10 @@ void Tfrmuseredit::closeEvent(QCloseEvent* event)
     modified_ = false;
     event->accept();
     modalLoop_.finish(result_);
+}
+
+void Tfrmuseredit::pickLabels()
+{
+    QString labels = labelsEdit->text();
+    if (Tfrmseluplaces::PickContactLabels(this, labels)) labelsEdit->setText(labels);
 }

@@ -82,6 +82,7 @@ public:
     void renameCaption(int number); // a click on custom caption 1..12
     void mailTo(const QString& column);  // the pictures beside the addresses
     void openWebPage();         // the picture beside 网页地址
+    void pickLabels();          // 标签: the contact label manager
 
     // ---- State --------------------------------------------------------------
     qint64 keyid() const { return curKey_; }
@@ -118,7 +119,7 @@ public:
     QWidget* basicPage;         // 基本信息
     ContactStarsBox* ulevel;
     QLineEdit* labelsEdit;      // the labels text
-    QPushButton* labelsButton;  // 标签 (offered once the label manager exists)
+    QPushButton* labelsButton;  // 标签: the contact label manager
     QLineEdit* birthdayText;    // 生日 (read-only)
     QToolButton* birthdayButton;
     QLineEdit* anniversaryText; // 婚纪念日 (read-only)

@@ -145,12 +145,47 @@ bool AccountKey::Change(const QString& newPassword, QString* error, const std::f
     }
     Account().AccountPasswordDigest = newPassword.isEmpty() ? QString() : stored;
     if (rekey) {
-        // The new key is proven: the copy under the old key has done its
-        // work, and one under the installation's key would open for anyone.
+        reachStage(Stage::KeyProven);
+        // The new key is proven. The earlier copies are protected first and
+        // the kept copy goes last: while it is there, the next open knows
+        // that this change did not end (FinishInterruptedChange).
+        if (oldKey == DbPassword()) g_lastUnprotectedCopies = Backup::ProtectCopies(live, newKey, tick, {kept});
+        reachStage(Stage::CopiesProtected);
+        // The copy under the old key has done its work, and one under the
+        // installation's key would open for anyone.
         if (!QFile::remove(kept)) qWarning() << "password change: the copy kept first cannot be removed";
-        if (oldKey == DbPassword()) g_lastUnprotectedCopies = Backup::ProtectCopies(live, newKey, tick);
     }
     return true;
+}
+
+int AccountKey::FinishInterruptedChange(const QString& accountPath)
+{
+    // The copies a change kept first are named "<stamp>_password_<file>";
+    // one that opens with the installation's key was kept by a protection
+    // that was cut off (a password change keeps its copy under the old
+    // password, which stays as a backup).
+    const QString tail = QStringLiteral("_password_") + FileNameOf(accountPath);
+    QStringList open;
+    for (const QString& copy : Backup::CopiesOf(accountPath)) {
+        if (!FileNameOf(copy).endsWith(tail)) continue;
+        Database probe;
+        if (probe.open(copy, DbPassword(), Database::Mode::ReadOnly)) open << copy;
+    }
+    if (open.isEmpty()) return 0;
+    // The account opened and is whole: with a password, what the change
+    // left undone is done now.
+    TCustomerData* data = TCustomerData::instance();
+    const QByteArray key = data && data->isConnected() ? data->dbConnection.key() : QByteArray();
+    if (!key.isEmpty() && key != DbPassword()) {
+        const QStringList failed = Backup::ProtectCopies(accountPath, key, {}, open);
+        if (!failed.isEmpty()) qWarning() << "account open: earlier copies could not be protected:" << failed.size();
+    }
+    int removed = 0;
+    for (const QString& copy : std::as_const(open)) {
+        if (QFile::remove(copy)) ++removed;
+        else qWarning() << "account open: a copy kept by an unfinished protection cannot be removed";
+    }
+    return removed;
 }
 
 AccountKey::BackupAccess AccountKey::UnlockBackup(const QString& path, AccountUi& ui, QString& password)

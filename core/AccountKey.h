@@ -45,9 +45,18 @@ public:
     static QStringList LastUnprotectedCopies();
 
     enum class Stage {
-        CopyKept,       // the copy is kept, the new password row written, the old key still in force
-        NewKeyWritten,  // the file is re-keyed, the transaction not yet ended
+        CopyKept,        // the copy is kept, the new password row written, the old key still in force
+        NewKeyWritten,   // the file is re-keyed, the transaction not yet ended
+        KeyProven,       // the new key is proven, earlier copies not yet protected, the kept copy there
+        CopiesProtected, // earlier copies protected, the kept copy not yet removed
     };
+    // What a change cut off by the end of the program left, done at the next
+    // open of the account (which proved the file whole): copies kept under
+    // the installation's key are removed, and when the account now has a
+    // password its earlier copies that open with the installation's key are
+    // protected first. The number of kept copies removed.
+    static int FinishInterruptedChange(const QString& accountPath);
+
     // Called at each stage of Change; tests end the program there.
     static std::function<void(Stage)> onStage;
 

@@ -298,6 +298,7 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
     if (TCustomerData* data = TCustomerData::instance()) data->alarmTimer.start();
     // What a killed backup, re-key or restore left half-written goes now.
     Backup::RemoveLeftoverParts(path);
+    AccountKey::FinishInterruptedChange(path);
     LoadCalendarStyles();
     ui.accountOpened();
     ChangeNotices::announceAccountOpened();

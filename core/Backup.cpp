@@ -442,7 +442,7 @@ QStringList Backup::CopiesOf(const QString& accountPath)
 }
 
 QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& newKey,
-                                  const std::function<void()>& tick)
+                                  const std::function<void()>& tick, const QStringList& except)
 {
     QStringList failed;
     const std::function<bool()> keepGoing = tick ? std::function<bool()>([&tick] {
@@ -452,6 +452,7 @@ QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& 
                                                  : std::function<bool()>();
     for (const QString& copy : CopiesOf(accountPath)) {
         if (tick) tick();
+        if (except.contains(copy)) continue;
         {
             Database probe;
             if (!probe.open(copy, DbPassword(), Database::Mode::ReadOnly)) continue;

@@ -81,9 +81,9 @@ public:
     // opens with DbPassword(), each through a verified copy that replaces
     // it and keeps its modification time. The copies that could not be
     // re-keyed are returned (they stay as they were). tick, when given, is
-    // called now and then.
+    // called now and then. The copies named in except are left alone.
     static QStringList ProtectCopies(const QString& accountPath, const QByteArray& newKey,
-                                     const std::function<void()>& tick = {});
+                                     const std::function<void()>& tick = {}, const QStringList& except = {});
 
     // One tick of the automatic backup. True when a copy was made and
     // listed in databaklist; a copy that cannot be listed would never be

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
@@ -190,12 +191,28 @@ LabelPickerDialog::~LabelPickerDialog() = default;
 
 LabelStore LabelPickerDialog::store() const { return LabelStore(Db(), family_); }
 
+bool LabelPickerDialog::runPicker(LabelPickerDialog* dialog, QWidget* parent, QString& labels)
+{
+    QPointer<LabelPickerDialog> dlg = dialog;
+    dlg->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dlg->CheckLabels(labels);
+    const bool ok = dlg->exec() == QDialog::Accepted;
+    if (!dlg) return false;
+    if (ok) labels = dlg->GetCheckedLabels();
+    delete dlg.data();
+    return ok;
+}
+
 void LabelPickerDialog::loadFamily(LabelStore::Family family, const QString& iniSection, const QString& iniKey)
 {
     family_ = family;
     iniSection_ = iniSection;
     iniKey_ = iniKey;
-    {
+    if (store().ascendingOrder() || iniSection_.isEmpty()) {
+        // A family kept in its manual order only: no sort choice.
+        CheckBox1->setChecked(false);
+        CheckBox1->hide();
+    } else {
         IniFile ini(ConfigIniPath());
         CheckBox1->setChecked(ini.readBool(iniSection_, iniKey_, true));
     }
@@ -207,7 +224,7 @@ void LabelPickerDialog::loadFamily(LabelStore::Family family, const QString& ini
         LabelListModel::Item it;
         it.serial = model_->nextSerial();
         it.name = l.name;
-        it.usage = l.usage;
+        it.usage = store().showsUsage() ? l.usage : -1;
         it.indexnum = l.indexnum;
         list << it;
     }
@@ -221,6 +238,12 @@ void LabelPickerDialog::sortItems()
     const int serial = current >= 0 ? model_->items[current].serial : 0;
     const bool byUsage = CheckBox1->isChecked();
     QList<LabelListModel::Item> list = model_->items;
+    if (store().ascendingOrder()) {
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.indexnum < b.indexnum; });
+        model_->reset(list);
+        if (serial) setCurrentRow(model_->rowOf(serial));
+        return;
+    }
     std::stable_sort(list.begin(), list.end(), [byUsage](const auto& a, const auto& b) {
         const int ka = byUsage ? std::max(a.usage, 0) : a.indexnum;
         const int kb = byUsage ? std::max(b.usage, 0) : b.indexnum;
@@ -335,11 +358,12 @@ void LabelPickerDialog::captionEdited(int row, const QString& text)
         case LabelStore::Check::Ok:
             break;
         }
-        if (!labels.add(name)) return;
+        const int indexnum = labels.ascendingOrder() ? row : 0;
+        if (!labels.add(name, indexnum)) return;
         row = model_->rowOf(serial);
         if (row < 0) return;
         model_->items[row].name = name;
-        model_->items[row].indexnum = 0;
+        model_->items[row].indexnum = indexnum;
         model_->changed(row);
         labelsChanged();
         return;
@@ -404,11 +428,12 @@ void LabelPickerDialog::move(int delta)
     // Every position gets its order number, so the list opens again as the
     // user left it and not only the two moved labels change places.
     const int n = itemCount();
+    const bool ascending = store().ascendingOrder();
     QList<QPair<QString, int>> order;
     for (int p = 0; p < n; ++p) {
         auto& it = model_->items[p];
         if (it.indexnum < 0) continue;  // a new label not stored yet
-        it.indexnum = n - p;
+        it.indexnum = ascending ? p : n - p;
         order.append({it.name, it.indexnum});
     }
     store().setIndexes(order);

@@ -64,6 +64,9 @@ protected:
     // After a label was added, renamed, merged, deleted or moved.
     virtual void labelsChanged() {}
     LabelStore store() const;
+    // The opener protocol: CheckLabels(labels), a window-modal run above
+    // parent, on 确定 labels := GetCheckedLabels(); the dialog is freed.
+    static bool runPicker(LabelPickerDialog* dialog, QWidget* parent, QString& labels);
 
 private:
     friend class LabelListModel;

@@ -11,48 +11,71 @@
 
 LabelStore::LabelStore(Database& db, Family family) : db_(db), family_(family) {}
 
-QString LabelStore::labelTable() const
+const LabelStore::Schema& LabelStore::schemaOf(Family family)
 {
-    switch (family_) {
-    case Family::Schedule: return QStringLiteral("rctaskplaces");
-    case Family::Inbox: return QStringLiteral("noteplaces");
-    case Family::Documents: return QStringLiteral("docplaces");
-    default: return QStringLiteral("taskplaces");
+    static const Schema tasks{"taskplaces", "placesname", "tasklinkplace", "taskid", "placename", "mytask", "id",
+                              "placenames",
+                              "insert into taskplaces (placesname,subplaces,indexnum) values (?,'',?)",
+                              "select l.placename,count(*) from mytask t,tasklinkplace l where t.id=l.taskid "
+                              "group by l.placename"};
+    static const Schema schedule{"rctaskplaces", "placesname", "rctasklinkplace", "taskid", "placename", "rcmytask",
+                                 "id", "placenames",
+                                 "insert into rctaskplaces (placesname,subplaces,indexnum) values (?,'',?)",
+                                 "select l.placename,count(*) from rcmytask t,rctasklinkplace l where t.id=l.taskid "
+                                 "group by l.placename"};
+    static const Schema inbox{"noteplaces", "placesname", "notelinkplace", "noteid", "placename", "usernote", "keyid",
+                              "placenames",
+                              "insert into noteplaces (placesname,subplaces,indexnum) values (?,'',?)",
+                              "select l.placename,count(*) from usernote t,notelinkplace l where t.keyid=l.noteid "
+                              "group by l.placename"};
+    static const Schema documents{"docplaces", "placesname", "doclinkplace", "docid", "placename", "dydoc", "id",
+                                  nullptr,
+                                  "insert into docplaces (placesname,subplaces,indexnum) values (?,'',?)",
+                                  "select l.placename,count(*) from dydoc t,doclinkplace l where t.id=l.docid "
+                                  "group by l.placename"};
+    static const Schema contacts{"userplaces", "placename", "userlinkplace", "keyid", "placename", "userinfo", "keyid",
+                                 nullptr, "insert into userplaces (placename,indexnum) values (?,?)",
+                                 "select l.placename,count(*) from userinfo t,userlinkplace l where t.keyid=l.keyid "
+                                 "group by l.placename"};
+    static const Schema memos{"newnoteplaces", "placesname", "newnoteplaces", "id", "placesname", "newnote", "keyid",
+                              "placenames", "insert into newnoteplaces (id,placesname,indexnum) values (0,?,?)",
+                              "select l.placesname,count(*) from newnote t,newnoteplaces l where t.keyid=l.id "
+                              "group by l.placesname"};
+    static const Schema safe{"psdboxpls", "plname", "psdboxplace", "psdboxid", "placename", "psdbox", "id", nullptr,
+                             "insert into psdboxpls (plname,indexnum) values (?,?)",
+                             "select placename,count(*) from psdboxplace where psdboxid>0 group by placename"};
+    static const Schema members{"moneyuser", "xmname", "moneylist", "id", "jtcy", "moneylist", "id", nullptr,
+                                "insert into moneyuser (xmname,indexnum) values (?,?)",
+                                "select jtcy,count(*) from moneylist group by jtcy"};
+    switch (family) {
+    case Family::Members: return members;
+    case Family::Schedule: return schedule;
+    case Family::Inbox: return inbox;
+    case Family::Documents: return documents;
+    case Family::Contacts: return contacts;
+    case Family::Memos: return memos;
+    case Family::Safe: return safe;
+    case Family::Tasks: break;
     }
+    return tasks;
 }
 
-QString LabelStore::linkTable() const
+namespace {
+QString sqlOf(const char* pattern, const LabelStore::Schema& s)
 {
-    switch (family_) {
-    case Family::Schedule: return QStringLiteral("rctasklinkplace");
-    case Family::Inbox: return QStringLiteral("notelinkplace");
-    case Family::Documents: return QStringLiteral("doclinkplace");
-    default: return QStringLiteral("tasklinkplace");
-    }
+    // Table and column names come from the fixed schema table, never from data.
+    QString sql = QString::fromLatin1(pattern);
+    sql.replace(QLatin1String("$LT"), QLatin1String(s.labelTable));
+    sql.replace(QLatin1String("$LN"), QLatin1String(s.labelName));
+    sql.replace(QLatin1String("$KT"), QLatin1String(s.linkTable));
+    sql.replace(QLatin1String("$KK"), QLatin1String(s.linkKey));
+    sql.replace(QLatin1String("$KN"), QLatin1String(s.linkName));
+    sql.replace(QLatin1String("$RT"), QLatin1String(s.recordTable));
+    sql.replace(QLatin1String("$RK"), QLatin1String(s.recordKey));
+    if (s.recordText) sql.replace(QLatin1String("$RX"), QLatin1String(s.recordText));
+    return sql;
 }
-
-QString LabelStore::recordTable() const
-{
-    switch (family_) {
-    case Family::Schedule: return QStringLiteral("rcmytask");
-    case Family::Inbox: return QStringLiteral("usernote");
-    case Family::Documents: return QStringLiteral("dydoc");
-    default: return QStringLiteral("mytask");
-    }
-}
-
-// The link table's column holding the record's key.
-QString LabelStore::linkColumn() const
-{
-    if (family_ == Family::Documents) return QStringLiteral("docid");
-    return family_ == Family::Inbox ? QStringLiteral("noteid") : QStringLiteral("taskid");
-}
-
-// The record table's key column.
-QString LabelStore::recordKey() const
-{
-    return family_ == Family::Inbox ? QStringLiteral("keyid") : QStringLiteral("id");
-}
+} // namespace
 
 QString LabelStore::reservedName() { return QStringLiteral("全部"); }
 
@@ -64,10 +87,21 @@ QStringList LabelStore::splitLabels(const QString& text)
     return names;
 }
 
+QString LabelStore::quoteName(const QString& name)
+{
+    bool needsQuotes = false;
+    for (const QChar c : name)
+        needsQuotes = needsQuotes || c.unicode() <= ' ' || c == QLatin1Char(',') || c == QLatin1Char('"');
+    if (!needsQuotes) return name;
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
 QString LabelStore::joinLabels(const QStringList& names)
 {
     QString text;
-    for (const QString& n : names) text += n + QLatin1Char(' ');
+    for (const QString& n : names) text += quoteName(n) + QLatin1Char(' ');
     return text;
 }
 
@@ -75,16 +109,26 @@ QList<LabelStore::Label> LabelStore::labels() const
 {
     SqlQuery q(&db_);
     QHash<QString, int> usage;
-    if (RunSql(q, QStringLiteral("select l.placename,count(*) from %1 t,%2 l where t.%3=l.%4 group by l.placename")
-                      .arg(recordTable(), linkTable(), recordKey(), linkColumn()))) {
+    if (RunSql(q, QString::fromLatin1(schema().usage))) {
         for (; !q.eof(); q.next()) usage[q.value(0).toString().toLower()] += q.value(1).toInt();
     }
     QList<Label> out;
-    if (!RunSql(q, QStringLiteral("select placesname,indexnum from %1").arg(labelTable()))) return out;
+    QString sql;
+    if (sharedTable())
+        sql = sqlOf("select $LN,max(ifnull(indexnum,0)) from $LT group by $LN order by min(rowid)", schema());
+    else if (ascendingOrder())
+        sql = sqlOf("select $LN,indexnum from $LT order by indexnum", schema());
+    else
+        sql = sqlOf("select $LN,indexnum from $LT", schema());
+    if (!RunSql(q, sql)) return out;
+    QHash<QString, bool> seen;
     for (; !q.eof(); q.next()) {
         Label l;
-        l.name = q.str(QStringLiteral("placesname"));
-        l.indexnum = q.toInt(QStringLiteral("indexnum"));
+        l.name = q.value(0).toString();
+        if (l.name.trimmed().isEmpty()) continue;
+        if (seen.contains(l.name.toLower())) continue;  // a name listed once, whatever its letter case
+        seen.insert(l.name.toLower(), true);
+        l.indexnum = q.value(1).toInt();
         l.usage = usage.value(l.name.toLower());
         out << l;
     }
@@ -94,8 +138,7 @@ QList<LabelStore::Label> LabelStore::labels() const
 bool LabelStore::exists(const QString& name) const
 {
     SqlQuery q(&db_);
-    return RunSql(q, QStringLiteral("select count(*) from %1 where placesname=? collate nocase").arg(labelTable()),
-                  {name}) &&
+    return RunSql(q, sqlOf("select count(*) from $LT where $LN=? collate nocase", schema()), {name}) &&
            q.value(0).toInt() > 0;
 }
 
@@ -108,21 +151,17 @@ LabelStore::Check LabelStore::check(const QString& name, const QString& except) 
     const bool found =
         except.isEmpty()
             ? exists(n)
-            : RunSql(q,
-                     QStringLiteral("select count(*) from %1 where placesname=? collate nocase and placesname<>?")
-                         .arg(labelTable()),
+            : RunSql(q, sqlOf("select count(*) from $LT where $LN=? collate nocase and $LN<>?", schema()),
                      {n, except}) &&
                   q.value(0).toInt() > 0;
     return found ? Check::Exists : Check::Ok;
 }
 
-bool LabelStore::add(const QString& name)
+bool LabelStore::add(const QString& name, int indexnum)
 {
     if (check(name) != Check::Ok) return false;
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("insert into %1 (placesname,subplaces,indexnum) values (?,'',0)").arg(labelTable()),
-                {name.trimmed()}))
-        return false;
+    if (!RunSql(q, QString::fromLatin1(schema().newLabel), {name.trimmed(), indexnum})) return false;
     ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Inserted);
     return true;
 }
@@ -131,8 +170,7 @@ QList<qint64> LabelStore::recordsLinkedTo(const QString& name) const
 {
     QList<qint64> ids;
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select distinct %2 from %1 where placename=? collate nocase").arg(linkTable(), linkColumn()),
-                {name}))
+    if (!RunSql(q, sqlOf("select distinct $KK from $KT where $KN=? collate nocase and $KK>0", schema()), {name}))
         return ids;
     for (; !q.eof(); q.next()) ids << q.value(0).toLongLong();
     return ids;
@@ -142,7 +180,7 @@ QString LabelStore::linkedText(qint64 recordId) const
 {
     QStringList names;
     SqlQuery q(&db_);
-    if (RunSql(q, QStringLiteral("select placename from %1 where %2=? order by rowid").arg(linkTable(), linkColumn()), {recordId}))
+    if (RunSql(q, sqlOf("select $KN from $KT where $KK=? order by rowid", schema()), {recordId}))
         for (; !q.eof(); q.next()) {
             const QString n = q.value(0).toString().trimmed();
             if (!n.isEmpty()) names << n;
@@ -152,11 +190,10 @@ QString LabelStore::linkedText(qint64 recordId) const
 
 bool LabelStore::rebuildRecordText(qint64 recordId)
 {
-    if (family_ == Family::Documents) return true; // documents keep no labels text of their own
+    if (!schema().recordText) return true; // the family keeps no labels text of its own
     const QString text = linkedText(recordId);
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("update %1 set placenames=? where %2=?").arg(recordTable(), recordKey()), {text, recordId}))
-        return false;
+    if (!RunSql(q, sqlOf("update $RT set $RX=? where $RK=?", schema()), {text, recordId})) return false;
     if (family_ == Family::Schedule)
         return RunSql(q, QStringLiteral("update rctable set qvtext1=?,updatetime=? where groupid=?"),
                       {text, DbTime::toDb(Clock::now()), recordId});
@@ -169,11 +206,9 @@ bool LabelStore::rename(const QString& oldName, const QString& newName)
     if (check(to, oldName) != Check::Ok) return false;
     Transaction tx(db_);
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("update %1 set placesname=? where placesname=? collate nocase").arg(labelTable()),
-                {to, oldName}))
-        return false;
-    if (!RunSql(q, QStringLiteral("update %1 set placename=? where placename=? collate nocase").arg(linkTable()),
-                {to, oldName}))
+    if (!RunSql(q, sqlOf("update $LT set $LN=? where $LN=? collate nocase", schema()), {to, oldName})) return false;
+    if (!sharedTable() &&
+        !RunSql(q, sqlOf("update $KT set $KN=? where $KN=? collate nocase", schema()), {to, oldName}))
         return false;
     for (qint64 id : recordsLinkedTo(to))
         if (!rebuildRecordText(id)) return false;
@@ -186,24 +221,20 @@ bool LabelStore::merge(const QString& from, const QString& into)
     if (from.compare(into, Qt::CaseInsensitive) == 0) return false;
     SqlQuery q(&db_);
     // The surviving label's name as stored.
-    if (!RunSql(q, QStringLiteral("select placesname from %1 where placesname=? collate nocase").arg(labelTable()),
-                {into}) ||
-        q.isEmpty())
+    if (!RunSql(q, sqlOf("select $LN from $LT where $LN=? collate nocase", schema()), {into}) || q.isEmpty())
         return false;
     const QString target = q.value(0).toString();
     Transaction tx(db_);
-    const QString links = linkTable();
-    if (!RunSql(q, QStringLiteral("delete from %1 where placesname=? collate nocase").arg(labelTable()), {from}))
+    // A memo label's rows are its links: they are not deleted as a label row.
+    if (!sharedTable() && !RunSql(q, sqlOf("delete from $LT where $LN=? collate nocase", schema()), {from}))
         return false;
     if (!RunSql(q,
-                QStringLiteral("delete from %1 where placename=? collate nocase and %2 in "
-                               "(select %2 from %1 where placename=? collate nocase)")
-                    .arg(links, linkColumn()),
+                sqlOf("delete from $KT where $KN=? collate nocase and $KK in "
+                      "(select $KK from $KT where $KN=? collate nocase)",
+                      schema()),
                 {from, target}))
         return false;
-    if (!RunSql(q, QStringLiteral("update %1 set placename=? where placename=? collate nocase").arg(links),
-                {target, from}))
-        return false;
+    if (!RunSql(q, sqlOf("update $KT set $KN=? where $KN=? collate nocase", schema()), {target, from})) return false;
     for (qint64 id : recordsLinkedTo(target))
         if (!rebuildRecordText(id)) return false;
     ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
@@ -219,10 +250,12 @@ bool LabelStore::remove(const QStringList& names)
     for (const QString& name : names) {
         for (qint64 id : recordsLinkedTo(name))
             if (!affected.contains(id)) affected << id;
-        if (!RunSql(q, QStringLiteral("delete from %1 where placesname=? collate nocase").arg(labelTable()), {name}))
+        if (!RunSql(q, sqlOf("delete from $LT where $LN=? collate nocase", schema()), {name})) return false;
+        if (nameInRecord()) {
+            if (!RunSql(q, sqlOf("update $KT set $KN='' where $KN=? collate nocase", schema()), {name})) return false;
+        } else if (!sharedTable() && !RunSql(q, sqlOf("delete from $KT where $KN=? collate nocase", schema()), {name})) {
             return false;
-        if (!RunSql(q, QStringLiteral("delete from %1 where placename=? collate nocase").arg(linkTable()), {name}))
-            return false;
+        }
     }
     for (qint64 id : affected)
         if (!rebuildRecordText(id)) return false;
@@ -233,8 +266,7 @@ bool LabelStore::remove(const QStringList& names)
 bool LabelStore::setIndex(const QString& name, int indexnum)
 {
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("update %1 set indexnum=? where placesname=? collate nocase").arg(labelTable()),
-                {indexnum, name}))
+    if (!RunSql(q, sqlOf("update $LT set indexnum=? where $LN=? collate nocase", schema()), {indexnum, name}))
         return false;
     ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
     return true;
@@ -245,8 +277,7 @@ bool LabelStore::setIndexes(const QList<QPair<QString, int>>& order)
     Transaction tx(db_);
     SqlQuery q(&db_);
     for (const auto& [name, indexnum] : order)
-        if (!RunSql(q, QStringLiteral("update %1 set indexnum=? where placesname=? collate nocase").arg(labelTable()),
-                    {indexnum, name}))
+        if (!RunSql(q, sqlOf("update $LT set indexnum=? where $LN=? collate nocase", schema()), {indexnum, name}))
             return false;
     ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
     return tx.commit();
@@ -254,9 +285,11 @@ bool LabelStore::setIndexes(const QList<QPair<QString, int>>& order)
 
 bool LabelStore::saveLinks(qint64 recordId, const QString& labelsText, QStringList* refused)
 {
+    if (sharedTable()) return saveMemoLinks(recordId, labelsText);
+    if (nameInRecord()) return false;  // the record's own column is its editor's to write
     Transaction tx(db_);
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("delete from %1 where %2=?").arg(linkTable(), linkColumn()), {recordId})) return false;
+    if (!RunSql(q, sqlOf("delete from $KT where $KK=?", schema()), {recordId})) return false;
     QStringList linked;
     bool added = false;
     for (const QString& name : splitLabels(labelsText)) {
@@ -265,21 +298,48 @@ bool LabelStore::saveLinks(qint64 recordId, const QString& labelsText, QStringLi
                 if (refused) *refused << name;
                 continue;
             }
-            if (!RunSql(q,
-                        QStringLiteral("insert into %1 (placesname,subplaces,indexnum) values (?,'',0)")
-                            .arg(labelTable()),
-                        {name}))
-                return false;
+            if (!RunSql(q, QString::fromLatin1(schema().newLabel), {name, 0})) return false;
             added = true;
         }
         bool twice = false;
         for (const QString& l : linked) twice = twice || l.compare(name, Qt::CaseInsensitive) == 0;
         if (twice) continue;
-        if (!RunSql(q, QStringLiteral("insert into %1 (%2,placename) values (?,?)").arg(linkTable(), linkColumn()),
-                    {recordId, name}))
-            return false;
+        if (!RunSql(q, sqlOf("insert into $KT ($KK,$KN) values (?,?)", schema()), {recordId, name})) return false;
         linked << name;
     }
     if (added) ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Inserted);
     return tx.commit();
+}
+
+bool LabelStore::saveMemoLinks(qint64 memoId, const QString& labelsText)
+{
+    Transaction tx(db_);
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("update newnoteplaces set id=-1 where id=?"), {memoId})) return false;
+    QStringList linked;
+    for (const QString& name : splitLabels(labelsText)) {
+        if (name == reservedName()) continue;
+        bool twice = false;
+        for (const QString& l : linked) twice = twice || l.compare(name, Qt::CaseInsensitive) == 0;
+        if (twice) continue;
+        linked << name;
+        if (!RunSql(q, QStringLiteral("select rowid from newnoteplaces where id=-1 and placesname=? limit 1"), {name}))
+            return false;
+        if (!q.isEmpty()) {
+            const qint64 row = q.value(0).toLongLong();
+            if (!RunSql(q, QStringLiteral("update newnoteplaces set id=?,placesname=? where rowid=?"),
+                        {memoId, name, row}))
+                return false;
+        } else if (!RunSql(q, QStringLiteral("insert into newnoteplaces (id,placesname) values (?,?)"), {memoId, name})) {
+            return false;
+        }
+    }
+    ChangeNotices::announce(RecordKind::Label, 0, ChangeKind::Updated);
+    return tx.commit();
+}
+
+bool LabelStore::detachMemoLinks(qint64 memoId)
+{
+    SqlQuery q(&db_);
+    return RunSql(q, QStringLiteral("update newnoteplaces set id=0 where id=?"), {memoId});
 }

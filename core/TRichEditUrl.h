@@ -4,6 +4,7 @@
 // internal link goes to onUrlClick when it is set, any other link (and an
 // internal one without a handler) is opened by the desktop.
 #include <QTextEdit>
+#include <QTimer>
 #include <QVector>
 #include <functional>
 
@@ -36,13 +37,23 @@ public:
     void insertTime();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Every link of the whole text found again.
     void detectLinks();
+    // After an edit: only the text around it is searched again, so a
+    // keystroke in a very long text stays quick; the links after it move.
+    void contentsChanged(int from, int removed, int added);
+    // The links found in [start, end) of the text, appended to links_.
+    void findLinks(int start, int end);
+    void markLinks();
     void openLink(const Link& link);
     bool urlDetect_ = true;
     QVector<Link> links_;
+    QTimer markTimer_;
 };

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -105,6 +106,80 @@ QString NewDocumentCaption(int docMode, const QDate& today)
 
 QString StoredPictureRef(const QString& name) { return QStringLiteral("template.files\\") + name; }
 
+bool MapCssUrls(QString& css, const std::function<bool(const QString& ref, QString& replacement)>& map)
+{
+    if (!css.contains(QLatin1String("url"), Qt::CaseInsensitive)) return true;
+    static const QRegularExpression re(QStringLiteral("url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))\\s*\\)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    auto it = re.globalMatch(css);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString ref;
+        for (int g = 1; g <= 3; ++g)
+            if (m.capturedStart(g) >= 0) ref = m.captured(g);
+        QString replacement;
+        if (!map(ref, replacement)) return false;
+        out += QStringView(css).mid(last, m.capturedStart(0) - last);
+        if (replacement == ref) out += m.captured(0);
+        else out += QStringLiteral("url(\"") + replacement + QStringLiteral("\")");
+        last = m.capturedEnd(0);
+    }
+    out += QStringView(css).mid(last);
+    css = out;
+    return true;
+}
+
+PageRefs PageRefs::fromJson(const QJsonObject& o)
+{
+    auto list = [&o](const char* key) {
+        QStringList out;
+        for (const QJsonValue& v : o.value(QLatin1String(key)).toArray()) out << v.toString();
+        return out;
+    };
+    PageRefs r;
+    r.imgs = list("imgs");
+    r.bodyBackground = o.value(QLatin1String("bg")).toString();
+    r.backgrounds = list("bgs");
+    r.styles = list("styles");
+    r.sheets = list("sheets");
+    return r;
+}
+
+QJsonObject PageRefs::toJson() const
+{
+    return {{QStringLiteral("imgs"), QJsonArray::fromStringList(imgs)},
+            {QStringLiteral("bg"), bodyBackground},
+            {QStringLiteral("bgs"), QJsonArray::fromStringList(backgrounds)},
+            {QStringLiteral("styles"), QJsonArray::fromStringList(styles)},
+            {QStringLiteral("sheets"), QJsonArray::fromStringList(sheets)}};
+}
+
+bool PageRefs::map(const std::function<bool(const QString& ref, QString& replacement)>& eachPicture,
+                   const std::function<bool(const QString& ref, QString& replacement)>& body)
+{
+    for (QStringList* list : {&imgs, &backgrounds}) {
+        for (QString& ref : *list) {
+            QString placed;
+            if (!eachPicture(ref, placed)) return false;
+            ref = placed;
+        }
+    }
+    const auto inStyle = [&eachPicture](const QString& ref, QString& replacement) {
+        if (!eachPicture(ref, replacement)) return false;
+        if (replacement != ref) replacement.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return true;
+    };
+    for (QStringList* list : {&styles, &sheets})
+        for (QString& css : *list)
+            if (!MapCssUrls(css, inStyle)) return false;
+    QString placed;
+    if (!body(bodyBackground, placed)) return false;
+    bodyBackground = placed;
+    return true;
+}
+
 } // namespace DocumentPage
 
 PagePictures::PagePictures(const QString& editorFolder)
@@ -185,7 +260,10 @@ bool PagePictures::place(const QString& src, QString& newSrc)
     const bool absolute = QFileInfo(path).isAbsolute();
     const QString source = absolute ? path : folder_ + path;
     const QFileInfo info(source);
-    if (!info.isFile()) return true; // nothing to pack
+    // A picture chosen from the disk that is gone cannot be kept: the save
+    // fails rather than store a page without it. A relative one that was
+    // never there (a page started from elsewhere) has nothing to pack.
+    if (!info.isFile()) return !absolute;
     if (QDir::cleanPath(info.absolutePath()) + QLatin1Char('/') == pictures_) {
         newSrc = DocumentPage::StoredPictureRef(info.fileName());
         keep(info.absoluteFilePath());

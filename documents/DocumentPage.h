@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QJsonObject>
 #include <QStringList>
+#include <functional>
 
 namespace DocumentPage {
 
@@ -37,6 +39,34 @@ QString NewDocumentCaption(int docMode, const QDate& today);
 // "template.files\" + name, the form a page refers to its pictures by.
 QString StoredPictureRef(const QString& name);
 
+// Passes every url(...) reference of a style text (a style attribute or a
+// style sheet) through map, which gets the reference unquoted and gives its
+// replacement; a changed one is written back as url("..."), an unchanged one
+// stays as it was written. False when map failed for one (css is then left
+// as it was).
+bool MapCssUrls(QString& css, const std::function<bool(const QString& ref, QString& replacement)>& map);
+
+// The picture references of a page as the editor reads them from its
+// document (the same order on reading and on writing back): the src of each
+// img, the body's background attribute, the background attribute of every
+// other element, every style attribute and the text of every style sheet.
+struct PageRefs {
+    QStringList imgs;
+    QString bodyBackground;
+    QStringList backgrounds;
+    QStringList styles;
+    QStringList sheets;
+
+    static PageRefs fromJson(const QJsonObject& o);
+    QJsonObject toJson() const;
+    // Every reference through eachPicture (img src, element backgrounds and
+    // the url()s of the styles; those of styles get "/" for "\", as style
+    // text reads "\" as an escape), the body's background through
+    // bodyBackground. False as soon as one failed.
+    bool map(const std::function<bool(const QString& ref, QString& replacement)>& eachPicture,
+             const std::function<bool(const QString& ref, QString& replacement)>& bodyBackground);
+};
+
 } // namespace DocumentPage
 
 // Where the pictures of one editor's page go when it is saved. The page
@@ -52,7 +82,7 @@ public:
 
     // The new src of an img whose src attribute reads src (unchanged when
     // the picture stays where it is). False when a picture that exists could
-    // not be copied.
+    // not be copied, or a picture named by an absolute path is not there.
     bool place(const QString& src, QString& newSrc);
     // The body's background attribute: a picture from elsewhere is copied in
     // as <docId>background<name>.

@@ -8,6 +8,7 @@
 #include "core/Tfrminputpsd.h"
 #include "documents/DocumentHooks.h"
 #include "documents/DocumentStore.h"
+#include "documents/Tfdoctextfrm.h"
 #include "documents/Tfrmhtmledit.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -80,6 +81,11 @@ bool MayOpen(QWidget* parent, qint64 id)
     const std::optional<QString> marker = DocumentStore(Db()).markerOf(id);
     if (!marker) return false;
     if (marker->isEmpty()) return true;
+    return AskDocPassword(parent);
+}
+
+bool AskDocPassword(QWidget* parent)
+{
     QString entry;
     if (!Tfrminputpsd::ask(parent, QStringLiteral("请输入日记资料加密密码"), entry)) return false;
     if (!VerifyDocPassword(entry)) {
@@ -88,6 +94,8 @@ bool MayOpen(QWidget* parent, qint64 id)
     }
     return true;
 }
+
+ModuleView* CreateDocumentView(QWidget* parent) { return new Tfdoctextfrm(parent); }
 
 bool OpenCheckedDocumentEditor(qint64 id)
 {
@@ -146,6 +154,12 @@ namespace Hooks {
 void showProtectionHint(QWidget* parent)
 {
     if (protectionHint()) protectionHint()(parent);
+}
+
+bool targetFolder(qint64& parentId, int& level)
+{
+    Tfdoctextfrm* view = Tfdoctextfrm::instance();
+    return view && view->TargetFolder(parentId, level);
 }
 
 bool pickGoal(QWidget* parent, qint64& goalId, QString& goalText)

@@ -11,9 +11,15 @@
 #include <QString>
 #include <functional>
 
+class ModuleView;
 class QWidget;
 
 namespace Documents {
+
+// ---- The documents view ----------------------------------------------------
+// "日记资料": references tree, diary, calendar lists, labels and preview
+// (the view ViewKind::Document of the main window).
+ModuleView* CreateDocumentView(QWidget* parent);
 
 // ---- Protection ----------------------------------------------------------
 // The protection check of every opener: a document whose bhpsd is not blank
@@ -21,6 +27,9 @@ namespace Documents {
 // one says "密码不正确！". True when the document may be shown; false for a
 // refused password, 取消, or no such document.
 bool MayOpen(QWidget* parent, qint64 id);
+// The documents password prompt alone: true when the right password was
+// typed; a wrong one says "密码不正确！".
+bool AskDocPassword(QWidget* parent);
 
 // ---- Opening -------------------------------------------------------------
 // The editor of document id (the open one "htmledit" + id is raised), after

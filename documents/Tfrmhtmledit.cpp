@@ -60,12 +60,32 @@ int& htmlEditorSerial()
 
 QString stampText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-// Reads what a save needs of the page: the body's text, the src attribute
-// of every picture and the body's background attribute.
+// Reads what a save needs of the page: the body's text and the picture
+// references (DocumentPage::PageRefs): the src attribute of every picture,
+// the body's background attribute, the background attributes of the other
+// elements, the style attributes and the style sheets.
 const char* const kGatherScript =
-    "(function(){var b=document.body;var r={text:b?b.innerText:'',bg:b?(b.getAttribute('background')||''):'',imgs:[]};"
+    "(function(){var b=document.body;var r={text:b?b.innerText:'',bg:b?(b.getAttribute('background')||''):'',"
+    "imgs:[],bgs:[],styles:[],sheets:[]};"
     "var im=document.images;for(var i=0;i<im.length;i++)r.imgs.push(im[i].getAttribute('src')||'');"
+    "document.querySelectorAll('[background]').forEach(function(e){if(e!==b)r.bgs.push(e.getAttribute('background'));});"
+    "document.querySelectorAll('[style]').forEach(function(e){r.styles.push(e.getAttribute('style'));});"
+    "document.querySelectorAll('style').forEach(function(e){r.sheets.push(e.textContent);});"
     "return JSON.stringify(r);})()";
+
+// Writes back the references a gathering read, in the same order; only
+// those that changed are touched.
+const char* const kApplyRefsScript =
+    "(function(a){var b=document.body;var im=document.images;"
+    "for(var i=0;i<im.length&&i<a.imgs.length;i++)if(im[i].getAttribute('src')!==a.imgs[i])im[i].setAttribute('src',a.imgs[i]);"
+    "if(b&&a.bg&&b.getAttribute('background')!==a.bg)b.setAttribute('background',a.bg);"
+    "var n=0;document.querySelectorAll('[background]').forEach(function(e){if(e===b)return;var v=a.bgs[n++];"
+    "if(v!==undefined&&e.getAttribute('background')!==v)e.setAttribute('background',v);});"
+    "n=0;document.querySelectorAll('[style]').forEach(function(e){var v=a.styles[n++];"
+    "if(v!==undefined&&e.getAttribute('style')!==v)e.setAttribute('style',v);});"
+    "n=0;document.querySelectorAll('style').forEach(function(e){var v=a.sheets[n++];"
+    "if(v!==undefined&&e.textContent!==v)e.textContent=v;});"
+    "return true;})(%1)";
 
 } // namespace
 
@@ -322,6 +342,8 @@ void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
     NewParentId = 0;
     NewNodeLevel = 0;
     moveOnSave_ = false;
+    // A new reference goes into the group chosen in the documents view.
+    if (!existing && DocMode == 0) Documents::Hooks::targetFolder(NewParentId, NewNodeLevel);
     resetWorkingFolder();
     setWindowTitle(DocumentPage::NewDocumentCaption(DocMode, Clock::today()));
     dytitle->clear();
@@ -399,17 +421,25 @@ void Tfrmhtmledit::fixTemplatePaths()
     bool ok = false;
     const QVariant v = HtmlEdit1->evaluate(QString::fromLatin1(kGatherScript), &ok);
     if (!ok) return;
-    const QJsonArray imgs = QJsonDocument::fromJson(v.toString().toUtf8()).object().value(QLatin1String("imgs")).toArray();
-    QJsonArray fixed;
-    for (const QJsonValue& img : imgs) {
-        const QString src = img.toString();
-        const QString path = PagePictures::localPath(src);
-        if (path.isEmpty() || QFileInfo(path).isAbsolute() || !QFileInfo::exists(base + path)) fixed.append(src);
-        else fixed.append(QUrl::fromLocalFile(base + path).toString());
-    }
-    HtmlEdit1->evaluate(QStringLiteral("(function(a){var im=document.images;for(var i=0;i<im.length&&i<a.length;i++)"
-                                       "if(im[i].getAttribute('src')!==a[i])im[i].setAttribute('src',a[i]);return true;})(%1)")
-                            .arg(QString::fromUtf8(QJsonDocument(fixed).toJson(QJsonDocument::Compact))));
+    DocumentPage::PageRefs refs = DocumentPage::PageRefs::fromJson(QJsonDocument::fromJson(v.toString().toUtf8()).object());
+    // Pictures, backgrounds and style pictures alike.
+    const auto absolute = [&base](const QString& ref, QString& fixed) {
+        const QString path = PagePictures::localPath(ref);
+        if (path.isEmpty() || QFileInfo(path).isAbsolute() || !QFileInfo::exists(base + path)) fixed = ref;
+        else fixed = QUrl::fromLocalFile(base + path).toString();
+        return true;
+    };
+    refs.map(absolute, absolute);
+    applyRefs(refs);
+}
+
+bool Tfrmhtmledit::applyRefs(const DocumentPage::PageRefs& refs)
+{
+    bool ok = false;
+    HtmlEdit1->evaluate(QString::fromLatin1(kApplyRefsScript)
+                            .arg(QString::fromUtf8(QJsonDocument(refs.toJson()).toJson(QJsonDocument::Compact))),
+                        &ok);
+    return ok;
 }
 
 void Tfrmhtmledit::SetModified(bool value)
@@ -500,28 +530,16 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     const qint64 reserved = DocId > 0 ? -1 : store.nextId();
     const qint64 idForNames = DocId > 0 ? DocId : reserved;
     PagePictures pictures(folder_);
-    QJsonArray srcs;
-    for (const QJsonValue& img : page.value(QLatin1String("imgs")).toArray()) {
-        QString placed;
-        if (!pictures.place(img.toString(), placed)) {
-            failSave();
-            return false;
-        }
-        srcs.append(placed);
-    }
-    QString background;
-    if (!pictures.placeBackground(page.value(QLatin1String("bg")).toString(), idForNames, background)) {
+    DocumentPage::PageRefs refs = DocumentPage::PageRefs::fromJson(page);
+    const bool placed = refs.map([&pictures](const QString& ref, QString& newRef) { return pictures.place(ref, newRef); },
+                                 [&pictures, idForNames](const QString& ref, QString& newRef) {
+                                     return pictures.placeBackground(ref, idForNames, newRef);
+                                 });
+    if (!placed) {
         failSave();
         return false;
     }
-    const QJsonObject apply{{QStringLiteral("imgs"), srcs}, {QStringLiteral("bg"), background}};
-    HtmlEdit1->evaluate(
-        QStringLiteral("(function(a){var im=document.images;for(var i=0;i<im.length&&i<a.imgs.length;i++)"
-                       "if(im[i].getAttribute('src')!==a.imgs[i])im[i].setAttribute('src',a.imgs[i]);"
-                       "var b=document.body;if(b&&a.bg&&b.getAttribute('background')!==a.bg)b.setAttribute('background',a.bg);"
-                       "return true;})(%1)")
-            .arg(QString::fromUtf8(QJsonDocument(apply).toJson(QJsonDocument::Compact))),
-        &ok);
+    ok = applyRefs(refs);
     bool read = false;
     const QString html = ok ? HtmlEdit1->HTML(&read) : QString();
     QByteArray bundle;

@@ -10,6 +10,10 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace DocumentPage {
+struct PageRefs;
+}
+
 class AttachmentList;
 class QAction;
 class QComboBox;
@@ -113,6 +117,9 @@ private:
     bool loadWorkingFile();
     bool carrySourceBack();
     void fixTemplatePaths();
+    // Writes picture references back into the page; false when the page
+    // did not take them.
+    bool applyRefs(const DocumentPage::PageRefs& refs);
     void failSave();
     void showAttachments(bool on);
 

@@ -152,9 +152,31 @@ void CloseCollectors()
     }
 }
 
+namespace {
+DocumentOpeners& documentOpeners()
+{
+    static DocumentOpeners o;
+    return o;
+}
+} // namespace
+
+void SetDocumentOpeners(DocumentOpeners openers) { documentOpeners() = std::move(openers); }
+
+const DocumentOpeners& CurrentDocumentOpeners() { return documentOpeners(); }
+
 void SetQuoteOpener(QuoteLineOpener opener) { quoteOpener() = std::move(opener); }
 
 QuoteLineOpener QuoteOpener() { return quoteOpener(); }
+
+static MoneyRecordEditor& moneyRecordEditor()
+{
+    static MoneyRecordEditor editor;
+    return editor;
+}
+
+void SetMoneyRecordEditor(MoneyRecordEditor editor) { moneyRecordEditor() = std::move(editor); }
+
+MoneyRecordEditor MoneyRecordEditorHook() { return moneyRecordEditor(); }
 
 void SetReceiver(Outcome outcome, Receiver receiver) { receivers().insert(int(outcome), std::move(receiver)); }
 
@@ -185,6 +207,12 @@ bool HandOff(Outcome outcome, HandOffItem item, bool withLanguage)
     receiver(item);
     return true;
 }
+
+QList<TDoc> HandOffAttachments(qint64 ownerKey, int ownerKind) { return GtdHandOff::Attachments(ownerKey, ownerKind); }
+
+QString ReferencePageHtml(const QString& text) { return GtdHandOff::ReferencePage(text, true); }
+
+QString WriteReferencePage(const QString& text) { return GtdHandOff::WriteReferencePage(text, true); }
 
 qint64 DoItNow(QWidget* parent, qint64 key, const QString& text)
 {

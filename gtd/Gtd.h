@@ -6,6 +6,7 @@
 // GTD windows.
 #include "core/Attachments.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -110,6 +111,32 @@ using QuoteLineOpener = std::function<void(qint64 key, int kind)>;
 void SetQuoteOpener(QuoteLineOpener opener);
 QuoteLineOpener QuoteOpener();
 
+// ---- Documents: references and diary entries ------------------------------
+// Set by the installation routine from the documents folder; a command whose
+// opener is missing is not offered.
+struct DocumentOpeners {
+    // The today page's 新建资料 and 新日记 (each as its [DForm] setting says).
+    std::function<void()> newReference;
+    std::function<void()> newDiary;
+    // The goal editor's 新资料 (docMode 0) and 新日记 (1): a new editor whose
+    // goal is goalId / goalText; after each save it reports the record
+    // (title, id, created, updated, kind 3 reference / 4 diary).
+    using Saved = std::function<void(const QString& title, qint64 id, const QDateTime& created,
+                                     const QDateTime& updated, int kind)>;
+    std::function<void(int docMode, qint64 goalId, const QString& goalText, Saved onSaved)> newForGoal;
+    // 打开 of a document row: its editor after the protection check.
+    std::function<void(qint64 id, QWidget* parent)> open;
+};
+void SetDocumentOpeners(DocumentOpeners openers);
+const DocumentOpeners& CurrentDocumentOpeners();
+// The goal editor's 记账 tab opens the account book's record editor through
+// this: recordId above 0 opens that record, else a new record filed under
+// the goal. Modal above parent; true when a record was saved. Set by the
+// installation routine; without it the tab offers neither 新建 nor 打开.
+using MoneyRecordEditor = std::function<bool(QWidget* parent, qint64 recordId, qint64 goalId, const QString& goalText)>;
+void SetMoneyRecordEditor(MoneyRecordEditor editor);
+MoneyRecordEditor MoneyRecordEditorHook();
+
 // ---- Hand-off ------------------------------------------------------------
 
 enum class Outcome { Task, Schedule, Memo, Reference };
@@ -145,6 +172,14 @@ bool CanHandOff(Outcome outcome);
 // the wizard add the language declaration). False when the outcome has no
 // receiver or the reference page could not be written.
 bool HandOff(Outcome outcome, HandOffItem item, bool withLanguage = true);
+// The hand-off's pieces for other senders (the memo editor's conversions):
+// a record's attachments as new items of a receiver's list, and the
+// reference page of a text (escaped, "<br>" per line break).
+QList<TDoc> HandOffAttachments(qint64 ownerKey, int ownerKind);
+QString ReferencePageHtml(const QString& text);
+// The reference page written to TempDir() + "tep.htm"; its path, or empty
+// when it could not be written.
+QString WriteReferencePage(const QString& text);
 
 // Do it now (立即做) from the in-basket page and the processing wizard:
 // records the item as a finished schedule item and deletes it, all or

@@ -9,14 +9,4 @@ TForm7::TForm7(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("Form
 
 TForm7::~TForm7() = default;
 
-bool TForm7::PickInboxLabels(QWidget* parent, QString& labels)
-{
-    QPointer<TForm7> dlg = new TForm7(parent);
-    dlg->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    dlg->CheckLabels(labels);
-    const bool ok = dlg->exec() == QDialog::Accepted;
-    if (!dlg) return false;
-    if (ok) labels = dlg->GetCheckedLabels();
-    delete dlg.data();
-    return ok;
-}
+bool TForm7::PickInboxLabels(QWidget* parent, QString& labels) { return runPicker(new TForm7(parent), parent, labels); }

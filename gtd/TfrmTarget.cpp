@@ -1,5 +1,7 @@
 #include "gtd/TfrmTarget.h"
 
+#include "records/Records.h"
+
 #include "contacts/Contacts.h"
 #include "core/AttachmentList.h"
 #include "core/ChangeNotices.h"
@@ -419,9 +421,31 @@ void TfrmTarget::buildTabs()
         auto* v = new QVBoxLayout(page);
         documentModel = new QStandardItemModel(0, 3, this);
         documentModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
+        // 新日记 and 新资料 where the article editor exists.
+        const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
+        if (docs.newForGoal) {
+            auto* buttons = new QHBoxLayout;
+            auto* newDiary = new QPushButton(QStringLiteral("新日记"), page);
+            newDiary->setObjectName(QStringLiteral("newDiary"));
+            auto* newReference = new QPushButton(QStringLiteral("新资料"), page);
+            newReference->setObjectName(QStringLiteral("newReference"));
+            connect(newDiary, &QPushButton::clicked, this, [this] { NewDocument(1); });
+            connect(newReference, &QPushButton::clicked, this, [this] { NewDocument(0); });
+            buttons->addWidget(newDiary);
+            buttons->addWidget(newReference);
+            buttons->addStretch(1);
+            v->addLayout(buttons);
+        }
         documentList = goalReportList(page, documentModel, QStringLiteral("documentList"));
+        if (docs.open) connect(documentList, &QTreeView::doubleClicked, this, &TfrmTarget::OpenDocumentRow);
         connect(documentList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+            const Gtd::DocumentOpeners& openers = Gtd::CurrentDocumentOpeners();
             QMenu menu(this);
+            if (openers.newForGoal) {
+                menu.addAction(QStringLiteral("新日记"), this, [this] { NewDocument(1); });
+                menu.addAction(QStringLiteral("新资料"), this, [this] { NewDocument(0); });
+            }
+            if (openers.open) menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenDocumentRow);
             menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(documentList); });
             menu.exec(documentList->viewport()->mapToGlobal(pos));
         });
@@ -457,6 +481,13 @@ void TfrmTarget::buildTabs()
         auto* v = new QVBoxLayout(page);
         memoModel = new QStandardItemModel(0, 3, this);
         memoModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
+        auto* newMemo = new QPushButton(QStringLiteral("新备忘录"), page);
+        newMemo->setObjectName(QStringLiteral("newMemo"));
+        connect(newMemo, &QPushButton::clicked, this, &TfrmTarget::NewMemo);
+        auto* memoButtons = new QHBoxLayout;
+        memoButtons->addWidget(newMemo);
+        memoButtons->addStretch(1);
+        v->addLayout(memoButtons);
         memoList = goalReportList(page, memoModel, QStringLiteral("memoList"));
         connect(memoList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
             QMenu menu(this);
@@ -484,6 +515,33 @@ void TfrmTarget::buildTabs()
         moneyList->header()->resizeSection(2, 200);
         moneyList->header()->resizeSection(3, 80);
         v->addWidget(moneyList, 1);
+        // The account book's record editor, where the program offers one.
+        if (Gtd::MoneyRecordEditorHook()) {
+            auto editMoney = [this](qint64 recordId) {
+                const Gtd::MoneyRecordEditor edit = Gtd::MoneyRecordEditorHook();
+                if (edit && edit(this, recordId, CurrentGoalId, goalText())) loadMoneyRows();
+            };
+            auto openFocused = [this, editMoney] {
+                const QModelIndex at = moneyList->currentIndex();
+                if (at.isValid()) editMoney(moneyModel->item(at.row(), 0)->data(RecordIdRole).toLongLong());
+            };
+            moneyList->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(moneyList, &QWidget::customContextMenuRequested, this, [this, editMoney, openFocused](const QPoint& pos) {
+                QMenu menu(this);
+                menu.addAction(QStringLiteral("新建"), this, [editMoney] { editMoney(0); });
+                menu.addAction(QStringLiteral("打开"), this, openFocused)->setEnabled(moneyList->indexAt(pos).isValid());
+                if (moneyList->indexAt(pos).isValid()) moneyList->setCurrentIndex(moneyList->indexAt(pos));
+                menu.exec(moneyList->viewport()->mapToGlobal(pos));
+            });
+            connect(moneyList, &QTreeView::doubleClicked, this, openFocused);
+            auto* buttons = new QHBoxLayout;
+            auto* add = new QPushButton(QStringLiteral("新建"), page);
+            add->setObjectName(QStringLiteral("newMoneyRecord"));
+            connect(add, &QPushButton::clicked, this, [editMoney] { editMoney(0); });
+            buttons->addWidget(add);
+            buttons->addStretch(1);
+            v->addLayout(buttons);
+        }
         auto* totals = new QHBoxLayout;
         incomeLabel = new QLabel(page);
         incomeLabel->setObjectName(QStringLiteral("incomeLabel"));
@@ -645,29 +703,35 @@ void TfrmTarget::LoadGoal(qint64 id)
         }
         for (const GoalLinkRow& row : store.linkedDocuments(id)) addListRow(documentModel, row);
         for (const GoalLinkRow& row : store.linkedMemos(id)) addListRow(memoModel, row);
-        double income = 0, expense = 0;
-        for (const GoalMoneyRow& m : store.moneyRows(id)) {
-            income += m.income;
-            expense += m.expense;
-            auto money = [](double v) { return v > 0 ? QString::asprintf("%.2f￥", v) : QString(); };
-            auto* in = new QStandardItem(money(m.income));
-            in->setForeground(QColor(0x00, 0x80, 0x00));
-            auto* out = new QStandardItem(money(m.expense));
-            out->setForeground(QColor(0xC0, 0x00, 0x00));
-            auto* first = new QStandardItem(m.itemName);
-            first->setData(m.id, RecordIdRole);
-            moneyModel->appendRow({first, new QStandardItem(m.date.isValid() ? m.date.toString(QStringLiteral("yyyy-MM-dd")) : QString()),
-                                   new QStandardItem(m.remark), in, out});
-        }
-        incomeLabel->setText(QString::asprintf("收入：%.2f￥", income));
-        expenseLabel->setText(QString::asprintf("支出：%.2f￥", expense));
-        balanceLabel->setText(QString::asprintf("结余：%.2f￥", income - expense));
+        loadMoneyRows();
     }
     changed_ = 0;
     contactsChanged_ = false;
     Modified = false;
     loading_ = false;
     updateName();
+}
+
+void TfrmTarget::loadMoneyRows()
+{
+    moneyModel->removeRows(0, moneyModel->rowCount());
+    double income = 0, expense = 0;
+    for (const GoalMoneyRow& m : GoalStore(Db()).moneyRows(CurrentGoalId)) {
+        income += m.income;
+        expense += m.expense;
+        auto money = [](double v) { return v > 0 ? QString::asprintf("%.2f￥", v) : QString(); };
+        auto* in = new QStandardItem(money(m.income));
+        in->setForeground(QColor(0x00, 0x80, 0x00));
+        auto* out = new QStandardItem(money(m.expense));
+        out->setForeground(QColor(0xC0, 0x00, 0x00));
+        auto* first = new QStandardItem(m.itemName);
+        first->setData(m.id, RecordIdRole);
+        moneyModel->appendRow({first, new QStandardItem(m.date.isValid() ? m.date.toString(QStringLiteral("yyyy-MM-dd")) : QString()),
+                               new QStandardItem(m.remark), in, out});
+    }
+    incomeLabel->setText(QString::asprintf("收入：%.2f￥", income));
+    expenseLabel->setText(QString::asprintf("支出：%.2f￥", expense));
+    balanceLabel->setText(QString::asprintf("结余：%.2f￥", income - expense));
 }
 
 void TfrmTarget::ShowPicture(const QImage& img)
@@ -1018,6 +1082,19 @@ void TfrmTarget::NewTask()
     Tasks::NewTaskWith(p);
 }
 
+void TfrmTarget::NewMemo()
+{
+    Records::NewMemoPresets p;
+    p.goalId = CurrentGoalId;
+    p.goalText = goalText();
+    p.goalEditor = this;  // the goal is fixed; every save lists the memo here
+    QPointer<TfrmTarget> self(this);
+    p.onSaved = [self](const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated) {
+        if (self) self->AddLinkedItem(title, id, created, updated, GoalLinkMemo);
+    };
+    Records::NewMemo(p);
+}
+
 void TfrmTarget::NewScheduleItem()
 {
     ScheduleEditorPresets p;
@@ -1030,6 +1107,25 @@ void TfrmTarget::NewScheduleItem()
         if (self) self->addLinkedFromStore(GoalLinkSchedule, id);
     };
     NewScheduleItemInOwnWindow(p);
+}
+
+void TfrmTarget::NewDocument(int docMode)
+{
+    const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
+    if (!docs.newForGoal) return;
+    QPointer<TfrmTarget> self(this);
+    docs.newForGoal(docMode, CurrentGoalId, goalText(),
+                    [self](const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated, int kind) {
+                        if (self) self->AddLinkedItem(title, id, created, updated, kind);
+                    });
+}
+
+void TfrmTarget::OpenDocumentRow()
+{
+    const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
+    const QModelIndex i = documentList->currentIndex();
+    if (!docs.open || !i.isValid()) return;
+    docs.open(documentModel->item(i.row(), 0)->data(RecordIdRole).toLongLong(), this);
 }
 
 void TfrmTarget::OpenLinkedRow()

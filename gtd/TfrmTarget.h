@@ -65,7 +65,10 @@ public:
     void DeleteGoal();       // 删除
     void NewTask();          // 新任务
     void NewScheduleItem();  // 新日程
+    void NewMemo();          // 新备忘录 of the 备忘录 page
     void OpenLinkedRow();    // 打开 in 日程&&任务
+    void NewDocument(int docMode); // 新资料 (0) and 新日记 (1) in 日记&&资料
+    void OpenDocumentRow();  // 打开 in 日记&&资料
     void UnlinkSelected(QTreeView* list); // 删除 in a list
     void AddContacts();
     void RemoveContacts();
@@ -136,6 +139,8 @@ private:
     QWidget* buildFields();
     void buildTabs();
     void clearWindow();
+    // The 记账 tab's records of the goal and their sums.
+    void loadMoneyRows();
     void fillTimes(const GoalRecord& r);
     void setModified(unsigned field);
     void markChanged(unsigned field);

@@ -1,5 +1,7 @@
 #include "gtd/Tfworklistfrm.h"
 
+#include "records/Records.h"
+
 #include "contacts/Contacts.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -243,6 +245,19 @@ void Tfworklistfrm::buildToolbar()
     connect(newTaskAction, &QAction::triggered, this, [] { Tasks::NewTask(); });
     newContactAction = add(QStringLiteral("newContactAction"), QStringLiteral("新建人脉"), QStringLiteral("人"), green);
     connect(newContactAction, &QAction::triggered, this, [] { Contacts::OpenContactEditor(0); });
+    // 新建资料 and 新日记 where the article editor exists.
+    if (const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners(); docs.newReference && docs.newDiary) {
+        newReferenceAction = add(QStringLiteral("newReferenceAction"), QStringLiteral("新建资料"), QStringLiteral("资"), amber);
+        connect(newReferenceAction, &QAction::triggered, this, [] {
+            if (const auto& open = Gtd::CurrentDocumentOpeners().newReference) open();
+        });
+        newDiaryAction = add(QStringLiteral("newDiaryAction"), QStringLiteral("新日记"), QStringLiteral("记"), amber);
+        connect(newDiaryAction, &QAction::triggered, this, [] {
+            if (const auto& open = Gtd::CurrentDocumentOpeners().newDiary) open();
+        });
+    }
+    newMemoAction = add(QStringLiteral("newMemoAction"), QStringLiteral("新建备忘录"), QStringLiteral("备"), green);
+    connect(newMemoAction, &QAction::triggered, this, [] { Records::NewMemo(); });
     newGoalAction = add(QStringLiteral("newGoalAction"), QStringLiteral("新建目标"), QStringLiteral("目"), green);
     connect(newGoalAction, &QAction::triggered, this, [] { Gtd::NewGoalEditor(); });
     toolbar->addSeparator();

@@ -78,6 +78,9 @@ public:
     QAction* newScheduleAction; // 新建日程
     QAction* newTaskAction;     // 新建任务
     QAction* newContactAction;  // 新建人脉
+    QAction* newReferenceAction = nullptr; // 新建资料
+    QAction* newDiaryAction = nullptr;     // 新日记
+    QAction* newMemoAction;     // 新建备忘录
     QAction* newGoalAction;     // 新建目标
     QAction* searchAllAction;   // 超级搜索
     QLabel* dateLine;

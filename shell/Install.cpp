@@ -9,6 +9,7 @@
 #include "core/TForm1.h"
 #include "documents/Documents.h"
 #include "gtd/Gtd.h"
+#include "records/Records.h"
 #include "schedule/Schedule.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrmpsdhintdlg.h"
@@ -34,6 +35,8 @@ void installViews()
     ModuleRegistry::setFactory(ViewKind::Schedule, [](QWidget* p) { return CreateScheduleView(p); });
     ModuleRegistry::setFactory(ViewKind::Task, [](QWidget* p) { return Tasks::CreateTaskView(p); });
     ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
+    ModuleRegistry::setFactory(ViewKind::Document, [](QWidget* p) { return Documents::CreateDocumentView(p); });
+    ModuleRegistry::setFactory(ViewKind::Memo, [](QWidget* p) { return Records::CreateMemoView(p); });
     ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
     ModuleRegistry::setTool(ModuleTool::Collector, [] { Gtd::ShowFirstCollector(); });
     ModuleRegistry::setTool(ModuleTool::ArticleEditor, [] { Documents::NewReferenceDocument(); });
@@ -73,6 +76,7 @@ void installLinkOpeners()
     f->setLinkOpener(QStringLiteral("schedule"), [](qint64 id) { OpenScheduleOccurrenceAlone(id); });
     f->setLinkOpener(QStringLiteral("contact"), [](qint64 id) { Contacts::ShowContactEditor(id); });
     f->setLinkOpener(QStringLiteral("goal"), [](qint64 id) { Gtd::OpenGoalEditor(id); });
+    f->setLinkOpener(QStringLiteral("note"), [](qint64 id) { Records::OpenMemo(id); });
     // Documents open after their protection check.
     for (const char* kind : {"references", "diary"})
         f->setLinkOpener(QLatin1String(kind), [](qint64 id) { Documents::OpenDocumentEditor(id); });
@@ -86,6 +90,7 @@ void installSearchOpeners()
     GlobalSearch::setOpener(SearchTarget::Contact, [](qint64 id) { Contacts::OpenContactEditor(id); });
     GlobalSearch::setOpener(SearchTarget::Inbox, [](qint64 id) { Gtd::OpenInboxItem(id); });
     GlobalSearch::setOpener(SearchTarget::Goal, [](qint64 id) { Gtd::OpenGoalEditor(id); });
+    GlobalSearch::setOpener(SearchTarget::Memo, [](qint64 id) { Records::OpenMemo(id); });
     // The search window has made the protection check.
     GlobalSearch::setOpener(SearchTarget::Document, [](qint64 id) { Documents::OpenCheckedDocumentEditor(id); });
 }
@@ -96,6 +101,11 @@ void installReminderOpeners()
     SetReminderOpener(2, [](const QString& id) { withReminderId(id, [](qint64 k) { OpenScheduleItem(-1, k); }); });
     SetReminderOpener(3, [](const QString& id) {
         withReminderId(id, [](qint64 k) { Contacts::ShowContactEditor(k); });
+    });
+    SetReminderOpener(4, [](const QString& id) {
+        withReminderId(id, [](qint64 k) {
+            if (Account().AccountOpen) Records::OpenMemo(k);
+        });
     });
     SetReminderOpener(5, [](const QString& id) {
         withReminderId(id, [](qint64 k) {
@@ -134,7 +144,14 @@ void installEditorsAndPickers()
     });
     Documents::SetProtectionHint([](QWidget* parent) { Tfrmpsdhintdlg::showUnlessDismissed(parent); });
 
+    Gtd::SetMoneyRecordEditor([](QWidget* parent, qint64 recordId, qint64 goalId, const QString& goalText) {
+        return Records::EditMoneyRecord(parent, recordId, goalId, goalText);
+    });
+
     Contacts::SetContactEditorOpener([](qint64 keyid) { Contacts::ShowContactEditor(keyid); });
+    Records::SetGoalPicker([](QWidget* parent, qint64& goalId, QString& goalText) {
+        return Gtd::PickGoal(parent, goalId, goalText);
+    });
     Contacts::SetContactDateDialog(RunBirthdayDialog);
     Contacts::SetPersonReminderDialogs({EditContactReminder, GenerateContactReminders});
 }
@@ -173,6 +190,64 @@ void installHandOffReceivers()
         p.afterSave = item.afterSave;
         Documents::NewDocumentWith(p);
     });
+    Gtd::SetReceiver(Gtd::Outcome::Memo, [](const Gtd::HandOffItem& item) {
+        Records::NewMemoPresets p;
+        p.subject = item.subject;
+        p.text = item.text;
+        p.labels = item.labels;
+        p.inboxItemKey = item.inboxItemKey;
+        p.attachments = item.attachments;
+        p.afterSave = item.afterSave;
+        Records::NewMemo(p);
+    });
+
+    // A memo turned into a task, a schedule item or a reference document: the
+    // memo goes after the receiving editor's save.
+    Records::SetMemoReceiver(Records::MemoOutcome::Task, [](const Records::MemoHandOff& item) {
+        Tasks::TaskEditorPresets p;
+        p.subject = item.subject;
+        p.notes = item.text;
+        p.labels = item.labels;
+        p.attachments = item.attachments;
+        p.afterSave = item.afterSave;
+        Tasks::NewTaskWith(p);
+    });
+    Records::SetMemoReceiver(Records::MemoOutcome::Schedule, [](const Records::MemoHandOff& item) {
+        ScheduleEditorPresets p;
+        p.subject = item.subject;
+        p.notes = item.text;
+        p.labels = item.labels;
+        p.attachments = item.attachments;
+        p.afterSave = item.afterSave;
+        NewScheduleItemWith(p);
+    });
+    Records::SetMemoReceiver(Records::MemoOutcome::Reference, [](const Records::MemoHandOff& item) {
+        Documents::NewDocumentPresets p;
+        p.startPage = item.page;
+        p.labels = item.labels;
+        p.attachments = item.attachments;
+        p.afterSave = item.afterSave;
+        Documents::NewDocumentWith(p);
+    });
+}
+
+// The documents folder's editors for the GTD windows: the today page's
+// 新建资料/新日记 and the goal editor's 日记&&资料 tab.
+void installGtdDocumentOpeners()
+{
+    Gtd::DocumentOpeners docs;
+    docs.newReference = [] { Documents::NewReferenceDocument(); };
+    docs.newDiary = [] { Documents::NewDiaryEntry(); };
+    docs.newForGoal = [](int docMode, qint64 goalId, const QString& goalText, Gtd::DocumentOpeners::Saved onSaved) {
+        Documents::NewDocumentPresets p;
+        p.docMode = docMode;
+        p.goalId = goalId;
+        p.goalText = goalText;
+        p.onSaved = std::move(onSaved);
+        Documents::NewDocumentWith(p);
+    };
+    docs.open = [](qint64 id, QWidget* parent) { Documents::OpenDocumentEditor(id, parent); };
+    Gtd::SetDocumentOpeners(std::move(docs));
 }
 
 } // namespace
@@ -186,4 +261,5 @@ void InstallModules()
     installReminderOpeners();
     installEditorsAndPickers();
     installHandOffReceivers();
+    installGtdDocumentOpeners();
 }

@@ -72,10 +72,13 @@ QAction* ShortcutDispatcher::commandFor(const QKeySequence& sequence, bool* foun
 bool ShortcutDispatcher::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
-    if (!window_ || !window_->isActiveWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
-        return false;
+    if (!window_ || QApplication::activePopupWidget() || QApplication::activeModalWidget()) return false;
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || w->window() != window_) return false;
+    if (!w) return false;
+    QWidget* top = w->window();
+    const bool inMain = top == window_ && window_->isActiveWindow();
+    const bool outside = !inMain && top != window_ && top->isActiveWindow() && isOutside_ && programWide_ && isOutside_(top);
+    if (!inMain && !outside) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();
     if (k == Qt::Key_Control || k == Qt::Key_Shift || k == Qt::Key_Alt || k == Qt::Key_Meta || k == 0 ||
@@ -86,6 +89,9 @@ bool ShortcutDispatcher::eventFilter(QObject* watched, QEvent* event)
     bool found = false;
     QAction* a = commandFor(seq, &found);
     if (!found) return false;
+    // Outside the main window only a program-wide command that can run
+    // takes the key; the window keeps the others.
+    if (outside && (suspended_ || !a || !programWide_(a))) return false;
     if (suspended_) {
         // A locked window: its commands' keys do nothing at all.
         event->accept();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -20,6 +21,15 @@ public:
     QAction* commandFor(const QKeySequence& sequence, bool* found = nullptr) const;
     // Makes Qt itself leave these actions' keys alone (the menus still show them).
     void takeOver();
+    // Other windows of the program in which the program-wide commands keep
+    // their keys (the collectors): there a key runs a command only when
+    // programWide says so of it; every other key stays the window's own.
+    void setOutsideWindows(std::function<bool(QWidget* window)> isOutside,
+                           std::function<bool(QAction* command)> programWide)
+    {
+        isOutside_ = std::move(isOutside);
+        programWide_ = std::move(programWide);
+    }
     // While suspended no key reaches any command (the window is locked).
     void setSuspended(bool suspended) { suspended_ = suspended; }
     bool isSuspended() const { return suspended_; }
@@ -31,4 +41,6 @@ private:
     QPointer<QWidget> window_;
     QList<QPointer<QMenu>> menus_;
     bool suspended_ = false;
+    std::function<bool(QWidget*)> isOutside_;
+    std::function<bool(QAction*)> programWide_;
 };

@@ -38,6 +38,7 @@
 #include "tasks/TaskListLook.h"
 #include "tasks/Tasks.h"
 #include "gtd/Gtd.h"
+#include "records/Records.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -182,6 +183,14 @@ void Tfrmmain::FormCreate()
     globalKeys_ = new GlobalHotKeys(this);
     connect(globalKeys_, &GlobalHotKeys::activated, this, &Tfrmmain::HandleHotKey);
     dispatcher_ = new ShortcutDispatcher(this, {fileMenu_, operationMenu_, viewMenu_, toolsMenu_, helpMenu_, shortcutMenu_}, this);
+    // The program-wide commands (the hot keys of the group 全局) keep their
+    // keys while a collector has the focus.
+    dispatcher_->setOutsideWindows(
+        [](QWidget* window) {
+            TForm1* f = TForm1::instance();
+            return f && f->collectors().contains(window);
+        },
+        [this](QAction* command) { return programWideCommands_.contains(command); });
     RegisterHotKeys();
     ticker_->setRunning(s.ShowStatusInfo);
     SettingsEvents* events = SettingsEvents::instance();
@@ -204,6 +213,8 @@ void Tfrmmain::FormCreate()
         for (size_t k = 0; k < views_.size(); ++k)
             if (views_[k] && views_[k] == visibleView()) reopenView_ = int(k);
         FreeModuleViews();
+        // The book's ids belong to the account that closes.
+        Records::CloseAccountBook();
     });
     connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, [this] {
         const int kind = reopenView_;
@@ -290,6 +301,12 @@ void Tfrmmain::buildMenus()
     newArticle_->setObjectName(QStringLiteral("newArticle"));
     newArticle_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+J")));
     newArticle_->setVisible(ModuleRegistry::hasTool(ModuleTool::ArticleEditor));
+    QAction* newMemo = operationMenu_->addAction(QStringLiteral("新建备忘录"), this, [] {
+        if (Account().AccountOpen) Records::NewMemo();
+    });
+    newMemo->setObjectName(QStringLiteral("newMemo"));
+    newMemo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+M")));
+    newMemo->setVisible(ModuleRegistry::has(ViewKind::Memo));
     operationMenu_->addSeparator();
     QAction* selectAll = operationMenu_->addAction(QStringLiteral("全选"), this, [this] { runViewCommand(ViewCommand::SelectAll); });
     selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -315,6 +332,7 @@ void Tfrmmain::buildMenus()
 
     // Tools
     toolsMenu_->addAction(QStringLiteral("定时关机"), this, [] { Tfrmsetdate::showShared(); });
+    accountBook_ = toolsMenu_->addAction(QStringLiteral("墨舟记帐本"), this, [this] { Records::OpenAccountBook(this); });
     for (const char* calc : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
         const QString path = QStandardPaths::findExecutable(QLatin1String(calc));
         if (path.isEmpty()) continue;
@@ -525,6 +543,14 @@ void Tfrmmain::buildStatusLine()
         statusBar()->addPermanentWidget(stopwatch);
     }
     feedback->setVisible(!WebAddresses::feedback().isEmpty());
+    // The account book, also on the status line.
+    auto* book = new QToolButton(this);
+    book->setObjectName(QStringLiteral("accountBookButton"));
+    book->setText(QStringLiteral("墨舟记账本"));
+    book->setToolTip(QStringLiteral("墨舟记账本"));
+    book->setAutoRaise(true);
+    connect(book, &QToolButton::clicked, this, [this] { Records::OpenAccountBook(this); });
+    statusBar()->addPermanentWidget(book);
     const QString homeAddress = WebAddresses::home();
     auto* web = new QLabel(QStringLiteral("<a href=\"home\">%1</a>").arg(homeAddress.toHtmlEscaped()), this);
     web->setObjectName(QStringLiteral("Label9"));
@@ -830,6 +856,8 @@ void Tfrmmain::RegisterHotKeys()
         return QString();
     };
     // Menu shortcuts: the items of 操作, 视图, 工具 and 全局 whose caption names an entry.
+    programWideCommands_.clear();
+    const QString programWide = HotKeyTable::groups().value(0);
     for (QMenu* menu : {operationMenu_, viewMenu_, toolsMenu_, globalMenu_}) {
         for (QAction* a : menu->actions()) {
             if (a->menu()) continue;
@@ -837,9 +865,14 @@ void Tfrmmain::RegisterHotKeys()
             caption.remove(QLatin1Char('&'));
             const QString text = textOf(caption);
             if (!text.isEmpty()) a->setShortcut(HotKeyTable::parse(text));
+            const HotKeyEntry* entry = HotKeyTable::find(caption);
+            if (entry && entry->group == programWide) programWideCommands_.insert(a);
         }
     }
-    if (newArticle_) newArticle_->setShortcut(HotKeyTable::parse(textOf(QStringLiteral("新建资料"))));
+    if (newArticle_) {
+        newArticle_->setShortcut(HotKeyTable::parse(textOf(QStringLiteral("新建资料"))));
+        programWideCommands_.insert(newArticle_);
+    }
     dispatcher_->takeOver();
     // The three global hot keys.
     struct Global { const char* name; int id; QAction* trayItem; };

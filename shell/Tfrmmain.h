@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <array>
 
 class GlobalHotKeys;
@@ -169,6 +170,7 @@ private:
     StatusTicker* ticker_ = nullptr;
     UpdateCheck* updateCheck_ = nullptr;
     ShortcutDispatcher* dispatcher_ = nullptr;
+    QSet<QAction*> programWideCommands_; // keys that work in the collectors too
     void hideToTray();
     bool lockedWithPassword() const;
     void buildLockPanel();
@@ -190,6 +192,7 @@ private:
     QAction* printPreview_ = nullptr;
     QAction* print_ = nullptr; // 打印
     QAction* toToday_ = nullptr;
+    QAction* accountBook_ = nullptr; // 工具 › 墨舟记帐本
     QAction* delete_ = nullptr;
     QAction* newContact_ = nullptr;     // 操作 › 新建人脉
     QAction* newGoal_ = nullptr;        // 操作 › 新建目标

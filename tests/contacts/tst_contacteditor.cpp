@@ -980,23 +980,58 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from useraction where useruid=? and titlemsg='旧的'", {k}), 0);
     }
 
+    // The labels of the record dialog, reached as the user reaches it: the
+    // contacts page, a double-click on the contact, the editor's 联系记录
+    // page and its 联系记录 button.
     void recordDialogLabels()
     {
         startProgram();
-        const qint64 k = addContact("甲");
+        const qint64 g = addGroup("同事");
+        const qint64 k = addContact("甲", g);
         Db().exec("insert into useraction (useruid,flag,typestr) values (?,2,'出差'),(?,2,'出差'),(?,2,' '),(?,1,'工作 ')",
                   {k, k, k, k});
-        Tfrmuseractmsg dlg(main_.get());
-        QCOMPARE(comboItems(dlg.ComboBox1), QStringList({"出差", "工作 "}));
-        dlg.ComboBox1->setCurrentIndex(0);
-        boxes_->queue(QMessageBox::Yes);
-        dlg.deleteLabelButton->click();
-        QCOMPARE(boxes_->last(), QStringLiteral("确定删除联系标签“出差”吗？"));
-        QCOMPARE(count("select count(*) from useraction where typestr=' '"), 3);
-        QCOMPARE(comboItems(dlg.ComboBox1), QStringList({"工作 "}));
-        QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("出差"));
-        Tfrmuseractmsg again(main_.get());
-        QCOMPARE(comboItems(again.ComboBox1), QStringList({"工作 "}));
+        Tfuserfrm* p = openPage();
+        QVERIFY(p);
+        p->tree()->expandAll();
+        clickTree(g);
+        QCOMPARE(p->listModel()->rowCount(), 1);
+        const QPoint row = p->list()->visualRect(p->listModel()->index(0, 0)).center();
+        QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(p->list()->viewport(), Qt::LeftButton, {}, row);
+        QTRY_COMPARE(openEditors().size(), 1);
+        Tfrmuseredit* e = openEditors().first();
+        e->PageControl1->setCurrentWidget(e->recordsPage);
+        QVERIFY(e->recordsPage->isVisible());
+        auto* add = e->recordsPage->findChild<QPushButton*>("addRecordButton");
+        QVERIFY(add && add->isVisible());
+        QCOMPARE(add->text(), QStringLiteral("联系记录"));
+        const int listed = e->recordsPage->model()->rowCount();
+        {
+            WhenShown<Tfrmuseractmsg> dlg([this](Tfrmuseractmsg* d) {
+                QCOMPARE(comboItems(d->ComboBox1), QStringList({"出差", "工作 "}));
+                d->ComboBox1->setCurrentIndex(0);
+                boxes_->queue(QMessageBox::Yes);
+                d->deleteLabelButton->click();
+                QCOMPARE(boxes_->last(), QStringLiteral("确定删除联系标签“出差”吗？"));
+                QCOMPARE(count("select count(*) from useraction where typestr=' '"), 3);
+                QCOMPARE(comboItems(d->ComboBox1), QStringList({"工作 "}));
+                QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("出差"));
+                d->cancelButton->click();
+            });
+            QTest::mouseClick(add, Qt::LeftButton);
+            QVERIFY(dlg.fired());
+        }
+        // Canceled: no record; the label stays deleted in the next dialog.
+        QCOMPARE(e->recordsPage->model()->rowCount(), listed);
+        {
+            WhenShown<Tfrmuseractmsg> again([](Tfrmuseractmsg* d) {
+                QCOMPARE(comboItems(d->ComboBox1), QStringList({"工作 "}));
+                d->cancelButton->click();
+            });
+            QTest::mouseClick(add, Qt::LeftButton);
+            QVERIFY(again.fired());
+        }
+        QCOMPARE(count("select count(*) from useraction where typestr='出差'"), 0);
     }
 
     void linksPageAddsAndDropsTaskAndScheduleLinks()

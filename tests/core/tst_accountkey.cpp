@@ -729,6 +729,80 @@ private Q_SLOTS:
         QCOMPARE(Db().scalar("select count(*) from mytask").toInt(), 200);
         QVERIFY(boxes.texts().isEmpty());
     }
+
+    // 密码保护 of an account without a password, the program killed at each
+    // step: the next open leaves no copy kept under the installation's key,
+    // and once the new key is in the file, no earlier copy that opens with
+    // it either (as the sqlcipher shell sees them); each copy opens with the
+    // password.
+    void killedWhileProtecting_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<bool>("keyed");
+        QTest::newRow("copy kept") << int(AccountKey::Stage::CopyKept) << false;
+        QTest::newRow("new key written") << int(AccountKey::Stage::NewKeyWritten) << true;
+        QTest::newRow("key proven") << int(AccountKey::Stage::KeyProven) << true;
+        QTest::newRow("copies protected") << int(AccountKey::Stage::CopiesProtected) << true;
+    }
+    void killedWhileProtecting()
+    {
+        QFETCH(int, stage);
+        QFETCH(bool, keyed);
+        TestAccount acc("shield");
+        for (int i = 0; i < 50; ++i) addTask(QString("任务 %1").arg(i));
+        QVERIFY(Backup::AutoBackupTick());
+        const QString earlier = QDir(Backup::ResolveBackupDir())
+                                    .entryInfoList({"??????????_shield.lmz"}, QDir::Files)
+                                    .value(0)
+                                    .absoluteFilePath();
+        QVERIFY(!earlier.isEmpty());
+        const QString before = rowsOf(Db());
+        endProgram();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QM_KEY_CHANGE_CHILD", "1");
+        env.insert("QM_KEY_CHANGE_PATH", acc.path());
+        env.insert("QM_KEY_CHANGE_OLD", "");
+        env.insert("QM_KEY_CHANGE_NEW", "护卫A");
+        env.insert("QM_KEY_CHANGE_STAGE", QString::number(stage));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 9);
+        // The kill left the copy kept under the installation's key.
+        const QStringList left = keptCopies("shield.lmz");
+        QCOMPARE(left.size(), 1);
+        QVERIFY(opensWith(Backup::ResolveBackupDir() + left.first(), DbPassword()));
+
+        // The program started again.
+        MsgBoxAnswerer boxes;
+        acc.ui.passwords = keyed ? QStringList{"护卫A"} : QStringList{};
+        QVERIFY(acc.open());
+        QCOMPARE(rowsOf(Db()), before);
+        QVERIFY(keptCopies("shield.lmz").isEmpty());
+        const QString sqlcipherDefault = QString::fromUtf8(DbPassword());
+        if (keyed) {
+            QDirIterator files(AppDir(), QDir::Files, QDirIterator::Subdirectories);
+            int databases = 0;
+            while (files.hasNext()) {
+                const QString f = files.next();
+                if (f.endsWith(".lmz")) ++databases;
+                bool opened = false;
+                sqlcipherShell(f, sqlcipherDefault, "select count(*) from usermsg").trimmed().toInt(&opened);
+                QVERIFY2(!opened, qPrintable(f));
+            }
+            QCOMPARE(databases, 2); // the account and its earlier copy
+            QCOMPARE(sqlcipherShell(acc.path(), sqlcipherDefault, "select count(*) from mytask").contains(kEncrypted), true);
+            QCOMPARE(sqlcipherShell(earlier, "护卫A", "select count(*) from mytask").trimmed(), QStringLiteral("50"));
+        } else {
+            // Not protected yet: the account and its copy stay as they were.
+            QCOMPARE(sqlcipherShell(earlier, sqlcipherDefault, "select count(*) from mytask").trimmed(), QStringLiteral("50"));
+            QVERIFY(opensWith(acc.path(), DbPassword()));
+        }
+        QVERIFY(boxes.texts().isEmpty());
+    }
 };
 
 int main(int argc, char** argv)

@@ -105,6 +105,82 @@ private Q_SLOTS:
         QCOMPARE(memo.viewport()->cursor().shape(), Qt::PointingHandCursor);
     }
 
+    // After each edit the links are those a fresh search of the whole text
+    // finds: edits inside a link, joining and splitting links, edits before
+    // links (which move), line breaks, a paste and a removal of everything.
+    void linksFollowEdits_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("inserted");
+        const QString text = "a http://x.org/p b \\\\Quillmarch:Task_7\nwww.y.org. end http://z.org";
+        QTest::newRow("typed inside a link") << text << 12 << 0 << "qq";
+        QTest::newRow("blank inside a link") << text << 12 << 0 << " ";
+        QTest::newRow("text before the links") << text << 0 << 0 << "前面的字 ";
+        QTest::newRow("blank between links removed") << text << 15 << 3 << "";
+        QTest::newRow("line break removed") << text << text.indexOf('\n') << 1 << "";
+        QTest::newRow("a link pasted in a word") << text << 1 << 0 << "http://new.org/a\nb";
+        QTest::newRow("everything removed") << text << 0 << int(text.size()) << "";
+        QTest::newRow("a link cut in two") << text << 9 << 1 << "\n";
+    }
+    void linksFollowEdits()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, position);
+        QFETCH(int, removed);
+        QFETCH(QString, inserted);
+        TRichEditUrl memo;
+        memo.setPlainText(start);
+        QTextCursor c(memo.document());
+        c.setPosition(position);
+        c.setPosition(position + removed, QTextCursor::KeepAnchor);
+        c.insertText(inserted);
+        TRichEditUrl fresh;
+        fresh.setPlainText(memo.toPlainText());
+        auto asText = [](const QVector<TRichEditUrl::Link>& links) {
+            QStringList out;
+            for (const auto& l : links) out << QStringLiteral("%1+%2 %3 %4").arg(l.start).arg(l.length).arg(l.text).arg(l.internal);
+            return out;
+        };
+        QCOMPARE(asText(memo.links()), asText(fresh.links()));
+        QCOMPARE(memo.extraSelections().size(), fresh.links().size());
+    }
+
+    // A very long text: a keystroke finds again only the links near it, and
+    // every link after it moves with the text.
+    void longTextKeepsItsLinks()
+    {
+        QString text;
+        const QString line = QStringLiteral("第%1行 http://example.org/%1 和更多的字\n");
+        for (int i = 0; i < 20000; ++i) text += line.arg(i);
+        TRichEditUrl memo;
+        memo.setPlainText(text);
+        QCOMPARE(memo.links().size(), 20000);
+        QTextCursor c(memo.document());
+        c.setPosition(0);
+        c.insertText(QStringLiteral("开头 "));
+        QCOMPARE(memo.links().size(), 20000);
+        QCOMPARE(memo.links().last().text, QStringLiteral("http://example.org/19999"));
+        QCOMPARE(memo.links().last().start, int(text.lastIndexOf(QStringLiteral("http://"))) + 3);
+        c.setPosition(memo.links().at(500).start + 7);
+        c.insertText(QStringLiteral(" "));
+        QCOMPARE(memo.links().size(), 20000);
+        QCOMPARE(memo.links().at(500).text, QStringLiteral("http://"));
+        QCOMPARE(memo.links().at(501).start, memo.toPlainText().indexOf(QStringLiteral("http://example.org/501")));
+        // Only the links on show are marked, not all twenty thousand; the
+        // first one on show is among them.
+        memo.resize(400, 300);
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        memo.moveCursor(QTextCursor::Start);
+        memo.ensureCursorVisible();
+        QTRY_VERIFY(!memo.extraSelections().isEmpty());
+        const QList<QTextEdit::ExtraSelection> marks = memo.extraSelections();
+        QVERIFY2(marks.size() < 1000, qPrintable(QString::number(marks.size())));
+        QCOMPARE(marks.first().cursor.selectedText(), QStringLiteral("http://example.org/0"));
+    }
+
     void insertDateAndTime()
     {
         FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));

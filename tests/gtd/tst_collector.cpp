@@ -31,6 +31,7 @@
 #include "shell/Tfrmmain.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -366,6 +367,41 @@ private Q_SLOTS:
         addItem(3, "后来的", "2", QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
         w->SpTBXSubmenuItem1->actions().first()->trigger();
         QCOMPARE(w->SpTBXSubmenuItem1->actions().at(1)->text(), QString("后来的"));
+    }
+
+    // A paste of 10 MB: the window holds and saves the text whole, keeps
+    // its links, takes typing after it, and its item list shows a cut
+    // caption of the item.
+    void tenMegabytePasteIsKeptWholeAndListedCut()
+    {
+        QString big;
+        big.reserve(10 * 1024 * 1024 + 100);
+        int lines = 0;
+        while (big.size() < 10 * 1024 * 1024) {
+            big += QStringLiteral("line %1 http://example.org/%1 some words to fill the line up\n").arg(lines);
+            ++lines;
+        }
+        Tfrmkj* w = open();
+        QApplication::clipboard()->setText(big);
+        w->notetext->setFocus();
+        QTest::keyClick(w->notetext, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->notetext->toPlainText().size(), big.size());
+        QCOMPARE(w->notetext->links().size(), lines);
+        QVERIFY(w->isChanged());
+        // Typing at the start: the text follows, the links move.
+        w->notetext->moveCursor(QTextCursor::Start);
+        typeText(w->notetext, "要点：");
+        QCOMPARE(w->notetext->links().size(), lines);
+        QCOMPARE(w->notetext->links().last().start, int(big.lastIndexOf(QStringLiteral("http://"))) + 3);
+        QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(w->ItemKey(), QString("1"));
+        QCOMPARE(value("select length(nodetitle) from usernote where keyid=1").toLongLong(), qint64(big.size() + 3));
+        QVERIFY(value("select nodetitle from usernote where keyid=1").toString() == QStringLiteral("要点：") + big);
+        // The item list: a caption of at most 2 x SubjectLength bytes.
+        w->SpTBXSubmenuItem1->actions().first()->trigger(); // 刷新
+        const QList<QAction*> entries = w->SpTBXSubmenuItem1->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[1]->text(), QStringLiteral("要点：line 0 http://..."));
     }
 
     // ---- windows and geometry ---------------------------------------------------

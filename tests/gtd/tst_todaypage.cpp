@@ -191,7 +191,9 @@ private Q_SLOTS:
             if (!a->isSeparator() && a->isVisible()) tools << a->toolTip();
         QVERIFY(tools.contains("新信息") && tools.contains("新建日程") && tools.contains("新建任务") &&
                 tools.contains("新建目标") && tools.contains("超级搜索"));
-        QVERIFY(!tools.contains("新建资料") && !tools.contains("新日记") && !tools.contains("新建备忘录"));
+        // The article editor exists: 新建资料 and 新日记 have their target.
+        QVERIFY(tools.contains("新建资料") && tools.contains("新日记"));
+        QVERIFY(!tools.contains("新建备忘录"));
         p->newTaskAction->trigger();
         QVERIFY(TForm8::sharedEditor(false) && TForm8::sharedEditor(false)->isVisible());
     }

@@ -370,7 +370,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts(), QStringList({"不能添加标签 全部！"}));
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
         LabelStore store(Db(), LabelStore::Family::Tasks);
-        QCOMPARE(store.linkedText(5), QString("家庭 出差 两 字 "));
+        QCOMPARE(store.linkedText(5), QString("家庭 出差 \"两 字\" "));
         QVERIFY(store.exists("出差"));
         QVERIFY(store.exists("两 字"));
         QVERIFY(!store.exists("全部"));

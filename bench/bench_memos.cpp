@@ -1,0 +1,115 @@
+// The memo page of a large account: 10 000 and 100 000 memos in 50 groups
+// (some nested), every memo with a subject, a text and a label.
+//
+// Lines, each paired in one run with its yardstick, the raw sqlite3_step
+// read of the same rows and columns on the same connection:
+// - the tree reader (MemoTreeModel::load) against the raw read of the tree's
+//   select, each row's texts made strings and kept;
+// - the page's first open through the real main window (created, tree and
+//   root listing loaded, painted) against the same raw read;
+// - the page's fixed cost: its first open on an empty account.
+#include "bench/BenchCompare.h"
+#include "bench/BenchMainWindow.h"
+#include "core/TCustomerData.h"
+#include "platform/Database.h"
+#include "platform/RunSql.h"
+#include "records/MemoTreeModel.h"
+
+#include <QApplication>
+#include <vector>
+
+namespace {
+
+struct MemosGrowth {
+    QVector<qint64> groups;
+    int memos = 0;
+};
+
+void GrowMemos(MemosGrowth& g, int count)
+{
+    Database& db = Db();
+    Transaction t(db);
+    SqlQuery q(&db);
+    for (int i = int(g.groups.size()); i < 50; ++i) {
+        const qint64 parent = i >= 40 ? g.groups[i - 40] : 0;
+        RunSql(q, "insert into newnote (nodetype,nodeparentkey,nodelevel,nodeindex,nodetitle,createdate,updatedate) "
+                  "values (1,?,?,?,?,'2024-01-01 08:00:00','2024-01-01 08:00:00')",
+               {parent, parent ? 2 : 1, i, QStringLiteral("分组%1").arg(i)});
+        g.groups << db.lastInsertId();
+    }
+    for (int i = g.memos; i < count; ++i) {
+        const qint64 parent = g.groups[i % g.groups.size()];
+        const int level = g.groups.indexOf(parent) >= 40 ? 3 : 2;
+        RunSql(q,
+               "insert into newnote (nodetype,nodeparentkey,nodelevel,nodeindex,nodetitle,remark,placenames,createdate,"
+               "updatedate,stime,etime,jgfz) values (2,?,?,?,?,?,?,?,?,'08:00:00','18:00:00',0)",
+               {parent, level, i, QStringLiteral("备忘录第%1条").arg(i), QStringLiteral("内容 %1，记得处理。").arg(i),
+                QStringLiteral("标签%1 ").arg(i % 20),
+                QStringLiteral("2024-%1-%2 09:00:00").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                QStringLiteral("2024-06-01 10:00:00")});
+    }
+    g.memos = std::max(g.memos, count);
+    t.commit();
+}
+
+struct RawMemoNode {
+    qint64 key = 0, parent = 0, level = 0, type = 0;
+    QString title, created, updated;
+};
+
+QString rawMemoText(sqlite3_stmt* st, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                             sqlite3_column_bytes(st, column));
+}
+
+size_t rawMemoTreeRead(sqlite3* h)
+{
+    std::vector<RawMemoNode> rows;
+    bench::stepAll(h,
+                   "select keyid,nodetitle,nodeparentkey,nodelevel,createdate,updatedate,nodetype from newnote "
+                   "order by nodelevel,nodeindex,nodetype",
+                   {}, [&](sqlite3_stmt* st) {
+                       RawMemoNode n;
+                       n.key = sqlite3_column_int64(st, 0);
+                       n.title = rawMemoText(st, 1);
+                       n.parent = sqlite3_column_int64(st, 2);
+                       n.level = sqlite3_column_int64(st, 3);
+                       n.created = rawMemoText(st, 4);
+                       n.updated = rawMemoText(st, 5);
+                       n.type = sqlite3_column_int64(st, 6);
+                       rows.push_back(std::move(n));
+                   });
+    return rows.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::MainWindowProgram program(QStringLiteral("memos"));
+    sqlite3* h = Db().handle();
+
+    program.measureFixedCost(QStringLiteral("memos first open, empty account (fixed)"), ViewKind::Memo,
+                             bench::repetitions(9));
+
+    MemosGrowth growth;
+    for (const int count : bench::rowCounts({10000, 100000})) {
+        GrowMemos(growth, count);
+        const int reps = bench::repetitions(count >= 100000 ? 5 : 9);
+        const QString n = QString::number(count);
+        bench::compare(QStringLiteral("MemoTreeModel::load, %1").arg(n),
+                       [] {
+                           MemoTreeModel model;
+                           volatile int k = model.load(Db());
+                           (void)k;
+                       },
+                       [h] { volatile size_t k = rawMemoTreeRead(h); (void)k; }, reps);
+        program.compareFirstOpen(QStringLiteral("memos first open, %1").arg(n), ViewKind::Memo,
+                                 [h] { volatile size_t k = rawMemoTreeRead(h); (void)k; }, reps);
+    }
+    bench::releaseStatements(h);
+    return 0;
+}

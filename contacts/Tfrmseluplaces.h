@@ -1,0 +1,20 @@
+#pragma once
+// The label manager "管理/选择标签" of contacts (userplaces, userlinkplace),
+// opened by the contact editor's 标签 button. Its 使用频率排序 is kept in
+// config.ini [UForm] ISAllPX; after a change the contacts page rebuilds its
+// label category.
+#include "core/LabelPickerDialog.h"
+
+class Tfrmseluplaces : public LabelPickerDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmseluplaces(QWidget* parent = nullptr);
+    ~Tfrmseluplaces() override;
+
+    // Runs the manager window-modally above parent with the labels text
+    // labels; on 确定 labels := the ticked labels and true.
+    static bool PickContactLabels(QWidget* parent, QString& labels);
+
+protected:
+    void labelsChanged() override;
+};

@@ -1,0 +1,173 @@
+#include "documents/DocPreviewPane.h"
+
+#include "core/AttachmentList.h"
+#include "core/Attachments.h"
+#include "core/Bundle.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "documents/DocumentStore.h"
+#include "documents/TMyHtmlEdit.h"
+#include "platform/TempDir.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+int gPreviewPaneCount = 0;
+
+bool writePreviewFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(bytes) == bytes.size();
+}
+} // namespace
+
+DocPreviewPane::DocPreviewPane(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Panel6"));
+    folder_ = TempDir() + QStringLiteral("docview-%1/").arg(++gPreviewPaneCount);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    bar->addWidget(Edit1, 1);
+    auto button = [&](QPushButton*& b, const char* name, const char* caption) {
+        b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFocusPolicy(Qt::NoFocus);
+        bar->addWidget(b);
+    };
+    button(SpeedButton4, "SpeedButton4", "编  辑");
+    button(SpeedButton7, "SpeedButton7", "新资料");
+    button(SpeedButton8, "SpeedButton8", "上一篇");
+    button(SpeedButton9, "SpeedButton9", "下一篇");
+    button(SpeedButton10, "SpeedButton10", "打印预览");
+    v->addLayout(bar);
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    browserHost_ = new QWidget(Splitter1);
+    browserHost_->setObjectName(QStringLiteral("browserHost"));
+    auto* hostLayout = new QVBoxLayout(browserHost_);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    fileListView = new AttachmentList(Splitter1);
+    fileListView->setObjectName(QStringLiteral("fileListView"));
+    fileListView->view()->installEventFilter(this);
+    fileListView->hide();
+    Splitter1->setStretchFactor(0, 4);
+    Splitter1->setStretchFactor(1, 1);
+    v->addWidget(Splitter1, 1);
+
+    connect(SpeedButton4, &QPushButton::clicked, this, &DocPreviewPane::editRequested);
+    connect(SpeedButton7, &QPushButton::clicked, this, &DocPreviewPane::newRequested);
+    connect(SpeedButton8, &QPushButton::clicked, this, &DocPreviewPane::previousRequested);
+    connect(SpeedButton9, &QPushButton::clicked, this, &DocPreviewPane::nextRequested);
+    connect(SpeedButton10, &QPushButton::clicked, this, &DocPreviewPane::printPreview);
+    connect(fileListView, &AttachmentList::itemInserted, this, [this] { fileListView->show(); });
+}
+
+DocPreviewPane::~DocPreviewPane()
+{
+    // Only this pane's own folder inside the private working folder.
+    if (folder_.startsWith(TempDir())) QDir(folder_).removeRecursively();
+}
+
+TMyHtmlEdit* DocPreviewPane::browser()
+{
+    if (!WebBrowser1) {
+        WebBrowser1 = new TMyHtmlEdit(browserHost_, false);
+        WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+        browserHost_->layout()->addWidget(WebBrowser1);
+        connect(WebBrowser1, &TMyHtmlEdit::internalLinkClicked, this, [](const QString& href) {
+            if (TForm1* f = TForm1::instance()) f->OpenInternalLink(href);
+        });
+    }
+    return WebBrowser1;
+}
+
+void DocPreviewPane::showBlank()
+{
+    if (!WebBrowser1) return;
+    QDir().mkpath(folder_);
+    const QString blank = folder_ + QStringLiteral("blank.htm");
+    if (!QFile::exists(blank)) writePreviewFile(blank, QByteArray("<html><body></body></html>"));
+    WebBrowser1->LoadFromFile(blank);
+}
+
+void DocPreviewPane::forget()
+{
+    currentId_.clear();
+    Edit1->clear();
+    fileListView->clear();
+    fileListView->hide();
+    showBlank();
+}
+
+bool DocPreviewPane::showDocument(qint64 id)
+{
+    const std::optional<DocumentRecord> r = DocumentStore(Db()).load(id);
+    if (!r) return false;
+    applyAttachments();
+    currentId_ = QString::number(id);
+    Edit1->setText(r->title);
+    QDir(folder_ + QStringLiteral("template.files")).removeRecursively();
+    QDir().mkpath(folder_);
+    const QString page = folder_ + QStringLiteral("pretemplate.htm");
+    const QString bundle = folder_ + QStringLiteral("pretemphtml.img");
+    QFile::remove(bundle);
+    bool ok = writePreviewFile(page, r->page);
+    if (ok && !r->pictures.isEmpty() && writePreviewFile(bundle, r->pictures))
+        ExtractBundle(bundle, folder_ + QStringLiteral("template.files/"));
+    if (ok) browser()->LoadFromFile(page);
+    else qWarning() << "documents view: the preview page could not be written";
+    fileListView->load(int(id), OwnerDocument);
+    fileListView->setVisible(fileListView->count() > 0);
+    return true;
+}
+
+void DocPreviewPane::applyAttachments()
+{
+    bool ok = false;
+    const int id = currentId_.toInt(&ok);
+    if (ok && fileListView->hasUnappliedChanges()) fileListView->applyChanges(id, OwnerDocument);
+}
+
+bool DocPreviewPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == fileListView->view() && event->type() == QEvent::FocusOut) applyAttachments();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DocPreviewPane::printPreview()
+{
+    if (!WebBrowser1 || currentId_.isEmpty()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dialog(&printer, window());
+    dialog.setObjectName(QStringLiteral("docPrintPreview"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+        // The page prints itself; the preview waits for it.
+        QEventLoop loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(WebBrowser1, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+        guard.start(60000);
+        WebBrowser1->print(p);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    });
+    dialog.exec();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The read-only side of the documents view: the title, the page with its
+// pictures in a web view (made at the first preview), the attachments and
+// the buttons 编  辑, 新资料, 上一篇, 下一篇, 打印预览. The page and its
+// pictures are written to the pane's own folder under TempDir().
+#include <QString>
+#include <QWidget>
+
+class AttachmentList;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class TMyHtmlEdit;
+
+class DocPreviewPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit DocPreviewPane(QWidget* parent = nullptr);
+    ~DocPreviewPane() override;
+
+    // Shows the stored document id (no protection check here). False when
+    // there is no such row; the former preview stays then.
+    bool showDocument(qint64 id);
+    // The browser shows an empty page (nothing when it was never made).
+    void showBlank();
+    // Stores new attachments for the current document.
+    void applyAttachments();
+    // 打印预览: the page itself in a print preview.
+    void printPreview();
+
+    QString currentId() const { return currentId_; }
+    void forget();
+    QString folder() const { return folder_; }
+
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* SpeedButton4 = nullptr;  // 编  辑
+    QPushButton* SpeedButton7 = nullptr;  // 新资料
+    QPushButton* SpeedButton8 = nullptr;  // 上一篇
+    QPushButton* SpeedButton9 = nullptr;  // 下一篇
+    QPushButton* SpeedButton10 = nullptr; // 打印预览
+    TMyHtmlEdit* WebBrowser1 = nullptr;
+    AttachmentList* fileListView = nullptr;
+    QSplitter* Splitter1 = nullptr;
+
+Q_SIGNALS:
+    void editRequested();
+    void newRequested();
+    void previousRequested();
+    void nextRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TMyHtmlEdit* browser();
+    QWidget* browserHost_ = nullptr;
+    QString folder_;
+    QString currentId_;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// The rows the documents view lists: the references tree, the diary, the
+// documents of a month, a day, a week or a label, the days with documents
+// and the labels with their counts. Read through the fast row reader; the
+// pages (filemsg, imgfiles) are never read here.
+#include <QDate>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+class Database;
+
+struct DocViewRow {
+    qint64 id = 0;
+    QString title;        // deciphered, trimmed
+    QDateTime created;
+    QDateTime updated;
+    int level = 1;        // nodelevel, 0 read as 1
+    qint64 parentId = 0;
+    bool group = false;   // nodetype "1"
+    bool flag = false;    // bhdoc
+    QString marker;       // bhpsd trimmed: not empty for a protected record
+    int docMode = 0;
+};
+
+struct DocLabelCount {
+    QString name;
+    qint64 order = 0;     // docplaces.indexnum
+    int count = 0;
+};
+
+class DocViewReader {
+public:
+    explicit DocViewReader(Database& db) : db_(db) {}
+    // References (docmode 0) in tree order: nodelevel, nodetype, indexnum, updatedate.
+    QVector<DocViewRow> references() const;
+    // Diary entries (docmode 1, 2, 3) by createdate.
+    QVector<DocViewRow> diary() const;
+    // Documents (nodetype "2") created in the month of day.
+    QVector<DocViewRow> month(const QDate& day) const;
+    // Documents created on day.
+    QVector<DocViewRow> day(const QDate& day) const;
+    // Documents created from first through first + 6.
+    QVector<DocViewRow> week(const QDate& first) const;
+    // Documents linked to the label, in the order read.
+    QVector<DocViewRow> labelled(const QString& label) const;
+    // The creation days of the documents of the month of day.
+    QSet<QDate> markedDays(const QDate& day) const;
+    // Every label with the number of existing documents linked to it.
+    QVector<DocLabelCount> labels() const;
+    // docmode of a row; -1 without one.
+    int docModeOf(qint64 id) const;
+
+private:
+    QVector<DocViewRow> rows(const QString& sql, const QVariantList& params) const;
+    Database& db_;
+};

@@ -1,0 +1,201 @@
+#pragma once
+// The documents and diary view "日记资料": on the left the month calendar
+// and the tabs 参考资料 (the references tree of groups and documents),
+// 墨舟日志 (diary entries by year and month) and 标签 (labels with their
+// counts); on the right the document list and the read-only preview with
+// its attachments. Trees and the list are views over models; every change
+// of the tree is one transaction, then mirrored in the tree.
+#include "core/ModuleView.h"
+#include "core/TIQ.h"
+#include "documents/DocDropView.h"
+
+#include <QDate>
+#include <QListView>
+#include <QPointer>
+#include <QSet>
+#include <QTreeView>
+#include <functional>
+
+class DocListModel;
+class DocPreviewPane;
+class DocTreeModel;
+class QAction;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QStandardItemModel;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TMyCalendar;
+struct DocNode;
+struct DocViewRow;
+
+using DocTreeView = DocDropView<QTreeView>;
+using DocListIconView = DocDropView<QListView>;
+
+class Tfdoctextfrm : public ModuleView {
+    Q_OBJECT
+public:
+    explicit Tfdoctextfrm(QWidget* parent = nullptr);
+    ~Tfdoctextfrm() override;
+    // The open view, or nullptr.
+    static Tfdoctextfrm* instance();
+
+    // The file dialogs of import and export; tests put their own in place.
+    struct Dialogs {
+        std::function<QString(QWidget* parent, const QString& title, const QString& filter)> openFile;
+        std::function<QString(QWidget* parent, const QString& title, const QString& filter)> saveFile;
+    };
+    static Dialogs& dialogs();
+    static void resetDialogs();
+
+    // ModuleView
+    void firstLoad() override;
+    void perSwitch() override;
+    void saveLayout() override;
+    void closeView() override;
+    bool supports(ViewCommand command) const override;
+    void runCommand(ViewCommand command) override;
+
+    // ---- What other windows use ---------------------------------------------
+    void SelectAllItems();
+    void InvertSelection();
+    // In tree: the selected node when its id is id, else the first with it.
+    DocNode* FindNodeById(DocTreeModel* tree, const QString& id) const;
+    // The row of the last list item with that id; -1 for none.
+    int FindListItem(const QString& id) const;
+    // Shows a references node: a group lists its children.
+    void DyTreeView1Change(DocNode* node);
+    void RefreshTagList();
+    // The diary's month node of date, made (in order) when missing.
+    DocNode* GetDiaryMonthNode(const QDate& date);
+    void MarkDocumentDays();
+    // The preview of a stored document without a password check.
+    void PreviewDocument(qint64 id);
+    // The preview after the protection check; false when refused.
+    bool PreviewWithPassword(const TIQ& rec);
+    // Where a new reference goes: the selected group (or the group of the
+    // selected document); false for the root or no choice.
+    bool TargetFolder(qint64& parentId, int& level) const;
+
+    // ---- Commands --------------------------------------------------------------
+    void NewGroup();
+    void DeleteCommand();
+    void DeleteTreeNode();
+    void DeleteDiaryNode();
+    void MoveIn();
+    void MoveOut();
+    void MoveUp();
+    void MoveDown();
+    void CopyTreeLink();
+    void CopyListLink();
+    void CopyDiaryLink();
+    void ExportHtml();
+    void ImportHtml();
+    void ImportWord();
+    void OpenListItem(int row);
+    void OpenTreeNode(DocNode* node);
+    void ShowPrevious();
+    void ShowNext();
+    void SetViewStyle(int style);
+    void GoToday();
+    void PickDate();
+    void ShowSearch();
+    // Reloads trees, list, marks and labels from the database.
+    void Reload();
+
+    // ---- Controls ----------------------------------------------------------------
+    QToolBar* ToolBar3 = nullptr;
+    QAction* newDocAction = nullptr;     // 新资料
+    QAction* newDiaryAction = nullptr;   // 新日记
+    QAction* newGroupAction = nullptr;   // 新组
+    QAction* delToolButton = nullptr;    // 删除
+    QToolButton* ToolButton10 = nullptr; // 查看
+    QAction* ToolButton11 = nullptr;     // 超级搜索
+    QAction* todayAction = nullptr;      // 今天
+    QWidget* Panel4 = nullptr;
+    TMyCalendar* MyCalendar1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QTabWidget* PageControl4 = nullptr;
+    DocTreeView* DyTreeView1 = nullptr;
+    QTreeView* dydocTreeView1 = nullptr;
+    QTreeView* ListView6 = nullptr;
+    QStackedWidget* listStack = nullptr;
+    DocListIconView* listIcons = nullptr;   // icons and list styles
+    DocTreeView* listDetails = nullptr;     // details style
+    DocPreviewPane* preview = nullptr;
+    QMenu* DRPopupMenu = nullptr;      // references tree
+    QMenu* listviewPopMenu = nullptr;  // document list
+    QMenu* TBPopupMenu2 = nullptr;     // diary tree
+    QMenu* seldatePopupMenu = nullptr; // months of Label1
+    QMenu* viewMenu = nullptr;         // 查看
+    QAction* autoExpandAction = nullptr;
+
+    DocTreeModel* referenceModel() const { return refModel_; }
+    DocTreeModel* diaryModel() const { return diaryModel_; }
+    DocListModel* listModel() const { return listModel_; }
+    QStandardItemModel* labelModel() const { return labelModel_; }
+    // The list view of the current style (ListView1).
+    QAbstractItemView* ListView1() const;
+    int viewStyle() const { return viewStyle_; }
+    bool showsCalendarResults() const { return calendarResults_; }
+    QList<int> selectedRows() const;
+    DocNode* selectedReference() const;
+    DocNode* selectedDiaryNode() const;
+    void selectReference(DocNode* node);
+    void selectDiaryNode(DocNode* node);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void loadReferences();
+    void loadDiary();
+    void fillList(const QVector<DocViewRow>& rows, bool calendar);
+    void showDiaryNode(DocNode* node);
+    void onCalendarChange(const QDate& before, int changeType);
+    void onListSelection(const QList<int>& added);
+    void onLabelChosen();
+    bool dropFromView(const QMimeData* data, const QModelIndex& target, bool drop, bool onList);
+    bool askMove();
+    void failed();
+    void setListFromGroup(DocNode* group);
+    bool deleteIds(const QList<qint64>& ids);
+    void removeDeletedNodes(const QList<qint64>& ids);
+    void onRecordChanged(qint64 id, int change);
+    void refreshFromNotices();
+    void showTreeMenu(const QPoint& pos);
+    void showListMenu(const QPoint& pos);
+    void showDiaryMenu(const QPoint& pos);
+    void showMonthMenu();
+    void applyWeekStart(int weekStart);
+    bool labelEditing() const;
+
+    DocTreeModel* refModel_ = nullptr;
+    DocTreeModel* diaryModel_ = nullptr;
+    DocListModel* listModel_ = nullptr;
+    QStandardItemModel* labelModel_ = nullptr;
+    QAction* importMenuAction_ = nullptr;
+    QAction* exportMenuAction_ = nullptr;
+    QAction* treeDeleteAction_ = nullptr;
+    QAction* diaryDeleteAction_ = nullptr;
+    QAction* wordImportAction_ = nullptr;
+    int viewStyle_ = 0;
+    bool calendarResults_ = false;
+    bool unlocked_ = false;
+    bool loaded_ = false;
+    bool creating_ = false;
+    int quiet_ = 0;
+    int selectionGuard_ = 0;
+    bool refreshQueued_ = false;
+    QList<qint64> noticedInserted_;
+    QList<qint64> noticedUpdated_;
+    QString labelShown_;
+    // What the list shows: 0 a group's children, 1 a diary node, 2 calendar, 3 a label.
+    int listSource_ = 0;
+    int calendarKind_ = 0;  // 0 month, 1 day, 2 week
+};

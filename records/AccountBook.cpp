@@ -1,0 +1,51 @@
+#include "records/AccountBook.h"
+
+#include "core/AccountState.h"
+#include "core/FileRoutines.h"
+#include "core/TCustomerData.h"
+#include "core/Tfrminputpsd.h"
+#include "platform/MsgBox.h"
+#include "records/MoneyPassword.h"
+#include "records/TfrmMoney.h"
+#include "records/Tfrmmoneyedit.h"
+
+namespace Records {
+
+bool OpenAccountBook(QWidget* parent)
+{
+    TCustomerData* data = TCustomerData::instance();
+    if (!data || !data->isConnected()) return false;
+    if (BookPasswordIsSet(Db())) {
+        QString entry;
+        if (!Tfrminputpsd::ask(parent, QStringLiteral("当前打开账户:") + FileNameOf(Account().CurrentDbFile), entry, QString(),
+                               QStringLiteral("请输入墨舟记帐本密码:")))
+            return false;
+        if (!VerifyBookPassword(Db(), entry)) {
+            MsgBox::warn(parent, QStringLiteral("密码错误!"));
+            return false;
+        }
+    }
+    TfrmMoney* w = TfrmMoney::create();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return true;
+}
+
+QWidget* AccountBookWindow() { return TfrmMoney::instance(); }
+
+void CloseAccountBook()
+{
+    if (TfrmMoney* w = TfrmMoney::instance()) w->close();
+}
+
+bool EditMoneyRecord(QWidget* parent, qint64 id, qint64 goalId, const QString& goalText)
+{
+    Tfrmmoneyedit editor(parent);
+    if (id > 0) editor.LoadRecord(id);
+    else editor.SetGoal(goalId, goalText);
+    editor.exec();
+    return editor.recordId() > 0;
+}
+
+} // namespace Records

@@ -1,0 +1,248 @@
+#include "records/MemoTreeModel.h"
+
+#include "platform/Database.h"
+#include "platform/SqlCursor.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QStyle>
+#include <algorithm>
+
+MemoTreeModel::MemoTreeModel(QObject* parent) : QAbstractItemModel(parent)
+{
+    groupIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    memoIcon_ = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    Node root;
+    root.title = QStringLiteral("分类");
+    nodes_ << root;
+    byKey_.insert(0, 0);
+}
+
+int MemoTreeModel::load(Database& db)
+{
+    beginResetModel();
+    nodes_.resize(1);
+    nodes_[0].children.clear();
+    byKey_.clear();
+    byKey_.insert(0, 0);
+    SqlCursor c(db, QStringLiteral("select keyid,nodetitle,nodeparentkey,nodelevel,createdate,updatedate,nodetype "
+                                   "from newnote order by nodelevel,nodeindex,nodetype"));
+    const int cKey = c.column(QLatin1StringView("keyid"));
+    const int cTitle = c.column(QLatin1StringView("nodetitle"));
+    const int cParent = c.column(QLatin1StringView("nodeparentkey"));
+    const int cLevel = c.column(QLatin1StringView("nodelevel"));
+    const int cCreated = c.column(QLatin1StringView("createdate"));
+    const int cUpdated = c.column(QLatin1StringView("updatedate"));
+    const int cType = c.column(QLatin1StringView("nodetype"));
+    int rows = 0;
+    qint64 lastParentKey = -1;
+    int lastParent = 0;
+    while (c.next()) {
+        Node n;
+        n.key = c.integer(cKey);
+        if (n.key == 0 || byKey_.contains(n.key)) continue;
+        n.title = c.textOr(cTitle);
+        n.type = c.integerOr(cType, 2) == 1 ? 1 : 2;
+        n.created = c.localMoment(cCreated);
+        n.updated = c.localMoment(cUpdated);
+        const qint64 parentKey = c.integerOr(cParent, 0);
+        int parent = 0;
+        if (c.integerOr(cLevel, 0) > 1) {
+            // The parent of the row before is reused while the parent stays.
+            if (parentKey == lastParentKey) parent = lastParent;
+            else parent = byKey_.value(parentKey, 0);
+        }
+        lastParentKey = parentKey;
+        lastParent = parent;
+        n.parent = parent;
+        const int at = int(nodes_.size());
+        nodes_.append(std::move(n));
+        nodes_[parent].children.append(at);
+        byKey_.insert(nodes_[at].key, at);
+        ++rows;
+    }
+    endResetModel();
+    return c.failed() ? -1 : rows;
+}
+
+int MemoTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid()) return 1;
+    if (parent.column() > 0) return 0;
+    return int(nodes_[nodeOf(parent)].children.size());
+}
+
+int MemoTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+QModelIndex MemoTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0) return {};
+    if (!parent.isValid()) return row == 0 ? createIndex(0, 0, quintptr(0)) : QModelIndex();
+    const Node& p = nodes_[nodeOf(parent)];
+    if (row >= p.children.size()) return {};
+    return createIndex(row, 0, quintptr(p.children[row]));
+}
+
+QModelIndex MemoTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid()) return {};
+    const int n = nodeOf(child);
+    if (n <= 0) return {};
+    return indexOf(nodes_[n].parent);
+}
+
+int MemoTreeModel::nodeOf(const QModelIndex& index) const
+{
+    if (!index.isValid()) return -1;
+    return int(index.internalId());
+}
+
+int MemoTreeModel::positionOf(int n) const
+{
+    if (n <= 0) return 0;
+    return int(nodes_[nodes_[n].parent].children.indexOf(n));
+}
+
+QModelIndex MemoTreeModel::indexOf(int n) const
+{
+    if (n < 0 || n >= nodes_.size()) return {};
+    if (n == 0) return createIndex(0, 0, quintptr(0));
+    if (nodes_[n].parent < 0) return {};
+    return createIndex(positionOf(n), 0, quintptr(n));
+}
+
+QVariant MemoTreeModel::data(const QModelIndex& index, int role) const
+{
+    const int n = nodeOf(index);
+    if (n < 0) return {};
+    const Node& node = nodes_[n];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return node.title;
+    case Qt::DecorationRole: return node.type == 2 ? memoIcon_ : groupIcon_;
+    case KeyRole: return node.key;
+    default: return {};
+    }
+}
+
+bool MemoTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const int n = nodeOf(index);
+    if (role != Qt::EditRole || n <= 0) return false;
+    const QString title = value.toString().trimmed();
+    if (title.isEmpty()) return false;
+    nodes_[n].title = title;
+    Q_EMIT dataChanged(index, index);
+    Q_EMIT renamed(n, title);
+    return true;
+}
+
+Qt::ItemFlags MemoTreeModel::flags(const QModelIndex& index) const
+{
+    const int n = nodeOf(index);
+    if (n < 0) return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    if (n > 0) f |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList MemoTreeModel::mimeTypes() const { return {QStringLiteral("application/x-quillmarch-memo-nodes")}; }
+
+QMimeData* MemoTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    QStringList keys;
+    for (const QModelIndex& i : indexes)
+        if (nodeOf(i) > 0) keys << QString::number(nodes_[nodeOf(i)].key);
+    auto* m = new QMimeData;
+    m->setData(mimeTypes().first(), keys.join(QLatin1Char(',')).toLatin1());
+    return m;
+}
+
+int MemoTreeModel::findByKey(qint64 key) const { return byKey_.value(key, -1); }
+
+int MemoTreeModel::levelOf(int n) const
+{
+    int level = 0;
+    while (n > 0) {
+        n = nodes_[n].parent;
+        ++level;
+    }
+    return level;
+}
+
+bool MemoTreeModel::isInside(int a, int b) const
+{
+    for (int n = a; n >= 0; n = nodes_[n].parent)
+        if (n == b) return true;
+    return false;
+}
+
+int MemoTreeModel::addNode(int parent, const Node& data, bool first)
+{
+    Node n = data;
+    n.parent = parent;
+    n.children.clear();
+    const int at = int(nodes_.size());
+    const int row = first ? 0 : int(nodes_[parent].children.size());
+    beginInsertRows(indexOf(parent), row, row);
+    nodes_.append(n);
+    nodes_[parent].children.insert(row, at);
+    byKey_.insert(n.key, at);
+    endInsertRows();
+    return at;
+}
+
+void MemoTreeModel::removeNode(int n)
+{
+    if (n <= 0 || nodes_[n].parent < 0) return;
+    const int parent = nodes_[n].parent;
+    const int row = positionOf(n);
+    beginRemoveRows(indexOf(parent), row, row);
+    nodes_[parent].children.removeAt(row);
+    // The subtree leaves the lookup; its slots stay unused.
+    QVector<int> todo{n};
+    while (!todo.isEmpty()) {
+        const int x = todo.takeLast();
+        byKey_.remove(nodes_[x].key);
+        todo += nodes_[x].children;
+        nodes_[x].children.clear();
+        nodes_[x].parent = -1;
+    }
+    endRemoveRows();
+}
+
+void MemoTreeModel::moveNode(int n, int parent, int position)
+{
+    if (n <= 0 || isInside(parent, n)) return;
+    const int from = nodes_[n].parent;
+    const int row = positionOf(n);
+    int to = std::clamp(position, 0, int(nodes_[parent].children.size()));
+    if (from == parent && (to == row || to == row + 1)) return;  // already there
+    if (!beginMoveRows(indexOf(from), row, row, indexOf(parent), to)) return;
+    nodes_[from].children.removeAt(row);
+    if (from == parent && to > row) --to;
+    nodes_[parent].children.insert(to, n);
+    nodes_[n].parent = parent;
+    endMoveRows();
+}
+
+void MemoTreeModel::setTitle(int n, const QString& title, const QDateTime& updated)
+{
+    if (n < 0) return;
+    nodes_[n].title = title;
+    if (updated.isValid()) nodes_[n].updated = updated;
+    const QModelIndex i = indexOf(n);
+    Q_EMIT dataChanged(i, i);
+}
+
+bool MemoTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
+{
+    return data && (data->hasFormat(QStringLiteral("application/x-quillmarch-memo-nodes")) ||
+                    data->hasFormat(QStringLiteral("application/x-quillmarch-memo-rows")));
+}
+
+bool MemoTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent) || !dropHandler) return false;
+    return dropHandler(data, row, parent);
+}

@@ -1,0 +1,192 @@
+#include "records/MoneyBook.h"
+
+#include "core/ChangeNotices.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
+#include "platform/SqlQuery.h"
+
+#include <algorithm>
+#include <cmath>
+
+QStringList MoneyBook::presetNames()
+{
+    return {QString(), QStringLiteral("本月"), QStringLiteral("本周"), QStringLiteral("上周"), QStringLiteral("上月"),
+            QStringLiteral("近7天"), QStringLiteral("近30天"), QStringLiteral("本季度"), QStringLiteral("上季度"),
+            QStringLiteral("今年")};
+}
+
+std::optional<std::pair<QDate, QDate>> MoneyBook::presetPeriod(const QString& preset, const QDate& today)
+{
+    const QDate month(today.year(), today.month(), 1);
+    const QDate sunday = today.addDays(-(today.dayOfWeek() % 7));
+    const int quarterMonth = (today.month() - 1) / 3 * 3 + 1;
+    const QDate quarter(today.year(), quarterMonth, 1);
+    if (preset == QStringLiteral("本月")) return std::pair{month, month.addMonths(1).addDays(-1)};
+    if (preset == QStringLiteral("本周")) return std::pair{sunday, sunday.addDays(6)};
+    if (preset == QStringLiteral("上周")) return std::pair{sunday.addDays(-7), sunday.addDays(-1)};
+    if (preset == QStringLiteral("上月")) return std::pair{month.addMonths(-1), month.addDays(-1)};
+    if (preset == QStringLiteral("近7天")) return std::pair{today.addDays(-6), today};
+    if (preset == QStringLiteral("近30天")) return std::pair{today.addDays(-29), today};
+    if (preset == QStringLiteral("本季度")) return std::pair{quarter, quarter.addMonths(3).addDays(-1)};
+    if (preset == QStringLiteral("上季度")) return std::pair{quarter.addMonths(-3), quarter.addDays(-1)};
+    if (preset == QStringLiteral("今年")) return std::pair{QDate(today.year(), 1, 1), QDate(today.year(), 12, 31)};
+    return std::nullopt;
+}
+
+QString MoneyBook::periodText(const QDate& from, const QDate& to)
+{
+    return from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ") + to.toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(" 总计");
+}
+
+QString MoneyBook::money(double v) { return QString::asprintf("%.2f￥", v); }
+
+QString MoneyBook::amountCell(double v) { return v > 0 ? money(v) : QString(); }
+
+QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
+{
+    QString sql = QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist "
+                                 "where substr(szrq,1,10) between ? and ?");
+    QVariantList params{f.from.toString(QStringLiteral("yyyy-MM-dd")), f.to.toString(QStringLiteral("yyyy-MM-dd"))};
+    if (f.type == 0 || f.type == 1) {
+        sql += QStringLiteral(" and xmlx=?");
+        params << f.type;
+    }
+    if (!f.item.trimmed().isEmpty()) {
+        sql += QStringLiteral(" and xmname=?");
+        params << f.item.trimmed();
+    }
+    if (!f.member.isEmpty()) {
+        sql += QStringLiteral(" and jtcy=?");
+        params << f.member;
+    }
+    if (!f.remark.trimmed().isEmpty()) {
+        // A literal substring: instr knows no wildcards.
+        sql += QStringLiteral(" and instr(remark,?)>0");
+        params << f.remark;
+    }
+    sql += QStringLiteral(" order by id");
+    QVector<TMoneyRow> rows;
+    SqlCursor c(db_, sql, params);
+    const int cId = c.column(QLatin1StringView("id")), cType = c.column(QLatin1StringView("xmlx")),
+              cItem = c.column(QLatin1StringView("xmname")), cDate = c.column(QLatin1StringView("szrq")),
+              cRemark = c.column(QLatin1StringView("remark")), cIn = c.column(QLatin1StringView("srje")),
+              cOut = c.column(QLatin1StringView("zcje")), cMember = c.column(QLatin1StringView("jtcy"));
+    while (c.next()) {
+        TMoneyRow r;
+        r.Id = c.integer(cId);
+        const bool income = c.integerOr(cType, 0) == 0;
+        const double in = c.isNull(cIn) ? 0 : c.value(cIn).toDouble();
+        const double out = c.isNull(cOut) ? 0 : c.value(cOut).toDouble();
+        r.Income = income ? in : 0;
+        r.Expense = income ? 0 : out;
+        r.ItemName = c.textOr(cItem);
+        r.Date = c.moment(cDate);
+        r.Remark = c.textOr(cRemark);
+        r.Member = c.textOr(cMember);
+        rows.append(std::move(r));
+    }
+    sortRows(rows, DateCol, false);
+    return rows;
+}
+
+std::pair<double, double> MoneyBook::sums(const QVector<TMoneyRow>& rows)
+{
+    double in = 0, out = 0;
+    for (const TMoneyRow& r : rows) {
+        in += r.Income;
+        out += r.Expense;
+    }
+    return {in, out};
+}
+
+void MoneyBook::sortRows(QVector<TMoneyRow>& rows, int column, bool ascending)
+{
+    auto key = [column](const TMoneyRow& a, const TMoneyRow& b) -> int {
+        switch (column) {
+        case DateCol: {
+            const qint64 x = a.Date.isValid() ? a.Date.date().toJulianDay() : 0;
+            const qint64 y = b.Date.isValid() ? b.Date.date().toJulianDay() : 0;
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        case IncomeCol:
+        case ExpenseCol: {
+            const double x = std::trunc(column == IncomeCol ? a.Income : a.Expense);
+            const double y = std::trunc(column == IncomeCol ? b.Income : b.Expense);
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        case RemarkCol: return a.Remark.compare(b.Remark, Qt::CaseInsensitive);
+        case MemberCol: return a.Member.compare(b.Member, Qt::CaseInsensitive);
+        default: return a.ItemName.compare(b.ItemName, Qt::CaseInsensitive);
+        }
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const TMoneyRow& a, const TMoneyRow& b) {
+        const int k = key(a, b);
+        return ascending ? k < 0 : k > 0;
+    });
+}
+
+std::optional<MoneyRecord> MoneyBook::load(qint64 id) const
+{
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select * from moneylist where id=?"), {id}) || q.isEmpty()) return std::nullopt;
+    MoneyRecord r;
+    r.id = id;
+    r.date = q.dateTime(QStringLiteral("szrq"));
+    r.type = q.toInt(QStringLiteral("xmlx")) != 0 ? 1 : 0;
+    r.item = q.str(QStringLiteral("xmname"));
+    r.amount = q.toDouble(r.type == 1 ? QStringLiteral("zcje") : QStringLiteral("srje"));
+    r.member = q.str(QStringLiteral("jtcy"));
+    r.remark = q.str(QStringLiteral("remark"));
+    r.goalId = q.toInt64(QStringLiteral("tagid"));
+    r.goalText = q.str(QStringLiteral("tagpath"));
+    return r;
+}
+
+qint64 MoneyBook::save(const MoneyRecord& r)
+{
+    const QVariantList values{r.goalId, r.goalText, r.type, r.item.trimmed(), DbTime::toDb(r.date), r.remark,
+                              r.type == 0 ? r.amount : 0.0, r.type == 1 ? r.amount : 0.0, r.member};
+    SqlQuery q(&db_);
+    bool exists = false;
+    if (r.id > 0 && RunSql(q, QStringLiteral("select id from moneylist where id=?"), {r.id})) exists = !q.isEmpty();
+    qint64 id = r.id;
+    if (exists) {
+        QVariantList p = values;
+        p << r.id;
+        if (!RunSql(q, QStringLiteral("update moneylist set tagid=?,tagpath=?,xmlx=?,xmname=?,szrq=?,remark=?,srje=?,zcje=?,jtcy=? "
+                                      "where id=?"), p))
+            return 0;
+        ChangeNotices::announce(RecordKind::AccountBook, id, ChangeKind::Updated);
+    } else {
+        if (!RunSql(q, QStringLiteral("insert into moneylist (tagid,tagpath,xmlx,xmname,szrq,remark,srje,zcje,jtcy) "
+                                      "values (?,?,?,?,?,?,?,?,?)"), values))
+            return 0;
+        id = db_.lastInsertId();
+        ChangeNotices::announce(RecordKind::AccountBook, id, ChangeKind::Inserted);
+    }
+    return id;
+}
+
+bool MoneyBook::remove(const QVector<qint64>& ids)
+{
+    Transaction t(db_);
+    if (!t.isActive()) return false;
+    SqlQuery q(&db_);
+    for (qint64 id : ids)
+        if (!RunSql(q, QStringLiteral("delete from moneylist where id=?"), {id})) return false;
+    if (!t.commit()) return false;
+    for (qint64 id : ids) ChangeNotices::announce(RecordKind::AccountBook, id, ChangeKind::Deleted);
+    return true;
+}
+
+QStringList MoneyBook::memberNames() const
+{
+    QStringList out;
+    SqlCursor c(db_, QStringLiteral("select xmname from moneyuser order by indexnum,id"));
+    const int cName = c.column(QLatin1StringView("xmname"));
+    while (c.next()) out << c.textOr(cName);
+    return out;
+}

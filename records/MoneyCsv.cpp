@@ -1,0 +1,200 @@
+#include "records/MoneyCsv.h"
+
+#include "core/ChangeNotices.h"
+#include "core/CsvField.h"
+#include "core/CsvReader.h"
+#include "core/FileRoutines.h"
+#include "core/LongWork.h"
+#include "core/TaskFileDialogs.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/Gbk.h"
+#include "platform/MsgBox.h"
+#include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
+#include "platform/SqlQuery.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+QString MoneyCsv::header()
+{
+    return QStringLiteral("\"收支项目\",\"日期\",\"说明\",\"金额\",\"家庭成员\"");
+}
+
+QString MoneyCsv::amountText(double v) { return QString::number(v, 'g', 15); }
+
+QByteArray MoneyCsv::content(const QVector<TMoneyRow>& rows)
+{
+    QString text = header() + CsvField::lineEnd();
+    for (const TMoneyRow& r : rows) {
+        const double amount = r.Income > 0 ? r.Income : r.Expense;
+        const QStringList fields{r.ItemName, r.Date.isValid() ? r.Date.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
+                                 r.Remark, amountText(amount), r.Member};
+        QStringList quoted;
+        for (const QString& f : fields) quoted << CsvField::quoted(f);
+        text += quoted.join(QLatin1Char(',')) + CsvField::lineEnd();
+    }
+    return Gbk::encode(text);
+}
+
+QVector<TMoneyRow> MoneyCsv::allRecords(Database& db)
+{
+    QVector<TMoneyRow> rows;
+    SqlCursor c(db, QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist order by id"));
+    const int cId = c.column(QLatin1StringView("id")), cType = c.column(QLatin1StringView("xmlx")),
+              cItem = c.column(QLatin1StringView("xmname")), cDate = c.column(QLatin1StringView("szrq")),
+              cRemark = c.column(QLatin1StringView("remark")), cIn = c.column(QLatin1StringView("srje")),
+              cOut = c.column(QLatin1StringView("zcje")), cMember = c.column(QLatin1StringView("jtcy"));
+    while (c.next()) {
+        TMoneyRow r;
+        r.Id = c.integer(cId);
+        const bool income = c.integerOr(cType, 0) == 0;
+        r.Income = income ? c.value(cIn).toDouble() : 0;
+        r.Expense = income ? 0 : c.value(cOut).toDouble();
+        r.ItemName = c.textOr(cItem);
+        r.Date = c.moment(cDate);
+        r.Remark = c.textOr(cRemark);
+        r.Member = c.textOr(cMember);
+        rows.append(std::move(r));
+    }
+    return rows;
+}
+
+bool MoneyCsv::run(QWidget* parent, const QVector<TMoneyRow>& rows)
+{
+    int filter = 1;
+    QString name = TaskFileDialogs::save(parent, QStringLiteral("导出..."), {QStringLiteral("文件(*.csv)")}, &filter, false);
+    if (name.isEmpty()) return false;
+    if (FileExtOf(name) != QLatin1String("csv")) name += QStringLiteral(".csv");
+    if (QFileInfo::exists(name) &&
+        MsgBox::show(parent, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
+                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    if (!WriteBinaryFile(name, content(rows))) {
+        MsgBox::show(parent, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    MsgBox::show(parent, QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
+    return true;
+}
+
+QStringList MoneyCsv::targets()
+{
+    return QStringLiteral("xmname=收支项目,szrq=日期,remark=说明,money=金额,jtcy=家庭成员").split(QLatin1Char(','));
+}
+
+QDateTime MoneyCsv::parseDate(const QString& text)
+{
+    static const QRegularExpression numeric(
+        QStringLiteral("^(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    static const QRegularExpression chinese(QStringLiteral("^(\\d{4})年(\\d{1,2})月(\\d{1,2})日$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m = numeric.match(t);
+    if (!m.hasMatch()) m = chinese.match(t);
+    if (!m.hasMatch()) return {};
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!day.isValid()) return {};
+    QTime time(0, 0);
+    if (m.lastCapturedIndex() >= 5 && !m.captured(4).isEmpty()) {
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+        if (!time.isValid()) return {};
+    }
+    return QDateTime(day, time);
+}
+
+MoneyCsv::ImportFile MoneyCsv::parse(const QString& text)
+{
+    ImportFile f;
+    QList<QStringList> records = CsvReader::records(text);
+    if (records.isEmpty()) return f;
+    for (QString h : records.takeFirst()) {
+        h.remove(QLatin1Char(' '));
+        f.header << h;
+    }
+    // A comma at the end of the heading adds no column.
+    if (f.header.size() > 1 && f.header.last().isEmpty()) f.header.removeLast();
+    f.rows = std::move(records);
+    return f;
+}
+
+std::optional<MoneyCsv::ImportFile> MoneyCsv::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return parse(Gbk::decode(file.readAll()));
+}
+
+QVector<TMoneyMapRow> MoneyCsv::mapRows(Database& db, const QList<QStringList>& rows, int itemColumn)
+{
+    QVector<TMoneyMapRow> out;
+    SqlQuery q(&db);
+    for (const QStringList& row : rows) {
+        if (itemColumn < 0 || row.size() <= itemColumn) continue;
+        TMoneyMapRow m;
+        m.SourceItem = row[itemColumn].trimmed();
+        if (RunSql(q, QStringLiteral("select xmname,xmtype from moneytype where xmname=? order by id limit 1"), {m.SourceItem}) &&
+            !q.isEmpty()) {
+            m.TargetItem = q.str(QStringLiteral("xmname"));
+            m.ItemType = q.toInt(QStringLiteral("xmtype")) != 0 ? 1 : 0;
+            m.Found = true;
+        }
+        out.append(m);
+    }
+    return out;
+}
+
+int MoneyCsv::write(Database& db, const QList<QStringList>& rows, const QStringList& columns,
+                    const QVector<TMoneyMapRow>& mapping, const std::function<bool(int done)>& progress)
+{
+    QHash<QString, TMoneyMapRow> mapped; // the first mapped row of each source text
+    for (const TMoneyMapRow& m : mapping)
+        if (!m.TargetItem.isEmpty() && !mapped.contains(m.SourceItem)) mapped.insert(m.SourceItem, m);
+    const int itemColumn = int(columns.indexOf(QStringLiteral("xmname")));
+    int written = 0;
+    SqlQuery q(&db);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (progress && !progress(i)) break;
+        const QStringList& row = rows[i];
+        if (itemColumn >= 0 && row.size() <= itemColumn) continue;
+        QVariant type, item, date, remark, member, income, expense;
+        bool skip = false;
+        for (int col = 0; col < columns.size() && !skip; ++col) {
+            if (columns[col].isEmpty() || col >= row.size()) continue;
+            const QString value = row[col].trimmed();
+            if (value.isEmpty()) continue;
+            const QString& target = columns[col];
+            if (target == QLatin1String("xmname")) {
+                const auto m = mapped.constFind(value);
+                if (m == mapped.constEnd()) skip = true;
+                else {
+                    item = m->TargetItem;
+                    type = m->ItemType;
+                }
+            } else if (target == QLatin1String("money")) {
+                bool ok = false;
+                const double v = value.toDouble(&ok);
+                if (ok) income = expense = v;
+            } else if (target == QLatin1String("szrq")) {
+                const QDateTime d = parseDate(value);
+                if (!d.isValid()) break;
+                date = DbTime::toDb(d);
+            } else if (target == QLatin1String("remark")) {
+                remark = value;
+            } else if (target == QLatin1String("jtcy")) {
+                member = value;
+            }
+        }
+        if (skip) continue;
+        if (type.isNull() || type.toInt() == 0) expense = 0.0;
+        else income = 0.0;
+        if (!RunSql(q, QStringLiteral("insert into moneylist (tagid,xmlx,xmname,szrq,remark,srje,zcje,jtcy) values (0,?,?,?,?,?,?,?)"),
+                    {type, item, date, remark, income, expense, member}))
+            continue;
+        ++written;
+    }
+    if (written > 0) ChangeNotices::announce(RecordKind::AccountBook, 0, ChangeKind::Inserted);
+    return written;
+}

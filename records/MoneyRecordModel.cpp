@@ -1,0 +1,69 @@
+#include "records/MoneyRecordModel.h"
+
+#include "core/ProgramSettings.h"
+#include "records/MoneyBook.h"
+
+#include <QColor>
+
+MoneyRecordModel::MoneyRecordModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void MoneyRecordModel::setRows(QVector<TMoneyRow> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void MoneyRecordModel::removeIds(const QVector<qint64>& ids)
+{
+    for (int i = int(rows_.size()) - 1; i >= 0; --i)
+        if (ids.contains(rows_[i].Id)) {
+            beginRemoveRows({}, i, i);
+            rows_.removeAt(i);
+            endRemoveRows();
+        }
+}
+
+int MoneyRecordModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+int MoneyRecordModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : MoneyBook::ColumnCount; }
+
+QVariant MoneyRecordModel::data(const QModelIndex& index, int role) const
+{
+    const TMoneyRow* r = rowAt(index.row());
+    if (!r) return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case MoneyBook::ItemCol: return r->ItemName;
+        case MoneyBook::DateCol: return r->Date.isValid() ? r->Date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        case MoneyBook::RemarkCol: return role == Qt::DisplayRole ? r->Remark.section(QLatin1Char('\n'), 0, 0).left(300) : r->Remark;
+        case MoneyBook::IncomeCol: return MoneyBook::amountCell(r->Income);
+        case MoneyBook::ExpenseCol: return MoneyBook::amountCell(r->Expense);
+        case MoneyBook::MemberCol: return r->Member;
+        default: return {};
+        }
+    }
+    if (role == Qt::ForegroundRole) {
+        if (index.column() == MoneyBook::IncomeCol) return QColor(Qt::darkGreen);
+        if (index.column() == MoneyBook::ExpenseCol) return QColor(Qt::red);
+    }
+    if (role == Qt::BackgroundRole && index.row() % 2 == 1) return Settings().ListBgColor;
+    if (role == Qt::UserRole) return r->Id;
+    return {};
+}
+
+QVariant MoneyRecordModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char* const captions[] = {"收支项目", "日期", "说明", "收入金额", "支出金额", "家庭成员"};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < MoneyBook::ColumnCount)
+        return QString::fromUtf8(captions[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void MoneyRecordModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0) return;
+    Q_EMIT layoutAboutToBeChanged();
+    MoneyBook::sortRows(rows_, column, order == Qt::AscendingOrder);
+    Q_EMIT layoutChanged();
+}

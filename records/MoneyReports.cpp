@@ -1,0 +1,180 @@
+#include "records/MoneyReports.h"
+
+#include "core/ReportTitle.h"
+#include "records/MoneyBook.h"
+
+#include <QChartView>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+constexpr double kMoneyTitleBandMm = 15;
+
+QString MoneyCellHtml(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("&nbsp;") : text.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+}
+
+QStringList MoneyCaptions(MoneyReports::Kind kind)
+{
+    switch (kind) {
+    case MoneyReports::Kind::Records:
+        return {QStringLiteral("收支项目"), QStringLiteral("日期"), QStringLiteral("说明"), QStringLiteral("收入金额"),
+                QStringLiteral("支出金额"), QStringLiteral("家庭成员")};
+    case MoneyReports::Kind::Composition:
+        return {QStringLiteral("支出项目"), QStringLiteral("日期"), QStringLiteral("说明"), QStringLiteral("收入金额"), QString(),
+                QStringLiteral("家庭成员")};
+    case MoneyReports::Kind::Comparison:
+        return {QStringLiteral("收入项目"), QStringLiteral("笔数"), QStringLiteral("金额"), QStringLiteral("支出金额"),
+                QStringLiteral("笔数"), QStringLiteral("金额")};
+    }
+    return {};
+}
+
+Report::Table MoneyTable(MoneyReports::Kind kind, const QList<MoneyReports::Cells>& rows, const QString& title)
+{
+    const QStringList captions = MoneyCaptions(kind);
+    // The composition report leaves text5 out.
+    QList<int> columns{0, 1, 2, 3, 4, 5};
+    if (kind == MoneyReports::Kind::Composition) columns = {0, 1, 2, 3, 5};
+    Report::Table t;
+    t.pageStart = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body style=\"font-size:13px;\">");
+    const int titleMargin = qRound((Report::mmToPx(kMoneyTitleBandMm) - 21) / 2);
+    t.firstPage = QStringLiteral("<p align=\"center\" style=\"font-size:16px; font-weight:bold; margin-top:%1px; margin-bottom:%1px;\">")
+                      .arg(titleMargin) +
+                  title.toHtmlEscaped() + QStringLiteral("</p>");
+    t.tableStart = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                                  "style=\"border-collapse:collapse; border-color:#c0c0c0; border-style:solid;\"><thead><tr>");
+    for (int c : columns)
+        t.tableStart += QStringLiteral("<th bgcolor=\"#e4e4e4\" style=\"font-weight:normal;\">%1</th>").arg(MoneyCellHtml(captions[c]));
+    t.tableStart += QStringLiteral("</tr></thead>");
+    for (const MoneyReports::Cells& r : rows) {
+        QString html = QStringLiteral("<tr>");
+        for (int c : columns) html += QStringLiteral("<td>%1</td>").arg(MoneyCellHtml(r.value(c)));
+        html += QStringLiteral("</tr>");
+        t.rows.append(html);
+    }
+    t.pageEnd = QStringLiteral("</table></body></html>");
+    return t;
+}
+
+QPrintPreviewDialog* MoneyPreview(QWidget* parent, MoneyReports::Kind kind, const QList<MoneyReports::Cells>& rows)
+{
+    Report r = MoneyReports::report(kind, rows, DefaultReportTitle());
+    auto title = std::make_shared<QString>(DefaultReportTitle());
+    r.setFirstPageClick(QRectF(10, 10, 190, kMoneyTitleBandMm), [kind, rows, title](Report& shown, QWidget* dialog) {
+        const std::optional<QString> text = MoneyReports::askTitle(dialog, *title);
+        if (!text) return false;
+        *title = *text;
+        shown.setTable(MoneyTable(kind, rows, *text));
+        MoneyReports::lastReport = shown;
+        return true;
+    });
+    MoneyReports::lastReport = r;
+    return r.preview(parent);
+}
+
+} // namespace
+
+std::function<std::optional<QString>(QWidget*, const QString&)> MoneyReports::askTitle = AskReportTitle;
+std::function<QPrinter*(QWidget*)> MoneyReports::choosePrinter = [](QWidget* parent) -> QPrinter* {
+    auto* printer = new QPrinter(QPrinter::HighResolution);
+    if (!QPrinterInfo::defaultPrinter().isNull()) return printer;
+    QPrintDialog dialog(printer, parent);
+    if (dialog.exec() == QDialog::Accepted) return printer;
+    delete printer;
+    return nullptr;
+};
+std::optional<Report> MoneyReports::lastReport;
+
+QList<MoneyReports::Cells> MoneyReports::recordRows(const QVector<TMoneyRow>& rows)
+{
+    QList<Cells> out;
+    double in = 0, ex = 0;
+    for (const TMoneyRow& r : rows) {
+        out.append({QString(r.PrintIndent, QLatin1Char(' ')) + r.ItemName,
+                    r.Date.isValid() ? r.Date.toString(QStringLiteral("yyyy-MM-dd")) : QString(), r.Remark, MoneyBook::money(r.Income),
+                    MoneyBook::money(r.Expense), r.Member});
+        in += r.Income;
+        ex += r.Expense;
+    }
+    out.append({QString(), QString(), QString(), QStringLiteral("合计：") + MoneyBook::money(in),
+                QStringLiteral("合计：") + MoneyBook::money(ex), QString()});
+    return out;
+}
+
+QList<MoneyReports::Cells> MoneyReports::compositionRows(const MoneyComposition& c)
+{
+    QList<Cells> out;
+    for (const TMoneyRow& item : c.items) {
+        out.append({item.ItemName, QString(), QString(), MoneyBook::money(item.Income), QString(), QString()});
+        for (const TMoneyRow& r : item.Children)
+            out.append({QStringLiteral(" ") + r.ItemName, r.Date.isValid() ? r.Date.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
+                        r.Remark, MoneyBook::money(r.Income), QString(), QString()});
+    }
+    out.append({QString(), QString(), QString(), QStringLiteral("合计：") + MoneyBook::money(c.total), QString(), QString()});
+    return out;
+}
+
+QList<MoneyReports::Cells> MoneyReports::comparisonRows(const MoneyComparison& c)
+{
+    QList<Cells> out;
+    const int n = int(qMax(c.income.size(), c.expense.size()));
+    for (int i = 0; i < n; ++i) {
+        Cells row;
+        for (const QVector<TMoneySumRow>* list : {&c.income, &c.expense}) {
+            if (i < list->size())
+                row << list->at(i).ItemName << QString::number(list->at(i).Count) << MoneyBook::money(list->at(i).Amount);
+            else row << QString() << QString() << QString();
+        }
+        out.append(row);
+    }
+    out.append({QString(), QString(), QStringLiteral("合计：") + MoneyBook::money(c.incomeTotal), QString(), QString(),
+                QStringLiteral("合计：") + MoneyBook::money(c.expenseTotal)});
+    return out;
+}
+
+Report MoneyReports::report(Kind kind, const QList<Cells>& rows, const QString& title)
+{
+    Report r;
+    r.setPageSize(QPageSize(QPageSize::A4));
+    r.setMargins(QMarginsF(10, 10, 10, 10));
+    r.setTitle(QStringLiteral("打印预览"));
+    r.setTable(MoneyTable(kind, rows, title));
+    return r;
+}
+
+QPrintPreviewDialog* MoneyReports::previewRecords(QWidget* parent, const QVector<TMoneyRow>& rows)
+{
+    return MoneyPreview(parent, Kind::Records, recordRows(rows));
+}
+
+QPrintPreviewDialog* MoneyReports::previewComposition(QWidget* parent, const MoneyComposition& c)
+{
+    return MoneyPreview(parent, Kind::Composition, compositionRows(c));
+}
+
+QPrintPreviewDialog* MoneyReports::previewComparison(QWidget* parent, const MoneyComparison& c)
+{
+    return MoneyPreview(parent, Kind::Comparison, comparisonRows(c));
+}
+
+bool MoneyReports::printChart(QChartView* chart, QWidget* parent)
+{
+    if (!chart) return false;
+    std::unique_ptr<QPrinter> printer(choosePrinter(parent));
+    if (!printer) return false;
+    QPainter painter;
+    if (!painter.begin(printer.get())) return false;
+    const QRect page = painter.viewport();
+    QSize size = chart->size();
+    size.scale(page.size(), Qt::KeepAspectRatio);
+    painter.setViewport(page.x(), page.y(), size.width(), size.height());
+    painter.setWindow(chart->rect());
+    chart->render(&painter);
+    return painter.end();
+}

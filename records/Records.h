@@ -1,0 +1,75 @@
+#pragma once
+// Entry points of the records folder (memos) for the rest of the program.
+// Other folders include this header, never the memo windows.
+//
+// The memo view exists at most once (one per open account); every function
+// that works on it does nothing while it does not exist.
+#include "core/Attachments.h"
+#include "records/AccountBook.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class ModuleView;
+class QWidget;
+
+namespace Records {
+
+// ---- The memo view "备忘录" ---------------------------------------------------
+// Created by the main window for ViewKind::Memo (once per open account).
+ModuleView* CreateMemoView(QWidget* parent);
+// True while the memo view exists.
+bool MemoViewExists();
+// Rebuilds the memo view's label list (after the label manager changed labels).
+void LoadLabelList();
+
+// ---- The memo editor ------------------------------------------------------------
+// Opens memo id in its editor window: the open window of that memo is raised,
+// else a new window loads it. Shown, not modal.
+void OpenMemo(qint64 id);
+
+// What a new memo starts with.
+struct NewMemoPresets {
+    QString subject;
+    QString text;
+    QString labels;
+    qint64 goalId = 0;            // 0: none
+    QString goalText;
+    QWidget* goalEditor = nullptr; // a goal editor that opened it: the goal is fixed
+    // After each save (the goal editor lists the memo).
+    std::function<void(const QString& title, qint64 id, const QDateTime& created, const QDateTime& updated)> onSaved;
+    qint64 inboxItemKey = 0;      // an in-basket item deleted after the first save
+    QList<TDoc> attachments;      // new items of the attachment list
+    // Run once after the first successful save, with the memo's key.
+    std::function<void(qint64 id)> afterSave;
+};
+// A new memo editor window with the presets, shown.
+QWidget* NewMemo(const NewMemoPresets& presets = {});
+
+// The goal picker of the memo editor's 归属目标 (false on 取消).
+using GoalPicker = std::function<bool(QWidget* parent, qint64& goalId, QString& goalText)>;
+void SetGoalPicker(GoalPicker picker);
+
+// ---- Conversions out of a memo (the memo editor's sub-menu) ---------------------
+// The receivers that take a memo over; the memo goes after their save (the
+// receiver runs afterSave). A conversion without a receiver is not offered.
+struct MemoHandOff {
+    QString subject;
+    QString text;
+    QString labels;
+    QList<TDoc> attachments;
+    QString page;  // the reference page (参考资料)
+    std::function<void(qint64 newId)> afterSave;
+};
+enum class MemoOutcome { Task, Schedule, Reference };
+using MemoReceiver = std::function<void(const MemoHandOff& item)>;
+void SetMemoReceiver(MemoOutcome outcome, MemoReceiver receiver);
+bool CanConvert(MemoOutcome outcome);
+
+// The memo text as the HTML page a reference document starts from: every line
+// break a "<br>", the text escaped.
+QString WrapMemoHtml(const QString& text);
+
+} // namespace Records

@@ -1,0 +1,998 @@
+#include "records/Tfbignotefrm.h"
+
+#include "core/InternalLink.h"
+#include "core/LabelStore.h"
+#include "core/MainWindow.h"
+#include "core/SettingsEvents.h"
+#include "core/SysSettings.h"
+#include "core/TCustomerData.h"
+#include "core/WebAddresses.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "platform/Report.h"
+#include "platform/Shell.h"
+#include "platform/SqlCursor.h"
+#include "records/MemoListModel.h"
+#include "records/MemoStore.h"
+#include "records/MemoTreeModel.h"
+#include "records/Tfrmnote.h"
+#include "schedule/Schedule.h"
+#include "tasks/Tasks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<Tfbignotefrm> g_memoView;
+
+const char* const kMemoTreeMime = "application/x-quillmarch-memo-nodes";
+const char* const kMemoRowsMime = "application/x-quillmarch-memo-rows";
+
+QList<qint64> keysOf(const QMimeData* data, bool& fromList)
+{
+    QList<qint64> keys;
+    fromList = data->hasFormat(QLatin1String(kMemoRowsMime));
+    const QByteArray bytes = data->data(QLatin1String(fromList ? kMemoRowsMime : kMemoTreeMime));
+    for (const QByteArray& part : bytes.split(','))
+        if (!part.isEmpty()) keys << part.toLongLong();
+    return keys;
+}
+
+// The search pattern of a text taken literally ("%" and "_" too).
+QString likePattern(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+bool confirmMove(QWidget* parent)
+{
+    return MsgBox::showTitled(parent, QStringLiteral("确认信息"), QStringLiteral("是否确认要移动该节点吗?"),
+                              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+} // namespace
+
+Tfbignotefrm* Tfbignotefrm::instance() { return g_memoView; }
+
+Tfbignotefrm::Tfbignotefrm(QWidget* parent) : ModuleView(parent)
+{
+    setObjectName(QStringLiteral("fbignotefrm"));
+    g_memoView = this;
+    tree_ = new MemoTreeModel(this);
+    list_ = new MemoListModel(this);
+    labels_ = new QStandardItemModel(0, 2, this);
+    labels_->setHorizontalHeaderLabels({QStringLiteral("标签"), QString()});
+    buildUi();
+    connect(SettingsEvents::instance(), &SettingsEvents::applied, this,
+            [this](const SysSettings& now, const SysSettings&) { MyCalendar1->SetStartWeek(now.weekStart); });
+}
+
+Tfbignotefrm::~Tfbignotefrm()
+{
+    if (g_memoView == this) g_memoView = nullptr;
+}
+
+void Tfbignotefrm::buildUi()
+{
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [this](const QString& text, const char* name, auto slot) {
+        QAction* a = toolbar->addAction(text, this, slot);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    add(QStringLiteral("新备忘录"), "newMemoAction", &Tfbignotefrm::newMemo);
+    add(QStringLiteral("新组"), "newGroupAction", &Tfbignotefrm::newGroup);
+    add(QStringLiteral("保存"), "saveAction", &Tfbignotefrm::saveViewer)->setToolTip(QStringLiteral("保存"));
+    add(QStringLiteral("删除"), "deleteAction", &Tfbignotefrm::deleteCommand)->setToolTip(QStringLiteral("删除"));
+    add(QStringLiteral("打印"), "printAction", [this] { printList(false); });
+    auto* styles = new QMenu(this);
+    const QStringList styleNames{QStringLiteral("大图标"), QStringLiteral("小图标"), QStringLiteral("列表"),
+                                 QStringLiteral("详细信息")};
+    for (int i = 0; i < 4; ++i) styles->addAction(styleNames[i], this, [this, i] { setViewStyle(i); });
+    QAction* view = toolbar->addAction(QStringLiteral("查看"));
+    view->setObjectName(QStringLiteral("viewAction"));
+    view->setMenu(styles);
+    if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(view))) b->setPopupMode(QToolButton::InstantPopup);
+    add(QStringLiteral("超级搜索"), "superSearchAction", [] { MainWindow::showSearchWindow(); });
+    add(QStringLiteral("今天"), "todayAction", &Tfbignotefrm::goToday);
+    findEdit1 = new QLineEdit(this);
+    findEdit1->setObjectName(QStringLiteral("findEdit1"));
+    findEdit1->setPlaceholderText(QStringLiteral("输入关键字"));
+    findEdit1->setMaximumWidth(200);
+    toolbar->addWidget(findEdit1);
+    add(QStringLiteral("搜索"), "searchAction", &Tfbignotefrm::search);
+    connect(findEdit1, &QLineEdit::returnPressed, this, &Tfbignotefrm::search);
+    top->addWidget(toolbar);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("mainSplitter"));
+    auto* left = new QWidget(split);
+    left->setObjectName(QStringLiteral("Panel4"));
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    auto* dateLine = new QHBoxLayout;
+    auto dateButton = [left, dateLine](const QString& text, const char* name) {
+        auto* b = new QToolButton(left);
+        b->setText(text);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoRaise(true);
+        dateLine->addWidget(b);
+        return b;
+    };
+    connect(dateButton(QStringLiteral("«"), "prevYear"), &QToolButton::clicked, this, [this] { shiftCalendar(-12); });
+    connect(dateButton(QStringLiteral("‹"), "prevMonth"), &QToolButton::clicked, this, [this] { shiftCalendar(-1); });
+    Label1 = new QLabel(left);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    dateLine->addWidget(Label1, 1);
+    connect(dateButton(QStringLiteral("›"), "nextMonth"), &QToolButton::clicked, this, [this] { shiftCalendar(1); });
+    connect(dateButton(QStringLiteral("»"), "nextYear"), &QToolButton::clicked, this, [this] { shiftCalendar(12); });
+    lv->addLayout(dateLine);
+    MyCalendar1 = new TMyCalendar(left);
+    MyCalendar1->setObjectName(QStringLiteral("MyCalendar1"));
+    MyCalendar1->setMinimumHeight(150);
+    lv->addWidget(MyCalendar1);
+    connect(MyCalendar1, &TMyCalendar::OnDateChange, this, &Tfbignotefrm::calendarChanged);
+
+    tabs = new QTabWidget(left);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    DyTreeView1 = new QTreeView(tabs);
+    DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
+    DyTreeView1->setHeaderHidden(true);
+    DyTreeView1->setModel(tree_);
+    DyTreeView1->setUniformRowHeights(true);
+    DyTreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    DyTreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+    DyTreeView1->setDefaultDropAction(Qt::MoveAction);
+    DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    DyTreeView1->installEventFilter(this);
+    tabs->addTab(DyTreeView1, QStringLiteral("分类"));
+    ListView2 = new QTreeView(tabs);
+    ListView2->setObjectName(QStringLiteral("ListView2"));
+    ListView2->setRootIsDecorated(false);
+    ListView2->setModel(labels_);
+    ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView2->header()->resizeSection(0, 120);
+    ListView2->header()->resizeSection(1, 30);
+    tabs->addTab(ListView2, QStringLiteral("标签"));
+    lv->addWidget(tabs, 1);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i == 1 && labels_->rowCount() == 0) LoadLabelList();
+    });
+    connect(ListView2, &QTreeView::doubleClicked, this, [this] { LoadLabelList(); });
+    connect(ListView2->selectionModel(), &QItemSelectionModel::currentChanged, this, &Tfbignotefrm::labelChosen);
+
+    auto* right = new QSplitter(Qt::Vertical, split);
+    right->setObjectName(QStringLiteral("rightSplitter"));
+    listStack = new QStackedWidget(right);
+    iconList = new QListView(listStack);
+    iconList->setObjectName(QStringLiteral("iconList"));
+    iconList->setModel(list_);
+    ListView1 = new QTreeView(listStack);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(list_);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setAlternatingRowColors(true);
+    ListView1->header()->setSectionsClickable(true);
+    ListView1->header()->resizeSection(0, 260);
+    ListView1->header()->resizeSection(1, 150);
+    ListView1->header()->resizeSection(2, 150);
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        sortColumn_ = column;
+        sortDescending_ = !sortDescending_;
+        sortList();
+    });
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(iconList), static_cast<QAbstractItemView*>(ListView1)}) {
+        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setEditTriggers(QAbstractItemView::EditKeyPressed);
+        v->setDragDropMode(QAbstractItemView::DragDrop);
+        v->setDefaultDropAction(Qt::MoveAction);
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        v->installEventFilter(this);
+        connect(v, &QAbstractItemView::clicked, this, &Tfbignotefrm::listClicked);
+        connect(v, &QAbstractItemView::doubleClicked, this, [this, v] { openSelected(v); });
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& p) {
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("新备忘录"), this, &Tfbignotefrm::newMemo);
+            menu.addAction(QStringLiteral("新组"), this, &Tfbignotefrm::newGroup);
+            menu.addAction(QStringLiteral("打开"), this, [this, v] { openSelected(v); });
+            menu.addAction(QStringLiteral("删除"), this, &Tfbignotefrm::deleteListRows);
+            menu.addAction(QStringLiteral("重命名"), this, [v] {
+                if (v->currentIndex().isValid()) v->edit(v->currentIndex().siblingAtColumn(0));
+            });
+            menu.addAction(QStringLiteral("复制内部链接地址"), this, [this, v] { copyLinks(v); });
+            menu.addAction(QStringLiteral("日期转到"), this, &Tfbignotefrm::goToDate);
+            menu.addAction(QStringLiteral("打印当前选择多条信息"), this, [this] { printList(true); });
+            menu.addAction(QStringLiteral("全选"), this, [v] { v->selectAll(); });
+            menu.exec(v->viewport()->mapToGlobal(p));
+        });
+    }
+    listStack->addWidget(iconList);
+    listStack->addWidget(ListView1);
+    Panel2 = new QWidget(right);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* pv = new QVBoxLayout(Panel2);
+    pv->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(listStack);
+    right->addWidget(Panel2);
+    right->setStretchFactor(1, 1);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    top->addWidget(split, 1);
+
+    connect(DyTreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("新备忘录"), this, &Tfbignotefrm::newMemo);
+        menu.addAction(QStringLiteral("新组"), this, &Tfbignotefrm::newGroup);
+        menu.addAction(QStringLiteral("打开"), this, [this] { openSelected(DyTreeView1); });
+        menu.addAction(QStringLiteral("删除"), this, &Tfbignotefrm::deleteTreeNode);
+        menu.addAction(QStringLiteral("重命名"), this, [this] {
+            if (selectedNode() > 0) DyTreeView1->edit(DyTreeView1->currentIndex());
+        });
+        menu.addAction(QStringLiteral("复制内部链接地址"), this, [this] { copyLinks(DyTreeView1); });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("全部展开"), DyTreeView1, &QTreeView::expandAll);
+        menu.addAction(QStringLiteral("全部折叠"), DyTreeView1, &QTreeView::collapseAll);
+        menu.addAction(QStringLiteral("移入"), this, &Tfbignotefrm::moveIn);
+        menu.addAction(QStringLiteral("移出"), this, &Tfbignotefrm::moveOut);
+        menu.addAction(QStringLiteral("上移"), this, &Tfbignotefrm::moveUp);
+        menu.addAction(QStringLiteral("下移"), this, &Tfbignotefrm::moveDown);
+        QMenu* help = menu.addMenu(QStringLiteral("帮助"));
+        help->addAction(QStringLiteral("备忘录的妙用"), this, [this] { showHelp(0); });
+        help->addAction(QStringLiteral("备忘录使用帮助"), this, [this] { showHelp(1); });
+        menu.exec(DyTreeView1->viewport()->mapToGlobal(p));
+    });
+    connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Tfbignotefrm::treeSelectionChanged);
+    connect(DyTreeView1, &QTreeView::clicked, this, &Tfbignotefrm::treeClicked);
+    connect(DyTreeView1, &QTreeView::doubleClicked, this, [this] { openSelected(DyTreeView1); });
+    connect(tree_, &MemoTreeModel::renamed, this, [this](int node, const QString& title) {
+        MemoStore(Db()).Rename(tree_->node(node).key, title);
+        if (listedGroup_ >= 0) {
+            const int r = list_->rowOfKey(tree_->node(node).key);
+            if (r >= 0) list_->setTitle(r, title);
+        }
+    });
+    connect(list_, &MemoListModel::renamed, this, [this](int row, const QString& title) {
+        const qint64 key = list_->row(row).key;
+        MemoStore(Db()).Rename(key, title);
+        const int n = tree_->findByKey(key);
+        if (n > 0) tree_->setTitle(n, title);
+    });
+    tree_->dropHandler = [this](const QMimeData* data, int row, const QModelIndex& parent) {
+        bool fromList = false;
+        const QList<qint64> keys = keysOf(data, fromList);
+        int target = tree_->nodeOf(parent);
+        if (row >= 0 && parent.isValid()) {
+            const QModelIndex child = tree_->index(row, 0, parent);
+            if (child.isValid()) target = tree_->nodeOf(child);
+        }
+        return dropOnTree(keys, fromList, target);
+    };
+    list_->dropHandler = [this](const QMimeData* data, int row, const QModelIndex& parent) {
+        bool fromList = false;
+        const QList<qint64> keys = keysOf(data, fromList);
+        if (!fromList) return false;
+        return dropOnList(keys, parent.isValid() ? parent.row() : row);
+    };
+}
+
+// ---------------------------------------------------------------- loading
+
+void Tfbignotefrm::ApplyViewSettings()
+{
+    IniFile ini(ConfigIniPath());
+    setViewStyle(ini.readInteger(QStringLiteral("NForm"), QStringLiteral("ViewType"), 0));
+    const int height = ini.readInteger(QStringLiteral("NForm"), QStringLiteral("ViewHeight"), 163);
+    if (auto* s = qobject_cast<QSplitter*>(listStack->parentWidget())) s->setSizes({height, std::max(100, this->height() - height)});
+    MyCalendar1->SetStartWeek(ini.readInteger(QStringLiteral("TASK"), QStringLiteral("WeekStart"), 1));
+}
+
+void Tfbignotefrm::LoadMemoModule()
+{
+    loading_ = true;
+    ApplyViewSettings();
+    tabs->setCurrentIndex(0);
+    tree_->load(Db());
+    DyTreeView1->expand(tree_->indexOf(0));
+    const QDate today = Clock::today();
+    MyCalendar1->blockSignals(true);
+    MyCalendar1->SetDate(today);
+    MyCalendar1->blockSignals(false);
+    lastDate_ = today;
+    Label1->setText(today.toString(QStringLiteral("yyyy-MM-dd")));
+    markMemoDays();
+    loading_ = false;
+    selectNode(0);
+    listGroup(0);
+}
+
+void Tfbignotefrm::selectNode(int node)
+{
+    const QModelIndex i = tree_->indexOf(node);
+    if (!i.isValid()) return;
+    DyTreeView1->scrollTo(i);
+    DyTreeView1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+}
+
+int Tfbignotefrm::selectedNode() const { return tree_->nodeOf(DyTreeView1->currentIndex()); }
+
+QAbstractItemView* Tfbignotefrm::currentList() const
+{
+    return listStack->currentWidget() == ListView1 ? static_cast<QAbstractItemView*>(ListView1)
+                                                   : static_cast<QAbstractItemView*>(iconList);
+}
+
+QList<int> Tfbignotefrm::selectedListRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : currentList()->selectionModel()->selectedRows(0)) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void Tfbignotefrm::listGroup(int node)
+{
+    if (node < 0) return;
+    const MemoTreeModel::Node& n = tree_->node(node);
+    if (n.type == 2) return;  // a memo leaves the list
+    QVector<MemoListModel::Row> rows;
+    rows.reserve(n.children.size());
+    for (int i = 0; i < n.children.size(); ++i) {
+        const MemoTreeModel::Node& c = tree_->node(n.children[i]);
+        rows.append({c.key, c.type, c.title, c.created, c.updated, i});
+    }
+    list_->setRows(std::move(rows));
+    listedGroup_ = node;
+    sortList();
+}
+
+void Tfbignotefrm::sortList() { list_->sortRows(sortColumn_, sortDescending_); }
+
+void Tfbignotefrm::treeSelectionChanged()
+{
+    if (loading_) return;
+    listGroup(selectedNode());
+}
+
+void Tfbignotefrm::hideViewer()
+{
+    if (viewer_) viewer_->hide();
+}
+
+void Tfbignotefrm::treeClicked()
+{
+    // Pending changes below are saved before anything else.
+    saveViewer();
+    const int n = selectedNode();
+    if (n > 0 && tree_->node(n).type == 2) showInViewer(tree_->node(n).key);
+    else hideViewer();
+}
+
+void Tfbignotefrm::listClicked(const QModelIndex& index)
+{
+    if (!index.isValid()) return;
+    if (viewer_) viewer_->show();
+    const MemoListModel::Row& r = list_->row(index.row());
+    if (r.type != 1) showInViewer(r.key);
+}
+
+void Tfbignotefrm::showInViewer(qint64 key)
+{
+    if (!viewer_) {
+        viewer_ = new Tfrmnote(Panel2, true);
+        Panel2->layout()->addWidget(viewer_);
+    }
+    viewer_->show();
+    viewer_->LoadNote(QString::number(key));
+}
+
+void Tfbignotefrm::saveViewer()
+{
+    if (viewer_ && viewer_->isVisible() && viewer_->Modified) viewer_->SaveNote();
+}
+
+void Tfbignotefrm::saveLayout()
+{
+    IniFile ini(ConfigIniPath());
+    const int h = listStack->height();
+    if (h > 15) ini.writeInteger(QStringLiteral("NForm"), QStringLiteral("ViewHeight"), h);
+    ini.writeInteger(QStringLiteral("NForm"), QStringLiteral("ViewType"), viewStyle_);
+}
+
+void Tfbignotefrm::closeView()
+{
+    if (viewer_ && viewer_->Modified) viewer_->SaveNote();
+    saveLayout();
+    delete viewer_.data();
+}
+
+bool Tfbignotefrm::supports(ViewCommand c) const
+{
+    switch (c) {
+    case ViewCommand::NewItem:
+    case ViewCommand::Delete:
+    case ViewCommand::SelectAll:
+    case ViewCommand::InvertSelection:
+    case ViewCommand::MoveIn:
+    case ViewCommand::MoveOut:
+    case ViewCommand::MoveUp:
+    case ViewCommand::MoveDown: return true;
+    default: return false;
+    }
+}
+
+void Tfbignotefrm::runCommand(ViewCommand c)
+{
+    switch (c) {
+    case ViewCommand::NewItem: newMemo(); break;
+    case ViewCommand::Delete: deleteCommand(); break;
+    case ViewCommand::SelectAll: SelectAll(); break;
+    case ViewCommand::InvertSelection: InvertSelection(); break;
+    case ViewCommand::MoveIn: moveIn(); break;
+    case ViewCommand::MoveOut: moveOut(); break;
+    case ViewCommand::MoveUp: moveUp(); break;
+    case ViewCommand::MoveDown: moveDown(); break;
+    default: break;
+    }
+}
+
+void Tfbignotefrm::SelectAll()
+{
+    if (currentList()->hasFocus()) currentList()->selectAll();
+}
+
+void Tfbignotefrm::InvertSelection()
+{
+    QItemSelectionModel* s = currentList()->selectionModel();
+    for (int r = 0; r < list_->rowCount(); ++r)
+        s->select(list_->index(r, 0), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+// ---------------------------------------------------------------- memo editors
+
+std::optional<MemoPlace> Tfbignotefrm::newMemoPlace()
+{
+    Tfbignotefrm* v = instance();
+    if (!v) return std::nullopt;
+    int n = v->selectedNode();
+    if (n < 0) n = 0;
+    if (n > 0 && v->tree_->node(n).type == 2) n = v->tree_->node(n).parent;
+    if (n < 0) n = 0;
+    return MemoPlace{v->tree_->node(n).key, v->tree_->levelOf(n)};
+}
+
+void Tfbignotefrm::memoSaved(qint64 key, bool inserted, const QString& subject, const QDateTime& created,
+                             const QDateTime& updated, bool select)
+{
+    Tfbignotefrm* v = instance();
+    if (!v) return;
+    int n = v->tree_->findByKey(key);
+    if (n < 0 && inserted) {
+        const std::optional<MemoRecord> m = MemoStore(Db()).load(key);
+        int parent = m ? v->tree_->findByKey(m->parentKey) : 0;
+        if (parent < 0) parent = 0;
+        MemoTreeModel::Node node;
+        node.key = key;
+        node.type = 2;
+        node.title = subject;
+        node.created = created;
+        node.updated = updated;
+        n = v->tree_->addNode(parent, node, true);
+        if (v->listedGroup_ == parent) v->listGroup(parent);
+        if (select) {
+            v->selectNode(n);
+            v->showInViewer(key);
+        }
+        return;
+    }
+    if (n < 0) return;
+    v->tree_->setTitle(n, subject, updated);
+    const int r = v->list_->rowOfKey(key);
+    if (r >= 0) v->list_->setTitle(r, subject);
+    if (select && (!v->viewer_ || v->viewer_->KeyId.toLongLong() == key || !v->viewer_->Modified)) v->showInViewer(key);
+}
+
+void Tfbignotefrm::memoDeleted(qint64 key)
+{
+    Tfbignotefrm* v = instance();
+    if (!v) return;
+    const int n = v->tree_->findByKey(key);
+    const int r = v->list_->rowOfKey(key);
+    if (n > 0) {
+        const int parent = v->tree_->node(n).parent;
+        v->tree_->removeNode(n);
+        if (v->listedGroup_ == parent) v->listGroup(parent);
+        else if (r >= 0) v->list_->removeRowAt(r);
+    } else if (r >= 0) {
+        v->list_->removeRowAt(r);
+    }
+    if (v->viewer_ && v->viewer_->KeyId.toLongLong() == key) {
+        v->viewer_->Modified = false;
+        v->viewer_->hide();
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+void Tfbignotefrm::newMemo()
+{
+    auto* e = new Tfrmnote();
+    e->LoadNote(QString());
+    e->show();
+    e->raise();
+    e->activateWindow();
+}
+
+void Tfbignotefrm::newGroup()
+{
+    int parent = selectedNode();
+    if (parent < 0) return;
+    if (tree_->node(parent).type == 2) parent = tree_->node(parent).parent;
+    if (parent < 0) return;
+    const QString caption = QStringLiteral("备忘录");
+    const int level = tree_->levelOf(parent);
+    const qint64 key = MemoStore(Db()).NewGroup(tree_->node(parent).key, level,
+                                                int(tree_->node(parent).children.size()) + 1, caption);
+    if (key <= 0) return;
+    MemoTreeModel::Node node;
+    node.key = key;
+    node.type = 1;
+    node.title = caption;
+    node.created = Clock::now();
+    node.updated = node.created;
+    const int n = tree_->addNode(parent, node, true);
+    DyTreeView1->expand(tree_->indexOf(parent));
+    selectNode(n);
+    DyTreeView1->setFocus();
+    DyTreeView1->edit(tree_->indexOf(n));
+}
+
+void Tfbignotefrm::openSelected(QAbstractItemView* from)
+{
+    qint64 key = -1;
+    if (from == DyTreeView1) {
+        const int n = selectedNode();
+        if (n <= 0 || tree_->node(n).type != 2) return;
+        key = tree_->node(n).key;
+    } else {
+        const QModelIndex i = from->currentIndex();
+        if (!i.isValid()) return;
+        const MemoListModel::Row& r = list_->row(i.row());
+        if (r.type == 1) {
+            selectNode(tree_->findByKey(r.key));
+            return;
+        }
+        key = r.key;
+    }
+    if (key <= 0) return;
+    if (Tfrmnote* open = Tfrmnote::openEditorOf(key)) {
+        open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* e = new Tfrmnote();
+    e->LoadNote(QString::number(key));
+    e->show();
+}
+
+void Tfbignotefrm::deleteCommand()
+{
+    if (!selectedListRows().isEmpty()) deleteListRows();
+    else deleteTreeNode();
+}
+
+void Tfbignotefrm::deleteTreeNode()
+{
+    const int n = selectedNode();
+    if (n <= 0) return;
+    const QString text = QStringLiteral("确定删除 “") + tree_->node(n).title + QStringLiteral("” 所有数据吗？");
+    if (!MsgBox::ask(this, text)) return;
+    const qint64 key = tree_->node(n).key;
+    MemoStore(Db()).DeleteNote(key);
+    const int parent = tree_->node(n).parent;
+    tree_->removeNode(n);
+    if (viewer_ && tree_->findByKey(viewer_->KeyId.toLongLong()) < 0) {
+        viewer_->Modified = false;
+        hideViewer();
+    }
+    selectNode(parent);
+    listGroup(parent);
+}
+
+void Tfbignotefrm::deleteListRows()
+{
+    const QList<int> rows = selectedListRows();
+    if (rows.isEmpty()) return;
+    const QString text = QStringLiteral("确定删除选择的 ") + QString::number(rows.size()) +
+                         QStringLiteral("项 数据以及与之有关的所有数据吗？");
+    if (!MsgBox::ask(this, text)) return;
+    MemoStore store(Db());
+    QList<qint64> keys;
+    for (int r : rows) keys << list_->row(r).key;
+    for (qint64 key : keys) {
+        store.DeleteNote(key);
+        const int n = tree_->findByKey(key);
+        if (n > 0) tree_->removeNode(n);
+        const int r = list_->rowOfKey(key);
+        if (r >= 0) list_->removeRowAt(r);
+        if (viewer_ && viewer_->KeyId.toLongLong() == key) viewer_->Modified = false;
+    }
+    if (list_->rowCount() > 0) {
+        const int at = std::clamp(rows.last() - int(rows.size()) + 1, 0, list_->rowCount() - 1);
+        const QModelIndex i = list_->index(at, 0);
+        currentList()->setCurrentIndex(i);
+        listClicked(i);
+    }
+}
+
+void Tfbignotefrm::copyLinks(QAbstractItemView* from)
+{
+    // One memo: "\r\n{备忘录}" caption, its link, a blank, "\r\n ".
+    auto one = [](const QString& title, qint64 key) {
+        return QStringLiteral("\r\n{备忘录}") + title + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Note"), key) +
+               QStringLiteral(" \r\n ");
+    };
+    QString text;
+    if (from == DyTreeView1) {
+        const int n = selectedNode();
+        if (n <= 0 || tree_->node(n).type != 2) return;
+        text = one(tree_->node(n).title, tree_->node(n).key);
+    } else {
+        const QList<int> rows = selectedListRows();
+        if (rows.size() == 1) {
+            const MemoListModel::Row& row = list_->row(rows.first());
+            if (row.type != 2) return;
+            text = one(row.title, row.key);
+        } else {
+            for (int r : rows) {
+                const MemoListModel::Row& row = list_->row(r);
+                if (row.type != 2) continue;  // groups have no link
+                text += QStringLiteral("\r\n{备忘录}") + row.title + QLatin1Char(' ') +
+                        InternalLink::token(QStringLiteral("Note"), row.key);
+            }
+            if (text.isEmpty()) return;
+            text += QStringLiteral("\r\n ");
+        }
+    }
+    QApplication::clipboard()->setText(text);
+}
+
+// ---------------------------------------------------------------- moves
+
+void Tfbignotefrm::storeMove(int node, int parent, int index)
+{
+    MemoStore(Db()).Move(tree_->node(node).key, tree_->node(parent).key, tree_->levelOf(parent) + 1, index);
+}
+
+void Tfbignotefrm::moveIn()
+{
+    const int s = selectedNode();
+    if (s <= 0) return;
+    const int parent = tree_->node(s).parent;
+    const QVector<int>& siblings = tree_->node(parent).children;
+    int target = -1;
+    for (int i = int(siblings.indexOf(s)) - 1; i >= 0; --i)
+        if (tree_->node(siblings[i]).type == 1) {
+            target = siblings[i];
+            break;
+        }
+    if (target < 0) return;
+    storeMove(s, target, int(tree_->node(target).children.size()) + 1);
+    tree_->moveNode(s, target, int(tree_->node(target).children.size()));
+    selectNode(s);
+}
+
+void Tfbignotefrm::moveOut()
+{
+    const int s = selectedNode();
+    if (s <= 0) return;
+    const int p = tree_->node(s).parent;
+    if (p <= 0) return;
+    const int g = tree_->node(p).parent;
+    if (g < 0) return;
+    storeMove(s, g, int(tree_->node(g).children.size()) + 1);
+    tree_->moveNode(s, g, int(tree_->node(g).children.size()));
+    selectNode(s);
+}
+
+void Tfbignotefrm::moveUp()
+{
+    const int s = selectedNode();
+    if (s <= 0) return;
+    const int p = tree_->node(s).parent;
+    const int pos = tree_->positionOf(s);
+    if (pos <= 0) return;
+    const int q = tree_->node(p).children[pos - 1];
+    tree_->moveNode(s, p, pos - 1);
+    MemoStore store(Db());
+    store.SetIndex(tree_->node(s).key, pos - 1);
+    store.SetIndex(tree_->node(q).key, pos);
+    selectNode(s);
+    if (listedGroup_ == p) listGroup(p);
+}
+
+void Tfbignotefrm::moveDown()
+{
+    const int s = selectedNode();
+    if (s <= 0) return;
+    const int p = tree_->node(s).parent;
+    const int pos = tree_->positionOf(s);
+    if (pos + 1 >= tree_->node(p).children.size()) return;
+    const int next = tree_->node(p).children[pos + 1];
+    tree_->moveNode(next, p, pos);
+    MemoStore store(Db());
+    store.SetIndex(tree_->node(s).key, pos + 1);
+    store.SetIndex(tree_->node(next).key, pos);
+    selectNode(s);
+    if (listedGroup_ == p) listGroup(p);
+}
+
+bool Tfbignotefrm::dropOnTree(const QList<qint64>& keys, bool fromList, int target)
+{
+    if (target < 0 || tree_->node(target).type != 1 || keys.isEmpty()) return false;
+    if (!confirmMove(this)) return false;
+    MemoStore store(Db());
+    bool moved = false;
+    for (qint64 key : keys) {
+        const int n = tree_->findByKey(key);
+        if (n <= 0) {
+            if (fromList) break;
+            continue;
+        }
+        // A node never goes into itself or below itself.
+        if (n == target || tree_->isInside(target, n)) continue;
+        const int parent = tree_->node(n).parent;
+        if (parent == target) {
+            // Put first among its own group's members.
+            store.ShiftIndexes(tree_->node(target).key);
+            store.SetIndex(key, 0);
+            tree_->moveNode(n, target, 0);
+        } else {
+            // Put last among the target's members; the next load shows it there.
+            const int index = int(tree_->node(target).children.size()) + 1;
+            storeMove(n, target, index);
+            tree_->moveNode(n, target, int(tree_->node(target).children.size()));
+        }
+        moved = true;
+        if (fromList) {
+            const int r = list_->rowOfKey(key);
+            if (r >= 0) list_->removeRowAt(r);
+        }
+    }
+    if (moved && !fromList && listedGroup_ >= 0) listGroup(listedGroup_);
+    return false;  // the rows moved here; the view removes nothing itself
+}
+
+bool Tfbignotefrm::dropOnList(const QList<qint64>& keys, int targetRow)
+{
+    if (listedGroup_ < 0 || targetRow < 0 || targetRow >= list_->rowCount()) return false;
+    const MemoListModel::Row& t = list_->row(targetRow);
+    if (t.type != 1 || keys.contains(t.key)) return false;
+    const int target = tree_->findByKey(t.key);
+    if (target < 0) return false;
+    if (!confirmMove(this)) return false;
+    for (qint64 key : keys) {
+        const int n = tree_->findByKey(key);
+        if (n <= 0 || tree_->isInside(target, n)) continue;
+        storeMove(n, target, int(tree_->node(target).children.size()) + 1);
+        tree_->moveNode(n, target, int(tree_->node(target).children.size()));
+    }
+    listGroup(listedGroup_);
+    return false;
+}
+
+// ---------------------------------------------------------------- lists of other kinds
+
+void Tfbignotefrm::fillList(const QString& sql, const QVariantList& params, bool byUpdate)
+{
+    QVector<MemoListModel::Row> rows;
+    SqlCursor c(Db(), sql, params);
+    const int cKey = c.column(QLatin1StringView("keyid"));
+    const int cTitle = c.column(QLatin1StringView("nodetitle"));
+    const int cCreated = c.column(QLatin1StringView("createdate"));
+    const int cUpdated = c.column(QLatin1StringView("updatedate"));
+    const int cType = c.column(QLatin1StringView("nodetype"));
+    while (c.next())
+        rows.append({c.integer(cKey), c.integerOr(cType, 2) == 1 ? 1 : 2, c.textOr(cTitle), c.localMoment(cCreated),
+                     c.localMoment(cUpdated), -1});
+    list_->setRows(std::move(rows));
+    listedGroup_ = -1;
+    if (byUpdate) {
+        sortColumn_ = 2;
+        sortDescending_ = true;
+    }
+    sortList();
+}
+
+void Tfbignotefrm::search()
+{
+    const QString text = findEdit1->text().trimmed();
+    if (text.isEmpty()) {
+        fillList(QStringLiteral("select keyid,nodetitle,createdate,updatedate,nodetype from newnote"), {}, true);
+        return;
+    }
+    const QString p = likePattern(text);
+    fillList(QStringLiteral("select keyid,nodetitle,createdate,updatedate,nodetype from newnote "
+                            "where nodetitle like ? escape '\\' or remark like ? escape '\\' "
+                            "or placenames like ? escape '\\'"),
+             {p, p, p}, true);
+}
+
+void Tfbignotefrm::markMemoDays()
+{
+    const QDate first = MyCalendar1->FirstDayOfMonth();
+    MyCalendar1->MarkDay(true, QDate());
+    SqlCursor c(Db(),
+                QStringLiteral("select distinct substr(createdate,1,10) from newnote where nodetype=2 and "
+                               "createdate>=? and createdate<?"),
+                {first.toString(QStringLiteral("yyyy-MM-dd")), first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd"))});
+    while (c.next()) {
+        const QDate d = QDate::fromString(c.text(0), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid()) MyCalendar1->MarkDay(false, d);
+    }
+    MyCalendar1->update();
+}
+
+void Tfbignotefrm::calendarChanged(const QDate& previous, int changeType)
+{
+    if (loading_) return;
+    const QDate day = MyCalendar1->GetSelectedDate();
+    if (!previous.isValid() || previous.toString(QStringLiteral("yyyyMM")) != day.toString(QStringLiteral("yyyyMM")) ||
+        MyCalendar1->FirstDayOfMonth() != lastDate_.addDays(1 - lastDate_.day()))
+        markMemoDays();
+    lastDate_ = day;
+    const QDate last = changeType == 2 ? day.addDays(6) : day;
+    fillList(QStringLiteral("select keyid,nodetitle,createdate,updatedate,nodetype from newnote where nodetype=2 and "
+                            "createdate>=? and createdate<?"),
+             {day.toString(QStringLiteral("yyyy-MM-dd")), last.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))}, true);
+    Label1->setText(day.toString(QStringLiteral("yyyy-MM-dd")));
+    // A day of the neighbouring month shows that month.
+    if (MyCalendar1->FirstDayOfMonth().month() != day.month() && changeType != 0) MyCalendar1->SetDate(day);
+}
+
+void Tfbignotefrm::goToday()
+{
+    MyCalendar1->SetDate(Clock::today());
+    Label1->setText(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void Tfbignotefrm::goToDate()
+{
+    QDate d = MyCalendar1->GetSelectedDate();
+    if (!PickDate(this, d)) return;
+    MyCalendar1->SetDate(d);
+}
+
+void Tfbignotefrm::shiftCalendar(int months)
+{
+    MyCalendar1->SetDate(MyCalendar1->GetSelectedDate().addMonths(months));
+}
+
+void Tfbignotefrm::LoadLabelList()
+{
+    const bool byUse = IniFile(ConfigIniPath()).readBool(QStringLiteral("NForm"), QStringLiteral("ISAllPX"), true);
+    QList<LabelStore::Label> all = LabelStore(Db(), LabelStore::Family::Memos).labels();
+    std::stable_sort(all.begin(), all.end(), [byUse](const LabelStore::Label& a, const LabelStore::Label& b) {
+        return byUse ? a.usage > b.usage : a.indexnum > b.indexnum;
+    });
+    const QSignalBlocker block(ListView2->selectionModel());
+    labels_->removeRows(0, labels_->rowCount());
+    for (const LabelStore::Label& l : std::as_const(all)) {
+        auto* name = new QStandardItem(l.name);
+        name->setData(l.indexnum, Qt::UserRole);
+        labels_->appendRow({name, new QStandardItem(QString::number(l.usage))});
+    }
+}
+
+void Tfbignotefrm::labelChosen()
+{
+    const QModelIndex i = ListView2->currentIndex();
+    if (!i.isValid()) return;
+    const QString name = labels_->item(i.row(), 0)->text();
+    fillList(QStringLiteral("select distinct n.keyid,n.nodetitle,n.createdate,n.updatedate,n.nodetype from newnote n, "
+                            "newnoteplaces p where n.keyid=p.id and n.nodetype=2 and p.placesname=?"),
+             {name}, true);
+}
+
+// ---------------------------------------------------------------- view style, printing, help
+
+void Tfbignotefrm::setViewStyle(int style)
+{
+    viewStyle_ = style >= 0 && style <= 3 ? style : 0;
+    if (viewStyle_ == 3) {
+        listStack->setCurrentWidget(ListView1);
+        return;
+    }
+    listStack->setCurrentWidget(iconList);
+    iconList->setViewMode(viewStyle_ == 0 ? QListView::IconMode : QListView::ListMode);
+    iconList->setFlow(viewStyle_ == 2 ? QListView::TopToBottom : QListView::LeftToRight);
+    iconList->setWrapping(true);
+    iconList->setIconSize(viewStyle_ == 0 ? QSize(32, 32) : QSize(16, 16));
+    iconList->setMovement(QListView::Static);
+    iconList->setResizeMode(QListView::Adjust);
+}
+
+void Tfbignotefrm::printList(bool selectedOnly) { memoReport(selectedOnly).preview(this); }
+
+Report Tfbignotefrm::memoReport(bool selectedOnly) const
+{
+    QList<int> rows = selectedOnly ? selectedListRows() : QList<int>();
+    if (!selectedOnly)
+        for (int r = 0; r < list_->rowCount(); ++r) rows << r;
+    Report::Table t;
+    t.pageStart = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body style=\"font-size:13px;\">");
+    t.tableStart = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                                  "style=\"border-collapse:collapse; border-color:#c0c0c0;\"><thead>"
+                                  "<tr style=\"background-color:#e0e0e0;\"><th align=\"left\">主题</th>"
+                                  "<th width=\"30%\">创建日期</th></tr></thead>");
+    for (int r : std::as_const(rows)) {
+        const MemoListModel::Row& row = list_->row(r);
+        t.rows << QStringLiteral("<tr><td>%1</td><td align=\"center\">%2</td></tr>")
+                      .arg(row.title.toHtmlEscaped(),
+                           row.created.day().isValid() ? row.created.day().toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("&nbsp;"));
+    }
+    t.pageEnd = QStringLiteral("</table></body></html>");
+    Report report;
+    report.setTable(t);
+    report.setPageSize(QPageSize(QPageSize::A4));
+    report.setMargins(QMarginsF(10, 10, 10, 10));
+    report.setTitle(QStringLiteral("备忘录"));
+    return report;
+}
+
+void Tfbignotefrm::showHelp(int page)
+{
+    Q_UNUSED(page);
+    OpenUrl(WebAddresses::onlineHelp());
+}
+
+bool Tfbignotefrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        auto* view = qobject_cast<QAbstractItemView*>(watched);
+        const bool editing = false;  // keys of an open in-place editor go to the editor
+        if (view && !editing && k->key() == Qt::Key_Delete) {
+            if (view == DyTreeView1) deleteTreeNode();
+            else deleteListRows();
+            return true;
+        }
+        if (view && !editing && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            openSelected(view);
+            return true;
+        }
+    }
+    return ModuleView::eventFilter(watched, event);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// "收支记录": creates or edits one record of the account book.
+#include <QDialog>
+
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QRadioButton;
+class TRichEditUrl;
+
+class Tfrmmoneyedit : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmmoneyedit(QWidget* parent = nullptr);
+
+    // Fills the form from the record; nothing changes when there is none.
+    void LoadRecord(qint64 id);
+    // A new record filed under a goal.
+    void SetGoal(qint64 goalId, const QString& goalText);
+    // Checks and saves; false (with a message) when nothing was saved.
+    bool SaveRecord();
+    qint64 recordId() const { return recordId_; }
+
+    QDateTimeEdit* datePicker = nullptr;
+    QRadioButton* incomeRadio = nullptr;
+    QRadioButton* expenseRadio = nullptr;
+    QComboBox* incomeItems = nullptr;
+    QComboBox* expenseItems = nullptr;
+    QLineEdit* amountEdit = nullptr;
+    QComboBox* memberBox = nullptr;
+    TRichEditUrl* remarkEdit = nullptr;
+    QLineEdit* goalEdit = nullptr;
+
+private:
+    void fillItems();
+    void reset();
+    void pickGoal();
+    qint64 recordId_ = 0;
+    qint64 goalId_ = 0;
+};

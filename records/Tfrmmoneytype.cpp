@@ -1,0 +1,139 @@
+#include "records/Tfrmmoneytype.h"
+
+#include "core/TCustomerData.h"
+#include "platform/MsgBox.h"
+#include "records/MoneyItems.h"
+#include "records/TfrmMoney.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QButtonGroup>
+
+Tfrmmoneytype::Tfrmmoneytype(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmmoneytype"));
+    setWindowTitle(QStringLiteral("收支项目"));
+    setWindowModality(Qt::WindowModal);
+    resize(407, 282);
+    auto* g = new QGridLayout(this);
+    g->addWidget(new QLabel(QStringLiteral("性质："), this), 0, 0);
+    incomeRadio = new QRadioButton(QStringLiteral("收入"), this);
+    expenseRadio = new QRadioButton(QStringLiteral("支出"), this);
+    auto* types = new QButtonGroup(this);
+    types->addButton(incomeRadio);
+    types->addButton(expenseRadio);
+    g->addWidget(incomeRadio, 0, 1);
+    g->addWidget(expenseRadio, 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("收支项目名称："), this), 1, 0);
+    nameEdit = new QLineEdit(this);
+    nameEdit->setObjectName(QStringLiteral("nameEdit"));
+    g->addWidget(nameEdit, 1, 1, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("从属收支项目："), this), 2, 0);
+    topRadio = new QRadioButton(QStringLiteral("一级项目"), this);
+    subRadio = new QRadioButton(QStringLiteral("从属于"), this);
+    auto* levels = new QButtonGroup(this);
+    levels->addButton(topRadio);
+    levels->addButton(subRadio);
+    parentBox = new QComboBox(this);
+    parentBox->setObjectName(QStringLiteral("parentBox"));
+    g->addWidget(topRadio, 2, 1);
+    g->addWidget(subRadio, 3, 1);
+    g->addWidget(parentBox, 3, 2);
+    auto* buttons = new QHBoxLayout;
+    auto* saveClose = new QPushButton(QStringLiteral("保存并关闭"), this);
+    auto* saveNew = new QPushButton(QStringLiteral("保存并新增"), this);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    buttons->addStretch(1);
+    buttons->addWidget(saveClose);
+    buttons->addWidget(saveNew);
+    buttons->addWidget(cancel);
+    g->addLayout(buttons, 4, 0, 1, 3);
+    connect(incomeRadio, &QRadioButton::clicked, this, &Tfrmmoneytype::fillParents);
+    connect(expenseRadio, &QRadioButton::clicked, this, &Tfrmmoneytype::fillParents);
+    connect(saveClose, &QPushButton::clicked, this, [this] {
+        if (SaveItem()) accept();
+    });
+    connect(saveNew, &QPushButton::clicked, this, [this] {
+        if (SaveItem()) reset();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    reset();
+}
+
+void Tfrmmoneytype::reset()
+{
+    itemId_ = 0;
+    incomeRadio->setChecked(true);
+    topRadio->setChecked(true);
+    nameEdit->clear();
+    for (QWidget* w : std::initializer_list<QWidget*>{incomeRadio, expenseRadio, topRadio, subRadio, parentBox}) w->setEnabled(true);
+    fillParents();
+}
+
+void Tfrmmoneytype::fillParents()
+{
+    parentBox->clear();
+    parentIds_.clear();
+    // An item is never its own parent.
+    for (const auto& [id, name] : MoneyItems(Db()).parents(incomeRadio->isChecked() ? 0 : 1, itemId_)) {
+        parentIds_.append(id);
+        parentBox->addItem(name);
+    }
+    parentBox->setCurrentIndex(-1);
+}
+
+void Tfrmmoneytype::LoadItem(qint64 id)
+{
+    MoneyItems items(Db());
+    const std::optional<TMoneyItemRow> r = items.load(id);
+    if (!r) return;
+    itemId_ = id;
+    (r->ItemType == 1 ? expenseRadio : incomeRadio)->setChecked(true);
+    nameEdit->setText(r->ItemName);
+    fillParents();
+    if (r->Pid != 0) {
+        subRadio->setChecked(true);
+        parentBox->setCurrentIndex(int(parentIds_.indexOf(r->Pid)));
+    } else
+        topRadio->setChecked(true);
+    // An item with sub-items keeps its type and level.
+    const bool fixed = items.hasChildren(id);
+    for (QWidget* w : std::initializer_list<QWidget*>{incomeRadio, expenseRadio, topRadio, subRadio, parentBox}) w->setEnabled(!fixed);
+}
+
+bool Tfrmmoneytype::SaveItem()
+{
+    const QString name = nameEdit->text().trimmed();
+    if (name.isEmpty()) {
+        MsgBox::show(this, QStringLiteral("收支项目不能为空，请重新填写？"), QMessageBox::Question, QMessageBox::Ok);
+        return false;
+    }
+    const int parentAt = parentBox->currentIndex();
+    if (subRadio->isChecked() && (parentAt < 0 || parentAt >= parentIds_.size())) {
+        MsgBox::show(this, QStringLiteral("请选择从属项目？"), QMessageBox::Question, QMessageBox::Ok);
+        return false;
+    }
+    const qint64 parentId = subRadio->isChecked() ? parentIds_[parentAt] : 0;
+    qint64 id = itemId_;
+    switch (MoneyItems(Db()).save(id, incomeRadio->isChecked() ? 0 : 1, name, parentId)) {
+    case MoneyItems::SaveResult::Exists:
+        MsgBox::showTitled(this, QStringLiteral("提示"), QStringLiteral("项目已经存在，请修改后在添加！"), QMessageBox::Information,
+                           QMessageBox::Ok | QMessageBox::Cancel);
+        return false;
+    case MoneyItems::SaveResult::Refused:
+        MsgBox::warn(this, QStringLiteral("有子项目的项目不能改变性质或从属关系，项目也不能从属于自己！"));
+        return false;
+    case MoneyItems::SaveResult::Failed:
+        MsgBox::warn(this, QStringLiteral("保存失败，项目未能写入账本！"));
+        return false;
+    case MoneyItems::SaveResult::Saved: break;
+    }
+    itemId_ = id;
+    if (TfrmMoney* w = TfrmMoney::instance()) w->LoadItemTrees();
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// "收支项目": creates or changes one item of the account book.
+#include <QDialog>
+#include <QVector>
+
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+class Tfrmmoneytype : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmmoneytype(QWidget* parent = nullptr);
+    void LoadItem(qint64 id);
+    // Checks and saves; false (with a message) when nothing was saved.
+    bool SaveItem();
+    qint64 itemId() const { return itemId_; }
+
+    QRadioButton* incomeRadio = nullptr;
+    QRadioButton* expenseRadio = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QRadioButton* topRadio = nullptr;
+    QRadioButton* subRadio = nullptr;
+    QComboBox* parentBox = nullptr;
+
+private:
+    void fillParents();
+    void reset();
+    qint64 itemId_ = 0;
+    QVector<qint64> parentIds_;
+};

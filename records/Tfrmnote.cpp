@@ -1,0 +1,562 @@
+#include "records/Tfrmnote.h"
+
+#include "core/AttachmentList.h"
+#include "core/AttachmentModel.h"
+#include "core/EditorToolbar.h"
+#include "core/LabelStore.h"
+#include "core/ProgramSettings.h"
+#include "core/SysSettings.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "gtd/Gtd.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+#include "records/MemoStore.h"
+#include "records/Records.h"
+#include "records/RecordsHooks.h"
+#include "records/Tfbignotefrm.h"
+#include "records/Tfrmnotepl.h"
+#include "records/Tfrmsettime.h"
+#include "schedule/Schedule.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QString defaultMemoSound() { return AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav"); }
+} // namespace
+
+QString Tfrmnote::windowNameOf(qint64 key) { return QStringLiteral("frmnote") + QString::number(key); }
+
+Tfrmnote* Tfrmnote::openEditorOf(qint64 key)
+{
+    TForm1* f = TForm1::instance();
+    if (!f || key <= 0) return nullptr;
+    return qobject_cast<Tfrmnote*>(f->editorNamed(windowNameOf(key)));
+}
+
+Tfrmnote::Tfrmnote(QWidget* parent, bool embedded)
+    : QWidget(parent, embedded ? Qt::Widget : Qt::Window), embedded_(embedded)
+{
+    setObjectName(embedded ? QStringLiteral("frmviewinfo") : QStringLiteral("frmnote"));
+    SoundPath = defaultMemoSound();
+    intervalText = embedded ? QString() : QStringLiteral("0");
+    buildUi();
+    if (!embedded) {
+        setAttribute(Qt::WA_DeleteOnClose, true);
+        setWindowTitle(QStringLiteral("新备忘录"));
+        const QString icon = AppDir() + QStringLiteral("res/image/备忘.ico");
+        if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+        resize(640, 520);
+        EditorRegistry::add(this);
+    }
+}
+
+Tfrmnote::~Tfrmnote()
+{
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+    if (!registeredName_.isEmpty())
+        if (TForm1* f = TForm1::instance()) f->unregisterEditor(registeredName_);
+    if (!embedded_) EditorRegistry::remove(this);
+}
+
+void Tfrmnote::buildUi()
+{
+    auto* top = new QVBoxLayout(this);
+    if (embedded_) top->setContentsMargins(2, 2, 2, 2);
+    if (!embedded_) {
+        toolbar = NewEditorToolbar(this);
+        AddEditorSaveCommands(toolbar, actSave, actSaveClose, actSaveNew);
+        auto* convert = new QMenu(QStringLiteral("转换"), this);
+        convert->setObjectName(QStringLiteral("convertMenu"));
+        actDone = convert->addAction(QStringLiteral("搞定！记录到日程"), this, &Tfrmnote::recordAsDone);
+        actTask = convert->addAction(QStringLiteral("待办事项"), this, &Tfrmnote::convertToTask);
+        actSchedule = convert->addAction(QStringLiteral("日程安排"), this, &Tfrmnote::convertToSchedule);
+        actReference = convert->addAction(QStringLiteral("参考资料"), this, &Tfrmnote::convertToReference);
+        actTask->setVisible(Records::CanConvert(Records::MemoOutcome::Task));
+        actSchedule->setVisible(Records::CanConvert(Records::MemoOutcome::Schedule));
+        actReference->setVisible(Records::CanConvert(Records::MemoOutcome::Reference));
+        QAction* convertAction = toolbar->addAction(QStringLiteral("转换"));
+        convertAction->setObjectName(QStringLiteral("convertAction"));
+        convertAction->setMenu(convert);
+        if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(convertAction)))
+            b->setPopupMode(QToolButton::InstantPopup);
+        actDelete = AddEditorCommand(toolbar, QStringLiteral("删除"), QStringLiteral("actDelete"));
+        actDelete->setEnabled(false);
+        actClose = AddEditorCommand(toolbar, QStringLiteral("关闭"), QStringLiteral("actClose"), QKeySequence(Qt::Key_Escape));
+        connect(actSave, &QAction::triggered, this, &Tfrmnote::saveCommand);
+        connect(actSaveClose, &QAction::triggered, this, &Tfrmnote::saveAndClose);
+        connect(actSaveNew, &QAction::triggered, this, &Tfrmnote::saveAndNew);
+        connect(actDelete, &QAction::triggered, this, &Tfrmnote::deleteCommand);
+        connect(actClose, &QAction::triggered, this, &QWidget::close);
+        top->addWidget(toolbar);
+    }
+
+    auto* g = new QGridLayout;
+    int row = 0;
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setPlaceholderText(Settings().SubjectHint);
+    g->addWidget(new QLabel(embedded_ ? QStringLiteral("主题：") : QStringLiteral("主题"), this), row, 0);
+    g->addWidget(Edit1, row++, 1);
+
+    labelsButton = new QPushButton(QStringLiteral("标签"), this);
+    labelsButton->setObjectName(QStringLiteral("labelsButton"));
+    labelsButton->setAutoDefault(false);
+    placesnames = new QComboBox(this);
+    placesnames->setObjectName(QStringLiteral("placesnames"));
+    placesnames->setEditable(true);
+    placesnames->setInsertPolicy(QComboBox::NoInsert);
+    g->addWidget(labelsButton, row, 0);
+    g->addWidget(placesnames, row++, 1);
+
+    if (!embedded_) {
+        goalLink = new QLabel(QStringLiteral("<a href=\"#\">归属目标</a>"), this);
+        goalLink->setObjectName(QStringLiteral("goalLink"));
+        goalEdit = new QLineEdit(this);
+        goalEdit->setObjectName(QStringLiteral("goalEdit"));
+        goalEdit->setReadOnly(true);
+        connect(goalLink, &QLabel::linkActivated, this, &Tfrmnote::pickGoal);
+        goalLink->setVisible(RecordsHooks::hasGoalPicker());  // offered once a picker exists
+        g->addWidget(goalLink, row, 0);
+        g->addWidget(goalEdit, row++, 1);
+    }
+
+    notetext = new TRichEditUrl(this);
+    notetext->setObjectName(QStringLiteral("notetext"));
+    notetext->setAcceptRichText(false);
+    notetext->setURLDetect(true);
+    notetext->onUrlClick = [](const QString& url) {
+        if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+    };
+    {
+        const SysSettings s = SysSettings::read();
+        notetext->setFont(QFont(s.memoFontName, s.memoFontSize));
+    }
+    notetext->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(notetext, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        QMenu* menu = notetext->createEditMenu();
+        menu->exec(notetext->viewport()->mapToGlobal(p));
+        menu->deleteLater();
+    });
+    g->addWidget(new QLabel(embedded_ ? QStringLiteral("内容：") : QStringLiteral("内容"), this), row, 0, Qt::AlignTop);
+    g->addWidget(notetext, row++, 1);
+    g->setRowStretch(row - 1, 3);
+
+    reminderButton = new QPushButton(QStringLiteral("提醒"), this);
+    reminderButton->setObjectName(QStringLiteral("reminderButton"));
+    reminderButton->setAutoDefault(false);
+    auto* reminderRow = new QHBoxLayout;
+    reminderRow->addWidget(reminderButton);
+    reminderRow->addStretch(1);
+    g->addLayout(reminderRow, row++, 1);
+
+    addFileButton = new QPushButton(QStringLiteral("添加"), this);
+    addFileButton->setObjectName(QStringLiteral("addFileButton"));
+    deleteFileButton = new QPushButton(QStringLiteral("删除"), this);
+    deleteFileButton->setObjectName(QStringLiteral("deleteFileButton"));
+    fileListView = new AttachmentList(this);
+    fileListView->setObjectName(QStringLiteral("fileListView"));
+    auto* files = new QVBoxLayout;
+    auto* fileButtons = new QHBoxLayout;
+    fileButtons->addWidget(new QLabel(QStringLiteral("附件："), this));
+    fileButtons->addWidget(addFileButton);
+    fileButtons->addWidget(deleteFileButton);
+    fileButtons->addStretch(1);
+    files->addLayout(fileButtons);
+    files->addWidget(fileListView, 1);
+    g->addLayout(files, row++, 0, 1, 2);
+    g->setRowStretch(row - 1, 1);
+    g->setColumnStretch(1, 1);
+    top->addLayout(g, 1);
+
+    connect(labelsButton, &QPushButton::clicked, this, &Tfrmnote::pickLabels);
+    connect(reminderButton, &QPushButton::clicked, this, &Tfrmnote::editReminder);
+    connect(addFileButton, &QPushButton::clicked, fileListView, &AttachmentList::addAttachments);
+    connect(deleteFileButton, &QPushButton::clicked, fileListView, &AttachmentList::deleteSelectedAttachment);
+    connect(Edit1, &QLineEdit::textEdited, this, &Tfrmnote::markModified);
+    connect(notetext, &QTextEdit::textChanged, this, &Tfrmnote::markModified);
+    connect(placesnames, &QComboBox::editTextChanged, this, &Tfrmnote::markModified);
+    connect(fileListView, &AttachmentList::modified, this, &Tfrmnote::markModified);
+
+    // The labels box lists every memo label.
+    QStringList names;
+    for (const LabelStore::Label& l : LabelStore(Db(), LabelStore::Family::Memos).labels()) names << l.name;
+    placesnames->addItems(names);
+    placesnames->setCurrentIndex(-1);
+}
+
+void Tfrmnote::markModified()
+{
+    if (!loading_) Modified = true;
+}
+
+void Tfrmnote::showReminderLook()
+{
+    // While a reminder is on the button shows a bell picture instead of its text.
+    const bool on = reminderOnce || reminderInterval;
+    reminderButton->setIcon(on ? style()->standardIcon(QStyle::SP_MessageBoxInformation) : QIcon());
+    reminderButton->setText(on ? QString() : QStringLiteral("提醒"));
+    reminderButton->setToolTip(QStringLiteral("提醒"));
+}
+
+void Tfrmnote::registerName(qint64 key)
+{
+    if (embedded_ || key <= 0) return;
+    const QString name = windowNameOf(key);
+    setObjectName(name);
+    TForm1* f = TForm1::instance();
+    if (!f) return;
+    if (!registeredName_.isEmpty() && registeredName_ != name) f->unregisterEditor(registeredName_);
+    f->registerEditor(name, this);
+    registeredName_ = name;
+}
+
+void Tfrmnote::LoadNote(const QString& key, bool noRecreate)
+{
+    NoRecreate = noRecreate;
+    if (Modified) SaveNote();
+    loading_ = true;
+    Edit1->clear();
+    placesnames->setEditText(QString());
+    notetext->clear();
+    fileListView->clear();
+    if (!embedded_) setWindowTitle(QStringLiteral("新备忘录"));
+    reminderAt = Clock::now();
+    KeyId = key.trimmed().isEmpty() ? QStringLiteral("-1") : key.trimmed();
+    bool ok = false;
+    const qint64 k = KeyId.toLongLong(&ok);
+    std::optional<MemoRecord> m;
+    if (ok && k > 0) m = MemoStore(Db()).load(k);
+    if (m) {
+        registerName(m->key);
+        if (actDelete) actDelete->setEnabled(true);
+        Edit1->setText(m->subject);
+        if (goalEdit) goalEdit->setText(m->goalPath);
+        if (!embedded_) {
+            GoalId = m->goalId;
+            setWindowTitle(QStringLiteral("备忘录 (") + m->subject.trimmed() + QLatin1Char(')'));
+        }
+        if (m->windowStart.isValid()) windowStart = m->windowStart;
+        if (m->windowEnd.isValid()) windowEnd = m->windowEnd;
+        notetext->setPlainText(m->text);
+        reminderInterval = m->interval;
+        placesnames->setEditText(m->labels);
+        SoundPath = m->soundFile;
+        reminderOnce = m->once;
+        intervalText = QString::number(m->minutes);
+        if (m->once && m->onceAt.isValid()) reminderAt = m->onceAt;
+        fileListView->load(int(m->key), OwnerMemo);
+    } else if (actDelete) {
+        actDelete->setEnabled(false);
+    }
+    if (SoundPath.trimmed().isEmpty()) SoundPath = defaultMemoSound();
+    showReminderLook();
+    reminderChanged_ = false;
+    Modified = false;
+    loading_ = false;
+}
+
+void Tfrmnote::setPresets(const QString& subject, const QString& text, const QString& labels)
+{
+    loading_ = true;
+    if (!subject.isEmpty()) Edit1->setText(subject);
+    if (!text.isEmpty()) notetext->setPlainText(text);
+    if (!labels.isEmpty()) placesnames->setEditText(labels);
+    loading_ = false;
+    Modified = true;
+}
+
+void Tfrmnote::setGoal(qint64 goalId, const QString& goalText, QWidget* goalEditor)
+{
+    GoalId = goalId;
+    if (goalEdit) goalEdit->setText(goalText);
+    goalEditor_ = goalEditor;
+}
+
+void Tfrmnote::addAttachmentItems(const QList<TDoc>& docs)
+{
+    for (const TDoc& d : docs) fileListView->model()->append(d);
+    if (!docs.isEmpty()) Modified = true;
+}
+
+bool Tfrmnote::SaveNote()
+{
+    if (!Modified) return true;
+    MemoSave m;
+    bool ok = false;
+    m.key = KeyId.toLongLong(&ok);
+    if (!ok) m.key = -1;
+    m.noRecreate = NoRecreate;
+    m.subject = Edit1->text();
+    m.text = notetext->toPlainText();
+    m.labels = placesnames->currentText().trimmed();
+    m.soundFile = SoundPath;
+    m.once = reminderOnce;
+    m.onceAt = reminderAt;
+    m.interval = reminderInterval;
+    m.windowStart = windowStart;
+    m.windowEnd = windowEnd;
+    m.minutesText = intervalText;
+    m.writeGoal = !embedded_;
+    m.goalId = GoalId;
+    m.goalPath = goalEdit ? goalEdit->text() : QString();
+    m.reminderChanged = reminderChanged_;
+    if (const std::optional<MemoPlace> place = Tfbignotefrm::newMemoPlace()) {
+        m.placed = true;
+        m.parentKey = place->parentKey;
+        m.parentLevel = place->parentLevel;
+    }
+    m.alongside = [this](qint64 key) {
+        fileListView->applyChanges(int(key), OwnerMemo);  // a file that cannot be stored is said there
+        return true;
+    };
+    const MemoSaveResult res = MemoStore(Db()).SaveNote(m);
+    if (res.outcome == MemoSaveResult::Blank || res.outcome == MemoSaveResult::Missing) return false;
+    if (res.outcome != MemoSaveResult::Saved) {
+        MsgBox::warn(this, QStringLiteral("备忘录保存失败，修改仍保留在窗口中。"));
+        return false;
+    }
+    loading_ = true;
+    Edit1->setText(res.subject);
+    loading_ = false;
+    KeyId = QString::number(res.key);
+    Modified = false;
+    reminderChanged_ = false;
+    if (actDelete) actDelete->setEnabled(true);
+    if (!embedded_) {
+        // Registered at its first save too: a second opener finds this window.
+        registerName(res.key);
+        setWindowTitle(QStringLiteral("备忘录 (") + res.subject + QLatin1Char(')'));
+        if (goalEditor_ && onSaved_) onSaved_(res.subject, res.key, res.created, res.updated);
+        if (inboxItemKey_ > 0) {
+            TForm1::DeleteInboxItem(inboxItemKey_);
+            Gtd::CloseProcessingWizard();
+            inboxItemKey_ = 0;
+        }
+    }
+    Tfbignotefrm::memoSaved(res.key, res.inserted, res.subject, res.created, res.updated, !embedded_);
+    if (afterSave_) {
+        const auto handler = std::move(afterSave_);
+        afterSave_ = nullptr;
+        handler(res.key);
+    }
+    Q_EMIT saved(res.key, res.inserted);
+    return true;
+}
+
+void Tfrmnote::saveCommand()
+{
+    if (Edit1->text().trimmed().isEmpty()) {
+        MsgBox::warn(this, QStringLiteral("请输入主题！"));
+        return;
+    }
+    SaveNote();
+}
+
+void Tfrmnote::saveAndClose()
+{
+    if (Edit1->text().trimmed().isEmpty()) {
+        MsgBox::warn(this, QStringLiteral("请输入主题！"));
+        return;
+    }
+    if (!SaveNote() && Modified) return;
+    close();
+}
+
+void Tfrmnote::saveAndNew()
+{
+    if (Edit1->text().trimmed().isEmpty()) {
+        MsgBox::warn(this, QStringLiteral("请输入主题！"));
+        return;
+    }
+    if (!SaveNote() && Modified) return;
+    LoadNote(QString());
+    Edit1->setFocus();
+}
+
+void Tfrmnote::deleteCommand()
+{
+    if (!MsgBox::ask(this, QStringLiteral("确定删除该备忘录以及与之有关的所有数据吗？"))) return;
+    const qint64 key = KeyId.toLongLong();
+    if (key > 0) {
+        if (!MemoStore(Db()).DeleteNote(key)) {
+            MsgBox::warn(this, QStringLiteral("删除备忘录失败。"));
+            return;
+        }
+        Tfbignotefrm::memoDeleted(key);
+    }
+    Modified = false;
+    close();
+}
+
+void Tfrmnote::DeleteAndClose()
+{
+    const qint64 key = KeyId.toLongLong();
+    if (key > 0 && MemoStore(Db()).DeleteNote(key)) Tfbignotefrm::memoDeleted(key);
+    Modified = false;
+    close();
+}
+
+void Tfrmnote::pickLabels()
+{
+    QString labels = placesnames->currentText();
+    if (!Tfrmnotepl::PickMemoLabels(window(), labels)) return;
+    placesnames->setEditText(labels);
+    Modified = true;
+}
+
+void Tfrmnote::pickGoal()
+{
+    if (goalEditor_) return;  // the goal editor decides the goal
+    qint64 id = GoalId;
+    QString text;
+    if (!RecordsHooks::pickGoal(this, id, text)) return;
+    GoalId = id;
+    goalEdit->setText(text);
+    Modified = true;
+}
+
+void Tfrmnote::editReminder()
+{
+    Tfrmsettime dlg(window());
+    dlg.CheckBox1->setChecked(reminderOnce);
+    dlg.CheckBox2->setChecked(reminderInterval);
+    dlg.DateTimePicker1->setDate(reminderAt.date());
+    dlg.DateTimePicker2->setTime(reminderAt.time());
+    dlg.DateTimePicker3->setTime(windowStart);
+    dlg.DateTimePicker4->setTime(windowEnd);
+    dlg.setSound(SoundPath.trimmed().isEmpty() ? defaultMemoSound() : SoundPath);
+    bool ok = false;
+    const int minutes = (embedded_ ? intervalText : intervalText.trimmed()).toInt(&ok);
+    if (ok) dlg.SpinEdit1->setValue(minutes);
+    if (dlg.exec() != QDialog::Accepted) return;
+    SoundPath = dlg.SoundPath;
+    reminderOnce = dlg.CheckBox1->isChecked();
+    reminderInterval = dlg.CheckBox2->isChecked();
+    reminderAt = QDateTime(dlg.DateTimePicker1->date(), dlg.DateTimePicker2->time());
+    windowStart = dlg.DateTimePicker3->time();
+    windowEnd = dlg.DateTimePicker4->time();
+    intervalText = QString::number(dlg.SpinEdit1->value());
+    reminderChanged_ = true;
+    showReminderLook();
+    Modified = true;
+}
+
+QString Tfrmnote::titleForConversion(bool trimFirst) const
+{
+    const QString subject = Edit1->text().trimmed();
+    if (!subject.isEmpty()) return subject;
+    const QString text = notetext->toPlainText();
+    return MemoStore::SubjectOf(QString(), trimFirst ? text.trimmed() : text);
+}
+
+void Tfrmnote::recordAsDone()
+{
+    const QString text = notetext->toPlainText();
+    if (text.trimmed().isEmpty()) return;
+    MemoStore::DoneInput in;
+    bool ok = false;
+    in.key = KeyId.toLongLong(&ok);
+    if (!ok) in.key = -1;
+    in.title = titleForConversion(true);
+    in.text = text;
+    in.labels = placesnames->currentText();
+    in.soundFile = SoundPath;
+    in.reminderOn = reminderOnce;
+    in.reminderAt = reminderAt;
+    if (MemoStore(Db()).RecordAsDone(in) <= 0) {
+        MsgBox::warn(this, QStringLiteral("记录到日程失败，备忘录仍然保留。"));
+        return;
+    }
+    RefreshScheduleViews();
+    Gtd::RefreshCurrentTab();
+    if (in.key > 0) Tfbignotefrm::memoDeleted(in.key);
+    Modified = false;
+    close();
+}
+
+bool Tfrmnote::saveBeforeConverting()
+{
+    if (notetext->toPlainText().trimmed().isEmpty()) return false;
+    if (Modified && !SaveNote()) return false;
+    return KeyId.toLongLong() > 0;
+}
+
+void Tfrmnote::handOver(int outcome)
+{
+    if (!saveBeforeConverting()) return;
+    const qint64 key = KeyId.toLongLong();
+    Records::MemoHandOff item;
+    item.subject = titleForConversion(false);
+    item.text = notetext->toPlainText();
+    item.labels = placesnames->currentText();
+    item.attachments = Gtd::HandOffAttachments(key, OwnerMemo);
+    const auto kind = Records::MemoOutcome(outcome);
+    if (kind == Records::MemoOutcome::Reference) {
+        item.subject.clear();  // no subject is handed over
+        item.page = Gtd::WriteReferencePage(item.text);
+        if (item.page.isEmpty()) return;
+    }
+    QPointer<Tfrmnote> self(this);
+    item.afterSave = [self, key](qint64) {
+        if (self && self->KeyId.toLongLong() == key) {
+            self->DeleteAndClose();
+            return;
+        }
+        if (MemoStore(Db()).DeleteNote(key)) Tfbignotefrm::memoDeleted(key);
+        if (Tfrmnote* open = Tfrmnote::openEditorOf(key)) open->DeleteAndClose();
+    };
+    RecordsHooks::convert(kind, item);
+}
+
+void Tfrmnote::convertToTask() { handOver(int(Records::MemoOutcome::Task)); }
+void Tfrmnote::convertToSchedule() { handOver(int(Records::MemoOutcome::Schedule)); }
+void Tfrmnote::convertToReference() { handOver(int(Records::MemoOutcome::Reference)); }
+
+void Tfrmnote::leaveAccount()
+{
+    // Saved into its own account, then gone.
+    if (Modified) SaveNote();
+    Modified = false;
+    close();
+}
+
+void Tfrmnote::closeEvent(QCloseEvent* event)
+{
+    if (embedded_) {
+        if (Modified) SaveNote();
+        event->accept();
+        return;
+    }
+    if (Modified) {
+        const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Warning,
+                                         QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::No) saveCommand();
+    }
+    Modified = false;
+    if (!registeredName_.isEmpty()) {
+        if (TForm1* f = TForm1::instance()) f->unregisterEditor(registeredName_);
+        registeredName_.clear();
+    }
+    event->accept();
+}

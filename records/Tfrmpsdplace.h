@@ -1,0 +1,24 @@
+#pragma once
+// The label manager "管理/选择标签" of the password safe (psdboxpls,
+// psdboxplace). Its labels keep their manual order, top row 0, and it offers
+// no sort choice. Opener protocol: Tfrmpsdplace, LoadLabels(), CheckLabels(the
+// entry's labels), exec(), on Accepted the entry's labels := GetCheckedLabels().
+#include "core/LabelPickerDialog.h"
+
+#include <functional>
+
+class Tfrmpsdplace : public LabelPickerDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmpsdplace(QWidget* parent = nullptr);
+    ~Tfrmpsdplace() override;
+
+    void LoadLabels();
+
+    // Runs after every change of the safe's labels (the safe window reloads
+    // its label list); set by whoever shows that list.
+    static void setLabelsChangedHandler(std::function<void()> handler);
+
+protected:
+    void labelsChanged() override;
+};

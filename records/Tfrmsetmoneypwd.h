@@ -1,0 +1,21 @@
+#pragma once
+// "输入密码": sets, changes or removes the account book's password.
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+class Tfrmsetmoneypwd : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmsetmoneypwd(QWidget* parent = nullptr);
+    QLineEdit* passwordEdit = nullptr;
+    QLineEdit* confirmEdit = nullptr;
+    QCheckBox* protectBox = nullptr;
+    QPushButton* okButton = nullptr;
+
+private:
+    void updateOk();
+    void store();
+};

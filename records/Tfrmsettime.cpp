@@ -1,0 +1,173 @@
+#include "records/Tfrmsettime.h"
+
+#include "platform/AppDir.h"
+#include "platform/Shell.h"
+#include "platform/SoundPlayer.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+Tfrmsettime::FilePicker& memoSoundPicker()
+{
+    static Tfrmsettime::FilePicker picker = [](QWidget* parent, const QString& folder, const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    };
+    return picker;
+}
+} // namespace
+
+void Tfrmsettime::setFilePicker(FilePicker picker)
+{
+    memoSoundPicker() = picker ? std::move(picker) : [](QWidget* parent, const QString& folder, const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    };
+}
+
+Tfrmsettime::Tfrmsettime(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmsettime"));
+    setWindowTitle(QStringLiteral("设置提醒时间"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    if (parent) setWindowModality(Qt::WindowModal);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("单次提醒时间"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setChecked(true);
+    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker2 = new QTimeEdit(this);
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    DateTimePicker2->setDisplayFormat(QStringLiteral("HH:mm"));
+    CheckBox2 = new QCheckBox(QStringLiteral("日间重复提醒"), this);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    DateTimePicker3 = new QTimeEdit(QTime(8, 0), this);
+    DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
+    DateTimePicker3->setDisplayFormat(QStringLiteral("HH:mm"));
+    SpinEdit1 = new QSpinBox(this);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1->setRange(0, 1000000);  // below 0 an interval never fires
+    SpinEdit1->setValue(60);
+    DateTimePicker4 = new QTimeEdit(QTime(18, 0), this);
+    DateTimePicker4->setObjectName(QStringLiteral("DateTimePicker4"));
+    DateTimePicker4->setDisplayFormat(QStringLiteral("HH:mm"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    Edit1->setText(QStringLiteral("DefaultAlarm.wav"));
+    browseButton = new QPushButton(QStringLiteral("..."), this);
+    browseButton->setObjectName(QStringLiteral("browseButton"));
+    browseButton->setToolTip(QStringLiteral("预览"));
+    browseButton->setAutoDefault(false);
+    listenButton = new QPushButton(QStringLiteral("试听"), this);
+    listenButton->setObjectName(QStringLiteral("listenButton"));
+    listenButton->setToolTip(QStringLiteral("试听"));
+    listenButton->setAutoDefault(false);
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+
+    auto* g = new QGridLayout;
+    int row = 0;
+    auto* onceRow = new QHBoxLayout;
+    onceRow->addWidget(DateTimePicker1);
+    onceRow->addWidget(DateTimePicker2);
+    g->addWidget(CheckBox1, row, 0);
+    g->addLayout(onceRow, row++, 1, 1, 2);
+    g->addWidget(CheckBox2, row++, 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("开始提醒时间"), this), row, 0);
+    g->addWidget(DateTimePicker3, row, 1);
+    g->addWidget(new QLabel(QStringLiteral("（每日第一次提醒时间）"), this), row++, 2);
+    g->addWidget(new QLabel(QStringLiteral("重复间隔时长"), this), row, 0);
+    g->addWidget(SpinEdit1, row, 1);
+    g->addWidget(new QLabel(QStringLiteral("分钟"), this), row++, 2);
+    g->addWidget(new QLabel(QStringLiteral("重复截止数据"), this), row, 0);
+    g->addWidget(DateTimePicker4, row, 1);
+    g->addWidget(new QLabel(QStringLiteral("（此时间后不再提醒）"), this), row++, 2);
+    auto* soundRow = new QHBoxLayout;
+    soundRow->addWidget(Edit1, 1);
+    soundRow->addWidget(browseButton);
+    soundRow->addWidget(listenButton);
+    g->addWidget(new QLabel(QStringLiteral("提醒运行"), this), row, 0);
+    g->addLayout(soundRow, row++, 1, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(g);
+    v->addLayout(buttons);
+
+    SoundPath = AppDir() + QStringLiteral("res/sound/") + Edit1->text();
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { switchChanged(CheckBox1); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this] { switchChanged(CheckBox2); });
+    connect(browseButton, &QPushButton::clicked, this, &Tfrmsettime::browse);
+    connect(listenButton, &QPushButton::clicked, this, &Tfrmsettime::listen);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    updateEnabled();
+}
+
+Tfrmsettime::~Tfrmsettime() = default;
+
+void Tfrmsettime::switchChanged(QCheckBox* which)
+{
+    if (which->isChecked()) {
+        QCheckBox* other = which == CheckBox1 ? CheckBox2 : CheckBox1;
+        const QSignalBlocker block(other);
+        other->setChecked(false);
+    }
+    updateEnabled();
+}
+
+void Tfrmsettime::updateEnabled()
+{
+    const bool once = CheckBox1->isChecked();
+    const bool interval = CheckBox2->isChecked();
+    DateTimePicker1->setEnabled(once);
+    DateTimePicker2->setEnabled(once);
+    DateTimePicker3->setEnabled(interval);
+    DateTimePicker4->setEnabled(interval);
+    SpinEdit1->setEnabled(interval);
+}
+
+void Tfrmsettime::setSound(const QString& path)
+{
+    SoundPath = path;
+    Edit1->setText(QFileInfo(path).fileName());
+}
+
+void Tfrmsettime::browse()
+{
+    const QString filter = QStringLiteral(
+        "所有文件 (*);;声音 (*.avi);;声音、音乐 (*.mp3 *.rm *.wma *.mid *.wav *.m3u *.rmvb *.avi *.mpg *.mpeg *.wmv "
+        "*.asf);;应用程序 (*)");
+    const QString path = memoSoundPicker()(this, AppDir() + QStringLiteral("res/sound/"), filter);
+    if (!path.isEmpty() && QFileInfo(path).isFile()) setSound(path);
+}
+
+void Tfrmsettime::listen()
+{
+    if (!QFileInfo(SoundPath).isFile()) return;
+    if (SoundPlayer::isSoundFile(SoundPath)) {
+        if (!player_) player_ = new SoundPlayer(this);
+        player_->play(SoundPath);
+        return;
+    }
+    // Not a sound: the file the user picked here is opened (a program starts).
+    ShellOpen(SoundPath);
+}

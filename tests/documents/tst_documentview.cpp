@@ -1,0 +1,788 @@
+// The documents view "日记资料" in the real main window: the references
+// tree, the diary, the calendar lists and the label tab; protection when
+// opening, previewing and selecting; internal links; new groups, moves,
+// drags and deletes (one transaction each); the preview with its steps,
+// attachments and links; export and import; a new diary entry end to end.
+#include "gtd/GtdPageProgram.h"
+#include "support/TestMain.h"
+#include "support/WhenShown.h"
+#include "DocViewRows.h"
+
+#include "core/Attachments.h"
+#include "core/AttachmentList.h"
+#include "core/TForm1.h"
+#include "core/Tfrminputpsd.h"
+#include "documents/DocListModel.h"
+#include "documents/DocPreviewPane.h"
+#include "documents/DocTreeModel.h"
+#include "documents/Documents.h"
+#include "documents/TEditCommander.h"
+#include "documents/TMyHtmlEdit.h"
+#include "documents/Tfdoctextfrm.h"
+#include "documents/Tfrmhtmledit.h"
+#include "platform/AppDir.h"
+#include "platform/DocConverter.h"
+#include "platform/IniFile.h"
+#include "platform/TempDir.h"
+#include "schedule/Schedule.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QWebEngineView>
+
+using namespace DocViewRows;
+
+namespace {
+
+const bool kDocViewShareGl = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+const QString kRightPassword = QStringLiteral("507938");
+
+// Answers every password prompt while it lives: the next text to type, or
+// 取消 when none is left (or the text is empty).
+struct PasswordAnswers {
+    QStringList answers;
+    int asked = 0;
+    QTimer timer;
+    PasswordAnswers()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<Tfrminputpsd*>(w);
+                if (!d || !d->isVisible()) continue;
+                ++asked;
+                const QString a = answers.isEmpty() ? QString() : answers.takeFirst();
+                if (a.isEmpty()) d->reject();
+                else {
+                    d->Edit1->setText(a);
+                    d->accept();
+                }
+                return;
+            }
+        });
+        timer.start();
+    }
+};
+
+QString captionOf(const DocNode* n) { return n ? n->caption : QStringLiteral("<none>"); }
+
+QStringList childCaptions(const DocNode* n)
+{
+    QStringList out;
+    if (n)
+        for (const auto& c : n->children) out << c->caption;
+    return out;
+}
+
+} // namespace
+
+class TestDocumentView : public QObject, public GtdPageProgram {
+    Q_OBJECT
+
+    Tfdoctextfrm* view_ = nullptr;
+
+    bool openView()
+    {
+        if (!clickNavButton(QStringLiteral("toolbar07"))) return false;
+        view_ = qobject_cast<Tfdoctextfrm*>(main_->view(ViewKind::Document));
+        return view_ && view_->isVisible();
+    }
+    void start(const std::function<void()>& rows = {})
+    {
+        startProgram(QDateTime(QDate(2026, 3, 15), QTime(10, 0)), QStringLiteral("docview"), QSize(1200, 860));
+        if (rows) rows();
+    }
+    DocNode* ref(qint64 id) const { return view_->referenceModel()->findById(QString::number(id)); }
+    DocNode* diary(qint64 id) const { return view_->diaryModel()->findById(QString::number(id)); }
+
+    void clickIn(QTreeView* tree, const QModelIndex& i, Qt::KeyboardModifiers mods = {})
+    {
+        tree->scrollTo(i);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, tree->visualRect(i).center());
+    }
+    void clickRef(qint64 id)
+    {
+        DocNode* n = ref(id);
+        QVERIFY(n);
+        view_->DyTreeView1->expand(view_->referenceModel()->indexOf(n->parent));
+        clickIn(view_->DyTreeView1, view_->referenceModel()->indexOf(n));
+    }
+    void doubleClickRef(qint64 id)
+    {
+        DocNode* n = ref(id);
+        QVERIFY(n);
+        const QModelIndex i = view_->referenceModel()->indexOf(n);
+        view_->DyTreeView1->scrollTo(i);
+        const QPoint p = view_->DyTreeView1->visualRect(i).center();
+        QTest::mouseClick(view_->DyTreeView1->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(view_->DyTreeView1->viewport(), Qt::LeftButton, {}, p);
+    }
+    // The right-click menu of a view at index; nullptr when none opened.
+    QMenu* rightClick(QAbstractItemView* v, const QModelIndex& i, QMenu* expected)
+    {
+        v->scrollTo(i);
+        const QPoint p = v->visualRect(i).center();
+        QContextMenuEvent e(QContextMenuEvent::Mouse, p, v->viewport()->mapToGlobal(p));
+        QApplication::sendEvent(v->viewport(), &e);
+        QApplication::processEvents();
+        return expected->isVisible() ? expected : nullptr;
+    }
+    static QAction* item(QMenu* m, const char* name)
+    {
+        for (QAction* a : m->findChildren<QAction*>(QString::fromLatin1(name))) return a;
+        for (QAction* a : m->actions()) {
+            if (a->objectName() == QLatin1String(name)) return a;
+            if (a->menu())
+                if (QAction* inner = item(a->menu(), name)) return inner;
+        }
+        return nullptr;
+    }
+    // Picks the menu item as the user does: it must be shown.
+    static bool choose(QMenu* m, const char* name)
+    {
+        QAction* a = item(m, name);
+        if (!a || !a->isVisible() || !a->isEnabled()) return false;
+        m->hide();
+        a->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+    bool treeMenu(qint64 id, const char* name)
+    {
+        clickRef(id);
+        QMenu* m = rightClick(view_->DyTreeView1, view_->referenceModel()->indexOf(ref(id)), view_->DRPopupMenu);
+        return m && choose(m, name);
+    }
+    QModelIndex listIndex(qint64 id) const
+    {
+        return view_->listModel()->index(view_->FindListItem(QString::number(id)), 0);
+    }
+    void clickList(qint64 id, Qt::KeyboardModifiers mods = {})
+    {
+        QAbstractItemView* lv = view_->ListView1();
+        const QModelIndex i = listIndex(id);
+        QVERIFY(i.isValid());
+        lv->scrollTo(i);
+        QTest::mouseClick(lv->viewport(), Qt::LeftButton, mods, lv->visualRect(i).center());
+    }
+    QList<qint64> selectedIds() const
+    {
+        QList<qint64> ids;
+        for (int r : view_->selectedRows()) ids << view_->listModel()->item(r).rec.Id.toLongLong();
+        return ids;
+    }
+    // A real drag arriving: entering the view, moving over it, dropping.
+    bool dragOnto(QAbstractItemView* from, const QModelIndexList& dragged, QAbstractItemView* onto, const QModelIndex& target)
+    {
+        std::unique_ptr<QMimeData> data(from->model()->mimeData(dragged));
+        QWidget* vp = onto->viewport();
+        onto->scrollTo(target);
+        const QPoint entry(2, 2);
+        const QPoint at = onto->visualRect(target).center();
+        QDragEnterEvent enter(entry, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &enter);
+        QDragMoveEvent moveIn(entry, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &moveIn);
+        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &move);
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(vp, &leave);
+            return false;
+        }
+        QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(vp, &drop);
+        QApplication::processEvents();
+        return drop.isAccepted();
+    }
+    void closeEditors()
+    {
+        for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors()) {
+            e->discardWork();
+            delete e;
+        }
+        flushDeletes();
+    }
+
+private slots:
+    void cleanup()
+    {
+        closeEditors();
+        Tfdoctextfrm::resetDialogs();
+        DocConverter::setFakeForTests({});
+        view_ = nullptr;
+        stopProgram();
+    }
+
+    void opensWithTreesListsAndNoWebEngine()
+    {
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("组"), .group = true, .index = 1, .protect = true}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("内"), .parent = 1, .level = 2}));
+            QVERIFY(put({.id = 3, .title = QStringLiteral("密"), .index = 2, .protect = true, .flag = true}));
+            QVERIFY(put({.id = 4, .title = QStringLiteral("零级"), .level = 0}));
+            QVERIFY(put({.id = 5, .title = QStringLiteral("孤儿"), .parent = 99, .level = 3,
+                         .created = QStringLiteral("2026-02-01 10:00:00")}));
+            QVERIFY(put({.id = 6, .title = QStringLiteral("10-日记"), .mode = 1, .created = QStringLiteral("2026-03-10 08:00:00")}));
+        });
+        QVERIFY(openView());
+        DocNode* root = view_->referenceModel()->top();
+        QCOMPARE(root->caption, QStringLiteral("参考资料"));
+        QCOMPARE(childCaptions(root), (QStringList{QStringLiteral("零级"), QStringLiteral("组"), QStringLiteral("密"),
+                                                   QStringLiteral("孤儿")}));
+        QCOMPARE(childCaptions(ref(1)), QStringList{QStringLiteral("内")});
+        const QList<std::pair<qint64, int>> images{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 2}};
+        for (const auto& [id, image] : images) QCOMPARE(ref(id)->image, image);
+        QCOMPARE(childCaptions(view_->diaryModel()->top()), QStringList{QStringLiteral("2026年")});
+        QCOMPARE(captionOf(diary(6)->parent), QStringLiteral("三月"));
+        QCOMPARE(diary(6)->image, 7);
+        // The calendar lists this month's documents and marks their days.
+        QCOMPARE(view_->Label1->text(), QStringLiteral("2026-03-15"));
+        QCOMPARE(view_->listModel()->count(), 4); // 孤儿 is of February
+        QVERIFY(view_->MyCalendar1->IsMarked(QDate(2026, 3, 10)));
+        QVERIFY(!view_->MyCalendar1->IsMarked(QDate(2026, 3, 11)));
+        QVERIFY(main_->findChildren<QWebEngineView*>().isEmpty());
+        // The group with a protection text opens freely and lists its children.
+        PasswordAnswers pw;
+        clickRef(1);
+        QCOMPARE(pw.asked, 0);
+        QCOMPARE(view_->listModel()->count(), 1);
+        QCOMPARE(view_->listModel()->item(0).caption, QStringLiteral("内"));
+    }
+
+    void protectedReferenceAsksAndOffersNoMenu()
+    {
+        start([] { QVERIFY(put({.id = 3, .title = QStringLiteral("密"), .protect = true, .flag = true})); });
+        QVERIFY(openView());
+        PasswordAnswers pw;
+        pw.answers = {QString(), QString(), QStringLiteral("wrong")};
+        doubleClickRef(3); // the click previews (取消), the double-click opens (取消)
+        QCOMPARE(pw.asked, 2);
+        QVERIFY(Tfrmhtmledit::openEditors().isEmpty());
+        QVERIFY(!view_->selectedReference()); // a cancelled preview selects no node
+        view_->DyTreeView1->setCurrentIndex(view_->referenceModel()->indexOf(ref(3)));
+        QCOMPARE(pw.asked, 3);
+        QCOMPARE(boxes_->last(), QStringLiteral("密码不正确！"));
+        QVERIFY(!rightClick(view_->DyTreeView1, view_->referenceModel()->indexOf(ref(3)), view_->DRPopupMenu));
+    }
+
+    void multipleSelectionAsksOnce()
+    {
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("组"), .group = true}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("a"), .parent = 1, .level = 2}));
+            QVERIFY(put({.id = 3, .title = QStringLiteral("p"), .parent = 1, .level = 2, .protect = true, .flag = true}));
+            QVERIFY(put({.id = 4, .title = QStringLiteral("q"), .parent = 1, .level = 2, .protect = true, .flag = true}));
+        });
+        QVERIFY(openView());
+        clickRef(1);
+        QCOMPARE(view_->listModel()->count(), 3);
+        PasswordAnswers pw;
+        clickList(2);
+        QCOMPARE(pw.asked, 0);
+        pw.answers = {kRightPassword};
+        clickList(3, Qt::ControlModifier);
+        QCOMPARE(pw.asked, 1);
+        clickList(4, Qt::ControlModifier);
+        QCOMPARE(pw.asked, 1); // unlocked for this selection
+        QCOMPARE(selectedIds(), (QList<qint64>{2, 3, 4}));
+        // Back to one item: the next protected addition asks again.
+        clickList(2);
+        pw.answers = {QString()};
+        clickList(3, Qt::ControlModifier);
+        QCOMPARE(pw.asked, 2);
+        QCOMPARE(selectedIds(), QList<qint64>{2});
+        pw.answers = {QStringLiteral("wrong")};
+        clickList(4, Qt::ControlModifier);
+        QCOMPARE(pw.asked, 3);
+        QCOMPARE(boxes_->last(), QStringLiteral("密码不正确！"));
+        QCOMPARE(selectedIds(), QList<qint64>{2});
+    }
+
+    void internalLinksCopied()
+    {
+        start([] {
+            QVERIFY(put({.id = 12, .title = QStringLiteral("T"), .created = QStringLiteral("2026-03-05 07:00:00")}));
+            QVERIFY(put({.id = 13, .title = QStringLiteral("05-x"), .mode = 1, .created = QStringLiteral("2026-03-05 08:00:00")}));
+        });
+        QVERIFY(openView());
+        QVERIFY(treeMenu(12, "treeCopyLink"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\r\n{资料}T \\\\Quillmarch:References_12 \r\n "));
+
+        view_->PageControl4->setCurrentIndex(1);
+        view_->dydocTreeView1->expandAll();
+        const QModelIndex d = view_->diaryModel()->indexOf(diary(13));
+        clickIn(view_->dydocTreeView1, d);
+        QMenu* m = rightClick(view_->dydocTreeView1, d, view_->TBPopupMenu2);
+        QVERIFY(m && choose(m, "diaryCopyLink"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\r\n{日记}05-x \\\\Quillmarch:Diary_13 \r\n "));
+
+        // Two items of the calendar list: the pieces joined, CR LF and a blank at the end.
+        view_->GoToday();
+        QCOMPARE(view_->listModel()->count(), 0);
+        QTest::mouseClick(view_->MyCalendar1, Qt::LeftButton, {},
+                          QPoint(5, view_->MyCalendar1->TopHeight() + view_->MyCalendar1->RowHeight() + 2)); // 2 to 8 March
+        QCOMPARE(view_->listModel()->count(), 2);
+        view_->ListView1()->setFocus();
+        view_->SelectAllItems();
+        QMenu* lm = rightClick(view_->ListView1(), listIndex(12), view_->listviewPopMenu);
+        QVERIFY(lm && choose(lm, "listCopyLink"));
+        const QString text = QApplication::clipboard()->text();
+        QVERIFY(text.endsWith(QStringLiteral("\r\n ")));
+        QVERIFY(text.contains(QStringLiteral("\r\n{资料}T \\\\Quillmarch:References_12")));
+        QVERIFY(text.contains(QStringLiteral("\r\n{日记}05-x \\\\Quillmarch:Diary_13")));
+        QCOMPARE(text.size(), QStringLiteral("\r\n{资料}T \\\\Quillmarch:References_12").size()
+                                  + QStringLiteral("\r\n{日记}05-x \\\\Quillmarch:Diary_13").size() + 3);
+    }
+
+    void newGroups()
+    {
+        start();
+        QVERIFY(openView());
+        view_->newGroupAction->trigger();
+        QCOMPARE(count("select count(*) from dydoc"), 1);
+        QCOMPARE(field("id", 1).toInt(), 1);
+        QCOMPARE(field("nodelevel", 1).toInt(), 1);
+        QCOMPARE(field("parentid", 1).toInt(), 0);
+        QVERIFY(put({.id = 2, .title = QStringLiteral("d"), .parent = 1, .level = 2}));
+        view_->Reload();
+        clickRef(2);
+        view_->newGroupAction->trigger();
+        QCOMPARE(field("parentid", 3).toInt(), 1);
+        QCOMPARE(field("nodelevel", 3).toInt(), 2);
+        QCOMPARE(ref(1)->children.front()->id(), 3);
+        QCOMPARE(view_->selectedReference(), ref(3));
+        QVERIFY(view_->DyTreeView1->editing());
+        // The typed name is stored.
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : view_->DyTreeView1->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        QVERIFY(editor);
+        editor->setText(QStringLiteral(" 新名 "));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(DecryptHex(field("title", 3).toString()), QStringLiteral("新名"));
+        QCOMPARE(ref(3)->caption, QStringLiteral("新名"));
+    }
+
+    void menuMoves()
+    {
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("g1"), .group = true, .index = 1}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("g2"), .group = true, .index = 2}));
+            QVERIFY(put({.id = 3, .title = QStringLiteral("g3"), .parent = 2, .level = 2, .group = true}));
+            QVERIFY(put({.id = 4, .title = QStringLiteral("g4"), .parent = 3, .level = 3, .group = true}));
+            QVERIFY(put({.id = 5, .title = QStringLiteral("d5"), .parent = 4, .level = 4}));
+            QVERIFY(put({.id = 6, .title = QStringLiteral("d6"), .index = 3}));
+        });
+        QVERIFY(openView());
+        view_->DyTreeView1->expandAll();
+        // 移入 on a first child, 移出 under the root: nothing.
+        QVERIFY(treeMenu(1, "treeMoveIn"));
+        QVERIFY(treeMenu(1, "treeMoveOut"));
+        QCOMPARE(field("parentid", 1).toInt(), 0);
+        QCOMPARE(field("indexnum", 1).toInt(), 1);
+        // 上移 at position 1 writes 0 and 1.
+        QVERIFY(treeMenu(2, "treeMoveUp"));
+        QCOMPARE(field("indexnum", 2).toInt(), 0);
+        QCOMPARE(field("indexnum", 1).toInt(), 1);
+        QCOMPARE(childCaptions(view_->referenceModel()->top()).mid(0, 2),
+                 (QStringList{QStringLiteral("g2"), QStringLiteral("g1")}));
+        // 移入 of g2 (with g3 > g4 > d5) into g1, its previous group sibling... g2 is now first: move g1 in instead.
+        QVERIFY(treeMenu(2, "treeMoveDown"));
+        QVERIFY(treeMenu(2, "treeMoveIn"));
+        QCOMPARE(field("parentid", 2).toInt(), 1);
+        const QList<std::pair<qint64, int>> levels{{2, 2}, {3, 3}, {4, 4}, {5, 5}};
+        for (const auto& [id, level] : levels) QCOMPARE(field("nodelevel", id).toInt(), level);
+        QCOMPARE(ref(2)->parent, ref(1));
+        QVERIFY(treeMenu(2, "treeMoveOut"));
+        QCOMPARE(field("parentid", 2).toInt(), 0);
+        QCOMPARE(field("nodelevel", 5).toInt(), 4);
+        QCOMPARE(ref(2)->parent, view_->referenceModel()->top());
+    }
+
+    void aFailedMoveSaysSoAndChangesNothing()
+    {
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("a"), .index = 0}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("b"), .index = 1}));
+        });
+        QVERIFY(openView());
+        breakWrites();
+        QVERIFY(treeMenu(2, "treeMoveUp"));
+        QCOMPARE(boxes_->last(), QStringLiteral("保存失败！"));
+        QTRY_COMPARE(childCaptions(view_->referenceModel()->top()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(field("indexnum", 2).toInt(), 1);
+        QCOMPARE(field("indexnum", 1).toInt(), 0);
+        mendWrites();
+    }
+
+    void drags()
+    {
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("g1"), .group = true, .index = 1}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("g2"), .parent = 1, .level = 2, .group = true}));
+            QVERIFY(put({.id = 3, .title = QStringLiteral("g3"), .group = true, .index = 2}));
+            QVERIFY(put({.id = 4, .title = QStringLiteral("r4"), .index = 3, .created = QStringLiteral("2026-03-14 10:00:00")}));
+            QVERIFY(put({.id = 5, .title = QStringLiteral("15-日记"), .mode = 1, .created = QStringLiteral("2026-03-14 09:00:00")}));
+            QVERIFY(put({.id = 6, .title = QStringLiteral("r6"), .index = 4, .created = QStringLiteral("2026-03-14 08:00:00"),
+                         .updated = QStringLiteral("2026-03-01 08:00:00")}));
+        });
+        QVERIFY(openView());
+        view_->DyTreeView1->expandAll();
+        // A group onto its own subtree: refused, no question.
+        clickRef(1);
+        const int before = boxes_->count();
+        QVERIFY(!dragOnto(view_->DyTreeView1, {view_->referenceModel()->indexOf(ref(1))}, view_->DyTreeView1,
+                          view_->referenceModel()->indexOf(ref(2))));
+        QCOMPARE(boxes_->count(), before);
+        // Onto another group: asked, then moved.
+        QVERIFY(dragOnto(view_->DyTreeView1, {view_->referenceModel()->indexOf(ref(1))}, view_->DyTreeView1,
+                         view_->referenceModel()->indexOf(ref(3))));
+        QCOMPARE(boxes_->last(), QStringLiteral("是否确认要移动该节点吗?"));
+        QCOMPARE(boxes_->requests().last().caption, QStringLiteral("确认信息"));
+        QCOMPARE(field("parentid", 1).toInt(), 3);
+        QCOMPARE(field("nodelevel", 2).toInt(), 3);
+        QCOMPARE(ref(1)->parent, ref(3));
+        // The day's calendar list (modified descending: r4, diary, r6) onto g3: r4 moves, the diary entry stops it.
+        view_->MyCalendar1->SetDate(QDate(2026, 3, 14));
+        QVERIFY(view_->showsCalendarResults());
+        QCOMPARE(view_->listModel()->count(), 3);
+        view_->ListView1()->setFocus();
+        view_->SelectAllItems();
+        QModelIndexList dragged;
+        for (int r : view_->selectedRows()) dragged << view_->listModel()->index(r, 0);
+        QVERIFY(dragOnto(view_->ListView1(), dragged, view_->DyTreeView1, view_->referenceModel()->indexOf(ref(3))));
+        QCOMPARE(field("parentid", 4).toInt(), 3);
+        QCOMPARE(field("parentid", 6).toInt(), 0);
+        QCOMPARE(ref(4)->parent, ref(3));
+    }
+
+    void deletes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QList<qint64>>("gone");
+        QTest::newRow("tree node alone") << "tree:4" << QStringLiteral("确定删除选择\"d4\"吗？") << QList<qint64>{4};
+        QTest::newRow("tree node with children") << "tree:1" << QStringLiteral("确定删除选择\"g1\"下所有数据吗？")
+                                                 << QList<qint64>{1, 2, 3};
+        QTest::newRow("delete command on the node") << "command:1" << QStringLiteral("确定删除 “g1” 所有数据吗？")
+                                                    << QList<qint64>{1, 2, 3};
+        QTest::newRow("two list items") << "list" << QStringLiteral("确定删除选择的 2项 数据以及与之有关的所有数据吗？")
+                                        << QList<qint64>{1, 2, 3, 4};
+    }
+    void deletes()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, question);
+        QFETCH(QList<qint64>, gone);
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("g1"), .group = true, .index = 1}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("g2"), .parent = 1, .level = 2, .group = true}));
+            QVERIFY(put({.id = 3, .title = QStringLiteral("d3"), .parent = 2, .level = 3}));
+            QVERIFY(put({.id = 4, .title = QStringLiteral("d4"), .index = 2}));
+            QVERIFY(put({.id = 5, .title = QStringLiteral("d5"), .index = 3}));
+            QVERIFY(Db().exec(QStringLiteral("insert into doclinkplace (docid,placename) values (3,'x')")));
+            QVERIFY(Db().exec(QStringLiteral("insert into doc (dbid,dbtype,filename,filedatetime) values (3,5,'a.txt','2026-03-01 00:00:00')")));
+        });
+        QVERIFY(openView());
+        view_->DyTreeView1->expandAll();
+        if (how.startsWith(QLatin1String("tree:"))) {
+            QVERIFY(treeMenu(how.mid(5).toLongLong(), "treeDelete"));
+        } else if (how.startsWith(QLatin1String("command:"))) {
+            clickRef(how.mid(8).toLongLong());
+            view_->ListView1()->clearSelection();
+            view_->delToolButton->trigger();
+        } else {
+            clickIn(view_->DyTreeView1, view_->referenceModel()->indexOf(view_->referenceModel()->top()));
+            QCOMPARE(view_->listModel()->count(), 3);
+            clickList(1);
+            clickList(4, Qt::ControlModifier);
+            QTest::keyClick(view_->ListView1(), Qt::Key_Delete);
+        }
+        QCOMPARE(boxes_->last(), question);
+        for (qint64 id : gone) {
+            QCOMPARE(count("select count(*) from dydoc where id=?", {id}), 0);
+            QVERIFY(!ref(id));
+        }
+        QVERIFY(ref(5));
+        const bool subtree = gone.contains(3);
+        QCOMPARE(count("select count(*) from doclinkplace where docid=3"), subtree ? 0 : 1);
+        QCOMPARE(count("select count(*) from doc where dbid=3 and dbtype=5"), subtree ? 0 : 1);
+    }
+
+    void diaryTreeOrderAndMonthDelete()
+    {
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("12-b"), .mode = 1, .created = QStringLiteral("2026-03-12 08:00:00")}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("无数字"), .mode = 1, .created = QStringLiteral("2026-03-01 08:00:00")}));
+            QVERIFY(put({.id = 3, .title = QStringLiteral("03-a"), .mode = 2, .created = QStringLiteral("2026-03-20 08:00:00")}));
+            QVERIFY(put({.id = 4, .title = QStringLiteral("01-z"), .mode = 1, .created = QStringLiteral("2025-12-01 08:00:00"),
+                         .protect = true}));
+            QVERIFY(Db().exec(QStringLiteral("insert into doclinkplace (docid,placename) values (1,'x')")));
+        });
+        QVERIFY(openView());
+        DocNode* root = view_->diaryModel()->top();
+        QCOMPARE(childCaptions(root), (QStringList{QStringLiteral("2025年"), QStringLiteral("2026年")}));
+        QCOMPARE(childCaptions(diary(1)->parent),
+                 (QStringList{QStringLiteral("03-a"), QStringLiteral("12-b"), QStringLiteral("无数字")}));
+        QCOMPARE(diary(4)->image, 8);
+        // A year not in the tree: made in order, with its month.
+        DocNode* month = view_->GetDiaryMonthNode(QDate(2027, 1, 5));
+        QCOMPARE(month->caption, QStringLiteral("一月"));
+        QCOMPARE(childCaptions(root),
+                 (QStringList{QStringLiteral("2025年"), QStringLiteral("2026年"), QStringLiteral("2027年")}));
+        QCOMPARE(view_->GetDiaryMonthNode(QDate(2026, 1, 5))->caption, QStringLiteral("一月"));
+        QCOMPARE(childCaptions(diary(1)->parent->parent), (QStringList{QStringLiteral("一月"), QStringLiteral("三月")}));
+        // Deleting the month node deletes its entries, with their labels.
+        view_->PageControl4->setCurrentIndex(1);
+        view_->dydocTreeView1->expandAll();
+        const QModelIndex m = view_->diaryModel()->indexOf(diary(1)->parent);
+        clickIn(view_->dydocTreeView1, m);
+        QCOMPARE(view_->listModel()->count(), 3); // the month's entries listed
+        QTest::keyClick(view_->dydocTreeView1, Qt::Key_Delete);
+        QCOMPARE(boxes_->last(), QStringLiteral("确定删除 “三月” 所有数据吗？"));
+        QCOMPARE(count("select count(*) from dydoc"), 1);
+        QCOMPARE(count("select count(*) from doclinkplace"), 0);
+        QVERIFY(!diary(1));
+    }
+
+    void calendarWeekAndNeighbouringMonth()
+    {
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("a"), .created = QStringLiteral("2026-03-02 08:00:00")}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("b"), .created = QStringLiteral("2026-03-08 08:00:00")}));
+            QVERIFY(put({.id = 3, .title = QStringLiteral("c"), .created = QStringLiteral("2026-03-09 08:00:00")}));
+            QVERIFY(put({.id = 4, .title = QStringLiteral("d"), .created = QStringLiteral("2026-02-25 08:00:00")}));
+        });
+        IniFile ini(ConfigIniPath());
+        ini.writeInteger(QStringLiteral("TASK"), QStringLiteral("WeekStart"), 1);
+        ini.save();
+        QVERIFY(openView());
+        TMyCalendar* cal = view_->MyCalendar1;
+        QCOMPARE(cal->StartWeek(), 1);
+        QCOMPARE(cal->FirstGridDay(), QDate(2026, 2, 23));
+        // The week column of the second row: 2 to 8 March.
+        QTest::mouseClick(cal, Qt::LeftButton, {}, QPoint(5, cal->TopHeight() + cal->RowHeight() + 2));
+        QList<qint64> ids;
+        for (int r = 0; r < view_->listModel()->count(); ++r) ids << view_->listModel()->item(r).rec.Id.toLongLong();
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<qint64>{1, 2}));
+        // 25 February in the first row: the calendar turns to February and marks it.
+        QVERIFY(!cal->IsMarked(QDate(2026, 2, 25)));
+        const QPoint feb25(TMyCalendar::WeekColumnWidth + 2 * cal->ColumnWidth() + cal->ColumnWidth() / 2,
+                           cal->TopHeight() + cal->RowHeight() / 2);
+        QTest::mouseClick(cal, Qt::LeftButton, {}, feb25);
+        QCOMPARE(cal->Month(), 2);
+        QVERIFY(cal->IsMarked(QDate(2026, 2, 25)));
+        QCOMPARE(view_->Label1->text(), QStringLiteral("2026-02-25"));
+        QCOMPARE(view_->listModel()->count(), 1);
+    }
+
+    void labelTabOrder_data()
+    {
+        QTest::addColumn<bool>("byCount");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("most used first") << true << QStringList{QStringLiteral("多"), QStringLiteral("少")};
+        QTest::newRow("picker order") << false << QStringList{QStringLiteral("少"), QStringLiteral("多")};
+    }
+    void labelTabOrder()
+    {
+        QFETCH(bool, byCount);
+        QFETCH(QStringList, order);
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("a")}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("b")}));
+            QVERIFY(Db().exec(QStringLiteral("insert into docplaces (placesname,indexnum) values ('多',1),('少',9)")));
+            QVERIFY(Db().exec(QStringLiteral("insert into doclinkplace (docid,placename) values (1,'多'),(2,'多'),(1,'少')")));
+        });
+        IniFile ini(ConfigIniPath());
+        ini.writeBool(QStringLiteral("DForm"), QStringLiteral("ISAllPX"), byCount);
+        ini.save();
+        QVERIFY(openView());
+        QStandardItemModel* labels = view_->labelModel();
+        QCOMPARE(labels->rowCount(), 2);
+        QCOMPARE((QStringList{labels->item(0, 0)->text(), labels->item(1, 0)->text()}), order);
+        view_->PageControl4->setCurrentIndex(2);
+        const int many = order.indexOf(QStringLiteral("多"));
+        QCOMPARE(labels->item(many, 1)->text(), QStringLiteral("2"));
+        clickIn(view_->ListView6, labels->index(many, 0));
+        QCOMPARE(view_->listModel()->count(), 2);
+    }
+
+    void previewStepsLinksAndAttachments()
+    {
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("组"), .group = true}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("a"), .parent = 1, .level = 2,
+                         .created = QStringLiteral("2026-03-01 08:00:00")}));
+            QVERIFY(put({.id = 3, .title = QStringLiteral("b"), .parent = 1, .level = 2,
+                         .created = QStringLiteral("2026-03-02 08:00:00")}));
+            QVERIFY(put({.id = 4, .title = QStringLiteral("c"), .parent = 1, .level = 2,
+                         .created = QStringLiteral("2026-03-03 08:00:00"), .protect = true, .flag = true}));
+            QVERIFY(Db().exec(QStringLiteral("update dydoc set filemsg=? where id=2"),
+                              {QByteArray("<html><body><a href=\"\\\\QUILLMARCH:task_3\">t</a></body></html>")}));
+            QVERIFY(Db().exec(QStringLiteral("insert into doc (dbid,dbtype,filename,filedatetime) values (3,5,'a.txt','2026-03-01 00:00:00')")));
+        });
+        QList<qint64> opened;
+        services_->setLinkOpener(QStringLiteral("task"), [&opened](qint64 id) { opened << id; });
+        QVERIFY(openView());
+        clickRef(1);
+        DocPreviewPane* pane = view_->preview;
+        QCOMPARE(view_->listModel()->count(), 3);
+        pane->SpeedButton9->click(); // 下一篇 with nothing selected: the first
+        QCOMPARE(selectedIds(), QList<qint64>{2});
+        QCOMPARE(pane->currentId(), QStringLiteral("2"));
+        QCOMPARE(pane->Edit1->text(), QStringLiteral("a"));
+        QVERIFY(pane->fileListView->isHidden());
+        QVERIFY(pane->WebBrowser1 && pane->WebBrowser1->waitLoaded());
+        // The preview's files are the view's own, in the private working folder.
+        QVERIFY(pane->folder().startsWith(TempDir()));
+        QVERIFY(QFile::exists(pane->folder() + QStringLiteral("pretemplate.htm")));
+        QVERIFY(!QFile::exists(AppDir() + QStringLiteral("pretemplate.htm")));
+        // The link opens task 3 in the program, not in the browser.
+        pane->WebBrowser1->evaluate(QStringLiteral("document.querySelector('a').click();true"));
+        QTRY_COMPARE(opened, QList<qint64>{3});
+        PasswordAnswers pw;
+        pane->SpeedButton9->click(); // b, with an attachment
+        QCOMPARE(pane->currentId(), QStringLiteral("3"));
+        QVERIFY(!pane->fileListView->isHidden());
+        pane->SpeedButton9->click(); // c, protected: 取消 keeps the former preview
+        QCOMPARE(pw.asked, 1);
+        QCOMPARE(selectedIds(), QList<qint64>{4});
+        QCOMPARE(pane->currentId(), QStringLiteral("3"));
+        QCOMPARE(pane->Edit1->text(), QStringLiteral("b"));
+        pane->SpeedButton9->click(); // from the last: the first
+        QCOMPARE(selectedIds(), QList<qint64>{2});
+        pane->SpeedButton8->click(); // 上一篇 on the first: the last
+        QCOMPARE(selectedIds(), QList<qint64>{4});
+        QCOMPARE(pw.asked, 2);
+    }
+
+    void protectedCalendarItemWithoutFlagAsks()
+    {
+        start([] { QVERIFY(put({.id = 3, .title = QStringLiteral("密"), .protect = true, .flag = false})); });
+        QVERIFY(openView());
+        QCOMPARE(view_->listModel()->count(), 1);
+        QCOMPARE(view_->listModel()->item(0).image, 4);
+        PasswordAnswers pw;
+        view_->OpenListItem(0);
+        QCOMPARE(pw.asked, 1);
+        QVERIFY(Tfrmhtmledit::openEditors().isEmpty());
+    }
+
+    void openingTwiceRaisesTheOpenEditor()
+    {
+        start([] { QVERIFY(put({.id = 2, .title = QStringLiteral("a")})); });
+        QVERIFY(openView());
+        doubleClickRef(2);
+        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+        doubleClickRef(2);
+        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+    }
+
+    void exportAndImport()
+    {
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("g"), .group = true}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("a"), .index = 1}));
+        });
+        QTemporaryDir out;
+        Tfdoctextfrm::dialogs().saveFile = [&out](QWidget*, const QString& title, const QString&) {
+            return title == QStringLiteral("导出HTML") ? out.path() + QStringLiteral("/x.txt") : QString();
+        };
+        QVERIFY(openView());
+        // On a group the export is not in the menu; the command says so.
+        clickRef(1);
+        QVERIFY(rightClick(view_->DyTreeView1, view_->referenceModel()->indexOf(ref(1)), view_->DRPopupMenu));
+        QVERIFY(!item(view_->DRPopupMenu, "exportHtml")->parent() || !view_->DRPopupMenu->isHidden());
+        view_->DRPopupMenu->hide();
+        view_->ExportHtml();
+        QCOMPARE(boxes_->last(), QStringLiteral("请选择一篇资料！"));
+        QVERIFY(treeMenu(2, "exportHtml"));
+        QVERIFY(QFile::exists(out.path() + QStringLiteral("/x.txt.htm")));
+        // HTML import: a new editor, changed, asking on close.
+        const QString page = out.path() + QStringLiteral("/in.htm");
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html><body>imported</body></html>");
+        f.close();
+        Tfdoctextfrm::dialogs().openFile = [&page](QWidget*, const QString&, const QString&) { return page; };
+        QVERIFY(treeMenu(2, "importHtml"));
+        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QVERIFY(e->HtmlEdit1->waitLoaded());
+        boxes_->queue(QMessageBox::Cancel);
+        e->close();
+        QVERIFY(boxes_->last().startsWith(QStringLiteral("是否保存资料：")));
+        QVERIFY(e->isVisible());
+        closeEditors();
+        // Word import only with a converter; its page becomes the start page.
+        DocConverter::setFakeForTests({});
+        if (!DocConverter::available()) {
+            QVERIFY(rightClick(view_->DyTreeView1, view_->referenceModel()->indexOf(ref(2)), view_->DRPopupMenu));
+            QVERIFY(!item(view_->DRPopupMenu, "importWord")->isVisible());
+            view_->DRPopupMenu->hide();
+        }
+        DocConverter::setFakeForTests([](const QString&, const QString& outDir, QString*) {
+            QFile h(outDir + QStringLiteral("/w.html"));
+            h.open(QIODevice::WriteOnly);
+            h.write("<html><head><meta charset=\"utf-8\"></head><body>\xe8\xaf\x8d</body></html>");
+            h.close();
+            return outDir + QStringLiteral("/w.html");
+        });
+        QVERIFY(treeMenu(2, "importWord"));
+        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+        Tfrmhtmledit* w = Tfrmhtmledit::openEditors().first();
+        QVERIFY(w->HtmlEdit1->waitLoaded());
+        QTRY_VERIFY(w->HtmlEdit1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("词")));
+    }
+
+    void newDiaryEntryEndToEnd()
+    {
+        start();
+        QVERIFY(openView());
+        QVERIFY(main_->findChildren<QWebEngineView*>().isEmpty());
+        view_->newDiaryAction->trigger();
+        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QVERIFY(e->HtmlEdit1->waitLoaded());
+        e->dytitle->setText(QStringLiteral("晴"));
+        e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), QStringLiteral("今天很好"));
+        e->saveitem3->trigger();
+        const qint64 id = e->DocId;
+        QVERIFY(id > 0);
+        QTRY_VERIFY(diary(id));
+        QCOMPARE(captionOf(diary(id)->parent), QStringLiteral("三月"));
+        QCOMPARE(captionOf(diary(id)->parent->parent), QStringLiteral("2026年"));
+        QCOMPARE(view_->PageControl4->currentIndex(), 1);
+        QCOMPARE(view_->preview->currentId(), QString::number(id));
+        QCOMPARE(view_->preview->Edit1->text(), QStringLiteral("15-晴"));
+        QVERIFY(view_->MyCalendar1->IsMarked(QDate(2026, 3, 15)));
+        closeEditors();
+        // 操作 › 全选 selects the list.
+        QVERIFY(view_->listModel()->count() >= 1);
+        QApplication::setActiveWindow(main_.get());
+        view_->ListView1()->setFocus();
+        QVERIFY(view_->ListView1()->hasFocus());
+        QAction* all = menuAction(main_->operationMenu(), QStringLiteral("全选"));
+        QVERIFY(all && all->isEnabled());
+        all->trigger();
+        QCOMPARE(view_->selectedRows().size(), view_->listModel()->count());
+    }
+};
+
+QM_TEST_MAIN(TestDocumentView)
+#include "tst_documentview.moc"

@@ -1,0 +1,87 @@
+#pragma once
+// The wired program with its main window and an account, for the memo tests.
+#include "shell/Install.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/Widgets.h"
+
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "platform/RunSql.h"
+#include "records/Tfbignotefrm.h"
+#include "records/Tfrmnote.h"
+#include "shell/Tfrmmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+struct MemoProgram {
+    std::unique_ptr<MsgBoxAnswerer> boxes = std::make_unique<MsgBoxAnswerer>();
+    std::unique_ptr<TForm1> services = std::make_unique<TForm1>();
+    std::unique_ptr<Tfrmmain> main;
+    std::unique_ptr<TestAccount> account;
+
+    explicit MemoProgram(const QString& name = QStringLiteral("memo"))
+    {
+        InstallModules();
+        main = std::make_unique<Tfrmmain>();
+        account = std::make_unique<TestAccount>(name);
+        main->resize(1200, 800);
+        main->show();
+        QTest::qWaitForWindowExposed(main.get());
+    }
+    ~MemoProgram()
+    {
+        for (Tfrmnote* e : editors()) {
+            e->Modified = false;
+            e->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+        account.reset();
+        services.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The 备忘录 button of the navigation bar.
+    Tfbignotefrm* openView()
+    {
+        main->FindNavButton(QStringLiteral("toolbar08"))->click();
+        return qobject_cast<Tfbignotefrm*>(main->view(ViewKind::Memo));
+    }
+    // 操作 › 新建备忘录.
+    Tfrmnote* newMemoFromMenu()
+    {
+        auto* a = main->findChild<QAction*>(QStringLiteral("newMemo"));
+        if (!a || !a->isVisible()) return nullptr;
+        a->trigger();
+        QList<Tfrmnote*> open = editors();
+        return open.isEmpty() ? nullptr : open.last();
+    }
+    // The visible memo editor windows, oldest first.
+    static QList<Tfrmnote*> editors()
+    {
+        QList<Tfrmnote*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<Tfrmnote*>(w); e && e->isVisible()) out << e;
+        return out;
+    }
+    static int number(const QString& sql, const QVariantList& params = {})
+    {
+        SqlQuery q(&Db());
+        return RunSql(q, sql, params) && !q.isEmpty() ? q.value(0).toInt() : -1;
+    }
+    static QString text(const QString& sql, const QVariantList& params = {})
+    {
+        SqlQuery q(&Db());
+        return RunSql(q, sql, params) && !q.isEmpty() ? q.value(0).toString() : QStringLiteral("<none>");
+    }
+    static void exec(const QString& sql, const QVariantList& params = {})
+    {
+        SqlQuery q(&Db());
+        RunSql(q, sql, params);
+    }
+};

@@ -1,0 +1,99 @@
+#pragma once
+// The real main window with the account book reached as the user reaches
+// it: 工具 › 墨舟记帐本 (or the status line's button), answering the password
+// prompt when one is asked; a fixed clock, answered message boxes.
+#include "shell/Install.h"
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestHome.h"
+#include "support/WhenShown.h"
+#include "support/Widgets.h"
+
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/Tfrminputpsd.h"
+#include "platform/Database.h"
+#include "platform/RunSql.h"
+#include "platform/SqlQuery.h"
+#include "records/TfrmMoney.h"
+#include "shell/Tfrmmain.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <optional>
+
+class MoneyProgram {
+protected:
+    std::unique_ptr<FixedClock> clock_;
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<TestAccount> account_;
+
+    void startProgram(const QDateTime& now = QDateTime(QDate(2024, 3, 10), QTime(10, 0)))
+    {
+        TestHome::reset();
+        InstallModules();
+        clock_ = std::make_unique<FixedClock>(now);
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        services_ = std::make_unique<TForm1>();
+        main_ = std::make_unique<Tfrmmain>();
+        account_ = std::make_unique<TestAccount>(QStringLiteral("book"));
+        main_->resize(1000, 700);
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    }
+    void stopProgram()
+    {
+        if (TfrmMoney* w = TfrmMoney::instance()) delete w;
+        main_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        clock_.reset();
+    }
+    // 工具 › 墨舟记帐本 (statusLine: the status line's button), typing password
+    // into the prompt when one shows. The window, or null when none opened.
+    TfrmMoney* openBook(const std::optional<QString>& password = std::nullopt, bool statusLine = false,
+                        bool* prompted = nullptr)
+    {
+        WhenShown<Tfrminputpsd> prompt([password](Tfrminputpsd* d) {
+            if (!password) {
+                d->reject();
+                return;
+            }
+            d->Edit1->setText(*password);
+            d->accept();
+        });
+        if (statusLine) {
+            auto* button = main_->findChild<QToolButton*>(QStringLiteral("accountBookButton"));
+            if (!button) return nullptr;
+            button->click();
+        } else if (!TestWidgets::triggerAction(main_.get(), QStringLiteral("墨舟记帐本")))
+            return nullptr;
+        if (prompted) *prompted = prompt.fired();
+        TfrmMoney* w = TfrmMoney::instance();
+        if (!w || !QTest::qWaitForWindowExposed(w)) return nullptr;
+        return w;
+    }
+    static void exec(const QString& sql, const QVariantList& params = {}) { QVERIFY(Db().exec(sql, params)); }
+    static QVariant cell(const QString& sql, const QVariantList& params = {})
+    {
+        SqlQuery q(&Db());
+        if (!RunSql(q, sql, params) || q.isEmpty()) return {};
+        return q.value(0);
+    }
+    static qint64 addRecord(int type, const QString& item, const QString& when, double amount, const QString& remark = {},
+                            const QString& member = {})
+    {
+        Db().exec(QStringLiteral("insert into moneylist (tagid,xmlx,xmname,szrq,remark,srje,zcje,jtcy) values (0,?,?,?,?,?,?,?)"),
+                  {type, item, when, remark, type == 0 ? amount : 0.0, type == 1 ? amount : 0.0, member});
+        return Db().lastInsertId();
+    }
+};

@@ -1,0 +1,244 @@
+// The memo editor through the program's own openers: 操作 › 新建备忘录, its
+// save commands and questions, one window per memo, the reminder dialog and
+// the conversions.
+#include "MemoProgram.h"
+#include "support/FixedClock.h"
+#include "support/TestMain.h"
+#include "support/WhenShown.h"
+
+#include "core/AttachmentList.h"
+#include "core/ChangeNotices.h"
+#include "core/ProgramSettings.h"
+#include "core/TRichEditUrl.h"
+#include "records/Records.h"
+#include "records/Tfrmsettime.h"
+#include "tasks/TForm8.h"
+#include "gtd/Gtd.h"
+#include "gtd/TfrmTarget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QStandardItemModel>
+#include <QPointer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+namespace {
+void type(Tfrmnote* e, const QString& subject, const QString& text)
+{
+    e->Edit1->setFocus();
+    e->Edit1->setText(subject);
+    Q_EMIT e->Edit1->textEdited(subject);
+    e->notetext->setPlainText(text);
+}
+} // namespace
+
+class TestMemoEditor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TestHome::reset(); }
+
+    void newMemoSavesAndStaysOnePerMemo()
+    {
+        MemoProgram p;
+        Tfrmnote* e = p.newMemoFromMenu();
+        QVERIFY(e);
+        QCOMPARE(e->windowTitle(), QString("新备忘录"));
+        QVERIFY(!e->actDelete->isEnabled());
+
+        e->notetext->setPlainText("没有主题");
+        e->actSave->trigger();
+        QCOMPARE(p.boxes->last(), QString("请输入主题！"));
+        QCOMPARE(p.number("select count(*) from newnote"), 0);
+
+        type(e, "喝水", "每天八杯");
+        e->placesnames->setEditText("健康 \"生 活\"");
+        e->actSave->trigger();
+        const int key = p.number("select keyid from newnote");
+        QVERIFY(key > 0);
+        QCOMPARE(e->windowTitle(), QString("备忘录 (喝水)"));
+        QVERIFY(e->actDelete->isEnabled());
+        QCOMPARE(p.number("select count(*) from newnoteplaces where id=?", {key}), 2);
+        // Registered at its first save: every opener raises this window.
+        QCOMPARE(p.services->editorNamed(Tfrmnote::windowNameOf(key)), e);
+        Records::OpenMemo(key);
+        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:Note_%1").arg(key));
+        QCOMPARE(MemoProgram::editors().size(), 1);
+
+        // Closing with changes asks; No keeps the stored row as it was.
+        e->notetext->setPlainText("改了");
+        p.boxes->queue(QMessageBox::No);
+        e->actClose->trigger();
+        QCOMPARE(p.boxes->last(), QString("信息已经修改是否保存？"));
+        QCOMPARE(p.text("select remark from newnote where keyid=?", {key}), QString("每天八杯"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!p.services->editorNamed(Tfrmnote::windowNameOf(key)));
+
+        // Opened again from its link: a new window loads it.
+        TForm1::instance()->OpenInternalLink(QStringLiteral("\\\\Quillmarch:Note_%1").arg(key));
+        QCOMPARE(MemoProgram::editors().size(), 1);
+        Tfrmnote* again = MemoProgram::editors().first();
+        QCOMPARE(again->Edit1->text(), QString("喝水"));
+        QCOMPARE(again->placesnames->currentText(), QString("健康 \"生 活\" "));
+
+        p.boxes->queue(QMessageBox::Yes);
+        again->actDelete->trigger();
+        QCOMPARE(p.boxes->last(), QString("确定删除该备忘录以及与之有关的所有数据吗？"));
+        QCOMPARE(p.number("select count(*) from newnote"), 0);
+        QCOMPARE(p.number("select count(*) from newnoteplaces where id=0"), 2);
+        QCOMPARE(MemoProgram::editors().size(), 0);
+    }
+
+    void reminderDialogAndSaveAndNew()
+    {
+        MemoProgram p;
+        Tfrmnote* e = p.newMemoFromMenu();
+        QVERIFY(e);
+        QCOMPARE(e->intervalText, QString("0"));
+        WhenShown<Tfrmsettime> set([](Tfrmsettime* d) {
+            QCOMPARE(d->windowTitle(), QString("设置提醒时间"));
+            d->CheckBox1->setChecked(true);
+            QVERIFY(d->DateTimePicker1->isEnabled());
+            d->CheckBox2->click();
+            QVERIFY(!d->CheckBox1->isChecked());  // 日间重复提醒 unticks 单次提醒时间
+            QVERIFY(!d->DateTimePicker1->isEnabled());
+            QCOMPARE(d->DateTimePicker3->time(), QTime(8, 0));
+            QCOMPARE(d->DateTimePicker4->time(), QTime(18, 0));
+            QCOMPARE(d->SpinEdit1->value(), 0);
+            d->SpinEdit1->setValue(-5);
+            QCOMPARE(d->SpinEdit1->value(), 0);  // never below 0
+            d->SpinEdit1->setValue(30);
+            QVERIFY(TestWidgets::clickButton(d, "确定"));
+        });
+        e->reminderButton->click();
+        QVERIFY(set.fired());
+        QVERIFY(e->Modified);
+        type(e, "喝水", "");
+        e->actSaveNew->trigger();
+        QCOMPARE(p.number("select istimetx from newnote"), 1);
+        QCOMPARE(p.number("select istx from newnote"), 0);
+        QCOMPARE(p.text("select stime from newnote"), QString("08:00:00"));
+        QCOMPARE(p.text("select etime from newnote"), QString("18:00:00"));
+        QCOMPARE(p.number("select jgfz from newnote"), 30);
+        // The window takes a new memo and keeps the reminder settings.
+        QCOMPARE(e->KeyId, QString("-1"));
+        QCOMPARE(e->windowTitle(), QString("新备忘录"));
+        QVERIFY(e->Edit1->text().isEmpty());
+        QVERIFY(e->reminderInterval);
+        QCOMPARE(e->intervalText, QString("30"));
+        QCOMPARE(MemoProgram::editors().size(), 1);
+
+        // Cancel leaves the state alone.
+        WhenShown<Tfrmsettime> cancel([](Tfrmsettime* d) {
+            d->CheckBox1->click();
+            QVERIFY(TestWidgets::clickButton(d, "取消"));
+        });
+        e->reminderButton->click();
+        QVERIFY(cancel.fired());
+        QVERIFY(e->reminderInterval);
+        QVERIFY(!e->reminderOnce);
+    }
+
+    void anotherAccountSavesAndClosesTheWindows()
+    {
+        Settings().SubjectLength = 10;
+        MemoProgram p;
+        Tfrmnote* e = p.newMemoFromMenu();
+        e->notetext->setPlainText("换帐户之前的话");
+        QPointer<Tfrmnote> watch(e);
+        Q_EMIT ChangeNotices::instance()->accountClosing();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!watch);
+        QCOMPARE(p.text("select nodetitle from newnote"), QString("换帐户之前的话"));
+    }
+
+    void goalEditorAndTodayPageMakeMemos()
+    {
+        MemoProgram p;
+        p.exec("insert into target (id,pid,nodelevel,nodeindex,tagname) values (7,0,1,0,'减肥')");
+        Gtd::OpenGoalEditor(7);
+        TfrmTarget* goal = TestWidgets::topLevel<TfrmTarget>();
+        QVERIFY(goal);
+        auto* button = goal->findChild<QPushButton*>("newMemo");
+        QVERIFY(button);
+        button->click();
+        Tfrmnote* e = MemoProgram::editors().last();
+        QCOMPARE(e->goalEdit->text(), QString("减肥"));
+        type(e, "跑步", "五公里");
+        e->actSave->trigger();
+        QCOMPARE(p.number("select tagid from newnote where nodetitle='跑步'"), 7);
+        QCOMPARE(goal->memoModel->rowCount(), 1);
+        QCOMPARE(goal->memoModel->item(0, 0)->text(), QString("跑步"));
+        e->actSave->trigger();
+        QCOMPARE(goal->memoModel->rowCount(), 1);
+        e->close();
+        goal->Modified = false;
+        goal->close();
+
+        // The today page's 新建备忘录.
+        p.main->FindNavButton(QStringLiteral("toolbar01"))->click();
+        QAction* today = nullptr;
+        for (QAction* a : p.main->findChildren<QAction*>("newMemoAction")) today = a;
+        QVERIFY(today);
+        today->trigger();
+        QCOMPARE(MemoProgram::editors().size(), 1);
+        QCOMPARE(MemoProgram::editors().first()->windowTitle(), QString("新备忘录"));
+    }
+
+    void doneRecordsInTheSchedule()
+    {
+        FixedClock clock(QDateTime(QDate(2025, 5, 6), QTime(9, 0)));
+        MemoProgram p;
+        Tfrmnote* e = p.newMemoFromMenu();
+        type(e, "", "   ");
+        e->actDone->trigger();  // blank text: nothing
+        QCOMPARE(p.number("select count(*) from rcmytask"), 0);
+        QCOMPARE(MemoProgram::editors().size(), 1);
+
+        type(e, "报销", "交发票");
+        e->actSave->trigger();
+        const int key = p.number("select keyid from newnote");
+        p.exec("insert into doc (dbtype,dbid,filename,filesize) values (4,?,'/x.txt','-1')", {key});
+        e->actDone->trigger();
+        QCOMPARE(p.number("select count(*) from rcmytask where rctitle='报销' and progress=100"), 1);
+        QCOMPARE(p.number("select count(*) from rctable where rwjindw=100"), 1);
+        QCOMPARE(p.number("select count(*) from doc where dbtype=2"), 1);
+        QCOMPARE(p.number("select count(*) from newnote"), 0);
+        QCOMPARE(MemoProgram::editors().size(), 0);
+    }
+
+    void toDoTaskTakesTheMemoOver()
+    {
+        MemoProgram p;
+        Tfrmnote* e = p.newMemoFromMenu();
+        QVERIFY(e->actTask->isVisible());
+        type(e, "买票", "周五前");
+        e->actSave->trigger();
+        const int key = p.number("select keyid from newnote");
+        const QString file = TestHome::path() + "ticket.txt";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        TDoc doc = NewAttachment(file, AttachCopy);
+        QVERIFY(AttachmentStore::Store(doc, key, OwnerMemo));
+        e->actTask->trigger();
+        TForm8* task = TestWidgets::topLevel<TForm8>();
+        QVERIFY(task && task->isVisible());
+        QCOMPARE(task->subject(), QString("买票"));
+        QCOMPARE(p.number("select count(*) from newnote"), 1);  // until the task is saved
+        task->actSaveClose->trigger();
+        const int taskId = p.number("select id from mytask where rctitle='买票'");
+        QVERIFY(taskId > 0);
+        QCOMPARE(p.number("select count(*) from newnote"), 0);
+        QCOMPARE(MemoProgram::editors().size(), 0);
+        QCOMPARE(p.number("select count(*) from doc where dbtype=1 and dbid=?", {taskId}), 1);
+        QVERIFY(QFile::exists(AttachmentStore::AttachDir() + p.text("select filename from doc where dbtype=1")));
+    }
+};
+
+QM_TEST_MAIN(TestMemoEditor)
+#include "tst_memoeditor.moc"

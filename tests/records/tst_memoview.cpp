@@ -1,0 +1,328 @@
+// The memo view through the main window's 备忘录 button: the group tree,
+// groups, deletion, moves and drops, search, the calendar, links, printing,
+// the embedded editor, and a memo's way from the view to its reminder.
+#include "MemoProgram.h"
+#include "support/FixedClock.h"
+#include "support/PdfPages.h"
+#include "support/TestMain.h"
+#include "support/WhenShown.h"
+
+#include "core/ProgramSettings.h"
+#include "core/TRichEditUrl.h"
+#include "platform/Report.h"
+#include "records/MemoListModel.h"
+#include "records/MemoTreeModel.h"
+#include "records/Tfrmsettime.h"
+#include "schedule/Schedule.h"
+#include "schedule/TMyCalendar.h"
+#include "schedule/AlarmListModel.h"
+#include "schedule/Tfrmalarmwin.h"
+#include "shell/SearchResultModel.h"
+#include "shell/TForm6.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QTreeView>
+
+namespace {
+
+void addRow(qint64 key, const QString& title, int type, qint64 parent, int level, int index,
+            const QString& created = QStringLiteral("2025-05-06 09:00:00"), const QString& remark = {},
+            const QString& labels = {})
+{
+    MemoProgram::exec("insert into newnote (keyid,nodetitle,nodetype,nodeparentkey,nodelevel,nodeindex,createdate,"
+                      "updatedate,remark,placenames) values (?,?,?,?,?,?,?,?,?,?)",
+                      {key, title, type, parent, level, index, created, created, remark, labels});
+}
+
+QStringList childTitles(Tfbignotefrm* v, int node)
+{
+    QStringList out;
+    for (int c : v->treeModel()->node(node).children) out << v->treeModel()->node(c).title;
+    return out;
+}
+
+QStringList listTitles(Tfbignotefrm* v)
+{
+    QStringList out;
+    for (const MemoListModel::Row& r : v->listModel()->rows()) out << r.title;
+    return out;
+}
+
+void clickNode(Tfbignotefrm* v, qint64 key)
+{
+    const QModelIndex i = v->treeModel()->indexOf(v->treeModel()->findByKey(key));
+    v->DyTreeView1->expandAll();
+    v->DyTreeView1->scrollTo(i);
+    QTest::mouseClick(v->DyTreeView1->viewport(), Qt::LeftButton, {}, v->DyTreeView1->visualRect(i).center());
+}
+
+void action(Tfbignotefrm* v, const char* name) { v->toolbar->findChild<QAction*>(QLatin1String(name))->trigger(); }
+
+// A drag arriving at the tree: it enters at the top, crosses to the target and drops there.
+void dragToTree(Tfbignotefrm* v, QMimeData* data, qint64 targetKey)
+{
+    QWidget* vp = v->DyTreeView1->viewport();
+    const QModelIndex target = v->treeModel()->indexOf(v->treeModel()->findByKey(targetKey));
+    const QPoint to = v->DyTreeView1->visualRect(target).center();
+    QDragEnterEvent enter(QPoint(5, 2), Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &enter);
+    QDragMoveEvent move(to, Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    QDropEvent drop(to, Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &drop);
+}
+
+} // namespace
+
+class TestMemoView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TestHome::reset(); }
+
+    void treeLoadsGroupsAndOrphans()
+    {
+        MemoProgram p;
+        addRow(1, "工作", 1, 0, 1, 0);
+        addRow(2, "周报", 2, 1, 2, 0);
+        addRow(3, "孤儿", 2, 99, 2, 0);
+        addRow(4, "家", 1, 0, 0, 1);
+        Tfbignotefrm* v = p.openView();
+        QVERIFY(v && v->isVisible());
+        QCOMPARE(v->treeModel()->node(0).title, QString("分类"));
+        QCOMPARE(childTitles(v, 0), QStringList({"家", "工作", "孤儿"}));  // level 0 and a lost parent: the root
+        QCOMPARE(childTitles(v, v->treeModel()->findByKey(1)), QStringList({"周报"}));
+        // The root is selected and its members listed.
+        QCOMPARE(listTitles(v).size(), 3);
+        // The root can be neither deleted nor moved.
+        action(v, "deleteAction");
+        QCOMPARE(p.boxes->count(), 0);
+        QTest::keyClick(p.main.get(), Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(childTitles(v, 0), QStringList({"家", "工作", "孤儿"}));
+    }
+
+    void newGroupDeleteAndMoves()
+    {
+        MemoProgram p;
+        addRow(1, "A", 1, 0, 1, 0);
+        addRow(2, "B", 1, 0, 1, 1);
+        addRow(3, "m", 2, 1, 2, 0);
+        p.exec("insert into newnoteplaces (id,placesname,indexnum) values (3,'工作',0)");
+        Tfbignotefrm* v = p.openView();
+        action(v, "newGroupAction");
+        QCOMPARE(childTitles(v, 0).first(), QString("备忘录"));
+        QCOMPARE(p.number("select count(*) from newnote where nodetitle='备忘录' and nodetype=1 and nodelevel=1"), 1);
+        QVERIFY(v->DyTreeView1->isPersistentEditorOpen(v->DyTreeView1->currentIndex()) ||
+                v->DyTreeView1->findChild<QLineEdit*>() != nullptr);  // in rename
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+        // Moves through the main window's keys, kept for the next load.
+        clickNode(v, 2);
+        QTest::keyClick(p.main.get(), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(p.main.get(), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(childTitles(v, 0), QStringList({"B", "备忘录", "A"}));
+        clickNode(v, 3);
+        QTest::keyClick(p.main.get(), Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);  // 移出
+        QCOMPARE(childTitles(v, 0).last(), QString("m"));
+        QTest::keyClick(p.main.get(), Qt::Key_Right, Qt::ControlModifier | Qt::AltModifier); // 移入 A
+        QCOMPARE(childTitles(v, v->treeModel()->findByKey(1)), QStringList({"m"}));
+        QCOMPARE(p.number("select nodelevel from newnote where keyid=3"), 2);
+        v->LoadMemoModule();
+        QCOMPARE(childTitles(v, 0), QStringList({"B", "备忘录", "A"}));
+        QCOMPARE(childTitles(v, v->treeModel()->findByKey(1)), QStringList({"m"}));
+
+        // Deleting a group takes all below it; its labels stay.
+        clickNode(v, 1);
+        p.boxes->queue(QMessageBox::Yes);
+        action(v, "deleteAction");
+        QCOMPARE(p.boxes->last(), QString("确定删除 “A” 所有数据吗？"));
+        QCOMPARE(p.number("select count(*) from newnote where keyid in (1,3)"), 0);
+        QCOMPARE(p.number("select count(*) from newnoteplaces where id=0 and placesname='工作'"), 1);
+        QCOMPARE(v->treeModel()->findByKey(3), -1);
+    }
+
+    void dropsAskAndSurviveAReload()
+    {
+        MemoProgram p;
+        addRow(1, "A", 1, 0, 1, 0);
+        addRow(2, "A1", 1, 1, 2, 0);
+        addRow(3, "m", 2, 0, 1, 2);
+        Tfbignotefrm* v = p.openView();
+
+        // A group onto its own descendant: nothing.
+        clickNode(v, 1);
+        dragToTree(v, v->treeModel()->mimeData({v->treeModel()->indexOf(v->treeModel()->findByKey(1))}), 2);
+        QCOMPARE(childTitles(v, 0), QStringList({"A", "m"}));
+
+        // A list row onto a group, after the question.
+        clickNode(v, 0);
+        const int row = v->listModel()->rowOfKey(3);
+        p.boxes->queue(QMessageBox::No);
+        dragToTree(v, v->listModel()->mimeData({v->listModel()->index(row, 0)}), 2);
+        QCOMPARE(p.boxes->requests().last().text, QString("是否确认要移动该节点吗?"));
+        QCOMPARE(p.boxes->requests().last().caption, QString("确认信息"));
+        QCOMPARE(childTitles(v, 0), QStringList({"A", "m"}));
+        p.boxes->queue(QMessageBox::Yes);
+        dragToTree(v, v->listModel()->mimeData({v->listModel()->index(row, 0)}), 2);
+        QCOMPARE(childTitles(v, v->treeModel()->findByKey(2)), QStringList({"m"}));
+        QCOMPARE(p.number("select nodeparentkey from newnote where keyid=3"), 2);
+        QCOMPARE(p.number("select nodelevel from newnote where keyid=3"), 3);
+        v->LoadMemoModule();
+        QCOMPARE(childTitles(v, v->treeModel()->findByKey(2)), QStringList({"m"}));
+    }
+
+    void searchLabelsCalendarLinksAndPrint()
+    {
+        FixedClock clock(QDateTime(QDate(2025, 5, 14), QTime(12, 0)));
+        MemoProgram p;
+        addRow(1, "组", 1, 0, 1, 0, "2025-05-01 08:00:00");
+        addRow(12, "T", 2, 1, 2, 0, "2025-05-12 10:00:00");
+        addRow(13, "喝水提醒", 2, 0, 1, 1, "2025-05-13 10:00:00");
+        addRow(14, "运动", 2, 0, 1, 2, "2025-05-14 10:00:00", "记得喝水");
+        addRow(15, "周报", 2, 0, 1, 3, "2025-05-20 10:00:00", "100% 完成", "喝水 ");
+        p.exec("insert into newnoteplaces (id,placesname) values (15,'喝水')");
+        Tfbignotefrm* v = p.openView();
+
+        v->findEdit1->setText("喝水");
+        QTest::keyClick(v->findEdit1, Qt::Key_Return);
+        QCOMPARE(listTitles(v), QStringList({"周报", "运动", "喝水提醒"}));  // newest first
+        v->findEdit1->setText("%");
+        action(v, "searchAction");
+        QCOMPARE(listTitles(v), QStringList({"周报"}));  // "%" taken literally
+        v->findEdit1->clear();
+        action(v, "searchAction");
+        QCOMPARE(listTitles(v).size(), 5);  // an untouched box lists all, groups too
+
+        // A label lists its memos.
+        v->tabs->setCurrentIndex(1);
+        QCOMPARE(v->labelModel()->rowCount(), 1);
+        v->ListView2->setCurrentIndex(v->labelModel()->index(0, 0));
+        QCOMPARE(listTitles(v), QStringList({"周报"}));
+
+        // A week-number click lists seven days from the day picked.
+        TMyCalendar* cal = v->MyCalendar1;
+        cal->SetDate(QDate(2025, 5, 12));
+        int col = 0, row = 0;
+        cal->GetSelectedCell(col, row);
+        const QPoint week(TMyCalendar::WeekColumnWidth / 2, cal->TopHeight() + row * cal->RowHeight() + cal->RowHeight() / 2);
+        QTest::mouseClick(cal, Qt::LeftButton, {}, week);
+        const QDate first = cal->GetSelectedDate();
+        QStringList expected;
+        for (const auto& [title, day] : {std::pair{"周报", QDate(2025, 5, 20)}, {"运动", QDate(2025, 5, 14)},
+                                         {"喝水提醒", QDate(2025, 5, 13)}, {"T", QDate(2025, 5, 12)}})
+            if (day >= first && day <= first.addDays(6)) expected << title;
+        QCOMPARE(listTitles(v), expected);
+        QVERIFY(expected.size() >= 3);
+
+        // Links: memo 12 "T" exactly; groups are skipped.
+        clickNode(v, 1);
+        QCOMPARE(listTitles(v), QStringList({"T"}));
+        v->setViewStyle(3);
+        v->ListView1->selectAll();
+        v->copyLinks(v->ListView1);
+        QCOMPARE(QApplication::clipboard()->text(), QString("\r\n{备忘录}T \\\\Quillmarch:Note_12 \r\n "));
+        clickNode(v, 12);
+        QApplication::clipboard()->setText("x");
+        v->copyLinks(v->DyTreeView1);
+        QCOMPARE(QApplication::clipboard()->text(), QString("\r\n{备忘录}T \\\\Quillmarch:Note_12 \r\n "));
+        // Several rows: the memos only, the groups skipped.
+        clickNode(v, 0);
+        v->ListView1->selectAll();
+        v->copyLinks(v->ListView1);
+        QVERIFY(!QApplication::clipboard()->text().contains("{备忘录}组"));
+        QCOMPARE(QApplication::clipboard()->text().count("{备忘录}"), 3);
+
+        // The printed list.
+        clickNode(v, 0);
+        const QString pdf = TestHome::path() + "memos.pdf";
+        QVERIFY(v->memoReport(false).savePdf(pdf));
+        const QString text = PdfPages::text(pdf);
+        for (const QString& s : {"主题", "创建日期", "喝水提醒", "运动", "周报"}) QVERIFY2(text.contains(s), qPrintable(s));
+    }
+
+    void embeddedEditorSavesOnAGroupClick()
+    {
+        Settings().SubjectLength = 10;
+        MemoProgram p;
+        addRow(1, "组", 1, 0, 1, 0);
+        addRow(2, "旧", 2, 1, 2, 0);
+        Tfbignotefrm* v = p.openView();
+        clickNode(v, 2);
+        QVERIFY(v->viewer() && v->viewer()->isVisible());
+        QCOMPARE(v->viewer()->Edit1->text(), QString("旧"));
+        v->viewer()->Edit1->clear();
+        Q_EMIT v->viewer()->Edit1->textEdited(QString());
+        v->viewer()->notetext->setPlainText("一二三四五六七八九十壹贰叁");
+        clickNode(v, 1);
+        QVERIFY(!v->viewer()->isVisible());
+        QCOMPARE(p.text("select nodetitle from newnote where keyid=2"), QString("一二三四五六七八九十"));
+        QCOMPARE(p.text("select remark from newnote where keyid=2"), QString("一二三四五六七八九十壹贰叁"));
+        QCOMPARE(listTitles(v), QStringList({"一二三四五六七八九十"}));
+    }
+
+    void endToEndReminder()
+    {
+        FixedClock clock(QDateTime(QDate(2025, 5, 6), QTime(7, 0)));
+        MemoProgram p;
+        InstallReminderPolls(p.account->data());
+        Tfbignotefrm* v = p.openView();
+        action(v, "newGroupAction");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        action(v, "newMemoAction");
+        Tfrmnote* e = MemoProgram::editors().last();
+        e->Edit1->setText("喝水");
+        Q_EMIT e->Edit1->textEdited("喝水");
+        WhenShown<Tfrmsettime> set([](Tfrmsettime* d) {
+            d->CheckBox2->click();
+            d->DateTimePicker3->setTime(QTime(8, 0));
+            d->DateTimePicker4->setTime(QTime(18, 0));
+            d->SpinEdit1->setValue(30);
+            QVERIFY(TestWidgets::clickButton(d, "确定"));
+        });
+        e->reminderButton->click();
+        QVERIFY(set.fired());
+        e->actSaveClose->trigger();
+        const int key = p.number("select keyid from newnote where nodetitle='喝水'");
+        QVERIFY(key > 0);
+        const int group = p.number("select keyid from newnote where nodetype=1");
+        QCOMPARE(p.number("select nodeparentkey from newnote where keyid=?", {key}), group);  // the new group's
+        QCOMPARE(MemoProgram::editors().size(), 0);
+
+        Tfrmalarmwin* w = AlarmWindow();
+        int fired = 0;
+        for (const QTime& t : {QTime(8, 30), QTime(8, 45), QTime(9, 0)}) {
+            clock.set(QDateTime(QDate(2025, 5, 6), t));
+            p.account->data()->onMemoPoll();
+            const int now = w->model()->rowCount();
+            QCOMPARE(now > fired, t != QTime(8, 45));
+            fired = now;
+        }
+        QCOMPARE(fired, 2);
+        w->selectRow(0);
+        QVERIFY(TestWidgets::clickButton(w, "打开项目"));
+        QCOMPARE(MemoProgram::editors().size(), 1);
+        Tfrmnote* opened = MemoProgram::editors().first();
+        QCOMPARE(opened->Edit1->text(), QString("喝水"));
+
+        // 综合搜索 raises that window instead of a second one.
+        TForm6* search = TForm6::showShared();
+        search->Edit1->setText("喝水");
+        QVERIFY(TestWidgets::clickButton(search, "搜索"));
+        QVERIFY(search->results()->rowCount() >= 1);
+        search->ListView1->selectRow(0);
+        search->ListView1DblClick();
+        QCOMPARE(MemoProgram::editors().size(), 1);
+        delete search;
+        ReleaseAlarmWindow();
+    }
+};
+
+QM_TEST_MAIN(TestMemoView)
+#include "tst_memoview.moc"

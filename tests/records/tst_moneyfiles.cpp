@@ -1,0 +1,254 @@
+// The account book's files: the CSV export of its context menu, the CSV
+// import wizard "导入 CSV 文件", and the printed reports.
+#include "MoneyProgram.h"
+#include "support/PdfPages.h"
+#include "support/TestMain.h"
+
+#include "core/TaskFileDialogs.h"
+#include "exchange/Exchange.h"
+#include "exchange/Tfrmselectfield.h"
+#include "platform/Gbk.h"
+#include "records/MoneyCsv.h"
+#include "records/MoneyReports.h"
+#include "records/Tfrminputmoney.h"
+#include "records/Tfrmsetxm.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+class TestMoneyFiles : public QObject, public MoneyProgram {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString answer_;
+
+    static bool menu(TfrmMoney* w, const QString& command) { return TestWidgets::triggerAction(w->contextMenu, command); }
+    static QString fileText(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? Gbk::decode(f.readAll()) : QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        startProgram();
+        TaskFileDialogs::save = [this](QWidget*, const QString&, const QStringList&, int*, bool) { return answer_; };
+    }
+    void cleanup()
+    {
+        TaskFileDialogs::reset();
+        stopProgram();
+    }
+
+    void exportAllWritesTheBooksFile()
+    {
+        addRecord(0, QStringLiteral("工资"), QStringLiteral("2023-01-02 08:00:00"), 0, QStringLiteral("他说\"好\""));
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 12.5, QString(), QStringLiteral("妈妈"));
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        answer_ = dir_.filePath(QStringLiteral("a"));
+        QVERIFY(menu(w, QStringLiteral("导出全部数据")));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QFile raw(answer_ + ".csv");
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        QVERIFY(bytes.startsWith(Gbk::encode(QStringLiteral("\"收支项目\",\"日期\",\"说明\",\"金额\",\"家庭成员\"\r\n"))));
+        QCOMPARE(Gbk::decode(bytes), QStringLiteral("\"收支项目\",\"日期\",\"说明\",\"金额\",\"家庭成员\"\r\n"
+                                                     "\"工资\",\"2023-01-02\",\"他说\"\"好\"\"\",\"0\",\"\"\r\n"
+                                                     "\"汽油费\",\"2024-03-04\",\"\",\"12.5\",\"妈妈\"\r\n"));
+        // The window's rows: only this period's; an existing file is asked about.
+        boxes_->queue(QMessageBox::No);
+        QVERIFY(menu(w, QStringLiteral("导出当前窗口数据")));
+        QCOMPARE(boxes_->last(), QStringLiteral("文件已经存在，确认覆盖吗？"));
+        QVERIFY(fileText(answer_ + ".csv").contains(QStringLiteral("工资")));
+        QVERIFY(menu(w, QStringLiteral("导出当前窗口数据")));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QVERIFY(!fileText(answer_ + ".csv").contains(QStringLiteral("工资")));
+        // A file that cannot be written says so.
+        answer_ = dir_.filePath(QStringLiteral("missing/b.csv"));
+        QVERIFY(menu(w, QStringLiteral("导出选中数据")));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+    }
+
+    void exportedFileComesBackThroughTheWizard()
+    {
+        addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-01 08:00:00"), 5000, QStringLiteral("他说\"好\", 对"));
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 12.5, QStringLiteral("a b"), QStringLiteral("妈妈"));
+        addRecord(1, QStringLiteral("早已删除"), QStringLiteral("2024-03-05 08:00:00"), 3);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        answer_ = dir_.filePath(QStringLiteral("book.csv"));
+        QVERIFY(menu(w, QStringLiteral("导出全部数据")));
+        exec("delete from moneylist");
+        QStringList mapped, targets;
+        int written = -1;
+        QString done;
+        bool backDisabled = false;
+        WhenShown<Tfrminputmoney> wizard([&](Tfrminputmoney* d) {
+            d->fileEdit->setText(dir_.filePath(QStringLiteral("none.csv")));
+            d->nextButton->click();
+            QCOMPARE(boxes_->last(), QStringLiteral("选择文件不存在！"));
+            QCOMPARE(d->step(), 1);
+            d->fileEdit->setText(answer_);
+            d->nextButton->click();
+            QCOMPARE(d->step(), 2);
+            for (int r = 0; r < d->columns->rowCount(); ++r) {
+                mapped << d->columns->captionOf(r);
+                targets << (d->columns->isTicked(r) ? d->columns->targetOf(r) : QString());
+            }
+            d->nextButton->click();
+            QCOMPARE(d->step(), 3);
+            QCOMPARE(d->itemRows().size(), 3);
+            QVERIFY(!d->itemRows()[2].Found);
+            d->nextButton->click();
+            QCOMPARE(d->step(), 4);
+            written = d->written();
+            done = d->doneLabel->text();
+            backDisabled = !d->backButton->isEnabled();
+            d->nextButton->click();
+            QCOMPARE(d->step(), 5);
+            QCOMPARE(d->nextButton->text(), QStringLiteral("完成"));
+            d->nextButton->click();
+        });
+        QVERIFY(menu(w, QStringLiteral("导入")));
+        QVERIFY(wizard.fired());
+        QCOMPARE(mapped, (QStringList{"收支项目", "日期", "说明", "金额", "家庭成员"}));
+        QCOMPARE(targets, (QStringList{"xmname", "szrq", "remark", "money", "jtcy"}));
+        QCOMPARE(written, 2);
+        QCOMPARE(done, QStringLiteral("共导入 2 条任务记录"));
+        QVERIFY(backDisabled);
+        QCOMPARE(cell("select remark from moneylist where xmname='工资'").toString(), QStringLiteral("他说\"好\", 对"));
+        QCOMPARE(cell("select srje from moneylist where xmname='工资'").toDouble(), 5000.0);
+        QCOMPARE(cell("select zcje from moneylist where xmname='工资'").toDouble(), 0.0);
+        QCOMPARE(cell("select remark from moneylist where xmname='汽油费'").toString(), QStringLiteral("a b"));
+        QCOMPARE(cell("select zcje from moneylist where xmname='汽油费'").toDouble(), 12.5);
+        QCOMPARE(cell("select srje from moneylist where xmname='汽油费'").toDouble(), 0.0);
+        QCOMPARE(w->recordsView->model()->rowCount(), 2);  // the window reloaded
+    }
+
+    void wizardAsksForTheItemColumnAndMapsItems()
+    {
+        const QString path = dir_.filePath(QStringLiteral("other.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Gbk::encode(QStringLiteral("用途, 钱\r\n打车,15\r\n打车,20\r\n")));
+        f.close();
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        int written = -1;
+        WhenShown<Tfrminputmoney> wizard([&](Tfrminputmoney* d) {
+            d->fileEdit->setText(path);
+            d->nextButton->click();
+            QCOMPARE(d->columns->rowCount(), 2);
+            QVERIFY(!d->columns->isTicked(0));
+            d->nextButton->click();
+            QCOMPARE(boxes_->last(), QStringLiteral("请先映射项目关键字段"));
+            QCOMPARE(d->step(), 2);
+            // 映射 through the column map dialog.
+            for (const auto& [row, target] : {std::pair{0, QStringLiteral("xmname")}, std::pair{1, QStringLiteral("money")}}) {
+                WhenShown<Tfrmselectfield> choose([target](Tfrmselectfield* s) {
+                    for (QRadioButton* b : s->buttons())
+                        if (b->objectName() == target) b->setChecked(true);
+                    TestWidgets::clickButton(s, QStringLiteral("确定"));
+                });
+                d->columns->view->setCurrentIndex(d->columns->view->model()->index(row, 0));
+                TestWidgets::clickButton(d->columns, QStringLiteral("映射"));
+                QVERIFY(choose.fired());
+            }
+            d->nextButton->click();
+            QCOMPARE(d->step(), 3);
+            QCOMPARE(d->itemView->model()->index(0, 1).data().toString(), QStringLiteral("双击映射"));
+            // One of the two rows of 打车 mapped serves both.
+            WhenShown<Tfrmsetxm> xm([](Tfrmsetxm* s) {
+                QVERIFY(s->expenseRadio->isChecked());
+                s->expenseItems->setCurrentIndex(s->expenseItems->findText(QStringLiteral("  公共交通")));
+                TestWidgets::clickButton(s, QStringLiteral("确定"));
+            });
+            const QModelIndex first = d->itemView->model()->index(0, 0);
+            QTest::mouseClick(d->itemView->viewport(), Qt::LeftButton, {}, d->itemView->visualRect(first).center());
+            QTest::mouseDClick(d->itemView->viewport(), Qt::LeftButton, {}, d->itemView->visualRect(first).center());
+            QVERIFY(xm.fired());
+            QCOMPARE(d->itemView->model()->index(0, 1).data().toString(), QStringLiteral("公共交通"));
+            QCOMPARE(d->itemView->model()->index(0, 2).data().toString(), QStringLiteral("支出"));
+            d->nextButton->click();
+            written = d->written();
+            d->reject();
+        });
+        QVERIFY(menu(w, QStringLiteral("导入")));
+        QVERIFY(wizard.fired());
+        QCOMPARE(written, 2);
+        QCOMPARE(cell("select total(zcje) from moneylist where xmname='公共交通' and xmlx=1 and srje=0").toDouble(), 35.0);
+    }
+
+    void reportRows()
+    {
+        MoneyComparison c;
+        for (int i = 0; i < 3; ++i) c.income.append({QStringLiteral("收%1").arg(i), 1, 10.0 * (i + 1)});
+        for (int i = 0; i < 5; ++i) c.expense.append({QStringLiteral("支%1").arg(i), 2, 1.5});
+        c.incomeTotal = 60;
+        c.expenseTotal = 7.5;
+        const QList<MoneyReports::Cells> rows = MoneyReports::comparisonRows(c);
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows[2], (QStringList{"收2", "1", "30.00￥", "支2", "2", "1.50￥"}));
+        QCOMPARE(rows[3], (QStringList{"", "", "", "支3", "2", "1.50￥"}));
+        QCOMPARE(rows[4].mid(0, 3), (QStringList{"", "", ""}));
+        QCOMPARE(rows[5][2], QStringLiteral("合计：60.00￥"));
+        QCOMPARE(rows[5][5], QStringLiteral("合计：7.50￥"));
+    }
+
+    void printedRecordsEndWithTotals()
+    {
+        addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-01 08:00:00"), 5000);
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 12.5);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        QStringList asked;
+        const auto oldAsk = MoneyReports::askTitle;
+        MoneyReports::askTitle = [&asked](QWidget*, const QString& current) -> std::optional<QString> {
+            asked << current;
+            return QStringLiteral("三月账目");
+        };
+        QVERIFY(menu(w, QStringLiteral("打印预览")));
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(TestWidgets::waitForTopLevel("QPrintPreviewDialog"));
+        QVERIFY(dialog);
+        auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+        QTRY_VERIFY(widget->pageCount() >= 1);
+        auto* pageView = widget->findChild<QGraphicsView*>();
+        QGraphicsItem* first = nullptr;
+        for (QGraphicsItem* i : pageView->scene()->items())
+            if (!i->parentItem() && (!first || i->sceneBoundingRect().top() < first->sceneBoundingRect().top())) first = i;
+        QVERIFY(first);
+        QPrinter* printer = dialog->printer();
+        const QSizeF paper = printer->pageLayout().fullRectPixels(printer->resolution()).size();
+        const QPointF scene = first->mapToScene(QPointF(105.0 / 210 * paper.width(), 17.0 / 297 * paper.height()));
+        pageView->centerOn(scene);
+        QTest::mouseClick(pageView->viewport(), Qt::LeftButton, {}, pageView->mapFromScene(scene));
+        QCOMPARE(asked, QStringList{"报表标题单击可以修改"});
+        dialog->close();
+        MoneyReports::askTitle = oldAsk;
+        QVERIFY(MoneyReports::lastReport);
+        const QString pdf = dir_.filePath(QStringLiteral("records.pdf"));
+        QVERIFY(MoneyReports::lastReport->savePdf(pdf));
+        const QString text = PdfPages::text(pdf, false);
+        QVERIFY2(text.contains(QStringLiteral("三月账目")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("合计：5000.00￥")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("合计：12.50￥")), qPrintable(text));
+        QCOMPARE(MoneyReports::lastReport->pageSize().id(), QPageSize::A4);
+        QCOMPARE(MoneyReports::lastReport->margins(), QMarginsF(10, 10, 10, 10));
+    }
+};
+
+QM_TEST_MAIN(TestMoneyFiles)
+#include "tst_moneyfiles.moc"

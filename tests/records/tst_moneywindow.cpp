@@ -1,0 +1,235 @@
+// The account book window "墨舟记帐本" as the user reaches and drives it from
+// the main window: opening (and its password), the records with their
+// filter, totals and order, the item trees, and closing with the account.
+#include "MoneyProgram.h"
+#include "support/TestMain.h"
+
+#include "core/ChangeNotices.h"
+#include "records/MoneyPassword.h"
+#include "records/Tfrmmoneyedit.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeView>
+
+class TestMoneyWindow : public QObject, public MoneyProgram {
+    Q_OBJECT
+
+    static QString label(TfrmMoney* w, const QString& name) { return w->findChild<QLabel*>(name)->text(); }
+    static QStringList column(QTreeView* view, int c)
+    {
+        QStringList out;
+        for (int r = 0; r < view->model()->rowCount(); ++r) out << view->model()->index(r, c).data().toString();
+        return out;
+    }
+    static bool click(QWidget* w, const QString& button)
+    {
+        return TestWidgets::clickButton(w, button);
+    }
+
+private Q_SLOTS:
+    void init() { startProgram(); }
+    void cleanup() { stopProgram(); }
+
+    void opensFromToolsMenuWithEmptyTotals()
+    {
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("墨舟记帐本"));
+        QCOMPARE(w->size(), QSize(870, 640));
+        QCOMPARE(w->recordsPeriod.preset->currentText(), QStringLiteral("近30天"));
+        QCOMPARE(w->recordsPeriod.from->date(), QDate(2024, 2, 10));
+        QCOMPARE(w->recordsPeriod.to->date(), QDate(2024, 3, 10));
+        for (const QString& prefix : {QStringLiteral("topTotal"), QStringLiteral("bottomTotal")}) {
+            QCOMPARE(label(w, prefix + "0"), QStringLiteral("2024-02-10 至 2024-03-10 总计"));
+            QCOMPARE(label(w, prefix + "1"), QStringLiteral("收入：0.00￥"));
+            QCOMPARE(label(w, prefix + "2"), QStringLiteral("支出：0.00￥"));
+            QCOMPARE(label(w, prefix + "3"), QStringLiteral("结余：0.00￥"));
+        }
+        QCOMPARE(w->recordsView->model()->rowCount(), 0);
+        // A second open shows the same window.
+        QCOMPARE(openBook(), w);
+        // Closing frees it.
+        w->close();
+        QTRY_VERIFY(!TfrmMoney::instance());
+    }
+
+    void newRecordIsListedAndCounted()
+    {
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        WhenShown<Tfrmmoneyedit> editor([](Tfrmmoneyedit* e) {
+            e->expenseItems->setCurrentIndex(e->expenseItems->findText(QStringLiteral("  汽油费")));
+            QTest::keyClicks(e->amountEdit, QStringLiteral("12.5"));
+            TestWidgets::clickButton(e, QStringLiteral("保存并关闭"));
+        });
+        QVERIFY(click(w, QStringLiteral("新增记录")));
+        QVERIFY(editor.fired());
+        QCOMPARE(column(w->recordsView, 0), QStringList{QStringLiteral("汽油费")});
+        QCOMPARE(column(w->recordsView, 4), QStringList{QStringLiteral("12.50￥")});
+        QCOMPARE(label(w, "topTotal2"), QStringLiteral("支出：12.50￥"));
+        QCOMPARE(label(w, "bottomTotal3"), QStringLiteral("结余：-12.50￥"));
+        QCOMPARE(cell("select szrq from moneylist").toString(), QStringLiteral("2024-03-10 10:00:00"));
+    }
+
+    void passwordIsAskedBeforeTheBookOpens()
+    {
+        QVERIFY(StoreBookPassword(Db(), QStringLiteral("pw")));
+        bool prompted = false;
+        QVERIFY(!openBook(QStringLiteral("wrong"), false, &prompted));
+        QVERIFY(prompted);
+        QCOMPARE(boxes_->last(), QStringLiteral("密码错误!"));
+        QVERIFY(!openBook(std::nullopt));  // 取消: nothing, no message
+        QCOMPARE(boxes_->count(), 1);
+        TfrmMoney* w = openBook(QStringLiteral("pw"), true, &prompted);
+        QVERIFY(prompted);
+        QVERIFY(w);
+        QCOMPARE(boxes_->count(), 1);
+    }
+
+    void filterFindsWholeDaysTrimmedItemsAndMembers()
+    {
+        addRecord(1, QStringLiteral("午餐"), QStringLiteral("2024-03-10 23:59:00"), 20, QStringLiteral("和同事"), QStringLiteral("爸爸"));
+        addRecord(1, QStringLiteral("晚餐"), QStringLiteral("2024-03-09 19:00:00"), 30);
+        addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-01 09:00:00"), 5000);
+        exec("insert into moneytype (pid,nodelevel,indexnum,xmtype,xmname) values (10,1,9,1,'午餐')");
+        exec("insert into moneyuser (indexnum,xmname) values (1,'爸爸')");
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        QCOMPARE(column(w->recordsView, 0), (QStringList{"午餐", "晚餐", "工资"}));
+        QCOMPARE(label(w, "topTotal1"), QStringLiteral("收入：5000.00￥"));
+        QCOMPARE(label(w, "topTotal2"), QStringLiteral("支出：50.00￥"));
+        w->itemBox->setCurrentIndex(w->itemBox->findText(QStringLiteral("  午餐")));
+        QVERIFY(w->itemBox->currentIndex() > 0);
+        QVERIFY(click(w, QStringLiteral("recordsShow")));
+        QCOMPARE(column(w->recordsView, 0), QStringList{"午餐"});
+        w->itemBox->setCurrentIndex(0);
+        w->memberBox->setCurrentText(QStringLiteral("爸爸"));
+        w->recordsPeriod.preset->setCurrentText(QStringLiteral("本周"));
+        QCOMPARE(w->recordsPeriod.from->date(), QDate(2024, 3, 10));
+        QCOMPARE(w->recordsPeriod.to->date(), QDate(2024, 3, 16));
+        QVERIFY(click(w, QStringLiteral("recordsShow")));
+        QCOMPARE(column(w->recordsView, 0), QStringList{"午餐"});
+        // A picker changed by hand empties its preset.
+        w->recordsPeriod.from->setDate(QDate(2024, 3, 1));
+        QCOMPARE(w->recordsPeriod.preset->currentText(), QString());
+        // "收入" leaves only income items to choose.
+        w->typeBox->setCurrentIndex(1);
+        QVERIFY(w->itemBox->findText(QStringLiteral("工资")) >= 0);
+        QCOMPARE(w->itemBox->findText(QStringLiteral("交通")), -1);
+        QCOMPARE(w->itemBox->currentIndex(), -1);
+    }
+
+    void headerClicksSortAndTiesKeepTheirOrder()
+    {
+        const qint64 a = addRecord(1, QStringLiteral("B"), QStringLiteral("2024-03-05 08:00:00"), 10.9);
+        const qint64 b = addRecord(1, QStringLiteral("a"), QStringLiteral("2024-03-05 20:00:00"), 10.1);
+        const qint64 c = addRecord(1, QStringLiteral("c"), QStringLiteral("2024-03-06 08:00:00"), 3);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        auto ids = [w] {
+            QList<qint64> out;
+            for (int r = 0; r < w->recordsView->model()->rowCount(); ++r)
+                out << w->recordsView->model()->index(r, 0).data(Qt::UserRole).toLongLong();
+            return out;
+        };
+        QCOMPARE(ids(), (QList<qint64>{c, a, b}));
+        QHeaderView* header = w->recordsView->header();
+        const QPoint amount(header->sectionViewportPosition(4) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, amount);
+        QCOMPARE(ids(), (QList<qint64>{c, a, b}));  // 3 before 10 and 10 (ties stay)
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, amount);
+        QCOMPARE(ids(), (QList<qint64>{a, b, c}));
+        const QPoint item(header->sectionViewportPosition(0) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, item);
+        QCOMPARE(ids(), (QList<qint64>{c, a, b}));  // descending without Latin case: c, B, a
+    }
+
+    void deleteKeyRemovesSelectedRecords()
+    {
+        const qint64 keep = addRecord(1, QStringLiteral("午餐"), QStringLiteral("2024-03-05 08:00:00"), 1);
+        addRecord(1, QStringLiteral("晚餐"), QStringLiteral("2024-03-06 08:00:00"), 2);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        w->recordsView->setFocus();
+        w->recordsView->setCurrentIndex(w->recordsView->model()->index(0, 0));
+        boxes_->queue(QMessageBox::No);
+        QTest::keyClick(w->recordsView, Qt::Key_Delete);
+        QCOMPARE(boxes_->last(), QStringLiteral("确定删除选择项吗？"));
+        QCOMPARE(cell("select count(*) from moneylist").toInt(), 2);
+        QTest::keyClick(w->recordsView, Qt::Key_Delete);
+        QCOMPARE(cell("select count(*) from moneylist").toInt(), 1);
+        QCOMPARE(cell("select id from moneylist").toLongLong(), keep);
+        QCOMPARE(w->recordsView->model()->rowCount(), 1);
+    }
+
+    void itemDeleteAndMovesFromTheItemsTab()
+    {
+        const qint64 own = addRecord(1, QStringLiteral("交通"), QStringLiteral("2024-03-05 08:00:00"), 1);
+        const qint64 child = addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-05 08:00:00"), 1);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        w->pages->setCurrentIndex(1);
+        QTreeView* tree = w->expenseTree;
+        QCOMPARE(tree->model()->index(0, 0).data().toString(), QStringLiteral("交通"));
+        // Moving the second top-level item up writes 0 and 1.
+        tree->setFocus();
+        tree->setCurrentIndex(tree->model()->index(1, 0));
+        QVERIFY(click(w, QStringLiteral("上移")));
+        QCOMPARE(tree->model()->index(0, 0).data().toString(), QStringLiteral("饮食"));
+        QCOMPARE(cell("select indexnum from moneytype where id=10").toInt(), 0);
+        QCOMPARE(cell("select indexnum from moneytype where id=9").toInt(), 1);
+        // The first one cannot go further up.
+        tree->setFocus();
+        tree->setCurrentIndex(tree->model()->index(0, 0));
+        QVERIFY(click(w, QStringLiteral("上移")));
+        QCOMPARE(tree->model()->index(0, 0).data().toString(), QStringLiteral("饮食"));
+        // Deleting 交通 takes its sub-items; only its own records lose their item.
+        tree->setFocus();
+        tree->setCurrentIndex(tree->model()->index(1, 0));
+        QVERIFY(click(w, QStringLiteral("itemDelete")));
+        QCOMPARE(boxes_->last(), QStringLiteral("确定删除选择项以及子项吗？"));
+        QCOMPARE(cell("select count(*) from moneytype where id=9 or pid=9").toInt(), 0);
+        QCOMPARE(cell("select xmname from moneylist where id=?", {own}).toString(), QString());
+        QCOMPARE(cell("select xmname from moneylist where id=?", {child}).toString(), QStringLiteral("汽油费"));
+        QCOMPARE(tree->model()->index(1, 0).data().toString(), QStringLiteral("服饰美容"));
+    }
+
+    void analysesShowPeriodSums()
+    {
+        addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-02 08:00:00"), 1000);
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 300);
+        addRecord(1, QStringLiteral("交通"), QStringLiteral("2024-03-05 08:00:00"), 20);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        QCOMPARE(column(w->incomeSums, 0), QStringList{"工资合计"});
+        QCOMPARE(column(w->incomeSums, 1), QStringList{"1"});
+        QCOMPARE(column(w->incomeSums, 2), QStringList{"1000.00￥"});
+        QCOMPARE(w->comparisonLabels[3]->text(), QStringLiteral("结余：680.00￥"));
+        QCOMPARE(w->compositionLabels[1][0]->text(), QStringLiteral("总支出：320.00￥"));
+        QCOMPARE(column(w->compositionViews[1], 3), QStringList{"320.00￥"});
+        // An empty period: zero bars, empty pies and trees.
+        w->sheetPeriods[0].preset->setCurrentText(QStringLiteral("上季度"));
+        QVERIFY(click(w->findChild<QWidget*>("analysisSheets"), QStringLiteral("sheet0View")));
+        QCOMPARE(w->comparisonLabels[1]->text(), QStringLiteral("收入：0.00￥"));
+        w->sheetPeriods[2].preset->setCurrentText(QStringLiteral("上季度"));
+        QVERIFY(click(w->findChild<QWidget*>("analysisSheets"), QStringLiteral("sheet2View")));
+        QCOMPARE(w->compositionViews[1]->model()->rowCount(), 0);
+    }
+
+    void bookClosesWhenTheAccountCloses()
+    {
+        QVERIFY(openBook());
+        ChangeNotices::announceAccountClosing();
+        QTRY_VERIFY(!TfrmMoney::instance());
+    }
+};
+
+QM_TEST_MAIN(TestMoneyWindow)
+#include "tst_moneywindow.moc"
