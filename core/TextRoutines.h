@@ -25,6 +25,9 @@ QString TruncateGbk(const QString& text, int maxBytes);
 
 // How many characters of a text a list, tree, planner or caption lays out.
 inline constexpr qsizetype kDisplayPrefixChars = 300;
+// How many characters a reader takes of a text that views only show:
+// DisplayPrefix shows these exactly as it shows the whole text.
+inline constexpr qsizetype kDisplayReadChars = kDisplayPrefixChars + 1;
 
 // What a view does with the line breaks of the text it shows.
 enum class DisplayBreaks {

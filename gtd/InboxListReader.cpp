@@ -5,6 +5,7 @@
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
 #include "core/GlobalSearch.h"
+#include "core/TextRoutines.h"
 
 namespace {
 const char* const kInboxColumns = "select a.isjm,a.nodetype,a.keyid,a.nodetitle,a.createdate,a.updatedate,a.placenames "
@@ -38,7 +39,8 @@ QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& para
         TGtd r;
         r.KeyId = c.integerOr(cKey, 0);
         // The item text rule; "2" (plain) is by far the most common mark.
-        if (c.isText(cPlain) && inboxPlainMark(c.utf8(cPlain))) r.Title = c.textOr(cTitle);
+        // A plain text is read only as far as the list shows it.
+        if (c.isText(cPlain) && inboxPlainMark(c.utf8(cPlain))) r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
         else r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
         r.CreateDate = c.localMoment(cCreated);
         r.UpdateDate = c.localMoment(cUpdated);
@@ -54,7 +56,7 @@ QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& para
             r.Labels = c.textOr(cLabels);
         }
         r.Level = 1;
-        out << r;
+        out << std::move(r);
     }
     return out;
 }
@@ -86,6 +88,17 @@ std::optional<TGtd> InboxListReader::item(qint64 key) const
     const QVector<TGtd> r = rows(QLatin1String(kInboxColumns) + QStringLiteral(" where a.keyid=?"), {key});
     if (r.isEmpty()) return std::nullopt;
     return r.first();
+}
+
+void InboxListReader::readWholeTexts(QVector<TGtd>& rows) const
+{
+    for (TGtd& r : rows) {
+        if (!r.TitleCut) continue;
+        SqlCursor c(db_, QStringLiteral("select nodetitle,isjm from usernote where keyid=?"), {r.KeyId});
+        if (!c.next()) continue; // gone meanwhile: the part read stays
+        r.Title = InboxStore::ItemText(c.textOr(0), c.textOr(1));
+        r.TitleCut = false;
+    }
 }
 
 QVector<InboxListReader::LabelCount> InboxListReader::labelMenu() const

@@ -22,6 +22,9 @@ public:
     // themselves). A blank keyword lists all.
     QVector<TGtd> containing(const QString& keyword) const;
     std::optional<TGtd> item(qint64 key) const;
+    // The lists hold the first part of a long text (what the list shows):
+    // this reads the whole text of each such row, for printing and export.
+    void readWholeTexts(QVector<TGtd>& rows) const;
 
     // The label filter menu: labels in their indexnum order, each with the
     // number of its links whose item still exists; labels without any are

@@ -12,4 +12,8 @@ struct TGtd {
     LocalMoment CreateDate; // createdate; a header's day (the list reads only its fields)
     LocalMoment UpdateDate; // updatedate (made a QDateTime only when asked: the list never asks)
     QString Labels;         // placenames
+    bool TitleCut = false;  // Title holds only the first part of a longer stored text (what the list shows)
 };
+// Every member moves as plain memory, so a list of items grows without
+// moving each record.
+Q_DECLARE_TYPEINFO(TGtd, Q_RELOCATABLE_TYPE);

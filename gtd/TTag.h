@@ -27,6 +27,9 @@ struct TTag {
 
     bool isDone() const { return tagjd == 100; }
 };
+// Every member moves as plain memory, so a list of goals grows without
+// moving each record.
+Q_DECLARE_TYPEINFO(TTag, Q_RELOCATABLE_TYPE);
 
 // Kinds of linked records (TLinkData::kind).
 enum GoalLinkKind : int {

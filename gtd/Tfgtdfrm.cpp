@@ -729,13 +729,17 @@ void Tfgtdfrm::TrashFocused()
 void Tfgtdfrm::ExportCsv()
 {
     if (model_->rowCount() == 0) return;
-    InboxCsvExport::run(this, model_->itemsInTreeOrder());
+    // The list holds the first part of a long text; the file gets it whole.
+    QVector<TGtd> items = model_->itemsInTreeOrder();
+    InboxListReader(Db()).readWholeTexts(items);
+    InboxCsvExport::run(this, items);
 }
 
 void Tfgtdfrm::PrintAll()
 {
     printRows_ = model_->rowsInTreeOrder();
     if (printRows_.isEmpty()) return;
+    InboxListReader(Db()).readWholeTexts(printRows_);
     InboxPrint::preview(this, printRows_);
 }
 
@@ -751,6 +755,7 @@ void Tfgtdfrm::PrintSelection()
         }
     }
     if (printRows_.isEmpty()) return;
+    InboxListReader(Db()).readWholeTexts(printRows_);
     InboxPrint::preview(this, printRows_);
 }
 

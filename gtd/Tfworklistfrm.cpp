@@ -688,7 +688,10 @@ void Tfworklistfrm::CopyRowLink(QAbstractItemView* view)
     }
     const TodayRow* r = currentRecord(view);
     if (!r) return;
-    const QString text = TodayStore::linkText(tagOf(view), *r);
+    // The list holds the first part of a long title; the link carries it whole.
+    TodayRow row = *r;
+    row.Title = TodayStore(Db()).wholeTitle(tagOf(view), row);
+    const QString text = TodayStore::linkText(tagOf(view), row);
     if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 

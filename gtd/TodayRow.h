@@ -18,4 +18,8 @@ struct TodayRow {
     qint32 Kind = 0;     // schedule list only: 1 occurrence, 2 contact reminder, 3 birthday
     bool AllDay = false; // schedule: isqtsj
     qint32 Progress = 0; // schedule: rwjindw; task: progress; goal: tagjd
+    bool TitleCut = false; // Title holds only the first part of a longer stored text (what the lists show)
 };
+// Every member moves as plain memory, so a list of rows grows without
+// moving each record.
+Q_DECLARE_TYPEINFO(TodayRow, Q_RELOCATABLE_TYPE);

@@ -135,7 +135,7 @@ bool TodayStore::occurrenceRows(const TodayPeriod& period, QVector<TodayRow>& ro
               cProgress = c.column(QLatin1StringView("rwjindw"));
     while (c.next()) {
         TodayRow r;
-        r.Title = c.textOr(cTitle);
+        r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
         r.Start = c.localMoment(cStart);
         r.End = c.localMoment(cEnd);
         r.GroupId = qint32(c.integerOr(cGroup, 0));
@@ -143,7 +143,7 @@ bool TodayStore::occurrenceRows(const TodayPeriod& period, QVector<TodayRow>& ro
         r.AllDay = c.flag(cAllDay);
         r.Progress = qint32(c.integerOr(cProgress, 0));
         r.Kind = TodayOccurrence;
-        rows << r;
+        rows << std::move(r);
     }
     return !c.failed();
 }
@@ -162,7 +162,7 @@ bool TodayStore::contactRows(const TodayPeriod& period, QVector<TodayRow>& rows)
                   (colon >= 0 ? title.mid(colon + 1) : title);
         r.Id = qint32(c.integerOr(cGroup, 0));
         r.Kind = TodayContactReminder;
-        rows << r;
+        rows << std::move(r);
     }
     return !c.failed();
 }
@@ -192,7 +192,7 @@ bool TodayStore::birthdayRows(const TodayPeriod& period, QVector<TodayRow>& rows
                 r.Title = d.toString(QStringLiteral("MM月dd日")) + QStringLiteral(" 阳历生日 ") + todayContactName(c, cName, cPlain);
                 r.Id = qint32(c.integerOr(cKey, 0));
                 r.Kind = TodayBirthday;
-                rows << r;
+                rows << std::move(r);
             }
             if (c.failed()) return false;
         }
@@ -210,7 +210,7 @@ bool TodayStore::birthdayRows(const TodayPeriod& period, QVector<TodayRow>& rows
                       QStringLiteral("日 阴历生日 ") + todayContactName(c, cName, cPlain);
             r.Id = qint32(c.integerOr(cKey, 0));
             r.Kind = TodayBirthday;
-            rows << r;
+            rows << std::move(r);
         }
         if (c.failed()) return false;
     }
@@ -240,14 +240,14 @@ QVector<TodayRow> TodayStore::taskRows(const TodayPeriod& period, bool* ok) cons
     QVector<TodayRow> rows;
     while (c.next()) {
         TodayRow r;
-        r.Title = c.textOr(cTitle);
+        r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
         r.Id = qint32(c.integerOr(cId, 0));
         r.Progress = qint32(c.integerOr(cProgress, 0));
         // One date per row: the completion, else the due date, else the start.
         if (dayWithin(c.day(cDone), period)) r.Done = c.localMoment(cDone);
         else if (dayWithin(c.day(cEnd), period)) r.End = c.localMoment(cEnd);
         else if (dayWithin(c.day(cStart), period)) r.Start = c.localMoment(cStart);
-        rows << r;
+        rows << std::move(r);
     }
     const bool fine = !c.failed();
     if (ok) *ok = fine;
@@ -264,10 +264,12 @@ QVector<TodayRow> TodayStore::inboxRows(const TodayPeriod& period, bool* ok) con
     QVector<TodayRow> rows;
     while (c.next()) {
         TodayRow r;
-        r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
+        // A plain text is read only as far as the list shows it.
+        if (c.textOr(cPlain).trimmed() == QLatin1String("2")) r.Title = c.textPrefix(cTitle, kDisplayReadChars, &r.TitleCut);
+        else r.Title = InboxStore::ItemText(c.textOr(cTitle), c.textOr(cPlain));
         r.Start = c.localMoment(cCreated);
         r.Id = qint32(c.integerOr(cKey, 0));
-        rows << r;
+        rows << std::move(r);
     }
     const bool fine = !c.failed();
     if (ok) *ok = fine;
@@ -327,6 +329,20 @@ QString TodayStore::linkText(TodayListTag list, const TodayRow& row)
     }
     return QStringLiteral(" {") + tag + QLatin1Char('}') + row.Title + QLatin1Char(' ') + InternalLink::token(kind, id) +
            QLatin1Char(' ');
+}
+
+QString TodayStore::wholeTitle(TodayListTag list, const TodayRow& row) const
+{
+    if (!row.TitleCut) return row.Title;
+    QString sql;
+    switch (list) {
+    case TodayListTag::Schedule: sql = QStringLiteral("select rctitle from rctable where id=?"); break;
+    case TodayListTag::Task: sql = QStringLiteral("select rctitle from mytask where id=?"); break;
+    case TodayListTag::Inbox: sql = QStringLiteral("select nodetitle from usernote where keyid=?"); break;
+    case TodayListTag::Goal: return row.Title;
+    }
+    SqlCursor c(db_, sql, {row.Id});
+    return c.next() ? c.textOr(0) : row.Title; // gone meanwhile: the part read
 }
 
 bool TodayStore::isFinished(TodayListTag list, const TodayRow& row)

@@ -57,6 +57,9 @@ public:
     // The clipboard text of 复制链接地址: " {kind name}title \\Quillmarch:Kind_id ".
     // Empty where no link is offered (in-basket items).
     static QString linkText(TodayListTag list, const TodayRow& row);
+    // The lists read the first part of a long title (what they show); this
+    // is the whole title of a row, read again where it was cut.
+    QString wholeTitle(TodayListTag list, const TodayRow& row) const;
     // Whether a row shows as finished (struck out, hidden by 隐藏已完成的).
     static bool isFinished(TodayListTag list, const TodayRow& row);
 

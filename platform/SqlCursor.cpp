@@ -49,6 +49,30 @@ bool SqlCursor::next()
 
 QString SqlCursor::text(int column) const { return QString::fromUtf8(utf8(column)); }
 
+QString SqlCursor::textPrefix(int column, qsizetype maxChars, bool* more) const
+{
+    if (!isText(column)) {
+        if (more) *more = false;
+        return textOr(column);
+    }
+    const QByteArrayView b = utf8(column);
+    // Walks lead bytes: one UTF-16 character for each sequence of up to
+    // three bytes, two for a four-byte one (a surrogate pair, kept whole).
+    qsizetype at = 0, units = 0;
+    while (at < b.size() && units < maxChars) {
+        const uchar lead = uchar(b[at]);
+        qsizetype step = 1;
+        if (lead >= 0xF0) step = 4;
+        else if (lead >= 0xE0) step = 3;
+        else if (lead >= 0xC0) step = 2;
+        units += step == 4 ? 2 : 1;
+        at = qMin(at + step, b.size());
+    }
+    if (more) *more = at < b.size();
+    if (at == b.size()) return QString::fromUtf8(b);
+    return QString::fromUtf8(b.first(at));
+}
+
 QVariant SqlCursor::value(int column) const { return Database::columnValue(stmt_, column); }
 
 int SqlCursor::column(QLatin1StringView name) const

@@ -17,7 +17,7 @@ bool sourceOrderBefore(const TQMPlanItem* a, const TQMPlanItem* b)
     if (a->StartTime() != b->StartTime()) return a->StartTime() < b->StartTime();
     if (a->EndTime() != b->EndTime()) return a->EndTime() < b->EndTime();
     if (a->AllDay() != b->AllDay()) return a->AllDay();
-    return Gbk::compareBytes(b->CaptionBytes(), a->CaptionBytes()) < 0;
+    return TQMPlanItem::CompareCaptions(*b, *a) < 0;
 }
 
 } // namespace

@@ -18,7 +18,7 @@ bool displayOrderBefore(const std::unique_ptr<TQMDisplayItem>& a,
     if (x->AllDay() != y->AllDay()) return x->AllDay();
     if (a->DisplayStart() != b->DisplayStart()) return a->DisplayStart() < b->DisplayStart();
     if (a->DisplayEnd() != b->DisplayEnd()) return a->DisplayEnd() < b->DisplayEnd();
-    return Gbk::compareBytes(y->CaptionBytes(), x->CaptionBytes()) < 0;
+    return TQMPlanItem::CompareCaptions(*y, *x) < 0;
 }
 
 } // namespace

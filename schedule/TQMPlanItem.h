@@ -34,8 +34,9 @@ public:
     // The part of the caption the planners lay out (its lines kept, its
     // length bounded); the in-place editor and the owner keep the whole.
     const QString& DisplayCaption() const { return displayCaption_; }
-    // The caption in code page 936 bytes, as captions are ordered.
-    const QByteArray& CaptionBytes() const { return captionBytes_; }
+    // The order of two captions by their code page 936 bytes (as
+    // Gbk::compareBytes orders them): below, at or above zero.
+    static int CompareCaptions(const TQMPlanItem& a, const TQMPlanItem& b);
     PlanTime StartTime() const { return startTime_; }
     // A start after the end moves the end along.
     void SetStartTime(PlanTime value);
@@ -116,7 +117,10 @@ private:
     QVariant data_;
     QString caption_;
     QString displayCaption_;
-    QByteArray captionBytes_;
+    // The bytes of the caption's first kDisplayReadChars characters: two
+    // captions that differ there are ordered by them alone, so a long
+    // caption is never converted whole unless its start ties.
+    QByteArray captionKey_;
     PlanTime endTime_;
     PlanTime startTime_;
     TQMPlanIcons icons_;

@@ -47,8 +47,10 @@ TaskForest::Links& TaskForest::linksAt(int id) const
 
 void TaskForest::addBlock()
 {
-    blocks_.push_back(std::make_unique<Node[]>(kBlockSize));
-    linkBlocks_.push_back(std::make_unique<Links[]>(kBlockSize));
+    // Each place is made by its constructor alone: every member has its
+    // initialiser, so the block is not zero-filled first.
+    blocks_.push_back(std::make_unique_for_overwrite<Node[]>(kBlockSize));
+    linkBlocks_.push_back(std::make_unique_for_overwrite<Links[]>(kBlockSize));
 }
 
 void TaskForest::indexSlot(int id, size_t slot)

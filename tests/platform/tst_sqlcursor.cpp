@@ -76,6 +76,46 @@ private Q_SLOTS:
         QCOMPARE(bad.column(QLatin1StringView("id")), -1);
         QVERIFY(!bad.next());
     }
+
+    // A prefix is the whole text's first characters, a surrogate pair never
+    // split, and says whether more is stored.
+    void readsAPrefix_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("maxChars");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("more");
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        QTest::newRow("short") << QVariant(QStringLiteral("abc")) << 5 << QStringLiteral("abc") << false;
+        QTest::newRow("exact") << QVariant(QStringLiteral("abcde")) << 5 << QStringLiteral("abcde") << false;
+        QTest::newRow("cut latin") << QVariant(QStringLiteral("abcdef")) << 5 << QStringLiteral("abcde") << true;
+        QTest::newRow("cut chinese") << QVariant(QStringLiteral("墨舟长文本测试")) << 3 << QStringLiteral("墨舟长") << true;
+        QTest::newRow("mixed widths") << QVariant(QStringLiteral("aé墨") + clef + QStringLiteral("z")) << 5
+                                      << QStringLiteral("aé墨") + clef << true;
+        QTest::newRow("pair kept whole") << QVariant(QStringLiteral("ab") + clef + QStringLiteral("c")) << 3
+                                         << QStringLiteral("ab") + clef << true;
+        QTest::newRow("breaks kept") << QVariant(QStringLiteral("a\r\nbc")) << 4 << QStringLiteral("a\r\nb") << true;
+        QTest::newRow("empty") << QVariant(QString(QLatin1String(""))) << 5 << QString() << false;
+        QTest::newRow("null") << QVariant() << 5 << QString() << false;
+        QTest::newRow("integer whole") << QVariant(qint64(1234567)) << 3 << QStringLiteral("1234567") << false;
+    }
+    void readsAPrefix()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, maxChars);
+        QFETCH(QString, prefix);
+        QFETCH(bool, more);
+        QVERIFY(db.exec("delete from t"));
+        QVERIFY(db.exec("insert into t (id, Name, v) values (1, 'x', ?)", {stored}));
+        SqlCursor c(db, "select v from t");
+        QVERIFY(c.next());
+        bool goesOn = !more;
+        QCOMPARE(c.textPrefix(0, maxChars, &goesOn), prefix);
+        QCOMPARE(goesOn, more);
+        QCOMPARE(c.textPrefix(0, maxChars), prefix);
+        if (!more) QCOMPARE(c.textPrefix(0, maxChars), c.textOr(0));
+        else QVERIFY(c.textOr(0).startsWith(prefix));
+    }
 };
 
 QM_TEST_MAIN(TestSqlCursor)

@@ -101,6 +101,23 @@ private Q_SLOTS:
         QTest::newRow("Chinese captions by their GBK bytes")
             << QList<OrderEntry>{{QString::fromUtf8("李"), 540, 600, false}, {QString::fromUtf8("张"), 540, 600, false}}
             << QStringList{QString::fromUtf8("张"), QString::fromUtf8("李")};
+        // Long captions with the same first thousand characters are ordered
+        // by what follows, as whole texts are; one that ends there comes after
+        // (the shorter one sorts first by bytes).
+        const QString same = QString(1000, QChar(0x5F20));
+        QTest::newRow("long captions differing late")
+            << QList<OrderEntry>{{same + "a", 540, 600, false}, {same + "b", 540, 600, false}}
+            << QStringList{same + "b", same + "a"};
+        QTest::newRow("long caption and its start")
+            << QList<OrderEntry>{{same + "a", 540, 600, false}, {same, 540, 600, false}} << QStringList{same + "a", same};
+        QTest::newRow("long captions differing early")
+            << QList<OrderEntry>{{"b" + same, 540, 600, false}, {"a" + same + "z", 540, 600, false}}
+            << QStringList{"b" + same, "a" + same + "z"};
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        QTest::newRow("pair at the cut")
+            << QList<OrderEntry>{{QString(300, 'x') + clef + "a", 540, 600, false},
+                                 {QString(300, 'x') + clef + "b", 540, 600, false}}
+            << QStringList{QString(300, 'x') + clef + "b", QString(300, 'x') + clef + "a"};
     }
 
     void sourceOrder()

@@ -11,10 +11,12 @@
 #include "core/TForm1.h"
 #include "core/TCustomerData.h"
 #include "core/TextRoutines.h"
+#include "gtd/InboxCsvExport.h"
 #include "gtd/InboxListModel.h"
 #include "gtd/Tfgtdfrm.h"
 #include "gtd/Tfworklistfrm.h"
 #include "platform/DbTime.h"
+#include "platform/Gbk.h"
 #include "schedule/TQMPlanItem.h"
 #include "schedule/TQMPlannerSource.h"
 #include "schedule/Tfrmtasktable.h"
@@ -23,6 +25,12 @@
 #include "tasks/TaskRowRules.h"
 #include "tasks/TaskTreeModel.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <functional>
 #include <memory>
@@ -53,6 +61,14 @@ bool bounded(const QString& shown, const QString& text)
 {
     const QString head = text.left(40);
     return shown.contains(head) && shown.size() <= kDisplayPrefixChars + 40;
+}
+
+// The entry of a pop-up menu by its caption.
+QAction* longTextMenuAction(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
 }
 
 } // namespace
@@ -122,6 +138,30 @@ private Q_SLOTS:
             QVERIFY2(bounded(shown.first(), *l.text), qPrintable(shown.first().left(60)));
             const QString tip = page->model(l.list)->index(0, 0).data(Qt::ToolTipRole).toString();
             QVERIFY(bounded(tip, *l.text));
+            // The page read no more of the text than it shows.
+            const TodayRow& row = page->model(l.list)->rows().first();
+            QVERIFY(row.TitleCut);
+            QVERIFY(l.text->startsWith(row.Title));
+            QVERIFY(row.Title.size() <= kDisplayReadChars + 1);
+        }
+        // 复制链接地址 from the pop-up menu carries the whole title.
+        const struct { TodayListTag list; const QString* text; QString kind; qint64 id; } links[] = {
+            {TodayListTag::Schedule, &item_, QStringLiteral("{日程}"), itemId_},
+            {TodayListTag::Task, &task_, QStringLiteral("{任务}"), taskId_}};
+        for (const auto& l : links) {
+            QGuiApplication::clipboard()->clear();
+            QTreeView* v = page->list(l.list);
+            const QPoint at = v->visualRect(v->model()->index(0, 0)).center();
+            QContextMenuEvent e(QContextMenuEvent::Mouse, at, v->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(v->viewport(), &e);
+            QVERIFY(page->popupMenu->isVisible());
+            QAction* copy = longTextMenuAction(page->popupMenu, QStringLiteral("复制链接地址"));
+            page->popupMenu->hide();
+            QVERIFY(copy && copy->isEnabled());
+            copy->trigger();
+            const QString copied = QGuiApplication::clipboard()->text();
+            QVERIFY(copied.startsWith(QStringLiteral(" ") + l.kind + *l.text + QLatin1Char(' ')));
+            QVERIFY(copied.endsWith(QStringLiteral("_%1 ").arg(l.id)));
         }
     }
 
@@ -140,12 +180,28 @@ private Q_SLOTS:
                 visit(i);
                 if (m->data(i, InboxListModel::KeyRole).toInt() != 1 || m->hasChildren(i)) continue;
                 ++found;
+                // The list read no more of the text than it shows.
+                const TGtd* rec = m->record(i);
+                QVERIFY(rec && rec->TitleCut && note_.startsWith(rec->Title) && rec->Title.size() <= kDisplayReadChars + 1);
                 QVERIFY(bounded(m->data(i, Qt::DisplayRole).toString(), note_));
                 QVERIFY(bounded(m->data(i, Qt::ToolTipRole).toString(), note_));
             }
         };
         visit({});
         QCOMPARE(found, 1);
+
+        // 导出当前窗口内容 writes the whole text, not the part the list shows.
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath("收集.csv");
+        InboxCsvExport::pickFile() = [&](QWidget*) { return chosen; };
+        QAction* exportAction = longTextMenuAction(page->popupMenu, QStringLiteral("导出当前窗口内容"));
+        QVERIFY(exportAction);
+        exportAction->trigger();
+        InboxCsvExport::pickFile() = nullptr;
+        QFile f(chosen);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString written = Gbk::decode(f.readAll());
+        QCOMPARE(written, QStringLiteral("内容,创建日期\r\n") + note_ + QStringLiteral(",2026-03-04\r\n"));
     }
 
     void taskView()
