@@ -126,6 +126,10 @@ protected:
     {
         fileAnswer_ = std::make_unique<WhenShown<QFileDialog>>([path](QFileDialog* d) {
             d->selectFile(path);
+            // The dialog's folder model may not have read the folder yet:
+            // the path is then typed into the name box, as a user may.
+            if (d->selectedFiles().isEmpty())
+                if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
             static_cast<QDialog*>(d)->accept();
         });
     }
