@@ -220,6 +220,26 @@ private Q_SLOTS:
                           QStringLiteral("x")}) > 0);
     }
 
+    void aFailedSaveSaysSoAndKeepsTheDialog()
+    {
+        Tfrmpassbox* w = openSafe();
+        QVERIFY(w);
+        // The links cannot be written: neither the row nor any link stays.
+        MemoProgram::exec("alter table psdboxplace rename to psdboxplace_gone");
+        bool stayed = false;
+        WhenShown<Tfrmaddpassbox> editor([&](Tfrmaddpassbox* d) {
+            fillAndSave(d, {QStringLiteral("t"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("p"), {}, {}, {},
+                            QStringLiteral("x")},
+                        &stayed);
+        });
+        toolbar(w, QStringLiteral("新建"));
+        QVERIFY(stayed);
+        QCOMPARE(p->boxes->texts(), QStringList{QStringLiteral("保存失败！")});
+        QCOMPARE(MemoProgram::number("select count(*) from psdbox"), 0);
+        QCOMPARE(MemoProgram::number("select count(*) from psdboxpls"), 0);
+        MemoProgram::exec("alter table psdboxplace_gone rename to psdboxplace");
+    }
+
     void editingReloadsAndAVanishedIdSavesANewRow()
     {
         const qint64 id = addEntry({QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("p"), {}, {}, {}, {},
