@@ -217,6 +217,7 @@ void Tfrmmain::FormCreate()
         Records::CloseAccountBook();
     });
     connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, [this] {
+        updateStatusButtons(Account().AccountOpen);
         const int kind = reopenView_;
         reopenView_ = -1;
         if (kind < 0 || !Account().AccountOpen) return;
@@ -331,6 +332,9 @@ void Tfrmmain::buildMenus()
     }
 
     // Tools
+    safeAction_ = toolsMenu_->addAction(QStringLiteral("密码箱"), this, [this] { Records::OpenPasswordSafe(this); });
+    safeAction_->setObjectName(QStringLiteral("safeAction"));
+    safeAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+8")));
     toolsMenu_->addAction(QStringLiteral("定时关机"), this, [] { Tfrmsetdate::showShared(); });
     accountBook_ = toolsMenu_->addAction(QStringLiteral("墨舟记帐本"), this, [this] { Records::OpenAccountBook(this); });
     for (const char* calc : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
@@ -342,6 +346,10 @@ void Tfrmmain::buildMenus()
     if (ModuleRegistry::hasTool(ModuleTool::Stopwatch))
         toolsMenu_->addAction(QStringLiteral("计时器"), this, [] { ModuleRegistry::runTool(ModuleTool::Stopwatch); })
             ->setShortcut(QKeySequence(QStringLiteral("Alt+F9")));
+    infoAction_ = toolsMenu_->addAction(QStringLiteral("墨舟资讯"), this, [this] { showView(ViewKind::Info); });
+    infoAction_->setObjectName(QStringLiteral("infoAction"));
+    infoAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+9")));
+    infoAction_->setVisible(ModuleRegistry::has(ViewKind::Info));
     toolsMenu_->addAction(QStringLiteral("选项"), this, [this] { ShowSettingsDialog(this); });
 
     // Help
@@ -551,6 +559,22 @@ void Tfrmmain::buildStatusLine()
     book->setAutoRaise(true);
     connect(book, &QToolButton::clicked, this, [this] { Records::OpenAccountBook(this); });
     statusBar()->addPermanentWidget(book);
+    // The sayings and articles and the password safe, also on the status line.
+    auto* info = infoButton_ = new QToolButton(this);
+    info->setObjectName(QStringLiteral("infoButton"));
+    info->setText(QStringLiteral("墨舟资讯"));
+    info->setToolTip(QStringLiteral("墨舟资讯"));
+    info->setAutoRaise(true);
+    info->setVisible(ModuleRegistry::has(ViewKind::Info));
+    connect(info, &QToolButton::clicked, this, [this] { showView(ViewKind::Info); });
+    statusBar()->addPermanentWidget(info);
+    auto* safe = safeButton_ = new QToolButton(this);
+    safe->setObjectName(QStringLiteral("safeButton"));
+    safe->setText(QStringLiteral("密码箱"));
+    safe->setToolTip(QStringLiteral("密码箱"));
+    safe->setAutoRaise(true);
+    connect(safe, &QToolButton::clicked, this, [this] { Records::OpenPasswordSafe(this); });
+    statusBar()->addPermanentWidget(safe);
     const QString homeAddress = WebAddresses::home();
     auto* web = new QLabel(QStringLiteral("<a href=\"home\">%1</a>").arg(homeAddress.toHtmlEscaped()), this);
     web->setObjectName(QStringLiteral("Label9"));
@@ -633,6 +657,13 @@ void Tfrmmain::accountOpened()
     CheckBirthdays();
 }
 
+// The status line's buttons that work on the open account.
+void Tfrmmain::updateStatusButtons(bool open)
+{
+    safeButton_->setVisible(open);
+    infoButton_->setVisible(open && ModuleRegistry::has(ViewKind::Info));
+}
+
 void Tfrmmain::startUpdateCheck() { updateCheck_->startDelayedCheck(); }
 
 void Tfrmmain::updateAccountCommands()
@@ -649,6 +680,7 @@ void Tfrmmain::updateAccountCommands()
     trayNewContact_->setVisible(Contacts::HasContactEditor());
     backup_->setVisible(open);
     restore_->setVisible(open);
+    updateStatusButtons(open);
     navScroll_->setVisible(open);
 }
 
@@ -868,7 +900,8 @@ void Tfrmmain::RegisterHotKeys()
     const QString programWide = HotKeyTable::groups().value(0);
     for (QMenu* menu : {operationMenu_, viewMenu_, toolsMenu_, globalMenu_}) {
         for (QAction* a : menu->actions()) {
-            if (a->menu()) continue;
+            // 工具 › 墨舟资讯 keeps Ctrl+9: the hot key of that name switches views.
+            if (a->menu() || a == infoAction_) continue;
             QString caption = a->text();
             caption.remove(QLatin1Char('&'));
             const QString text = textOf(caption);
