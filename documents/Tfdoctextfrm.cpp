@@ -723,20 +723,23 @@ void Tfdoctextfrm::Reload()
 
 // ---- Lists -----------------------------------------------------------------------
 
-void Tfdoctextfrm::setListFromGroup(DocNode* group)
+void Tfdoctextfrm::listNodeChildren(const DocNode* parent, bool recordsOnly)
 {
     std::vector<DocListItem> items;
+    items.reserve(parent->children.size());
     int pos = 0;
-    for (const auto& c : group->children) {
-        if (c->hasRecord) {
+    for (const auto& c : parent->children) {
+        if (c->hasRecord || !recordsOnly) {
             DocListItem i;
             i.caption = c->caption;
             i.image = c->image;
-            i.hasRecord = true;
-            i.rec = c->rec;
-            i.rec.ListIndex = pos;
-            i.createdText = DocListModel::timeText(c->rec.Created);
-            i.modifiedText = DocListModel::timeText(c->rec.Updated);
+            if (c->hasRecord) {
+                i.hasRecord = true;
+                i.rec = c->rec;
+                i.rec.ListIndex = pos;
+                i.createdText = DocListModel::timeText(c->rec.Created);
+                i.modifiedText = DocListModel::timeText(c->rec.Updated);
+            }
             items.push_back(std::move(i));
         }
         ++pos;
@@ -746,6 +749,11 @@ void Tfdoctextfrm::setListFromGroup(DocNode* group)
     --selectionGuard_;
     listModel_->setSort(1, true);
     listModel_->sortItems();
+}
+
+void Tfdoctextfrm::setListFromGroup(DocNode* group)
+{
+    listNodeChildren(group, true);
 }
 
 void Tfdoctextfrm::DyTreeView1Change(DocNode* node)
@@ -771,27 +779,7 @@ void Tfdoctextfrm::showDiaryNode(DocNode* node)
     }
     calendarResults_ = false;
     listSource_ = 1;
-    std::vector<DocListItem> items;
-    int pos = 0;
-    for (const auto& c : node->children) {
-        DocListItem i;
-        i.caption = c->caption;
-        i.image = c->image;
-        if (c->hasRecord) {
-            i.hasRecord = true;
-            i.rec = c->rec;
-            i.rec.ListIndex = pos;
-            i.createdText = DocListModel::timeText(c->rec.Created);
-            i.modifiedText = DocListModel::timeText(c->rec.Updated);
-        }
-        items.push_back(std::move(i));
-        ++pos;
-    }
-    ++selectionGuard_;
-    listModel_->setItems(std::move(items));
-    --selectionGuard_;
-    listModel_->setSort(1, true);
-    listModel_->sortItems();
+    listNodeChildren(node, false);
 }
 
 void Tfdoctextfrm::fillList(const QVector<DocViewRow>& rows, bool calendar)

@@ -164,6 +164,9 @@ private:
     bool askMove();
     void failed();
     void setListFromGroup(DocNode* group);
+    // Lists the children of parent (recordsOnly: those with a record), each
+    // with its position among them, sorted by name.
+    void listNodeChildren(const DocNode* parent, bool recordsOnly);
     bool deleteIds(const QList<qint64>& ids);
     void removeDeletedNodes(const QList<qint64>& ids);
     void onRecordChanged(qint64 id, int change);
