@@ -164,6 +164,8 @@ private:
     bool askMove();
     void failed();
     void setListFromGroup(DocNode* group);
+    // Marks exactly these days in the calendar.
+    void markDays(const QSet<QDate>& days);
     // Lists the children of parent (recordsOnly: those with a record), each
     // with its position among them, sorted by name.
     void listNodeChildren(const DocNode* parent, bool recordsOnly);
