@@ -231,8 +231,9 @@ private Q_SLOTS:
         });
         e->SpTBXItem28->trigger(); // 保存到...
         QVERIFY(answer.fired());
-        QCOMPARE(offered, (QStringList{QStringLiteral("参考资料"), QStringLiteral(" 资料组"), QStringLiteral("  子组"),
-                                       QStringLiteral(" 外组")}));
+        // In tree order: the stored node type orders first, so the padded one leads.
+        QCOMPARE(offered, (QStringList{QStringLiteral("参考资料"), QStringLiteral(" 外组"), QStringLiteral(" 资料组"),
+                                       QStringLiteral("  子组")}));
         const qint64 id = onlyId();
         QCOMPARE(QString::fromLatin1(column("title", id)), EncryptHex(QStringLiteral("归档")));
         QCOMPARE(DocViewRows::field("parentid", id).toLongLong(), 3);

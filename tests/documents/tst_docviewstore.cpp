@@ -119,8 +119,9 @@ private slots:
             QVERIFY(r.group);
             titles << QStringLiteral("%1:%2:%3").arg(r.title).arg(r.level).arg(r.parentId);
         }
-        QCOMPARE(titles, (QStringList{QStringLiteral("g-early:1:0"), QStringLiteral("g-late:1:0"),
-                                      QStringLiteral("padded:1:0"), QStringLiteral("inner:2:3")}));
+        // The stored node type orders before indexnum: the padded one sorts first.
+        QCOMPARE(titles, (QStringList{QStringLiteral("padded:1:0"), QStringLiteral("g-early:1:0"),
+                                      QStringLiteral("g-late:1:0"), QStringLiteral("inner:2:3")}));
     }
 
     void calendarFiltersOnTheStoredDay_data()
