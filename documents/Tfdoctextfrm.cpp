@@ -88,8 +88,6 @@ TIQ recordOf(const DocViewRow& r)
 {
     TIQ q;
     q.Id = QString::number(r.id);
-    q.Created = r.created;
-    q.Updated = r.updated;
     q.NodeType = r.group ? QStringLiteral("1") : QStringLiteral("2");
     q.Protected = r.flag;
     q.ProtectText = r.group ? QString() : r.marker;
@@ -105,6 +103,8 @@ std::unique_ptr<DocNode> nodeOf(const DocViewRow& r, int image)
     n->image = image;
     n->hasRecord = true;
     n->rec = recordOf(r);
+    n->created = r.created;
+    n->updated = r.updated;
     n->docMode = r.docMode;
     return n;
 }
@@ -626,11 +626,9 @@ void Tfdoctextfrm::loadReferences()
     top->hasRecord = true;
     top->rec.Id = QStringLiteral("0");
     top->rec.NodeType = QStringLiteral("1");
-    const QVector<DocViewRow> rows = DocViewReader(Db()).references();
     QHash<qint64, DocNode*> byId;
-    byId.reserve(rows.size());
     DocNode* root = top.get();
-    for (const DocViewRow& r : rows) {
+    DocViewReader(Db()).eachReference([&](const DocViewRow& r) {
         DocNode* parent = root;
         if (r.level > 1) {
             DocNode* p = byId.value(r.parentId, nullptr);
@@ -641,7 +639,7 @@ void Tfdoctextfrm::loadReferences()
         DocNode* raw = n.get();
         parent->children.push_back(std::move(n));
         if (!byId.contains(r.id)) byId.insert(r.id, raw);
-    }
+    });
     refModel_->reset(std::move(top));
 }
 
@@ -651,21 +649,37 @@ void Tfdoctextfrm::loadDiary()
     top->caption = QStringLiteral("墨舟日志");
     top->image = 0;
     DocNode* root = top.get();
-    const QVector<DocViewRow> rows = DocViewReader(Db()).diary();
-    for (const DocViewRow& r : rows) {
-        DocNode* month = diaryMonthOf(root, r.created.date(), nullptr);
+    // The rows come by createdate: the month node of the row before is
+    // looked up again only when the month changes.
+    DocNode* month = nullptr;
+    int monthKey = -1;
+    DocViewReader(Db()).eachDiaryEntry([&](const DocViewRow& r) {
+        const QDate day = r.created.day();
+        const int key = day.isValid() ? day.year() * 12 + day.month() : -2;
+        if (!month || key != monthKey) {
+            month = diaryMonthOf(root, day, nullptr);
+            monthKey = key;
+        }
         auto n = nodeOf(r, r.marker.isEmpty() ? 7 : 8);
         n->parent = month;
         month->children.push_back(std::move(n));
-    }
-    std::function<void(DocNode*)> sortDeep = [&](DocNode* p) {
-        std::stable_sort(p->children.begin(), p->children.end(),
-                         [](const std::unique_ptr<DocNode>& a, const std::unique_ptr<DocNode>& b) {
-                             return diaryNodeLess(a.get(), b.get());
-                         });
-        for (auto& c : p->children) sortDeep(c.get());
+    });
+    // Years and months in diaryNodeLess order; the entries of a month by the
+    // day of their captions, each caption read once.
+    for (auto& year : root->children)
+        for (auto& m : year->children) {
+            std::vector<std::pair<int, std::unique_ptr<DocNode>>> keyed;
+            keyed.reserve(m->children.size());
+            for (auto& e : m->children) keyed.emplace_back(diaryEntryDay(e->caption), std::move(e));
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (size_t i = 0; i < keyed.size(); ++i) m->children[i] = std::move(keyed[i].second);
+        }
+    const auto less = [](const std::unique_ptr<DocNode>& a, const std::unique_ptr<DocNode>& b) {
+        return diaryNodeLess(a.get(), b.get());
     };
-    sortDeep(root);
+    std::stable_sort(root->children.begin(), root->children.end(), less);
+    for (auto& year : root->children) std::stable_sort(year->children.begin(), year->children.end(), less);
     diaryModel_->reset(std::move(top));
 }
 
@@ -723,20 +737,23 @@ void Tfdoctextfrm::Reload()
 
 // ---- Lists -----------------------------------------------------------------------
 
-void Tfdoctextfrm::setListFromGroup(DocNode* group)
+void Tfdoctextfrm::listNodeChildren(const DocNode* parent, bool recordsOnly)
 {
     std::vector<DocListItem> items;
+    items.reserve(parent->children.size());
     int pos = 0;
-    for (const auto& c : group->children) {
-        if (c->hasRecord) {
+    for (const auto& c : parent->children) {
+        if (c->hasRecord || !recordsOnly) {
             DocListItem i;
             i.caption = c->caption;
             i.image = c->image;
-            i.hasRecord = true;
-            i.rec = c->rec;
-            i.rec.ListIndex = pos;
-            i.createdText = DocListModel::timeText(c->rec.Created);
-            i.modifiedText = DocListModel::timeText(c->rec.Updated);
+            if (c->hasRecord) {
+                i.hasRecord = true;
+                i.rec = c->rec;
+                i.rec.ListIndex = pos;
+                i.createdText = DocListModel::timeText(c->created);
+                i.modifiedText = DocListModel::timeText(c->updated);
+            }
             items.push_back(std::move(i));
         }
         ++pos;
@@ -746,6 +763,11 @@ void Tfdoctextfrm::setListFromGroup(DocNode* group)
     --selectionGuard_;
     listModel_->setSort(1, true);
     listModel_->sortItems();
+}
+
+void Tfdoctextfrm::setListFromGroup(DocNode* group)
+{
+    listNodeChildren(group, true);
 }
 
 void Tfdoctextfrm::DyTreeView1Change(DocNode* node)
@@ -771,27 +793,7 @@ void Tfdoctextfrm::showDiaryNode(DocNode* node)
     }
     calendarResults_ = false;
     listSource_ = 1;
-    std::vector<DocListItem> items;
-    int pos = 0;
-    for (const auto& c : node->children) {
-        DocListItem i;
-        i.caption = c->caption;
-        i.image = c->image;
-        if (c->hasRecord) {
-            i.hasRecord = true;
-            i.rec = c->rec;
-            i.rec.ListIndex = pos;
-            i.createdText = DocListModel::timeText(c->rec.Created);
-            i.modifiedText = DocListModel::timeText(c->rec.Updated);
-        }
-        items.push_back(std::move(i));
-        ++pos;
-    }
-    ++selectionGuard_;
-    listModel_->setItems(std::move(items));
-    --selectionGuard_;
-    listModel_->setSort(1, true);
-    listModel_->sortItems();
+    listNodeChildren(node, false);
 }
 
 void Tfdoctextfrm::fillList(const QVector<DocViewRow>& rows, bool calendar)
@@ -821,19 +823,36 @@ void Tfdoctextfrm::fillList(const QVector<DocViewRow>& rows, bool calendar)
 void Tfdoctextfrm::onCalendarChange(const QDate& before, int changeType)
 {
     const QDate sel = MyCalendar1->GetSelectedDate();
-    if (creating_ || sel.year() != before.year() || sel.month() != before.month()) MarkDocumentDays();
+    const bool markMonth = creating_ || sel.year() != before.year() || sel.month() != before.month();
     calendarResults_ = false;
     listSource_ = 2;
     calendarKind_ = creating_ ? 0 : (changeType == 2 ? 2 : 1);
     DocViewReader reader(Db());
-    fillList(calendarKind_ == 0 ? reader.month(sel) : calendarKind_ == 1 ? reader.day(sel) : reader.week(sel), true);
+    const QVector<DocViewRow> rows =
+        calendarKind_ == 0 ? reader.month(sel) : calendarKind_ == 1 ? reader.day(sel) : reader.week(sel);
+    if (markMonth) {
+        // The documents of the month shown are the days to mark: read once.
+        if (calendarKind_ == 0 && MyCalendar1->Year() == sel.year() && MyCalendar1->Month() == sel.month()) {
+            QSet<QDate> days;
+            for (const DocViewRow& r : rows)
+                if (const QDate d = r.created.day(); d.isValid()) days.insert(d);
+            markDays(days);
+        } else {
+            MarkDocumentDays();
+        }
+    }
+    fillList(rows, true);
     MyCalendar1->update();
     Label1->setText(sel.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void Tfdoctextfrm::MarkDocumentDays()
 {
-    const QSet<QDate> days = DocViewReader(Db()).markedDays(QDate(MyCalendar1->Year(), MyCalendar1->Month(), 1));
+    markDays(DocViewReader(Db()).markedDays(QDate(MyCalendar1->Year(), MyCalendar1->Month(), 1)));
+}
+
+void Tfdoctextfrm::markDays(const QSet<QDate>& days)
+{
     MyCalendar1->MarkDay(true, QDate());
     for (const QDate& d : days) MyCalendar1->MarkDay(false, d);
     MyCalendar1->update();
@@ -1114,7 +1133,7 @@ void Tfdoctextfrm::NewGroup()
     n->hasRecord = true;
     n->rec.Id = QString::number(id);
     n->rec.NodeType = QStringLiteral("1");
-    n->rec.Created = n->rec.Updated = Clock::now();
+    n->created = n->updated = LocalMoment(Clock::now());
     DocNode* added = refModel_->insertChild(target, 0, std::move(n));
     DyTreeView1->expand(refModel_->indexOf(target));
     selectReference(added);

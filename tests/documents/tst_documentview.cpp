@@ -252,6 +252,10 @@ private slots:
         // The calendar lists this month's documents and marks their days.
         QCOMPARE(view_->Label1->text(), QStringLiteral("2026-03-15"));
         QCOMPARE(view_->listModel()->count(), 4); // 孤儿 is of February
+        const int entryRow = view_->listModel()->rowOfId(QStringLiteral("6"));
+        QVERIFY(entryRow >= 0);
+        QCOMPARE(view_->listModel()->index(entryRow, 1).data().toString(), QStringLiteral("2026年03月10日 08:00"));
+        QCOMPARE(view_->listModel()->index(entryRow, 2).data().toString(), QStringLiteral("2026年03月10日 09:00"));
         QVERIFY(view_->MyCalendar1->IsMarked(QDate(2026, 3, 10)));
         QVERIFY(!view_->MyCalendar1->IsMarked(QDate(2026, 3, 11)));
         QVERIFY(main_->findChildren<QWebEngineView*>().isEmpty());
