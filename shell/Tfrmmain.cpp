@@ -217,6 +217,8 @@ void Tfrmmain::FormCreate()
         Records::CloseAccountBook();
     });
     connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, [this] {
+        // However the account was opened (here, by a restore): its commands are offered.
+        updateAccountCommands();
         const int kind = reopenView_;
         reopenView_ = -1;
         if (kind < 0 || !Account().AccountOpen) return;
@@ -545,6 +547,7 @@ void Tfrmmain::buildStatusLine()
     feedback->setVisible(!WebAddresses::feedback().isEmpty());
     // The account book, also on the status line.
     auto* book = new QToolButton(this);
+    accountBookButton_ = book;
     book->setObjectName(QStringLiteral("accountBookButton"));
     book->setText(QStringLiteral("墨舟记账本"));
     book->setToolTip(QStringLiteral("墨舟记账本"));
@@ -648,6 +651,7 @@ void Tfrmmain::updateAccountCommands()
     newContact_->setVisible(Contacts::HasContactEditor());
     trayNewContact_->setVisible(Contacts::HasContactEditor());
     backup_->setVisible(open);
+    if (accountBookButton_) accountBookButton_->setVisible(open);
     restore_->setVisible(open);
     navScroll_->setVisible(open);
 }

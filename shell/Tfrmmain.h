@@ -193,6 +193,7 @@ private:
     QAction* print_ = nullptr; // 打印
     QAction* toToday_ = nullptr;
     QAction* accountBook_ = nullptr; // 工具 › 墨舟记帐本
+    QToolButton* accountBookButton_ = nullptr; // the status line's 墨舟记账本, shown while an account is open
     QAction* delete_ = nullptr;
     QAction* newContact_ = nullptr;     // 操作 › 新建人脉
     QAction* newGoal_ = nullptr;        // 操作 › 新建目标
