@@ -84,15 +84,18 @@ struct PasswordAnswers {
     }
 };
 
-// What Qt does to a top-level window whose surface must change: destroys
-// its native window and creates a new one, shown as before.
+// What Qt does on X11 to a top-level window whose surface must change:
+// destroys its native window and creates a new one, which the window
+// manager then maps (shows) and activates.
 struct WindowRemaker : QWidget {
     static void remake(QWidget* w)
     {
         auto* r = static_cast<WindowRemaker*>(w);
         r->destroy();
         r->create();
-        r->windowHandle()->setVisible(true);
+        r->hide();
+        r->show();
+        r->windowHandle()->requestActivate();
     }
 };
 
@@ -898,7 +901,6 @@ private slots:
         QVERIFY(view_->preview->WebBrowser1->waitLoaded());
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(e));
         WindowRemaker::remake(main_.get());
-        main_->windowHandle()->requestActivate();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(e));
         QVERIFY(main_->isVisible());
         QCOMPARE(captionOf(diary(id)->parent), QStringLiteral("三月"));
