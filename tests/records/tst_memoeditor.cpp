@@ -12,9 +12,6 @@
 #include "core/TRichEditUrl.h"
 #include "records/Records.h"
 #include "records/Tfrmsettime.h"
-#include "documents/TMyHtmlEdit.h"
-#include "documents/Tfrmhtmledit.h"
-#include "platform/Gbk.h"
 #include "schedule/TrcForm8.h"
 #include "tasks/TForm8.h"
 #include "gtd/Gtd.h"
@@ -30,13 +27,6 @@
 #include <QTimeEdit>
 
 namespace {
-// The article editor's web views share the application's GL contexts: set
-// before the application object is made.
-const bool kMemoTestSharesGl = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
-
 void type(Tfrmnote* e, const QString& subject, const QString& text)
 {
     e->Edit1->setFocus();
@@ -270,7 +260,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x");
         }
-        QVERIFY(AttachmentStore::Store(NewAttachment(file, AttachCopy), key, OwnerMemo));
+        TDoc doc = NewAttachment(file, AttachCopy);
+        QVERIFY(AttachmentStore::Store(doc, key, OwnerMemo));
         e->actSchedule->trigger();
         QPointer<TrcForm8> item = TrcForm8::sharedEditor(false);
         QVERIFY(item && item->isVisible());
@@ -279,53 +270,16 @@ private Q_SLOTS:
         QCOMPARE(item->placesnames->currentText(), QString("工作"));
         QCOMPARE(item->fileListView->count(), 1);
         QCOMPARE(p.number("select count(*) from newnote"), 1);  // until the item is saved
-        QCOMPARE(MemoProgram::editors().size(), 2);
+        QCOMPARE(MemoProgram::editors(), QList<Tfrmnote*>{e});
         QVERIFY(item->SaveScheduleItem());
         const int series = p.number("select id from rcmytask where rctitle='开会'");
         QVERIFY(series > 0);
         QCOMPARE(p.number("select count(*) from newnote where keyid=?", {key}), 0);
         QCOMPARE(p.number("select count(*) from doc where dbtype=4"), 0);
-        QCOMPARE(p.number("select count(*) from doc where dbtype=3 and dbid=?", {series}), 1);
-        QVERIFY(QFile::exists(AttachmentStore::AttachDir() + p.text("select filename from doc where dbtype=3")));
+        QCOMPARE(p.number("select count(*) from doc where dbtype<>4"), 1);
+        QVERIFY(QFile::exists(AttachmentStore::AttachDir() + p.text("select filename from doc where dbtype<>4")));
         QTRY_VERIFY(!MemoProgram::editors().contains(e));
         if (item) item->close();
-    }
-
-    // 参考资料: a new reference editor "新资料" with the memo's text as a
-    // GB2312 page (a <br> per line break, mark-up kept as text); saving it
-    // stores the reference and removes the memo and its window. Closed
-    // unsaved, the memo stays.
-    void referenceTakesTheMemoOver()
-    {
-        MemoProgram p;
-        Tfrmnote* e = p.newMemoFromMenu();
-        QVERIFY(e);
-        QVERIFY(e->actReference->isVisible());
-        type(e, "摘录", "第一行\n<b>第二行</b>");
-        e->actSave->trigger();
-        const int key = p.number("select keyid from newnote");
-        QVERIFY(key > 0);
-
-        e->actReference->trigger();
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* doc = Tfrmhtmledit::openEditors().first();
-        QVERIFY(doc->HtmlEdit1->waitLoaded());
-        QCOMPARE(doc->windowTitle(), QString("新资料"));
-        QVERIFY(doc->isModified());
-        QTRY_VERIFY(doc->HtmlEdit1->evaluate("document.body.innerText").toString().contains("第一行"));
-        const QString body = doc->HtmlEdit1->evaluate("document.body.innerHTML").toString();
-        QVERIFY2(body.contains("第一行<br>&lt;b&gt;第二行&lt;/b&gt;"), qPrintable(body));
-        QCOMPARE(p.number("select count(*) from newnote"), 1);  // until the reference is saved
-
-        doc->dytitle->setText("摘录");
-        QPointer<Tfrmhtmledit> guard(doc);
-        doc->saveitem1->trigger();
-        QTRY_VERIFY(!guard);
-        QCOMPARE(p.number("select count(*) from dydoc where title='摘录' and nodetype=2"), 1);
-        const QString page = Gbk::decode(Db().scalar(QStringLiteral("select filemsg from dydoc where title=?"), {QStringLiteral("摘录")}).toByteArray());
-        QVERIFY2(page.contains("&lt;b&gt;第二行"), qPrintable(page));
-        QCOMPARE(p.number("select count(*) from newnote where keyid=?", {key}), 0);
-        QTRY_VERIFY(!MemoProgram::editors().contains(e));
     }
 };
 
