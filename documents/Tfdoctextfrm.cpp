@@ -2,8 +2,10 @@
 
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
+#include "core/Help.h"
 #include "core/InternalLink.h"
 #include "core/MainWindow.h"
+#include "core/MonthMenu.h"
 #include "core/SettingsEvents.h"
 #include "core/TCustomerData.h"
 #include "documents/DocFileTransfer.h"
@@ -53,15 +55,12 @@ QPointer<Tfdoctextfrm>& docViewInstance()
     return view;
 }
 
-const char16_t* const kDiaryMonthNames[12] = {u"一月", u"二月", u"三月", u"四月", u"五月",   u"六月",
-                                               u"七月", u"八月", u"九月", u"十月", u"十一月", u"十二月"};
-
-QString diaryMonthCaption(int month) { return QString::fromUtf16(kDiaryMonthNames[qBound(1, month, 12) - 1]); }
+QString diaryMonthCaption(int month) { return ChineseMonthName(month); }
 
 int diaryMonthNumber(const QString& caption)
 {
     for (int m = 1; m <= 12; ++m)
-        if (caption == QString::fromUtf16(kDiaryMonthNames[m - 1])) return m;
+        if (caption == ChineseMonthName(m)) return m;
     return 0;
 }
 
@@ -488,6 +487,10 @@ void Tfdoctextfrm::buildMenus()
     exportMenu->setObjectName(QStringLiteral("exportMenu"));
     exportMenuAction_ = exportMenu->menuAction();
     add(exportMenu, "exportHtml", QStringLiteral("Html"), [this] { ExportHtml(); });
+    // Our own help pages, or the web addresses config.ini [HelpPages] keeps for these topics.
+    const QStringList helpTopics = {QStringLiteral("日记资料使用帮助"), QStringLiteral("管理参考资料的建议")};
+    DRPopupMenu->addSeparator();
+    Help::AddTopicMenu(DRPopupMenu, helpTopics);
 
     listviewPopMenu = new QMenu(this);
     listviewPopMenu->setObjectName(QStringLiteral("listviewPopMenu"));
@@ -511,6 +514,8 @@ void Tfdoctextfrm::buildMenus()
     listviewPopMenu->addSeparator();
     const char* const listStyles[4] = {"大图标", "小图标", "列表", "详细"};
     for (int s = 0; s < 4; ++s) add(listviewPopMenu, "listStyle", QString::fromUtf8(listStyles[s]), [this, s] { SetViewStyle(s); });
+    listviewPopMenu->addSeparator();
+    Help::AddTopicMenu(listviewPopMenu, helpTopics);
 
     TBPopupMenu2 = new QMenu(this);
     TBPopupMenu2->setObjectName(QStringLiteral("TBPopupMenu2"));
@@ -520,15 +525,11 @@ void Tfdoctextfrm::buildMenus()
     add(TBPopupMenu2, "diaryExpandAll", QStringLiteral("全部展开"), [this] { dydocTreeView1->expandAll(); });
     add(TBPopupMenu2, "diaryCollapseAll", QStringLiteral("全部折叠"), [this] { dydocTreeView1->collapseAll(); });
 
-    seldatePopupMenu = new QMenu(this);
+    seldatePopupMenu = NewMonthMenu(this, [this](int m) {
+        const QDate d = MyCalendar1->GetSelectedDate();
+        MyCalendar1->SetDate(QDate(d.year(), m, 1));
+    });
     seldatePopupMenu->setObjectName(QStringLiteral("seldatePopupMenu"));
-    for (int m = 1; m <= 12; ++m) {
-        QAction* a = add(seldatePopupMenu, "monthItem", diaryMonthCaption(m), [this, m] {
-            const QDate d = MyCalendar1->GetSelectedDate();
-            MyCalendar1->SetDate(QDate(d.year(), m, 1));
-        });
-        a->setData(m);
-    }
 }
 
 QAbstractItemView* Tfdoctextfrm::ListView1() const
@@ -1534,10 +1535,7 @@ void Tfdoctextfrm::showDiaryMenu(const QPoint& pos)
 
 void Tfdoctextfrm::showMonthMenu()
 {
-    const QDate d = MyCalendar1->GetSelectedDate();
-    for (QAction* a : seldatePopupMenu->actions())
-        a->setText(QString::number(d.year()) + QLatin1Char(' ') + diaryMonthCaption(a->data().toInt()));
-    seldatePopupMenu->popup(QCursor::pos());
+    PopUpMonthMenu(seldatePopupMenu, MyCalendar1->GetSelectedDate().year());
 }
 
 bool Tfdoctextfrm::labelEditing() const

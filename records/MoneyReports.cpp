@@ -1,5 +1,6 @@
 #include "records/MoneyReports.h"
 
+#include "core/ReportPreview.h"
 #include "core/ReportTitle.h"
 #include "records/MoneyBook.h"
 
@@ -75,7 +76,7 @@ QPrintPreviewDialog* MoneyPreview(QWidget* parent, MoneyReports::Kind kind, cons
         return true;
     });
     MoneyReports::lastReport = r;
-    return r.preview(parent);
+    return PreviewReportWithProgress(parent, r, int(rows.size()));
 }
 
 } // namespace

@@ -217,7 +217,12 @@ void Tfrmmain::FormCreate()
         Records::CloseAccountBook();
     });
     connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, [this] {
+<<<<<<< HEAD
         updateStatusButtons(Account().AccountOpen);
+=======
+        // However the account was opened (here, by a restore): its commands are offered.
+        updateAccountCommands();
+>>>>>>> mend2
         const int kind = reopenView_;
         reopenView_ = -1;
         if (kind < 0 || !Account().AccountOpen) return;
@@ -553,6 +558,7 @@ void Tfrmmain::buildStatusLine()
     feedback->setVisible(!WebAddresses::feedback().isEmpty());
     // The account book, also on the status line.
     auto* book = new QToolButton(this);
+    accountBookButton_ = book;
     book->setObjectName(QStringLiteral("accountBookButton"));
     book->setText(QStringLiteral("墨舟记账本"));
     book->setToolTip(QStringLiteral("墨舟记账本"));
@@ -679,6 +685,7 @@ void Tfrmmain::updateAccountCommands()
     newContact_->setVisible(Contacts::HasContactEditor());
     trayNewContact_->setVisible(Contacts::HasContactEditor());
     backup_->setVisible(open);
+    if (accountBookButton_) accountBookButton_->setVisible(open);
     restore_->setVisible(open);
     updateStatusButtons(open);
     navScroll_->setVisible(open);

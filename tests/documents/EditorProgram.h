@@ -10,6 +10,7 @@
 #include "core/LabelStore.h"
 #include "core/TCustomerData.h"
 #include "documents/DocumentStore.h"
+#include "documents/DocListModel.h"
 #include "documents/Documents.h"
 #include "documents/EditorMarkup.h"
 #include "documents/HtmlCommandSet.h"
@@ -17,6 +18,7 @@
 #include "documents/TForm10.h"
 #include "documents/TInsertTable.h"
 #include "documents/TMyHtmlEdit.h"
+#include "documents/Tfdoctextfrm.h"
 #include "documents/Tfrmface.h"
 #include "documents/Tfrmgetdatetohtml.h"
 #include "documents/Tfrmhtmledit.h"
@@ -39,6 +41,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>

@@ -256,6 +256,33 @@ private Q_SLOTS:
         QCOMPARE(w->compositionLabels[1][0]->text(), QStringLiteral("总支出：320.00￥"));
     }
 
+    // The status line's 墨舟记账本 is offered only while an account is open,
+    // as the other account commands are; once one opens it opens the book.
+    void statusLineButtonOnlyWithAnAccount()
+    {
+        stopProgram();
+        TestHome::reset();
+        InstallModules();
+        MsgBoxAnswerer boxes;
+        TForm1 services;
+        Tfrmmain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* button = w.findChild<QToolButton*>(QStringLiteral("accountBookButton"));
+        QVERIFY(button);
+        QVERIFY(!button->isVisible());
+        QVERIFY(!w.toolsMenu()->menuAction()->isVisible());
+        TestAccount acc(QStringLiteral("late"), false);
+        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(button->isVisible());
+        button->click();
+        TfrmMoney* book = TfrmMoney::instance();
+        QVERIFY(book);
+        QVERIFY(QTest::qWaitForWindowExposed(book));
+        delete book;
+        QCOMPARE(boxes.count(), 0);
+    }
+
     void bookClosesWhenTheAccountCloses()
     {
         QVERIFY(openBook());
