@@ -1,4 +1,7 @@
 #pragma once
 // Entry points of the exchange folder for the rest of the program: the
-// column mapping page that the import wizards share.
+// column mapping page that the import wizards share, and the vCard codec
+// (the contacts page writes its one-contact cards with it).
 #include "exchange/ColumnMapPage.h"
+#include "exchange/VcardCodec.h"
+#include "exchange/VcardRows.h"
