@@ -248,6 +248,8 @@ void Tfrmmain::buildMenus()
     restore_ = fileMenu_->addAction(QStringLiteral("恢复数据库"), this, [this] { RestoreAccountCommand(this, *this); });
     fileMenu_->addAction(QStringLiteral("压缩数据"), this, [this] { CompactAccountCommand(this); });
     fileMenu_->addSeparator();
+    buildExchangeMenus();
+    fileMenu_->addSeparator();
     QAction* refresh = fileMenu_->addAction(QStringLiteral("刷新数据"), this, [this] {
         if (!Account().AccountOpen) return;
         FreeModuleViews();
@@ -635,6 +637,45 @@ void Tfrmmain::accountOpened()
 
 void Tfrmmain::startUpdateCheck() { updateCheck_->startDelayedCheck(); }
 
+void Tfrmmain::buildExchangeMenus()
+{
+    importMenu_ = fileMenu_->addMenu(QStringLiteral("导入"));
+    importMenu_->setObjectName(QStringLiteral("importMenu"));
+    exportMenu_ = fileMenu_->addMenu(QStringLiteral("导出"));
+    exportMenu_->setObjectName(QStringLiteral("exportMenu"));
+    struct Sub { QMenu* parent; const char* caption; const char* name; void (Tfrmmain::*fill)(QMenu*); };
+    for (const Sub& s : {Sub{importMenu_, "人脉", "importContacts", &Tfrmmain::fillContactImports},
+                         Sub{importMenu_, "任务", "importTasks", &Tfrmmain::fillTaskImports},
+                         Sub{importMenu_, "日程", "importSchedule", &Tfrmmain::fillScheduleImports},
+                         Sub{exportMenu_, "人脉", "exportContacts", &Tfrmmain::fillContactExports},
+                         Sub{exportMenu_, "任务", "exportTasks", &Tfrmmain::fillTaskExports},
+                         Sub{exportMenu_, "日程", "exportSchedule", &Tfrmmain::fillScheduleExports}}) {
+        QMenu* sub = s.parent->addMenu(QString::fromUtf8(s.caption));
+        sub->setObjectName(QLatin1String(s.name));
+        (this->*s.fill)(sub);
+        // A submenu without commands is not offered.
+        sub->menuAction()->setVisible(!sub->isEmpty());
+    }
+    for (QMenu* m : {importMenu_, exportMenu_}) {
+        bool any = false;
+        for (QAction* a : m->actions()) any = any || a->isVisible();
+        m->menuAction()->setVisible(any);
+        m->menuAction()->setEnabled(false); // until an account is open
+    }
+}
+
+void Tfrmmain::fillContactImports(QMenu* menu) { Q_UNUSED(menu); }
+
+void Tfrmmain::fillTaskImports(QMenu* menu) { Q_UNUSED(menu); }
+
+void Tfrmmain::fillScheduleImports(QMenu* menu) { Q_UNUSED(menu); }
+
+void Tfrmmain::fillContactExports(QMenu* menu) { Q_UNUSED(menu); }
+
+void Tfrmmain::fillTaskExports(QMenu* menu) { Q_UNUSED(menu); }
+
+void Tfrmmain::fillScheduleExports(QMenu* menu) { Q_UNUSED(menu); }
+
 void Tfrmmain::updateAccountCommands()
 {
     const bool open = Account().AccountOpen || (TCustomerData::instance() && TCustomerData::instance()->isConnected());
@@ -645,6 +686,8 @@ void Tfrmmain::updateAccountCommands()
     toolsMenu_->menuAction()->setVisible(open && anyTool);
     protect_->setEnabled(open);
     unprotect_->setEnabled(open);
+    importMenu_->menuAction()->setEnabled(open);
+    exportMenu_->menuAction()->setEnabled(open);
     newContact_->setVisible(Contacts::HasContactEditor());
     trayNewContact_->setVisible(Contacts::HasContactEditor());
     backup_->setVisible(open);
