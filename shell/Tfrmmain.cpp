@@ -39,6 +39,8 @@
 #include "tasks/Tasks.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
+#include "exchange/Tfrmexport.h"
+#include "exchange/Tfrmimport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -653,6 +655,7 @@ void Tfrmmain::buildExchangeMenus()
         QMenu* sub = s.parent->addMenu(QString::fromUtf8(s.caption));
         sub->setObjectName(QLatin1String(s.name));
         (this->*s.fill)(sub);
+        addFileFormatItems(sub);
         // A submenu without commands is not offered.
         sub->menuAction()->setVisible(!sub->isEmpty());
     }
@@ -675,6 +678,25 @@ void Tfrmmain::fillContactExports(QMenu* menu) { Q_UNUSED(menu); }
 void Tfrmmain::fillTaskExports(QMenu* menu) { Q_UNUSED(menu); }
 
 void Tfrmmain::fillScheduleExports(QMenu* menu) { Q_UNUSED(menu); }
+
+// The vCard, iCalendar and database file items of the 导入 and 导出 submenus,
+// after the CSV ones.
+void Tfrmmain::addFileFormatItems(QMenu* sub)
+{
+    const QString name = sub->objectName();
+    if (name == QLatin1String("importContacts")) {
+        sub->addAction(QStringLiteral("vCard(名片)"), this, [this] { Tfrmimport::Run(this); })
+            ->setObjectName(QStringLiteral("importContactsVCard"));
+    } else if (name == QLatin1String("exportContacts")) {
+        sub->addAction(QStringLiteral("vCard(名片)"), this,
+                       [this] { Tfrmexport::Run(this, Tfrmexport::Contacts, Tfrmexport::VCard); })
+            ->setObjectName(QStringLiteral("exportContactsVCard"));
+    } else if (name == QLatin1String("exportSchedule")) {
+        sub->addAction(QStringLiteral("ICalendar"), this,
+                       [this] { Tfrmexport::Run(this, Tfrmexport::Schedule, Tfrmexport::ICalendar); })
+            ->setObjectName(QStringLiteral("exportScheduleICalendar"));
+    }
+}
 
 void Tfrmmain::updateAccountCommands()
 {
