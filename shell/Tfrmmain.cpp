@@ -39,8 +39,10 @@
 #include "tasks/Tasks.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
+#include "exchange/CsvExport.h"
 #include "exchange/Tfrmexport.h"
 #include "exchange/Tfrmimport.h"
+#include "exchange/Tfrminputcsv.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -667,17 +669,43 @@ void Tfrmmain::buildExchangeMenus()
     }
 }
 
-void Tfrmmain::fillContactImports(QMenu* menu) { Q_UNUSED(menu); }
+// Contacts come into the group selected on the contacts page (the group
+// of a selected contact), else at the top level.
+static qint64 MainMenuImportGroup()
+{
+    const std::optional<ContactPlacement> place = Contacts::NewContactPlacement();
+    return place ? place->parent : 0;
+}
 
-void Tfrmmain::fillTaskImports(QMenu* menu) { Q_UNUSED(menu); }
+void Tfrmmain::fillContactImports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Contacts, MainMenuImportGroup()); });
+}
 
-void Tfrmmain::fillScheduleImports(QMenu* menu) { Q_UNUSED(menu); }
+void Tfrmmain::fillTaskImports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Tasks); });
+}
 
-void Tfrmmain::fillContactExports(QMenu* menu) { Q_UNUSED(menu); }
+void Tfrmmain::fillScheduleImports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Schedule); });
+}
 
-void Tfrmmain::fillTaskExports(QMenu* menu) { Q_UNUSED(menu); }
+void Tfrmmain::fillContactExports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Contacts); });
+}
 
-void Tfrmmain::fillScheduleExports(QMenu* menu) { Q_UNUSED(menu); }
+void Tfrmmain::fillTaskExports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Tasks); });
+}
+
+void Tfrmmain::fillScheduleExports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Schedule); });
+}
 
 // The vCard, iCalendar and database file items of the 导入 and 导出 submenus,
 // after the CSV ones.
