@@ -8,11 +8,8 @@
 #include "core/SettingsEvents.h"
 #include "core/TForm1.h"
 #include "documents/Documents.h"
-<<<<<<< HEAD
 #include "exchange/Tfrmimport.h"
-=======
 #include "exchange/Tfrminputcsv.h"
->>>>>>> csv
 #include "gtd/Gtd.h"
 #include "records/Records.h"
 #include "schedule/Schedule.h"
