@@ -39,9 +39,11 @@
 #include "tasks/Tasks.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
+#include "exchange/AccessExport.h"
 #include "exchange/CsvExport.h"
 #include "exchange/Tfrmexport.h"
 #include "exchange/Tfrmimport.h"
+#include "exchange/Tfrminputaccess.h"
 #include "exchange/Tfrminputcsv.h"
 
 #include <QApplication>
@@ -712,6 +714,9 @@ void Tfrmmain::fillScheduleExports(QMenu* menu)
 void Tfrmmain::addFileFormatItems(QMenu* sub)
 {
     const QString name = sub->objectName();
+    const ImportMode kind = name.endsWith(QLatin1String("Contacts")) ? ImportMode::Contacts
+                            : name.endsWith(QLatin1String("Tasks"))  ? ImportMode::Tasks
+                                                                     : ImportMode::Schedule;
     if (name == QLatin1String("importContacts")) {
         sub->addAction(QStringLiteral("vCard(名片)"), this, [this] { Tfrmimport::Run(this); })
             ->setObjectName(QStringLiteral("importContactsVCard"));
@@ -724,6 +729,15 @@ void Tfrmmain::addFileFormatItems(QMenu* sub)
                        [this] { Tfrmexport::Run(this, Tfrmexport::Schedule, Tfrmexport::ICalendar); })
             ->setObjectName(QStringLiteral("exportScheduleICalendar"));
     }
+    if (name.startsWith(QLatin1String("import")))
+        sub->addAction(QStringLiteral("Access文件"), this,
+                       [this, kind] {
+                           Tfrminputaccess::run(this, kind, kind == ImportMode::Contacts ? MainMenuImportGroup() : 0);
+                       })
+            ->setObjectName(name + QStringLiteral("Access"));
+    if (name.startsWith(QLatin1String("export")))
+        sub->addAction(QStringLiteral("数据库文件"), this, [this, kind] { AccessExport::run(this, kind); })
+            ->setObjectName(name + QStringLiteral("Database"));
 }
 
 void Tfrmmain::updateAccountCommands()
