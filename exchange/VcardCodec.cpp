@@ -100,7 +100,7 @@ struct VcardProperty {
 bool isUtf8(const QByteArray& bytes)
 {
     QStringDecoder d(QStringDecoder::Utf8);
-    (void)d.decode(bytes);
+    const QString text = d.decode(bytes);  // converts only when made a text
     return !d.hasError();
 }
 
