@@ -85,7 +85,8 @@ Tfrmexport::Tfrmexport(QWidget* parent)
     ShellTreeView1->setModel(folders);
     for (int c = 1; c < folders->columnCount(); ++c) ShellTreeView1->hideColumn(c);
     ShellTreeView1->header()->hide();
-    l1->addWidget(ShellTreeView1, 1);
+    l1->addWidget(ShellTreeView1, 100);
+    l1->addStretch(1);  // keeps the target at the top while the tree is hidden
     pages->addWidget(page1);
 
     // page2: the period.
