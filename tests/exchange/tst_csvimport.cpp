@@ -317,7 +317,7 @@ private Q_SLOTS:
         // No start date given: none stored (not a day in 1899).
         QVERIFY(c.isNull(c.column(QLatin1StringView("startdtime"))));
         // The reminder gets its row, so it comes.
-        QCOMPARE(count(QStringLiteral("select count(*) from rwtable where taskid=(select id from mytask where rctitle=?)"),
+        QCOMPARE(count(QStringLiteral("select count(*) from rwtable where groupid=(select id from mytask where rctitle=?)"),
                        {QStringLiteral("写报告")}),
                  1);
         QCOMPARE(count(QStringLiteral("select progress from mytask where rctitle=?"), {QStringLiteral("开会")}), 100);
@@ -452,7 +452,7 @@ private Q_SLOTS:
         QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
         QVERIFY(Db().exec(QStringLiteral("delete from ") + table));
         QVERIFY(Db().exec(QStringLiteral("delete from rwtable")));
-        QCOMPARE(importFile(kind, file), QStringLiteral("共导入 2 条%1记录").arg(kind));
+        QCOMPARE(importFile(kind, file, DuplicateRule::Allow), QStringLiteral("共导入 2 条%1记录").arg(kind));
         QCOMPARE(rows(), before);
     }
 
