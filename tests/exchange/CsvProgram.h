@@ -29,9 +29,15 @@ protected:
         InstallModules();
         main_ = std::make_unique<Tfrmmain>();
         main_->resize(1000, 760);
-        if (openAccount) account_ = std::make_unique<TestAccount>(accountName);
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        if (openAccount) QVERIFY(openAccountInWindow(accountName));
+    }
+    // Opens an account as 新建/打开帐户 does.
+    bool openAccountInWindow(const QString& accountName)
+    {
+        account_ = std::make_unique<TestAccount>(accountName, false);
+        return main_->OpenAccount(account_->path(), false);
     }
     void stopProgram()
     {
@@ -60,6 +66,15 @@ protected:
         if (!kindItem || !kindItem->isVisible() || !kindItem->isEnabled()) return nullptr;
         QAction* csv = actionIn(kindItem->menu(), QStringLiteral("CSV"));
         return csv && csv->isVisible() && csv->isEnabled() ? csv : nullptr;
+    }
+
+    // Runs 文件 › top › kind › CSV; false when it is not offered.
+    bool runCsv(const QString& top, const QString& kind) const
+    {
+        QAction* a = csvCommand(top, kind);
+        if (!a) return false;
+        a->trigger();
+        return true;
     }
 
     // A folder of this test function (and data row) alone.

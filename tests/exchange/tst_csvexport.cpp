@@ -58,7 +58,7 @@ private Q_SLOTS:
         QVERIFY(exportItem && importItem);
         QVERIFY(!exportItem->isEnabled());
         QVERIFY(!importItem->isEnabled());
-        account_ = std::make_unique<TestAccount>(QStringLiteral("menus"));
+        QVERIFY(openAccountInWindow(QStringLiteral("menus")));
         QVERIFY(exportItem->isEnabled());
         QVERIFY(importItem->isEnabled());
         for (const QString& top : {QStringLiteral("导入"), QStringLiteral("导出")})
@@ -123,7 +123,7 @@ private Q_SLOTS:
                            QStringLiteral("2026-03-04 23:50:00"), 40, QStringLiteral("甲\r\n乙"), 0}));
         const QString file = outFolder() + QStringLiteral("schedule.csv");
         answerSave(file);
-        csvCommand(QStringLiteral("导出"), QStringLiteral("日程"))->trigger();
+        QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("日程")));
         QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出完成！")});
         const QList<CsvReader::Record> r = CsvReader::numberedRecords(Gbk::decode(readAll(file)));
         QCOMPARE(r.size(), 2);
@@ -158,7 +158,7 @@ private Q_SLOTS:
                            CryptContactField(QStringLiteral("13800001111"), QStringLiteral("umtel"), QString(), false)}));
         const QString file = outFolder() + QStringLiteral("contacts.csv");
         answerSave(file);
-        csvCommand(QStringLiteral("导出"), QStringLiteral("人脉"))->trigger();
+        QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("人脉")));
         QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出完成！")});
         const QList<CsvReader::Record> r = CsvReader::numberedRecords(Gbk::decode(readAll(file)));
         const auto& fields = Settings().UserFieldCaptions;
@@ -192,13 +192,13 @@ private Q_SLOTS:
         // The name typed without its extension: the question concerns report.csv.
         answerSave(dir + QStringLiteral("report"));
         boxes_->queue(QMessageBox::No);
-        csvCommand(QStringLiteral("导出"), QStringLiteral("任务"))->trigger();
+        QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("任务")));
         QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("文件已经存在，确认覆盖吗？")});
         QCOMPARE(readAll(file), before);
 
         // An empty table: the caption line only.
         boxes_->clear();
-        csvCommand(QStringLiteral("导出"), QStringLiteral("日程"))->trigger();
+        QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("日程")));
         QCOMPARE(boxes_->texts(), (QStringList{QStringLiteral("文件已经存在，确认覆盖吗？"), QStringLiteral("导出完成！")}));
         QCOMPARE(fileLines(readAll(file)).size(), 1);
         QVERIFY(fileLines(readAll(file)).first().startsWith(QStringLiteral("\"主题\",\"开始日期\",\"开始时间\",")));
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(file, before));
         QVERIFY(Db().exec(QStringLiteral("alter table mytask rename to mytask_gone")));
         boxes_->clear();
-        csvCommand(QStringLiteral("导出"), QStringLiteral("任务"))->trigger();
+        QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("任务")));
         QCOMPARE(boxes_->last(), QStringLiteral("没有任何数据可被导出！"));
         QCOMPARE(readAll(file), before);
         QVERIFY(Db().exec(QStringLiteral("alter table mytask_gone rename to mytask")));
@@ -216,13 +216,13 @@ private Q_SLOTS:
         answerSave(dir + QStringLiteral("no-such-folder/x/report.csv"));
         QVERIFY(writeFile(dir + QStringLiteral("no-such-folder"), "a file, not a folder"));
         boxes_->clear();
-        csvCommand(QStringLiteral("导出"), QStringLiteral("人脉"))->trigger();
+        QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("人脉")));
         QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("导出失败!")});
 
         // Cancelled dialog: no file, no message.
         answerSave(QString());
         boxes_->clear();
-        csvCommand(QStringLiteral("导出"), QStringLiteral("日程"))->trigger();
+        QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("日程")));
         QCOMPARE(boxes_->count(), 0);
     }
 };

@@ -167,7 +167,7 @@ private Q_SLOTS:
             checked = true;
             click(d->nextButton);
         });
-        csvCommand(QStringLiteral("导入"), QStringLiteral("人脉"))->trigger();
+        QVERIFY(runCsv(QStringLiteral("导入"), QStringLiteral("人脉")));
         QVERIFY(wizard.fired());
         QVERIFY(checked);
         QVERIFY(!TestWidgets::topLevel<Tfrminputcsv>() || !TestWidgets::topLevel<Tfrminputcsv>()->isVisible());
@@ -224,7 +224,7 @@ private Q_SLOTS:
             checked = true;
             click(d->cancelButton);
         });
-        csvCommand(QStringLiteral("导入"), QStringLiteral("任务"))->trigger();
+        QVERIFY(runCsv(QStringLiteral("导入"), QStringLiteral("任务")));
         QVERIFY(wizard.fired() && checked);
         QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 0);
     }
@@ -448,7 +448,7 @@ private Q_SLOTS:
         QCOMPARE(before.size(), 2);
         const QString file = outFolder() + QStringLiteral("out.csv");
         TaskFileDialogs::save = [file](QWidget*, const QString&, const QStringList&, int*, bool) { return file; };
-        csvCommand(QStringLiteral("导出"), kind)->trigger();
+        QVERIFY(runCsv(QStringLiteral("导出"), kind));
         QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
         QVERIFY(Db().exec(QStringLiteral("delete from ") + table));
         QVERIFY(Db().exec(QStringLiteral("delete from rwtable")));
@@ -522,7 +522,7 @@ private Q_SLOTS:
         // 文件 › 导出 › 人脉 › CSV writes them.
         const QString out = outFolder() + QStringLiteral("out.csv");
         TaskFileDialogs::save = [out](QWidget*, const QString&, const QStringList&, int*, bool) { return out; };
-        csvCommand(QStringLiteral("导出"), QStringLiteral("人脉"))->trigger();
+        QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("人脉")));
         const QString text = Gbk::decode(readAll(out));
         QVERIFY(text.contains(QStringLiteral("\"赵一\",")));
         QVERIFY(text.contains(QStringLiteral("\"第一行\r\n第二行\",")));
