@@ -67,7 +67,7 @@ Tfrminputcsv::Tfrminputcsv(QWidget* parent) : QDialog(parent)
     body->addWidget(replaceDuplicates);
     body->addStretch(1);
     progress = new QProgressBar(this);
-    progress->setRange(0, 0);
+    progress->setRange(0, 1);
     progress->setValue(0);
     progress->setTextVisible(false);
     body->addWidget(progress);
