@@ -366,6 +366,8 @@ private Q_SLOTS:
     void importItemsWaitForTheirImporters()
     {
         QVERIFY(startProgram("export"));
+        // The installed importers are taken away: each item waits for its own.
+        Contacts::SetContactCsvImporter({});
         const qint64 g = addGroup("朋友");
         const qint64 k = addContact("张三", g);
         const qint64 top = addContact("李四");
