@@ -56,6 +56,10 @@ void installMainWindowCommands()
         Tfrmmain* m = Tfrmmain::instance();
         return m && m->showView(kind);
     };
+    c.prepareView = [](ViewKind kind) {
+        Tfrmmain* m = Tfrmmain::instance();
+        return m && m->prepareView(kind);
+    };
     c.showSearchWindow = [] { TForm6::showShared(); };
     c.toggleCollectors = [] {
         if (Tfrmmain* m = Tfrmmain::instance()) m->ToggleCollectors();

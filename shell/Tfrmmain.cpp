@@ -790,22 +790,10 @@ bool Tfrmmain::showView(ViewKind kind)
         }
     }
     updateViewCommands(kind);
-    if (kind == ViewKind::Today && !views_[size_t(ViewKind::Task)] && ModuleRegistry::has(ViewKind::Task)) {
-        // The today page borrows the task view's lists: the task view comes first.
-        if (ModuleView* t = ModuleRegistry::create(ViewKind::Task, client_)) {
-            views_[size_t(ViewKind::Task)] = t;
-            client_->addWidget(t);
-            t->firstLoad();
-        }
-    }
-    ModuleView* v = views_[size_t(kind)];
-    if (!v) {
-        v = ModuleRegistry::create(kind, client_);
-        if (!v) return false;
-        views_[size_t(kind)] = v;
-        client_->addWidget(v);
-        v->firstLoad();
-    }
+    // The today page borrows the task view's lists only on its 待办 and
+    // 委托 tabs: it asks for the task view there (prepareView).
+    ModuleView* v = makeView(kind);
+    if (!v) return false;
     client_->setCurrentWidget(v);
     markNavButton(kind);
     // Commands the shown view does not have yet are not offered.
@@ -818,6 +806,26 @@ bool Tfrmmain::showView(ViewKind kind)
         if (const auto page = Tasks::TaskPageOfShowMode(Settings().ShowModeIndex)) Tasks::ShowTaskPage(*page);
     }
     return true;
+}
+
+ModuleView* Tfrmmain::prepareView(ViewKind kind)
+{
+    // The documents' password is asked where the view is shown, never here.
+    if (kind == ViewKind::Document && Account().DocNeedsPassword && !views_[size_t(kind)]) return nullptr;
+    return makeView(kind);
+}
+
+ModuleView* Tfrmmain::makeView(ViewKind kind)
+{
+    if (!Account().AccountOpen || !ModuleRegistry::has(kind)) return nullptr;
+    ModuleView* v = views_[size_t(kind)];
+    if (v) return v;
+    v = ModuleRegistry::create(kind, client_);
+    if (!v) return nullptr;
+    views_[size_t(kind)] = v;
+    client_->addWidget(v);
+    v->firstLoad();
+    return v;
 }
 
 // The navigation bar always shows the view on screen, however it was reached

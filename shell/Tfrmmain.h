@@ -56,6 +56,9 @@ public:
     void ShowMemoView() { showView(ViewKind::Memo); }
     void ShowInfoView() { showView(ViewKind::Info); }
     bool showView(ViewKind kind);
+    // The view made and loaded when it is not there yet, not shown; null
+    // when no account is open or the module is missing.
+    ModuleView* prepareView(ViewKind kind);
     void FreeModuleViews();
     ModuleView* view(ViewKind kind) const { return views_[size_t(kind)]; }
     ModuleView* visibleView() const;
@@ -126,6 +129,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    ModuleView* makeView(ViewKind kind);
     void FormCreate();
     void buildMenus();
     // File › 导入 and 导出: one function per submenu, each adding that kind's
