@@ -21,6 +21,9 @@ ColumnMapPage::ColumnMapPage(const QString& targetHeading, QWidget* parent) : QW
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->header()->resizeSection(0, 160);
     view->header()->resizeSection(1, 155);
+    // The target's column name is kept in a column too narrow to be seen.
+    view->header()->setStretchLastSection(false);
+    view->header()->setMinimumSectionSize(1);
     view->header()->resizeSection(2, 1);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
@@ -85,7 +88,7 @@ void ColumnMapPage::mapByCaption()
 {
     for (const QString& e : mapping_)
         for (int r = 0; r < model_->rowCount(); ++r)
-            if (model_->item(r, 0)->text() == e.section(QLatin1Char('='), 1)) {
+            if (model_->item(r, 0)->text().compare(e.section(QLatin1Char('='), 1), Qt::CaseInsensitive) == 0) {
                 mapRow(r, e.section(QLatin1Char('='), 0, 0));
                 break;
             }

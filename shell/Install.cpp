@@ -8,6 +8,8 @@
 #include "core/SettingsEvents.h"
 #include "core/TForm1.h"
 #include "documents/Documents.h"
+#include "exchange/Tfrmimport.h"
+#include "exchange/Tfrminputcsv.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
 #include "schedule/Schedule.h"
@@ -168,6 +170,9 @@ void installEditorsAndPickers()
     });
     Contacts::SetContactDateDialog(RunBirthdayDialog);
     Contacts::SetPersonReminderDialogs({EditContactReminder, GenerateContactReminders});
+    // 导入人脉到此组 › CSV: the CSV import wizard into the group.
+    Contacts::SetContactCsvImporter(
+        [](QWidget* parent, qint64 group) { Tfrminputcsv::run(parent, ImportMode::Contacts, group); });
 }
 
 // What an editor is handed of an in-basket item.
@@ -264,6 +269,13 @@ void installGtdDocumentOpeners()
     Gtd::SetDocumentOpeners(std::move(docs));
 }
 
+// The contacts page's 导入人脉到此组 › vCard(名片): the vCard import dialog,
+// as the main menu starts it (it takes no group).
+void installCardImport()
+{
+    Contacts::SetContactVCardImporter([](QWidget* parent, qint64) { Tfrmimport::Run(parent); });
+}
+
 } // namespace
 
 void InstallModules()
@@ -276,4 +288,5 @@ void InstallModules()
     installEditorsAndPickers();
     installHandOffReceivers();
     installGtdDocumentOpeners();
+    installCardImport();
 }

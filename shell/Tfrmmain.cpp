@@ -39,6 +39,12 @@
 #include "tasks/Tasks.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
+#include "exchange/AccessExport.h"
+#include "exchange/CsvExport.h"
+#include "exchange/Tfrmexport.h"
+#include "exchange/Tfrmimport.h"
+#include "exchange/Tfrminputaccess.h"
+#include "exchange/Tfrminputcsv.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -253,6 +259,8 @@ void Tfrmmain::buildMenus()
     backup_ = fileMenu_->addAction(QStringLiteral("备份数据库"), this, [this] { BackupAccountCommand(this); });
     restore_ = fileMenu_->addAction(QStringLiteral("恢复数据库"), this, [this] { RestoreAccountCommand(this, *this); });
     fileMenu_->addAction(QStringLiteral("压缩数据"), this, [this] { CompactAccountCommand(this); });
+    fileMenu_->addSeparator();
+    buildExchangeMenus();
     fileMenu_->addSeparator();
     QAction* refresh = fileMenu_->addAction(QStringLiteral("刷新数据"), this, [this] {
         if (!Account().AccountOpen) return;
@@ -672,6 +680,103 @@ void Tfrmmain::updateStatusButtons(bool open)
 
 void Tfrmmain::startUpdateCheck() { updateCheck_->startDelayedCheck(); }
 
+void Tfrmmain::buildExchangeMenus()
+{
+    importMenu_ = fileMenu_->addMenu(QStringLiteral("导入"));
+    importMenu_->setObjectName(QStringLiteral("importMenu"));
+    exportMenu_ = fileMenu_->addMenu(QStringLiteral("导出"));
+    exportMenu_->setObjectName(QStringLiteral("exportMenu"));
+    struct Sub { QMenu* parent; const char* caption; const char* name; void (Tfrmmain::*fill)(QMenu*); };
+    for (const Sub& s : {Sub{importMenu_, "人脉", "importContacts", &Tfrmmain::fillContactImports},
+                         Sub{importMenu_, "任务", "importTasks", &Tfrmmain::fillTaskImports},
+                         Sub{importMenu_, "日程", "importSchedule", &Tfrmmain::fillScheduleImports},
+                         Sub{exportMenu_, "人脉", "exportContacts", &Tfrmmain::fillContactExports},
+                         Sub{exportMenu_, "任务", "exportTasks", &Tfrmmain::fillTaskExports},
+                         Sub{exportMenu_, "日程", "exportSchedule", &Tfrmmain::fillScheduleExports}}) {
+        QMenu* sub = s.parent->addMenu(QString::fromUtf8(s.caption));
+        sub->setObjectName(QLatin1String(s.name));
+        (this->*s.fill)(sub);
+        addFileFormatItems(sub);
+        // A submenu without commands is not offered.
+        sub->menuAction()->setVisible(!sub->isEmpty());
+    }
+    for (QMenu* m : {importMenu_, exportMenu_}) {
+        bool any = false;
+        for (QAction* a : m->actions()) any = any || a->isVisible();
+        m->menuAction()->setVisible(any);
+        m->menuAction()->setEnabled(false); // until an account is open
+    }
+}
+
+// Contacts come into the group selected on the contacts page (the group
+// of a selected contact), else at the top level.
+static qint64 MainMenuImportGroup()
+{
+    const std::optional<ContactPlacement> place = Contacts::NewContactPlacement();
+    return place ? place->parent : 0;
+}
+
+void Tfrmmain::fillContactImports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Contacts, MainMenuImportGroup()); });
+}
+
+void Tfrmmain::fillTaskImports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Tasks); });
+}
+
+void Tfrmmain::fillScheduleImports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Schedule); });
+}
+
+void Tfrmmain::fillContactExports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Contacts); });
+}
+
+void Tfrmmain::fillTaskExports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Tasks); });
+}
+
+void Tfrmmain::fillScheduleExports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Schedule); });
+}
+
+// The vCard, iCalendar and database file items of the 导入 and 导出 submenus,
+// after the CSV ones.
+void Tfrmmain::addFileFormatItems(QMenu* sub)
+{
+    const QString name = sub->objectName();
+    const ImportMode kind = name.endsWith(QLatin1String("Contacts")) ? ImportMode::Contacts
+                            : name.endsWith(QLatin1String("Tasks"))  ? ImportMode::Tasks
+                                                                     : ImportMode::Schedule;
+    if (name == QLatin1String("importContacts")) {
+        sub->addAction(QStringLiteral("vCard(名片)"), this, [this] { Tfrmimport::Run(this); })
+            ->setObjectName(QStringLiteral("importContactsVCard"));
+    } else if (name == QLatin1String("exportContacts")) {
+        sub->addAction(QStringLiteral("vCard(名片)"), this,
+                       [this] { Tfrmexport::Run(this, Tfrmexport::Contacts, Tfrmexport::VCard); })
+            ->setObjectName(QStringLiteral("exportContactsVCard"));
+    } else if (name == QLatin1String("exportSchedule")) {
+        sub->addAction(QStringLiteral("ICalendar"), this,
+                       [this] { Tfrmexport::Run(this, Tfrmexport::Schedule, Tfrmexport::ICalendar); })
+            ->setObjectName(QStringLiteral("exportScheduleICalendar"));
+    }
+    if (name.startsWith(QLatin1String("import")))
+        sub->addAction(QStringLiteral("Access文件"), this,
+                       [this, kind] {
+                           Tfrminputaccess::run(this, kind, kind == ImportMode::Contacts ? MainMenuImportGroup() : 0);
+                       })
+            ->setObjectName(name + QStringLiteral("Access"));
+    if (name.startsWith(QLatin1String("export")))
+        sub->addAction(QStringLiteral("数据库文件"), this, [this, kind] { AccessExport::run(this, kind); })
+            ->setObjectName(name + QStringLiteral("Database"));
+}
+
 void Tfrmmain::updateAccountCommands()
 {
     const bool open = Account().AccountOpen || (TCustomerData::instance() && TCustomerData::instance()->isConnected());
@@ -682,6 +787,8 @@ void Tfrmmain::updateAccountCommands()
     toolsMenu_->menuAction()->setVisible(open && anyTool);
     protect_->setEnabled(open);
     unprotect_->setEnabled(open);
+    importMenu_->menuAction()->setEnabled(open);
+    exportMenu_->menuAction()->setEnabled(open);
     newContact_->setVisible(Contacts::HasContactEditor());
     trayNewContact_->setVisible(Contacts::HasContactEditor());
     backup_->setVisible(open);
