@@ -223,12 +223,8 @@ void Tfrmmain::FormCreate()
         Records::CloseAccountBook();
     });
     connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, [this] {
-<<<<<<< HEAD
-        updateStatusButtons(Account().AccountOpen);
-=======
         // However the account was opened (here, by a restore): its commands are offered.
         updateAccountCommands();
->>>>>>> mend2
         const int kind = reopenView_;
         reopenView_ = -1;
         if (kind < 0 || !Account().AccountOpen) return;

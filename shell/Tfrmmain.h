@@ -209,15 +209,12 @@ private:
     QAction* print_ = nullptr; // 打印
     QAction* toToday_ = nullptr;
     QAction* accountBook_ = nullptr; // 工具 › 墨舟记帐本
-<<<<<<< HEAD
     QAction* safeAction_ = nullptr;  // 工具 › 密码箱
     QAction* infoAction_ = nullptr;  // 工具 › 墨舟资讯
     QToolButton* safeButton_ = nullptr; // status line 密码箱
     void updateStatusButtons(bool open);
     QToolButton* infoButton_ = nullptr; // status line 墨舟资讯
-=======
     QToolButton* accountBookButton_ = nullptr; // the status line's 墨舟记账本, shown while an account is open
->>>>>>> mend2
     QAction* delete_ = nullptr;
     QAction* newContact_ = nullptr;     // 操作 › 新建人脉
     QAction* newGoal_ = nullptr;        // 操作 › 新建目标
