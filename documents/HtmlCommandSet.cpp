@@ -492,9 +492,10 @@ void HtmlCommandSet::InsertTable()
     TInsertTable dialog(host_);
     if (dialog.exec() != QDialog::Accepted) return;
     QString html = dialog.tableHtml();
-    // The manager's tables are followed by an empty paragraph to write on.
+    // The manager's tables are followed by an empty paragraph to write on
+    // (its <br> keeps the engine from dropping it as empty).
     if (flavour_ == Flavour::TemplateManager)
-        html += QStringLiteral("\r\n<P class=MsoNormal style=\"MARGIN: 0cm 0cm 0pt\" align=left></P>");
+        html += QStringLiteral("\r\n<P class=MsoNormal style=\"MARGIN: 0cm 0cm 0pt\" align=left><br></P>");
     PasteHtml(html);
 }
 

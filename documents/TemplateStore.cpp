@@ -40,6 +40,22 @@ QFileInfoList sortedEntries(const QString& folder)
     return out;
 }
 
+// The file base + "." + ext in folder, the extension in any letter case;
+// empty when there is none.
+QString fileWithExtension(const QString& folder, const QString& base, const char* ext)
+{
+    const QString exact = folder + base + QLatin1Char('.') + QLatin1String(ext);
+    if (QFileInfo(exact).isFile()) return exact;
+    const QString prefix = base + QLatin1Char('.');
+    const QLatin1StringView suffix(ext);
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& n : names)
+        if (n.size() == prefix.size() + suffix.size() && n.startsWith(prefix)
+            && QStringView(n).mid(prefix.size()).compare(suffix, Qt::CaseInsensitive) == 0)
+            return folder + n;
+    return {};
+}
+
 bool renameIfPresent(const QString& from, const QString& to)
 {
     return QFileInfo::exists(from) && QFile::rename(from, to);
@@ -149,17 +165,19 @@ QString TemplateStore::TemplateFile(const QStringList& groupPath, const QString&
 {
     const QString folder = TemplateFolder(groupPath);
     if (folder.isEmpty() || !ValidName(name)) return {};
-    const QString html = folder + name + QStringLiteral(".html");
-    return QFileInfo::exists(html) ? html : folder + name + QStringLiteral(".htm");
+    const QString html = fileWithExtension(folder, name, "html");
+    if (!html.isEmpty()) return html;
+    const QString htm = fileWithExtension(folder, name, "htm");
+    return htm.isEmpty() ? folder + name + QStringLiteral(".htm") : htm;
 }
 
 QString TemplateStore::Thumbnail(const QStringList& groupPath, const QString& name) const
 {
     const QString folder = ThumbnailFolder(groupPath);
     if (folder.isEmpty() || !ValidName(name)) return {};
-    for (const char* ext : {".jpg", ".jpeg", ".bmp"}) {
-        const QString p = folder + name + QLatin1String(ext);
-        if (QFileInfo(p).isFile()) return p;
+    for (const char* ext : {"jpg", "jpeg", "bmp"}) {
+        const QString p = fileWithExtension(folder, name, ext);
+        if (!p.isEmpty()) return p;
     }
     return {};
 }
@@ -168,7 +186,7 @@ bool TemplateStore::NameTaken(const QStringList& groupPath, const QString& name)
 {
     const QString folder = TemplateFolder(groupPath);
     if (folder.isEmpty()) return false;
-    return QFileInfo::exists(folder + name + QStringLiteral(".htm")) || QFileInfo::exists(folder + name + QStringLiteral(".html"));
+    return !fileWithExtension(folder, name, "htm").isEmpty() || !fileWithExtension(folder, name, "html").isEmpty();
 }
 
 bool TemplateStore::Inside(const QString& path) const
@@ -192,6 +210,21 @@ QString TemplateStore::NewGroup()
     return QDir().mkpath(root_ + name) ? name : QString();
 }
 
+QStringList TemplateStore::FilesNamed(const QStringList& groupPath, const QString& name) const
+{
+    const QString folder = TemplateFolder(groupPath);
+    QStringList out;
+    if (folder.isEmpty() || !ValidName(name)) return out;
+    for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QFileInfo fi(n);
+        const QString ext = fi.suffix().toLower();
+        if (n.size() == name.size() + 1 + fi.suffix().size() && n.startsWith(name + QLatin1Char('.'))
+            && (ext == QLatin1String("htm") || ext == QLatin1String("html")))
+            out << folder + n;
+    }
+    return out;
+}
+
 TemplateStore::Result TemplateStore::RenameTemplate(const QStringList& groupPath, const QString& oldName,
                                                     const QString& newName)
 {
@@ -200,16 +233,18 @@ TemplateStore::Result TemplateStore::RenameTemplate(const QStringList& groupPath
     const QString folder = TemplateFolder(groupPath);
     if (folder.isEmpty()) return Result::Invalid;
     if (NameTaken(groupPath, newName)) return Result::Exists;
-    for (const char* ext : {".htm", ".html"}) {
-        const QString from = folder + oldName + QLatin1String(ext);
-        if (QFileInfo::exists(from)) {
-            QFile::rename(from, folder + newName + QLatin1String(ext));
+    for (const char* ext : {"htm", "html"}) {
+        const QString from = fileWithExtension(folder, oldName, ext);
+        if (!from.isEmpty()) {
+            QFile::rename(from, folder + newName + QLatin1Char('.') + QFileInfo(from).suffix());
             break;
         }
     }
     const QString thumbs = ThumbnailFolder(groupPath);
-    for (const char* ext : {".jpg", ".bmp"})
-        renameIfPresent(thumbs + oldName + QLatin1String(ext), thumbs + newName + QLatin1String(ext));
+    for (const char* ext : {"jpg", "bmp"}) {
+        const QString from = fileWithExtension(thumbs, oldName, ext);
+        if (!from.isEmpty()) renameIfPresent(from, thumbs + newName + QLatin1Char('.') + QFileInfo(from).suffix());
+    }
     return Result::Done;
 }
 
@@ -228,10 +263,11 @@ bool TemplateStore::DeleteTemplate(const QStringList& groupPath, const QString& 
     const QString folder = TemplateFolder(groupPath);
     const QString thumbs = ThumbnailFolder(groupPath);
     if (folder.isEmpty() || !ValidName(name)) return false;
-    for (const QString& f : {folder + name + QStringLiteral(".htm"), folder + name + QStringLiteral(".html"),
-                             thumbs + name + QStringLiteral(".bmp"), thumbs + name + QStringLiteral(".jpg")}) {
-        const QFileInfo fi(f);
-        if (fi.isFile() || fi.isSymLink()) QFile::remove(f);
+    const std::pair<QString, const char*> files[] = {{folder, "htm"}, {folder, "html"}, {thumbs, "bmp"}, {thumbs, "jpg"}};
+    for (const auto& [where, ext] : files) {
+        // Every letter case of the extension.
+        for (QString f = fileWithExtension(where, name, ext); !f.isEmpty(); f = fileWithExtension(where, name, ext))
+            if (!QFile::remove(f)) break;
     }
     return true;
 }
@@ -250,17 +286,17 @@ TemplateStore::Result TemplateStore::MoveTemplate(const QString& fromGroup, cons
     if (fromGroup == targetGroup) return Result::Unchanged;
     const QString fromPart = fromGroup.isEmpty() ? QString() : fromGroup + QLatin1Char('/');
     const QString toPart = targetGroup.isEmpty() ? QString() : targetGroup + QLatin1Char('/');
-    QString source = root_ + fromPart + name;
-    if (QFileInfo::exists(source + QStringLiteral(".htm"))) source += QStringLiteral(".htm");
-    else if (QFileInfo::exists(source + QStringLiteral(".html"))) source += QStringLiteral(".html");
+    QString source = fileWithExtension(root_ + fromPart, name, "htm");
+    if (source.isEmpty()) source = fileWithExtension(root_ + fromPart, name, "html");
+    if (source.isEmpty()) source = root_ + fromPart + name;
     const QString dest = root_ + toPart + QFileInfo(source).fileName();
     if (QFileInfo::exists(dest)) return Result::Exists;
     if (QFileInfo(source).isFile()) QFile::rename(source, dest);
     renameIfPresent(root_ + fromPart + name + kFilesSuffix, root_ + toPart + name + kFilesSuffix);
     QDir().mkpath(thumbRoot_ + toPart);
-    QString thumb = thumbRoot_ + fromPart + name + QStringLiteral(".jpg");
-    if (!QFileInfo::exists(thumb)) thumb = thumbRoot_ + fromPart + name + QStringLiteral(".bmp");
-    renameIfPresent(thumb, thumbRoot_ + toPart + QFileInfo(thumb).fileName());
+    QString thumb = fileWithExtension(thumbRoot_ + fromPart, name, "jpg");
+    if (thumb.isEmpty()) thumb = fileWithExtension(thumbRoot_ + fromPart, name, "bmp");
+    if (!thumb.isEmpty()) renameIfPresent(thumb, thumbRoot_ + toPart + QFileInfo(thumb).fileName());
     return Result::Done;
 }
 
@@ -296,18 +332,18 @@ QStringList TemplateStore::TemplateFileNames(const QString& group) const
 QString TemplateStore::WizardThumbnail(const QString& group, const QString& caption) const
 {
     if (!ValidName(caption) || (!group.isEmpty() && !ValidName(group))) return {};
-    const QString base = thumbRoot_ + (group.isEmpty() ? QString() : group + QLatin1Char('/')) + caption;
-    for (const char* ext : {".jpg", ".bmp"})
-        if (QFileInfo(base + QLatin1String(ext)).isFile()) return base + QLatin1String(ext);
+    const QString folder = thumbRoot_ + (group.isEmpty() ? QString() : group + QLatin1Char('/'));
+    for (const char* ext : {"jpg", "bmp"})
+        if (const QString p = fileWithExtension(folder, caption, ext); !p.isEmpty()) return p;
     return {};
 }
 
 QString TemplateStore::WizardFile(const QString& group, const QString& caption) const
 {
     if (!ValidName(caption) || (!group.isEmpty() && !ValidName(group))) return {};
-    const QString base = root_ + (group.isEmpty() ? QString() : group + QLatin1Char('/')) + caption;
-    for (const char* ext : {".htm", ".html"})
-        if (QFileInfo(base + QLatin1String(ext)).isFile()) return base + QLatin1String(ext);
+    const QString folder = root_ + (group.isEmpty() ? QString() : group + QLatin1Char('/'));
+    for (const char* ext : {"htm", "html"})
+        if (const QString p = fileWithExtension(folder, caption, ext); !p.isEmpty()) return p;
     return {};
 }
 

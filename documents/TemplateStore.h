@@ -55,6 +55,8 @@ public:
     QString Thumbnail(const QStringList& groupPath, const QString& name) const;
     // A template of that name (".htm" or ".html") exists in the group.
     bool NameTaken(const QStringList& groupPath, const QString& name) const;
+    // Its files (".htm" and ".html" in any letter case).
+    QStringList FilesNamed(const QStringList& groupPath, const QString& name) const;
 
     enum class Result { Done, Unchanged, Exists, Invalid };
     // A new group directly under the root: "新建文件夹", else "新建文件夹1",

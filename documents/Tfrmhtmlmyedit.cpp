@@ -58,7 +58,8 @@ const QString& templateQuestion()
     return q;
 }
 
-// Enter outside a list writes a line break instead of a new paragraph;
+// Enter outside a list writes a line break (<br>, kept inside the block)
+// instead of a new paragraph;
 // with Shift, Ctrl or Alt held it does nothing; inside a list it starts a
 // new item as usual.
 const char* const kEnterScript =
@@ -68,7 +69,7 @@ const char* const kEnterScript =
     "if(document.queryCommandState('insertOrderedList')||document.queryCommandState('insertUnorderedList'))return;"
     "e.preventDefault();if(e.shiftKey||e.ctrlKey||e.altKey||e.metaKey)return;"
     "var s=window.getSelection();if(s.rangeCount&&!s.isCollapsed)s.deleteFromDocument();"
-    "document.execCommand('insertHTML',false,'<br/>');},true);return true;})()";
+    "if(!document.execCommand('insertLineBreak'))document.execCommand('insertHTML',false,'<br/>');},true);return true;})()";
 
 // The page without the base the manager added to its private copy.
 const char* const kPageScript =
@@ -374,7 +375,7 @@ void Tfrmhtmlmyedit::fillTree()
     FillTemplateTree(root, store_.List());
     TreeView1->expand(root->index());
     connect(model, &QStandardItemModel::itemChanged, this, &Tfrmhtmlmyedit::captionEdited, Qt::UniqueConnection);
-    connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Tfrmhtmlmyedit::selectionChanged, Qt::UniqueConnection);
     changing_ = false;
 }
@@ -410,13 +411,13 @@ QStringList Tfrmhtmlmyedit::groupPathOf(const QModelIndex& node) const
 
 QString Tfrmhtmlmyedit::TemplateFolder() const
 {
-    const QString f = store_.TemplateFolder(groupPathOf(TreeView1->currentIndex()));
+    const QString f = store_.TemplateFolder(groupPathOf(SelectedNode));
     return f.isEmpty() ? store_.root() : f;
 }
 
 QString Tfrmhtmlmyedit::ThumbnailFolder() const
 {
-    const QString f = store_.ThumbnailFolder(groupPathOf(TreeView1->currentIndex()));
+    const QString f = store_.ThumbnailFolder(groupPathOf(SelectedNode));
     return f.isEmpty() ? store_.thumbnailRoot() : f;
 }
 
@@ -582,16 +583,33 @@ bool Tfrmhtmlmyedit::AskSaveChanges(bool closing)
     return true;
 }
 
-void Tfrmhtmlmyedit::selectionChanged(const QModelIndex& current, const QModelIndex& previous)
+void Tfrmhtmlmyedit::selectionChanged()
 {
     if (changing_) return;
+    // The selected node counts, not the current one (the focus gives the
+    // tree a current node without selecting it).
+    const QModelIndexList rows = TreeView1->selectionModel()->selectedIndexes();
+    const QModelIndex current = rows.isEmpty() ? QModelIndex() : rows.first();
+    if (current == SelectedNode) return;
     if (!AskSaveChanges(false)) {
-        changing_ = true;
-        TreeView1->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
-        changing_ = false;
+        selectQuietly(SelectedNode);
         return;
     }
+    SelectedNode = current;
     showNode(current);
+}
+
+void Tfrmhtmlmyedit::selectQuietly(const QModelIndex& node)
+{
+    changing_ = true;
+    if (node.isValid()) {
+        TreeView1->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+    } else {
+        TreeView1->selectionModel()->clearSelection();
+        TreeView1->selectionModel()->clearCurrentIndex();
+    }
+    SelectedNode = node;
+    changing_ = false;
 }
 
 void Tfrmhtmlmyedit::showNode(const QModelIndex& node)
@@ -640,10 +658,12 @@ bool Tfrmhtmlmyedit::SaveTemplate()
     if (lastTab_ == 2) carrySourceBack();
     const QString folder = CurrentFile.isEmpty() ? TemplateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
     const QString target = folder + name + QStringLiteral(".htm");
-    const QString html = folder + name + QStringLiteral(".html");
     if (!store_.Inside(target)) return false;
     if (target != CurrentFile) {
-        const bool clash = (QFileInfo::exists(target) || QFileInfo::exists(html)) && html != CurrentFile;
+        // Another template of that name; the shown one may take its ".htm" name.
+        bool clash = QFileInfo::exists(target);
+        for (const QString& f : store_.FilesNamed(folder.mid(store_.root().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts), name))
+            clash = clash || f != CurrentFile;
         if (clash) {
             MsgBox::show(this, QStringLiteral("该模板名称已经存在，请更改换其他模板名称！"), QMessageBox::Question,
                          QMessageBox::Yes | QMessageBox::No);
@@ -660,7 +680,7 @@ bool Tfrmhtmlmyedit::SaveTemplate()
                 renaming_ = false;
             }
         } else {
-            const QModelIndex sel = TreeView1->currentIndex();
+            const QModelIndex sel = SelectedNode;
             QStandardItem* parent = rootItem();
             if (sel.isValid()) {
                 QStandardItem* s = model->itemFromIndex(sel);
@@ -739,7 +759,7 @@ void Tfrmhtmlmyedit::NewGroup()
 
 void Tfrmhtmlmyedit::RenameSelected()
 {
-    const QModelIndex i = TreeView1->currentIndex();
+    const QModelIndex i = SelectedNode;
     if (i.isValid() && model->itemFromIndex(i)->isEditable()) TreeView1->edit(i);
 }
 
@@ -793,7 +813,7 @@ void Tfrmhtmlmyedit::captionEdited(QStandardItem* item)
 
 void Tfrmhtmlmyedit::DeleteSelected()
 {
-    const QModelIndex node = TreeView1->currentIndex();
+    const QModelIndex node = SelectedNode;
     if (!node.isValid() || !node.parent().isValid()) return;
     const int image = node.data(TemplateTreeModel::ImageRole).toInt();
     const QString name = node.data(TemplateTreeModel::StoredRole).toString();
@@ -822,9 +842,8 @@ void Tfrmhtmlmyedit::DeleteSelected()
         showBlank();
     }
     model->removeRow(node.row(), node.parent());
-    TreeView1->selectionModel()->clearCurrentIndex();
-    TreeView1->selectionModel()->clearSelection();
     changing_ = false;
+    selectQuietly(QModelIndex());
     showNode(QModelIndex());
 }
 
@@ -864,8 +883,8 @@ bool Tfrmhtmlmyedit::MoveTemplate(const QModelIndex& nodeIndex, const QModelInde
     targetItem->appendRow(row);
     const QModelIndex moved = row.first()->index();
     TreeView1->expand(target);
-    TreeView1->selectionModel()->setCurrentIndex(moved, QItemSelectionModel::ClearAndSelect);
     changing_ = false;
+    selectQuietly(moved);
     showNode(moved);
     return true;
 }

@@ -74,6 +74,7 @@ public:
 
     QString CurrentFile;
     QPersistentModelIndex CurrentNode;
+    QPersistentModelIndex SelectedNode; // the tree's selected node
     QString PendingThumbnail;
     bool SourceChanged = false;
 
@@ -121,7 +122,9 @@ private:
     void buildSettingsPanel();
     void fillTree();
     void loadSettings();
-    void selectionChanged(const QModelIndex& current, const QModelIndex& previous);
+    void selectionChanged();
+    // Selects node (none: clears) without the questions of a user's choice.
+    void selectQuietly(const QModelIndex& node);
     void showNode(const QModelIndex& node);
     void captionEdited(QStandardItem* item);
     // The template's page in the editing control, based on its folder.

@@ -7,7 +7,9 @@
 
 #include "documents/EditorProgram.h"
 #include "support/ViewDrag.h"
+#include "support/Widgets.h"
 
+#include "core/TRichEditUrl.h"
 #include "documents/TemplateTreeModel.h"
 #include "documents/Tfdoctextfrm.h"
 #include "documents/Tfrmhtmlmyedit.h"
@@ -61,7 +63,7 @@ class TestTemplateManager : public QObject, public EditorProgram {
         for (int r = 0; r < m_->model->rowCount(parent); ++r) out << m_->model->index(r, 0, parent).data().toString();
         return out;
     }
-    void click(const QModelIndex& i)
+    void clickNode(const QModelIndex& i)
     {
         QVERIFY(i.isValid());
         m_->TreeView1->expand(i.parent());
@@ -85,12 +87,14 @@ class TestTemplateManager : public QObject, public EditorProgram {
     // Types a new caption for a tree node as the user does (F2, text, Enter).
     void renameNode(const QModelIndex& i, const QString& caption)
     {
-        click(i);
+        clickNode(i);
         QTest::keyClick(m_->TreeView1, Qt::Key_F2);
-        auto* editor = m_->TreeView1->viewport()->findChild<QLineEdit*>();
-        QVERIFY(editor && editor->isVisible());
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : m_->TreeView1->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        QVERIFY(editor);
         editor->selectAll();
-        QTest::keyClicks(editor, caption);
+        editor->insert(caption); // typed (or pasted) over the old caption
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
@@ -137,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(!m_->model->itemFromIndex(root)->isEditable());
         QCOMPARE(m_->rightPanel->currentWidget(), m_->Panel5);
         for (int row : {2, 3}) {
-            click(m_->model->index(row, 0, root));
+            clickNode(m_->model->index(row, 0, root));
             QCOMPARE(m_->rightPanel->currentWidget(), m_->Panel1);
             QCOMPARE(m_->dytitle->text(), QStringLiteral("a"));
             QCOMPARE(m_->CurrentFile, root_ + QStringLiteral("a.html"));
@@ -145,10 +149,10 @@ private Q_SLOTS:
             QCOMPARE(m_->Image1->property("shownPicture").toString(), thumbs_ + QStringLiteral("a.jpg"));
         }
         // The picture beside a template shows in the editing area.
-        click(node({QStringLiteral("李四"), QStringLiteral("c")}));
+        clickNode(node({QStringLiteral("李四"), QStringLiteral("c")}));
         QTRY_VERIFY(m_->HtmlEdit1->evaluate(QStringLiteral("document.getElementById('pic').naturalWidth")).toInt() == 20);
         QCOMPARE(m_->Image1->property("shownPicture").toString(), thumbs_ + QStringLiteral("李四/c.jpg"));
-        click(node({QStringLiteral("张三")}));
+        clickNode(node({QStringLiteral("张三")}));
         QCOMPARE(m_->rightPanel->currentWidget(), m_->Panel5);
         QCOMPARE(m_->Image1->property("shownPicture").toString(), QString());
     }
@@ -169,19 +173,21 @@ private Q_SLOTS:
         QVERIFY(m_->HtmlEdit1->IsUnchanged());
 
         // A group selected: in it, sorted among its templates.
-        click(node({QStringLiteral("张三")}));
+        clickNode(node({QStringLiteral("张三")}));
         toolbar(QStringLiteral("新建模板"));
         type(QStringLiteral("group words"));
         m_->dytitle->clear();
-        QTest::keyClicks(m_->dytitle, QStringLiteral("周:报*"));
-        QCOMPARE(m_->dytitle->text(), QStringLiteral("周报")); // characters a file name cannot hold are dropped
+        QTest::keyClicks(m_->dytitle, QStringLiteral("w/k:ly*"));
+        QCOMPARE(m_->dytitle->text(), QStringLiteral("wkly")); // characters a file name cannot hold are dropped
+        m_->dytitle->clear();
+        m_->dytitle->insert(QStringLiteral("周报"));
         toolbar(QStringLiteral("保存"));
         QVERIFY(fileText(QStringLiteral("张三/周报.htm")).contains(QStringLiteral("group words")));
         QCOMPARE(captionsBelow(node({QStringLiteral("张三")})), (QStringList{QStringLiteral("b"), QStringLiteral("周报")}));
 
         // Another template's name, .htm or .html: refused, nothing written.
         for (const QString& taken : {QStringLiteral("b"), QStringLiteral("a")}) {
-            click(node({QStringLiteral("张三"), QStringLiteral("周报")}));
+            clickNode(node({QStringLiteral("张三"), QStringLiteral("周报")}));
             type(QStringLiteral(" more"));
             if (taken == QStringLiteral("a")) {
                 page(QStringLiteral("张三/a.html"), QStringLiteral("<p>other</p>"));
@@ -195,16 +201,25 @@ private Q_SLOTS:
             QVERIFY(QFileInfo::exists(root_ + QStringLiteral("张三/周报.htm")));
             // Leave without saving.
             boxes_->queue(QMessageBox::No);
-            click(node({QStringLiteral("a")}));
+            clickNode(node({QStringLiteral("a")}));
             QVERIFY(body().contains(QStringLiteral("html-page")));
         }
         QVERIFY(fileText(QStringLiteral("张三/a.html")).contains(QStringLiteral("other")));
 
         // The same name: the file is written in place.
-        click(node({QStringLiteral("张三"), QStringLiteral("b")}));
+        // With a thumbnail picked by 修改缩略图: copied by the save, not before.
+        clickNode(node({QStringLiteral("张三"), QStringLiteral("b")}));
         type(QStringLiteral("added"));
+        const QString thumb = picture(outside_.path() + QStringLiteral("/pick.jpg"), Qt::yellow, 40);
+        answerFile(thumb);
+        QTest::mouseClick(m_->SpeedButton4, Qt::LeftButton);
+        QCOMPARE(m_->PendingThumbnail, thumb);
+        QCOMPARE(m_->Image1->property("shownPicture").toString(), thumb);
+        QVERIFY(!QFileInfo::exists(thumbs_ + QStringLiteral("张三/b.jpg")));
         toolbar(QStringLiteral("保存"));
         QVERIFY(fileText(QStringLiteral("张三/b.htm")).contains(QStringLiteral("added")));
+        QCOMPARE(readFile(thumbs_ + QStringLiteral("张三/b.jpg")), readFile(thumb));
+        QVERIFY(m_->PendingThumbnail.isEmpty());
         QCOMPARE(QDir(root_ + QStringLiteral("张三")).entryList(QDir::Files).size(), 3);
 
         // Names the store cannot hold.
@@ -225,7 +240,7 @@ private Q_SLOTS:
     void unsavedChangesQuestions()
     {
         const QModelIndex b = node({QStringLiteral("张三"), QStringLiteral("b")});
-        click(b);
+        clickNode(b);
         type(QStringLiteral("draft"));
         boxes_->clear();
         boxes_->queue(QMessageBox::Cancel);
@@ -236,9 +251,10 @@ private Q_SLOTS:
         QCOMPARE(boxes_->requests().last().buttons,
                  QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
         QCOMPARE(m_->TreeView1->currentIndex(), b);
+        QVERIFY(m_->TreeView1->selectionModel()->isSelected(b));
         QVERIFY(body().contains(QStringLiteral("draft")));
         boxes_->queue(QMessageBox::No);
-        click(node({QStringLiteral("a")}));
+        clickNode(node({QStringLiteral("a")}));
         QVERIFY(body().contains(QStringLiteral("html-page")));
         QVERIFY(!fileText(QStringLiteral("张三/b.htm")).contains(QStringLiteral("draft")));
 
@@ -306,7 +322,7 @@ private Q_SLOTS:
         // name refused; onto the root with its pictures and thumbnail.
         page(QStringLiteral("张三/d.htm"), QStringLiteral("<p>other d</p>"));
         const QModelIndex d = node({QStringLiteral("李四"), QStringLiteral("d")});
-        click(d);
+        clickNode(d);
         QVERIFY(!TestDrag::dragOnto(m_->TreeView1, {d}, m_->TreeView1, node({QStringLiteral("a")})));
         boxes_->clear();
         TestDrag::dragOnto(m_->TreeView1, {d}, m_->TreeView1, node({QStringLiteral("李四")}));
@@ -324,7 +340,7 @@ private Q_SLOTS:
 
         // Deleting: the questions; a template with its thumbnails, a group
         // with its folder while its thumbnail folder stays.
-        click(node({QStringLiteral("d")}));
+        clickNode(node({QStringLiteral("d")}));
         boxes_->clear();
         boxes_->queue(QMessageBox::No);
         toolbar(QStringLiteral("删除"));
@@ -335,7 +351,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(thumbs_ + QStringLiteral("d.jpg")));
         QVERIFY(!node({QStringLiteral("d")}).isValid());
         QVERIFY(m_->CurrentFile.isEmpty());
-        click(node({QStringLiteral("李四")}));
+        clickNode(node({QStringLiteral("李四")}));
         toolbar(QStringLiteral("删除"));
         QCOMPARE(boxes_->last(), QStringLiteral("确定删除模板组“李四”已经该组下面所有文件吗？"));
         QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("李四")));
@@ -349,12 +365,13 @@ private Q_SLOTS:
     // the source's edits come back into the editing tab.
     void editingArea()
     {
-        click(node({QStringLiteral("张三"), QStringLiteral("b")}));
+        clickNode(node({QStringLiteral("张三"), QStringLiteral("b")}));
         m_->activateWindow();
         m_->HtmlEdit1->setFocus();
         QWidget* keys = m_->HtmlEdit1->focusProxy() ? m_->HtmlEdit1->focusProxy() : m_->HtmlEdit1;
         QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(40, 12));
         const auto js = [this](const char* script) { return m_->HtmlEdit1->evaluate(QString::fromUtf8(script)); };
+        QVERIFY(js("!!window.__qmEnter").toBool());
         caretAtEnd(QStringLiteral("p1"));
         key(Qt::Key_Return);
         QTRY_COMPARE(js("document.getElementById('p1').getElementsByTagName('br').length").toInt() > 0, true);
@@ -371,7 +388,7 @@ private Q_SLOTS:
         // 插入表格 from the toolbar.
         WhenShown<TInsertTable> table([](TInsertTable* d) { d->accept(); });
         caretAtEnd(QStringLiteral("p1"));
-        click(m_->SpTBXToolbar2, m_->Commands->action(QStringLiteral("insertTable")));
+        EditorProgram::click(m_->SpTBXToolbar2, m_->Commands->action(QStringLiteral("insertTable")));
         QTRY_VERIFY(table.fired());
         QTRY_VERIFY(js("document.getElementsByTagName('table').length").toInt() == 1);
         QCOMPARE(js("(function(){var t=document.getElementsByTagName('table')[0];var p=document.querySelector('p.MsoNormal');"
@@ -404,7 +421,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(root_ + QStringLiteral("张三/b.htm")), stored);
         // 否 on leaving drops it all.
         boxes_->queue(QMessageBox::No);
-        click(node({QStringLiteral("a")}));
+        clickNode(node({QStringLiteral("a")}));
         QCOMPARE(readFile(root_ + QStringLiteral("张三/b.htm")), stored);
     }
 
@@ -413,15 +430,18 @@ private Q_SLOTS:
     {
         toolbar(QStringLiteral("默认设置"));
         QCOMPARE(m_->rightPanel->currentWidget(), m_->Panel5);
-        QVERIFY(m_->RadioButton[2]->isChecked());
-        QVERIFY(m_->RadioButton[5]->isChecked());
+        // As stored (1: blank, for both).
+        QVERIFY(m_->RadioButton[1]->isChecked());
+        QVERIFY(m_->RadioButton[4]->isChecked());
         m_->RadioButton[3]->click();
-        m_->RadioButton[4]->click();
+        m_->RadioButton[5]->click();
         WhenShown<Tfrmsettem> pick([this](Tfrmsettem* p) {
             const QModelIndex b = m_->nodeOf({QStringLiteral("张三"), QStringLiteral("b")});
-            QVERIFY(p->TreeView1->isExpanded(b.parent()));
-            p->TreeView1->scrollTo(b);
-            QTest::mouseDClick(p->TreeView1->viewport(), Qt::LeftButton, {}, p->TreeView1->visualRect(b).center());
+            const bool expanded = p->TreeView1->isExpanded(b.parent());
+            p->TreeView1->setCurrentIndex(b);
+            if (auto* ok = p->findChild<QPushButton*>(QStringLiteral("okButton"))) QTest::mouseClick(ok, Qt::LeftButton);
+            if (p->isVisible()) p->reject();
+            QVERIFY(expanded);
         });
         QTest::mouseClick(m_->Button1, Qt::LeftButton);
         QVERIFY(pick.fired());
@@ -430,7 +450,7 @@ private Q_SLOTS:
         {
             IniFile ini(ConfigIniPath());
             QCOMPARE(ini.readInteger(QStringLiteral("DForm"), QStringLiteral("NewMode1"), 0), 3);
-            QCOMPARE(ini.readInteger(QStringLiteral("DForm"), QStringLiteral("NewMode2"), 0), 1);
+            QCOMPARE(ini.readInteger(QStringLiteral("DForm"), QStringLiteral("NewMode2"), 0), 2);
             QCOMPARE(ini.readString(QStringLiteral("DForm"), QStringLiteral("NewModeFileName1")), QStringLiteral("张三\\b.htm"));
             QCOMPARE(ini.readString(QStringLiteral("DForm"), QStringLiteral("NewModeFileName2")), QString());
         }

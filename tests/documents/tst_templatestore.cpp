@@ -7,6 +7,7 @@
 
 #include "documents/TemplateStore.h"
 #include "platform/AppDir.h"
+#include "platform/Gbk.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,9 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(root_ + QStringLiteral("生活/旅行日记_files/scene.png")).isFile());
         QVERIFY(!store.Thumbnail({QStringLiteral("生活")}, QStringLiteral("旅行日记")).isEmpty());
         QVERIFY(!store.Thumbnail({}, QStringLiteral("读书笔记")).isEmpty());
-        QVERIFY(bytesOf(root_ + QStringLiteral("生活/旅行日记.htm")).contains(QStringLiteral("旅行日记_files/scene.png")));
+        QFile seeded(root_ + QStringLiteral("生活/旅行日记.htm"));
+        QVERIFY(seeded.open(QIODevice::ReadOnly));
+        QVERIFY(Gbk::decode(seeded.readAll()).contains(QStringLiteral("旅行日记_files/scene.png"))); // stored in code page 936
         // An existing store is the user's: nothing comes back.
         QVERIFY(QFile::remove(root_ + QStringLiteral("读书笔记.htm")));
         TemplateStore again;
@@ -114,6 +117,20 @@ private Q_SLOTS:
         QCOMPARE(store.WizardThumbnail(QString(), QStringLiteral("a")), thumbs_ + QStringLiteral("a.jpg"));
         QVERIFY(store.NameTaken({}, QStringLiteral("a")));
         QVERIFY(!store.NameTaken({}, QStringLiteral("b")));
+        // Extensions in any letter case.
+        touch(root_ + QStringLiteral("g/c.HTML"));
+        touch(thumbs_ + QStringLiteral("g/c.JPG"));
+        QCOMPARE(store.TemplateFile({QStringLiteral("g")}, QStringLiteral("c")), root_ + QStringLiteral("g/c.HTML"));
+        QCOMPARE(store.WizardFile(QStringLiteral("g"), QStringLiteral("c")), root_ + QStringLiteral("g/c.HTML"));
+        QCOMPARE(store.Thumbnail({QStringLiteral("g")}, QStringLiteral("c")), thumbs_ + QStringLiteral("g/c.JPG"));
+        QCOMPARE(store.WizardThumbnail(QStringLiteral("g"), QStringLiteral("c")), thumbs_ + QStringLiteral("g/c.JPG"));
+        QVERIFY(store.NameTaken({QStringLiteral("g")}, QStringLiteral("c")));
+        QCOMPARE(store.FilesNamed({QStringLiteral("g")}, QStringLiteral("c")), QStringList{root_ + QStringLiteral("g/c.HTML")});
+        QCOMPARE(store.MoveTemplate(QStringLiteral("g"), QStringLiteral("c"), QString()), TemplateStore::Result::Done);
+        QVERIFY(QFileInfo::exists(root_ + QStringLiteral("c.HTML")));
+        QVERIFY(QFileInfo::exists(thumbs_ + QStringLiteral("c.JPG")));
+        QVERIFY(store.DeleteTemplate({}, QStringLiteral("c")));
+        QVERIFY(!QFileInfo::exists(root_ + QStringLiteral("c.HTML")));
     }
 
     void newGroupsTakeTheNextFreeName()

@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 
 #include "documents/EditorProgram.h"
+#include "support/Widgets.h"
 
 #include "documents/DocTreeModel.h"
 #include "documents/Tfdoctextfrm.h"
