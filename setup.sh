@@ -20,6 +20,7 @@ packages=(
   libxcb1-dev libx11-dev libicu-dev libbenchmark-dev
   poppler-utils python3-vobject python3-docx sox fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
+  gdb
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,9 @@
 #pragma once
 // QM_TEST_MAIN(TestClass): the main() of every test program. It gives the
 // program a fresh QUILLMARCH_HOME (and XDG folders) in a temporary folder,
-// the offscreen platform unless another one is asked for, and a QApplication.
+// the offscreen platform unless another one is asked for, a QApplication, and
+// a watch that reports where it hangs before CTest kills it.
+#include "support/HangWatch.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -12,6 +14,7 @@
     int main(int argc, char** argv)                                               \
     {                                                                             \
         TestHome::prepareEnvironment();                                           \
+        HangWatch::start();                                                       \
         QApplication app(argc, argv);                                             \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                  \
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));                 \
