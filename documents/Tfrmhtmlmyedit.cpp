@@ -33,7 +33,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -147,8 +146,9 @@ void Tfrmhtmlmyedit::buildWindow()
     SpTBXItem3 = add("SpTBXItem3", QStringLiteral("默认设置"), [this] { ShowSettings(); });
     v->addWidget(SpTBXToolbar4);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    auto* left = new QWidget(split);
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    auto* left = new QWidget(this);
     left->setFixedWidth(185);
     auto* lv = new QVBoxLayout(left);
     lv->setContentsMargins(2, 2, 2, 2);
@@ -184,15 +184,16 @@ void Tfrmhtmlmyedit::buildWindow()
     thumbPanel->addWidget(SpeedButton4);
     lv->addLayout(thumbPanel);
 
-    rightPanel = new QStackedWidget(split);
+    rightPanel = new QStackedWidget(this);
     Panel1 = new QWidget;
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel5 = new QWidget;
     Panel5->setObjectName(QStringLiteral("Panel5"));
     rightPanel->addWidget(Panel1);
     rightPanel->addWidget(Panel5);
-    split->setStretchFactor(1, 1);
-    v->addWidget(split, 1);
+    body->addWidget(left);
+    body->addWidget(rightPanel, 1);
+    v->addLayout(body, 1);
     buildEditingArea();
     buildSettingsPanel();
     rightPanel->setCurrentWidget(Panel5);
