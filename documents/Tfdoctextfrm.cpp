@@ -270,6 +270,7 @@ void Tfdoctextfrm::buildWindow()
     ToolButton11->setToolTip(QStringLiteral("超级搜索"));
     ToolButton11->setVisible(MainWindow::hasSearchWindow());
     todayAction = action("todayAction", "今天", [this] { GoToday(); });
+    action("templateManagerAction", "模板管理", [] { Documents::ShowTemplateManager(); });
     v->addWidget(ToolBar3);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -457,6 +458,7 @@ void Tfdoctextfrm::buildMenus()
     DRPopupMenu = new QMenu(this);
     DRPopupMenu->setObjectName(QStringLiteral("DRPopupMenu"));
     add(DRPopupMenu, "treeNewDoc", QStringLiteral("新资料"), [] { Documents::NewReferenceDocument(); });
+    add(DRPopupMenu, "treeNewFromTemplate", QStringLiteral("模板新文章"), [this] { Documents::NewFromTemplate(this); });
     add(DRPopupMenu, "treeNewGroup", QStringLiteral("新建组"), [this] { NewGroup(); });
     add(DRPopupMenu, "treeRename", QStringLiteral("重命名"), [this] {
         if (DyTreeView1->currentIndex().isValid()) DyTreeView1->edit(DyTreeView1->currentIndex());
@@ -499,6 +501,7 @@ void Tfdoctextfrm::buildMenus()
         if (!rows.isEmpty()) OpenListItem(rows.first());
     });
     add(listviewPopMenu, "listNewDoc", QStringLiteral("新资料"), [] { Documents::NewReferenceDocument(); });
+    add(listviewPopMenu, "listNewFromTemplate", QStringLiteral("模板新资料"), [this] { Documents::NewFromTemplate(this); });
     add(listviewPopMenu, "listNewGroup", QStringLiteral("新建组"), [this] { NewGroup(); });
     add(listviewPopMenu, "listRename", QStringLiteral("重命名"), [this] {
         const QModelIndex i = ListView1()->currentIndex();

@@ -2,6 +2,7 @@
 // The real program with the article editor, as the editor command tests
 // start it: 操作 › 新建文章 opens editors; helpers read and select in the
 // page, click toolbar commands and answer the next file dialog.
+#include "documents/BlankNewDocuments.h"
 #include "gtd/GtdPageProgram.h"
 #include "support/WhenShown.h"
 
@@ -148,6 +149,7 @@ protected:
     {
         startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("docs"), QSize(1000, 700),
                      [] { InstallModules(); });
+        newDocumentsStartBlank();
         IniFile ini(ConfigIniPath());
         ini.writeBool(QStringLiteral("DForm"), QStringLiteral("ShowHintDlg"), true);
         main_->show();

@@ -2,6 +2,7 @@
 // 新建文章, writing, pictures, saving, reopening from links and the global
 // search exactly as saved, the close question, failures, protection and
 // deleting. One program, so one web engine.
+#include "documents/BlankNewDocuments.h"
 #include "gtd/GtdPageProgram.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -148,6 +149,7 @@ private Q_SLOTS:
     {
         startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("docs"), QSize(1000, 700),
                      [] { InstallModules(); });
+        newDocumentsStartBlank();
         IniFile ini(ConfigIniPath());
         ini.writeBool(QStringLiteral("DForm"), QStringLiteral("ShowHintDlg"), true);
         main_->show();

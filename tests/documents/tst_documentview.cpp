@@ -3,6 +3,8 @@
 // opening, previewing and selecting; internal links; new groups, moves,
 // drags and deletes (one transaction each); the preview with its steps,
 // attachments and links; export and import; a new diary entry end to end.
+#include "documents/BlankNewDocuments.h"
+#include "support/ViewDrag.h"
 #include "gtd/GtdPageProgram.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -125,6 +127,7 @@ class TestDocumentView : public QObject, public GtdPageProgram {
     void start(const std::function<void()>& rows = {})
     {
         startProgram(QDateTime(QDate(2026, 3, 15), QTime(10, 0)), QStringLiteral("docview"), QSize(1200, 860));
+        newDocumentsStartBlank();
         if (rows) rows();
     }
     DocNode* ref(qint64 id) const { return view_->referenceModel()->findById(QString::number(id)); }
@@ -209,26 +212,7 @@ class TestDocumentView : public QObject, public GtdPageProgram {
     // A real drag arriving: entering the view, moving over it, dropping.
     bool dragOnto(QAbstractItemView* from, const QModelIndexList& dragged, QAbstractItemView* onto, const QModelIndex& target)
     {
-        std::unique_ptr<QMimeData> data(from->model()->mimeData(dragged));
-        QWidget* vp = onto->viewport();
-        onto->scrollTo(target);
-        const QPoint entry(2, 2);
-        const QPoint at = onto->visualRect(target).center();
-        QDragEnterEvent enter(entry, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(vp, &enter);
-        QDragMoveEvent moveIn(entry, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(vp, &moveIn);
-        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(vp, &move);
-        if (!move.isAccepted()) {
-            QDragLeaveEvent leave;
-            QApplication::sendEvent(vp, &leave);
-            return false;
-        }
-        QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(vp, &drop);
-        QApplication::processEvents();
-        return drop.isAccepted();
+        return TestDrag::dragOnto(from, dragged, onto, target);
     }
     void closeEditors()
     {
