@@ -3,6 +3,7 @@
 // appears the first time it is shown: centred on the main window while that
 // is on the screen, else centred on the screen. Without this such a window
 // opens wherever the window system puts it, often the top-left corner.
+class QPoint;
 class QWidget;
 
 // The main window registers itself once it exists.
