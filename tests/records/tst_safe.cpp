@@ -14,14 +14,16 @@
 #include "records/Tfrmpassbox.h"
 #include "records/Tfrmsetpsd.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolBar>
