@@ -131,9 +131,11 @@ protected:
     {
         fileAnswer_ = std::make_unique<WhenShown<QFileDialog>>([path](QFileDialog* d) {
             d->selectFile(path);
-            // The dialog's folder model may not have read the folder yet:
-            // the path is then typed into the name box, as a user may.
-            if (d->selectedFiles().isEmpty())
+            // While the dialog's folder model is still reading the folder the
+            // choice may not take (nothing, or the folder itself, is then
+            // selected, and accepting a folder only opens it): the path is
+            // then typed into the name box, as a user may.
+            if (d->selectedFiles() != QStringList{path})
                 if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
             static_cast<QDialog*>(d)->accept();
         });
