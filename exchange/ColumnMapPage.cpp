@@ -85,7 +85,7 @@ void ColumnMapPage::mapByCaption()
 {
     for (const QString& e : mapping_)
         for (int r = 0; r < model_->rowCount(); ++r)
-            if (model_->item(r, 0)->text() == e.section(QLatin1Char('='), 1)) {
+            if (model_->item(r, 0)->text().compare(e.section(QLatin1Char('='), 1), Qt::CaseInsensitive) == 0) {
                 mapRow(r, e.section(QLatin1Char('='), 0, 0));
                 break;
             }

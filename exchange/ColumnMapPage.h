@@ -23,8 +23,8 @@ public:
     // Maps row to the column of the mapping list (ticked); an empty column
     // unmaps it.
     void mapRow(int row, const QString& column);
-    // Ticks each row whose source equals a caption of the list, in the
-    // list's order.
+    // Ticks each row whose source equals a caption of the list (Latin
+    // letters in any case), in the list's order.
     void mapByCaption();
 
     int rowCount() const;

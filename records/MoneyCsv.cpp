@@ -3,6 +3,7 @@
 #include "core/ChangeNotices.h"
 #include "core/CsvField.h"
 #include "core/CsvReader.h"
+#include "core/CsvValues.h"
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
 #include "core/TaskFileDialogs.h"
@@ -86,36 +87,14 @@ QStringList MoneyCsv::targets()
     return QStringLiteral("xmname=收支项目,szrq=日期,remark=说明,money=金额,jtcy=家庭成员").split(QLatin1Char(','));
 }
 
-QDateTime MoneyCsv::parseDate(const QString& text)
-{
-    static const QRegularExpression numeric(
-        QStringLiteral("^(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    static const QRegularExpression chinese(QStringLiteral("^(\\d{4})年(\\d{1,2})月(\\d{1,2})日$"));
-    const QString t = text.trimmed();
-    QRegularExpressionMatch m = numeric.match(t);
-    if (!m.hasMatch()) m = chinese.match(t);
-    if (!m.hasMatch()) return {};
-    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!day.isValid()) return {};
-    QTime time(0, 0);
-    if (m.lastCapturedIndex() >= 5 && !m.captured(4).isEmpty()) {
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
-        if (!time.isValid()) return {};
-    }
-    return QDateTime(day, time);
-}
+QDateTime MoneyCsv::parseDate(const QString& text) { return CsvValues::dateTime(text); }
 
 MoneyCsv::ImportFile MoneyCsv::parse(const QString& text)
 {
     ImportFile f;
     QList<QStringList> records = CsvReader::records(text);
     if (records.isEmpty()) return f;
-    for (QString h : records.takeFirst()) {
-        h.remove(QLatin1Char(' '));
-        f.header << h;
-    }
-    // A comma at the end of the heading adds no column.
-    if (f.header.size() > 1 && f.header.last().isEmpty()) f.header.removeLast();
+    f.header = CsvReader::heading(records.takeFirst());
     f.rows = std::move(records);
     return f;
 }
@@ -124,7 +103,7 @@ std::optional<MoneyCsv::ImportFile> MoneyCsv::read(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return parse(Gbk::decode(file.readAll()));
+    return parse(CsvReader::decode(file.readAll()));
 }
 
 QVector<TMoneyMapRow> MoneyCsv::mapRows(Database& db, const QList<QStringList>& rows, int itemColumn)

@@ -24,28 +24,6 @@ std::function<QString(QWidget*)> Tfrminputmoney::chooseFile = [](QWidget* parent
     return QFileDialog::getOpenFileName(parent, QStringLiteral("选择文件..."), QString(), QStringLiteral("逗号分割文件 (*.csv)"));
 };
 
-namespace {
-
-QWidget* MoneyWizardPage(QWidget* parent, int step, const QString& title, QVBoxLayout*& body)
-{
-    auto* page = new QWidget(parent);
-    auto* v = new QVBoxLayout(page);
-    auto* head = new QHBoxLayout;
-    head->addWidget(new QLabel(QStringLiteral("本向导完成需要 5 步"), page));
-    head->addStretch(1);
-    head->addWidget(new QLabel(QStringLiteral("当前第 %1 步").arg(step), page));
-    v->addLayout(head);
-    auto* caption = new QLabel(title, page);
-    QFont f = caption->font();
-    f.setBold(true);
-    caption->setFont(f);
-    v->addWidget(caption);
-    body = v;
-    return page;
-}
-
-} // namespace
-
 Tfrminputmoney::Tfrminputmoney(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frminputmoney"));
@@ -57,7 +35,7 @@ Tfrminputmoney::Tfrminputmoney(QWidget* parent) : QDialog(parent)
     v->addWidget(pages_, 1);
     QVBoxLayout* body = nullptr;
 
-    pages_->addWidget(MoneyWizardPage(pages_, 1, QStringLiteral("第 1 步：选择要导入的文件名"), body));
+    pages_->addWidget(ImportWizardPage(pages_, 5, 1, QStringLiteral("第 1 步：选择要导入的文件名"), body));
     auto* fileRow = new QHBoxLayout;
     fileEdit = new QLineEdit(this);
     fileEdit->setObjectName(QStringLiteral("fileEdit"));
@@ -73,14 +51,14 @@ Tfrminputmoney::Tfrminputmoney(QWidget* parent) : QDialog(parent)
         next();
     });
 
-    pages_->addWidget(MoneyWizardPage(pages_, 2, QStringLiteral("第 2 步：字段映射"), body));
+    pages_->addWidget(ImportWizardPage(pages_, 5, 2, QStringLiteral("第 2 步：字段映射"), body));
     body->addWidget(new QLabel(QStringLiteral("映射输入字段："), this));
     columns = new ColumnMapPage(QStringLiteral("墨舟中的字段"), this);
     columns->setMapping(MoneyCsv::targets());
     body->addWidget(columns, 1);
     body->addWidget(new QLabel(QStringLiteral(" 若无对应映射，建议先在墨舟内创建对应收支项目，否则，将无法导入。"), this));
 
-    pages_->addWidget(MoneyWizardPage(pages_, 3, QStringLiteral("第 3 步：项目映射"), body));
+    pages_->addWidget(ImportWizardPage(pages_, 5, 3, QStringLiteral("第 3 步：项目映射"), body));
     body->addWidget(new QLabel(QStringLiteral("项目映射列表："), this));
     itemModel_ = new QStandardItemModel(0, 3, this);
     itemModel_->setHorizontalHeaderLabels({QStringLiteral("源项目"), QStringLiteral("目的项目"), QStringLiteral("类型")});
@@ -94,28 +72,23 @@ Tfrminputmoney::Tfrminputmoney(QWidget* parent) : QDialog(parent)
     body->addWidget(itemView, 1);
     connect(itemView, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) { mapItem(i.row()); });
 
-    pages_->addWidget(MoneyWizardPage(pages_, 4, QStringLiteral("第 4 步：写入数据"), body));
+    pages_->addWidget(ImportWizardPage(pages_, 5, 4, QStringLiteral("第 4 步：写入数据"), body));
     body->addWidget(new QLabel(QStringLiteral("进度："), this));
     progress = new QProgressBar(this);
     body->addWidget(progress);
     body->addStretch(1);
 
-    pages_->addWidget(MoneyWizardPage(pages_, 5, QStringLiteral("第 5 步：导入完成"), body));
+    pages_->addWidget(ImportWizardPage(pages_, 5, 5, QStringLiteral("第 5 步：导入完成"), body));
     body->addWidget(new QLabel(QStringLiteral("导入完成！"), this));
     doneLabel = new QLabel(this);
     doneLabel->setObjectName(QStringLiteral("doneLabel"));
     body->addWidget(doneLabel);
     body->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    backButton = new QPushButton(QStringLiteral("<  上一步 (&P)"), this);
-    nextButton = new QPushButton(QStringLiteral("下一步 (&N)  >"), this);
-    cancelButton = new QPushButton(QStringLiteral("取消 (&C)"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(backButton);
-    buttons->addWidget(nextButton);
-    buttons->addWidget(cancelButton);
-    v->addLayout(buttons);
+    const ImportWizardButtons buttons = AddImportWizardButtons(this, v);
+    backButton = buttons.back;
+    nextButton = buttons.next;
+    cancelButton = buttons.cancel;
     connect(backButton, &QPushButton::clicked, this, &Tfrminputmoney::back);
     connect(nextButton, &QPushButton::clicked, this, &Tfrminputmoney::next);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -8,6 +8,7 @@
 #include "core/SettingsEvents.h"
 #include "core/TForm1.h"
 #include "documents/Documents.h"
+#include "exchange/Tfrminputcsv.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
 #include "schedule/Schedule.h"
@@ -154,6 +155,9 @@ void installEditorsAndPickers()
     });
     Contacts::SetContactDateDialog(RunBirthdayDialog);
     Contacts::SetPersonReminderDialogs({EditContactReminder, GenerateContactReminders});
+    // 导入人脉到此组 › CSV: the CSV import wizard into the group.
+    Contacts::SetContactCsvImporter(
+        [](QWidget* parent, qint64 group) { Tfrminputcsv::run(parent, ImportMode::Contacts, group); });
 }
 
 // What an editor is handed of an in-basket item.

@@ -39,6 +39,8 @@
 #include "tasks/Tasks.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
+#include "exchange/CsvExport.h"
+#include "exchange/Tfrminputcsv.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -247,6 +249,8 @@ void Tfrmmain::buildMenus()
     backup_ = fileMenu_->addAction(QStringLiteral("备份数据库"), this, [this] { BackupAccountCommand(this); });
     restore_ = fileMenu_->addAction(QStringLiteral("恢复数据库"), this, [this] { RestoreAccountCommand(this, *this); });
     fileMenu_->addAction(QStringLiteral("压缩数据"), this, [this] { CompactAccountCommand(this); });
+    fileMenu_->addSeparator();
+    buildExchangeMenus();
     fileMenu_->addSeparator();
     QAction* refresh = fileMenu_->addAction(QStringLiteral("刷新数据"), this, [this] {
         if (!Account().AccountOpen) return;
@@ -635,6 +639,71 @@ void Tfrmmain::accountOpened()
 
 void Tfrmmain::startUpdateCheck() { updateCheck_->startDelayedCheck(); }
 
+void Tfrmmain::buildExchangeMenus()
+{
+    importMenu_ = fileMenu_->addMenu(QStringLiteral("导入"));
+    importMenu_->setObjectName(QStringLiteral("importMenu"));
+    exportMenu_ = fileMenu_->addMenu(QStringLiteral("导出"));
+    exportMenu_->setObjectName(QStringLiteral("exportMenu"));
+    struct Sub { QMenu* parent; const char* caption; const char* name; void (Tfrmmain::*fill)(QMenu*); };
+    for (const Sub& s : {Sub{importMenu_, "人脉", "importContacts", &Tfrmmain::fillContactImports},
+                         Sub{importMenu_, "任务", "importTasks", &Tfrmmain::fillTaskImports},
+                         Sub{importMenu_, "日程", "importSchedule", &Tfrmmain::fillScheduleImports},
+                         Sub{exportMenu_, "人脉", "exportContacts", &Tfrmmain::fillContactExports},
+                         Sub{exportMenu_, "任务", "exportTasks", &Tfrmmain::fillTaskExports},
+                         Sub{exportMenu_, "日程", "exportSchedule", &Tfrmmain::fillScheduleExports}}) {
+        QMenu* sub = s.parent->addMenu(QString::fromUtf8(s.caption));
+        sub->setObjectName(QLatin1String(s.name));
+        (this->*s.fill)(sub);
+        // A submenu without commands is not offered.
+        sub->menuAction()->setVisible(!sub->isEmpty());
+    }
+    for (QMenu* m : {importMenu_, exportMenu_}) {
+        bool any = false;
+        for (QAction* a : m->actions()) any = any || a->isVisible();
+        m->menuAction()->setVisible(any);
+        m->menuAction()->setEnabled(false); // until an account is open
+    }
+}
+
+// Contacts come into the group selected on the contacts page (the group
+// of a selected contact), else at the top level.
+static qint64 MainMenuImportGroup()
+{
+    const std::optional<ContactPlacement> place = Contacts::NewContactPlacement();
+    return place ? place->parent : 0;
+}
+
+void Tfrmmain::fillContactImports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Contacts, MainMenuImportGroup()); });
+}
+
+void Tfrmmain::fillTaskImports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Tasks); });
+}
+
+void Tfrmmain::fillScheduleImports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Schedule); });
+}
+
+void Tfrmmain::fillContactExports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Contacts); });
+}
+
+void Tfrmmain::fillTaskExports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Tasks); });
+}
+
+void Tfrmmain::fillScheduleExports(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Schedule); });
+}
+
 void Tfrmmain::updateAccountCommands()
 {
     const bool open = Account().AccountOpen || (TCustomerData::instance() && TCustomerData::instance()->isConnected());
@@ -645,6 +714,8 @@ void Tfrmmain::updateAccountCommands()
     toolsMenu_->menuAction()->setVisible(open && anyTool);
     protect_->setEnabled(open);
     unprotect_->setEnabled(open);
+    importMenu_->menuAction()->setEnabled(open);
+    exportMenu_->menuAction()->setEnabled(open);
     newContact_->setVisible(Contacts::HasContactEditor());
     trayNewContact_->setVisible(Contacts::HasContactEditor());
     backup_->setVisible(open);

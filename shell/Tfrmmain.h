@@ -112,6 +112,8 @@ public:
     QMenu* viewMenu() const { return viewMenu_; }
     QMenu* toolsMenu() const { return toolsMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }
+    QMenu* importMenu() const { return importMenu_; } // 文件 › 导入
+    QMenu* exportMenu() const { return exportMenu_; } // 文件 › 导出
     QMenu* icoPopupMenu() const { return icoPopupMenu_; }
     QMenu* TBPopupMenu1() const { return trayLoginMenu_; }
     QAction* printPreviewAction() const { return printPreview_; }
@@ -126,6 +128,15 @@ protected:
 private:
     void FormCreate();
     void buildMenus();
+    // File › 导入 and 导出: one function per submenu, each adding that kind's
+    // commands (a format is one line there).
+    void buildExchangeMenus();
+    void fillContactImports(QMenu* menu);
+    void fillTaskImports(QMenu* menu);
+    void fillScheduleImports(QMenu* menu);
+    void fillContactExports(QMenu* menu);
+    void fillTaskExports(QMenu* menu);
+    void fillScheduleExports(QMenu* menu);
     void buildNavBar();
     void buildStatusLine();
     void prepareFolders();
@@ -202,6 +213,8 @@ private:
     QAction* unprotect_ = nullptr;
     QAction* backup_ = nullptr;
     QAction* restore_ = nullptr;
+    QMenu* importMenu_ = nullptr; // 文件 › 导入 › 人脉, 任务, 日程
+    QMenu* exportMenu_ = nullptr; // 文件 › 导出 › 人脉, 任务, 日程
     std::array<QAction*, size_t(ViewKind::Count)> viewActions_{};
     bool closing_ = false;
     bool closeConfirmed_ = false;

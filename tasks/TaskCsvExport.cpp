@@ -9,23 +9,14 @@
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
 #include "core/TaskFileDialogs.h"
+#include "exchange/Exchange.h"
 
 #include <QFileInfo>
 #include <algorithm>
 
 const QVector<QPair<QString, QString>>& TaskCsvExport::columns()
 {
-    static const QVector<QPair<QString, QString>> list = {
-        {QStringLiteral("rctitle"), QStringLiteral("主题")},        {QStringLiteral("remarck"), QStringLiteral("行动备注")},
-        {QStringLiteral("text5"), QStringLiteral("总结")},          {QStringLiteral("title"), QStringLiteral("目标")},
-        {QStringLiteral("text1"), QStringLiteral("任务成果")},      {QStringLiteral("text2"), QStringLiteral("量化标准")},
-        {QStringLiteral("text3"), QStringLiteral("可利用资源")},    {QStringLiteral("text4"), QStringLiteral("需采取行动")},
-        {QStringLiteral("activelevel"), QStringLiteral("级别")},    {QStringLiteral("progress"), QStringLiteral("完成百分比")},
-        {QStringLiteral("tasklevel"), QStringLiteral("轻重缓急")},  {QStringLiteral("startdtime"), QStringLiteral("开始日期")},
-        {QStringLiteral("enddtime"), QStringLiteral("结束日期")},   {QStringLiteral("isalarm"), QStringLiteral("提醒开关")},
-        {QStringLiteral("alarmdate"), QStringLiteral("提醒日期")},  {QStringLiteral("alarmtime"), QStringLiteral("提醒时间")},
-        {QStringLiteral("txxxmsg"), QStringLiteral("状态")},
-    };
+    static const QVector<QPair<QString, QString>> list = FieldMaps::pairs(FieldMaps::taskFields());
     return list;
 }
 

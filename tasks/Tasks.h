@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include "tasks/TaskStore.h"
+#include "tasks/TaskCsvExport.h"
 
 #include <QModelIndex>
 #include <QString>

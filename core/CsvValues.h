@@ -1,0 +1,28 @@
+#pragma once
+// The texts of imported files read as values, in fixed forms that do not
+// depend on the user's locale:
+// - a moment: year first, "-" or "/" between its parts (2026-3-5,
+//   2026/03/05) or 2026年3月5日, optionally followed by a time; a time is
+//   H:mm or H:mm:ss with an optional AM/PM (any case) or 上午/下午 before or
+//   after it;
+// - yes/no: true/false (any case), 是/否, or a number where 0 is no;
+// - a number with "." as the decimal point; an integer with an optional sign.
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <optional>
+
+class CsvValues {
+public:
+    // Invalid when the text is none of the forms or names no real day.
+    static QDateTime dateTime(const QString& text);
+    // Invalid when the text is no time.
+    static QTime time(const QString& text);
+    static std::optional<bool> yesNo(const QString& text);
+    static std::optional<double> number(const QString& text);
+    static std::optional<qint64> integer(const QString& text);
+    // A share written as a fraction ("0.35", "1", "1.00") or with a percent
+    // sign ("35%") as whole hundredths, read from the digits so no rounding
+    // loses one; nothing for other texts and shares outside 0 to 1.
+    static std::optional<int> percent(const QString& text);
+};

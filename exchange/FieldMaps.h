@@ -1,0 +1,25 @@
+#pragma once
+// The field mapping lists of the CSV and Access exchange: entries
+// "column=caption" in the order the column map dialog offers them and the
+// exports write them. The task and schedule lists are constants of this
+// folder, each one comma-joined text; the contacts list is the caption list
+// of the contact fields as the user named them.
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class FieldMaps {
+public:
+    // mytask: 17 entries; alarmtime is the time of alarmdate.
+    static const char* taskText();
+    // rctable: 14 entries; starttime, endtime and alarmtime are the times
+    // of startdate, enddate and alarmdate.
+    static const char* scheduleText();
+    static QStringList taskFields();
+    static QStringList scheduleFields();
+    // A copy of Settings().UserFieldCaptions, taken now.
+    static QStringList contactFields();
+    // The entries as (column, caption).
+    static QVector<QPair<QString, QString>> pairs(const QStringList& entries);
+};

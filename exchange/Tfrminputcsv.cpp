@@ -1,0 +1,220 @@
+#include "exchange/Tfrminputcsv.h"
+
+#include "core/CsvReader.h"
+#include "core/TCustomerData.h"
+#include "exchange/ColumnMapPage.h"
+#include "exchange/FieldMaps.h"
+#include "exchange/ImportWizardFrame.h"
+#include "platform/MsgBox.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+std::function<QString(QWidget*)> Tfrminputcsv::chooseFile = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("选择文件..."), QString(), QStringLiteral("逗号分割文件 (*.csv)"));
+};
+
+Tfrminputcsv::Tfrminputcsv(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frminputcsv"));
+    setWindowTitle(QStringLiteral("导入 CSV 文件"));
+    setWindowModality(Qt::WindowModal);
+    resize(560, 420);
+    auto* v = new QVBoxLayout(this);
+    pages_ = new QStackedWidget(this);
+    v->addWidget(pages_, 1);
+    QVBoxLayout* body = nullptr;
+
+    pages_->addWidget(ImportWizardPage(pages_, 4, 1, QStringLiteral("第 1 步：选择要导入的文件名"), body));
+    auto* fileRow = new QHBoxLayout;
+    fileEdit = new QLineEdit(this);
+    fileEdit->setObjectName(QStringLiteral("fileEdit"));
+    auto* browse = new QPushButton(QStringLiteral("浏览"), this);
+    fileRow->addWidget(fileEdit, 1);
+    fileRow->addWidget(browse);
+    body->addLayout(fileRow);
+    body->addStretch(1);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString name = chooseFile(this);
+        if (name.isEmpty()) return;
+        fileEdit->setText(name);
+        next();
+    });
+
+    pages_->addWidget(ImportWizardPage(pages_, 4, 2, QStringLiteral("第 2 步：字段映射"), body));
+    body->addWidget(new QLabel(QStringLiteral("映射输入字段："), this));
+    columns = new ColumnMapPage(QStringLiteral("墨舟中的字段"), this);
+    body->addWidget(columns, 1);
+    connect(columns, &ColumnMapPage::rowMapped, this, [this](int row) { recordKeyColumn(row, automaticMapping_); });
+
+    pages_->addWidget(ImportWizardPage(pages_, 4, 3, QStringLiteral("第 3 步：选项"), body));
+    skipDuplicates = new QRadioButton(QStringLiteral("不导入重复项目"), this);
+    allowDuplicates = new QRadioButton(QStringLiteral("允许创建重复项目"), this);
+    replaceDuplicates = new QRadioButton(QStringLiteral("用导入的项目替换重复项目"), this);
+    skipDuplicates->setChecked(true);
+    body->addWidget(skipDuplicates);
+    body->addWidget(allowDuplicates);
+    body->addWidget(replaceDuplicates);
+    body->addStretch(1);
+    progress = new QProgressBar(this);
+    progress->setRange(0, 0);
+    progress->setValue(0);
+    progress->setTextVisible(false);
+    body->addWidget(progress);
+
+    pages_->addWidget(ImportWizardPage(pages_, 4, 4, QStringLiteral("第 4 步：导入完成"), body));
+    body->addWidget(new QLabel(QStringLiteral("导入完成！"), this));
+    resultLabel = new QLabel(QStringLiteral("共导入！"), this);
+    resultLabel->setObjectName(QStringLiteral("resultLabel"));
+    resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    resultLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    resultLabel->setWordWrap(true);
+    body->addWidget(resultLabel, 1);
+
+    const ImportWizardButtons buttons = AddImportWizardButtons(this, v);
+    backButton = buttons.back;
+    nextButton = buttons.next;
+    cancelButton = buttons.cancel;
+    connect(backButton, &QPushButton::clicked, this, &Tfrminputcsv::back);
+    connect(nextButton, &QPushButton::clicked, this, &Tfrminputcsv::next);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    showStep(1);
+}
+
+void Tfrminputcsv::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (step() != 1 || !columns->mapping().isEmpty()) return;
+    // The mapping list of the mode, taken now (contacts follow the user's
+    // own captions of their fields).
+    switch (ImportMode) {
+    case ::ImportMode::Contacts: columns->setMapping(FieldMaps::contactFields()); break;
+    case ::ImportMode::Tasks: columns->setMapping(FieldMaps::taskFields()); break;
+    case ::ImportMode::Schedule: columns->setMapping(FieldMaps::scheduleFields()); break;
+    }
+}
+
+int Tfrminputcsv::step() const { return pages_->currentIndex() + 1; }
+
+void Tfrminputcsv::showStep(int s)
+{
+    pages_->setCurrentIndex(s - 1);
+    backButton->setVisible(s > 1 && !imported_);
+    nextButton->setText(s == 4 ? QStringLiteral("完成") : QStringLiteral("下一步 (&N)  >"));
+    cancelButton->setEnabled(s != 4);
+}
+
+DuplicateRule Tfrminputcsv::duplicateRule() const
+{
+    if (allowDuplicates->isChecked()) return DuplicateRule::Allow;
+    if (replaceDuplicates->isChecked()) return DuplicateRule::Replace;
+    return DuplicateRule::Skip;
+}
+
+void Tfrminputcsv::recordKeyColumn(int row, bool automatic)
+{
+    const QString column = columns->targetOf(row);
+    switch (ImportMode) {
+    case ::ImportMode::Contacts:
+        if (column == QLatin1String("uname") || (automatic && column == QLatin1String("text44"))) KeyColumn = row;
+        break;
+    case ::ImportMode::Tasks:
+        if (column == QLatin1String("rctitle")) KeyColumn = row;
+        else if (column == QLatin1String("enddtime")) EndDateColumn = row;
+        break;
+    case ::ImportMode::Schedule:
+        if (column == QLatin1String("rctitle")) KeyColumn = row;
+        else if (column == QLatin1String("enddate")) EndDateColumn = row;
+        else if (column == QLatin1String("endtime")) EndTimeColumn = row;
+        break;
+    }
+}
+
+bool Tfrminputcsv::readFile()
+{
+    KeyColumn = EndDateColumn = EndTimeColumn = -1;
+    const QString name = fileEdit->text().trimmed();
+    if (name.isEmpty() || !QFileInfo(name).isFile()) {
+        MsgBox::show(this, QStringLiteral("选择文件不存在！"), QMessageBox::Question, QMessageBox::Ok);
+        return false;
+    }
+    const std::optional<CsvReader::Table> table = CsvReader::readFile(name);
+    if (!table) {
+        MsgBox::warn(this, QStringLiteral("文件无法读取！"));
+        return false;
+    }
+    columns->setSources(table->heading);
+    automaticMapping_ = true;
+    columns->mapByCaption();
+    automaticMapping_ = false;
+    if (columns->rowCount() > 0) columns->view->setCurrentIndex(columns->view->model()->index(0, 0));
+    return true;
+}
+
+void Tfrminputcsv::import()
+{
+    if (KeyColumn < 0) {
+        MsgBox::show(this, QStringLiteral("请先映射项目关键字段"), QMessageBox::Information, QMessageBox::Ok);
+        return;
+    }
+    const std::optional<CsvReader::Table> table = CsvReader::readFile(fileEdit->text().trimmed());
+    report_ = ImportReport{};
+    if (!table || !TCustomerData::instance() || !TCustomerData::instance()->isConnected()) {
+        report_.ok = false;
+    } else {
+        QList<ImportNote> unreadable;
+        const QList<ImportRow> rows =
+            CsvImport::rowsOf(table->rows, columns->tickedTargets(), KeyColumn, EndDateColumn, EndTimeColumn, &unreadable);
+        progress->setRange(0, int(qMax<qsizetype>(1, rows.size())));
+        for (QPushButton* b : {backButton, nextButton, cancelButton}) b->setEnabled(false);
+        CsvImport engine(Db(), ImportMode);
+        engine.duplicates = duplicateRule();
+        engine.parentGroup = ParentGroupKey;
+        report_ = engine.run(rows, [this](int done) {
+            progress->setValue(done);
+            if (done % 64 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return true;
+        });
+        nextButton->setEnabled(true);
+        if (report_.ok) report_.skipped = unreadable + report_.skipped;
+    }
+    imported_ = true;
+    resultLabel->setText(CsvImport::resultText(ImportMode, report_));
+    showStep(4);
+}
+
+void Tfrminputcsv::next()
+{
+    switch (step()) {
+    case 1:
+        backButton->setVisible(true);
+        if (readFile()) showStep(2);
+        return;
+    case 2: showStep(3); return;
+    case 3: import(); return;
+    default: accept();
+    }
+}
+
+void Tfrminputcsv::back()
+{
+    if (step() > 1 && !imported_) showStep(step() - 1);
+}
+
+void Tfrminputcsv::run(QWidget* parent, ::ImportMode mode, qint64 group)
+{
+    Tfrminputcsv wizard(parent);
+    wizard.ImportMode = mode;
+    wizard.ParentGroupKey = mode == ::ImportMode::Contacts ? group : 0;
+    wizard.exec();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// "导入 CSV 文件": brings the rows of a CSV file into the account as contacts,
+// tasks or schedule items in four steps (file, columns, duplicates, done).
+#include "exchange/CsvImport.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class ColumnMapPage;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+
+class Tfrminputcsv : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrminputcsv(QWidget* parent = nullptr);
+
+    // What the rows become; set before the wizard is shown.
+    ::ImportMode ImportMode = ::ImportMode::Contacts;
+    // Contacts: the group that receives them (0: top level).
+    qint64 ParentGroupKey = 0;
+    // The file's columns (from 0) holding the key, the end date and the end
+    // time; -1 while not mapped.
+    int KeyColumn = -1;
+    int EndDateColumn = -1;
+    int EndTimeColumn = -1;
+
+    int step() const; // 1..4
+    void next();      // 下一步 (完成 on the last page)
+    void back();      // 上一步
+    DuplicateRule duplicateRule() const;
+    const ImportReport& report() const { return report_; }
+
+    QLineEdit* fileEdit = nullptr;
+    ColumnMapPage* columns = nullptr;
+    QRadioButton* skipDuplicates = nullptr;    // 不导入重复项目
+    QRadioButton* allowDuplicates = nullptr;   // 允许创建重复项目
+    QRadioButton* replaceDuplicates = nullptr; // 用导入的项目替换重复项目
+    QProgressBar* progress = nullptr;
+    QLabel* resultLabel = nullptr;
+    QPushButton* backButton = nullptr;
+    QPushButton* nextButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+
+    // Chooses the file to read (浏览); tests replace it.
+    static std::function<QString(QWidget* parent)> chooseFile;
+
+    // The import command: the wizard for the kind (contacts into group),
+    // shown window-modal until it closes.
+    static void run(QWidget* parent, ::ImportMode mode, qint64 group = 0);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showStep(int step);
+    bool readFile();
+    void import();
+    void recordKeyColumn(int row, bool automatic);
+    QStackedWidget* pages_ = nullptr;
+    bool automaticMapping_ = false;
+    bool imported_ = false;
+    ImportReport report_;
+};
