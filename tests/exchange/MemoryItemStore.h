@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QVector>
 #include <algorithm>
+#include <functional>
 
 class MemoryItem : public StoreItem {
 public:
@@ -61,6 +62,7 @@ public:
     QVector<std::shared_ptr<MemoryItem>> items;
     int overstate = 0; // added to the count
     MemoryFolder* whole = nullptr; // the folder a restricted view adds to
+    std::function<void()> onAdd;   // called on every add
 
     explicit MemoryFolder(StoreItemKind k) : kind(k) {}
 
@@ -90,7 +92,12 @@ public:
             if (!i->foreign && i->property(property).toString() == value) return i;
         return {};
     }
-    StoreItemPtr add() override { return (whole ? whole : this)->make({}, false); }
+    StoreItemPtr add() override
+    {
+        MemoryFolder* target = whole ? whole : this;
+        if (target->onAdd) target->onAdd();
+        return target->make({}, false);
+    }
     std::unique_ptr<StoreFolder> restrict(const QDateTime& endAfter, const QDateTime& startBefore) override
     {
         if (kind != StoreItemKind::Appointment) return {};
@@ -151,4 +158,18 @@ private:
     private:
         MemoryFolder& f_;
     };
+};
+
+// A store handle over a store the test keeps (the sync window opens one per
+// routine).
+class MemoryStoreHandle : public ItemStore {
+public:
+    explicit MemoryStoreHandle(MemoryItemStore& store) : store_(store) {}
+    std::unique_ptr<StoreFolder> openDefaultFolder(StoreFolderKind kind) override
+    {
+        return store_.openDefaultFolder(kind);
+    }
+
+private:
+    MemoryItemStore& store_;
 };
