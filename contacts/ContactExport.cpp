@@ -1,10 +1,10 @@
 #include "contacts/ContactExport.h"
 
-#include "contacts/ContactDates.h"
 #include "contacts/ContactRowReader.h"
 #include "core/AccountService.h"
 #include "core/CsvField.h"
 #include "core/FileRoutines.h"
+#include "exchange/Exchange.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/RunSql.h"
@@ -13,19 +13,6 @@
 
 #include <QSet>
 
-namespace {
-
-// A vCard value stays on one line: each line break becomes one blank.
-QString vCardValue(const QString& value)
-{
-    QString v = value;
-    v.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return v;
-}
-
-} // namespace
 
 QByteArray ContactExport::listCsv(const QStringList& captions, const QVector<QStringList>& rows)
 {
@@ -64,56 +51,16 @@ std::optional<QByteArray> ContactExport::groupCsv(qint64 groupKey) const
     return Gbk::encode(s);
 }
 
-QString ContactExport::safeFileName(const QString& name)
-{
-    QString out;
-    out.reserve(name.size());
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            out += QLatin1Char('_');
-        else
-            out += c;
-    }
-    if (out == QLatin1String(".") || out == QLatin1String("..")) out = QStringLiteral("_");
-    return out;
-}
-
-QPair<QString, QString> ContactExport::splitName(const QString& name)
-{
-    if (name.isEmpty() || name.at(0).unicode() < 0x80 || Gbk::byteLength(name) <= 1) return {};
-    // The first character (a surrogate pair counts as one).
-    const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    return {name.left(first), name.mid(first)};
-}
-
 std::optional<ContactExport::VCard> ContactExport::vCard(const QString& path, qint64 keyid) const
 {
     if (path.isEmpty()) return std::nullopt;
-    SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select * from userinfo where keyid=?"), {keyid}) || q.eof()) return std::nullopt;
-    const ContactRowReader row(q);
-    auto value = [&row](const char* column) { return vCardValue(row.plain(QString::fromLatin1(column))); };
-    const QString name = row.plain(QStringLiteral("uname"));
-
+    QVector<VcardContact> rows;
+    if (!VcardRows::read(db_, QStringLiteral("keyid=?"), {keyid}, rows) || rows.isEmpty()) return std::nullopt;
     VCard card;
-    card.fileName = FileExtOf(path) == QLatin1String("vcf") ? path : path + safeFileName(name) + QStringLiteral(".vcf");
-
-    QStringList lines;
-    lines << QStringLiteral("BEGIN:VCARD") << QStringLiteral("VERSION:2.1") << QStringLiteral("FN:") + vCardValue(name);
-    const QPair<QString, QString> parts = splitName(vCardValue(name));
-    lines << QStringLiteral("N:") + parts.first + QLatin1Char(';') + parts.second;
-    const QString sex = row.plain(QStringLiteral("uxb"));
-    if (sex.contains(QStringLiteral("女"))) lines << QStringLiteral("X-WAB-GENDER:1");
-    else if (sex.contains(QStringLiteral("男"))) lines << QStringLiteral("X-WAB-GENDER:2");
-    const QDate birthday = ContactDates::readDate(row.text(QStringLiteral("glrq")).trimmed());
-    if (birthday.isValid()) lines << QStringLiteral("BDAY:") + birthday.toString(QStringLiteral("yyyyMMdd"));
-    lines << QStringLiteral("NICKNAME:") + value("unc") << QStringLiteral("ORG:") + value("uwkaddress")
-          << QStringLiteral("TITLE:") + value("uzw") << QStringLiteral("TEL;WORK;VOICE:") + value("uwtlp")
-          << QStringLiteral("TEL;HOME;VOICE:") + value("uhtlp") << QStringLiteral("TEL;CELL;VOICE:") + value("umtel")
-          << QStringLiteral("TEL;WORK;FAX:") + value("uwcz") << QStringLiteral("URL:") + value("uhtml")
-          << QStringLiteral("EMAIL;PREF;INTERNET:") + value("uemail") << QStringLiteral("NOTE:") + value("ufz")
-          << QStringLiteral("REV:20051213T004258Z") << QStringLiteral("END:VCARD");
-    card.bytes = Gbk::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    card.fileName = FileExtOf(path) == QLatin1String("vcf")
+                        ? path
+                        : path + VcardCodec::safeFileName(rows.first().uname) + QStringLiteral(".vcf");
+    card.bytes = VcardCodec::write21(rows.first());
     return card;
 }
 

@@ -36,13 +36,6 @@ public:
     };
     std::optional<VCard> vCard(const QString& path, qint64 keyid) const;
 
-    // A contact's name as one file name: path separators and control
-    // characters become "_", and "." or ".." alone become "_".
-    static QString safeFileName(const QString& name);
-    // The surname and given name of "N:": for a name starting with a
-    // double-byte character, that character and the rest; else both empty.
-    static QPair<QString, QString> splitName(const QString& name);
-
     // Writes the bytes as path (through a temporary file beside it). False
     // when it could not be written; no partial file is left then.
     static bool writeFile(const QString& path, const QByteArray& bytes);

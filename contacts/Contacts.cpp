@@ -106,6 +106,15 @@ std::optional<qint64> SelectedGroupKey()
     return n->keyid;
 }
 
+std::optional<SelectedContactNode> SelectedNode()
+{
+    Tfuserfrm* p = contactPage();
+    if (!p) return std::nullopt;
+    const ContactTreeNode* n = p->selectedNode();
+    if (!n) return std::nullopt;
+    return SelectedContactNode{n->keyid, n->isGroup};
+}
+
 std::optional<ContactPlacement> NewContactPlacement()
 {
     Tfuserfrm* p = contactPage();

@@ -46,6 +46,13 @@ void SelectAll();
 // The key of the group selected in the tree: 0 for the root "分组", none
 // without page, without selection or when a contact is selected.
 std::optional<qint64> SelectedGroupKey();
+// The node selected in the group tree: its key (0 for the root "分组") and
+// whether it is a group. None without page or selection.
+struct SelectedContactNode {
+    qint64 keyid = 0;
+    bool isGroup = false;
+};
+std::optional<SelectedContactNode> SelectedNode();
 
 // Where a contact saved now would go in the group tree: under the group
 // selected in the tree, or the group of the selected contact, as its last

@@ -8,6 +8,7 @@
 #include "core/SettingsEvents.h"
 #include "core/TForm1.h"
 #include "documents/Documents.h"
+#include "exchange/Tfrmimport.h"
 #include "exchange/Tfrminputcsv.h"
 #include "exchange/Tfrmupoutlook.h"
 #include "gtd/Gtd.h"
@@ -258,6 +259,13 @@ void installGtdDocumentOpeners()
     Gtd::SetDocumentOpeners(std::move(docs));
 }
 
+// The contacts page's 导入人脉到此组 › vCard(名片): the vCard import dialog,
+// as the main menu starts it (it takes no group).
+void installCardImport()
+{
+    Contacts::SetContactVCardImporter([](QWidget* parent, qint64) { Tfrmimport::Run(parent); });
+}
+
 } // namespace
 
 void InstallModules()
@@ -270,4 +278,5 @@ void InstallModules()
     installEditorsAndPickers();
     installHandOffReceivers();
     installGtdDocumentOpeners();
+    installCardImport();
 }

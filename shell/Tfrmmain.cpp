@@ -39,7 +39,11 @@
 #include "tasks/Tasks.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
+#include "exchange/AccessExport.h"
 #include "exchange/CsvExport.h"
+#include "exchange/Tfrmexport.h"
+#include "exchange/Tfrmimport.h"
+#include "exchange/Tfrminputaccess.h"
 #include "exchange/Tfrminputcsv.h"
 #include "exchange/Tfrmupoutlook.h"
 
@@ -657,6 +661,7 @@ void Tfrmmain::buildExchangeMenus()
         QMenu* sub = s.parent->addMenu(QString::fromUtf8(s.caption));
         sub->setObjectName(QLatin1String(s.name));
         (this->*s.fill)(sub);
+        addFileFormatItems(sub);
         // A submenu without commands is not offered.
         sub->menuAction()->setVisible(!sub->isEmpty());
     }
@@ -728,6 +733,37 @@ void Tfrmmain::fillTaskExports(QMenu* menu)
 void Tfrmmain::fillScheduleExports(QMenu* menu)
 {
     menu->addAction(QStringLiteral("CSV"), this, [this] { CsvExport::run(this, ImportMode::Schedule); });
+}
+
+// The vCard, iCalendar and database file items of the 导入 and 导出 submenus,
+// after the CSV ones.
+void Tfrmmain::addFileFormatItems(QMenu* sub)
+{
+    const QString name = sub->objectName();
+    const ImportMode kind = name.endsWith(QLatin1String("Contacts")) ? ImportMode::Contacts
+                            : name.endsWith(QLatin1String("Tasks"))  ? ImportMode::Tasks
+                                                                     : ImportMode::Schedule;
+    if (name == QLatin1String("importContacts")) {
+        sub->addAction(QStringLiteral("vCard(名片)"), this, [this] { Tfrmimport::Run(this); })
+            ->setObjectName(QStringLiteral("importContactsVCard"));
+    } else if (name == QLatin1String("exportContacts")) {
+        sub->addAction(QStringLiteral("vCard(名片)"), this,
+                       [this] { Tfrmexport::Run(this, Tfrmexport::Contacts, Tfrmexport::VCard); })
+            ->setObjectName(QStringLiteral("exportContactsVCard"));
+    } else if (name == QLatin1String("exportSchedule")) {
+        sub->addAction(QStringLiteral("ICalendar"), this,
+                       [this] { Tfrmexport::Run(this, Tfrmexport::Schedule, Tfrmexport::ICalendar); })
+            ->setObjectName(QStringLiteral("exportScheduleICalendar"));
+    }
+    if (name.startsWith(QLatin1String("import")))
+        sub->addAction(QStringLiteral("Access文件"), this,
+                       [this, kind] {
+                           Tfrminputaccess::run(this, kind, kind == ImportMode::Contacts ? MainMenuImportGroup() : 0);
+                       })
+            ->setObjectName(name + QStringLiteral("Access"));
+    if (name.startsWith(QLatin1String("export")))
+        sub->addAction(QStringLiteral("数据库文件"), this, [this, kind] { AccessExport::run(this, kind); })
+            ->setObjectName(name + QStringLiteral("Database"));
 }
 
 void Tfrmmain::updateAccountCommands()

@@ -139,6 +139,7 @@ private:
     void fillContactExports(QMenu* menu);
     void fillTaskExports(QMenu* menu);
     void fillScheduleExports(QMenu* menu);
+    void addFileFormatItems(QMenu* sub);
     void buildNavBar();
     void buildStatusLine();
     void prepareFolders();

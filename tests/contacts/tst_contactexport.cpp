@@ -259,8 +259,13 @@ private Q_SLOTS:
             << "李" << QVariantMap{{"glrq", "1980-5-6"}} << QStringList{"N:李;", "BDAY:19800506"} << QStringList{};
         QTest::newRow("neither sex") << "赵" << QVariantMap{{"uxb", "未知"}} << QStringList{}
                                      << QStringList{"X-WAB-GENDER"};
-        QTest::newRow("note on one line") << "钱" << QVariantMap{{"ufz", "一\r\n二\n三"}, {"uemail", "q@x.cn"}}
-                                          << QStringList{"NOTE:一 二 三", "EMAIL;PREF;INTERNET:q@x.cn"} << QStringList{};
+        // A note of several lines is written quoted-printable (its code page
+        // 936 bytes), so the card keeps one property per line.
+        QTest::newRow("note of several lines")
+            << "钱" << QVariantMap{{"ufz", "一\r\n二\n三"}, {"uemail", "q@x.cn"}}
+            << QStringList{"NOTE;CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:=D2=BB=0D=0A=B6=FE=0A=C8=FD",
+                           "EMAIL;PREF;INTERNET:q@x.cn"}
+            << QStringList{"NOTE:"};
     }
     void vCardLines()
     {
@@ -364,6 +369,10 @@ private Q_SLOTS:
         const qint64 g = addGroup("朋友");
         const qint64 k = addContact("张三", g);
         const qint64 top = addContact("李四");
+        // The items wait for their importers (the installation sets them).
+        Contacts::SetContactCsvImporter({});
+        Contacts::SetContactVCardImporter({});
+        Contacts::SetOutlookContactImporter({});
         QMenu* menu = treePopupOn(g);
         QMenu* imports = page()->importMenu();
         QVERIFY(!imports->menuAction()->isVisible());

@@ -1,0 +1,411 @@
+#include "exchange/ICalWriter.h"
+
+#include "core/AccountState.h"
+#include "core/RepeatRule.h"
+#include "platform/Database.h"
+#include "platform/SqlCursor.h"
+
+#include <QHash>
+#include <QMap>
+#include <QStringList>
+#include <QTimeZone>
+#include <algorithm>
+
+namespace {
+
+struct ICalRow {
+    qint64 id = 0;
+    qint64 series = 0;
+    QDateTime start;
+    QDateTime end;
+    QString summary;
+    QString description;
+    bool alarm = false;
+    QDateTime alarmAt;
+};
+
+QString icalMoment(const QDateTime& m) { return m.toString(QStringLiteral("yyyyMMdd'T'HHmmss")); }
+
+// A list entry of the rule; one without a choice counts as its first.
+int icalIndex(int value, int size) { return value < 0 || value >= size ? 0 : value; }
+
+QString icalWeekday(int mondayFirst)
+{
+    static const char* const codes[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+    return QString::fromLatin1(codes[icalIndex(mondayFirst, 7)]);
+}
+
+// Ordinal 0-3 first .. fourth, 4 last.
+QString icalOrdinal(int ordinal)
+{
+    const int o = icalIndex(ordinal, 5);
+    return o == 4 ? QStringLiteral("-1") : QString::number(o + 1);
+}
+
+int icalInterval(const QString& text)
+{
+    bool ok = false;
+    const int n = RepeatRule::ReadNumber(text, &ok);
+    return ok ? std::clamp(n, 1, RepeatRule::MaxInterval) : 1;
+}
+
+// A day of the month as the rows hold it: a day beyond the month's length is
+// its last day.
+QString icalMonthDay(int day)
+{
+    if (day <= 28) return QStringLiteral("BYMONTHDAY=") + QString::number(std::max(day, 1));
+    QStringList days;
+    for (int d = 28; d <= day; ++d) days << QString::number(d);
+    return QStringLiteral("BYMONTHDAY=") + days.join(QLatin1Char(',')) + QStringLiteral(";BYSETPOS=-1");
+}
+
+QString icalDuration(qint64 seconds)
+{
+    QString s = seconds < 0 ? QStringLiteral("-P") : QStringLiteral("P");
+    qint64 v = seconds < 0 ? -seconds : seconds;
+    const qint64 days = v / 86400;
+    v %= 86400;
+    if (days) s += QString::number(days) + QLatin1Char('D');
+    if (v || !days) {
+        s += QLatin1Char('T');
+        if (v / 3600) s += QString::number(v / 3600) + QLatin1Char('H');
+        if (v % 3600 / 60) s += QString::number(v % 3600 / 60) + QLatin1Char('M');
+        if (v % 60 || v == 0) s += QString::number(v % 60) + QLatin1Char('S');
+    }
+    return s;
+}
+
+class ICalOutput {
+public:
+    void line(const QString& l) { bytes += ICalWriter::foldedContentLine(l); }
+    void text(const char* name, const QString& value) { line(QLatin1String(name) + ICalWriter::escapedText(value)); }
+    QByteArray bytes;
+};
+
+void icalEventBody(ICalOutput& o, const ICalRow& r, qint64 spanSeconds)
+{
+    o.line(QStringLiteral("DTSTART:") + icalMoment(r.start));
+    if (r.end.isValid()) o.line(QStringLiteral("DTEND:") + icalMoment(r.start.addSecs(spanSeconds)));
+}
+
+void icalEventTail(ICalOutput& o, const ICalRow& r)
+{
+    o.text("SUMMARY:", r.summary);
+    o.text("DESCRIPTION:", r.description);
+    if (r.alarm && r.alarmAt.isValid()) {
+        o.line(QStringLiteral("BEGIN:VALARM"));
+        o.line(QStringLiteral("ACTION:DISPLAY"));
+        o.text("DESCRIPTION:", r.summary);
+        o.line(QStringLiteral("TRIGGER:") + icalDuration(r.start.secsTo(r.alarmAt)));
+        o.line(QStringLiteral("END:VALARM"));
+    }
+    o.line(QStringLiteral("END:VEVENT"));
+}
+
+bool icalReadRows(Database& db, const QString& sql, const QVariantList& params, QList<ICalRow>& rows)
+{
+    SqlCursor c(db, sql, params);
+    const int cId = c.column(QLatin1StringView("id"));
+    const int cGroup = c.column(QLatin1StringView("groupid"));
+    const int cStart = c.column(QLatin1StringView("startdate"));
+    const int cEnd = c.column(QLatin1StringView("enddate"));
+    const int cTitle = c.column(QLatin1StringView("rctitle"));
+    const int cNote = c.column(QLatin1StringView("qvtext4"));
+    const int cAlarm = c.column(QLatin1StringView("isalarm"));
+    const int cAlarmAt = c.column(QLatin1StringView("alarmdate"));
+    while (c.next()) {
+        ICalRow r;
+        r.id = c.integer(cId);
+        r.series = c.integerOr(cGroup, 0);
+        r.start = c.moment(cStart);
+        r.end = c.moment(cEnd);
+        r.summary = c.textOr(cTitle);
+        r.description = c.textOr(cNote);
+        r.alarm = c.flag(cAlarm);
+        r.alarmAt = c.moment(cAlarmAt);
+        rows << r;
+    }
+    return !c.failed();
+}
+
+const QString& icalColumns()
+{
+    static const QString columns =
+        QStringLiteral("select id,groupid,startdate,enddate,rctitle,qvtext4,isalarm,alarmdate from rctable ");
+    return columns;
+}
+
+} // namespace
+
+QString ICalWriter::escapedText(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\')) out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char(';')) out += QStringLiteral("\\;");
+        else if (c == QLatin1Char(',')) out += QStringLiteral("\\,");
+        else if (c == QLatin1Char('\r')) {
+            out += QStringLiteral("\\n");
+            if (i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n')) ++i;
+        } else if (c == QLatin1Char('\n')) out += QStringLiteral("\\n");
+        else if (c.unicode() < 0x20 && c != QLatin1Char('\t')) continue;  // no control characters in TEXT
+        else out += c;
+    }
+    return out;
+}
+
+QByteArray ICalWriter::foldedContentLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    QByteArray out;
+    int used = 0;
+    for (int i = 0; i < bytes.size();) {
+        const uchar u = uchar(bytes[i]);
+        const int len = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+        if (used + len > 75) {
+            out += "\r\n ";
+            used = 1;
+        }
+        out += bytes.mid(i, len);
+        used += len;
+        i += len;
+    }
+    return out + "\r\n";
+}
+
+QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount)
+{
+    QStringList parts;
+    switch (r.kind) {
+    case RepeatRule::Daily:
+        parts << QStringLiteral("FREQ=DAILY");
+        break;
+    case RepeatRule::Weekly:
+        parts << QStringLiteral("FREQ=WEEKLY");
+        break;
+    case RepeatRule::Monthly:
+        parts << QStringLiteral("FREQ=MONTHLY");
+        break;
+    case RepeatRule::Yearly:
+        parts << QStringLiteral("FREQ=YEARLY");
+        break;
+    default:
+        return {};
+    }
+    // The end: a floating last second of the end date (DTSTART is floating
+    // too), or the number of dates; a list cut at its most holds a count.
+    if (r.byEndDate && dateCount < RepeatRule::MaxOccurrences && r.rangeEnd.isValid())
+        parts << QStringLiteral("UNTIL=") + r.rangeEnd.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("T235959");
+    else
+        parts << QStringLiteral("COUNT=") + QString::number(std::max(dateCount, 1));
+
+    switch (r.kind) {
+    case RepeatRule::Daily:
+        parts << QStringLiteral("INTERVAL=") + QString::number(icalInterval(r.dailyInterval));
+        break;
+    case RepeatRule::Weekly: {
+        parts << QStringLiteral("INTERVAL=") + QString::number(icalInterval(r.weeklyInterval));
+        QStringList days;
+        // Sunday first, then Monday .. Saturday.
+        for (int i : {6, 0, 1, 2, 3, 4, 5})
+            if (r.weekdays[size_t(i)]) days << icalWeekday(i);
+        if (!days.isEmpty()) parts << QStringLiteral("BYDAY=") + days.join(QLatin1Char(','));
+        break;
+    }
+    case RepeatRule::Monthly:
+        if (r.monthlyRow == RepeatRule::WeekdayRow) {
+            bool ok = false;
+            const int raw = RepeatRule::ReadNumber(r.monthlyInterval2, &ok);
+            const int n = ok ? std::clamp(raw, 1, RepeatRule::MaxInterval) : icalInterval(r.monthlyInterval);
+            parts << QStringLiteral("INTERVAL=") + QString::number(n)
+                  << QStringLiteral("BYDAY=") + icalOrdinal(r.monthlyOrdinal) + icalWeekday(r.monthlyWeekday);
+        } else {
+            parts << QStringLiteral("INTERVAL=") + QString::number(icalInterval(r.monthlyInterval));
+            if (r.monthlyRow == RepeatRule::LastDayRow) {
+                parts << QStringLiteral("BYMONTHDAY=-1");
+            } else {
+                bool ok = false;
+                parts << icalMonthDay(RepeatRule::ReadNumber(r.monthlyDay, &ok));
+            }
+        }
+        break;
+    case RepeatRule::Yearly:
+        if (r.yearlyRow == RepeatRule::WeekdayRow) {
+            parts << QStringLiteral("BYMONTH=") + QString::number(icalIndex(r.yearlyMonth2, 12) + 1)
+                  << QStringLiteral("BYDAY=") + icalOrdinal(r.yearlyOrdinal) + icalWeekday(r.yearlyWeekday);
+        } else {
+            const int month = icalIndex(r.yearlyMonth, 12) + 1;
+            parts << QStringLiteral("BYMONTH=") + QString::number(month);
+            if (r.yearlyRow == RepeatRule::LastDayRow) {
+                // The rule has always taken 28 February as February's last day.
+                parts << (month == 2 ? QStringLiteral("BYMONTHDAY=28") : QStringLiteral("BYMONTHDAY=-1"));
+            } else {
+                bool ok = false;
+                parts << icalMonthDay(RepeatRule::ReadNumber(r.yearlyDay, &ok));
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return parts.join(QLatin1Char(';'));
+}
+
+bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QDateTime& stamp, QByteArray& out,
+                                int* rowCount, const std::function<bool()>& tick)
+{
+    QList<ICalRow> rows;
+    if (period.all) {
+        if (!icalReadRows(db, icalColumns() + QStringLiteral("order by id"), {}, rows)) return false;
+    } else {
+        // The items that touch the period, compared by day.
+        if (!icalReadRows(db,
+                          icalColumns() + QStringLiteral("where substr(startdate,1,10)<=? and substr(enddate,1,10)>=? "
+                                                         "order by id"),
+                          {period.to.toString(Qt::ISODate), period.from.toString(Qt::ISODate)}, rows))
+            return false;
+    }
+
+    ICalOutput o;
+    o.line(QStringLiteral("BEGIN:VCALENDAR"));
+    o.line(QStringLiteral("PRODID:墨舟 ") + QString::fromLatin1(DataVersion));
+    o.line(QStringLiteral("VERSION:2.0"));
+    o.line(QStringLiteral("METHOD:PUBLISH"));
+    const QString dtstamp =
+        QStringLiteral("DTSTAMP:") + stamp.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss")) + QLatin1Char('Z');
+
+    auto single = [&](const ICalRow& r, const QString& uid) {
+        o.line(QStringLiteral("BEGIN:VEVENT"));
+        icalEventBody(o, r, r.end.isValid() ? r.start.secsTo(r.end) : 0);
+        o.line(dtstamp);
+        o.line(QStringLiteral("UID:") + uid);
+        icalEventTail(o, r);
+    };
+
+    int written = 0;
+    QSet<qint64> seriesDone;
+    for (const ICalRow& row : rows) {
+        if (!row.start.isValid()) {
+            qWarning("iCalendar: schedule row %lld has no start, left out", row.id);
+            continue;
+        }
+        if (tick && !tick()) return false;
+        ++written;
+        // A row of a repeating series: the whole series once.
+        RepeatRule rule;
+        bool repeating = false;
+        if (row.series > 0 && !seriesDone.contains(row.series)) {
+            SqlCursor s(db, QStringLiteral("select activelevel,daystr,activestdate,activedate,cfnum,cffs from rcmytask "
+                                           "where id=?"),
+                        {row.series});
+            const int cKind = s.column(QLatin1StringView("activelevel"));
+            const int cText = s.column(QLatin1StringView("daystr"));
+            const int cFrom = s.column(QLatin1StringView("activestdate"));
+            const int cTo = s.column(QLatin1StringView("activedate"));
+            const int cCount = s.column(QLatin1StringView("cfnum"));
+            const int cByEnd = s.column(QLatin1StringView("cffs"));
+            if (s.next()) {
+                const int kind = int(s.integerOr(cKind, 0));
+                if (kind >= RepeatRule::Daily && kind <= RepeatRule::Yearly) {
+                    rule.readStored(kind, s.textOr(cText), s.moment(cFrom), s.moment(cTo), int(s.integerOr(cCount, 0)),
+                                    s.flag(cByEnd));
+                    repeating = true;
+                }
+            }
+        } else if (row.series > 0) {
+            continue;  // written with its series
+        }
+        if (!repeating) {
+            single(row, QString::number(row.id));
+            continue;
+        }
+        seriesDone.insert(row.series);
+
+        QList<ICalRow> own;
+        if (!icalReadRows(db, icalColumns() + QStringLiteral("where groupid=? order by id"), {row.series}, own))
+            return false;
+        own.erase(std::remove_if(own.begin(), own.end(), [](const ICalRow& r) { return !r.start.isValid(); }),
+                  own.end());
+        if (own.isEmpty()) continue;
+        // The start-date row is written first and keeps the lowest id.
+        const ICalRow& first = own.first();
+        const QTime at = first.start.time();
+        const qint64 span = first.end.isValid() ? first.start.secsTo(first.end) : 0;
+        const QList<QDate> dates = rule.dates(first.start.date(), RepeatRule::MaxOccurrences,
+                                              RepeatRule::WeekdayOrder::ByDate);
+        if (dates.isEmpty()) {
+            for (const ICalRow& r : own) single(r, QString::number(r.id));
+            continue;
+        }
+        // Each rule date with the row on it; rows on no rule date were moved
+        // (or are an item start off the rule).
+        QMap<QDateTime, const ICalRow*> onDate;
+        QList<const ICalRow*> moved;
+        QSet<QDate> ruleDays(dates.cbegin(), dates.cend());
+        for (const ICalRow& r : own) {
+            const QDateTime planned(r.start.date(), at);
+            if (ruleDays.contains(r.start.date()) && r.start == planned && !onDate.contains(planned))
+                onDate.insert(planned, &r);
+            else
+                moved << &r;
+        }
+        QList<QDate> missing;
+        for (const QDate& d : dates)
+            if (!onDate.contains(QDateTime(d, at))) missing << d;
+        // Each moved row takes the nearest rule date left without a row (a
+        // row moved within its day keeps that day); dates left over were
+        // deleted.
+        std::sort(moved.begin(), moved.end(), [](const ICalRow* a, const ICalRow* b) { return a->start < b->start; });
+        QList<QPair<const ICalRow*, QDate>> overrides;
+        QList<const ICalRow*> loose;
+        for (const ICalRow* r : moved) {
+            if (r == &first && !ruleDays.contains(r->start.date())) {
+                loose << r;  // the item's start off the rule: an event of its own
+                continue;
+            }
+            // The nearest date without its row (the earlier one of two).
+            qsizetype pick = -1;
+            for (qsizetype i = 0; i < missing.size(); ++i)
+                if (pick < 0 || std::abs(missing[i].daysTo(r->start.date())) <
+                                    std::abs(missing[pick].daysTo(r->start.date())))
+                    pick = i;
+            if (pick < 0) {
+                loose << r;
+                continue;
+            }
+            overrides.append({r, missing.takeAt(pick)});
+        }
+
+        const QString uid = QString::number(first.id);
+        ICalRow master = first;
+        master.start = QDateTime(dates.first(), at);
+        const ICalRow* shown = onDate.value(master.start, nullptr);
+        if (shown) {
+            master.summary = shown->summary;
+            master.description = shown->description;
+        }
+        if (first.alarmAt.isValid()) master.alarmAt = master.start.addSecs(first.start.secsTo(first.alarmAt));
+        o.line(QStringLiteral("BEGIN:VEVENT"));
+        icalEventBody(o, master, span);
+        o.line(QStringLiteral("RRULE:") + RecurrenceRule(rule, int(dates.size())));
+        for (const QDate& d : missing) o.line(QStringLiteral("EXDATE:") + icalMoment(QDateTime(d, at)));
+        o.line(dtstamp);
+        o.line(QStringLiteral("UID:") + uid);
+        icalEventTail(o, master);
+        for (const auto& [r, date] : overrides) {
+            o.line(QStringLiteral("BEGIN:VEVENT"));
+            icalEventBody(o, *r, r->end.isValid() ? r->start.secsTo(r->end) : 0);
+            o.line(QStringLiteral("RECURRENCE-ID:") + icalMoment(QDateTime(date, at)));
+            o.line(dtstamp);
+            o.line(QStringLiteral("UID:") + uid);
+            icalEventTail(o, *r);
+        }
+        for (const ICalRow* r : loose) single(*r, uid + QLatin1Char('-') + QString::number(r->id));
+    }
+    o.line(QStringLiteral("END:VCALENDAR"));
+    out = o.bytes;
+    if (rowCount) *rowCount = written;
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The iCalendar file of schedule items (RFC 5545, UTF-8, CR LF, folded,
+// escaped): one VEVENT per item without recurrence, one per series with
+// its RRULE (built from the series row in rcmytask), EXDATE for the dates
+// whose occurrence was deleted and a VEVENT with RECURRENCE-ID for each
+// occurrence moved off its date or time.
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class Database;
+struct RepeatRule;
+
+struct ICalPeriod {
+    bool all = true;  // every rctable row
+    QDate from;       // else the items touching from .. to, by day
+    QDate to;
+};
+
+class ICalWriter {
+public:
+    // The calendar of the period's items; stamp is DTSTAMP (written in
+    // UTC). tick, when given, is called once per item row written and may
+    // answer false to stop (the result is then empty). False when a
+    // statement fails.
+    static bool WriteICalendar(Database& db, const ICalPeriod& period, const QDateTime& stamp, QByteArray& out,
+                               int* rowCount = nullptr, const std::function<bool()>& tick = {});
+
+    // The RRULE value ("FREQ=...") of a stored recurrence, first is its
+    // first date; empty for a rule that does not repeat. dates is the
+    // rule's own list of dates (an end date is written only when the list
+    // is complete).
+    static QString RecurrenceRule(const RepeatRule& rule, int dateCount);
+
+    // A TEXT value escaped (backslash, ";", ",", line breaks).
+    static QString escapedText(const QString& value);
+    // A content line folded at 75 octets, ended by CR LF.
+    static QByteArray foldedContentLine(const QString& line);
+};

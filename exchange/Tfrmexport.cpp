@@ -1,0 +1,360 @@
+#include "exchange/Tfrmexport.h"
+
+#include "contacts/Contacts.h"
+#include "core/FileRoutines.h"
+#include "core/ProgramSettings.h"
+#include "core/TCustomerData.h"
+#include "exchange/ICalWriter.h"
+#include "exchange/VcardCodec.h"
+#include "exchange/VcardRows.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+#include "platform/SafeWrite.h"
+#include "platform/Shell.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QString exportSaveDialog(QWidget* parent, const QString& title, const QString& filter)
+{
+    // "iCalendar|*.ics" → "iCalendar (*.ics)".
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const QString qtFilter = parts.size() == 2 ? parts[0] + QStringLiteral(" (") + parts[1] + QLatin1Char(')') : filter;
+    return QFileDialog::getSaveFileName(parent, title, QString(), qtFilter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+} // namespace
+
+Tfrmexport::PickSave Tfrmexport::pickSave = exportSaveDialog;
+
+void Tfrmexport::resetPicker() { pickSave = exportSaveDialog; }
+
+Tfrmexport::Tfrmexport(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("导出..."));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(408, 298);
+
+    auto* outer = new QVBoxLayout(this);
+    auto* box = new QGroupBox(this);
+    auto* boxLayout = new QVBoxLayout(box);
+    pages = new QStackedWidget(box);
+    boxLayout->addWidget(pages);
+    outer->addWidget(box, 1);
+
+    // page1: the target.
+    auto* page1 = new QWidget;
+    auto* l1 = new QVBoxLayout(page1);
+    l1->addWidget(new QLabel(QStringLiteral("导出文件另存为："), page1));
+    auto* row = new QHBoxLayout;
+    Edit1 = new QLineEdit(page1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    BitBtn4 = new QPushButton(QStringLiteral("文件..."), page1);
+    row->addWidget(Edit1, 1);
+    row->addWidget(BitBtn4);
+    l1->addLayout(row);
+    folders = new QFileSystemModel(this);
+    folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+    ShellTreeView1 = new QTreeView(page1);
+    ShellTreeView1->setObjectName(QStringLiteral("ShellTreeView1"));
+    ShellTreeView1->setModel(folders);
+    for (int c = 1; c < folders->columnCount(); ++c) ShellTreeView1->hideColumn(c);
+    ShellTreeView1->header()->hide();
+    l1->addWidget(ShellTreeView1, 1);
+    pages->addWidget(page1);
+
+    // page2: the period.
+    auto* page2 = new QWidget;
+    auto* l2 = new QGridLayout(page2);
+    allRecords = new QCheckBox(QStringLiteral("全部记录"), page2);
+    startDate = new QDateEdit(page2);
+    endDate = new QDateEdit(page2);
+    for (QDateEdit* e : {startDate, endDate}) {
+        e->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+        e->setCalendarPopup(true);
+    }
+    l2->addWidget(allRecords, 0, 0, 1, 2);
+    l2->addWidget(new QLabel(QStringLiteral("开始日期："), page2), 1, 0);
+    l2->addWidget(startDate, 1, 1);
+    l2->addWidget(new QLabel(QStringLiteral("结束日期："), page2), 2, 0);
+    l2->addWidget(endDate, 2, 1);
+    l2->setRowStretch(3, 1);
+    pages->addWidget(page2);
+
+    // page3: the progress.
+    auto* page3 = new QWidget;
+    auto* l3 = new QVBoxLayout(page3);
+    l3->addWidget(new QLabel(QStringLiteral("导出进度："), page3));
+    ProgressBar1 = new QProgressBar(page3);
+    ProgressBar1->setValue(0);
+    l3->addWidget(ProgressBar1);
+    Button1 = new QPushButton(QStringLiteral("察看结果"), page3);
+    l3->addWidget(Button1, 0, Qt::AlignLeft);
+    l3->addStretch(1);
+    pages->addWidget(page3);
+
+    // page4: which contacts.
+    auto* page4 = new QWidget;
+    auto* l4 = new QVBoxLayout(page4);
+    selectedOnly = new QRadioButton(QStringLiteral("只导出选择用户"), page4);
+    allContacts = new QRadioButton(QStringLiteral("导出所有用户"), page4);
+    allContacts->setChecked(true);
+    l4->addWidget(selectedOnly);
+    l4->addWidget(allContacts);
+    fieldList = new QListWidget(page4);
+    l4->addWidget(fieldList, 1);
+    auto* fieldButtons = new QHBoxLayout;
+    selectAllFields = new QPushButton(QStringLiteral("全选"), page4);
+    selectNoFields = new QPushButton(QStringLiteral("全不选"), page4);
+    fieldButtons->addWidget(selectAllFields);
+    fieldButtons->addWidget(selectNoFields);
+    fieldButtons->addStretch(1);
+    l4->addLayout(fieldButtons);
+    pages->addWidget(page4);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    BitBtn1 = new QPushButton(QStringLiteral("上一步(&P)"), this);
+    BitBtn2 = new QPushButton(QStringLiteral("下一步(&N)"), this);
+    BitBtn3 = new QPushButton(QStringLiteral("退出(&E)"), this);
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    outer->addLayout(buttons);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &Tfrmexport::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &Tfrmexport::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn4, &QPushButton::clicked, this, &Tfrmexport::BitBtn4Click);
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        const QString target = Edit1->text().trimmed();
+        if (!target.isEmpty()) ShellOpen(target);
+    });
+    connect(allRecords, &QCheckBox::toggled, this, [this](bool on) {
+        startDate->setEnabled(!on);
+        endDate->setEnabled(!on);
+    });
+    connect(ShellTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &Tfrmexport::folderChosen);
+    connect(selectAllFields, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < fieldList->count(); ++i) fieldList->item(i)->setCheckState(Qt::Checked);
+    });
+    connect(selectNoFields, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < fieldList->count(); ++i) fieldList->item(i)->setCheckState(Qt::Unchecked);
+    });
+}
+
+void Tfrmexport::prepare(int exportKind, int fileFormat)
+{
+    ExportKind = exportKind;
+    FileFormat = fileFormat;
+    const bool vcard = FileFormat == VCard;
+    ShellTreeView1->setVisible(vcard);
+    if (vcard) {
+        const QString home = QDir::homePath();
+        ShellTreeView1->setRootIndex(folders->setRootPath(home));
+    }
+    BitBtn4->setVisible(!vcard);
+    fieldList->setVisible(!vcard);
+    selectAllFields->setVisible(!vcard);
+    selectNoFields->setVisible(!vcard);
+    const QDate today = Clock::today();
+    startDate->setDate(today);
+    endDate->setDate(today);
+    Edit1->clear();
+    showPage(Page1);
+    BitBtn1->setEnabled(false);
+}
+
+void Tfrmexport::Run(QWidget* parent, int exportKind, int fileFormat)
+{
+    Tfrmexport dialog(parent);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.prepare(exportKind, fileFormat);
+    dialog.exec();
+}
+
+int Tfrmexport::currentPage() const { return pages->currentIndex(); }
+
+void Tfrmexport::showPage(int page) { pages->setCurrentIndex(page); }
+
+void Tfrmexport::folderChosen()
+{
+    const QModelIndex i = ShellTreeView1->currentIndex();
+    if (i.isValid()) Edit1->setText(folders->filePath(i));
+}
+
+void Tfrmexport::BitBtn4Click()
+{
+    QString name = pickSave(this, QStringLiteral("另存为..."), QStringLiteral("iCalendar|*.ics"));
+    if (name.isEmpty()) return;
+    if (FileExtOf(name) != QLatin1String("ics")) name += QStringLiteral(".ics");
+    if (QFileInfo::exists(name) &&
+        MsgBox::show(this, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
+                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    Edit1->setText(name);
+}
+
+void Tfrmexport::BitBtn1Click()
+{
+    const int page = currentPage();
+    if (ExportKind == Contacts) {
+        if (page == Page3) showPage(Page4);
+        else if (page == Page4) showPage(Page1);
+    } else if (ExportKind == Schedule) {
+        if (page == Page3) showPage(Page2);
+        else if (page == Page2) showPage(Page1);
+    } else if (page > Page1) {
+        showPage(page - 1);
+    }
+    BitBtn1->setEnabled(false);
+    BitBtn2->setEnabled(true);
+    BitBtn2->setText(QStringLiteral("下一步(&N)"));
+}
+
+void Tfrmexport::BitBtn2Click()
+{
+    const int page = currentPage();
+    if (ExportKind == Contacts) {
+        if (page == Page1) {
+            if (Edit1->text().trimmed().isEmpty()) return;
+            fieldList->clear();
+            for (const auto& f : Settings().UserFieldCaptions) {
+                auto* item = new QListWidgetItem(f.second, fieldList);
+                item->setCheckState(Qt::Checked);
+            }
+            showPage(Page4);
+            BitBtn1->setEnabled(true);
+            BitBtn2->setText(QStringLiteral("下一步(&N)"));
+        } else if (page == Page4) {
+            showPage(Page3);
+            BitBtn2->setText(QStringLiteral("导出"));
+        } else if (page == Page3) {
+            if (BitBtn2->text() == QStringLiteral("完成")) {
+                accept();
+                return;
+            }
+            BitBtn1->setEnabled(false);
+            if (exportContacts()) BitBtn2->setText(QStringLiteral("完成"));
+        }
+        return;
+    }
+    if (ExportKind == Schedule) {
+        if (page == Page1) {
+            if (Edit1->text().trimmed().isEmpty()) return;
+            showPage(Page2);
+            BitBtn1->setEnabled(true);
+            BitBtn2->setEnabled(true);
+            BitBtn2->setText(QStringLiteral("下一步(&N)"));
+        } else if (page == Page2) {
+            BitBtn2->setText(QStringLiteral("导出"));
+            showPage(Page3);
+        } else if (page == Page3) {
+            if (!allRecords->isChecked() && endDate->date() < startDate->date()) {
+                MsgBox::show(this, QStringLiteral("时间选择错误！"), QMessageBox::Information, QMessageBox::Ok);
+                return;
+            }
+            BitBtn1->setEnabled(false);
+            BitBtn2->setEnabled(false);
+            if (exportSchedule()) BitBtn3->setText(QStringLiteral("完成"));
+        }
+    }
+    // Tasks: nothing is exported.
+}
+
+bool Tfrmexport::exportContacts()
+{
+    QString where = QStringLiteral("nodetype=2");
+    QVariantList params;
+    if (selectedOnly->isChecked()) {
+        const std::optional<Contacts::SelectedContactNode> node = Contacts::SelectedNode();
+        if (!node) {
+            MsgBox::show(this, QStringLiteral("请在人脉窗口选择用户！"), QMessageBox::Information, QMessageBox::Ok);
+            return false;
+        }
+        if (node->keyid > 0 && node->isGroup) {
+            where = QStringLiteral("nodetype=2 and nodeparentkey=?");
+            params << node->keyid;
+        } else if (node->keyid > 0) {
+            where = QStringLiteral("nodetype=2 and keyid=?");
+            params << node->keyid;
+        }
+    }
+    QVector<VcardContact> rows;
+    if (!VcardRows::read(Db(), where, params, rows, QStringLiteral("nodetype,kzfield1,keyid"))) {
+        MsgBox::show(this, QStringLiteral("导出失败！"), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    const QString folder = Edit1->text().trimmed();
+    ProgressBar1->setRange(0, std::max<int>(int(rows.size()), 1));
+    ProgressBar1->setValue(0);
+    QSet<QString> used;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString path = VcardCodec::uniqueCardPath(folder, rows[i].uname, used);
+        QString error;
+        if (!SafeWrite::wholeFile(path, VcardCodec::write21(rows[i]), &error, SafeWrite::Access::Shared)) {
+            qWarning("vCard export: %s", qPrintable(error));
+            MsgBox::show(this, QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(path),
+                         QMessageBox::Warning, QMessageBox::Ok);
+            return false;
+        }
+        ProgressBar1->setValue(i + 1);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (rows.isEmpty()) ProgressBar1->setValue(1);
+    return true;
+}
+
+bool Tfrmexport::exportSchedule()
+{
+    ICalPeriod period;
+    period.all = allRecords->isChecked();
+    period.from = startDate->date();
+    period.to = endDate->date();
+    QByteArray bytes;
+    int total = 0;
+    // Counting first sets the bar's maximum; the second pass advances it.
+    if (!ICalWriter::WriteICalendar(Db(), period, Clock::now(), bytes, &total)) {
+        MsgBox::show(this, QStringLiteral("导出失败！"), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    ProgressBar1->setRange(0, std::max(total, 1));
+    int done = 0;
+    ICalWriter::WriteICalendar(Db(), period, Clock::now(), bytes, nullptr, [&] {
+        ProgressBar1->setValue(++done);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    });
+    QString error;
+    if (!SafeWrite::wholeFile(Edit1->text().trimmed(), bytes, &error, SafeWrite::Access::Shared)) {
+        qWarning("iCalendar export: %s", qPrintable(error));
+        MsgBox::show(this, QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(Edit1->text().trimmed()),
+                     QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    return true;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// "导出...": the small wizard that writes contacts as vCard files (one per
+// contact, into a chosen folder) and schedule items as one iCalendar file.
+//
+// Pages: page1 the target (a folder tree for vCard, 文件... for
+// iCalendar), page2 the period, page3 the progress, page4 which contacts.
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QCheckBox;
+class QDateEdit;
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTreeView;
+
+class Tfrmexport : public QDialog {
+    Q_OBJECT
+public:
+    enum Kind { Contacts = 1, Tasks = 2, Schedule = 3 };
+    enum Format { ICalendar = 2, VCard = 4 };
+    enum Page { Page1 = 0, Page2 = 1, Page3 = 2, Page4 = 3 };
+
+    explicit Tfrmexport(QWidget* parent = nullptr);
+    // Sets the kind and format, shows page1 with 上一步 disabled (call
+    // before showing).
+    void prepare(int exportKind, int fileFormat);
+    // The main window's commands: a fresh dialog, shown window-modally.
+    static void Run(QWidget* parent, int exportKind, int fileFormat);
+
+    // The save dialog of the iCalendar file ("另存为...", "iCalendar|*.ics");
+    // tests put a picker of their own here. Empty on Cancel.
+    using PickSave = std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
+    static PickSave pickSave;
+    static void resetPicker();
+
+    int ExportKind = Contacts;
+    int FileFormat = VCard;
+
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;  // 上一步(&P)
+    QPushButton* BitBtn2 = nullptr;  // 下一步(&N)
+    QPushButton* BitBtn3 = nullptr;  // 退出(&E)
+    QPushButton* BitBtn4 = nullptr;  // 文件...
+    QPushButton* Button1 = nullptr;  // 察看结果
+    QTreeView* ShellTreeView1 = nullptr;
+    QFileSystemModel* folders = nullptr;
+    QCheckBox* allRecords = nullptr;  // 全部记录
+    QDateEdit* startDate = nullptr;
+    QDateEdit* endDate = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QRadioButton* selectedOnly = nullptr;  // 只导出选择用户
+    QRadioButton* allContacts = nullptr;   // 导出所有用户
+    QListWidget* fieldList = nullptr;
+    QPushButton* selectAllFields = nullptr;
+    QPushButton* selectNoFields = nullptr;
+    QStackedWidget* pages = nullptr;
+
+    int currentPage() const;
+
+private:
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn4Click();
+    void folderChosen();
+    void showPage(int page);
+    bool exportContacts();
+    bool exportSchedule();
+};

@@ -1,0 +1,249 @@
+#include "exchange/Tfrminputaccess.h"
+
+#include "core/TCustomerData.h"
+#include "exchange/ColumnMapPage.h"
+#include "exchange/FieldMaps.h"
+#include "exchange/ImportWizardFrame.h"
+#include "exchange/TableSource.h"
+#include "platform/MsgBox.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QString accessOpenDialog(QWidget* parent)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("选择文件..."), QString(),
+                                        QStringLiteral("Access数据文件 (*.mdb *.accdb *.db)"));
+}
+
+// 重要程度 as a number, or as stars (one star is 0), within 0..4.
+QString accessLevelText(const QString& text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok) return QString::number(std::clamp(n, 0, 4));
+    const int stars = int(text.count(QChar(0x2605)));
+    if (stars > 0 && stars == text.size()) return QString::number(std::clamp(stars - 1, 0, 4));
+    return text;
+}
+
+} // namespace
+
+std::function<QString(QWidget* parent)> Tfrminputaccess::chooseFile = accessOpenDialog;
+
+Tfrminputaccess::Tfrminputaccess(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frminputaccess"));
+    setWindowTitle(QStringLiteral("导入 Access 文件"));
+    setWindowModality(Qt::WindowModal);
+    resize(560, 420);
+    auto* v = new QVBoxLayout(this);
+    pages_ = new QStackedWidget(this);
+    v->addWidget(pages_, 1);
+    QVBoxLayout* body = nullptr;
+
+    pages_->addWidget(ImportWizardPage(pages_, 4, 1, QStringLiteral("第 1 步：选择要导入的文件名"), body));
+    auto* fileRow = new QHBoxLayout;
+    fileEdit = new QLineEdit(this);
+    fileEdit->setObjectName(QStringLiteral("fileEdit"));
+    auto* browse = new QPushButton(QStringLiteral("浏览"), this);
+    fileRow->addWidget(fileEdit, 1);
+    fileRow->addWidget(browse);
+    body->addLayout(fileRow);
+    body->addStretch(1);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString name = chooseFile(this);
+        if (name.isEmpty()) return;
+        fileEdit->setText(name);
+        next();
+    });
+
+    pages_->addWidget(ImportWizardPage(pages_, 4, 2, QStringLiteral("第 2 步：选择要导入的数据表"), body));
+    tableBox = new QComboBox(this);
+    tableBox->setObjectName(QStringLiteral("tableBox"));
+    body->addWidget(tableBox);
+    body->addStretch(1);
+
+    pages_->addWidget(ImportWizardPage(pages_, 4, 3, QStringLiteral("第 3 步：字段映射"), body));
+    body->addWidget(new QLabel(QStringLiteral("映射输入字段："), this));
+    columns = new ColumnMapPage(QStringLiteral("人脉中的字段"), this);
+    body->addWidget(columns, 1);
+
+    pages_->addWidget(ImportWizardPage(pages_, 4, 4, QStringLiteral("第 4 步：导入完成"), body));
+    body->addWidget(new QLabel(QStringLiteral("导入人脉完成！"), this));
+    resultLabel = new QLabel(this);
+    resultLabel->setObjectName(QStringLiteral("resultLabel"));
+    resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    resultLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    resultLabel->setWordWrap(true);
+    body->addWidget(resultLabel, 1);
+
+    const ImportWizardButtons buttons = AddImportWizardButtons(this, v);
+    backButton = buttons.back;
+    nextButton = buttons.next;
+    cancelButton = buttons.cancel;
+    connect(backButton, &QPushButton::clicked, this, &Tfrminputaccess::back);
+    connect(nextButton, &QPushButton::clicked, this, &Tfrminputaccess::next);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    showStep(1);
+}
+
+Tfrminputaccess::~Tfrminputaccess() = default;
+
+void Tfrminputaccess::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (step() != 1 || !columns->mapping().isEmpty()) return;
+    switch (ImportMode) {
+    case ::ImportMode::Contacts: columns->setMapping(FieldMaps::contactFields()); break;
+    case ::ImportMode::Tasks: columns->setMapping(FieldMaps::taskFields()); break;
+    case ::ImportMode::Schedule: columns->setMapping(FieldMaps::scheduleFields()); break;
+    }
+    // The heading of the targets' column names the mode.
+    const QString heading = ImportMode == ::ImportMode::Contacts ? QStringLiteral("人脉中的字段")
+                            : ImportMode == ::ImportMode::Tasks  ? QStringLiteral("任务中的字段")
+                                                                 : QStringLiteral("日程中的字段");
+    columns->view->model()->setHeaderData(1, Qt::Horizontal, heading);
+}
+
+int Tfrminputaccess::step() const { return pages_->currentIndex() + 1; }
+
+void Tfrminputaccess::showStep(int s)
+{
+    pages_->setCurrentIndex(s - 1);
+    backButton->setVisible(s > 1 && !imported_);
+    nextButton->setText(s == 4 ? QStringLiteral("完成") : QStringLiteral("下一步 (&N)  >"));
+    cancelButton->setEnabled(s != 4);
+}
+
+void Tfrminputaccess::next()
+{
+    switch (step()) {
+    case 1:
+        backButton->setVisible(true);
+        if (openFile()) showStep(2);
+        return;
+    case 2:
+        if (readColumns()) showStep(3);
+        return;
+    case 3: import(); return;
+    default: accept();
+    }
+}
+
+void Tfrminputaccess::back()
+{
+    if (step() > 1 && !imported_) showStep(step() - 1);
+}
+
+bool Tfrminputaccess::openFile()
+{
+    const QString name = fileEdit->text().trimmed();
+    if (name.isEmpty() || !QFileInfo(name).isFile()) {
+        MsgBox::show(this, QStringLiteral("选择文件不存在！"), QMessageBox::Question, QMessageBox::Ok);
+        return false;
+    }
+    tableBox->clear();
+    source_ = TableSource::open(name);
+    if (!source_) {
+        MsgBox::show(this, QStringLiteral("选择文件不能被打开！"), QMessageBox::Question, QMessageBox::Ok);
+        return false;
+    }
+    const QStringList tables = source_->tables();
+    if (tables.isEmpty()) {
+        MsgBox::show(this, QStringLiteral("选择文件中不包含数据表！"), QMessageBox::Question, QMessageBox::Ok);
+        return false;
+    }
+    tableBox->addItems(tables);
+    tableBox->setCurrentIndex(0);
+    return true;
+}
+
+bool Tfrminputaccess::readColumns()
+{
+    sourceColumns_.clear();
+    shownColumns_.clear();
+    if (!source_ || !source_->columns(tableBox->currentText(), sourceColumns_)) {
+        MsgBox::show(this, QStringLiteral("选择文件不能被打开！"), QMessageBox::Question, QMessageBox::Ok);
+        return false;
+    }
+    QStringList shown;
+    for (int i = 0; i < sourceColumns_.size(); ++i) {
+        const QString lower = sourceColumns_[i].toLower();
+        // The task tree's own places are not taken from a file.
+        if (ImportMode == ::ImportMode::Tasks &&
+            (lower == QLatin1String("parentid") || lower == QLatin1String("nodelevel") || lower == QLatin1String("nodeindex")))
+            continue;
+        shown << sourceColumns_[i];
+        shownColumns_ << i;
+    }
+    if (shown.isEmpty()) {
+        MsgBox::show(this, QStringLiteral("数据表中不包含任何字段！"), QMessageBox::Question, QMessageBox::Ok);
+        return false;
+    }
+    columns->setSources(shown);
+    columns->mapByCaption();
+    columns->view->setCurrentIndex(columns->view->model()->index(0, 0));
+    return true;
+}
+
+void Tfrminputaccess::import()
+{
+    report_ = ImportReport{};
+    QVector<QStringList> table;
+    if (!source_ || !source_->rows(tableBox->currentText(), table) || !TCustomerData::instance() ||
+        !TCustomerData::instance()->isConnected()) {
+        report_.ok = false;
+    } else {
+        const QStringList targets = columns->tickedTargets();
+        const QString keyColumn = ImportMode == ::ImportMode::Contacts ? QStringLiteral("uname") : QStringLiteral("rctitle");
+        QList<ImportRow> rows;
+        for (int r = 0; r < table.size(); ++r) {
+            ImportRow row;
+            row.line = r + 1;
+            row.key = QString();
+            for (int i = 0; i < targets.size(); ++i) {
+                const QString target = targets[i].trimmed();
+                if (target.isEmpty()) continue;
+                QString text = table[r].value(shownColumns_[i]).trimmed();
+                if (text.isEmpty()) continue;
+                if (ImportMode == ::ImportMode::Contacts && target == QLatin1String("ulevel")) text = accessLevelText(text);
+                if (target == keyColumn) row.key = text;
+                row.values.append({target, text});
+            }
+            rows << row;
+        }
+        for (QPushButton* b : {backButton, nextButton, cancelButton}) b->setEnabled(false);
+        // Every row comes in: this import has no duplicate rule.
+        CsvImport engine(Db(), ImportMode);
+        engine.duplicates = DuplicateRule::Allow;
+        engine.parentGroup = ParentGroupKey;
+        report_ = engine.run(rows, [](int done) {
+            if (done % 64 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return true;
+        });
+        nextButton->setEnabled(true);
+    }
+    imported_ = true;
+    resultLabel->setText(CsvImport::resultText(ImportMode, report_));
+    showStep(4);
+}
+
+void Tfrminputaccess::run(QWidget* parent, ::ImportMode mode, qint64 group)
+{
+    Tfrminputaccess wizard(parent);
+    wizard.ImportMode = mode;
+    wizard.ParentGroupKey = mode == ::ImportMode::Contacts ? group : 0;
+    wizard.exec();
+}

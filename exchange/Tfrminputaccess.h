@@ -1,0 +1,66 @@
+#pragma once
+// "导入 Access 文件": brings the rows of one table of an Access file (.mdb,
+// .accdb) or of a database file the export wrote into the account as
+// contacts, tasks or schedule items, in four steps (file, table, columns,
+// done). Columns named like a caption of the mode's field mapping list are
+// mapped at once; the rows are written by the import engine in one
+// transaction.
+#include "exchange/CsvImport.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class ColumnMapPage;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class TableSource;
+
+class Tfrminputaccess : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrminputaccess(QWidget* parent = nullptr);
+    ~Tfrminputaccess() override;
+
+    ::ImportMode ImportMode = ::ImportMode::Contacts;
+    // Contacts: the group that receives them (0: top level).
+    qint64 ParentGroupKey = 0;
+
+    int step() const;  // 1..4
+    void next();       // 下一步 (完成 on the last page)
+    void back();       // 上一步
+    const ImportReport& report() const { return report_; }
+
+    QLineEdit* fileEdit = nullptr;
+    QComboBox* tableBox = nullptr;
+    ColumnMapPage* columns = nullptr;
+    QLabel* resultLabel = nullptr;
+    QPushButton* backButton = nullptr;
+    QPushButton* nextButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+
+    // Chooses the file to read (浏览); tests replace it.
+    static std::function<QString(QWidget* parent)> chooseFile;
+
+    // The import command for the mode (contacts into group), window-modal.
+    static void run(QWidget* parent, ::ImportMode mode, qint64 group = 0);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showStep(int step);
+    bool openFile();
+    bool readColumns();
+    void import();
+    QStackedWidget* pages_ = nullptr;
+    std::unique_ptr<TableSource> source_;
+    QStringList sourceColumns_;  // every column of the chosen table
+    QList<int> shownColumns_;    // the position in sourceColumns_ of each mapping row
+    bool imported_ = false;
+    ImportReport report_;
+};

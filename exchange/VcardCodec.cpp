@@ -1,0 +1,414 @@
+#include "exchange/VcardCodec.h"
+
+#include "platform/Gbk.h"
+
+#include <QByteArrayList>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace {
+
+bool hasLineBreak(const QString& v)
+{
+    return v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r'));
+}
+
+// Quoted-printable of the bytes, lines kept under 76 characters with soft
+// breaks.
+QByteArray vcardQuotedPrintable(const QByteArray& bytes)
+{
+    QByteArray out;
+    int lineLength = 0;
+    for (const char ch : bytes) {
+        const uchar u = uchar(ch);
+        QByteArray piece;
+        if (u >= 33 && u <= 126 && u != '=') piece = QByteArray(1, ch);
+        else piece = "=" + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+        if (lineLength + piece.size() > 73) {
+            out += "=\r\n";
+            lineLength = 0;
+        }
+        out += piece;
+        lineLength += piece.size();
+    }
+    return out;
+}
+
+// One 2.1 line: "name:value", or, for a value that would break the card,
+// "name;CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:..." of its code page 936 bytes.
+QByteArray vcard21Line(const char* name, const QString& value, bool structured = false)
+{
+    const bool semicolon = structured && value.contains(QLatin1Char(';'));
+    if (!hasLineBreak(value) && !semicolon) return QByteArray(name) + ':' + Gbk::encode(value) + "\r\n";
+    QString v = value;
+    if (structured) v.replace(QLatin1Char(';'), QStringLiteral("\\;"));
+    return QByteArray(name) + ";CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:" + vcardQuotedPrintable(Gbk::encode(v)) +
+           "\r\n";
+}
+
+// The text of a 3.0 value: backslash, comma, semicolon and line breaks
+// escaped (a structured value's own separators are added by the caller).
+QString vcardEscaped(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\')) out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char(',')) out += QStringLiteral("\\,");
+        else if (c == QLatin1Char(';')) out += QStringLiteral("\\;");
+        else if (c == QLatin1Char('\r')) {
+            out += QStringLiteral("\\n");
+            if (i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n')) ++i;
+        } else if (c == QLatin1Char('\n')) out += QStringLiteral("\\n");
+        else out += c;
+    }
+    return out;
+}
+
+// A content line folded at 75 octets without splitting a UTF-8 character.
+QByteArray foldedLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    QByteArray out;
+    int used = 0;
+    for (int i = 0; i < bytes.size();) {
+        int len = 1;
+        const uchar u = uchar(bytes[i]);
+        if (u >= 0xF0) len = 4;
+        else if (u >= 0xE0) len = 3;
+        else if (u >= 0xC0) len = 2;
+        if (used + len > 75) {
+            out += "\r\n ";
+            used = 1;
+        }
+        out += bytes.mid(i, len);
+        used += len;
+        i += len;
+    }
+    return out + "\r\n";
+}
+
+// ---- reading --------------------------------------------------------------
+
+struct VcardProperty {
+    QByteArray name;           // upper-cased, group prefix removed
+    QList<QByteArray> params;  // upper-cased "KEY=VALUE" or bare types
+    QByteArray value;          // raw bytes, unfolded
+};
+
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder d(QStringDecoder::Utf8);
+    (void)d.decode(bytes);
+    return !d.hasError();
+}
+
+QList<VcardProperty> vcardProperties(const QByteArray& bytes)
+{
+    QByteArray text = bytes;
+    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    const QByteArrayList raw = text.split('\n');
+    QList<VcardProperty> out;
+    bool qpContinues = false;
+    for (const QByteArray& line : raw) {
+        if (!out.isEmpty() && qpContinues) {
+            // A soft break of quoted-printable: the value goes on here.
+            out.last().value += line;
+        } else if (!out.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+            out.last().value += line.mid(1);
+        } else {
+            if (line.trimmed().isEmpty()) continue;
+            // The name and parameters end at the first ":" outside quotes.
+            int colon = -1;
+            bool quoted = false;
+            for (int i = 0; i < line.size(); ++i) {
+                if (line[i] == '"') quoted = !quoted;
+                else if (line[i] == ':' && !quoted) {
+                    colon = i;
+                    break;
+                }
+            }
+            if (colon < 0) continue;
+            VcardProperty p;
+            QByteArrayList head = line.left(colon).split(';');
+            p.name = head.takeFirst().trimmed().toUpper();
+            const int dot = p.name.lastIndexOf('.');
+            if (dot >= 0) p.name = p.name.mid(dot + 1);
+            for (const QByteArray& h : head) p.params << h.trimmed().toUpper();
+            p.value = line.mid(colon + 1);
+            out << p;
+        }
+        const VcardProperty& last = out.isEmpty() ? VcardProperty{} : out.last();
+        bool qp = false;
+        for (const QByteArray& prm : last.params)
+            if (prm == "ENCODING=QUOTED-PRINTABLE" || prm == "QUOTED-PRINTABLE") qp = true;
+        qpContinues = qp && last.value.endsWith('=');
+        if (qpContinues) out.last().value.chop(1);
+    }
+    return out;
+}
+
+QByteArray decodedQuotedPrintable(const QByteArray& v)
+{
+    QByteArray out;
+    for (int i = 0; i < v.size(); ++i) {
+        if (v[i] == '=' && i + 2 < v.size()) {
+            bool ok = false;
+            const int code = v.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                out += char(code);
+                i += 2;
+                continue;
+            }
+        }
+        out += v[i];
+    }
+    return out;
+}
+
+// The types of a property in any form: "WORK", "TYPE=WORK,VOICE",
+// TYPE="work,voice".
+QSet<QByteArray> vcardTypes(const VcardProperty& p)
+{
+    QSet<QByteArray> types;
+    for (QByteArray prm : p.params) {
+        if (prm.startsWith("TYPE=")) prm = prm.mid(5);
+        else if (prm.contains('=')) continue;
+        prm.replace('"', "");
+        for (const QByteArray& t : prm.split(','))
+            if (!t.trimmed().isEmpty()) types.insert(t.trimmed());
+    }
+    return types;
+}
+
+QString paramValue(const VcardProperty& p, const QByteArray& key)
+{
+    for (const QByteArray& prm : p.params)
+        if (prm.startsWith(key + '=')) return QString::fromLatin1(prm.mid(key.size() + 1)).remove(QLatin1Char('"'));
+    return {};
+}
+
+// Undoes the 3.0/4.0 escapes (and a 2.1 "\;"): "\n" a line break, "\x" x.
+QString vcardUnescaped(const QString& v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (int i = 0; i < v.size(); ++i) {
+        if (v.at(i) == QLatin1Char('\\') && i + 1 < v.size()) {
+            const QChar n = v.at(++i);
+            if (n == QLatin1Char('n') || n == QLatin1Char('N')) out += QLatin1Char('\n');
+            else out += n;
+        } else {
+            out += v.at(i);
+        }
+    }
+    return out;
+}
+
+// The components of a structured value, split at unescaped ";".
+QStringList vcardComponents(const QString& v)
+{
+    QStringList parts;
+    QString cur;
+    for (int i = 0; i < v.size(); ++i) {
+        if (v.at(i) == QLatin1Char('\\') && i + 1 < v.size()) {
+            cur += v.at(i);
+            cur += v.at(++i);
+        } else if (v.at(i) == QLatin1Char(';')) {
+            parts << cur;
+            cur.clear();
+        } else {
+            cur += v.at(i);
+        }
+    }
+    parts << cur;
+    return parts;
+}
+
+} // namespace
+
+QPair<QString, QString> VcardCodec::splitName(const QString& name)
+{
+    if (name.isEmpty() || name.at(0).unicode() < 0x80 || Gbk::byteLength(name) <= 1) return {};
+    // The first character (a surrogate pair counts as one).
+    const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    return {name.left(first), name.mid(first)};
+}
+
+QString VcardCodec::safeFileName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += QLatin1Char('_');
+        else
+            out += c;
+    }
+    if (out == QLatin1String(".") || out == QLatin1String("..")) out = QStringLiteral("_");
+    if (out.trimmed().isEmpty()) out = QStringLiteral("无姓名");
+    return out;
+}
+
+QString VcardCodec::uniqueCardPath(const QString& folder, const QString& name, QSet<QString>& used)
+{
+    QString dir = folder;
+    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    const QString base = safeFileName(name);
+    QString path = dir + base + QStringLiteral(".vcf");
+    for (int n = 2; used.contains(path.toLower()); ++n)
+        path = dir + base + QLatin1Char('(') + QString::number(n) + QStringLiteral(").vcf");
+    used.insert(path.toLower());
+    return path;
+}
+
+QByteArray VcardCodec::write21(const VcardContact& c)
+{
+    QByteArray out = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+    out += vcard21Line("FN", c.uname);
+    const QPair<QString, QString> parts = splitName(c.uname);
+    QString n = parts.first;
+    n.replace(QLatin1Char(';'), QStringLiteral("\\;"));
+    QString given = parts.second;
+    given.replace(QLatin1Char(';'), QStringLiteral("\\;"));
+    const QString nValue = n + QLatin1Char(';') + given;
+    if (hasLineBreak(nValue) || parts.first.contains(QLatin1Char(';')) || parts.second.contains(QLatin1Char(';')))
+        out += "N;CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:" + vcardQuotedPrintable(Gbk::encode(nValue)) + "\r\n";
+    else
+        out += "N:" + Gbk::encode(nValue) + "\r\n";
+    if (c.uxb.contains(QStringLiteral("女"))) out += "X-WAB-GENDER:1\r\n";
+    else if (c.uxb.contains(QStringLiteral("男"))) out += "X-WAB-GENDER:2\r\n";
+    if (c.glrq.isValid()) out += "BDAY:" + c.glrq.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "\r\n";
+    out += vcard21Line("NICKNAME", c.unc);
+    out += vcard21Line("ORG", c.uwkaddress, true);
+    out += vcard21Line("TITLE", c.uzw);
+    out += vcard21Line("TEL;WORK;VOICE", c.uwtlp);
+    out += vcard21Line("TEL;HOME;VOICE", c.uhtlp);
+    out += vcard21Line("TEL;CELL;VOICE", c.umtel);
+    out += vcard21Line("TEL;WORK;FAX", c.uwcz);
+    out += vcard21Line("URL", c.uhtml);
+    out += vcard21Line("EMAIL;PREF;INTERNET", c.uemail);
+    out += vcard21Line("NOTE", c.ufz);
+    out += "REV:20051213T004258Z\r\nEND:VCARD\r\n";
+    return out;
+}
+
+QByteArray VcardCodec::write30(const VcardContact& c, const QString& uid, const QString& rev)
+{
+    QStringList lines{QStringLiteral("BEGIN:VCARD"), QStringLiteral("VERSION:3.0")};
+    lines << QStringLiteral("FN:") + vcardEscaped(c.uname);
+    const QPair<QString, QString> parts = splitName(c.uname);
+    lines << QStringLiteral("N:") + vcardEscaped(parts.first) + QLatin1Char(';') + vcardEscaped(parts.second) +
+                 QStringLiteral(";;;");
+    if (c.uxb.contains(QStringLiteral("女"))) lines << QStringLiteral("X-WAB-GENDER:1");
+    else if (c.uxb.contains(QStringLiteral("男"))) lines << QStringLiteral("X-WAB-GENDER:2");
+    if (c.glrq.isValid()) lines << QStringLiteral("BDAY:") + c.glrq.toString(QStringLiteral("yyyy-MM-dd"));
+    auto add = [&lines](const QString& head, const QString& value) {
+        if (!value.isEmpty()) lines << head + vcardEscaped(value);
+    };
+    add(QStringLiteral("NICKNAME:"), c.unc);
+    add(QStringLiteral("ORG:"), c.uwkaddress);
+    add(QStringLiteral("TITLE:"), c.uzw);
+    add(QStringLiteral("TEL;TYPE=WORK,VOICE:"), c.uwtlp);
+    add(QStringLiteral("TEL;TYPE=HOME,VOICE:"), c.uhtlp);
+    add(QStringLiteral("TEL;TYPE=CELL,VOICE:"), c.umtel);
+    add(QStringLiteral("TEL;TYPE=WORK,FAX:"), c.uwcz);
+    add(QStringLiteral("URL:"), c.uhtml);
+    add(QStringLiteral("EMAIL;TYPE=INTERNET,PREF:"), c.uemail);
+    add(QStringLiteral("NOTE:"), c.ufz);
+    add(QStringLiteral("UID:"), uid);
+    add(QStringLiteral("REV:"), rev);
+    lines << QStringLiteral("END:VCARD");
+    QByteArray out;
+    for (const QString& l : lines) out += foldedLine(l);
+    return out;
+}
+
+bool VcardCodec::read(const QByteArray& bytes, VcardContact& out)
+{
+    const QList<VcardProperty> props = vcardProperties(bytes);
+    bool begun = false;
+    const bool utf8File = isUtf8(bytes);
+    QByteArray version = "2.1";
+    bool prefEmail = false;
+    for (const VcardProperty& p : props) {
+        if (p.name == "BEGIN" && p.value.trimmed().toUpper() == "VCARD") {
+            begun = true;
+            version = "2.1";
+            prefEmail = false;
+            continue;
+        }
+        if (!begun) continue;
+        if (p.name == "VERSION") {
+            version = p.value.trimmed();
+            continue;
+        }
+        // The value's bytes, decoded: quoted-printable first, then the
+        // charset given, else UTF-8 for 3.0/4.0 and for files that are
+        // UTF-8 throughout, else code page 936.
+        QByteArray raw = p.value;
+        bool qp = false;
+        for (const QByteArray& prm : p.params)
+            if (prm == "ENCODING=QUOTED-PRINTABLE" || prm == "QUOTED-PRINTABLE") qp = true;
+        if (qp) raw = decodedQuotedPrintable(raw);
+        const QString charset = paramValue(p, "CHARSET");
+        QString text;
+        if (charset.startsWith(QLatin1String("UTF"), Qt::CaseInsensitive) ||
+            (charset.isEmpty() && (version != "2.1" || utf8File)))
+            text = QString::fromUtf8(raw);
+        else
+            text = Gbk::decode(raw);
+        // 2.1 values are taken as written, but for a "\;" of a structured
+        // value; 3.0 and 4.0 values are escaped.
+        const bool escaped = version != "2.1";
+        auto plain = [&](const QString& v) { return escaped ? vcardUnescaped(v) : v; };
+        auto structured = [&](const QString& v) {
+            QStringList parts = vcardComponents(v);
+            for (QString& s : parts) s = vcardUnescaped(s);
+            return parts;
+        };
+
+        const QSet<QByteArray> types = vcardTypes(p);
+        if (p.name == "FN") {
+            out.uname = plain(text);
+        } else if (p.name == "X-WAB-GENDER") {
+            out.uxb = text.trimmed() == QLatin1String("2") ? QStringLiteral("男") : QStringLiteral("女");
+        } else if (p.name == "GENDER") {
+            const QString g = structured(text).value(0).trimmed().toUpper();
+            if (g == QLatin1String("M")) out.uxb = QStringLiteral("男");
+            else if (g == QLatin1String("F")) out.uxb = QStringLiteral("女");
+        } else if (p.name == "BDAY") {
+            const QString v = text.trimmed();
+            QDate d = QDate::fromString(v.left(8), QStringLiteral("yyyyMMdd"));
+            if (!d.isValid() || v.left(8).contains(QLatin1Char('-')))
+                d = QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
+            if (d.isValid()) out.glrq = d;
+        } else if (p.name == "ORG") {
+            QStringList parts = structured(text);
+            while (parts.size() > 1 && parts.last().isEmpty()) parts.removeLast();
+            out.uwkaddress = parts.join(QLatin1Char(';'));
+        } else if (p.name == "TITLE") {
+            out.uzw = plain(text);
+        } else if (p.name == "TEL") {
+            QString number = plain(text).trimmed();
+            if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) number = number.mid(4);
+            if (types.contains("FAX")) out.uwcz = number;
+            else if (types.contains("CELL")) out.umtel = number;
+            else if (types.contains("HOME")) out.uhtlp = number;
+            else if (types.contains("WORK")) out.uwtlp = number;
+            else out.umtel = number;
+        } else if (p.name == "URL") {
+            out.uhtml = plain(text);
+        } else if (p.name == "EMAIL") {
+            const bool pref = types.contains("PREF") || !paramValue(p, "PREF").isEmpty();
+            if (pref || !prefEmail) out.uemail = plain(text).trimmed();
+            prefEmail = prefEmail || pref;
+        } else if (p.name == "NOTE") {
+            out.ufz = plain(text);
+        }
+    }
+    return begun;
+}

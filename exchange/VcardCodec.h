@@ -1,0 +1,58 @@
+#pragma once
+// vCard files of one contact: the version 2.1 card in code page 936 that the
+// exports write (the contacts page's 导出名片 and the export dialog), a
+// version 3.0 card in UTF-8 for folders that other programs read, and a
+// reader that takes 2.1, 3.0 and 4.0 cards.
+//
+// The 2.1 writer keeps the long-standing layout (its lines in their order,
+// REV fixed); only a value that would break the card is written in 2.1's
+// own quoted-printable form: one holding a line break, or a ";" inside a
+// structured value (N, ORG), which is then also backslash-escaped.
+#include <QByteArray>
+#include <QDate>
+#include <QSet>
+#include <QString>
+
+// The contact values a card carries, named after their userinfo columns.
+struct VcardContact {
+    QString uname;      // FN
+    QString uxb;        // sex: X-WAB-GENDER (1 女, 2 男)
+    QDate glrq;         // BDAY
+    QString unc;        // NICKNAME (written only; the reader leaves it empty)
+    QString uwkaddress; // ORG
+    QString uzw;        // TITLE
+    QString uwtlp;      // TEL work voice
+    QString uhtlp;      // TEL home voice
+    QString umtel;      // TEL cell
+    QString uwcz;       // TEL work fax
+    QString uhtml;      // URL
+    QString uemail;     // EMAIL
+    QString ufz;        // NOTE
+};
+
+class VcardCodec {
+public:
+    // The 2.1 card, code page 936, CR LF.
+    static QByteArray write21(const VcardContact& c);
+    // A 3.0 card, UTF-8, escaped and folded per RFC 2426; uid and rev
+    // ("yyyyMMddTHHmmssZ") are written when not empty.
+    static QByteArray write30(const VcardContact& c, const QString& uid = {}, const QString& rev = {});
+
+    // Reads every card of the file into one contact: per value, the last
+    // card's line that carries it wins. False when the bytes hold no
+    // "BEGIN:VCARD".
+    static bool read(const QByteArray& bytes, VcardContact& out);
+
+    // The surname and given name of "N:": for a name starting with a
+    // double-byte character, that character and the rest; else both empty.
+    static QPair<QString, QString> splitName(const QString& name);
+    // A contact's name as one file name inside a folder: path separators
+    // and control characters become "_", "." or ".." alone become "_", and
+    // an empty name becomes "无姓名".
+    static QString safeFileName(const QString& name);
+    // The file for the contact in folder: name.vcf, or name(2).vcf, (3) …
+    // when used (lower-cased paths already given out in this export) or the
+    // folder already holds the earlier ones of this run. The path is added
+    // to used.
+    static QString uniqueCardPath(const QString& folder, const QString& name, QSet<QString>& used);
+};

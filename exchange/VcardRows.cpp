@@ -1,0 +1,41 @@
+#include "exchange/VcardRows.h"
+
+#include "contacts/Contacts.h"
+#include "core/TextCipher.h"
+#include "platform/Database.h"
+#include "platform/SqlCursor.h"
+
+bool VcardRows::read(Database& db, const QString& where, const QVariantList& params, QVector<VcardContact>& out,
+                     const QString& orderBy)
+{
+    // where and orderBy are fixed texts of the callers, never data.
+    SqlCursor c(db, QStringLiteral("select * from userinfo where ") + where + QStringLiteral(" order by ") + orderBy,
+                params);
+    const int cKz = c.column(QLatin1StringView("kzfield2"));
+    const int cBirthday = c.column(QLatin1StringView("glrq"));
+    struct Field {
+        const char* column;
+        QString VcardContact::*member;
+        int position;
+    };
+    Field fields[] = {
+        {"uname", &VcardContact::uname, -1},       {"uxb", &VcardContact::uxb, -1},
+        {"unc", &VcardContact::unc, -1},           {"uwkaddress", &VcardContact::uwkaddress, -1},
+        {"uzw", &VcardContact::uzw, -1},           {"uwtlp", &VcardContact::uwtlp, -1},
+        {"uhtlp", &VcardContact::uhtlp, -1},       {"umtel", &VcardContact::umtel, -1},
+        {"uwcz", &VcardContact::uwcz, -1},         {"uhtml", &VcardContact::uhtml, -1},
+        {"uemail", &VcardContact::uemail, -1},     {"ufz", &VcardContact::ufz, -1},
+    };
+    for (Field& f : fields) f.position = c.column(QLatin1StringView(f.column));
+    while (c.next()) {
+        VcardContact v;
+        const QString kz = c.textOr(cKz).trimmed();
+        for (const Field& f : fields) {
+            const QString stored = c.textOr(f.position);
+            v.*(f.member) = CryptContactField(stored, QString::fromLatin1(f.column), kz, true);
+        }
+        v.glrq = ContactDates::readDate(c.textOr(cBirthday).trimmed());
+        out << v;
+    }
+    return !c.failed();
+}

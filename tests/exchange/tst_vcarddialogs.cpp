@@ -1,0 +1,264 @@
+// 文件 › 导出 › 人脉 › vCard(名片) and 文件 › 导入 › 人脉 › vCard(名片) in the
+// running main window: the export dialog's pages and choices, the files it
+// writes, and the import dialog putting a card's contact on the contacts
+// page.
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestMain.h"
+#include "support/WhenShown.h"
+#include "support/Widgets.h"
+#include "contacts/ContactRows.h"
+#include "contacts/ContactsPageProgram.h"
+
+#include "contacts/ContactTreeModel.h"
+#include "core/TCustomerData.h"
+#include "exchange/Tfrmexport.h"
+#include "exchange/Tfrmimport.h"
+#include "exchange/VcardCodec.h"
+#include "platform/Gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+using namespace ContactRows;
+
+namespace {
+
+QAction* namedAction(QMenu* menu, const QString& objectName)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == objectName) return a;
+        if (a->menu())
+            if (QAction* inner = namedAction(a->menu(), objectName)) return inner;
+    }
+    return nullptr;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    return names;
+}
+
+QVariant contactValue(const QString& column, const QString& name)
+{
+    // column is one of the test's own fixed names.
+    return Db().scalar(QStringLiteral("select ") + column + QStringLiteral(" from userinfo where uname=? and nodetype=2"),
+                       {name});
+}
+
+} // namespace
+
+class TestVcardDialogs : public QObject, protected ContactsPageProgram {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+
+    // The folder tree of the dialog shows the home folder; a click on one of
+    // its folders makes it the target.
+    static void chooseFolder(Tfrmexport* d, const QString& folder)
+    {
+        const QModelIndex i = d->folders->index(folder);
+        d->ShellTreeView1->scrollTo(i);
+        d->ShellTreeView1->setCurrentIndex(i);
+    }
+    // A command of 文件 › 导入 or 导出, triggered where the user finds it; act
+    // drives the dialog it opens.
+    void runMenu(const QString& name, const std::function<void(QDialog*)>& act)
+    {
+        WhenShown<QDialog> dialog([&](QDialog* d) { act(d); });
+        QAction* a = namedAction(main_->importMenu(), name);
+        if (!a) a = namedAction(main_->exportMenu(), name);
+        QVERIFY2(a, qPrintable(name));
+        QVERIFY(a->isEnabled() && a->isVisible());
+        a->trigger();
+        QVERIFY(dialog.fired());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        qputenv("HOME", home_.path().toLocal8Bit());
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+    }
+    void cleanup()
+    {
+        Tfrmimport::resetPicker();
+        main_.reset();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // All contacts into a folder chosen in the tree: one code page 936 card
+    // each, same names kept apart, a name with "/" one file in the folder.
+    void exportsEveryContact()
+    {
+        QVERIFY(startProgram("cards"));
+        const qint64 g = addGroup("朋友");
+        addContact("王小明", 0, {{"uxb", "男"}, {"glrq", "1980-12-25"}});
+        addContact("王小明", g, {{"uxb", "女"}});
+        addContact("a/b", g);
+        addLegacyContact("李四", 0, {{"umtel", "139"}});
+        const QString out = home_.path() + QStringLiteral("/cards");
+        QVERIFY(QDir().mkpath(out));
+
+        runMenu(QStringLiteral("exportContactsVCard"), [&](QDialog* w) {
+            auto* d = qobject_cast<Tfrmexport*>(w);
+            QVERIFY(d);
+            QCOMPARE(d->windowTitle(), QStringLiteral("导出..."));
+            QVERIFY(!d->BitBtn1->isEnabled());
+            QVERIFY(d->ShellTreeView1->isVisible());
+            QVERIFY(!d->BitBtn4->isVisible());
+            // Nothing chosen: Next stays on page1.
+            d->BitBtn2->click();
+            QCOMPARE(d->currentPage(), int(Tfrmexport::Page1));
+            chooseFolder(d, out);
+            QCOMPARE(d->Edit1->text(), out);
+            d->BitBtn2->click();
+            QCOMPARE(d->currentPage(), int(Tfrmexport::Page4));
+            QVERIFY(d->allContacts->isChecked());
+            d->BitBtn2->click();
+            QCOMPARE(d->currentPage(), int(Tfrmexport::Page3));
+            QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
+            d->BitBtn2->click();
+            QCOMPARE(d->BitBtn2->text(), QStringLiteral("完成"));
+            QCOMPARE(d->ProgressBar1->value(), d->ProgressBar1->maximum());
+            d->BitBtn2->click();
+            QVERIFY(!d->isVisible());
+        });
+        QCOMPARE(filesIn(out), (QStringList{"a_b.vcf", "李四.vcf", "王小明(2).vcf", "王小明.vcf"}));
+        QFile f(out + QStringLiteral("/李四.vcf"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray legacy = f.readAll();
+        QVERIFY(legacy.contains(Gbk::encode(QStringLiteral("FN:李四\r\n"))));
+        QVERIFY(legacy.contains("TEL;CELL;VOICE:139\r\n"));
+    }
+
+    // 只导出选择用户: a group gives its own contacts, not those of its
+    // sub-groups; without the contacts page there is nothing selected.
+    void exportsSelection()
+    {
+        makeProgram("cards");
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        const qint64 g = addGroup("朋友");
+        const qint64 sub = addGroup("同学", g, 2, 0);
+        addContact("甲", g, {{"nodelevel", 2}});
+        addContact("乙", sub, {{"nodelevel", 3}});
+        addContact("丙");
+        const QString out = home_.path() + QStringLiteral("/sel");
+        QVERIFY(QDir().mkpath(out));
+        auto exportSelected = [&](bool expectDone) {
+            runMenu(QStringLiteral("exportContactsVCard"), [&](QDialog* w) {
+                auto* d = qobject_cast<Tfrmexport*>(w);
+                chooseFolder(d, out);
+                d->BitBtn2->click();
+                d->selectedOnly->setChecked(true);
+                d->BitBtn2->click();
+                d->BitBtn2->click();
+                QCOMPARE(d->BitBtn2->text(), expectDone ? QStringLiteral("完成") : QStringLiteral("导出"));
+                QCOMPARE(d->currentPage(), int(Tfrmexport::Page3));
+                QVERIFY(!d->BitBtn1->isEnabled());
+                d->BitBtn3->click();
+            });
+        };
+        // The contacts page was never opened.
+        exportSelected(false);
+        QCOMPARE(boxes_->last(), QStringLiteral("请在人脉窗口选择用户！"));
+        QVERIFY(filesIn(out).isEmpty());
+
+        QVERIFY(showPage());
+        clickTree(g);
+        exportSelected(true);
+        QCOMPARE(filesIn(out), QStringList{"甲.vcf"});
+    }
+
+    // 导入 › 人脉 › vCard(名片): the card's contact at the top level of the
+    // tree, its icon by sex; 不导入名称重复记录 skips a known name and says so.
+    void importsCard()
+    {
+        QVERIFY(startProgram("cards"));
+        VcardContact c;
+        c.uname = QStringLiteral("赵六");
+        c.uxb = QStringLiteral("女");
+        c.glrq = QDate(1990, 1, 2);
+        c.umtel = QStringLiteral("13800000000");
+        c.ufz = QStringLiteral("两行\r\n备注");
+        const QString file = home_.path() + QStringLiteral("/zhao.vcf");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(VcardCodec::write21(c));
+        f.close();
+        Tfrmimport::pickOpen = [&](QWidget*, const QString& title, const QString& filter) {
+            return title == QStringLiteral("选择文件...") && filter == QStringLiteral("名片|*.vcf") ? file : QString();
+        };
+        auto importOnce = [&](bool skipSame) {
+            runMenu(QStringLiteral("importContactsVCard"), [&](QDialog* w) {
+                auto* d = qobject_cast<Tfrmimport*>(w);
+                QVERIFY(d);
+                QCOMPARE(d->windowTitle(), QStringLiteral("导入..."));
+                QVERIFY(!d->BitBtn1->isEnabled());
+                d->BitBtn2->click();  // no file yet: stays
+                QCOMPARE(d->pages->currentIndex(), int(Tfrmimport::Page1));
+                QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
+                QCOMPARE(d->Edit1->text(), file);
+                d->BitBtn2->click();
+                QCOMPARE(d->pages->currentIndex(), int(Tfrmimport::Page3));
+                QVERIFY(d->importAll->isChecked());
+                if (skipSame) d->skipSameName->setChecked(true);
+                d->BitBtn2->click();
+                QVERIFY(!d->isVisible());
+            });
+        };
+        importOnce(false);
+        QCOMPARE(boxes_->last(), QStringLiteral("导入完成！"));
+        QCOMPARE(Db().scalar("select count(*) from userinfo where uname=?", {c.uname}).toInt(), 1);
+        QCOMPARE(contactValue("umtel", c.uname).toString(), c.umtel);
+        QCOMPARE(contactValue("ufz", c.uname).toString(), c.ufz);
+        QCOMPARE(contactValue("uxb", c.uname).toString(), c.uxb);
+        QCOMPARE(contactValue("nodeparentkey", c.uname).toInt(), 0);
+        QCOMPARE(contactValue("nodelevel", c.uname).toInt(), 1);
+        QCOMPARE(contactValue("kzfield2", c.uname).toString(), QStringLiteral("2"));
+        QCOMPARE(QDate::fromString(contactValue("glrq", c.uname).toString().left(10), Qt::ISODate), c.glrq);
+        // On the contacts page under 分组, with the icon of a woman.
+        QTRY_VERIFY(page()->treeModel()->indexOfKey(contactValue("keyid", c.uname).toLongLong()).isValid());
+        const QModelIndex node = page()->treeModel()->indexOfKey(contactValue("keyid", c.uname).toLongLong());
+        QCOMPARE(node.parent(), page()->treeModel()->indexOfKey(0));
+        QCOMPARE(page()->treeModel()->nodeOf(node)->icon, int(ContactIconFemale));
+
+        importOnce(true);
+        QVERIFY(boxes_->last().contains(QStringLiteral("已经存在")));
+        QCOMPARE(Db().scalar("select count(*) from userinfo where uname=?", {c.uname}).toInt(), 1);
+        importOnce(false);
+        QCOMPARE(Db().scalar("select count(*) from userinfo where uname=?", {c.uname}).toInt(), 2);
+    }
+
+    // The contacts page's 导入人脉到此组 › vCard(名片) opens the same dialog.
+    void contactsPageOpensImport()
+    {
+        QVERIFY(startProgram("cards"));
+        const qint64 g = addGroup("朋友");
+        clickTree(g);
+        page()->popupTreeMenu(page()->tree()->mapToGlobal(QPoint(5, 5)));
+        page()->treePopup()->hide();
+        QAction* item = nullptr;
+        for (QAction* a : page()->importMenu()->actions())
+            if (a->text() == QStringLiteral("vCard(名片)")) item = a;
+        QVERIFY(item && item->isVisible());
+        WhenShown<Tfrmimport> dialog([](Tfrmimport* d) { d->BitBtn3->click(); });
+        item->trigger();
+        QVERIFY(dialog.fired());
+    }
+};
+
+QM_TEST_MAIN(TestVcardDialogs)
+#include "tst_vcarddialogs.moc"
