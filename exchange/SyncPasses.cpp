@@ -56,6 +56,22 @@ QDateTime syncItemTime(const StoreItem& item)
     return IsStoreNoDate(t) ? Clock::now() : t;
 }
 
+// Whether the item changed after the row: an item without a time of its
+// own never counts as newer (it is taken in only when the account lacks it).
+bool syncItemNewer(const StoreItem& item, const QDateTime& rowTime)
+{
+    const QDateTime t = item.moment(kModified);
+    return !IsStoreNoDate(t) && t > rowTime;
+}
+
+// Whether the row changed after the item: an item without a time of its own
+// counts as older, so it takes the account's values once.
+bool syncItemOlder(const StoreItem& item, const QDateTime& rowTime)
+{
+    const QDateTime t = item.moment(kModified);
+    return rowTime.isValid() && (IsStoreNoDate(t) || t < rowTime);
+}
+
 // A date property as the account stores it: none for the store's no-date.
 QVariant syncDateValue(const StoreItem& item, const QString& name)
 {
@@ -207,7 +223,7 @@ void SyncPasses::contactsFromStore(StoreFolder& folder, SyncResult& r, qint64 gr
         const QString name = item->text(kSubject);
         const auto found = rows.constFind(name);
         const QDateTime itemTime = syncItemTime(*item);
-        if (found != rows.constEnd() && (!sync || !(itemTime > found->time))) {
+        if (found != rows.constEnd() && (!sync || !syncItemNewer(*item, found->time))) {
             step();
             continue;
         }
@@ -312,7 +328,7 @@ void SyncPasses::contactsToStore(StoreFolder& folder, SyncResult& r)
     for (const Row& row : rows) {
         StoreItemPtr item = folder.find(kSubject, row.name);
         const bool isNew = !item;
-        if (item && !(item->moment(kModified) < row.time)) {
+        if (item && !syncItemOlder(*item, row.time)) {
             step();
             continue;
         }
@@ -386,7 +402,7 @@ void SyncPasses::tasksFromStore(StoreFolder& folder, SyncResult& r)
         const QString subject = item->text(kSubject);
         const auto found = rows.constFind(subject);
         const QDateTime itemTime = syncItemTime(*item);
-        if (found != rows.constEnd() && !(itemTime > found->time)) {
+        if (found != rows.constEnd() && !syncItemNewer(*item, found->time)) {
             step();
             continue;
         }
@@ -452,7 +468,7 @@ void SyncPasses::tasksToStore(StoreFolder& folder, SyncResult& r)
     Transaction t(db_);
     for (const Row& row : rows) {
         StoreItemPtr item = folder.find(kSubject, row.subject);
-        if (item && !(item->moment(kModified) < row.time)) {
+        if (item && !syncItemOlder(*item, row.time)) {
             step();
             continue;
         }
@@ -633,7 +649,7 @@ void SyncPasses::calendarToStore(StoreFolder& folder, StoreFolder& window, SyncR
                 if (other && other->text(kSubject) == row.subject && same(other)) item = other;
             }
         }
-        if (item && !(item->moment(kModified) < row.time)) {
+        if (item && !syncItemOlder(*item, row.time)) {
             step();
             continue;
         }
@@ -704,7 +720,7 @@ void SyncPasses::notesFromStore(StoreFolder& folder, SyncResult& r)
         const QString body = item->text(kBody);
         const auto found = rows.constFind(body);
         const QDateTime itemTime = syncItemTime(*item);
-        if (found != rows.constEnd() && !(itemTime > found->time)) {
+        if (found != rows.constEnd() && !syncItemNewer(*item, found->time)) {
             step();
             continue;
         }
@@ -752,7 +768,7 @@ void SyncPasses::notesToStore(StoreFolder& folder, SyncResult& r)
     Transaction t(db_);
     for (const Row& row : rows) {
         StoreItemPtr item = folder.find(kBody, row.text);
-        if (item && !(item->moment(kModified) < row.time)) {
+        if (item && !syncItemOlder(*item, row.time)) {
             step();
             continue;
         }

@@ -1,5 +1,7 @@
 #include "exchange/Tfrmupoutlook.h"
 
+#include "exchange/VdirItemStore.h"
+
 #include "core/TCustomerData.h"
 #include "platform/MsgBox.h"
 
@@ -73,7 +75,7 @@ void Tfrmupoutlook::setStoreFactory(StoreFactory factory)
 std::unique_ptr<ItemStore> Tfrmupoutlook::openStore()
 {
     if (syncStoreFactorySlot()) return syncStoreFactorySlot()();
-    return {};
+    return std::make_unique<VdirItemStore>(VdirItemStore::configuredFolder());
 }
 
 void Tfrmupoutlook::repaintNow()

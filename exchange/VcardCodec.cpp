@@ -95,6 +95,7 @@ struct VcardProperty {
     QByteArray name;           // upper-cased, group prefix removed
     QList<QByteArray> params;  // upper-cased "KEY=VALUE" or bare types
     QByteArray value;          // raw bytes, unfolded
+    QByteArray raw;            // the whole line as written, unfolded
 };
 
 bool isUtf8(const QByteArray& bytes)
@@ -117,8 +118,10 @@ QList<VcardProperty> vcardProperties(const QByteArray& bytes)
         if (!out.isEmpty() && qpContinues) {
             // A soft break of quoted-printable: the value goes on here.
             out.last().value += line;
+            out.last().raw += line;
         } else if (!out.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
             out.last().value += line.mid(1);
+            out.last().raw += line.mid(1);
         } else {
             if (line.trimmed().isEmpty()) continue;
             // The name and parameters end at the first ":" outside quotes.
@@ -139,6 +142,7 @@ QList<VcardProperty> vcardProperties(const QByteArray& bytes)
             if (dot >= 0) p.name = p.name.mid(dot + 1);
             for (const QByteArray& h : head) p.params << h.trimmed().toUpper();
             p.value = line.mid(colon + 1);
+            p.raw = line;
             out << p;
         }
         const VcardProperty& last = out.isEmpty() ? VcardProperty{} : out.last();
@@ -146,7 +150,10 @@ QList<VcardProperty> vcardProperties(const QByteArray& bytes)
         for (const QByteArray& prm : last.params)
             if (prm == "ENCODING=QUOTED-PRINTABLE" || prm == "QUOTED-PRINTABLE") qp = true;
         qpContinues = qp && last.value.endsWith('=');
-        if (qpContinues) out.last().value.chop(1);
+        if (qpContinues) {
+            out.last().value.chop(1);
+            out.last().raw.chop(1);
+        }
     }
     return out;
 }
@@ -229,6 +236,25 @@ QStringList vcardComponents(const QString& v)
 }
 
 } // namespace
+
+QList<VcardCodec::ContentLine> VcardCodec::contentLines(const QByteArray& bytes)
+{
+    QList<ContentLine> out;
+    for (const VcardProperty& p : vcardProperties(bytes)) out << ContentLine{p.name, p.params, p.value, p.raw};
+    return out;
+}
+
+QString VcardCodec::unescapedText(const QString& value)
+{
+    return vcardUnescaped(value);
+}
+
+QStringList VcardCodec::structuredParts(const QString& value)
+{
+    QStringList parts = vcardComponents(value);
+    for (QString& s : parts) s = vcardUnescaped(s);
+    return parts;
+}
 
 QPair<QString, QString> VcardCodec::splitName(const QString& name)
 {

@@ -262,7 +262,7 @@ private Q_SLOTS:
         // Changed in the store: the legacy row is matched and becomes plain,
         // its other enciphered columns with it.
         store.contacts.items.first()->values["MobileTelephoneNumber"] = "13900";
-        store.contacts.items.first()->values["LastModificationTime"] = at("2008-04-15 00:00:00");
+        store.contacts.items.first()->values["LastModificationTime"] = at("2008-04-21 00:00:00");
         QVERIFY(passes.SyncContacts(2).ok());
         QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 1);
         const auto r = row("select * from userinfo where keyid=?", {id});

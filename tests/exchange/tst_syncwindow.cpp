@@ -5,7 +5,7 @@
 // folder itself is driven in tst_syncvdir.
 #include "MemoryItemStore.h"
 #include "contacts/ContactRows.h"
-#include "contacts/ContactsPageProgram.h"
+#include "SyncMainWindow.h"
 #include "support/FixedClock.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
@@ -40,19 +40,11 @@ int count(const QString& sql, const QVariantList& params = {})
 
 } // namespace
 
-class TestSyncWindow : public QObject, protected ContactsPageProgram {
+class TestSyncWindow : public QObject, protected SyncMainWindow {
     Q_OBJECT
     std::unique_ptr<MemoryItemStore> store_;
     std::unique_ptr<FixedClock> clock_;
 
-    // File › OutLook同步 › kind › direction, as the user picks it.
-    bool runSync(const QString& kind, const QString& direction)
-    {
-        QMenu* sync = main_->syncMenu();
-        if (!sync || !sync->menuAction()->isEnabled()) return false;
-        QMenu* sub = submenu(sync, kind);
-        return sub && TestWidgets::triggerAction(sub, direction);
-    }
     void clearContacts() { QVERIFY(Db().exec("delete from userinfo where nodetype=2")); }
 
 private Q_SLOTS:
@@ -81,6 +73,7 @@ private Q_SLOTS:
         services_ = std::make_unique<TForm1>();
         InstallModules();
         main_ = std::make_unique<Tfrmmain>();
+        account_ = std::make_unique<TestAccount>(QStringLiteral("menu"), false);
         QMenu* sync = main_->syncMenu();
         QVERIFY(sync);
         QVERIFY(main_->fileMenu()->actions().contains(sync->menuAction()));
@@ -99,7 +92,7 @@ private Q_SLOTS:
             QCOMPARE(tags, (QList<int>{2, 1, 3}));
         }
         QCOMPARE(kinds, (QStringList{"人脉", "任务", "日程", "便签", "以上全部"}));
-        account_ = std::make_unique<TestAccount>(QStringLiteral("menu"));
+        QVERIFY(main_->OpenAccount(account_->path(), false));
         QVERIFY(sync->menuAction()->isEnabled());
         // 导入 › 人脉 offers the store's contacts.
         QMenu* contacts = submenu(main_->importMenu(), QStringLiteral("人脉"));
@@ -109,7 +102,7 @@ private Q_SLOTS:
 
     void contactsFromStoreReloadTheOpenPage()
     {
-        QVERIFY(startProgram("fromstore"));
+        QVERIFY(openProgram("fromstore", true));
         clearContacts();
         page()->LoadGroupTree();
         store_->contacts.make({{"Subject", "张三丰"}, {"MobileTelephoneNumber", "139"},
@@ -144,8 +137,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
-        makeProgram("kinds");
-        main_->show();
+        QVERIFY(openProgram("kinds", false));
         QVERIFY(runSync(kind, "双向同步"));
         QCOMPARE(boxes_->texts(), QStringList{message});
         // A store that cannot be reached is a failure, not a completion.
@@ -157,8 +149,7 @@ private Q_SLOTS:
 
     void allKindsToStoreShowTheWindowDuringContactsOnly()
     {
-        makeProgram("all");
-        main_->show();
+        QVERIFY(openProgram("all", false));
         clearContacts();
         addContact("甲");
         QVERIFY(Db().exec("insert into mytask (rctitle,updatetime) values ('任务甲','2008-04-10 00:00:00')"));
@@ -186,7 +177,7 @@ private Q_SLOTS:
 
     void contactsPageImportFillsTheSelectedGroup()
     {
-        QVERIFY(startProgram("pageimport"));
+        QVERIFY(openProgram("pageimport", true));
         clearContacts();
         const qint64 g = addGroup("朋友");
         const qint64 member = addContact("老王", g);
@@ -219,8 +210,7 @@ private Q_SLOTS:
 
     void mainMenuImportAtTopLevel()
     {
-        makeProgram("mainimport");
-        main_->show();
+        QVERIFY(openProgram("mainimport", false));
         clearContacts();
         store_->contacts.make({{"Subject", "张三"}});
         store_->contacts.make({{"Subject", "Tom"}});
