@@ -178,10 +178,10 @@ QByteArray decodedQuotedPrintable(const QByteArray& v)
 
 // The types of a property in any form: "WORK", "TYPE=WORK,VOICE",
 // TYPE="work,voice".
-QSet<QByteArray> vcardTypes(const VcardProperty& p)
+QSet<QByteArray> vcardTypes(const QList<QByteArray>& params)
 {
     QSet<QByteArray> types;
-    for (QByteArray prm : p.params) {
+    for (QByteArray prm : params) {
         if (prm.startsWith("TYPE=")) prm = prm.mid(5);
         else if (prm.contains('=')) continue;
         prm.replace('"', "");
@@ -191,9 +191,9 @@ QSet<QByteArray> vcardTypes(const VcardProperty& p)
     return types;
 }
 
-QString paramValue(const VcardProperty& p, const QByteArray& key)
+QString paramValue(const QList<QByteArray>& params, const QByteArray& key)
 {
-    for (const QByteArray& prm : p.params)
+    for (const QByteArray& prm : params)
         if (prm.startsWith(key + '=')) return QString::fromLatin1(prm.mid(key.size() + 1)).remove(QLatin1Char('"'));
     return {};
 }
@@ -247,6 +247,21 @@ QList<VcardCodec::ContentLine> VcardCodec::contentLines(const QByteArray& bytes)
 QString VcardCodec::unescapedText(const QString& value)
 {
     return vcardUnescaped(value);
+}
+
+QSet<QByteArray> VcardCodec::typesOf(const QList<QByteArray>& params)
+{
+    return vcardTypes(params);
+}
+
+QString VcardCodec::paramOf(const QList<QByteArray>& params, const QByteArray& key)
+{
+    return paramValue(params, key);
+}
+
+bool VcardCodec::isUtf8Text(const QByteArray& bytes)
+{
+    return isUtf8(bytes);
 }
 
 QStringList VcardCodec::structuredParts(const QString& value)
@@ -380,7 +395,7 @@ bool VcardCodec::read(const QByteArray& bytes, VcardContact& out)
         for (const QByteArray& prm : p.params)
             if (prm == "ENCODING=QUOTED-PRINTABLE" || prm == "QUOTED-PRINTABLE") qp = true;
         if (qp) raw = decodedQuotedPrintable(raw);
-        const QString charset = paramValue(p, "CHARSET");
+        const QString charset = paramValue(p.params, "CHARSET");
         QString text;
         if (charset.startsWith(QLatin1String("UTF"), Qt::CaseInsensitive) ||
             (charset.isEmpty() && (version != "2.1" || utf8File)))
@@ -397,7 +412,7 @@ bool VcardCodec::read(const QByteArray& bytes, VcardContact& out)
             return parts;
         };
 
-        const QSet<QByteArray> types = vcardTypes(p);
+        const QSet<QByteArray> types = vcardTypes(p.params);
         if (p.name == "FN") {
             out.uname = plain(text);
         } else if (p.name == "X-WAB-GENDER") {
@@ -429,7 +444,7 @@ bool VcardCodec::read(const QByteArray& bytes, VcardContact& out)
         } else if (p.name == "URL") {
             out.uhtml = plain(text);
         } else if (p.name == "EMAIL") {
-            const bool pref = types.contains("PREF") || !paramValue(p, "PREF").isEmpty();
+            const bool pref = types.contains("PREF") || !paramValue(p.params, "PREF").isEmpty();
             if (pref || !prefEmail) out.uemail = plain(text).trimmed();
             prefEmail = prefEmail || pref;
         } else if (p.name == "NOTE") {

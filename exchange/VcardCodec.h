@@ -61,6 +61,13 @@ public:
     // The parts of a structured value (N, ADR, ORG), split at unescaped
     // ";" and unescaped.
     static QStringList structuredParts(const QString& value);
+    // The types of a line's parameters in any form ("WORK", "TYPE=WORK,VOICE",
+    // TYPE="work,voice"), upper-cased.
+    static QSet<QByteArray> typesOf(const QList<QByteArray>& params);
+    // The value of a parameter KEY=value (quotes removed); empty when none.
+    static QString paramOf(const QList<QByteArray>& params, const QByteArray& key);
+    // Whether the bytes are UTF-8 throughout.
+    static bool isUtf8Text(const QByteArray& bytes);
 
     // The surname and given name of "N:": for a name starting with a
     // double-byte character, that character and the rest; else both empty.

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 #include <QTimeZone>
 #include <QUuid>
 #include <algorithm>
@@ -45,22 +44,12 @@ VdirLine vdirMade(const QString& head, const QString& value)
 
 QSet<QByteArray> vdirTypes(const VdirLine& l)
 {
-    QSet<QByteArray> types;
-    for (QByteArray p : l.params) {
-        if (p.startsWith("TYPE=")) p = p.mid(5);
-        else if (p.contains('=')) continue;
-        p.replace('"', "");
-        for (const QByteArray& t : p.split(','))
-            if (!t.trimmed().isEmpty()) types.insert(t.trimmed());
-    }
-    return types;
+    return VcardCodec::typesOf(l.params);
 }
 
 QString vdirParam(const VdirLine& l, const QByteArray& key)
 {
-    for (const QByteArray& p : l.params)
-        if (p.startsWith(key + '=')) return QString::fromLatin1(p.mid(key.size() + 1)).remove(QLatin1Char('"'));
-    return {};
+    return VcardCodec::paramOf(l.params, key);
 }
 
 // The raw parameter text of a line as read (TZID keeps its case there).
@@ -119,13 +108,6 @@ QDateTime vdirNow()
 {
     const QDateTime t = Clock::now();
     return t.addMSecs(-t.time().msec());
-}
-
-bool vdirIsUtf8(const QByteArray& bytes)
-{
-    QStringDecoder d(QStringDecoder::Utf8);
-    (void)d.decode(bytes);
-    return !d.hasError();
 }
 
 // The item's kind of main component in a collection.
@@ -747,7 +729,7 @@ private:
     // outer VCARD (contacts) or VCALENDAR (the others).
     bool parse(const QByteArray& bytes, QList<VdirLine>& out) const
     {
-        if (!vdirIsUtf8(bytes)) return false;
+        if (!VcardCodec::isUtf8Text(bytes)) return false;
         const QList<VcardCodec::ContentLine> lines = VcardCodec::contentLines(bytes);
         QList<QByteArray> open;
         bool closed = false;
