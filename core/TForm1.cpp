@@ -114,8 +114,7 @@ QList<QWidget*> TForm1::collectors()
 void TForm1::ReshowCollectors()
 {
     for (QWidget* w : collectors()) {
-        w->hide();
-        w->show();
+        if (!w->isVisible()) w->show();
         w->raise();
     }
 }

@@ -38,7 +38,10 @@ public:
     void unregisterCollector(const QString& name);
     // Live collectors, in registration order; dead names are dropped.
     QList<QWidget*> collectors();
-    // Hides and shows every collector again, bringing them in front.
+    // Shows every collector and brings it in front. A shown collector is not
+    // hidden first: a window unmapped and mapped again at once can lose its
+    // stay-on-top state to the window manager, which clears it on the unmap
+    // after the new map has set it.
     void ReshowCollectors();
 
     // --- clean-up and pictures

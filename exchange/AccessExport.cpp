@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 namespace {
 
 QString accessQuoted(const QString& name)

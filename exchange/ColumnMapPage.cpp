@@ -21,6 +21,8 @@ ColumnMapPage::ColumnMapPage(const QString& targetHeading, QWidget* parent) : QW
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->header()->resizeSection(0, 160);
     view->header()->resizeSection(1, 155);
+    // The target's column name is kept in a column too narrow to be seen.
+    view->header()->setStretchLastSection(false);
     view->header()->resizeSection(2, 1);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);

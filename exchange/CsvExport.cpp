@@ -13,7 +13,6 @@
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
 #include "platform/SqlCursor.h"
-#include "tasks/Tasks.h"
 
 #include <QFileInfo>
 
@@ -103,7 +102,7 @@ std::optional<QByteArray> CsvExport::content(Database& db, ImportMode kind, cons
                 const QString flag = c.flag(p) ? QStringLiteral("-1") : QStringLiteral("0");
                 cells << (tasks ? flag : CsvField::quoted(flag));
             } else if (tasks && column == QLatin1String("progress")) {
-                cells << CsvField::quoted(TaskCsvExport::progressText(int(c.integerOr(p, 0))));
+                cells << CsvField::quoted(FieldMaps::progressText(int(c.integerOr(p, 0))));
             } else if (column.endsWith(QLatin1String("time")) && column != QLatin1String("startdtime") &&
                        column != QLatin1String("enddtime")) {
                 cells << QuotedMomentPart(c.moment(p), "HH:mm:ss");

@@ -132,6 +132,7 @@ QList<ImportRow> CsvImport::rowsOf(const QList<CsvReader::Record>& records, cons
 
 QString CsvImport::resultText(ImportMode mode, const ImportReport& report)
 {
+    if (report.cancelled) return QStringLiteral("导入已取消，没有导入任何记录。");
     if (!report.ok) return QStringLiteral("导入失败！");
     QString s = QStringLiteral("共导入 %1 条%2记录").arg(report.imported).arg(QString::fromUtf8(ImportKindWord(mode)));
     if (!report.skipped.isEmpty()) s += QStringLiteral("，跳过 %1 条").arg(report.skipped.size());

@@ -77,7 +77,8 @@ public:
 
     static QString tableOf(ImportMode mode);
     // "共导入 3 条任务记录", then "跳过 M 条" and one line per row left out
-    // or value not converted ("第 L 行：…").
+    // or value not converted ("第 L 行：…"); "导入失败！" when nothing was
+    // written, and a cancelled import says so.
     static QString resultText(ImportMode mode, const ImportReport& report);
 
 private:

@@ -2,6 +2,8 @@
 
 #include "core/ProgramSettings.h"
 
+#include <algorithm>
+
 const char* FieldMaps::taskText()
 {
     return "rctitle=主题,remarck=行动备注,text5=总结,title=目标,text1=任务成果,text2=量化标准,text3=可利用资源,"
@@ -33,4 +35,12 @@ QVector<QPair<QString, QString>> FieldMaps::pairs(const QStringList& entries)
     out.reserve(entries.size());
     for (const QString& e : entries) out.append({e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1)});
     return out;
+}
+
+QString FieldMaps::progressText(int progress)
+{
+    const int p = std::clamp(progress, 0, 100);
+    if (p == 100) return QStringLiteral("1.0");
+    if (p < 10) return QStringLiteral("0.0") + QString::number(p);
+    return QStringLiteral("0.") + QString::number(p);
 }

@@ -20,6 +20,9 @@ public:
     static QStringList scheduleFields();
     // A copy of Settings().UserFieldCaptions, taken now.
     static QStringList contactFields();
+    // A task's progress (0 to 100) as the CSV files write it: 100 "1.0",
+    // 7 "0.07", 50 "0.50".
+    static QString progressText(int progress);
     // The entries as (column, caption).
     static QVector<QPair<QString, QString>> pairs(const QStringList& entries);
 };

@@ -7,9 +7,11 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <QTimeZone>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 

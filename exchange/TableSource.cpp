@@ -7,6 +7,7 @@
 
 #include <mdbtools.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -34,8 +35,9 @@ public:
     bool columns(const QString& table, QStringList& out) override
     {
         if (!tables_.contains(table)) return false;
-        out = db_.columns(table);
-        return true;
+        SqlCursor c(db_, QStringLiteral("select * from ") + quotedTableName(table) + QStringLiteral(" limit 0"));
+        out = c.columnNames();
+        return !c.failed();
     }
     bool rows(const QString& table, QVector<QStringList>& out) override
     {

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +32,8 @@
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -82,7 +85,8 @@ Tfrmexport::Tfrmexport(QWidget* parent)
     ShellTreeView1->setModel(folders);
     for (int c = 1; c < folders->columnCount(); ++c) ShellTreeView1->hideColumn(c);
     ShellTreeView1->header()->hide();
-    l1->addWidget(ShellTreeView1, 1);
+    l1->addWidget(ShellTreeView1, 100);
+    l1->addStretch(1);  // keeps the target at the top while the tree is hidden
     pages->addWidget(page1);
 
     // page2: the period.

@@ -1,13 +1,13 @@
 #include "exchange/Tfrminputcsv.h"
 
 #include "core/CsvReader.h"
+#include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "exchange/ColumnMapPage.h"
 #include "exchange/FieldMaps.h"
 #include "exchange/ImportWizardFrame.h"
 #include "platform/MsgBox.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -67,7 +67,7 @@ Tfrminputcsv::Tfrminputcsv(QWidget* parent) : QDialog(parent)
     body->addWidget(replaceDuplicates);
     body->addStretch(1);
     progress = new QProgressBar(this);
-    progress->setRange(0, 0);
+    progress->setRange(0, 1);
     progress->setValue(0);
     progress->setTextVisible(false);
     body->addWidget(progress);
@@ -180,11 +180,14 @@ void Tfrminputcsv::import()
         CsvImport engine(Db(), ImportMode);
         engine.duplicates = duplicateRule();
         engine.parentGroup = ParentGroupKey;
-        report_ = engine.run(rows, [this](int done) {
+        // A long import shows its progress with 取消 above the wizard; a
+        // cancelled one writes nothing.
+        LongWork work(this, QStringLiteral("正在导入..."), int(rows.size()), true);
+        report_ = engine.run(rows, [this, &work](int done) {
             progress->setValue(done);
-            if (done % 64 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return true;
+            return work.step(done);
         });
+        work.finish();
         nextButton->setEnabled(true);
         if (report_.ok) report_.skipped = unreadable + report_.skipped;
     }

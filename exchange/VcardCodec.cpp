@@ -1,5 +1,6 @@
 #include "exchange/VcardCodec.h"
 
+#include "exchange/ICalWriter.h"
 #include "platform/Gbk.h"
 
 #include <QByteArrayList>
@@ -46,49 +47,6 @@ QByteArray vcard21Line(const char* name, const QString& value, bool structured =
            "\r\n";
 }
 
-// The text of a 3.0 value: backslash, comma, semicolon and line breaks
-// escaped (a structured value's own separators are added by the caller).
-QString vcardEscaped(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (int i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == QLatin1Char('\\')) out += QStringLiteral("\\\\");
-        else if (c == QLatin1Char(',')) out += QStringLiteral("\\,");
-        else if (c == QLatin1Char(';')) out += QStringLiteral("\\;");
-        else if (c == QLatin1Char('\r')) {
-            out += QStringLiteral("\\n");
-            if (i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n')) ++i;
-        } else if (c == QLatin1Char('\n')) out += QStringLiteral("\\n");
-        else out += c;
-    }
-    return out;
-}
-
-// A content line folded at 75 octets without splitting a UTF-8 character.
-QByteArray foldedLine(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8();
-    QByteArray out;
-    int used = 0;
-    for (int i = 0; i < bytes.size();) {
-        int len = 1;
-        const uchar u = uchar(bytes[i]);
-        if (u >= 0xF0) len = 4;
-        else if (u >= 0xE0) len = 3;
-        else if (u >= 0xC0) len = 2;
-        if (used + len > 75) {
-            out += "\r\n ";
-            used = 1;
-        }
-        out += bytes.mid(i, len);
-        used += len;
-        i += len;
-    }
-    return out + "\r\n";
-}
-
 // ---- reading --------------------------------------------------------------
 
 struct VcardProperty {
@@ -101,7 +59,7 @@ struct VcardProperty {
 bool isUtf8(const QByteArray& bytes)
 {
     QStringDecoder d(QStringDecoder::Utf8);
-    (void)d.decode(bytes);
+    const QString text = d.decode(bytes);  // converts only when made a text
     return !d.hasError();
 }
 
@@ -340,15 +298,15 @@ QByteArray VcardCodec::write21(const VcardContact& c)
 QByteArray VcardCodec::write30(const VcardContact& c, const QString& uid, const QString& rev)
 {
     QStringList lines{QStringLiteral("BEGIN:VCARD"), QStringLiteral("VERSION:3.0")};
-    lines << QStringLiteral("FN:") + vcardEscaped(c.uname);
+    lines << QStringLiteral("FN:") + ICalWriter::escapedText(c.uname);
     const QPair<QString, QString> parts = splitName(c.uname);
-    lines << QStringLiteral("N:") + vcardEscaped(parts.first) + QLatin1Char(';') + vcardEscaped(parts.second) +
+    lines << QStringLiteral("N:") + ICalWriter::escapedText(parts.first) + QLatin1Char(';') + ICalWriter::escapedText(parts.second) +
                  QStringLiteral(";;;");
     if (c.uxb.contains(QStringLiteral("女"))) lines << QStringLiteral("X-WAB-GENDER:1");
     else if (c.uxb.contains(QStringLiteral("男"))) lines << QStringLiteral("X-WAB-GENDER:2");
     if (c.glrq.isValid()) lines << QStringLiteral("BDAY:") + c.glrq.toString(QStringLiteral("yyyy-MM-dd"));
     auto add = [&lines](const QString& head, const QString& value) {
-        if (!value.isEmpty()) lines << head + vcardEscaped(value);
+        if (!value.isEmpty()) lines << head + ICalWriter::escapedText(value);
     };
     add(QStringLiteral("NICKNAME:"), c.unc);
     add(QStringLiteral("ORG:"), c.uwkaddress);
@@ -364,7 +322,7 @@ QByteArray VcardCodec::write30(const VcardContact& c, const QString& uid, const 
     add(QStringLiteral("REV:"), rev);
     lines << QStringLiteral("END:VCARD");
     QByteArray out;
-    for (const QString& l : lines) out += foldedLine(l);
+    for (const QString& l : lines) out += ICalWriter::foldedContentLine(l);
     return out;
 }
 

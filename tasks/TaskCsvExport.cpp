@@ -12,7 +12,6 @@
 #include "exchange/Exchange.h"
 
 #include <QFileInfo>
-#include <algorithm>
 
 const QVector<QPair<QString, QString>>& TaskCsvExport::columns()
 {
@@ -20,13 +19,7 @@ const QVector<QPair<QString, QString>>& TaskCsvExport::columns()
     return list;
 }
 
-QString TaskCsvExport::progressText(int progress)
-{
-    const int p = std::clamp(progress, 0, 100);
-    if (p == 100) return QStringLiteral("1.0");
-    if (p < 10) return QStringLiteral("0.0") + QString::number(p);
-    return QStringLiteral("0.") + QString::number(p);
-}
+QString TaskCsvExport::progressText(int progress) { return FieldMaps::progressText(progress); }
 
 QByteArray TaskCsvExport::content(Database& db, const QVector<int>& rootIds)
 {

@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QList>
 #include "tasks/TaskStore.h"
-#include "tasks/TaskCsvExport.h"
 
 #include <QModelIndex>
 #include <QString>

@@ -366,13 +366,13 @@ private Q_SLOTS:
     void importItemsWaitForTheirImporters()
     {
         QVERIFY(startProgram("export"));
-        const qint64 g = addGroup("朋友");
-        const qint64 k = addContact("张三", g);
-        const qint64 top = addContact("李四");
-        // The items wait for their importers (the installation sets them).
+        // The installed importers are taken away: each item waits for its own.
         Contacts::SetContactCsvImporter({});
         Contacts::SetContactVCardImporter({});
         Contacts::SetOutlookContactImporter({});
+        const qint64 g = addGroup("朋友");
+        const qint64 k = addContact("张三", g);
+        const qint64 top = addContact("李四");
         QMenu* menu = treePopupOn(g);
         QMenu* imports = page()->importMenu();
         QVERIFY(!imports->menuAction()->isVisible());

@@ -289,7 +289,7 @@ private Q_SLOTS:
         QTest::newRow("text") << "text.db" << "选择文件不能被打开！";
         QTest::newRow("account") << "<account>" << "选择文件不能被打开！";
         QTest::newRow("jet header, no database") << "fake.mdb" << "选择文件不能被打开！";
-        QTest::newRow("no tables") << "empty.db" << "选择文件中不包含数据表！";
+        QTest::newRow("no tables") << "notables.db" << "选择文件中不包含数据表！";
     }
     void refusesFiles()
     {
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(fake.open(QIODevice::WriteOnly));
         fake.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(4096 - 20, '\x7f'));
         fake.close();
-        QVERIFY(makeSqliteFile(path("empty.db"), {"create table t (a integer)", "drop table t"}));
+        QVERIFY(makeSqliteFile(path("notables.db"), {"create table t (a integer)", "drop table t"}));
         const QString target = file == QLatin1String("<account>") ? account_->path() : path(file);
         importWith(QStringLiteral("importContactsAccess"), [&](Tfrminputaccess* w) {
             w->fileEdit->setText(target);

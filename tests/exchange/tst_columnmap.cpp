@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QHeaderView>
 #include <QTreeView>
 
 class TestColumnMap : public QObject {
@@ -51,6 +52,8 @@ private Q_SLOTS:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QCOMPARE(page.view->currentIndex().row(), 0);
+        // The column of the target's name stays out of sight.
+        QCOMPARE(page.view->header()->sectionSize(2), 1);
         // 全选 with nothing mapped ticks nothing.
         TestWidgets::clickButton(&page, QStringLiteral("全选"));
         QCOMPARE(page.tickedTargets(), (QStringList{"", "", ""}));

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 namespace {
 
@@ -124,7 +125,7 @@ class TestIcal : public QObject {
     static QByteArray exportAll(const ICalPeriod& period = {})
     {
         QByteArray out;
-        const bool ok = ICalWriter::WriteICalendar(Db(), period, QDateTime(QDate(2024, 5, 20), QTime(10, 0), QTimeZone::UTC), out);
+        const bool ok = ICalWriter::WriteICalendar(Db(), period, QDateTime(QDate(2024, 5, 20), QTime(10, 0), Qt::UTC), out);
         return ok ? out : QByteArray();
     }
 

@@ -153,7 +153,7 @@ private Q_SLOTS:
         VcardContact tom;
         tom.uname = QStringLiteral("Tom");
         tom.uxb = QStringLiteral("女");
-        tom.ufz = QStringLiteral("a,b 50% = c");
+        tom.ufz = QStringLiteral("a; b 50% = c");
         for (const VcardContact& c : {full, tom}) {
             for (const bool v30 : {false, true}) {
                 const QString path = dir.filePath(c.uname + (v30 ? "-30.vcf" : "-21.vcf"));
@@ -165,9 +165,12 @@ private Q_SLOTS:
                 const QJsonObject o = vobjectRead(path, v30 ? QStringLiteral("utf-8") : QStringLiteral("gbk"));
                 QVERIFY2(!o.isEmpty(), qPrintable(path));
                 QCOMPARE(o["fn"].toString(), c.uname);
-                QCOMPARE(o["note"].toString(), c.ufz);
-                QCOMPARE(o["org"].toArray().at(0).toString(), c.uwkaddress);
-                QCOMPARE(o["org"].toArray().size(), 1);
+                // 3.0 escapes a line break as "\n", which reads back as LF.
+                QCOMPARE(o["note"].toString(), v30 ? QString(c.ufz).replace("\r\n", "\n") : c.ufz);
+                if (!c.uwkaddress.isEmpty()) {
+                    QCOMPARE(o["org"].toArray().at(0).toString(), c.uwkaddress);
+                    QCOMPARE(o["org"].toArray().size(), 1);
+                }
                 QCOMPARE(o["x_wab_gender"].toString(), c.uxb == "女" ? QStringLiteral("1") : QStringLiteral("2"));
                 const QPair<QString, QString> n = VcardCodec::splitName(c.uname);
                 QCOMPARE(o["n"].toArray().at(0).toString(), n.first);

@@ -14,6 +14,7 @@
 #include "core/ModuleRegistry.h"
 #include "shell/ShortcutDispatcher.h"
 #include "core/Tfrminputpsd.h"
+#include "gtd/Gtd.h"
 #include "shell/Tfrmmain.h"
 
 #include <QLineEdit>
@@ -184,6 +185,42 @@ private Q_SLOTS:
         answerPasswordPrompt("pw");
         w.HandleHotKey(Tfrmmain::HotKeySysMin); // the hot key clears the lock
         QVERIFY(!Account().WindowLocked);
+    }
+
+    // A collector on show stays mapped when the main window comes back from
+    // the tray: unmapped and mapped again at once, the window manager may
+    // clear its stay-on-top state after the new map set it.
+    void collectorOnShowIsNotUnmappedWhenTheMainWindowReturns()
+    {
+        MsgBoxAnswerer boxes;
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("collector");
+        QWidget* collector = Gtd::NewCollector();
+        QVERIFY(collector && collector->isVisible());
+        QVERIFY(collector->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        struct HideCounter : QObject {
+            int hides = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Hide) ++hides;
+                return false;
+            }
+        } counter;
+        collector->installEventFilter(&counter);
+        QVERIFY(!w.isVisible());
+        w.ToggleMainWindow(); // from the tray: shown
+        QVERIFY(w.isVisible());
+        QVERIFY(collector->isVisible());
+        QCOMPARE(counter.hides, 0);
+        w.HandleHotKey(Tfrmmain::HotKeySysClose); // hidden again, collectors too
+        QVERIFY(!collector->isVisible());
+        const int hiddenWithTheWindow = counter.hides;
+        w.HandleHotKey(Tfrmmain::HotKeySysMin); // back: the collector shows again
+        QVERIFY(collector->isVisible());
+        QCOMPARE(counter.hides, hiddenWithTheWindow);
+        collector->removeEventFilter(&counter);
+        Gtd::CloseCollectors();
     }
 
     void lockWithoutPasswordAsksNothing()

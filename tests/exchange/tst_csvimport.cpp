@@ -1,0 +1,534 @@
+// 文件 › 导入 › 人脉, 任务 and 日程 › CSV in the running main window: the four
+// pages of "导入 CSV 文件", the column mapping, the duplicate options, the
+// rows as they reach the account, the rows left out with their lines, an
+// import that fails as a whole, and the way back from each export.
+#include "CsvProgram.h"
+#include "support/TestMain.h"
+#include "support/WhenShown.h"
+#include "support/Widgets.h"
+
+#include "contacts/ContactTreeModel.h"
+#include "contacts/Contacts.h"
+#include "contacts/Tfuserfrm.h"
+#include "core/ModuleRegistry.h"
+#include "core/TCustomerData.h"
+#include "core/TaskFileDialogs.h"
+#include "exchange/ColumnMapPage.h"
+#include "exchange/Tfrminputcsv.h"
+#include "exchange/Tfrmselectfield.h"
+#include "platform/Database.h"
+#include "platform/Gbk.h"
+#include "platform/SqlCursor.h"
+#include "tasks/TaskTreeModel.h"
+#include "tasks/Tfrmtaskfrm.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+class TestCsvImport : public QObject, protected CsvProgram {
+    Q_OBJECT
+
+    // The visible title of the wizard's page.
+    static QString pageTitle(Tfrminputcsv* d)
+    {
+        auto* pages = d->findChild<QStackedWidget*>();
+        auto* title = pages->currentWidget()->findChild<QLabel*>(QStringLiteral("pageTitle"));
+        return title ? title->text() : QString();
+    }
+    static void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+    // A file of the lines (CR LF) in code page 936, or UTF-8 when asked.
+    QString csvFile(const QString& name, const QStringList& lines, bool utf8 = false)
+    {
+        const QString path = outFolder() + name;
+        const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        writeFile(path, utf8 ? text.toUtf8() : Gbk::encode(text));
+        return path;
+    }
+
+    // 文件 › 导入 › kind › CSV with the file: 浏览, the mapping as read (or
+    // as mapping changes it), the duplicate option, 下一步; the result line.
+    QString importFile(const QString& kind, const QString& path, DuplicateRule rule = DuplicateRule::Skip,
+                       const std::function<void(Tfrminputcsv*)>& mapping = {})
+    {
+        QString result;
+        Tfrminputcsv::chooseFile = [path](QWidget*) { return path; };
+        WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+            TestWidgets::clickButton(d, QStringLiteral("浏览"));
+            if (d->step() != 2) {
+                d->reject();
+                return;
+            }
+            if (mapping) mapping(d);
+            click(d->nextButton);
+            (rule == DuplicateRule::Allow ? d->allowDuplicates : rule == DuplicateRule::Replace ? d->replaceDuplicates
+                                                                                                : d->skipDuplicates)
+                ->setChecked(true);
+            click(d->nextButton);
+            result = d->resultLabel->text();
+            if (d->step() == 4) click(d->nextButton);
+            else d->reject();
+        });
+        QAction* command = csvCommand(QStringLiteral("导入"), kind);
+        if (!command) return QStringLiteral("<no command>");
+        command->trigger();
+        return wizard.fired() ? result : QStringLiteral("<no wizard>");
+    }
+
+    static int count(const QString& sql, const QVariantList& params = {}) { return Db().scalar(sql, params).toInt(); }
+
+    struct ContactRow {
+        QString uname, text30, text44, kzfield1, udtfmt, uhsr, glrq, umtel;
+        qint64 parent = -1;
+        int level = -1, index = -1, type = -1;
+        QString kz2;
+    };
+    static QList<ContactRow> contacts(const QString& where = QStringLiteral("nodetype=2"), const QVariantList& params = {})
+    {
+        QList<ContactRow> out;
+        SqlCursor c(Db(), QStringLiteral("select * from userinfo where ") + where + QStringLiteral(" order by keyid"), params);
+        const int cName = c.column(QLatin1StringView("uname")), c30 = c.column(QLatin1StringView("text30")),
+                  c44 = c.column(QLatin1StringView("text44")), cKz1 = c.column(QLatin1StringView("kzfield1")),
+                  cFmt = c.column(QLatin1StringView("udtfmt")), cLunar = c.column(QLatin1StringView("uhsr")),
+                  cSolar = c.column(QLatin1StringView("glrq")), cTel = c.column(QLatin1StringView("umtel")),
+                  cParent = c.column(QLatin1StringView("nodeparentkey")), cLevel = c.column(QLatin1StringView("nodelevel")),
+                  cIndex = c.column(QLatin1StringView("nodeindex")), cType = c.column(QLatin1StringView("nodetype")),
+                  cKz2 = c.column(QLatin1StringView("kzfield2"));
+        while (c.next())
+            out.append({c.textOr(cName), c.textOr(c30), c.textOr(c44), c.textOr(cKz1), c.textOr(cFmt), c.textOr(cLunar),
+                        c.textOr(cSolar), c.textOr(cTel), c.integerOr(cParent, -1), int(c.integerOr(cLevel, -1)),
+                        int(c.integerOr(cIndex, -1)), int(c.integerOr(cType, -1)), c.textOr(cKz2)});
+        return out;
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        stopProgram();
+        TaskFileDialogs::reset();
+    }
+
+    // ---- the wizard's pages and mapping
+
+    void pagesAndMapping()
+    {
+        startProgram(QStringLiteral("pages"));
+        const QString file = csvFile(QStringLiteral("people.csv"), {QStringLiteral("名,电话,姓名,Email,备注,"),
+                                                                     QStringLiteral("三,1,张三,a@b,x")});
+        bool checked = false;
+        Tfrminputcsv::chooseFile = [file](QWidget*) { return file; };
+        WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("导入 CSV 文件"));
+            QCOMPARE(pageTitle(d), QStringLiteral("第 1 步：选择要导入的文件名"));
+            QVERIFY(!d->backButton->isVisible());
+            // A name that is no file: the page stays.
+            d->fileEdit->setText(file + QStringLiteral(".none"));
+            click(d->nextButton);
+            QCOMPARE(boxes_->last(), QStringLiteral("选择文件不存在！"));
+            QCOMPARE(d->step(), 1);
+            TestWidgets::clickButton(d, QStringLiteral("浏览"));
+            QCOMPARE(d->step(), 2);
+            QCOMPARE(pageTitle(d), QStringLiteral("第 2 步：字段映射"));
+            ColumnMapPage* page = d->columns;
+            QCOMPARE(page->rowCount(), 5); // blanks gone, the trailing comma adds no column
+            // 名 and 姓名 both map; the key is 姓名.
+            QCOMPARE(page->tickedTargets(), (QStringList{"text44", "", "uname", "", "ufz"}));
+            QCOMPARE(d->KeyColumn, 2);
+            QCOMPARE(page->view->currentIndex().row(), 0);
+            // Two rows may map to 姓名.
+            WhenShown<Tfrmselectfield> choose([](Tfrmselectfield* s) {
+                QCOMPARE(s->windowTitle(), QStringLiteral("请选择"));
+                s->findChild<QRadioButton*>(QStringLiteral("uname"))->setChecked(true);
+                TestWidgets::clickButton(s, QStringLiteral("确定"));
+            });
+            page->view->setCurrentIndex(page->view->model()->index(1, 0));
+            TestWidgets::clickButton(page, QStringLiteral("映射"));
+            QVERIFY(choose.fired());
+            QCOMPARE(page->tickedTargets(), (QStringList{"text44", "uname", "uname", "", "ufz"}));
+            QCOMPARE(d->KeyColumn, 1);
+            click(d->nextButton);
+            QCOMPARE(pageTitle(d), QStringLiteral("第 3 步：选项"));
+            QVERIFY(d->skipDuplicates->isChecked());
+            click(d->backButton);
+            QCOMPARE(d->step(), 2);
+            click(d->nextButton);
+            click(d->nextButton);
+            QCOMPARE(pageTitle(d), QStringLiteral("第 4 步：导入完成"));
+            QCOMPARE(d->resultLabel->text(), QStringLiteral("共导入 1 条人脉记录"));
+            QCOMPARE(d->nextButton->text(), QStringLiteral("完成"));
+            QVERIFY(!d->cancelButton->isEnabled());
+            QVERIFY(!d->backButton->isVisible());
+            checked = true;
+            click(d->nextButton);
+        });
+        QVERIFY(runCsv(QStringLiteral("导入"), QStringLiteral("人脉")));
+        QVERIFY(wizard.fired());
+        QVERIFY(checked);
+        QVERIFY(!TestWidgets::topLevel<Tfrminputcsv>() || !TestWidgets::topLevel<Tfrminputcsv>()->isVisible());
+        // The second 姓名 column (电话's "1") came later and wins.
+        QCOMPARE(contacts().size(), 1);
+        QCOMPARE(contacts().first().uname, QStringLiteral("张三"));
+    }
+
+    void taskChoicesAndKey()
+    {
+        startProgram(QStringLiteral("choices"));
+        const QString file = csvFile(QStringLiteral("t.csv"), {QStringLiteral("标题,状态,其他"), QStringLiteral("a,b,c")});
+        Tfrminputcsv::chooseFile = [file](QWidget*) { return file; };
+        bool checked = false;
+        WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+            TestWidgets::clickButton(d, QStringLiteral("浏览"));
+            ColumnMapPage* page = d->columns;
+            QCOMPARE(page->tickedTargets(), (QStringList{"", "txxxmsg", ""}));
+            // 全选 with nothing else mapped ticks nothing more; 清空 unticks.
+            TestWidgets::clickButton(page, QStringLiteral("清空"));
+            TestWidgets::clickButton(page, QStringLiteral("全选"));
+            QCOMPARE(page->tickedTargets(), (QStringList{"", "txxxmsg", ""}));
+            // The mapped 17th choice opens scrolled into sight; 取消 keeps it.
+            int choices = 0;
+            bool inSight = false;
+            {
+                WhenShown<Tfrmselectfield> choose([&](Tfrmselectfield* s) {
+                    choices = int(s->buttons().size());
+                    QRadioButton* last = s->findChild<QRadioButton*>(QStringLiteral("txxxmsg"));
+                    const int top = last->y() - s->scrollBox->verticalScrollBar()->value();
+                    inSight = last->isChecked() && top >= 0 && top + last->height() <= s->scrollBox->viewport()->height();
+                    TestWidgets::clickButton(s, QStringLiteral("取消"));
+                });
+                page->view->setCurrentIndex(page->view->model()->index(1, 0));
+                TestWidgets::clickButton(page, QStringLiteral("映射"));
+                QVERIFY(choose.fired());
+            }
+            QCOMPARE(choices, 17);
+            QVERIFY(inSight);
+            QVERIFY(page->isTicked(1));
+            // Ticking an unmapped row asks at once; 取消 unticks it.
+            {
+                WhenShown<Tfrmselectfield> choose([](Tfrmselectfield* s) { TestWidgets::clickButton(s, QStringLiteral("取消")); });
+                static_cast<QStandardItemModel*>(page->view->model())->item(2, 0)->setCheckState(Qt::Checked);
+                QVERIFY(choose.fired());
+                QVERIFY(!page->isTicked(2));
+            }
+            // No key: the import does not start.
+            click(d->nextButton);
+            boxes_->clear();
+            click(d->nextButton);
+            QCOMPARE(boxes_->texts(), QStringList{QStringLiteral("请先映射项目关键字段")});
+            QCOMPARE(d->step(), 3);
+            checked = true;
+            click(d->cancelButton);
+        });
+        QVERIFY(runCsv(QStringLiteral("导入"), QStringLiteral("任务")));
+        QVERIFY(wizard.fired() && checked);
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 0);
+    }
+
+    // ---- rows
+
+    void contactRows()
+    {
+        startProgram(QStringLiteral("contacts"));
+        const QString file = csvFile(QStringLiteral("c.csv"),
+                                     {QStringLiteral("姓名,阴历生日,阳历生日,移动电话"), QStringLiteral(",,,"),
+                                      QStringLiteral("王五,腊月初八,1990-5-6,13900000000"),
+                                      QStringLiteral("\"Lee\",八月十五,,")});
+        QCOMPARE(importFile(QStringLiteral("人脉"), file), QStringLiteral("共导入 3 条人脉记录"));
+        const QList<ContactRow> rows = contacts();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].uname, QStringLiteral("无姓名"));
+        QCOMPARE(rows[0].text30, QStringLiteral("无"));
+        QCOMPARE(rows[0].text44, QStringLiteral("姓名"));
+        QCOMPARE(rows[0].kzfield1, QStringLiteral("WXM"));
+        // 阴历生日 before 阳历生日: both kept, the solar one counts.
+        QCOMPARE(rows[1].uhsr, QStringLiteral("腊月初八"));
+        QCOMPARE(rows[1].glrq, QStringLiteral("1990-05-06 00:00:00"));
+        QCOMPARE(rows[1].udtfmt, QStringLiteral("阳历"));
+        QCOMPARE(rows[1].text30, QStringLiteral("王"));
+        QCOMPARE(rows[1].text44, QStringLiteral("五"));
+        QCOMPARE(rows[1].umtel, QStringLiteral("13900000000"));
+        QCOMPARE(rows[2].udtfmt, QStringLiteral("阴历"));
+        for (const ContactRow& r : rows) {
+            QCOMPARE(r.parent, 0);
+            QCOMPARE(r.level, 1);
+            QCOMPARE(r.index, 0);
+            QCOMPARE(r.type, 2);
+            QCOMPARE(r.kz2, QStringLiteral("2"));
+        }
+        // 阳历生日 first: the lunar one is not stored.
+        const QString second = csvFile(QStringLiteral("c2.csv"), {QStringLiteral("姓名,阳历生日,阴历生日"),
+                                                                   QStringLiteral("钱七,1988-1-2,正月初一")});
+        QCOMPARE(importFile(QStringLiteral("人脉"), second), QStringLiteral("共导入 1 条人脉记录"));
+        const ContactRow qian = contacts(QStringLiteral("uname=?"), {QStringLiteral("钱七")}).value(0);
+        QCOMPARE(qian.udtfmt, QStringLiteral("阳历"));
+        QCOMPARE(qian.uhsr, QString());
+    }
+
+    void replaceChangesTheFirstOnly()
+    {
+        startProgram(QStringLiteral("replace"));
+        QVERIFY(Db().exec(QStringLiteral("insert into userinfo (uname,nodetype,nodeparentkey,nodelevel,nodeindex,kzfield2) "
+                                         "values ('老地方',1,0,1,0,'2')")));
+        const qint64 group = Db().lastInsertId();
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(Db().exec(QStringLiteral("insert into userinfo (uname,nodetype,nodeparentkey,nodelevel,nodeindex,kzfield2,umtel) "
+                                             "values ('张三',2,?,2,?,'2','old')"),
+                              {group, i + 1}));
+        const QString file = csvFile(QStringLiteral("r.csv"), {QStringLiteral("姓名,移动电话"), QStringLiteral("张三,new")});
+        QCOMPARE(importFile(QStringLiteral("人脉"), file, DuplicateRule::Skip), QStringLiteral("共导入 0 条人脉记录，跳过 1 条\n第 2 行：重复项目"));
+        QCOMPARE(importFile(QStringLiteral("人脉"), file, DuplicateRule::Replace), QStringLiteral("共导入 1 条人脉记录"));
+        const QList<ContactRow> rows = contacts();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].umtel, QStringLiteral("new"));
+        QCOMPARE(rows[0].parent, 0); // into the import's group (the top level here)
+        QCOMPARE(rows[0].level, 1);
+        QCOMPARE(rows[1].umtel, QStringLiteral("old"));
+        QCOMPARE(rows[1].parent, group);
+        QCOMPARE(importFile(QStringLiteral("人脉"), file, DuplicateRule::Allow), QStringLiteral("共导入 1 条人脉记录"));
+        QCOMPARE(contacts().size(), 3);
+    }
+
+    void taskRows()
+    {
+        startProgram(QStringLiteral("tasks"));
+        const QString file = csvFile(QStringLiteral("t.csv"),
+                                     {QStringLiteral("主题,结束日期,完成百分比,提醒开关,提醒日期,提醒时间"),
+                                      QStringLiteral("写报告,2026-03-10,0.35,-1,2099-03-09,下午 2:30"),
+                                      QStringLiteral("开会,2026/3/11 9:00,1,0,,"),
+                                      QStringLiteral("无期限,,0.5,0,,")});
+        QCOMPARE(importFile(QStringLiteral("任务"), file),
+                 QStringLiteral("共导入 2 条任务记录，跳过 1 条\n第 4 行：没有结束日期"));
+        // Twice: nothing more.
+        QCOMPARE(importFile(QStringLiteral("任务"), file),
+                 QStringLiteral("共导入 0 条任务记录，跳过 3 条\n第 2 行：重复项目\n第 3 行：重复项目\n第 4 行：没有结束日期"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 2);
+        SqlCursor c(Db(), QStringLiteral("select * from mytask where rctitle=?"), {QStringLiteral("写报告")});
+        QVERIFY(c.next());
+        QCOMPARE(c.integer(c.column(QLatin1StringView("progress"))), 35);
+        QCOMPARE(c.integer(c.column(QLatin1StringView("isalarm"))), 1);
+        QCOMPARE(c.integer(c.column(QLatin1StringView("parentid"))), 0);
+        QCOMPARE(c.moment(c.column(QLatin1StringView("alarmdate"))), QDateTime(QDate(2099, 3, 9), QTime(14, 30)));
+        QCOMPARE(c.moment(c.column(QLatin1StringView("enddtime"))), QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+        // No start date given: none stored (not a day in 1899).
+        QVERIFY(c.isNull(c.column(QLatin1StringView("startdtime"))));
+        // The reminder gets its row, so it comes.
+        QCOMPARE(count(QStringLiteral("select count(*) from rwtable where groupid=(select id from mytask where rctitle=?)"),
+                       {QStringLiteral("写报告")}),
+                 1);
+        QCOMPARE(count(QStringLiteral("select progress from mytask where rctitle=?"), {QStringLiteral("开会")}), 100);
+        // 允许创建重复项目 takes every row, the one without an end date too.
+        QCOMPARE(importFile(QStringLiteral("任务"), file, DuplicateRule::Allow), QStringLiteral("共导入 3 条任务记录"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 5);
+    }
+
+    void sharesImportExactly()
+    {
+        startProgram(QStringLiteral("shares"));
+        QStringList lines{QStringLiteral("主题,完成百分比")};
+        for (int p = 0; p <= 100; ++p)
+            lines << QStringLiteral("t%1,%2").arg(p).arg(p == 100 ? QStringLiteral("1.00") : QStringLiteral("0.%1").arg(p, 2, 10, QLatin1Char('0')));
+        QCOMPARE(importFile(QStringLiteral("任务"), csvFile(QStringLiteral("p.csv"), lines), DuplicateRule::Allow),
+                 QStringLiteral("共导入 101 条任务记录"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask where progress = cast(substr(rctitle,2) as integer)")), 101);
+    }
+
+    void scheduleRows()
+    {
+        startProgram(QStringLiteral("schedule"));
+        const QString noEnd = csvFile(QStringLiteral("s.csv"), {QStringLiteral("主题,开始日期,开始时间,提醒开关,提醒日期,提醒时间"),
+                                                                 QStringLiteral("晨会,2026-03-05,00:00:00,-1,2020-01-01,08:00"),
+                                                                 QStringLiteral("晚会,2026-03-06,19:00,0,,")});
+        QCOMPARE(importFile(QStringLiteral("日程"), noEnd),
+                 QStringLiteral("共导入 0 条日程记录，跳过 2 条\n第 2 行：没有结束日期\n第 3 行：没有结束日期"));
+        QCOMPARE(importFile(QStringLiteral("日程"), noEnd, DuplicateRule::Allow), QStringLiteral("共导入 2 条日程记录"));
+        SqlCursor c(Db(), QStringLiteral("select * from rctable where rctitle=?"), {QStringLiteral("晨会")});
+        QVERIFY(c.next());
+        QCOMPARE(c.moment(c.column(QLatin1StringView("startdate"))), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+        QCOMPARE(c.integer(c.column(QLatin1StringView("isalarm"))), 1);
+        // A reminder long past is marked shown, so it does not burst out.
+        QCOMPARE(c.integer(c.column(QLatin1StringView("gqwtx"))), 1);
+        // With the end mapped, the same items are found again.
+        const QString withEnd = csvFile(QStringLiteral("e.csv"), {QStringLiteral("主题,结束日期,结束时间"),
+                                                                   QStringLiteral("周会,2026-03-07,10:00"),
+                                                                   QStringLiteral("周会,2026-03-07,10:00:00")});
+        QCOMPARE(importFile(QStringLiteral("日程"), withEnd),
+                 QStringLiteral("共导入 1 条日程记录，跳过 1 条\n第 3 行：重复项目"));
+    }
+
+    void badRowsAreListed()
+    {
+        startProgram(QStringLiteral("bad"));
+        const QString file = csvFile(QStringLiteral("bad.csv"),
+                                     {QStringLiteral("主题,开始日期,结束日期"),
+                                      QStringLiteral("好一,2026-01-01,2026-01-02"),
+                                      QStringLiteral(",2026-01-01,2026-01-03"),
+                                      QStringLiteral("好一,2026-01-01,2026-01-02"),
+                                      QStringLiteral("坏日,2026-02-30,2026-03-01"),
+                                      QStringLiteral("\"引号,2026-01-01,2026-01-05"),
+                                      QStringLiteral("好二,2026-01-01,2026-01-09")},
+                                     true);
+        QCOMPARE(importFile(QStringLiteral("任务"), file),
+                 QStringLiteral("共导入 3 条任务记录，跳过 3 条\n第 3 行：主题为空\n第 4 行：重复项目\n"
+                                "第 5 行：“2026-02-30”无法识别为日期，未导入此项\n第 6 行：引号没有配对"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 3);
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask where rctitle=? and startdtime is null"), {QStringLiteral("坏日")}), 1);
+    }
+
+    void failedWriteImportsNothing()
+    {
+        startProgram(QStringLiteral("failing"));
+        QVERIFY(Db().exec(QStringLiteral("insert into mytask (rctitle,parentid,nodelevel) values ('原有',0,0)")));
+        QVERIFY(Db().exec(QStringLiteral("create temp trigger third_fails before insert on mytask "
+                                         "when (select count(*) from mytask) >= 3 begin select raise(abort, 'full'); end")));
+        const QString file = csvFile(QStringLiteral("f.csv"), {QStringLiteral("主题"), QStringLiteral("一"), QStringLiteral("二"),
+                                                                QStringLiteral("三")});
+        QCOMPARE(importFile(QStringLiteral("任务"), file, DuplicateRule::Allow), QStringLiteral("导入失败！"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 1);
+        QVERIFY(Db().exec(QStringLiteral("drop trigger third_fails")));
+    }
+
+    // ---- each export comes back
+
+    void exportsComeBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("tasks") << "任务" << "mytask"
+                               << "rctitle,remarck,text5,title,text1,text2,text3,text4,activelevel,progress,tasklevel,"
+                                  "date(startdtime),date(enddtime),isalarm,alarmdate,txxxmsg";
+        QTest::newRow("schedule") << "日程" << "rctable"
+                                  << "rctitle,startdate,enddate,isalarm,alarmdate,rwjindw,qvtext2,qvtext4,qvtext5,isqtsj,qvtext3";
+        QTest::newRow("contacts") << "人脉" << "userinfo" << "uname,text30,text44,umtel,ufz,glrq,uxb,field1";
+    }
+    void exportsComeBack()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        startProgram(QStringLiteral("back"));
+        if (table == QLatin1String("mytask")) {
+            QVERIFY(Db().exec(QStringLiteral("insert into mytask (rctitle,remarck,text5,title,text1,text2,text3,text4,activelevel,"
+                                             "progress,tasklevel,startdtime,enddtime,isalarm,alarmdate,txxxmsg,parentid,nodelevel) "
+                                             "values ('任务一','备注','总结','目标','成果','标准','资源','行动',2,57,3,"
+                                             "'2026-03-01 00:00:00','2026-03-09 00:00:00',1,'2099-03-08 07:45:00','进行中',0,0)")));
+            QVERIFY(Db().exec(QStringLiteral("insert into mytask (rctitle,progress,isalarm,parentid,nodelevel) values ('他说\"好\",然后',29,0,0,0)")));
+        } else if (table == QLatin1String("rctable")) {
+            QVERIFY(Db().exec(QStringLiteral("insert into rctable (rctitle,startdate,enddate,isalarm,alarmdate,rwjindw,qvtext2,qvtext4,"
+                                             "qvtext5,isqtsj,qvtext3) values ('晨会','2026-03-05 00:00:00','2026-03-05 01:30:00',1,"
+                                             "'2099-03-04 23:50:00',40,'高','一\r\n二','总结',0,'会议')")));
+            QVERIFY(Db().exec(QStringLiteral("insert into rctable (rctitle,startdate,enddate,isalarm,rwjindw,isqtsj) values "
+                                             "('全天','2026-03-06 00:00:00','2026-03-06 23:59:00',0,0,1)")));
+        } else {
+            QVERIFY(Db().exec(QStringLiteral("insert into userinfo (uname,text30,text44,umtel,ufz,glrq,uxb,field1,nodetype,nodeparentkey,"
+                                             "nodelevel,nodeindex,kzfield2) values ('张三','张','三','139','一\r\n二\r\n三',"
+                                             "'1990-05-06 00:00:00','男','围棋',2,0,1,0,'2')")));
+            QVERIFY(Db().exec(QStringLiteral("insert into userinfo (uname,text30,text44,nodetype,nodeparentkey,nodelevel,nodeindex,kzfield2) "
+                                             "values ('Lee \"Q\"','L','ee \"Q\"',2,0,1,0,'2')")));
+        }
+        auto rows = [&] {
+            QStringList out;
+            SqlCursor c(Db(), QStringLiteral("select ") + columns + QStringLiteral(" from ") + table +
+                                  (table == QLatin1String("userinfo") ? QStringLiteral(" where nodetype=2") : QString()) +
+                                  QStringLiteral(" order by 1"));
+            const int n = int(c.columnNames().size());
+            while (c.next()) {
+                QStringList cells;
+                for (int i = 0; i < n; ++i) cells << c.textOr(i);
+                out << cells.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        const QStringList before = rows();
+        QCOMPARE(before.size(), 2);
+        const QString file = outFolder() + QStringLiteral("out.csv");
+        TaskFileDialogs::save = [file](QWidget*, const QString&, const QStringList&, int*, bool) { return file; };
+        QVERIFY(runCsv(QStringLiteral("导出"), kind));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QVERIFY(Db().exec(QStringLiteral("delete from ") + table));
+        QVERIFY(Db().exec(QStringLiteral("delete from rwtable")));
+        QCOMPARE(importFile(kind, file, DuplicateRule::Allow), QStringLiteral("共导入 2 条%1记录").arg(kind));
+        QCOMPARE(rows(), before);
+    }
+
+    // ---- the views follow
+
+    void taskViewShowsTheImport()
+    {
+        startProgram(QStringLiteral("view"));
+        QVERIFY(main_->showView(ViewKind::Task));
+        auto* view = qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task));
+        QVERIFY(view);
+        const int before = view->model()->rowCount();
+        const QString file = csvFile(QStringLiteral("three.csv"), {QStringLiteral("主题,结束日期"), QStringLiteral("甲,2026-1-1"),
+                                                                    QStringLiteral("乙,2026-1-2"), QStringLiteral("丙,2026-1-3")});
+        QCOMPARE(importFile(QStringLiteral("任务"), file), QStringLiteral("共导入 3 条任务记录"));
+        QTRY_COMPARE(view->model()->rowCount(), before + 3);
+    }
+
+    void contactsPageGroupEndToEnd()
+    {
+        startProgram(QStringLiteral("page"));
+        QVERIFY(Db().exec(QStringLiteral("insert into userinfo (uname,nodetype,nodeparentkey,nodelevel,nodeindex,kzfield2) "
+                                         "values ('同事',1,0,1,0,'2')")));
+        const qint64 group = Db().lastInsertId();
+        main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+        auto* page = qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact));
+        QVERIFY(page);
+        page->LoadGroupTree();
+        page->tree()->expandAll();
+        const QModelIndex at = page->treeModel()->indexOfKey(group);
+        QTest::mouseClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(at).center());
+        QCOMPARE(Contacts::SelectedGroupKey(), std::optional<qint64>(group));
+
+        const QString file = csvFile(QStringLiteral("colleagues.csv"),
+                                     {QStringLiteral("姓名,移动电话,备注"), QStringLiteral("赵一,131,\"第一行"),
+                                      QStringLiteral("第二行\""), QStringLiteral("钱二,132,"), QStringLiteral("孙三,133,")},
+                                     true);
+        QCOMPARE(importFile(QStringLiteral("人脉"), file), QStringLiteral("共导入 3 条人脉记录"));
+        const QList<ContactRow> rows = contacts();
+        QCOMPARE(rows.size(), 3);
+        for (const ContactRow& r : rows) {
+            QCOMPARE(r.parent, group);
+            QCOMPARE(r.level, 2);
+        }
+        // The tree shows them under 同事.
+        QTRY_VERIFY(page->treeModel()->findNode(group) && page->treeModel()->findNode(group)->children.size() == 3);
+
+        // 导入人脉到此组 › CSV starts the same wizard into the group.
+        const QString more = csvFile(QStringLiteral("more.csv"), {QStringLiteral("姓名"), QStringLiteral("李四")});
+        Tfrminputcsv::chooseFile = [more](QWidget*) { return more; };
+        qint64 seenGroup = -1;
+        {
+            WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+                seenGroup = d->ParentGroupKey;
+                QCOMPARE(d->ImportMode, ImportMode::Contacts);
+                d->reject();
+            });
+            QTest::mouseClick(page->tree()->viewport(), Qt::LeftButton, {},
+                              page->tree()->visualRect(page->treeModel()->indexOfKey(group)).center());
+            page->popupTreeMenu(page->tree()->mapToGlobal(QPoint(5, 5)));
+            page->treePopup()->hide();
+            actionIn(page->importMenu(), QStringLiteral("CSV"))->trigger();
+            QVERIFY(wizard.fired());
+        }
+        QCOMPARE(seenGroup, group);
+
+        // 文件 › 导出 › 人脉 › CSV writes them.
+        const QString out = outFolder() + QStringLiteral("out.csv");
+        TaskFileDialogs::save = [out](QWidget*, const QString&, const QStringList&, int*, bool) { return out; };
+        QVERIFY(runCsv(QStringLiteral("导出"), QStringLiteral("人脉")));
+        const QString text = Gbk::decode(readAll(out));
+        QVERIFY(text.contains(QStringLiteral("\"赵一\",")));
+        QVERIFY(text.contains(QStringLiteral("\"第一行\r\n第二行\",")));
+        QVERIFY(text.contains(QStringLiteral("\"孙三\",")));
+    }
+};
+
+QM_TEST_MAIN(TestCsvImport)
+#include "tst_csvimport.moc"

@@ -1,0 +1,167 @@
+// How imported CSV files are read: fields and records as RFC 4180 has them,
+// the heading, line numbers and a quote left open, UTF-8 and code page 936
+// files, and the values (moments, times, yes/no, numbers, shares) in fixed
+// forms.
+#include "support/TestMain.h"
+
+#include "core/CsvReader.h"
+#include "core/CsvValues.h"
+#include "platform/Gbk.h"
+#include "platform/TempDir.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestCsvReader : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fields_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("blank inside an unquoted value") << "a b,\"c,d\",,e" << QStringList{"a b", "c,d", "", "e"};
+        QTest::newRow("two words, then a number") << "张 三,13800" << QStringList{"张 三", "13800"};
+        QTest::newRow("doubled quote") << "\"x\"\"y\"" << QStringList{"x\"y"};
+        QTest::newRow("trailing comma") << "a,b," << QStringList{"a", "b", ""};
+        QTest::newRow("quote with commas and blanks") << "\"他说\"\"好\"\",然后\",2" << QStringList{"他说\"好\",然后", "2"};
+    }
+    void fields()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, fields);
+        QCOMPARE(CsvReader::fields(line), fields);
+    }
+
+    void recordsKeepLineBreaksAndLines()
+    {
+        const QString text = QStringLiteral("h1,h2\r\n\"第一行\r\n第二行\",x\r\n\r\nshort\nlast,y");
+        const QList<CsvReader::Record> r = CsvReader::numberedRecords(text);
+        QCOMPARE(r.size(), 4);
+        QCOMPARE(r[1].fields, (QStringList{"第一行\r\n第二行", "x"}));
+        QCOMPARE(r[1].line, 2);
+        // The empty line 4 gives no record; the short one keeps its one field.
+        QCOMPARE(r[2].line, 5);
+        QCOMPARE(r[2].fields, QStringList{"short"});
+        QCOMPARE(r[3].line, 6);
+        for (const auto& rec : r) QVERIFY(!rec.unclosed);
+    }
+
+    void unclosedQuoteCostsOneRecord()
+    {
+        const QString text = QStringLiteral("主题,结束日期\r\na,2026-01-01\r\n\"b,2026-01-02\r\nc,2026-01-03\r\n");
+        const QList<CsvReader::Record> r = CsvReader::numberedRecords(text);
+        QCOMPARE(r.size(), 4);
+        QVERIFY(r[2].unclosed);
+        QCOMPARE(r[2].line, 3);
+        QVERIFY(!r[3].unclosed);
+        QCOMPARE(r[3].line, 4);
+        QCOMPARE(r[3].fields, (QStringList{"c", "2026-01-03"}));
+    }
+
+    void heading_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("heading");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("blanks and a trailing comma") << "姓名, 电话,\r\n张三,1\r\n" << QStringList{"姓名", "电话"} << 1;
+        QTest::newRow("empty first line") << "\r\n姓名\r\n张三\r\n" << QStringList{} << 2;
+        QTest::newRow("heading only") << "主题" << QStringList{"主题"} << 0;
+    }
+    void heading()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, heading);
+        QFETCH(int, rows);
+        const CsvReader::Table t = CsvReader::table(text);
+        QCOMPARE(t.heading, heading);
+        QCOMPARE(int(t.rows.size()), rows);
+    }
+
+    void encodings_data()
+    {
+        const QString text = QStringLiteral("姓名,备注\r\n张三,\"他说\"\"好\"\"\"\r\n");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("code page 936") << Gbk::encode(text);
+        QTest::newRow("UTF-8") << text.toUtf8();
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    }
+    void encodings()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = TempDir() + QStringLiteral("/enc-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".csv";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const std::optional<CsvReader::Table> t = CsvReader::readFile(path);
+        QVERIFY(t);
+        QCOMPARE(t->heading, (QStringList{"姓名", "备注"}));
+        QCOMPARE(t->rows.size(), 1);
+        QCOMPARE(t->rows[0].fields, (QStringList{"张三", "他说\"好\""}));
+        QVERIFY(!CsvReader::readFile(path + ".missing"));
+    }
+
+    void moments_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("moment");
+        const QDate d(2026, 3, 5);
+        QTest::newRow("dashes") << "2026-3-5" << QDateTime(d, QTime(0, 0));
+        QTest::newRow("slashes and minutes") << "2026/03/05 8:07" << QDateTime(d, QTime(8, 7));
+        QTest::newRow("as stored") << "2026-03-05 18:07:09" << QDateTime(d, QTime(18, 7, 9));
+        QTest::newRow("short fields with seconds") << "2026-3-5 8:07:09" << QDateTime(d, QTime(8, 7, 9));
+        QTest::newRow("PM after") << "2026-03-05 8:07 PM" << QDateTime(d, QTime(20, 7));
+        QTest::newRow("am at noon") << "2026-03-05 12:30 am" << QDateTime(d, QTime(0, 30));
+        QTest::newRow("下午 before") << "2026/3/5 下午 3:00:01" << QDateTime(d, QTime(15, 0, 1));
+        QTest::newRow("上午") << "2026-3-5 上午9:15" << QDateTime(d, QTime(9, 15));
+        QTest::newRow("chinese") << "2026年3月5日" << QDateTime(d, QTime(0, 0));
+        QTest::newRow("impossible day") << "2026-02-30" << QDateTime();
+        QTest::newRow("impossible hour") << "2026-03-05 25:00" << QDateTime();
+        QTest::newRow("PM beyond 12") << "2026-03-05 13:00 PM" << QDateTime();
+        QTest::newRow("day first") << "05/03/2026" << QDateTime();
+        QTest::newRow("junk") << "昨天" << QDateTime();
+    }
+    void moments()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, moment);
+        QCOMPARE(CsvValues::dateTime(text), moment);
+    }
+
+    void simpleValues()
+    {
+        QCOMPARE(CsvValues::time("8:07"), QTime(8, 7));
+        QCOMPARE(CsvValues::time("下午 8:07:30"), QTime(20, 7, 30));
+        QCOMPARE(CsvValues::time("00:00:00"), QTime(0, 0));
+        QVERIFY(!CsvValues::time("8点").isValid());
+        QCOMPARE(CsvValues::yesNo("TRUE"), std::optional<bool>(true));
+        QCOMPARE(CsvValues::yesNo("false"), std::optional<bool>(false));
+        QCOMPARE(CsvValues::yesNo("-1"), std::optional<bool>(true));
+        QCOMPARE(CsvValues::yesNo("0"), std::optional<bool>(false));
+        QCOMPARE(CsvValues::yesNo("也许"), std::nullopt);
+        QCOMPARE(CsvValues::number("1.5"), std::optional<double>(1.5));
+        QCOMPARE(CsvValues::number("1,5"), std::nullopt);
+        QCOMPARE(CsvValues::integer("-12"), std::optional<qint64>(-12));
+        QCOMPARE(CsvValues::integer("12.5"), std::nullopt);
+    }
+
+    void sharesAreExact()
+    {
+        // Every share the export writes comes back as the same hundredths.
+        for (int p = 0; p <= 100; ++p) {
+            const QString written = p == 100 ? QStringLiteral("1.00") : QStringLiteral("0.%1").arg(p, 2, 10, QLatin1Char('0'));
+            QCOMPARE(CsvValues::percent(written), std::optional<int>(p));
+        }
+        QCOMPARE(CsvValues::percent("1.0"), std::optional<int>(100));
+        QCOMPARE(CsvValues::percent("0.35"), std::optional<int>(35));
+        QCOMPARE(CsvValues::percent("0.5"), std::optional<int>(50));
+        QCOMPARE(CsvValues::percent("1"), std::optional<int>(100));
+        QCOMPARE(CsvValues::percent("35%"), std::optional<int>(35));
+        QCOMPARE(CsvValues::percent("1.5"), std::nullopt);
+        QCOMPARE(CsvValues::percent("abc"), std::nullopt);
+    }
+};
+
+QM_TEST_MAIN(TestCsvReader)
+#include "tst_csvreader.moc"
