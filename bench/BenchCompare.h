@@ -60,6 +60,17 @@ inline double timeMs(const std::function<void()>& work)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Prints one line: min and median of ours (a) and of the yardstick (b) in
+// milliseconds, and their ratios.
+inline void report(const QString& label, const std::vector<double>& a, const std::vector<double>& b)
+{
+    const Spread o = spreadOf(a), r = spreadOf(b);
+    std::printf("%-44s ours min %9.3f med %9.3f ms | raw min %9.3f med %9.3f ms | ratio min %5.2f med %5.2f\n",
+                qPrintable(label), o.min, o.median, r.min, r.median, r.min > 0 ? o.min / r.min : 0,
+                r.median > 0 ? o.median / r.median : 0);
+    std::fflush(stdout);
+}
+
 // Runs both, alternating which goes first, and prints one line. untimed, when
 // given, runs before each run of ours and is not counted (freeing what the
 // previous run made).
@@ -77,11 +88,7 @@ inline void compare(const QString& label, const std::function<void()>& ours, con
             a.push_back(timeMs(ours));
         }
     }
-    const Spread o = spreadOf(a), r = spreadOf(b);
-    std::printf("%-44s ours min %9.3f med %9.3f ms | raw min %9.3f med %9.3f ms | ratio min %5.2f med %5.2f\n",
-                qPrintable(label), o.min, o.median, r.min, r.median, r.min > 0 ? o.min / r.min : 0,
-                r.median > 0 ? o.median / r.median : 0);
-    std::fflush(stdout);
+    report(label, a, b);
 }
 
 // Times one piece of work alone (no yardstick) and prints one line.

@@ -120,11 +120,7 @@ void compareSwitch(const QString& label, ScheduleViewCommand from, ScheduleViewC
             a.push_back(bench::timeMs(ours));
         }
     }
-    const bench::Spread o = bench::spreadOf(a), r = bench::spreadOf(b);
-    std::printf("%-44s ours min %9.3f med %9.3f ms | raw min %9.3f med %9.3f ms | ratio min %5.2f med %5.2f\n",
-                qPrintable(label), o.min, o.median, r.min, r.median, r.min > 0 ? o.min / r.min : 0,
-                r.median > 0 ? o.median / r.median : 0);
-    std::fflush(stdout);
+    bench::report(label, a, b);
 }
 
 const struct {

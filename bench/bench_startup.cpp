@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -62,18 +63,39 @@ int main(int argc, char** argv)
         ini.writeString(QStringLiteral("SYS"), QStringLiteral("dbfile"), setup.accountPath());
         ini.save();
     }
-    auto start = [&] {
+    // Times the program from its start to its report of the first whole
+    // paint; its normal close after that is waited for untimed (the next
+    // run needs the single-instance lock back).
+    auto startToPaint = [&] {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUILLMARCH_HOME"), home);
         env.insert(QStringLiteral("QUILLMARCH_STARTUP_PROBE"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
         p.start(program, {});
         if (!p.waitForStarted(10000)) qFatal("bench_startup: the program did not start");
         QByteArray out;
         while (!out.contains("painted") && p.waitForReadyRead(60000)) out += p.readAllStandardOutput();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
         if (!out.contains("painted")) qFatal("bench_startup: no paint reported");
         p.waitForFinished(60000);
+        return ms;
+    };
+    // Like bench::compare, with ours timed by the program's own report.
+    auto compareStart = [&](const QString& label, const std::function<void()>& raw, int reps) {
+        std::vector<double> a, b;
+        for (int i = 0; i < reps; ++i) {
+            if (i % 2 == 0) {
+                a.push_back(startToPaint());
+                b.push_back(bench::timeMs(raw));
+            } else {
+                b.push_back(bench::timeMs(raw));
+                a.push_back(startToPaint());
+            }
+        }
+        bench::report(label, a, b);
     };
 
     QRandomGenerator rng(20240611);
@@ -82,8 +104,8 @@ int main(int argc, char** argv)
         AddTasks(have, count, rng);
         have = count;
         sqlite3* h = Db().handle();
-        bench::compare(QStringLiteral("start-up to painted task view, %1 tasks").arg(count), start,
-                       [h] { volatile int n = RawRead(h); (void)n; }, bench::repetitions(count >= 100000 ? 5 : 7));
+        compareStart(QStringLiteral("start-up to painted task view, %1 tasks").arg(count),
+                     [h] { volatile int n = RawRead(h); (void)n; }, bench::repetitions(count >= 100000 ? 5 : 7));
     }
     return 0;
 }

@@ -85,11 +85,7 @@ void compareSwitch(const QString& label, bench::MainWindowProgram& program, cons
         a.push_back(bench::timeMs([&] { volatile qint64 k = program.switchTo(ViewKind::Today); (void)k; }));
         if (i % 2 == 0) b.push_back(bench::timeMs(raw));
     }
-    const bench::Spread o = bench::spreadOf(a), r = bench::spreadOf(b);
-    std::printf("%-44s ours min %9.3f med %9.3f ms | raw min %9.3f med %9.3f ms | ratio min %5.2f med %5.2f\n",
-                qPrintable(label), o.min, o.median, r.min, r.median, r.min > 0 ? o.min / r.min : 0,
-                r.median > 0 ? o.median / r.median : 0);
-    std::fflush(stdout);
+    bench::report(label, a, b);
 }
 
 } // namespace

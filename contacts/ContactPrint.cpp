@@ -1,6 +1,6 @@
 #include "contacts/ContactPrint.h"
 
-#include "core/LongWork.h"
+#include "core/ReportPreview.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -110,11 +110,7 @@ QPrintPreviewDialog* ContactPrint::preview(QWidget* parent, const Report& report
 {
     // The preview opens itself and is freed when closed. Its pages are laid
     // out first, under a progress dialog whose 取消 opens nothing.
-    LongWork work(parent, QStringLiteral("正在准备打印预览..."), 0, true);
-    return report.preview(parent, [&work](int done, int total) {
-        work.setTotal(total);
-        return work.step(done);
-    });
+    return PreviewReportWithProgress(parent, report);
 }
 
 bool ContactPrint::print(QWidget* parent, const Report& report)

@@ -121,6 +121,45 @@ void SeedGtdNoteMain(Database& db)
     }
 }
 
+namespace {
+
+// The moment columns the day lists read by ranges on the stored text.
+struct UpgradeMomentColumn {
+    const char* table;
+    const char* column;
+};
+constexpr UpgradeMomentColumn kRangedMoments[] = {
+    {"rctable", "startdate"},  {"rctable", "enddate"},      {"usertable", "alarmtime"},
+    {"usertable", "startdate"}, {"mytask", "startdtime"},   {"mytask", "enddtime"},
+    {"mytask", "Achievetime"},  {"usernote", "createdate"},
+};
+
+// pragma user_version once the moments above were normalised.
+constexpr int kMomentsNormalisedVersion = 1;
+
+} // namespace
+
+bool NormaliseStoredMoments(Database& db)
+{
+    bool fine = true;
+    for (const UpgradeMomentColumn& m : kRangedMoments) {
+        // Names from the list above, never from data. A text already in the
+        // form is left alone (the glob decides without parsing it); an empty
+        // text becomes NULL; a text that reads as no moment is kept as the
+        // user has it (no list ever showed it on a day).
+        const QString t = QLatin1String(m.table), c = QLatin1String(m.column);
+        if (db.columns(t).isEmpty()) continue;
+        const QString sql = QStringLiteral("update %1 set [%2]=datetime([%2]) where [%2] is not null "
+                                           "and ([%2]='' or datetime([%2]) is not null) and not ([%2] glob "
+                                           "'[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]' "
+                                           "and [%2]=datetime([%2]))")
+                                .arg(t, c);
+        SqlQuery q(&db);
+        fine = RunSql(q, sql) && fine;
+    }
+    return fine;
+}
+
 void CreateAccountIndexes(Database& db)
 {
     QFile f(QStringLiteral(":/db/indexes.sql"));
@@ -231,6 +270,11 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
     } else if (storedVersion != QLatin1String(DataVersion)) {
         u.run(stamp, {QLatin1String(DataVersion)});
     }
+
+    // Once per file: the day lists' moments into the form their ranges read.
+    if (db.scalar(QStringLiteral("pragma user_version")).toInt() < kMomentsNormalisedVersion &&
+        NormaliseStoredMoments(db))
+        db.exec(QStringLiteral("pragma user_version=%1").arg(kMomentsNormalisedVersion));
 
     CreateAccountIndexes(db);
     t.commit();

@@ -19,6 +19,14 @@ void UpgradeAccount(Database& db, const QString& storedVersion);
 // Fills a new gtdnotemain from the built-in mind-sweep list.
 void SeedGtdNoteMain(Database& db);
 
+// Rewrites the stored moments that the day lists find by ranges on their
+// text (occurrences, contact reminders, tasks, in-basket items) into the
+// form "yyyy-MM-dd HH:mm:ss", as SQLite's datetime() reads them: other
+// separators and precisions, day-only texts, days past a month's end, the
+// 24th hour and zone suffixes. A text datetime() cannot read, and '', hold
+// no date: they become NULL. False when a statement failed.
+bool NormaliseStoredMoments(Database& db);
+
 // Runs the index list (each statement on its own).
 void CreateAccountIndexes(Database& db);
 

@@ -25,6 +25,8 @@ void show()
 
 bool showView(ViewKind kind) { return exists() && slot().showView && slot().showView(kind); }
 
+bool prepareView(ViewKind kind) { return exists() && slot().prepareView && slot().prepareView(kind); }
+
 bool hasSearchWindow() { return bool(slot().showSearchWindow); }
 
 void showSearchWindow()

@@ -15,6 +15,7 @@ struct Commands {
     std::function<bool()> isShowing;           // shown and not minimised
     std::function<void()> show;                // shown, raised, restored
     std::function<bool(ViewKind)> showView;    // that view on screen
+    std::function<bool(ViewKind)> prepareView; // that view made and loaded, not shown
     std::function<void()> showSearchWindow;    // "墨舟－综合搜索"
     std::function<void()> toggleCollectors;    // the main window's collector toggle
 };
@@ -27,6 +28,10 @@ bool isShowing();
 void show();
 // False when the view could not be shown (no main window, no such module).
 bool showView(ViewKind kind);
+// Makes and loads a view that is not there yet, without showing it (a page
+// that borrows parts of another view asks for it when it first needs them).
+// False when there is no main window or no such module.
+bool prepareView(ViewKind kind);
 // Whether the search window can be opened in this program.
 bool hasSearchWindow();
 void showSearchWindow();

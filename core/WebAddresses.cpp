@@ -26,3 +26,4 @@ QString WebAddresses::releaseNotes() { return read("ReleaseNotes"); }
 QString WebAddresses::articles() { return read("Articles"); }
 QString WebAddresses::stopwatchHelp() { return read("StopwatchHelp"); }
 QString WebAddresses::todayHelp() { return read("TodayHelp"); }
+QString WebAddresses::safeHelp() { return read("SafeHelp"); }

@@ -21,6 +21,7 @@ public:
     static QString articles();  // folder of the status line's articles
     static QString stopwatchHelp(); // the stopwatch's 帮助
     static QString todayHelp();  // the today page's 帮助 (the dream board's picture menu)
+    static QString safeHelp();   // the password safe's 帮助
 private:
     static QString read(const char* key);
 };

@@ -7,9 +7,14 @@
 
 DocListModel::DocListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-QString DocListModel::timeText(const QDateTime& t)
+QString DocListModel::timeText(const LocalMoment& t)
 {
-    return t.isValid() ? t.toString(QStringLiteral("yyyy年MM月dd日 hh:mm")) : QString();
+    // The text shows no zone: the fields are formatted as they are, without
+    // asking the C library for the local zone (a zone-free moment of the same
+    // fields).
+    const QDate day = t.day();
+    if (!day.isValid()) return QString();
+    return QDateTime(day, t.timeOfDay(), Qt::UTC).toString(QStringLiteral("yyyy年MM月dd日 hh:mm"));
 }
 
 void DocListModel::setItems(std::vector<DocListItem> items)

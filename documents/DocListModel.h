@@ -3,6 +3,7 @@
 // diary node, the documents of a calendar day, week or month, or of a label.
 // Columns "主题", "创建时间", "修改时间"; items may carry a TIQ record.
 #include "core/TIQ.h"
+#include "platform/LocalMoment.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -26,8 +27,8 @@ class DocListModel : public QAbstractTableModel {
 public:
     explicit DocListModel(QObject* parent = nullptr);
 
-    // The list's time text.
-    static QString timeText(const QDateTime& t);
+    // The list's time text, made from the moment's day and time of day.
+    static QString timeText(const LocalMoment& t);
 
     void setItems(std::vector<DocListItem> items);
     void clear() { setItems({}); }

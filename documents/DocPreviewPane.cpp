@@ -9,6 +9,7 @@
 #include "documents/TMyHtmlEdit.h"
 #include "platform/TempDir.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
@@ -89,6 +90,7 @@ DocPreviewPane::~DocPreviewPane()
 TMyHtmlEdit* DocPreviewPane::browser()
 {
     if (!WebBrowser1) {
+        watchWindowRecreation();
         WebBrowser1 = new TMyHtmlEdit(browserHost_, false);
         WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
         browserHost_->layout()->addWidget(WebBrowser1);
@@ -146,8 +148,40 @@ void DocPreviewPane::applyAttachments()
     if (ok && fileListView->hasUnappliedChanges()) fileListView->applyChanges(id, OwnerDocument);
 }
 
+void DocPreviewPane::watchWindowRecreation()
+{
+    QWidget* top = window();
+    if (!top || top == this || watchedWindow_ == top) return;
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = top;
+    top->installEventFilter(this);
+}
+
+void DocPreviewPane::giveFrontBack()
+{
+    QTimer::singleShot(0, this, [w = keepInFront_] {
+        if (!w || !w->isVisible()) return;
+        w->raise();
+        w->activateWindow();
+    });
+}
+
 bool DocPreviewPane::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == watchedWindow_ && event->type() == QEvent::WinIdChange) {
+        if (!watchedWindow_->internalWinId()) {
+            // Destroyed, to be made anew: who is in front now?
+            QWidget* active = QApplication::activeWindow();
+            keepInFront_ = active && active != watchedWindow_ ? active : nullptr;
+            recreatedAt_.start();
+        } else if (keepInFront_) {
+            giveFrontBack();
+        }
+    } else if (watched == watchedWindow_ && event->type() == QEvent::WindowActivate && keepInFront_) {
+        // The window manager may activate the new window a little later.
+        if (recreatedAt_.isValid() && recreatedAt_.elapsed() < 2000) giveFrontBack();
+        keepInFront_ = nullptr;
+    }
     if (watched == fileListView->view() && event->type() == QEvent::FocusOut) applyAttachments();
     return QWidget::eventFilter(watched, event);
 }

@@ -3,6 +3,8 @@
 // pictures in a web view (made at the first preview), the attachments and
 // the buttons 编  辑, 新资料, 上一篇, 下一篇, 打印预览. The page and its
 // pictures are written to the pane's own folder under TempDir().
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -53,6 +55,16 @@ protected:
 
 private:
     TMyHtmlEdit* browser();
+    // The first web view in a window makes Qt destroy and create that window
+    // anew (its surface changes for the web view's drawing), and the new
+    // window comes up in front. When
+    // another window (an editor saving) was active then, it is given back the
+    // front and the focus.
+    void watchWindowRecreation();
+    void giveFrontBack();
+    QPointer<QWidget> watchedWindow_;
+    QPointer<QWidget> keepInFront_;
+    QElapsedTimer recreatedAt_;
     QWidget* browserHost_ = nullptr;
     QString folder_;
     QString currentId_;

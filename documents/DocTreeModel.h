@@ -4,6 +4,7 @@
 // record (id, created, updated, node type, protection). The model owns its
 // nodes; the view shows the one top node (the root "参考资料" or "墨舟日志").
 #include "core/TIQ.h"
+#include "platform/LocalMoment.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -15,7 +16,9 @@ struct DocNode {
     QString caption;
     int image = 0;
     bool hasRecord = false;
-    TIQ rec;
+    TIQ rec;              // its Created and Updated are not used: see created, updated
+    LocalMoment created;
+    LocalMoment updated;
     int docMode = 0;
     DocNode* parent = nullptr;
     std::vector<std::unique_ptr<DocNode>> children;

@@ -12,6 +12,13 @@ const QString kDocViewColumns =
 QVector<DocViewRow> DocViewReader::rows(const QString& sql, const QVariantList& params) const
 {
     QVector<DocViewRow> out;
+    read(sql, params, [&out](DocViewRow& r) { out.append(std::move(r)); });
+    return out;
+}
+
+void DocViewReader::read(const QString& sql, const QVariantList& params,
+                         const std::function<void(DocViewRow&)>& row) const
+{
     SqlCursor c(db_, kDocViewColumns + sql, params);
     const int cFlag = c.column(QLatin1StringView("bhdoc")), cMarker = c.column(QLatin1StringView("bhpsd")),
               cId = c.column(QLatin1StringView("id")), cLevel = c.column(QLatin1StringView("nodelevel")),
@@ -22,8 +29,8 @@ QVector<DocViewRow> DocViewReader::rows(const QString& sql, const QVariantList& 
         DocViewRow r;
         r.id = c.integer(cId);
         r.title = DecryptHex(c.textOr(cTitle).trimmed());
-        r.created = c.moment(cCreated);
-        r.updated = c.moment(cUpdated);
+        r.created = c.localMoment(cCreated);
+        r.updated = c.localMoment(cUpdated);
         r.level = qMax<int>(1, int(c.integerOr(cLevel, 1)));
         r.parentId = c.integerOr(cParent, 0);
         const QByteArrayView type = c.utf8(cType);
@@ -31,20 +38,39 @@ QVector<DocViewRow> DocViewReader::rows(const QString& sql, const QVariantList& 
         r.flag = c.flag(cFlag);
         r.marker = c.textOr(cMarker).trimmed();
         r.docMode = int(c.integerOr(cMode, 0));
-        out.append(std::move(r));
+        row(r);
     }
+}
+
+namespace {
+const QString kReferencesWhere = QStringLiteral("where docmode=0 order by nodelevel,nodetype,indexnum,updatedate");
+const QString kDiaryWhere = QStringLiteral("where docmode=1 or docmode=2 or docmode=3 order by createdate");
+} // namespace
+
+QVector<DocViewRow> DocViewReader::references() const { return rows(kReferencesWhere, {}); }
+
+void DocViewReader::eachReference(const std::function<void(DocViewRow&)>& row) const
+{
+    read(kReferencesWhere, {}, row);
+}
+
+void DocViewReader::eachDiaryEntry(const std::function<void(DocViewRow&)>& row) const
+{
+    read(kDiaryWhere, {}, row);
+}
+
+QVector<DocViewRow> DocViewReader::referenceGroups() const
+{
+    // nodetype is compared as the rows are read: blanks around it do not count.
+    QVector<DocViewRow> out =
+        rows(QStringLiteral("where docmode=0 and trim(nodetype,' '||char(9,10,11,12,13))='1' "
+                            "order by nodelevel,nodetype,indexnum,updatedate"),
+             {});
+    out.removeIf([](const DocViewRow& r) { return !r.group; });
     return out;
 }
 
-QVector<DocViewRow> DocViewReader::references() const
-{
-    return rows(QStringLiteral("where docmode=0 order by nodelevel,nodetype,indexnum,updatedate"), {});
-}
-
-QVector<DocViewRow> DocViewReader::diary() const
-{
-    return rows(QStringLiteral("where docmode=1 or docmode=2 or docmode=3 order by createdate"), {});
-}
+QVector<DocViewRow> DocViewReader::diary() const { return rows(kDiaryWhere, {}); }
 
 QVector<DocViewRow> DocViewReader::month(const QDate& day) const
 {

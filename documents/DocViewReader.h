@@ -3,19 +3,22 @@
 // documents of a month, a day, a week or a label, the days with documents
 // and the labels with their counts. Read through the fast row reader; the
 // pages (filemsg, imgfiles) are never read here.
+#include "platform/LocalMoment.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class Database;
 
 struct DocViewRow {
     qint64 id = 0;
     QString title;        // deciphered, trimmed
-    QDateTime created;
-    QDateTime updated;
+    LocalMoment created;  // made a QDateTime only when asked
+    LocalMoment updated;
     int level = 1;        // nodelevel, 0 read as 1
     qint64 parentId = 0;
     bool group = false;   // nodetype "1"
@@ -23,6 +26,8 @@ struct DocViewRow {
     QString marker;       // bhpsd trimmed: not empty for a protected record
     int docMode = 0;
 };
+
+Q_DECLARE_TYPEINFO(DocViewRow, Q_RELOCATABLE_TYPE);
 
 struct DocLabelCount {
     QString name;
@@ -35,8 +40,13 @@ public:
     explicit DocViewReader(Database& db) : db_(db) {}
     // References (docmode 0) in tree order: nodelevel, nodetype, indexnum, updatedate.
     QVector<DocViewRow> references() const;
+    // The groups of the references (nodetype "1"), in the same tree order.
+    QVector<DocViewRow> referenceGroups() const;
     // Diary entries (docmode 1, 2, 3) by createdate.
     QVector<DocViewRow> diary() const;
+    // The same rows handed over one by one as they are read (no list made).
+    void eachReference(const std::function<void(DocViewRow&)>& row) const;
+    void eachDiaryEntry(const std::function<void(DocViewRow&)>& row) const;
     // Documents (nodetype "2") created in the month of day.
     QVector<DocViewRow> month(const QDate& day) const;
     // Documents created on day.
@@ -54,5 +64,6 @@ public:
 
 private:
     QVector<DocViewRow> rows(const QString& sql, const QVariantList& params) const;
+    void read(const QString& sql, const QVariantList& params, const std::function<void(DocViewRow&)>& row) const;
     Database& db_;
 };

@@ -9,11 +9,15 @@
 #include "documents/DocumentHooks.h"
 #include "documents/DocumentStore.h"
 #include "documents/Tfdoctextfrm.h"
+#include "documents/TemplateStore.h"
 #include "documents/Tfrmhtmledit.h"
+#include "documents/Tfrmhtmlmyedit.h"
+#include "documents/Tfrmnewdoc.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -59,12 +63,12 @@ QWidget* newByMode(int docMode)
     const int mode = ini.readInteger(section, QStringLiteral("NewMode") + suffix, 2);
     switch (mode) {
     case 1:
-    case 2: // the template wizard comes with the templates; a blank editor until then
         return newEditor(docMode, QString());
+    case 2:
+        return Tfrmnewdoc::Run(QApplication::activeWindow(), docMode);
     case 3: {
-        const QString name = QFileInfo(ini.readString(section, QStringLiteral("NewModeFileName") + suffix)).fileName();
-        const QString path = name.isEmpty() ? QString() : AppDir() + QStringLiteral("res/template/模板/") + name;
-        return newEditor(docMode, QFileInfo::exists(path) ? path : QString());
+        const QString path = TemplateStore().SettingFile(ini.readString(section, QStringLiteral("NewModeFileName") + suffix));
+        return newEditor(docMode, QFileInfo(path).isFile() ? path : QString());
     }
     default:
         return nullptr;
@@ -119,6 +123,20 @@ bool OpenDocumentEditor(qint64 id, QWidget* parent)
 
 QWidget* NewReferenceDocument() { return newByMode(0); }
 QWidget* NewDiaryEntry() { return newByMode(1); }
+
+QWidget* NewDocumentFrom(int docMode, const QString& startFile)
+{
+    if (!Account().AccountOpen) return nullptr;
+    return newEditor(docMode, startFile);
+}
+
+QWidget* NewFromTemplate(QWidget* parent)
+{
+    if (!Account().AccountOpen) return nullptr;
+    return Tfrmnewdoc::Run(parent, 0);
+}
+
+void ShowTemplateManager() { Tfrmhtmlmyedit::open(); }
 
 QWidget* NewDocumentWith(const NewDocumentPresets& p)
 {

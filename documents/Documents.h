@@ -38,11 +38,19 @@ bool OpenDocumentEditor(qint64 id, QWidget* parent = nullptr);
 // The same without the check, for callers that made it (the search window).
 bool OpenCheckedDocumentEditor(qint64 id);
 // 操作 › 新建文章 and the other "new" commands: config.ini [DForm]
-// NewMode1 / NewMode2 (1 a blank editor, 2 the template wizard - a blank
-// editor until the wizard exists -, 3 the template NewModeFileName1/2 of
-// the template store, other values nothing). The editor, or nullptr.
+// NewMode1 / NewMode2 (1 a blank editor, 2 the template wizard "选择模板",
+// 3 the template NewModeFileName1/2 of the template store, other values
+// nothing). The editor, or nullptr.
 QWidget* NewReferenceDocument();
 QWidget* NewDiaryEntry();
+// A new article editor (docMode 0 reference, 1 diary entry), started from
+// the page startFile when it names one, shown.
+QWidget* NewDocumentFrom(int docMode, const QString& startFile);
+// The template wizard for a new reference (the documents view's template
+// commands); the editor it opened, or nullptr.
+QWidget* NewFromTemplate(QWidget* parent);
+// The template manager "模板管理", one shared window.
+void ShowTemplateManager();
 
 // What a window that opens an editor for a new linked document hands it.
 struct NewDocumentPresets {

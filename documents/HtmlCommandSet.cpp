@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,8 +61,9 @@ QIcon swatch(const QColor& c)
 } // namespace
 
 HtmlCommandSet::HtmlCommandSet(QWidget* host, TMyHtmlEdit* edit, std::function<void()> markModified,
-                               const QString& workFolder)
-    : QObject(host), host_(host), edit_(edit), markModified_(std::move(markModified)), workFolder_(workFolder)
+                               const QString& workFolder, Flavour flavour)
+    : QObject(host), host_(host), edit_(edit), markModified_(std::move(markModified)), workFolder_(workFolder),
+      flavour_(flavour)
 {
     ensureResources();
     FontColour = host->palette().color(QPalette::WindowText);
@@ -71,6 +73,10 @@ HtmlCommandSet::HtmlCommandSet(QWidget* host, TMyHtmlEdit* edit, std::function<v
     buildEditBar();
     buildFindBar();
     BuildWeatherMenu();
+    if (flavour_ == Flavour::TemplateManager) {
+        for (const char* name : {"insertCell", "deleteRows", "deleteColumns", "deleteCells"})
+            action(QLatin1String(name))->setVisible(false);
+    }
 }
 
 HtmlCommandSet::~HtmlCommandSet() = default;
@@ -112,7 +118,7 @@ QAction* HtmlCommandSet::addCommand(QWidget* bar, const char* name, const QStrin
 {
     auto* a = new QAction(text, host_);
     a->setObjectName(QLatin1String(name));
-    if (!key.isEmpty()) {
+    if (!key.isEmpty() && flavour_ == Flavour::Article) {
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
         host_->addAction(a);
@@ -184,7 +190,9 @@ void HtmlCommandSet::fillPopupMenu(QMenu* popup)
     popup->addSeparator();
     popup->addAction(action(QStringLiteral("insertTable")));
     // The table commands work on the cell at the caret: offered here.
-    popup->addMenu(tableMenu)->setText(QStringLiteral("表格"));
+    QAction* table = popup->addMenu(tableMenu);
+    table->setText(QStringLiteral("表格"));
+    table->setVisible(flavour_ == Flavour::Article);
     popup->addMenu(insertMenu)->setText(QStringLiteral("插入"));
     popup->addSeparator();
     popup->addAction(action(QStringLiteral("exportHtml")));
@@ -220,7 +228,7 @@ QToolButton* HtmlCommandSet::colourButton(const char* name, const QString& text,
         if (dlg.exec() == QDialog::Accepted && dlg.selectedColor().isValid()) apply(dlg.selectedColor(), true);
     });
     b->setMenu(menu);
-    connect(b, &QToolButton::clicked, this, [apply, last] { apply(last(), false); });
+    if (flavour_ == Flavour::Article) connect(b, &QToolButton::clicked, this, [apply, last] { apply(last(), false); });
     paintColourStrip(b, last());
     SpTBXToolbar2->addWidget(b);
     return b;
@@ -282,9 +290,11 @@ void HtmlCommandSet::buildFormatBar()
     subColor = colourButton(
         "subColor", QStringLiteral("字体颜色"), QStringLiteral("自动"),
         [this](const QColor& c, bool remember) {
+            const bool manager = flavour_ == Flavour::TemplateManager;
+            if (manager && !c.isValid()) return; // 自动
             const QColor colour = c.isValid() ? c : host_->palette().color(QPalette::ButtonText);
             SetForeColor(colour);
-            if (remember) {
+            if (remember && !manager) {
                 FontColour = colour;
                 paintColourStrip(subColor, FontColour);
             }
@@ -294,7 +304,7 @@ void HtmlCommandSet::buildFormatBar()
         "SpTBXSubmenuItem5", QStringLiteral("字体背景色"), QStringLiteral("默认"),
         [this](const QColor& c, bool remember) {
             SetHighlight(c.isValid() ? c : QColor(Qt::white));
-            if (remember) {
+            if (remember && flavour_ == Flavour::Article) {
                 HighlightColour = c;
                 paintColourStrip(SpTBXSubmenuItem5, HighlightColour);
             }
@@ -481,11 +491,28 @@ void HtmlCommandSet::InsertTable()
 {
     TInsertTable dialog(host_);
     if (dialog.exec() != QDialog::Accepted) return;
-    PasteHtml(dialog.tableHtml());
+    QString html = dialog.tableHtml();
+    // The manager's tables are followed by an empty paragraph to write on
+    // (its <br> keeps the engine from dropping it as empty).
+    if (flavour_ == Flavour::TemplateManager)
+        html += QStringLiteral("\r\n<P class=MsoNormal style=\"MARGIN: 0cm 0cm 0pt\" align=left><br></P>");
+    PasteHtml(html);
 }
 
 void HtmlCommandSet::InsertLink()
 {
+    if (flavour_ == Flavour::TemplateManager) {
+        // The engine's own link command on the selection, with its address.
+        QInputDialog dlg(host_);
+        dlg.setWindowTitle(QStringLiteral("超链接"));
+        dlg.setLabelText(QStringLiteral("URL："));
+        dlg.setTextValue(QStringLiteral("http://"));
+        dlg.setWindowModality(Qt::WindowModal);
+        if (dlg.exec() != QDialog::Accepted || dlg.textValue().trimmed().isEmpty()) return;
+        edit_->Commander->CreateLink(dlg.textValue().trimmed());
+        modified();
+        return;
+    }
     Tfrminserturl dialog(host_);
     if (dialog.exec() != QDialog::Accepted) return;
     PasteHtml(EditorMarkup::LinkHtml(dialog.Edit1->text(), dialog.Edit2->text()));

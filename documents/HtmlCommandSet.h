@@ -26,9 +26,17 @@ class QWidget;
 class HtmlCommandSet : public QObject {
     Q_OBJECT
 public:
+    // Article: the article editor's commands. TemplateManager: the template
+    // manager's: no short cuts; the colour buttons act only through their
+    // drop-down parts and remember nothing, and "自动" leaves the font
+    // colour alone; a table is followed by an empty paragraph; "超链接" asks
+    // only for the address; the table menu keeps 插入表格, 插入行, 插入列,
+    // 合并单元格 and 拆分单元格, and the right-click menu hides it.
+    enum class Flavour { Article, TemplateManager };
     // host: the window (dialogs are shown above it); workFolder: a private
     // folder of the host for converted imports.
-    HtmlCommandSet(QWidget* host, TMyHtmlEdit* edit, std::function<void()> markModified, const QString& workFolder);
+    HtmlCommandSet(QWidget* host, TMyHtmlEdit* edit, std::function<void()> markModified, const QString& workFolder,
+                   Flavour flavour = Flavour::Article);
     ~HtmlCommandSet() override;
 
     // Copies the editors' pictures and sample media out of the program into
@@ -116,6 +124,7 @@ private:
     QPointer<TMyHtmlEdit> edit_;
     std::function<void()> markModified_;
     QString workFolder_;
+    Flavour flavour_;
     QList<QAction*> actions_;
     QAction* importWord_ = nullptr;
     int imports_ = 0;

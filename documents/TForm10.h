@@ -6,10 +6,10 @@
 //
 // Calling protocol: TForm10 (labels loaded at creation), CheckLabels(the
 // document's labels text), exec(), on Accepted the labels text :=
-// GetCheckedLabels(). PickDocumentLabels() does all of it.
+// GetCheckedLabels(). PickDocumentLabels() does all of it. Every change is
+// announced by the label store (a Label notice), on which the documents
+// view reloads its label tab.
 #include "core/LabelPickerDialog.h"
-
-#include <functional>
 
 class TForm10 : public LabelPickerDialog {
     Q_OBJECT
@@ -20,11 +20,4 @@ public:
     // Runs the picker window-modally above parent with the labels text;
     // on 确定 labels := the ticked labels and true.
     static bool PickDocumentLabels(QWidget* parent, QString& labels);
-
-    // Called after the label list changed (the documents view reloads its
-    // label tab there); set by whoever shows that tab.
-    static void setLabelsChangedHandler(std::function<void()> handler);
-
-protected:
-    void labelsChanged() override;
 };

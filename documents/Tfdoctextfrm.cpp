@@ -2,8 +2,10 @@
 
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
+#include "core/Help.h"
 #include "core/InternalLink.h"
 #include "core/MainWindow.h"
+#include "core/MonthMenu.h"
 #include "core/SettingsEvents.h"
 #include "core/TCustomerData.h"
 #include "documents/DocFileTransfer.h"
@@ -53,15 +55,12 @@ QPointer<Tfdoctextfrm>& docViewInstance()
     return view;
 }
 
-const char16_t* const kDiaryMonthNames[12] = {u"一月", u"二月", u"三月", u"四月", u"五月",   u"六月",
-                                               u"七月", u"八月", u"九月", u"十月", u"十一月", u"十二月"};
-
-QString diaryMonthCaption(int month) { return QString::fromUtf16(kDiaryMonthNames[qBound(1, month, 12) - 1]); }
+QString diaryMonthCaption(int month) { return ChineseMonthName(month); }
 
 int diaryMonthNumber(const QString& caption)
 {
     for (int m = 1; m <= 12; ++m)
-        if (caption == QString::fromUtf16(kDiaryMonthNames[m - 1])) return m;
+        if (caption == ChineseMonthName(m)) return m;
     return 0;
 }
 
@@ -88,8 +87,6 @@ TIQ recordOf(const DocViewRow& r)
 {
     TIQ q;
     q.Id = QString::number(r.id);
-    q.Created = r.created;
-    q.Updated = r.updated;
     q.NodeType = r.group ? QStringLiteral("1") : QStringLiteral("2");
     q.Protected = r.flag;
     q.ProtectText = r.group ? QString() : r.marker;
@@ -105,6 +102,8 @@ std::unique_ptr<DocNode> nodeOf(const DocViewRow& r, int image)
     n->image = image;
     n->hasRecord = true;
     n->rec = recordOf(r);
+    n->created = r.created;
+    n->updated = r.updated;
     n->docMode = r.docMode;
     return n;
 }
@@ -271,6 +270,7 @@ void Tfdoctextfrm::buildWindow()
     ToolButton11->setToolTip(QStringLiteral("超级搜索"));
     ToolButton11->setVisible(MainWindow::hasSearchWindow());
     todayAction = action("todayAction", "今天", [this] { GoToday(); });
+    action("templateManagerAction", "模板管理", [] { Documents::ShowTemplateManager(); });
     v->addWidget(ToolBar3);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -458,6 +458,7 @@ void Tfdoctextfrm::buildMenus()
     DRPopupMenu = new QMenu(this);
     DRPopupMenu->setObjectName(QStringLiteral("DRPopupMenu"));
     add(DRPopupMenu, "treeNewDoc", QStringLiteral("新资料"), [] { Documents::NewReferenceDocument(); });
+    add(DRPopupMenu, "treeNewFromTemplate", QStringLiteral("模板新文章"), [this] { Documents::NewFromTemplate(this); });
     add(DRPopupMenu, "treeNewGroup", QStringLiteral("新建组"), [this] { NewGroup(); });
     add(DRPopupMenu, "treeRename", QStringLiteral("重命名"), [this] {
         if (DyTreeView1->currentIndex().isValid()) DyTreeView1->edit(DyTreeView1->currentIndex());
@@ -488,6 +489,10 @@ void Tfdoctextfrm::buildMenus()
     exportMenu->setObjectName(QStringLiteral("exportMenu"));
     exportMenuAction_ = exportMenu->menuAction();
     add(exportMenu, "exportHtml", QStringLiteral("Html"), [this] { ExportHtml(); });
+    // Our own help pages, or the web addresses config.ini [HelpPages] keeps for these topics.
+    const QStringList helpTopics = {QStringLiteral("日记资料使用帮助"), QStringLiteral("管理参考资料的建议")};
+    DRPopupMenu->addSeparator();
+    Help::AddTopicMenu(DRPopupMenu, helpTopics);
 
     listviewPopMenu = new QMenu(this);
     listviewPopMenu->setObjectName(QStringLiteral("listviewPopMenu"));
@@ -496,6 +501,7 @@ void Tfdoctextfrm::buildMenus()
         if (!rows.isEmpty()) OpenListItem(rows.first());
     });
     add(listviewPopMenu, "listNewDoc", QStringLiteral("新资料"), [] { Documents::NewReferenceDocument(); });
+    add(listviewPopMenu, "listNewFromTemplate", QStringLiteral("模板新资料"), [this] { Documents::NewFromTemplate(this); });
     add(listviewPopMenu, "listNewGroup", QStringLiteral("新建组"), [this] { NewGroup(); });
     add(listviewPopMenu, "listRename", QStringLiteral("重命名"), [this] {
         const QModelIndex i = ListView1()->currentIndex();
@@ -511,6 +517,8 @@ void Tfdoctextfrm::buildMenus()
     listviewPopMenu->addSeparator();
     const char* const listStyles[4] = {"大图标", "小图标", "列表", "详细"};
     for (int s = 0; s < 4; ++s) add(listviewPopMenu, "listStyle", QString::fromUtf8(listStyles[s]), [this, s] { SetViewStyle(s); });
+    listviewPopMenu->addSeparator();
+    Help::AddTopicMenu(listviewPopMenu, helpTopics);
 
     TBPopupMenu2 = new QMenu(this);
     TBPopupMenu2->setObjectName(QStringLiteral("TBPopupMenu2"));
@@ -520,15 +528,11 @@ void Tfdoctextfrm::buildMenus()
     add(TBPopupMenu2, "diaryExpandAll", QStringLiteral("全部展开"), [this] { dydocTreeView1->expandAll(); });
     add(TBPopupMenu2, "diaryCollapseAll", QStringLiteral("全部折叠"), [this] { dydocTreeView1->collapseAll(); });
 
-    seldatePopupMenu = new QMenu(this);
+    seldatePopupMenu = NewMonthMenu(this, [this](int m) {
+        const QDate d = MyCalendar1->GetSelectedDate();
+        MyCalendar1->SetDate(QDate(d.year(), m, 1));
+    });
     seldatePopupMenu->setObjectName(QStringLiteral("seldatePopupMenu"));
-    for (int m = 1; m <= 12; ++m) {
-        QAction* a = add(seldatePopupMenu, "monthItem", diaryMonthCaption(m), [this, m] {
-            const QDate d = MyCalendar1->GetSelectedDate();
-            MyCalendar1->SetDate(QDate(d.year(), m, 1));
-        });
-        a->setData(m);
-    }
 }
 
 QAbstractItemView* Tfdoctextfrm::ListView1() const
@@ -626,11 +630,9 @@ void Tfdoctextfrm::loadReferences()
     top->hasRecord = true;
     top->rec.Id = QStringLiteral("0");
     top->rec.NodeType = QStringLiteral("1");
-    const QVector<DocViewRow> rows = DocViewReader(Db()).references();
     QHash<qint64, DocNode*> byId;
-    byId.reserve(rows.size());
     DocNode* root = top.get();
-    for (const DocViewRow& r : rows) {
+    DocViewReader(Db()).eachReference([&](const DocViewRow& r) {
         DocNode* parent = root;
         if (r.level > 1) {
             DocNode* p = byId.value(r.parentId, nullptr);
@@ -641,7 +643,7 @@ void Tfdoctextfrm::loadReferences()
         DocNode* raw = n.get();
         parent->children.push_back(std::move(n));
         if (!byId.contains(r.id)) byId.insert(r.id, raw);
-    }
+    });
     refModel_->reset(std::move(top));
 }
 
@@ -651,21 +653,37 @@ void Tfdoctextfrm::loadDiary()
     top->caption = QStringLiteral("墨舟日志");
     top->image = 0;
     DocNode* root = top.get();
-    const QVector<DocViewRow> rows = DocViewReader(Db()).diary();
-    for (const DocViewRow& r : rows) {
-        DocNode* month = diaryMonthOf(root, r.created.date(), nullptr);
+    // The rows come by createdate: the month node of the row before is
+    // looked up again only when the month changes.
+    DocNode* month = nullptr;
+    int monthKey = -1;
+    DocViewReader(Db()).eachDiaryEntry([&](const DocViewRow& r) {
+        const QDate day = r.created.day();
+        const int key = day.isValid() ? day.year() * 12 + day.month() : -2;
+        if (!month || key != monthKey) {
+            month = diaryMonthOf(root, day, nullptr);
+            monthKey = key;
+        }
         auto n = nodeOf(r, r.marker.isEmpty() ? 7 : 8);
         n->parent = month;
         month->children.push_back(std::move(n));
-    }
-    std::function<void(DocNode*)> sortDeep = [&](DocNode* p) {
-        std::stable_sort(p->children.begin(), p->children.end(),
-                         [](const std::unique_ptr<DocNode>& a, const std::unique_ptr<DocNode>& b) {
-                             return diaryNodeLess(a.get(), b.get());
-                         });
-        for (auto& c : p->children) sortDeep(c.get());
+    });
+    // Years and months in diaryNodeLess order; the entries of a month by the
+    // day of their captions, each caption read once.
+    for (auto& year : root->children)
+        for (auto& m : year->children) {
+            std::vector<std::pair<int, std::unique_ptr<DocNode>>> keyed;
+            keyed.reserve(m->children.size());
+            for (auto& e : m->children) keyed.emplace_back(diaryEntryDay(e->caption), std::move(e));
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (size_t i = 0; i < keyed.size(); ++i) m->children[i] = std::move(keyed[i].second);
+        }
+    const auto less = [](const std::unique_ptr<DocNode>& a, const std::unique_ptr<DocNode>& b) {
+        return diaryNodeLess(a.get(), b.get());
     };
-    sortDeep(root);
+    std::stable_sort(root->children.begin(), root->children.end(), less);
+    for (auto& year : root->children) std::stable_sort(year->children.begin(), year->children.end(), less);
     diaryModel_->reset(std::move(top));
 }
 
@@ -723,20 +741,23 @@ void Tfdoctextfrm::Reload()
 
 // ---- Lists -----------------------------------------------------------------------
 
-void Tfdoctextfrm::setListFromGroup(DocNode* group)
+void Tfdoctextfrm::listNodeChildren(const DocNode* parent, bool recordsOnly)
 {
     std::vector<DocListItem> items;
+    items.reserve(parent->children.size());
     int pos = 0;
-    for (const auto& c : group->children) {
-        if (c->hasRecord) {
+    for (const auto& c : parent->children) {
+        if (c->hasRecord || !recordsOnly) {
             DocListItem i;
             i.caption = c->caption;
             i.image = c->image;
-            i.hasRecord = true;
-            i.rec = c->rec;
-            i.rec.ListIndex = pos;
-            i.createdText = DocListModel::timeText(c->rec.Created);
-            i.modifiedText = DocListModel::timeText(c->rec.Updated);
+            if (c->hasRecord) {
+                i.hasRecord = true;
+                i.rec = c->rec;
+                i.rec.ListIndex = pos;
+                i.createdText = DocListModel::timeText(c->created);
+                i.modifiedText = DocListModel::timeText(c->updated);
+            }
             items.push_back(std::move(i));
         }
         ++pos;
@@ -746,6 +767,11 @@ void Tfdoctextfrm::setListFromGroup(DocNode* group)
     --selectionGuard_;
     listModel_->setSort(1, true);
     listModel_->sortItems();
+}
+
+void Tfdoctextfrm::setListFromGroup(DocNode* group)
+{
+    listNodeChildren(group, true);
 }
 
 void Tfdoctextfrm::DyTreeView1Change(DocNode* node)
@@ -771,27 +797,7 @@ void Tfdoctextfrm::showDiaryNode(DocNode* node)
     }
     calendarResults_ = false;
     listSource_ = 1;
-    std::vector<DocListItem> items;
-    int pos = 0;
-    for (const auto& c : node->children) {
-        DocListItem i;
-        i.caption = c->caption;
-        i.image = c->image;
-        if (c->hasRecord) {
-            i.hasRecord = true;
-            i.rec = c->rec;
-            i.rec.ListIndex = pos;
-            i.createdText = DocListModel::timeText(c->rec.Created);
-            i.modifiedText = DocListModel::timeText(c->rec.Updated);
-        }
-        items.push_back(std::move(i));
-        ++pos;
-    }
-    ++selectionGuard_;
-    listModel_->setItems(std::move(items));
-    --selectionGuard_;
-    listModel_->setSort(1, true);
-    listModel_->sortItems();
+    listNodeChildren(node, false);
 }
 
 void Tfdoctextfrm::fillList(const QVector<DocViewRow>& rows, bool calendar)
@@ -821,19 +827,36 @@ void Tfdoctextfrm::fillList(const QVector<DocViewRow>& rows, bool calendar)
 void Tfdoctextfrm::onCalendarChange(const QDate& before, int changeType)
 {
     const QDate sel = MyCalendar1->GetSelectedDate();
-    if (creating_ || sel.year() != before.year() || sel.month() != before.month()) MarkDocumentDays();
+    const bool markMonth = creating_ || sel.year() != before.year() || sel.month() != before.month();
     calendarResults_ = false;
     listSource_ = 2;
     calendarKind_ = creating_ ? 0 : (changeType == 2 ? 2 : 1);
     DocViewReader reader(Db());
-    fillList(calendarKind_ == 0 ? reader.month(sel) : calendarKind_ == 1 ? reader.day(sel) : reader.week(sel), true);
+    const QVector<DocViewRow> rows =
+        calendarKind_ == 0 ? reader.month(sel) : calendarKind_ == 1 ? reader.day(sel) : reader.week(sel);
+    if (markMonth) {
+        // The documents of the month shown are the days to mark: read once.
+        if (calendarKind_ == 0 && MyCalendar1->Year() == sel.year() && MyCalendar1->Month() == sel.month()) {
+            QSet<QDate> days;
+            for (const DocViewRow& r : rows)
+                if (const QDate d = r.created.day(); d.isValid()) days.insert(d);
+            markDays(days);
+        } else {
+            MarkDocumentDays();
+        }
+    }
+    fillList(rows, true);
     MyCalendar1->update();
     Label1->setText(sel.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void Tfdoctextfrm::MarkDocumentDays()
 {
-    const QSet<QDate> days = DocViewReader(Db()).markedDays(QDate(MyCalendar1->Year(), MyCalendar1->Month(), 1));
+    markDays(DocViewReader(Db()).markedDays(QDate(MyCalendar1->Year(), MyCalendar1->Month(), 1)));
+}
+
+void Tfdoctextfrm::markDays(const QSet<QDate>& days)
+{
     MyCalendar1->MarkDay(true, QDate());
     for (const QDate& d : days) MyCalendar1->MarkDay(false, d);
     MyCalendar1->update();
@@ -1114,7 +1137,7 @@ void Tfdoctextfrm::NewGroup()
     n->hasRecord = true;
     n->rec.Id = QString::number(id);
     n->rec.NodeType = QStringLiteral("1");
-    n->rec.Created = n->rec.Updated = Clock::now();
+    n->created = n->updated = LocalMoment(Clock::now());
     DocNode* added = refModel_->insertChild(target, 0, std::move(n));
     DyTreeView1->expand(refModel_->indexOf(target));
     selectReference(added);
@@ -1515,10 +1538,7 @@ void Tfdoctextfrm::showDiaryMenu(const QPoint& pos)
 
 void Tfdoctextfrm::showMonthMenu()
 {
-    const QDate d = MyCalendar1->GetSelectedDate();
-    for (QAction* a : seldatePopupMenu->actions())
-        a->setText(QString::number(d.year()) + QLatin1Char(' ') + diaryMonthCaption(a->data().toInt()));
-    seldatePopupMenu->popup(QCursor::pos());
+    PopUpMonthMenu(seldatePopupMenu, MyCalendar1->GetSelectedDate().year());
 }
 
 bool Tfdoctextfrm::labelEditing() const

@@ -164,6 +164,11 @@ private:
     bool askMove();
     void failed();
     void setListFromGroup(DocNode* group);
+    // Marks exactly these days in the calendar.
+    void markDays(const QSet<QDate>& days);
+    // Lists the children of parent (recordsOnly: those with a record), each
+    // with its position among them, sorted by name.
+    void listNodeChildren(const DocNode* parent, bool recordsOnly);
     bool deleteIds(const QList<qint64>& ids);
     void removeDeletedNodes(const QList<qint64>& ids);
     void onRecordChanged(qint64 id, int change);

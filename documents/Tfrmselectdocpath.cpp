@@ -1,8 +1,7 @@
 #include "documents/Tfrmselectdocpath.h"
 
 #include "core/TCustomerData.h"
-#include "core/TextCipher.h"
-#include "platform/SqlCursor.h"
+#include "documents/DocViewReader.h"
 
 #include <QDialogButtonBox>
 #include <QHash>
@@ -21,22 +20,13 @@ Tfrmselectdocpath::Tfrmselectdocpath(QWidget* parent) : QDialog(parent)
     TreeView1->header()->hide();
     auto* root = new QTreeWidgetItem(TreeView1, {QStringLiteral("参考资料")});
     QHash<qint64, QTreeWidgetItem*> groups;
-    SqlCursor c(Db(),
-                QStringLiteral("select bhpsd,id,nodelevel,title,parentid,nodetype from dydoc where docmode=0 "
-                               "order by nodelevel,nodetype,indexnum,updatedate"));
-    const int cId = c.column(QLatin1StringView("id")), cLevel = c.column(QLatin1StringView("nodelevel")),
-              cTitle = c.column(QLatin1StringView("title")), cParent = c.column(QLatin1StringView("parentid")),
-              cType = c.column(QLatin1StringView("nodetype"));
-    while (c.next()) {
-        if (c.text(cType).trimmed() != QLatin1String("1")) continue;
-        const qint64 id = c.integer(cId);
-        const int level = qMax(1, int(c.integerOr(cLevel, 1)));
+    for (const DocViewRow& r : DocViewReader(Db()).referenceGroups()) {
         QTreeWidgetItem* parentItem = root;
-        if (level > 1) parentItem = groups.value(c.integerOr(cParent, 0), root);
-        auto* item = new QTreeWidgetItem(parentItem, {DecryptHex(c.text(cTitle).trimmed())});
-        item->setData(0, IdRole, id);
+        if (r.level > 1) parentItem = groups.value(r.parentId, root);
+        auto* item = new QTreeWidgetItem(parentItem, {r.title});
+        item->setData(0, IdRole, r.id);
         item->setData(0, LevelRole, parentItem == root ? 1 : parentItem->data(0, LevelRole).toInt() + 1);
-        groups.insert(id, item);
+        groups.insert(r.id, item);
     }
     root->setExpanded(true);
     TreeView1->setCurrentItem(root);

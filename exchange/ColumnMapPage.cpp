@@ -23,6 +23,7 @@ ColumnMapPage::ColumnMapPage(const QString& targetHeading, QWidget* parent) : QW
     view->header()->resizeSection(1, 155);
     // The target's column name is kept in a column too narrow to be seen.
     view->header()->setStretchLastSection(false);
+    view->header()->setMinimumSectionSize(1);
     view->header()->resizeSection(2, 1);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);

@@ -1,13 +1,8 @@
 #include "gtd/GtdPreview.h"
 
-#include "core/LongWork.h"
-#include "platform/Report.h"
+#include "core/ReportPreview.h"
 
 QPrintPreviewDialog* GtdPreview(QWidget* parent, const Report& report, int rows)
 {
-    LongWork work(parent, QStringLiteral("正在准备打印预览..."), rows, true);
-    return report.preview(parent, [&work](int done, int total) {
-        work.setTotal(total);
-        return work.step(done);
-    });
+    return PreviewReportWithProgress(parent, report, rows);
 }

@@ -371,6 +371,9 @@ void Tfworklistfrm::applyTab(int index)
         LoadTab(index);
         return;
     }
+    // The two tabs show the task view's own lists: the task view is made
+    // when one of them is first shown, not with this page.
+    MainWindow::prepareView(ViewKind::Task);
     if (index == 4) {
         pages->setCurrentWidget(todoHost);
         if (QWidget* panel = Tasks::TakeTodoPanel()) {

@@ -48,22 +48,21 @@ bool todayExec(Database& db, const QString& sql, const QVariantList& params)
     return RunSql(q, sql, params);
 }
 
-// The texts a period's selects bind. A list's day test is the stored
-// moment's day (strftime) within [first, last]; the stored text sorts as
-// time, so every moment whose day passes lies within a few days of the
-// period as text (a day past its month's end, a 24th hour or a zone suffix
-// move strftime's day by at most five days after and one day before the
-// text's own): the range [first-5, last+2) on the text (or on its first ten
-// characters, the day it begins with: the same rows) finds the candidates
-// through an index and the day test, kept as it was, decides. NULL and ''
-// never pass.
+// The texts a period's selects bind: its first and last days and the day
+// after it. Stored moments are texts "yyyy-MM-dd HH:mm:ss" (or a day
+// alone), which sort as time, and the upgrade rewrote any other shape of
+// older data into that form: a moment's day lies within the period when
+// its first ten characters do, or when its text is >= the first day and <
+// the day after. Both forms are served by indexes (the first ten characters
+// by expression indexes). NULL never passes; '' only where a test says so.
 struct TodayDayBounds {
-    QString first, last, from, until;
+    QString first, last, next;
     explicit TodayDayBounds(const TodayPeriod& p)
-        : first(todayDayText(p.first)), last(todayDayText(p.last)), from(todayDayText(p.first.addDays(-5))),
-          until(todayDayText(p.last.addDays(2)))
+        : first(todayDayText(p.first)), last(todayDayText(p.last)), next(todayDayText(p.last.addDays(1)))
     {
     }
+    QVariantList params() const { return {first, last, next}; }
+    QVariantList days() const { return {first, last}; }
 };
 
 } // namespace
@@ -72,57 +71,52 @@ TodayStore::TodayStore(Database& db) : db_(db) {}
 
 // ---------------------------------------------------------------- loading
 
-// Parameters: ?1 first day, ?2 last day, ?3 and ?4 the candidates' text range.
+// Parameters: ?1 first day, ?2 last day, ?3 (where used) the day after the last.
 
 TodayStore::Select TodayStore::occurrenceSelect(const TodayPeriod& period)
 {
-    // An occurrence is listed when it covers the first or the last day, or
-    // starts or ends within the period. Each of these has its end on or
-    // after the first day or its start within the period: the two ranges
-    // the indexes on enddate and startdate find. Latest start first, equal
-    // starts the later stored first (the order of the walk back over the
-    // index on startdate, which reading the whole table took); the sort is
-    // done on the rows found ("+": the index is not walked for it).
+    // An occurrence is listed when it covers part of the period (it starts
+    // on or before the last day and ends on or after the first), or starts
+    // or ends within it (a reversed span too). Each of these has its end on
+    // or after the first day or its start within the period: the two ranges
+    // the indexes on the end's day and on startdate find. Latest start
+    // first, equal starts the later stored first; the sort is done on the
+    // rows found ("+": the index is not walked for it).
     const TodayDayBounds b(period);
     return {QStringLiteral("select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where "
-                           "(substr(enddate,1,10)>=?3 or (startdate>=?3 and startdate<?4)) and ("
-                           "(strftime('%Y-%m-%d',startdate)<=?1 and strftime('%Y-%m-%d',enddate)>=?1) or "
-                           "(strftime('%Y-%m-%d',startdate)<=?2 and strftime('%Y-%m-%d',enddate)>=?2) or "
-                           "(strftime('%Y-%m-%d',startdate) between ?1 and ?2) or "
-                           "(strftime('%Y-%m-%d',enddate) between ?1 and ?2)) order by +startdate desc,id desc"),
-            {b.first, b.last, b.from, b.until}};
+                           "(substr(enddate,1,10)>=?1 or (startdate>=?1 and startdate<?3)) and ("
+                           "(startdate<>'' and substr(startdate,1,10)<=?2 and substr(enddate,1,10)>=?1) or "
+                           "(substr(startdate,1,10)>=?1 and substr(startdate,1,10)<=?2) or "
+                           "(substr(enddate,1,10)>=?1 and substr(enddate,1,10)<=?2)) order by +startdate desc,id desc"),
+            b.params()};
 }
 
 TodayStore::Select TodayStore::contactReminderSelect(const TodayPeriod& period)
 {
     const TodayDayBounds b(period);
-    return {QStringLiteral("select title,alarmtime,groupid from usertable where alarmtime>=?3 and alarmtime<?4 and "
-                           "strftime('%Y-%m-%d',alarmtime) between ?1 and ?2 order by id"),
-            {b.first, b.last, b.from, b.until}};
+    return {QStringLiteral("select title,alarmtime,groupid from usertable where alarmtime>=?1 and alarmtime<?3 "
+                           "order by id"),
+            b.params()};
 }
 
 TodayStore::Select TodayStore::taskSelect(const TodayPeriod& period)
 {
     const TodayDayBounds b(period);
     return {QStringLiteral("select rctitle,startdtime,enddtime,id,Achievetime,progress from mytask where "
-                           "((substr(startdtime,1,10)>=?3 and substr(startdtime,1,10)<?4) or "
-                           "(substr(enddtime,1,10)>=?3 and substr(enddtime,1,10)<?4) or "
-                           "(substr(Achievetime,1,10)>=?3 and substr(Achievetime,1,10)<?4)) and ("
-                           "strftime('%Y-%m-%d',startdtime) between ?1 and ?2 or "
-                           "strftime('%Y-%m-%d',enddtime) between ?1 and ?2 or "
-                           "strftime('%Y-%m-%d',Achievetime) between ?1 and ?2) order by id"),
-            {b.first, b.last, b.from, b.until}};
+                           "(substr(startdtime,1,10)>=?1 and substr(startdtime,1,10)<=?2) or "
+                           "(substr(enddtime,1,10)>=?1 and substr(enddtime,1,10)<=?2) or "
+                           "(substr(Achievetime,1,10)>=?1 and substr(Achievetime,1,10)<=?2) order by id"),
+            b.days()};
 }
 
 TodayStore::Select TodayStore::inboxSelect(const TodayPeriod& period)
 {
     // Newest first on a day tab (equal times in the order they were stored).
     const TodayDayBounds b(period);
-    return {QStringLiteral("select nodetitle,isjm,createdate,keyid from usernote where substr(createdate,1,10)>=?3 and "
-                           "substr(createdate,1,10)<?4 "
-                           "and strftime('%Y-%m-%d',createdate) between ?1 and ?2 order by ") +
+    return {QStringLiteral("select nodetitle,isjm,createdate,keyid from usernote where substr(createdate,1,10)>=?1 and "
+                           "substr(createdate,1,10)<=?2 order by ") +
                 (period.singleDay() ? QStringLiteral("createdate desc,rowid") : QStringLiteral("rowid")),
-            {b.first, b.last, b.from, b.until}};
+            b.days()};
 }
 
 bool TodayStore::occurrenceRows(const TodayPeriod& period, QVector<TodayRow>& rows) const

@@ -83,7 +83,7 @@ MoneyComposition MoneyAnalysis::composition(int type, const QDate& from, const Q
         r.Id = c.integer(cId);
         r.ItemName = name;
         r.Income = c.isNull(cAmount) ? 0 : c.value(cAmount).toDouble();
-        r.Date = c.moment(cDate);
+        r.Date = c.localMoment(cDate);
         r.Remark = c.textOr(cRemark);
         r.PrintIndent = 1;
         TMoneyRow& top = tops[*at];

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 QStringList MoneyBook::presetNames()
 {
@@ -68,7 +69,11 @@ QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
         params << f.remark;
     }
     sql += QStringLiteral(" order by id");
-    QVector<TMoneyRow> rows;
+    // Read in id order, then put in the list's first order (by day, newest
+    // first; equal days keep id order) by sorting the days alone and moving
+    // each row once.
+    std::vector<TMoneyRow> read;
+    std::vector<std::pair<qint64, int>> days;
     SqlCursor c(db_, sql, params);
     const int cId = c.column(QLatin1StringView("id")), cType = c.column(QLatin1StringView("xmlx")),
               cItem = c.column(QLatin1StringView("xmname")), cDate = c.column(QLatin1StringView("szrq")),
@@ -83,13 +88,24 @@ QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
         r.Income = income ? in : 0;
         r.Expense = income ? 0 : out;
         r.ItemName = c.textOr(cItem);
-        r.Date = c.moment(cDate);
+        r.Date = c.localMoment(cDate);
         r.Remark = c.textOr(cRemark);
         r.Member = c.textOr(cMember);
-        rows.append(std::move(r));
+        const QDate day = r.Date.day();
+        days.emplace_back(day.isValid() ? day.toJulianDay() : 0, int(read.size()));
+        read.push_back(std::move(r));
     }
-    sortRows(rows, DateCol, false);
+    std::stable_sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QVector<TMoneyRow> rows;
+    rows.reserve(qsizetype(read.size()));
+    for (const auto& d : days) rows.append(std::move(read[size_t(d.second)]));
     return rows;
+}
+
+QString MoneyBook::dayText(const LocalMoment& date)
+{
+    const QDate day = date.day();
+    return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 std::pair<double, double> MoneyBook::sums(const QVector<TMoneyRow>& rows)
@@ -107,8 +123,9 @@ void MoneyBook::sortRows(QVector<TMoneyRow>& rows, int column, bool ascending)
     auto key = [column](const TMoneyRow& a, const TMoneyRow& b) -> int {
         switch (column) {
         case DateCol: {
-            const qint64 x = a.Date.isValid() ? a.Date.date().toJulianDay() : 0;
-            const qint64 y = b.Date.isValid() ? b.Date.date().toJulianDay() : 0;
+            const QDate da = a.Date.day(), db = b.Date.day();
+            const qint64 x = da.isValid() ? da.toJulianDay() : 0;
+            const qint64 y = db.isValid() ? db.toJulianDay() : 0;
             return x < y ? -1 : (x > y ? 1 : 0);
         }
         case IncomeCol:

@@ -46,6 +46,8 @@ public:
     // "%.2f￥"; amountCell: the same when above 0, else empty.
     static QString money(double v);
     static QString amountCell(double v);
+    // The day of a record's date "yyyy-MM-dd"; empty without a date.
+    static QString dayText(const LocalMoment& date);
 
     // The records of the filter, newest day first (ties keep the stored order).
     QVector<TMoneyRow> records(const MoneyFilter& filter) const;

@@ -14,6 +14,7 @@
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
 #include "platform/SqlQuery.h"
+#include "records/MoneyBook.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ QByteArray MoneyCsv::content(const QVector<TMoneyRow>& rows)
     QString text = header() + CsvField::lineEnd();
     for (const TMoneyRow& r : rows) {
         const double amount = r.Income > 0 ? r.Income : r.Expense;
-        const QStringList fields{r.ItemName, r.Date.isValid() ? r.Date.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
+        const QStringList fields{r.ItemName, MoneyBook::dayText(r.Date),
                                  r.Remark, amountText(amount), r.Member};
         QStringList quoted;
         for (const QString& f : fields) quoted << CsvField::quoted(f);
@@ -56,7 +57,7 @@ QVector<TMoneyRow> MoneyCsv::allRecords(Database& db)
         r.Income = income ? c.value(cIn).toDouble() : 0;
         r.Expense = income ? 0 : c.value(cOut).toDouble();
         r.ItemName = c.textOr(cItem);
-        r.Date = c.moment(cDate);
+        r.Date = c.localMoment(cDate);
         r.Remark = c.textOr(cRemark);
         r.Member = c.textOr(cMember);
         rows.append(std::move(r));

@@ -35,7 +35,7 @@ QVariant MoneyRecordModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case MoneyBook::ItemCol: return r->ItemName;
-        case MoneyBook::DateCol: return r->Date.isValid() ? r->Date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        case MoneyBook::DateCol: return MoneyBook::dayText(r->Date);
         case MoneyBook::RemarkCol: return role == Qt::DisplayRole ? r->Remark.section(QLatin1Char('\n'), 0, 0).left(300) : r->Remark;
         case MoneyBook::IncomeCol: return MoneyBook::amountCell(r->Income);
         case MoneyBook::ExpenseCol: return MoneyBook::amountCell(r->Expense);

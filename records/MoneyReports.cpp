@@ -1,5 +1,6 @@
 #include "records/MoneyReports.h"
 
+#include "core/ReportPreview.h"
 #include "core/ReportTitle.h"
 #include "records/MoneyBook.h"
 
@@ -75,7 +76,7 @@ QPrintPreviewDialog* MoneyPreview(QWidget* parent, MoneyReports::Kind kind, cons
         return true;
     });
     MoneyReports::lastReport = r;
-    return r.preview(parent);
+    return PreviewReportWithProgress(parent, r, int(rows.size()));
 }
 
 } // namespace
@@ -97,7 +98,7 @@ QList<MoneyReports::Cells> MoneyReports::recordRows(const QVector<TMoneyRow>& ro
     double in = 0, ex = 0;
     for (const TMoneyRow& r : rows) {
         out.append({QString(r.PrintIndent, QLatin1Char(' ')) + r.ItemName,
-                    r.Date.isValid() ? r.Date.toString(QStringLiteral("yyyy-MM-dd")) : QString(), r.Remark, MoneyBook::money(r.Income),
+                    MoneyBook::dayText(r.Date), r.Remark, MoneyBook::money(r.Income),
                     MoneyBook::money(r.Expense), r.Member});
         in += r.Income;
         ex += r.Expense;
@@ -113,7 +114,7 @@ QList<MoneyReports::Cells> MoneyReports::compositionRows(const MoneyComposition&
     for (const TMoneyRow& item : c.items) {
         out.append({item.ItemName, QString(), QString(), MoneyBook::money(item.Income), QString(), QString()});
         for (const TMoneyRow& r : item.Children)
-            out.append({QStringLiteral(" ") + r.ItemName, r.Date.isValid() ? r.Date.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
+            out.append({QStringLiteral(" ") + r.ItemName, MoneyBook::dayText(r.Date),
                         r.Remark, MoneyBook::money(r.Income), QString(), QString()});
     }
     out.append({QString(), QString(), QString(), QStringLiteral("合计：") + MoneyBook::money(c.total), QString(), QString()});

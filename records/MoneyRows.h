@@ -7,6 +7,8 @@
 //              jtcy the family member's name, tagid/tagpath the goal
 //   moneytype  items: pid 0 top level, nodelevel 0/1, indexnum, xmtype 0/1
 //   moneyuser  family members: indexnum, xmname
+#include "platform/LocalMoment.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -17,7 +19,7 @@ struct TMoneyRow {
     double Income = 0;
     double Expense = 0;
     QString ItemName;
-    QDateTime Date;
+    LocalMoment Date;  // lists and files show only its day
     QString Remark;
     QString Member;
     int PrintIndent = 0;

@@ -3,6 +3,8 @@
 #include "gtd/Gtd.h"
 #include "records/RecordsHooks.h"
 #include "records/Tfbignotefrm.h"
+#include "records/Tfpubinfofrm.h"
+#include "records/Tfrmpassbox.h"
 #include "records/Tfrmnote.h"
 
 #include <QHash>
@@ -23,6 +25,16 @@ QHash<int, Records::MemoReceiver>& memoReceivers()
 namespace Records {
 
 ModuleView* CreateMemoView(QWidget* parent) { return new Tfbignotefrm(parent); }
+
+ModuleView* CreateInfoView(QWidget* parent) { return new Tfpubinfofrm(parent); }
+
+bool SelectInfoNode(qint64 key, int kind)
+{
+    Tfpubinfofrm* v = Tfpubinfofrm::instance();
+    return v && v->SelectNode(key, kind);
+}
+
+void OpenPasswordSafe(QWidget* parent) { Tfrmpassbox::openSafe(parent); }
 
 bool MemoViewExists() { return Tfbignotefrm::instance() != nullptr; }
 

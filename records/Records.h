@@ -25,6 +25,18 @@ bool MemoViewExists();
 // Rebuilds the memo view's label list (after the label manager changed labels).
 void LoadLabelList();
 
+// ---- The sayings and articles view "墨舟资讯" ------------------------------------
+// Created by the main window for ViewKind::Info (once per open account).
+ModuleView* CreateInfoView(QWidget* parent);
+// Selects the saying (kind 5) or article (kind 4) with that key in the
+// sayings and articles view; false when the view or the node is missing.
+bool SelectInfoNode(qint64 key, int kind);
+
+// ---- The password safe "密码保险箱" ------------------------------------------------
+// The 保险箱 command: the safe's question first (when one is set), then the
+// safe window.
+void OpenPasswordSafe(QWidget* parent);
+
 // ---- The memo editor ------------------------------------------------------------
 // Opens memo id in its editor window: the open window of that memo is raised,
 // else a new window loads it. Shown, not modal.

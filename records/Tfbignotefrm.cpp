@@ -1,8 +1,10 @@
 #include "records/Tfbignotefrm.h"
 
 #include "core/InternalLink.h"
+#include "core/ReportPreview.h"
 #include "core/LabelStore.h"
 #include "core/MainWindow.h"
+#include "core/MonthMenu.h"
 #include "core/SettingsEvents.h"
 #include "core/SysSettings.h"
 #include "core/TCustomerData.h"
@@ -149,7 +151,13 @@ void Tfbignotefrm::buildUi()
     Label1 = new QLabel(left);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
+    Label1->installEventFilter(this);
     dateLine->addWidget(Label1, 1);
+    // A press on the date: its year's months, each showing the 1st of that month.
+    monthMenu = NewMonthMenu(this, [this](int m) {
+        MyCalendar1->SetDate(QDate(MyCalendar1->GetSelectedDate().year(), m, 1));
+    });
+    monthMenu->setObjectName(QStringLiteral("monthMenu"));
     connect(dateButton(QStringLiteral("›"), "nextMonth"), &QToolButton::clicked, this, [this] { shiftCalendar(1); });
     connect(dateButton(QStringLiteral("»"), "nextYear"), &QToolButton::clicked, this, [this] { shiftCalendar(12); });
     lv->addLayout(dateLine);
@@ -179,6 +187,9 @@ void Tfbignotefrm::buildUi()
     ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView2->header()->resizeSection(0, 120);
     ListView2->header()->resizeSection(1, 30);
+    ListView2->header()->setStretchLastSection(false);
+    ListView2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListView2->installEventFilter(this);
     tabs->addTab(ListView2, QStringLiteral("标签"));
     lv->addWidget(tabs, 1);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int i) {
@@ -203,6 +214,9 @@ void Tfbignotefrm::buildUi()
     ListView1->header()->resizeSection(0, 260);
     ListView1->header()->resizeSection(1, 150);
     ListView1->header()->resizeSection(2, 150);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListView1->installEventFilter(this);
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         sortColumn_ = column;
         sortDescending_ = !sortDescending_;
@@ -848,13 +862,17 @@ void Tfbignotefrm::search()
              {p, p, p}, true);
 }
 
+QString Tfbignotefrm::memoDaysQuery()
+{
+    return QStringLiteral("select distinct substr(createdate,1,10) from newnote where nodetype=2 and "
+                          "createdate>=? and createdate<?");
+}
+
 void Tfbignotefrm::markMemoDays()
 {
     const QDate first = MyCalendar1->FirstDayOfMonth();
     MyCalendar1->MarkDay(true, QDate());
-    SqlCursor c(Db(),
-                QStringLiteral("select distinct substr(createdate,1,10) from newnote where nodetype=2 and "
-                               "createdate>=? and createdate<?"),
+    SqlCursor c(Db(), memoDaysQuery(),
                 {first.toString(QStringLiteral("yyyy-MM-dd")), first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd"))});
     while (c.next()) {
         const QDate d = QDate::fromString(c.text(0), QStringLiteral("yyyy-MM-dd"));
@@ -942,7 +960,11 @@ void Tfbignotefrm::setViewStyle(int style)
     iconList->setResizeMode(QListView::Adjust);
 }
 
-void Tfbignotefrm::printList(bool selectedOnly) { memoReport(selectedOnly).preview(this); }
+void Tfbignotefrm::printList(bool selectedOnly)
+{
+    const Report report = memoReport(selectedOnly);
+    PreviewReportWithProgress(this, report, selectedOnly ? int(selectedListRows().size()) : list_->rowCount());
+}
 
 Report Tfbignotefrm::memoReport(bool selectedOnly) const
 {
@@ -976,8 +998,23 @@ void Tfbignotefrm::showHelp(int page)
     OpenUrl(WebAddresses::onlineHelp());
 }
 
+void Tfbignotefrm::fitListColumns()
+{
+    // 主题 takes what the two dates (150 each) leave, never under 100.
+    ListView1->header()->resizeSection(0, qMax(100, ListView1->width() - 315));
+    ListView1->header()->resizeSection(1, 150);
+    ListView1->header()->resizeSection(2, 150);
+    // The label's name takes the width beside its count column.
+    ListView2->header()->resizeSection(0, qMax(40, ListView2->width() - 10 - ListView2->header()->sectionSize(1)));
+}
+
 bool Tfbignotefrm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && (watched == ListView1 || watched == ListView2)) fitListColumns();
+    if (watched == Label1 && event->type() == QEvent::MouseButtonPress) {
+        PopUpMonthMenu(monthMenu, MyCalendar1->GetSelectedDate().year());
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         auto* view = qobject_cast<QAbstractItemView*>(watched);

@@ -87,6 +87,10 @@ public:
     Report memoReport(bool selectedOnly) const;
     void showHelp(int page);     // 0 备忘录的妙用, 1 备忘录使用帮助
 
+    // The days of a month that have memos (first day, first day of the next
+    // month as "yyyy-MM-dd"), as the calendar marks them.
+    static QString memoDaysQuery();
+
     // Drops (what a drag of list rows or tree nodes does on arrival).
     bool dropOnTree(const QList<qint64>& keys, bool fromList, int targetNode);
     bool dropOnList(const QList<qint64>& keys, int targetRow);
@@ -97,7 +101,8 @@ public:
     QTreeView* ListView2;        // the labels
     QTabWidget* tabs;
     TMyCalendar* MyCalendar1;
-    QLabel* Label1;              // the date line
+    QLabel* Label1;              // the date line; a press shows monthMenu
+    QMenu* monthMenu;            // "<year> 一月" … "<year> 十二月"
     QLineEdit* findEdit1;
     QStackedWidget* listStack;
     QListView* iconList;         // large and small icons, list
@@ -129,6 +134,7 @@ private:
     void labelChosen();
     void storeMove(int node, int parent, int index);
     void hideViewer();
+    void fitListColumns();       // the lists' columns after a resize
     int selectedNode() const;
 
     MemoTreeModel* tree_;

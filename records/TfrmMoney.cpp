@@ -142,7 +142,8 @@ TfrmMoney::TfrmMoney(QWidget* parent) : QWidget(parent, Qt::Window)
     pages->setObjectName(QStringLiteral("pages"));
     pages->addTab(buildRecordsPage(), QStringLiteral("我的账本"));
     pages->addTab(buildItemsPage(), QStringLiteral("收支项目管理"));
-    pages->addTab(buildAnalysisPage(), QStringLiteral("分析报表"));
+    analysisPage_ = buildAnalysisPage();
+    pages->addTab(analysisPage_, QStringLiteral("分析报表"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(pages);
@@ -156,9 +157,10 @@ TfrmMoney::TfrmMoney(QWidget* parent) : QWidget(parent, Qt::Window)
         p->to->setDate(today);
         p->preset->setCurrentText(QStringLiteral("近30天"));
     }
-    RunComparison();
-    RunComposition(0);
-    RunComposition(1);
+    // The analyses read every record of their periods: each runs when its
+    // sheet is first shown, not with the window.
+    connect(pages, &QTabWidget::currentChanged, this, &TfrmMoney::analyseShownSheet);
+    connect(analysisSheets_, &QTabWidget::currentChanged, this, &TfrmMoney::analyseShownSheet);
 
     // Rows of one account never act on another.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &QWidget::close);
@@ -417,6 +419,7 @@ QWidget* TfrmMoney::buildSheet(int sheet)
 QWidget* TfrmMoney::buildAnalysisPage()
 {
     auto* sheets = new QTabWidget(this);
+    analysisSheets_ = sheets;
     sheets->setObjectName(QStringLiteral("analysisSheets"));
     sheets->addTab(buildSheet(0), QStringLiteral("收支对比分析"));
     sheets->addTab(buildSheet(1), QStringLiteral("收入组成分析"));
@@ -493,8 +496,18 @@ void TfrmMoney::RefreshRecords(qint64) { LoadRecords(); }
 
 QVector<TMoneyRow> TfrmMoney::shownRows() const { return records_->rows(); }
 
+void TfrmMoney::analyseShownSheet()
+{
+    if (pages->currentWidget() != analysisPage_) return;
+    const int sheet = analysisSheets_->currentIndex();
+    if (sheet < 0 || sheet > 2 || analysed_[sheet]) return;
+    if (sheet == 0) RunComparison();
+    else RunComposition(sheet - 1);
+}
+
 void TfrmMoney::RunComparison()
 {
+    analysed_[0] = true;
     const QDate from = sheetPeriods[0].from->date(), to = sheetPeriods[0].to->date();
     comparison_ = MoneyAnalysis(Db()).comparison(from, to);
     for (int t : {0, 1}) {
@@ -514,6 +527,7 @@ void TfrmMoney::RunComparison()
 
 void TfrmMoney::RunComposition(int type)
 {
+    analysed_[type + 1] = true;
     const MoneyPeriodControls& p = sheetPeriods[type + 1];
     MoneyComposition& c = compositions_[type];
     c = MoneyAnalysis(Db()).composition(type, p.from->date(), p.to->date());
@@ -530,7 +544,7 @@ void TfrmMoney::RunComposition(int type)
         ++shown;
         for (const TMoneyRow& r : item.Children) {
             cells[0]->appendRow({SheetCell(r.ItemName, shown),
-                                 SheetCell(r.Date.isValid() ? r.Date.toString(QStringLiteral("yyyy-MM-dd")) : QString(), shown),
+                                 SheetCell(MoneyBook::dayText(r.Date), shown),
                                  SheetCell(r.Remark, shown), SheetCell(MoneyBook::amountCell(r.Income), shown, colour)});
             ++shown;
         }

@@ -43,7 +43,8 @@ public:
     void RefreshRecords(qint64 id);
     // The records list's rows as shown.
     QVector<TMoneyRow> shownRows() const;
-    // The comparison and the two compositions for their sheets' periods.
+    // The comparison and the two compositions for their sheets' periods. A
+    // sheet runs its analysis when it is first shown (or 查看 is clicked).
     void RunComparison();
     void RunComposition(int type);
 
@@ -98,6 +99,11 @@ private:
     void wirePeriod(MoneyPeriodControls& p);
     void fillItemFilter();
     QTreeView* focusedItemTree() const;
+    // Runs the analysis of the sheet on screen when it has not run yet.
+    void analyseShownSheet();
+    QWidget* analysisPage_ = nullptr;
+    QTabWidget* analysisSheets_ = nullptr;
+    bool analysed_[3] = {};
     QVector<qint64> selectedRecordIds() const;
     void showContextMenu(QWidget* on, const QPoint& pos);
     QWidget* menuTarget_ = nullptr;

@@ -10,6 +10,13 @@ Tfrmpsdplace::~Tfrmpsdplace() = default;
 
 void Tfrmpsdplace::LoadLabels() { loadFamily(LabelStore::Family::Safe, QString(), QString()); }
 
+bool Tfrmpsdplace::PickSafeLabels(QWidget* parent, QString& labels)
+{
+    auto* dialog = new Tfrmpsdplace(parent);
+    dialog->LoadLabels();
+    return runPicker(dialog, parent, labels);
+}
+
 void Tfrmpsdplace::setLabelsChangedHandler(std::function<void()> handler) { g_safeLabelsChanged = std::move(handler); }
 
 void Tfrmpsdplace::labelsChanged()

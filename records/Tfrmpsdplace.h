@@ -14,6 +14,9 @@ public:
     ~Tfrmpsdplace() override;
 
     void LoadLabels();
+    // Runs the manager window-modally above parent with the labels text
+    // labels; on 确定 labels := the ticked labels and true.
+    static bool PickSafeLabels(QWidget* parent, QString& labels);
 
     // Runs after every change of the safe's labels (the safe window reloads
     // its label list); set by whoever shows that list.

@@ -71,3 +71,6 @@ create index if not exists ix_mytask_endday on mytask (substr(enddtime,1,10));
 create index if not exists ix_mytask_doneday on mytask (substr(Achievetime,1,10));
 create index if not exists ix_usernote_createday on usernote (substr(createdate,1,10));
 create index if not exists ix_target_dreamboard on target (id) where imgchk<>0;
+-- The memo page's calendar: the days of the shown month that have memos,
+-- read on every open and month change, and the memos of a picked day or week.
+create index if not exists ix_newnote_memo_created on newnote (createdate) where nodetype=2;

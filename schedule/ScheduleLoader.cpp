@@ -486,12 +486,13 @@ const char* const ScheduleLoader::DayContactReminderSql =
 // The occurrences of the day tree: starting on or before the day and ending
 // at or after its minute. The end is walked in its index from the day on:
 // a text from the next day on always ends later; one of the day itself is
-// compared by its minute as before (a day alone is its midnight). The start
-// is tested in the same index.
+// compared by its minute: the first sixteen characters of its text, a day
+// alone being its midnight and a "T" read as the blank (other shapes were
+// rewritten by the upgrade). The start is tested in the same index.
 const char* const ScheduleLoader::DayOccurrenceSql =
     "select id,groupid,rctitle,startdate,enddate,isqtsj,styletype,activelevel,rwjindw from rctable "
     "where enddate>=?1 and enddate<'9999-12-32' and +startdate>'' and +startdate<?2 and "
-    "(enddate>=?2 or strftime('%Y-%m-%d %H:%M',enddate)>=?3) order by startdate,id";
+    "(enddate>=?2 or replace(substr(enddate||' 00:00',1,16),'T',' ')>=?3) order by startdate,id";
 
 QVector<DayTreeEntry> ScheduleLoader::dayTree(const QDateTime& day, const QVector<TStyle>& styles)
 {

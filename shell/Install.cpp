@@ -30,6 +30,12 @@ void withReminderId(const QString& id, Open open)
     if (ok) open(key);
 }
 
+// A saying (kind 5) or article (kind 4) in the sayings and articles view.
+void showInfoNode(qint64 key, int kind)
+{
+    if (MainWindow::showView(ViewKind::Info)) Records::SelectInfoNode(key, kind);
+}
+
 void installViews()
 {
     ModuleRegistry::setFactory(ViewKind::Today, [](QWidget* p) { return Gtd::CreateTodayView(p); });
@@ -40,6 +46,7 @@ void installViews()
     ModuleRegistry::setFactory(ViewKind::Contact, [](QWidget* p) { return Contacts::CreateContactView(p); });
     ModuleRegistry::setFactory(ViewKind::Document, [](QWidget* p) { return Documents::CreateDocumentView(p); });
     ModuleRegistry::setFactory(ViewKind::Memo, [](QWidget* p) { return Records::CreateMemoView(p); });
+    ModuleRegistry::setFactory(ViewKind::Info, [](QWidget* p) { return Records::CreateInfoView(p); });
     ModuleRegistry::setTool(ModuleTool::Stopwatch, [] { Tasks::ShowStopwatch(); });
     ModuleRegistry::setTool(ModuleTool::Collector, [] { Gtd::ShowFirstCollector(); });
     ModuleRegistry::setTool(ModuleTool::ArticleEditor, [] { Documents::NewReferenceDocument(); });
@@ -56,6 +63,10 @@ void installMainWindowCommands()
     c.showView = [](ViewKind kind) {
         Tfrmmain* m = Tfrmmain::instance();
         return m && m->showView(kind);
+    };
+    c.prepareView = [](ViewKind kind) {
+        Tfrmmain* m = Tfrmmain::instance();
+        return m && m->prepareView(kind);
     };
     c.showSearchWindow = [] { TForm6::showShared(); };
     c.toggleCollectors = [] {
@@ -94,6 +105,9 @@ void installSearchOpeners()
     GlobalSearch::setOpener(SearchTarget::Inbox, [](qint64 id) { Gtd::OpenInboxItem(id); });
     GlobalSearch::setOpener(SearchTarget::Goal, [](qint64 id) { Gtd::OpenGoalEditor(id); });
     GlobalSearch::setOpener(SearchTarget::Memo, [](qint64 id) { Records::OpenMemo(id); });
+    GlobalSearch::setOpener(SearchTarget::Saying, [](qint64 id) { showInfoNode(id, 5); });
+    GlobalSearch::setOpener(SearchTarget::Recommended, [](qint64 id) { showInfoNode(id, 4); });
+    Gtd::SetQuoteOpener([](qint64 key, int kind) { showInfoNode(key, kind); });
     // The search window has made the protection check.
     GlobalSearch::setOpener(SearchTarget::Document, [](qint64 id) { Documents::OpenCheckedDocumentEditor(id); });
 }

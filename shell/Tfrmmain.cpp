@@ -224,6 +224,8 @@ void Tfrmmain::FormCreate()
         Records::CloseAccountBook();
     });
     connect(ChangeNotices::instance(), &ChangeNotices::accountOpened, this, [this] {
+        // However the account was opened (here, by a restore): its commands are offered.
+        updateAccountCommands();
         const int kind = reopenView_;
         reopenView_ = -1;
         if (kind < 0 || !Account().AccountOpen) return;
@@ -341,6 +343,9 @@ void Tfrmmain::buildMenus()
     }
 
     // Tools
+    safeAction_ = toolsMenu_->addAction(QStringLiteral("密码箱"), this, [this] { Records::OpenPasswordSafe(this); });
+    safeAction_->setObjectName(QStringLiteral("safeAction"));
+    safeAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+8")));
     toolsMenu_->addAction(QStringLiteral("定时关机"), this, [] { Tfrmsetdate::showShared(); });
     accountBook_ = toolsMenu_->addAction(QStringLiteral("墨舟记帐本"), this, [this] { Records::OpenAccountBook(this); });
     for (const char* calc : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
@@ -352,6 +357,10 @@ void Tfrmmain::buildMenus()
     if (ModuleRegistry::hasTool(ModuleTool::Stopwatch))
         toolsMenu_->addAction(QStringLiteral("计时器"), this, [] { ModuleRegistry::runTool(ModuleTool::Stopwatch); })
             ->setShortcut(QKeySequence(QStringLiteral("Alt+F9")));
+    infoAction_ = toolsMenu_->addAction(QStringLiteral("墨舟资讯"), this, [this] { showView(ViewKind::Info); });
+    infoAction_->setObjectName(QStringLiteral("infoAction"));
+    infoAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+9")));
+    infoAction_->setVisible(ModuleRegistry::has(ViewKind::Info));
     toolsMenu_->addAction(QStringLiteral("选项"), this, [this] { ShowSettingsDialog(this); });
 
     // Help
@@ -555,12 +564,29 @@ void Tfrmmain::buildStatusLine()
     feedback->setVisible(!WebAddresses::feedback().isEmpty());
     // The account book, also on the status line.
     auto* book = new QToolButton(this);
+    accountBookButton_ = book;
     book->setObjectName(QStringLiteral("accountBookButton"));
     book->setText(QStringLiteral("墨舟记账本"));
     book->setToolTip(QStringLiteral("墨舟记账本"));
     book->setAutoRaise(true);
     connect(book, &QToolButton::clicked, this, [this] { Records::OpenAccountBook(this); });
     statusBar()->addPermanentWidget(book);
+    // The sayings and articles and the password safe, also on the status line.
+    auto* info = infoButton_ = new QToolButton(this);
+    info->setObjectName(QStringLiteral("infoButton"));
+    info->setText(QStringLiteral("墨舟资讯"));
+    info->setToolTip(QStringLiteral("墨舟资讯"));
+    info->setAutoRaise(true);
+    info->setVisible(ModuleRegistry::has(ViewKind::Info));
+    connect(info, &QToolButton::clicked, this, [this] { showView(ViewKind::Info); });
+    statusBar()->addPermanentWidget(info);
+    auto* safe = safeButton_ = new QToolButton(this);
+    safe->setObjectName(QStringLiteral("safeButton"));
+    safe->setText(QStringLiteral("密码箱"));
+    safe->setToolTip(QStringLiteral("密码箱"));
+    safe->setAutoRaise(true);
+    connect(safe, &QToolButton::clicked, this, [this] { Records::OpenPasswordSafe(this); });
+    statusBar()->addPermanentWidget(safe);
     const QString homeAddress = WebAddresses::home();
     auto* web = new QLabel(QStringLiteral("<a href=\"home\">%1</a>").arg(homeAddress.toHtmlEscaped()), this);
     web->setObjectName(QStringLiteral("Label9"));
@@ -641,6 +667,13 @@ void Tfrmmain::accountOpened()
     setStartCaption();
     updateAccountCommands();
     CheckBirthdays();
+}
+
+// The status line's buttons that work on the open account.
+void Tfrmmain::updateStatusButtons(bool open)
+{
+    safeButton_->setVisible(open);
+    infoButton_->setVisible(open && ModuleRegistry::has(ViewKind::Info));
 }
 
 void Tfrmmain::startUpdateCheck() { updateCheck_->startDelayedCheck(); }
@@ -782,7 +815,9 @@ void Tfrmmain::updateAccountCommands()
     newContact_->setVisible(Contacts::HasContactEditor());
     trayNewContact_->setVisible(Contacts::HasContactEditor());
     backup_->setVisible(open);
+    if (accountBookButton_) accountBookButton_->setVisible(open);
     restore_->setVisible(open);
+    updateStatusButtons(open);
     navScroll_->setVisible(open);
 }
 
@@ -817,22 +852,10 @@ bool Tfrmmain::showView(ViewKind kind)
         }
     }
     updateViewCommands(kind);
-    if (kind == ViewKind::Today && !views_[size_t(ViewKind::Task)] && ModuleRegistry::has(ViewKind::Task)) {
-        // The today page borrows the task view's lists: the task view comes first.
-        if (ModuleView* t = ModuleRegistry::create(ViewKind::Task, client_)) {
-            views_[size_t(ViewKind::Task)] = t;
-            client_->addWidget(t);
-            t->firstLoad();
-        }
-    }
-    ModuleView* v = views_[size_t(kind)];
-    if (!v) {
-        v = ModuleRegistry::create(kind, client_);
-        if (!v) return false;
-        views_[size_t(kind)] = v;
-        client_->addWidget(v);
-        v->firstLoad();
-    }
+    // The today page borrows the task view's lists only on its 待办 and
+    // 委托 tabs: it asks for the task view there (prepareView).
+    ModuleView* v = makeView(kind);
+    if (!v) return false;
     client_->setCurrentWidget(v);
     markNavButton(kind);
     // Commands the shown view does not have yet are not offered.
@@ -845,6 +868,26 @@ bool Tfrmmain::showView(ViewKind kind)
         if (const auto page = Tasks::TaskPageOfShowMode(Settings().ShowModeIndex)) Tasks::ShowTaskPage(*page);
     }
     return true;
+}
+
+ModuleView* Tfrmmain::prepareView(ViewKind kind)
+{
+    // The documents' password is asked where the view is shown, never here.
+    if (kind == ViewKind::Document && Account().DocNeedsPassword && !views_[size_t(kind)]) return nullptr;
+    return makeView(kind);
+}
+
+ModuleView* Tfrmmain::makeView(ViewKind kind)
+{
+    if (!Account().AccountOpen || !ModuleRegistry::has(kind)) return nullptr;
+    ModuleView* v = views_[size_t(kind)];
+    if (v) return v;
+    v = ModuleRegistry::create(kind, client_);
+    if (!v) return nullptr;
+    views_[size_t(kind)] = v;
+    client_->addWidget(v);
+    v->firstLoad();
+    return v;
 }
 
 // The navigation bar always shows the view on screen, however it was reached
@@ -994,7 +1037,8 @@ void Tfrmmain::RegisterHotKeys()
     const QString programWide = HotKeyTable::groups().value(0);
     for (QMenu* menu : {operationMenu_, viewMenu_, toolsMenu_, globalMenu_}) {
         for (QAction* a : menu->actions()) {
-            if (a->menu()) continue;
+            // 工具 › 墨舟资讯 keeps Ctrl+9: the hot key of that name switches views.
+            if (a->menu() || a == infoAction_) continue;
             QString caption = a->text();
             caption.remove(QLatin1Char('&'));
             const QString text = textOf(caption);

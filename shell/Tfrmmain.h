@@ -56,6 +56,9 @@ public:
     void ShowMemoView() { showView(ViewKind::Memo); }
     void ShowInfoView() { showView(ViewKind::Info); }
     bool showView(ViewKind kind);
+    // The view made and loaded when it is not there yet, not shown; null
+    // when no account is open or the module is missing.
+    ModuleView* prepareView(ViewKind kind);
     void FreeModuleViews();
     ModuleView* view(ViewKind kind) const { return views_[size_t(kind)]; }
     ModuleView* visibleView() const;
@@ -127,6 +130,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    ModuleView* makeView(ViewKind kind);
     void FormCreate();
     void buildMenus();
     // File › 导入 and 导出: one function per submenu, each adding that kind's
@@ -207,6 +211,12 @@ private:
     QAction* print_ = nullptr; // 打印
     QAction* toToday_ = nullptr;
     QAction* accountBook_ = nullptr; // 工具 › 墨舟记帐本
+    QAction* safeAction_ = nullptr;  // 工具 › 密码箱
+    QAction* infoAction_ = nullptr;  // 工具 › 墨舟资讯
+    QToolButton* safeButton_ = nullptr; // status line 密码箱
+    void updateStatusButtons(bool open);
+    QToolButton* infoButton_ = nullptr; // status line 墨舟资讯
+    QToolButton* accountBookButton_ = nullptr; // the status line's 墨舟记账本, shown while an account is open
     QAction* delete_ = nullptr;
     QAction* newContact_ = nullptr;     // 操作 › 新建人脉
     QAction* newGoal_ = nullptr;        // 操作 › 新建目标

@@ -1,6 +1,7 @@
 #include "tasks/TaskListExport.h"
 
 #include "core/FileRoutines.h"
+#include "core/RtfCodec.h"
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
 #include "core/TaskFileDialogs.h"
@@ -52,32 +53,6 @@ QString csvField(const QString& s)
     QString q = s;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-// RTF text: control characters escaped, everything beyond ASCII as \uN?.
-QString rtfText(const QString& s)
-{
-    QString out;
-    for (QChar ch : s) {
-        const ushort u = ch.unicode();
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('{') || ch == QLatin1Char('}')) {
-            out += QLatin1Char('\\');
-            out += ch;
-        } else if (ch == QLatin1Char('\n')) {
-            out += QStringLiteral("\\line ");
-        } else if (ch == QLatin1Char('\r')) {
-            continue;
-        } else if (ch == QLatin1Char('\t')) {
-            out += QStringLiteral("\\tab ");
-        } else if (u < 0x20) {
-            continue;
-        } else if (u < 0x80) {
-            out += ch;
-        } else {
-            out += QStringLiteral("\\u%1?").arg(int(qint16(u)));
-        }
-    }
-    return out;
 }
 
 void walk(const QTreeView* view, const QModelIndex& parent, int level, const QVector<int>& columns, ExportTable& t)
@@ -215,7 +190,7 @@ QByteArray TaskListExport::rtf(const ExportTable& t)
         }
         s += kCrLf;
         for (int c = 0; c < cells.size(); ++c) {
-            const QString text = rtfText(rowIndex >= 0 ? indented(t, rowIndex, c, cells[c]) : cells[c]);
+            const QString text = RtfCodec::escapeText(rowIndex >= 0 ? indented(t, rowIndex, c, cells[c]) : cells[c]);
             s += QStringLiteral("\\pard\\intbl") + (bold ? QStringLiteral("\\b ") : QStringLiteral(" ")) + text +
                  (bold ? QStringLiteral("\\b0") : QString()) + QStringLiteral("\\cell") + kCrLf;
         }

@@ -112,6 +112,67 @@ private Q_SLOTS:
         QCOMPARE(count(db, "select count(*) from moneytype"), 3);
     }
 
+    // The moments the day lists find by ranges on their text are rewritten
+    // once into "yyyy-MM-dd HH:mm:ss", each to what SQLite's datetime()
+    // reads (the day test the lists ran before); a text in the form, NULL
+    // and the other columns are left alone. Later opens do not scan again.
+    void momentsOfTheDayListsAreNormalisedOnce_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("after");
+        const QVariant none;
+        QTest::newRow("in the form") << QVariant("2024-12-11 08:30:00") << QVariant("2024-12-11 08:30:00");
+        QTest::newRow("a day alone") << QVariant("2024-12-11") << QVariant("2024-12-11 00:00:00");
+        QTest::newRow("minutes") << QVariant("2024-12-11 08:30") << QVariant("2024-12-11 08:30:00");
+        QTest::newRow("T") << QVariant("2024-12-11T08:30:00") << QVariant("2024-12-11 08:30:00");
+        QTest::newRow("milliseconds") << QVariant("2024-12-11 08:30:00.250") << QVariant("2024-12-11 08:30:00");
+        QTest::newRow("trailing blank") << QVariant("2024-12-11 07:00:00 ") << QVariant("2024-12-11 07:00:00");
+        // datetime() keeps the fields it read: the day the lists' day test saw.
+        QTest::newRow("24th hour") << QVariant("2024-12-10 24:00:00") << QVariant("2024-12-10 24:00:00");
+        QTest::newRow("past the month's end") << QVariant("2024-11-31 10:00") << QVariant("2024-11-31 10:00:00");
+        QTest::newRow("zone suffix") << QVariant("2024-12-10 22:00:00-03:00") << QVariant("2024-12-11 01:00:00");
+        QTest::newRow("junk is kept") << QVariant("2024-12-11junk") << QVariant("2024-12-11junk");
+        QTest::newRow("empty") << QVariant("") << none;
+        QTest::newRow("NULL") << none << none;
+    }
+    void momentsOfTheDayListsAreNormalisedOnce()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, after);
+        Database db;
+        fixture(db, "520");
+        QVERIFY(db.exec("pragma user_version=0"));
+        QVERIFY(db.exec("insert into rctable (rctitle,startdate,enddate,updatetime) values ('x',?,?,?)",
+                        {stored, stored, stored}));
+        QVERIFY(db.exec("insert into usertable (title,alarmtime,startdate) values ('x',?,?)", {stored, stored}));
+        QVERIFY(db.exec("insert into mytask (rctitle,startdtime,enddtime,Achievetime,updatetime) values ('x',?,?,?,?)",
+                        {stored, stored, stored, stored}));
+        QVERIFY(db.exec("insert into usernote (keyid,nodetitle,createdate,updatedate) values (1,'x',?,?)", {stored, stored}));
+        // Each is what the lists' day test (strftime) read.
+        const QVariant dayBefore = db.scalar("select strftime('%Y-%m-%d',?)", {stored});
+        UpgradeAccount(db, "520");
+        for (const char* sql : {"select startdate from rctable", "select enddate from rctable",
+                                "select alarmtime from usertable", "select startdate from usertable",
+                                "select startdtime from mytask", "select enddtime from mytask",
+                                "select Achievetime from mytask", "select createdate from usernote"}) {
+            const QVariant v = db.scalar(QString::fromLatin1(sql));
+            QVERIFY2(v.isNull() == after.isNull(), sql);
+            if (!after.isNull()) QCOMPARE(v.toString(), after.toString());
+            QCOMPARE(db.scalar("select strftime('%Y-%m-%d',?)", {v}), dayBefore);
+        }
+        // Columns the lists do not range over keep their text.
+        QCOMPARE(db.scalar("select updatetime from rctable"), stored.isNull() ? QVariant() : stored);
+        QCOMPARE(db.scalar("select updatedate from usernote"), stored.isNull() ? QVariant() : stored);
+        QVERIFY(db.scalar("pragma user_version").toInt() >= 1);
+        // Done once: a later odd text is the writer's to form (the step is not run again).
+        QVERIFY(db.exec("update mytask set startdtime='2024-12-11T09:00:00'"));
+        UpgradeAccount(db, "520");
+        QCOMPARE(db.scalar("select startdtime from mytask").toString(), QStringLiteral("2024-12-11T09:00:00"));
+        // Run by hand, it rewrites it.
+        QVERIFY(NormaliseStoredMoments(db));
+        QCOMPARE(db.scalar("select startdtime from mytask").toString(), QStringLiteral("2024-12-11 09:00:00"));
+    }
+
     void addedColumnsTakeTheirFirstValues()
     {
         FixedClock clock(QDateTime(QDate(2026, 12, 13), QTime(22, 15, 30)));

@@ -2,6 +2,7 @@
 // The real program with the article editor, as the editor command tests
 // start it: 操作 › 新建文章 opens editors; helpers read and select in the
 // page, click toolbar commands and answer the next file dialog.
+#include "documents/BlankNewDocuments.h"
 #include "gtd/GtdPageProgram.h"
 #include "support/WhenShown.h"
 
@@ -10,6 +11,7 @@
 #include "core/LabelStore.h"
 #include "core/TCustomerData.h"
 #include "documents/DocumentStore.h"
+#include "documents/DocListModel.h"
 #include "documents/Documents.h"
 #include "documents/EditorMarkup.h"
 #include "documents/HtmlCommandSet.h"
@@ -17,6 +19,7 @@
 #include "documents/TForm10.h"
 #include "documents/TInsertTable.h"
 #include "documents/TMyHtmlEdit.h"
+#include "documents/Tfdoctextfrm.h"
 #include "documents/Tfrmface.h"
 #include "documents/Tfrmgetdatetohtml.h"
 #include "documents/Tfrmhtmledit.h"
@@ -39,6 +42,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -144,6 +149,7 @@ protected:
     {
         startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("docs"), QSize(1000, 700),
                      [] { InstallModules(); });
+        newDocumentsStartBlank();
         IniFile ini(ConfigIniPath());
         ini.writeBool(QStringLiteral("DForm"), QStringLiteral("ShowHintDlg"), true);
         main_->show();

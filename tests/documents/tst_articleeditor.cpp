@@ -2,6 +2,7 @@
 // 新建文章, writing, pictures, saving, reopening from links and the global
 // search exactly as saved, the close question, failures, protection and
 // deleting. One program, so one web engine.
+#include "documents/BlankNewDocuments.h"
 #include "gtd/GtdPageProgram.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -19,6 +20,8 @@
 #include "documents/TEditCommander.h"
 #include "documents/TMyHtmlEdit.h"
 #include "documents/Tfrmhtmledit.h"
+#include "documents/Tfrmselectdocpath.h"
+#include "DocViewRows.h"
 #include "platform/AppDir.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
@@ -34,6 +37,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 namespace {
 
@@ -145,6 +149,7 @@ private Q_SLOTS:
     {
         startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("docs"), QSize(1000, 700),
                      [] { InstallModules(); });
+        newDocumentsStartBlank();
         IniFile ini(ConfigIniPath());
         ini.writeBool(QStringLiteral("DForm"), QStringLiteral("ShowHintDlg"), true);
         main_->show();
@@ -196,6 +201,46 @@ private Q_SLOTS:
         QCOMPARE(opened->objectName(), QStringLiteral("htmledit%1").arg(id));
         QCOMPARE(pictureWidths(opened), QList<int>{30});
         search->close();
+    }
+
+    void saveToFilesTheArticleInTheChosenGroup()
+    {
+        // The picker offers the groups of the references tree only, nested as
+        // there; documents and diary entries are not offered.
+        using DocViewRows::put;
+        QVERIFY(put({.id = 1, .title = QStringLiteral("资料组"), .group = true, .index = 0}));
+        QVERIFY(put({.id = 2, .title = QStringLiteral("一篇"), .parent = 1, .level = 2, .index = 0}));
+        QVERIFY(put({.id = 3, .title = QStringLiteral("子组"), .parent = 1, .level = 2, .group = true, .index = 1}));
+        QVERIFY(put({.id = 4, .title = QStringLiteral("外组"), .group = true, .index = 1}));
+        QVERIFY(put({.id = 5, .title = QStringLiteral("日记"), .mode = 1}));
+        // A node type stored with blanks around it still marks a group.
+        QVERIFY(Db().exec(QStringLiteral("update dydoc set nodetype=' 1 ' where id=4")));
+        Tfrmhtmledit* e = newFromMenu();
+        QVERIFY(e);
+        typeText(e->dytitle, QStringLiteral("归档"));
+        write(e, QStringLiteral("正文"));
+        QStringList offered;
+        WhenShown<Tfrmselectdocpath> answer([&](Tfrmselectdocpath* d) {
+            QTreeWidgetItem* chosen = nullptr;
+            std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+                offered << QString(depth, QLatin1Char(' ')) + item->text(0);
+                if (item->text(0) == QStringLiteral("子组")) chosen = item;
+                for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+            };
+            for (int i = 0; i < d->TreeView1->topLevelItemCount(); ++i) walk(d->TreeView1->topLevelItem(i), 0);
+            if (chosen) d->TreeView1->setCurrentItem(chosen);
+            d->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        });
+        e->SpTBXItem28->trigger(); // 保存到...
+        QVERIFY(answer.fired());
+        // In tree order: the stored node type orders first, so the padded one leads.
+        QCOMPARE(offered, (QStringList{QStringLiteral("参考资料"), QStringLiteral(" 外组"), QStringLiteral(" 资料组"),
+                                       QStringLiteral("  子组")}));
+        const qint64 id = onlyId();
+        QCOMPARE(QString::fromLatin1(column("title", id)), EncryptHex(QStringLiteral("归档")));
+        QCOMPARE(DocViewRows::field("parentid", id).toLongLong(), 3);
+        QCOMPARE(DocViewRows::field("nodelevel", id).toInt(), 3);
+        QCOMPARE(DocViewRows::field("docmode", id).toInt(), 0);
     }
 
     void roundTripIsExact()

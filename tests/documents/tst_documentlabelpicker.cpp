@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 
+#include "core/ChangeNotices.h"
 #include "core/LabelStore.h"
 #include "core/TCustomerData.h"
 #include "documents/TForm10.h"
@@ -162,8 +163,13 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         TestAccount acc("new");
         seed();
+        // Each change is announced to the views (the documents view's label tab follows it).
         int changes = 0;
-        TForm10::setLabelsChangedHandler([&] { ++changes; });
+        QObject counter;
+        QObject::connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, &counter,
+                         [&changes](RecordKind kind, qint64, ChangeKind) {
+                             if (kind == RecordKind::Label) ++changes;
+                         });
         Picker p;
 
         // Accepted unchanged: the item goes, nothing stored.
@@ -186,7 +192,6 @@ private Q_SLOTS:
         QCOMPARE(number("select indexnum from docplaces where placesname='旅行'"), 0);
         QCOMPARE(p.dlg.itemUsage(rowOf(p.dlg, "旅行")), -1);
         QVERIFY(changes >= 1);
-        TForm10::setLabelsChangedHandler({});
     }
 
     void renameIntoExistingMerges()

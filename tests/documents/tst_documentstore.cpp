@@ -2,6 +2,7 @@
 // protection), and the openers' protection check through the real main
 // window. No document is opened in this program, so it also shows that an
 // account with the task view open has no web view and no web process.
+#include "documents/BlankNewDocuments.h"
 #include "gtd/GtdPageProgram.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
     {
         startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("docs"), QSize(1000, 700),
                      [] { InstallModules(); });
+        newDocumentsStartBlank();
     }
     void cleanup() { stopProgram(); }
 

@@ -3,12 +3,15 @@
 // opening, previewing and selecting; internal links; new groups, moves,
 // drags and deletes (one transaction each); the preview with its steps,
 // attachments and links; export and import; a new diary entry end to end.
+#include "documents/BlankNewDocuments.h"
+#include "support/ViewDrag.h"
 #include "gtd/GtdPageProgram.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
 #include "DocViewRows.h"
 
 #include "core/Attachments.h"
+#include "core/HelpWindow.h"
 #include "core/AttachmentList.h"
 #include "core/TForm1.h"
 #include "core/Tfrminputpsd.h"
@@ -23,10 +26,15 @@
 #include "platform/AppDir.h"
 #include "platform/DocConverter.h"
 #include "platform/IniFile.h"
+#include "platform/Shell.h"
 #include "platform/TempDir.h"
 #include "schedule/Schedule.h"
 
 #include <QClipboard>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextBrowser>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QWebEngineView>
+#include <QWindow>
 
 using namespace DocViewRows;
 
@@ -77,6 +86,21 @@ struct PasswordAnswers {
     }
 };
 
+// What Qt does on X11 to a top-level window whose surface must change:
+// destroys its native window and creates a new one, which the window
+// manager then maps (shows) and activates.
+struct WindowRemaker : QWidget {
+    static void remake(QWidget* w)
+    {
+        auto* r = static_cast<WindowRemaker*>(w);
+        r->destroy();
+        r->create();
+        r->hide();
+        r->show();
+        r->windowHandle()->requestActivate();
+    }
+};
+
 QString captionOf(const DocNode* n) { return n ? n->caption : QStringLiteral("<none>"); }
 
 QStringList childCaptions(const DocNode* n)
@@ -103,6 +127,7 @@ class TestDocumentView : public QObject, public GtdPageProgram {
     void start(const std::function<void()>& rows = {})
     {
         startProgram(QDateTime(QDate(2026, 3, 15), QTime(10, 0)), QStringLiteral("docview"), QSize(1200, 860));
+        newDocumentsStartBlank();
         if (rows) rows();
     }
     DocNode* ref(qint64 id) const { return view_->referenceModel()->findById(QString::number(id)); }
@@ -187,26 +212,7 @@ class TestDocumentView : public QObject, public GtdPageProgram {
     // A real drag arriving: entering the view, moving over it, dropping.
     bool dragOnto(QAbstractItemView* from, const QModelIndexList& dragged, QAbstractItemView* onto, const QModelIndex& target)
     {
-        std::unique_ptr<QMimeData> data(from->model()->mimeData(dragged));
-        QWidget* vp = onto->viewport();
-        onto->scrollTo(target);
-        const QPoint entry(2, 2);
-        const QPoint at = onto->visualRect(target).center();
-        QDragEnterEvent enter(entry, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(vp, &enter);
-        QDragMoveEvent moveIn(entry, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(vp, &moveIn);
-        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(vp, &move);
-        if (!move.isAccepted()) {
-            QDragLeaveEvent leave;
-            QApplication::sendEvent(vp, &leave);
-            return false;
-        }
-        QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(vp, &drop);
-        QApplication::processEvents();
-        return drop.isAccepted();
+        return TestDrag::dragOnto(from, dragged, onto, target);
     }
     void closeEditors()
     {
@@ -252,6 +258,10 @@ private slots:
         // The calendar lists this month's documents and marks their days.
         QCOMPARE(view_->Label1->text(), QStringLiteral("2026-03-15"));
         QCOMPARE(view_->listModel()->count(), 4); // 孤儿 is of February
+        const int entryRow = view_->listModel()->rowOfId(QStringLiteral("6"));
+        QVERIFY(entryRow >= 0);
+        QCOMPARE(view_->listModel()->index(entryRow, 1).data().toString(), QStringLiteral("2026年03月10日 08:00"));
+        QCOMPARE(view_->listModel()->index(entryRow, 2).data().toString(), QStringLiteral("2026年03月10日 09:00"));
         QVERIFY(view_->MyCalendar1->IsMarked(QDate(2026, 3, 10)));
         QVERIFY(!view_->MyCalendar1->IsMarked(QDate(2026, 3, 11)));
         QVERIFY(main_->findChildren<QWebEngineView*>().isEmpty());
@@ -750,6 +760,111 @@ private slots:
         QTRY_VERIFY(w->HtmlEdit1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("词")));
     }
 
+    // 导入 › Word on a document with the real converter: a small .docx
+    // (written here with python-docx) holding a paragraph and a picture
+    // opens in a new editor with its text, the picture at an absolute path
+    // that exists, so a save packs it.
+    void wordImportThroughTheConverter()
+    {
+        start([] { QVERIFY(put({.id = 2, .title = QStringLiteral("a")})); });
+        DocConverter::setFakeForTests({});
+        QVERIFY2(DocConverter::available(), "LibreOffice (libreoffice-writer-nogui) is installed by setup.sh");
+        QTemporaryDir in;
+        const QString picture = in.filePath(QStringLiteral("dot.png"));
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(QColor(0x20, 0x60, 0xC0));
+        QVERIFY(img.save(picture));
+        const QString docx = in.filePath(QStringLiteral("来信.docx"));
+        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                      : QStandardPaths::findExecutable(QStringLiteral("python3"));
+        QVERIFY(!python.isEmpty());
+        QProcess make;
+        make.start(python, {QStringLiteral("-c"),
+                            QStringLiteral("import sys, docx\n"
+                                           "d = docx.Document()\n"
+                                           "d.add_paragraph('\u6625\u5929\u7684\u6765\u4fe1 Word')\n"
+                                           "d.add_picture(sys.argv[1])\n"
+                                           "d.save(sys.argv[2])\n"),
+                            picture, docx});
+        QVERIFY(make.waitForFinished(60000));
+        QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+        QVERIFY(QFileInfo::exists(docx));
+
+        Tfdoctextfrm::dialogs().openFile = [&docx](QWidget*, const QString&, const QString&) { return docx; };
+        QVERIFY(openView());
+        QVERIFY(treeMenu(2, "importWord"));
+        QCOMPARE(boxes_->count(), 0);
+        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QVERIFY(e->HtmlEdit1->waitLoaded());
+        QTRY_VERIFY(e->HtmlEdit1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("春天的来信 Word")));
+        const QString src = e->HtmlEdit1->evaluate(QStringLiteral("document.images.length ? document.images[0].getAttribute('src') : ''")).toString();
+        QVERIFY2(!src.isEmpty(), "the picture came through");
+        const QString path = src.startsWith(QStringLiteral("file:")) ? QUrl(src).toLocalFile() : src;
+        QVERIFY2(QFileInfo(path).isAbsolute() && QFileInfo::exists(path), qPrintable(src));
+        QVERIFY(path.startsWith(TempDir()));
+        QTRY_VERIFY(e->HtmlEdit1->evaluate(QStringLiteral("document.images[0].complete && document.images[0].naturalWidth")).toInt() > 0);
+        // Saved: the picture is packed with the page.
+        e->dytitle->setText(QStringLiteral("来信"));
+        QVERIFY(e->SaveDocument(0));
+        QVERIFY(!Db().scalar(QStringLiteral("select imgfiles from dydoc where id=?"), {e->DocId}).toByteArray().isEmpty());
+    }
+
+    // 帮助 in the references tree's menu and the list's menu: each topic
+    // opens our page of that title; an address set for the topic in
+    // config.ini [HelpPages] is opened instead.
+    void helpItemsOpenTheirPages()
+    {
+        start([] {
+            QVERIFY(put({.id = 1, .title = QStringLiteral("g"), .group = true}));
+            QVERIFY(put({.id = 2, .title = QStringLiteral("a"), .parent = 1, .level = 2}));
+        });
+        QVERIFY(openView());
+        const QStringList topics = {QStringLiteral("日记资料使用帮助"), QStringLiteral("管理参考资料的建议")};
+        auto helpOf = [](QMenu* m) -> QMenu* {
+            for (QAction* a : m->actions())
+                if (a->menu() && a->text() == QStringLiteral("帮助") && a->isVisible()) return a->menu();
+            return nullptr;
+        };
+        for (int t = 0; t < topics.size(); ++t) {
+            clickRef(2);
+            QMenu* m = rightClick(view_->DyTreeView1, view_->referenceModel()->indexOf(ref(2)), view_->DRPopupMenu);
+            QVERIFY(m);
+            QMenu* help = helpOf(m);
+            QVERIFY(help);
+            QStringList captions;
+            for (QAction* a : help->actions()) captions << a->text();
+            QCOMPARE(captions, topics);
+            m->hide();
+            help->actions().at(t)->trigger();
+            QVERIFY(HelpWindow::shared() && HelpWindow::shared()->isVisible());
+            QCOMPARE(HelpWindow::shared()->pageTitle(), topics[t]);
+            QVERIFY(HelpWindow::shared()->browser()->toPlainText().size() > 80);
+            HelpWindow::shared()->hide();
+        }
+        // The list's menu offers the same.
+        clickRef(1);
+        QMenu* list = rightClick(view_->ListView1(), listIndex(2), view_->listviewPopMenu);
+        QVERIFY(list);
+        QMenu* help = helpOf(list);
+        QVERIFY(help);
+        list->hide();
+        // With an address set for the topic, that address opens.
+        IniFile ini(ConfigIniPath());
+        ini.writeString(QStringLiteral("HelpPages"), topics[0], QStringLiteral("https://example.org/diary-help"));
+        ini.save();
+        QList<QUrl> opened;
+        Shell::setHandler([&opened](const QUrl& u) {
+            opened << u;
+            return true;
+        });
+        delete HelpWindow::shared();
+        help->actions().at(0)->trigger();
+        Shell::setHandler({});
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/diary-help"))});
+        QVERIFY(!HelpWindow::shared());
+    }
+
     void newDiaryEntryEndToEnd()
     {
         start();
@@ -761,10 +876,21 @@ private slots:
         QVERIFY(e->HtmlEdit1->waitLoaded());
         e->dytitle->setText(QStringLiteral("晴"));
         e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), QStringLiteral("今天很好"));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(e));
         e->saveitem3->trigger();
         const qint64 id = e->DocId;
         QVERIFY(id > 0);
         QTRY_VERIFY(diary(id));
+        // The preview's first web view makes Qt destroy and create the main
+        // window anew on X11 (the offscreen platform keeps it), and the new
+        // window comes up activated in front of the editor that saved: the
+        // editor gets the front back.
+        QTRY_VERIFY(view_->preview->WebBrowser1);
+        QVERIFY(view_->preview->WebBrowser1->waitLoaded());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(e));
+        WindowRemaker::remake(main_.get());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(e));
+        QVERIFY(main_->isVisible());
         QCOMPARE(captionOf(diary(id)->parent), QStringLiteral("三月"));
         QCOMPARE(captionOf(diary(id)->parent->parent), QStringLiteral("2026年"));
         QCOMPARE(view_->PageControl4->currentIndex(), 1);

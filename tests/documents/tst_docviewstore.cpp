@@ -102,6 +102,28 @@ private slots:
         QCOMPARE(rows.at(3).level, 2);
     }
 
+    void referenceGroupsReadInTreeOrder()
+    {
+        QVERIFY(put({.id = 1, .title = QStringLiteral("d"), .index = 0}));
+        QVERIFY(put({.id = 2, .title = QStringLiteral("g-late"), .group = true, .index = 2,
+                     .updated = QStringLiteral("2026-03-10 10:00:00")}));
+        QVERIFY(put({.id = 3, .title = QStringLiteral("g-early"), .group = true, .index = 2,
+                     .updated = QStringLiteral("2026-03-09 10:00:00")}));
+        QVERIFY(put({.id = 4, .title = QStringLiteral("inner"), .parent = 3, .level = 2, .group = true, .index = 0}));
+        QVERIFY(put({.id = 5, .title = QStringLiteral("leaf"), .parent = 3, .level = 2, .index = 1}));
+        QVERIFY(put({.id = 6, .title = QStringLiteral("diary"), .group = true, .mode = 1}));
+        QVERIFY(put({.id = 7, .title = QStringLiteral("padded"), .group = true, .index = 3}));
+        QVERIFY(Db().exec(QStringLiteral("update dydoc set nodetype=?||'1 ' where id=7"), {QStringLiteral("\t")}));
+        QStringList titles;
+        for (const DocViewRow& r : DocViewReader(Db()).referenceGroups()) {
+            QVERIFY(r.group);
+            titles << QStringLiteral("%1:%2:%3").arg(r.title).arg(r.level).arg(r.parentId);
+        }
+        // The stored node type orders before indexnum: the padded one sorts first.
+        QCOMPARE(titles, (QStringList{QStringLiteral("padded:1:0"), QStringLiteral("g-early:1:0"),
+                                      QStringLiteral("g-late:1:0"), QStringLiteral("inner:2:3")}));
+    }
+
     void calendarFiltersOnTheStoredDay_data()
     {
         QTest::addColumn<int>("kind"); // 0 month, 1 day, 2 week

@@ -163,6 +163,12 @@ private Q_SLOTS:
     // label, 保存并关闭; the global search opens it with all of it.
     void endToEnd()
     {
+        // The documents view is open on its label tab while the editor works.
+        QVERIFY(clickNavButton(QStringLiteral("toolbar07")));
+        auto* view = qobject_cast<Tfdoctextfrm*>(main_->view(ViewKind::Document));
+        QVERIFY(view && view->isVisible());
+        view->PageControl4->setCurrentIndex(2);
+        QCOMPARE(view->labelModel()->rowCount(), 0);
         Tfrmhtmledit* e = newFromMenu();
         QVERIFY(e);
         e->dytitle->setText(QStringLiteral("周末"));
@@ -203,6 +209,10 @@ private Q_SLOTS:
             QVERIFY(answer.fired());
         }
         QCOMPARE(e->Edit1->currentText(), QStringLiteral("旅行 "));
+        // The new label is on the view's label tab at once, used by nothing yet.
+        QCOMPARE(view->labelModel()->rowCount(), 1);
+        QCOMPARE(view->labelModel()->item(0, 0)->text(), QStringLiteral("旅行"));
+        QCOMPARE(view->labelModel()->item(0, 1)->text(), QStringLiteral("0"));
         QPointer<Tfrmhtmledit> guard(e);
         e->saveitem1->trigger();
         QTRY_VERIFY(!guard);
@@ -213,6 +223,14 @@ private Q_SLOTS:
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels[0].name, QStringLiteral("旅行"));
         QCOMPARE(labels[0].usage, 1);
+        // The view's label tab counts it, and lists the document under it.
+        QTRY_COMPARE(view->labelModel()->item(0, 1)->text(), QStringLiteral("1"));
+        QCOMPARE(view->labelModel()->rowCount(), 1);
+        QCOMPARE(view->labelModel()->item(0, 0)->text(), QStringLiteral("旅行"));
+        QTest::mouseClick(view->ListView6->viewport(), Qt::LeftButton, {},
+                          view->ListView6->visualRect(view->labelModel()->index(0, 0)).center());
+        QCOMPARE(view->listModel()->count(), 1);
+        QCOMPARE(view->listModel()->item(0).rec.Id.toLongLong(), id);
 
         menuAction(main_->operationMenu(), QStringLiteral("综合搜索"))->trigger();
         TForm6* search = TForm6::shared();

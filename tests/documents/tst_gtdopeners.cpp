@@ -2,6 +2,7 @@
 // the goal editor's 日记&&资料 tab (新资料, 新日记, 打开), the today page's
 // 新建资料 and 新日记, and the program-wide keys of the main window while a
 // collector has the focus.
+#include "documents/BlankNewDocuments.h"
 #include "gtd/GoalRows.h"
 #include "gtd/GtdPageProgram.h"
 #include "support/TestMain.h"
@@ -104,6 +105,7 @@ private Q_SLOTS:
     {
         startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("gtddocs"), QSize(1100, 700),
                      [] { InstallModules(); });
+        newDocumentsStartBlank();
         main_->show();
     }
     void cleanup()

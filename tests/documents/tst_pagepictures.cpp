@@ -4,6 +4,7 @@
 // background, the backgrounds of other elements and the pictures of its
 // styles. A picture taken from the disk that is gone before the save fails
 // the save, which keeps the page in its window.
+#include "documents/BlankNewDocuments.h"
 #include "gtd/GtdPageProgram.h"
 #include "support/TestMain.h"
 
@@ -52,6 +53,7 @@ private Q_SLOTS:
     {
         startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("tpl"), QSize(1000, 700),
                      [] { InstallModules(); });
+        newDocumentsStartBlank();
         main_->show();
     }
     void cleanup()

@@ -122,6 +122,15 @@ class TestTodayPage : public QObject, public GtdPageProgram {
         return true;
     }
 
+    // The task view opened through its button, then the today page again.
+    void visitTaskView()
+    {
+        main_->FindNavButton("toolbar05")->click();
+        QVERIFY(taskView() && taskView()->isVisible());
+        main_->FindNavButton("toolbar01")->click();
+        QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(page()));
+    }
+
     void clickTab(int index)
     {
         QTabBar* tabs = page()->tabs;
@@ -168,8 +177,9 @@ private Q_SLOTS:
         QVERIFY(p && p->isVisible());
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(p));
         QVERIFY(main_->FindNavButton("toolbar01")->isChecked());
-        // The task view came first: the page borrows its lists.
-        QVERIFY(taskView());
+        // The task view is not made with the page: only its 待办事项 and
+        // 委派事项 tabs borrow the task view's lists.
+        QVERIFY(!taskView());
         QCOMPARE(p->dateLine->text(), QString("2024年12月11日 星期三"));
         QCOMPARE(p->currentTab(), 1);
         QStringList tabs;
@@ -332,6 +342,7 @@ private Q_SLOTS:
         const qint64 task = addTask("写周报", on(12, 10, 9), on(12, 11, 18));
         addInboxItem(7, "买牛奶", on(12, 11, 8));
         QVERIFY(start());
+        visitTaskView();
         QVERIFY(Tasks::TaskTreeLevel(int(task)) >= 0);
         boxes_->queue(QMessageBox::No);
         QVERIFY(popup(TodayListTag::Schedule, 0, "删除"));
@@ -376,6 +387,7 @@ private Q_SLOTS:
             exec("insert into rwtable (rctitle,groupid) values ('提醒',?)", {t});
         }
         QVERIFY(start());
+        visitTaskView();
         QVERIFY(Tasks::TaskTreeLevel(int(child)) >= 0);
         const int row = shown(TodayListTag::Task).indexOf(QRegularExpression(".*搬家$"));
         QVERIFY(row >= 0);
@@ -563,8 +575,9 @@ private Q_SLOTS:
     void borrowedListsGoBackToTheTaskView()
     {
         QVERIFY(start());
-        TaskListPages* pages = taskView()->listPages();
         clickTab(4);
+        QVERIFY(taskView());
+        TaskListPages* pages = taskView()->listPages();
         QCOMPARE(page()->pages->currentWidget(), page()->todoHost);
         QVERIFY(page()->todoHost->isAncestorOf(pages->todoPage()));
         QVERIFY(pages->todoPage()->isVisible());
@@ -582,11 +595,45 @@ private Q_SLOTS:
         QCOMPARE(page()->pages->currentWidget(), page()->delegatedHost);
     }
 
+    // The page opens without the task view; the first of the two borrowing
+    // tabs makes it (loaded, not shown), by a click or as the page's first
+    // tab, and each tab then shows its list.
+    void borrowingTabsMakeTheTaskView()
+    {
+        const qint64 id = addTask("交房租", on(12, 11, 9), on(12, 11, 18));
+        QVERIFY(start());
+        QVERIFY(!taskView());
+        for (int tab : {0, 2, 3, 1}) {
+            clickTab(tab);
+            QVERIFY(!taskView());
+        }
+        clickTab(5);
+        QVERIFY(taskView());
+        QVERIFY(!taskView()->isVisible());
+        QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(page()));
+        QVERIFY(main_->FindNavButton("toolbar01")->isChecked());
+        QVERIFY(page()->delegatedHost->isAncestorOf(taskView()->listPages()->delegatedPage()));
+        QVERIFY(taskView()->listPages()->delegatedPage()->isVisible());
+        QVERIFY(taskView()->model()->forest().task(int(id)));
+        clickTab(4);
+        QVERIFY(page()->todoHost->isAncestorOf(taskView()->listPages()->todoPage()));
+        QVERIFY(taskView()->listPages()->todoPage()->isVisible());
+
+        // A page that opens on a borrowing tab makes the task view as it opens.
+        main_->FreeModuleViews();
+        QVERIFY(!taskView());
+        QVERIFY(main_->showView(ViewKind::Today));
+        page()->setCurrentTab(4);
+        QVERIFY(taskView());
+        QVERIFY(page()->todoHost->isAncestorOf(taskView()->listPages()->todoPage()));
+    }
+
     // Changes made while the lists are out of sight (the task view hidden,
     // the page on another tab) show once a tab borrows them.
     void borrowedListsShowChangesMadeOutOfSight()
     {
         QVERIFY(start());
+        visitTaskView();
         TaskListPages* pages = taskView()->listPages();
         auto* todoList = pages->todoTab()->findChild<QTreeView*>("VirtualStringTree1");
         auto* delegatedList = pages->delegatedTab()->findChild<QTreeView*>("VirtualStringTree3");
@@ -705,10 +752,10 @@ private Q_SLOTS:
         QVERIFY(p && p->isVisible());
         QCOMPARE(shown(TodayListTag::Task), QStringList({"(12月11日 截止) 给房东打电话"}));
         QVERIFY(popup(TodayListTag::Task, 0, "已完成"));
+        clickTab(4);
         const TTask* t = taskView()->model()->forest().task(int(id));
         QVERIFY(t);
         QCOMPARE(t->Progress, 100);
-        clickTab(4);
         QVERIFY(p->todoHost->isAncestorOf(taskView()->listPages()->todoPage()));
         main_->FindNavButton("toolbar05")->click();
         QCOMPARE(main_->visibleView(), static_cast<ModuleView*>(taskView()));

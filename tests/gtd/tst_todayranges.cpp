@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 #include "TodayRows.h"
 
+#include "core/AccountUpgrade.h"
 #include "core/TextCipher.h"
 #include "gtd/InboxStore.h"
 #include "gtd/TodayStore.h"
@@ -185,6 +186,16 @@ void fillEdges(const TodayPeriod& p)
     QVERIFY(t.commit());
 }
 
+// The ids of rows, in id order (a rewritten moment may move a row among
+// equal starts).
+QList<qint32> idsOf(const QVector<TodayRow>& rows)
+{
+    QList<qint32> out;
+    for (const TodayRow& r : rows) out << r.Id;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 QStringList planOf(const TodayStore::Select& s)
 {
     QStringList details;
@@ -229,6 +240,8 @@ private Q_SLOTS:
                                      : list == "contact reminders" ? TodayStore::contactReminderSelect(p)
                                      : list == "tasks"             ? TodayStore::taskSelect(p)
                                                                    : TodayStore::inboxSelect(p);
+        // Ranges on the stored text only: no moment is parsed per row.
+        QVERIFY2(!s.sql.contains(QLatin1String("strftime")), qPrintable(s.sql));
         const QStringList plan = planOf(s);
         bool searched = false;
         for (const QString& step : plan) {
@@ -255,6 +268,11 @@ private Q_SLOTS:
         QFETCH(int, tab);
         const TodayPeriod p = TodayPeriod::ofTab(tab, today, 1);
         fillEdges(p);
+        // The upgrade's rewrite of older shapes keeps every row the day
+        // test listed; the lists' ranges then find exactly those.
+        const QList<qint32> listed = idsOf(refContactReminders(p) + refOccurrences(p) + refTasks(p) + refInbox(p));
+        QVERIFY(NormaliseStoredMoments(Db()));
+        QCOMPARE(idsOf(refContactReminders(p) + refOccurrences(p) + refTasks(p) + refInbox(p)), listed);
         const TodayStore store(Db());
         bool ok = false;
         const QVector<TodayRow> schedule = store.scheduleRows(p, &ok);

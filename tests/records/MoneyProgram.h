@@ -73,7 +73,7 @@ protected:
         });
         if (statusLine) {
             auto* button = main_->findChild<QToolButton*>(QStringLiteral("accountBookButton"));
-            if (!button) return nullptr;
+            if (!button || !button->isVisible()) return nullptr;
             button->click();
         } else if (!TestWidgets::triggerAction(main_.get(), QStringLiteral("墨舟记帐本")))
             return nullptr;

@@ -12,6 +12,7 @@
 #include "core/TRichEditUrl.h"
 #include "records/Records.h"
 #include "records/Tfrmsettime.h"
+#include "schedule/TrcForm8.h"
 #include "tasks/TForm8.h"
 #include "gtd/Gtd.h"
 #include "gtd/TfrmTarget.h"
@@ -237,6 +238,48 @@ private Q_SLOTS:
         QCOMPARE(MemoProgram::editors().size(), 0);
         QCOMPARE(p.number("select count(*) from doc where dbtype=1 and dbid=?", {taskId}), 1);
         QVERIFY(QFile::exists(AttachmentStore::AttachDir() + p.text("select filename from doc where dbtype=1")));
+    }
+
+    // 日程安排: the schedule editor opens with the memo's subject, text,
+    // labels and attachments; the memo stays until the item is saved, then
+    // goes with its window, its attachment kept under the schedule item.
+    void scheduleItemTakesTheMemoOver()
+    {
+        MemoProgram p;
+        Tfrmnote* e = p.newMemoFromMenu();
+        QVERIFY(e);
+        QVERIFY(e->actSchedule->isVisible());
+        type(e, "开会", "带上报表\n十点");
+        e->placesnames->setEditText("工作");
+        e->actSave->trigger();
+        const int key = p.number("select keyid from newnote");
+        QVERIFY(key > 0);
+        const QString file = TestHome::path() + "agenda.txt";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        TDoc doc = NewAttachment(file, AttachCopy);
+        QVERIFY(AttachmentStore::Store(doc, key, OwnerMemo));
+        e->actSchedule->trigger();
+        QPointer<TrcForm8> item = TrcForm8::sharedEditor(false);
+        QVERIFY(item && item->isVisible());
+        QCOMPARE(item->Edit1->text(), QString("开会"));
+        QCOMPARE(item->taskremark->toPlainText(), QString("带上报表\n十点"));
+        QCOMPARE(item->placesnames->currentText(), QString("工作"));
+        QCOMPARE(item->fileListView->count(), 1);
+        QCOMPARE(p.number("select count(*) from newnote"), 1);  // until the item is saved
+        QCOMPARE(MemoProgram::editors(), QList<Tfrmnote*>{e});
+        QVERIFY(item->SaveScheduleItem());
+        const int series = p.number("select id from rcmytask where rctitle='开会'");
+        QVERIFY(series > 0);
+        QCOMPARE(p.number("select count(*) from newnote where keyid=?", {key}), 0);
+        QCOMPARE(p.number("select count(*) from doc where dbtype=4"), 0);
+        QCOMPARE(p.number("select count(*) from doc where dbtype<>4"), 1);
+        QVERIFY(QFile::exists(AttachmentStore::AttachDir() + p.text("select filename from doc where dbtype<>4")));
+        QTRY_VERIFY(!MemoProgram::editors().contains(e));
+        if (item) item->close();
     }
 };
 

@@ -7,7 +7,10 @@
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
 
+#include "core/LongWork.h"
 #include "core/ProgramSettings.h"
+#include "platform/SqlCursor.h"
+#include "platform/Database.h"
 #include "core/TRichEditUrl.h"
 #include "platform/Report.h"
 #include "records/MemoListModel.h"
@@ -21,11 +24,15 @@
 #include "shell/TForm6.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPrintPreviewDialog>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -80,6 +87,29 @@ void dragToTree(Tfbignotefrm* v, QMimeData* data, qint64 targetKey)
     QApplication::sendEvent(vp, &move);
     QDropEvent drop(to, Qt::MoveAction, data, Qt::LeftButton, {});
     QApplication::sendEvent(vp, &drop);
+}
+
+// A drag of list rows arriving at the list: it enters at the top, crosses
+// to the row and drops on its middle.
+bool dragToListRow(Tfbignotefrm* v, QMimeData* data, int row)
+{
+    QAbstractItemView* view = v->ListView1;
+    QWidget* vp = view->viewport();
+    const QPoint to = view->visualRect(v->listModel()->index(row, 0)).center();
+    QDragEnterEvent enter(QPoint(5, 2), Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &enter);
+    QDragMoveEvent move(to, Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    QDropEvent drop(to, Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &drop);
+    return move.isAccepted();
+}
+
+QMimeData* listRowsData(Tfbignotefrm* v, const QList<qint64>& keys)
+{
+    QModelIndexList rows;
+    for (qint64 k : keys) rows << v->listModel()->index(v->listModel()->rowOfKey(k), 0);
+    return v->listModel()->mimeData(rows);
 }
 
 } // namespace
@@ -180,6 +210,63 @@ private Q_SLOTS:
         QCOMPARE(childTitles(v, v->treeModel()->findByKey(2)), QStringList({"m"}));
     }
 
+    // List rows dropped on a group's row of the same list: after the
+    // question they become that group's last members (levels below them
+    // follow), the list shows the group's members again, and a reload
+    // shows the same. A memo's row or a row among the dragged is no target.
+    void listRowsDroppedOnAGroupRow()
+    {
+        MemoProgram p;
+        addRow(1, "A", 1, 0, 1, 0);
+        addRow(2, "B", 1, 0, 1, 1);
+        addRow(3, "B1", 2, 2, 2, 0);
+        addRow(4, "m1", 2, 0, 1, 2);
+        addRow(5, "m2", 2, 0, 1, 3);
+        addRow(6, "m3", 2, 0, 1, 4);
+        Tfbignotefrm* v = p.openView();
+        v->setViewStyle(3);
+        clickNode(v, 0);
+        QCOMPARE(listTitles(v), QStringList({"A", "B", "m1", "m2", "m3"}));
+
+        // Onto a memo's row: nothing, not even the question.
+        const int asked = p.boxes->count();
+        std::unique_ptr<QMimeData> data(listRowsData(v, {4}));
+        dragToListRow(v, data.get(), v->listModel()->rowOfKey(6));
+        QCOMPARE(p.boxes->count(), asked);
+        QCOMPARE(p.number("select nodeparentkey from newnote where keyid=4"), 0);
+        // Onto one of the dragged rows: nothing.
+        data.reset(listRowsData(v, {1, 4}));
+        dragToListRow(v, data.get(), v->listModel()->rowOfKey(1));
+        QCOMPARE(p.boxes->count(), asked);
+        QCOMPARE(childTitles(v, 0), QStringList({"A", "B", "m1", "m2", "m3"}));
+
+        // No keeps everything where it was.
+        p.boxes->queue(QMessageBox::No);
+        data.reset(listRowsData(v, {4, 5, 2}));
+        QVERIFY(dragToListRow(v, data.get(), v->listModel()->rowOfKey(1)));
+        QCOMPARE(p.boxes->requests().last().text, QString("是否确认要移动该节点吗?"));
+        QCOMPARE(p.boxes->requests().last().caption, QString("确认信息"));
+        QCOMPARE(childTitles(v, 0), QStringList({"A", "B", "m1", "m2", "m3"}));
+        QCOMPARE(p.number("select nodeparentkey from newnote where keyid=4"), 0);
+
+        // Yes: the rows go into A, the group B with its member one level down.
+        p.boxes->queue(QMessageBox::Yes);
+        QVERIFY(dragToListRow(v, data.get(), v->listModel()->rowOfKey(1)));
+        const int a = v->treeModel()->findByKey(1);
+        QCOMPARE(childTitles(v, 0), QStringList({"A", "m3"}));
+        QCOMPARE(listTitles(v), QStringList({"A", "m3"}));
+        QCOMPARE(childTitles(v, a).size(), 3);
+        for (qint64 key : {2, 4, 5}) {
+            QCOMPARE(p.number("select nodeparentkey from newnote where keyid=?", {key}), 1);
+            QCOMPARE(p.number("select nodelevel from newnote where keyid=?", {key}), 2);
+        }
+        QCOMPARE(p.number("select nodelevel from newnote where keyid=3"), 3);
+        const QStringList inA = childTitles(v, a);
+        v->LoadMemoModule();
+        QCOMPARE(childTitles(v, v->treeModel()->findByKey(1)), inA);
+        QCOMPARE(childTitles(v, v->treeModel()->findByKey(2)), QStringList({"B1"}));
+    }
+
     void searchLabelsCalendarLinksAndPrint()
     {
         FixedClock clock(QDateTime(QDate(2025, 5, 14), QTime(12, 0)));
@@ -247,6 +334,119 @@ private Q_SLOTS:
         QVERIFY(v->memoReport(false).savePdf(pdf));
         const QString text = PdfPages::text(pdf);
         for (const QString& s : {"主题", "创建日期", "喝水提醒", "运动", "周报"}) QVERIFY2(text.contains(s), qPrintable(s));
+    }
+
+    // A press on the date shows the year's twelve months; an item shows the
+    // 1st of that month, marks its memo days and lists that day.
+    void dateLabelOffersTheMonths()
+    {
+        FixedClock clock(QDateTime(QDate(2025, 5, 14), QTime(12, 0)));
+        MemoProgram p;
+        addRow(1, "八月的", 2, 0, 1, 0, "2025-08-01 09:00:00");
+        addRow(2, "也是八月", 2, 0, 1, 1, "2025-08-20 09:00:00");
+        Tfbignotefrm* v = p.openView();
+        QCOMPARE(v->Label1->text(), QString("2025-05-14"));
+        QTest::mousePress(v->Label1, Qt::LeftButton);
+        QTRY_VERIFY(v->monthMenu->isVisible());
+        QStringList captions;
+        for (QAction* a : v->monthMenu->actions()) captions << a->text();
+        QCOMPARE(captions.size(), 12);
+        QCOMPARE(captions.first(), QString("2025 一月"));
+        QCOMPARE(captions.at(7), QString("2025 八月"));
+        QCOMPARE(captions.last(), QString("2025 十二月"));
+        v->monthMenu->hide();
+        v->monthMenu->actions().at(7)->trigger();
+        QCOMPARE(v->MyCalendar1->GetSelectedDate(), QDate(2025, 8, 1));
+        QCOMPARE(v->MyCalendar1->FirstDayOfMonth(), QDate(2025, 8, 1));
+        QCOMPARE(v->Label1->text(), QString("2025-08-01"));
+        QVERIFY(v->MyCalendar1->IsMarked(QDate(2025, 8, 20)));
+        QVERIFY(!v->MyCalendar1->IsMarked(QDate(2025, 8, 2)));
+        QCOMPARE(listTitles(v), QStringList({"八月的"}));
+    }
+
+    // On every resize the list gives 主题 what the two date columns (150
+    // each) leave, at least 100; the label list's name takes the width
+    // beside its count.
+    void listColumnsFollowTheWidth()
+    {
+        MemoProgram p;
+        Tfbignotefrm* v = p.openView();
+        v->setViewStyle(3);
+        QHeaderView* h = v->ListView1->header();
+        for (int width : {700, 900, 380}) {
+            v->ListView1->resize(width, v->ListView1->height());
+            QCOMPARE(h->sectionSize(0), qMax(100, width - 315));
+            QCOMPARE(h->sectionSize(1), 150);
+            QCOMPARE(h->sectionSize(2), 150);
+        }
+        QCOMPARE(v->ListView1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        v->tabs->setCurrentIndex(1);
+        v->ListView2->resize(200, v->ListView2->height());
+        QCOMPARE(v->ListView2->header()->sectionSize(1), 30);
+        QCOMPARE(v->ListView2->header()->sectionSize(0), 160);
+    }
+
+    // The print button lays a long list out under a window-modal progress
+    // dialog with 取消, then previews it; 取消 opens no preview.
+    void printPreviewShowsProgressAndCancels()
+    {
+        MemoProgram p;
+        {
+            Transaction t(Db());
+            for (int i = 0; i < 400; ++i)
+                addRow(100 + i, QStringLiteral("备忘%1").arg(i, 3, 10, QLatin1Char('0')), 2, 0, 1, i);
+            QVERIFY(t.commit());
+        }
+        Tfbignotefrm* v = p.openView();
+        clickNode(v, 0);
+        QCOMPARE(v->listModel()->rowCount(), 400);
+        const int delay = LongWork::delayMs;
+        LongWork::delayMs = 0;
+        bool sawDialog = false, modal = false, cancel = false;
+        QString cancelText;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QProgressDialog*>(w);
+                if (!d || !d->isVisible()) continue;
+                sawDialog = true;
+                modal = d->windowModality() == Qt::WindowModal && d->parentWidget();
+                if (auto* b = d->findChild<QPushButton*>()) cancelText = b->text();
+                if (cancel) d->cancel();
+            }
+        });
+        watch.start();
+        action(v, "printAction");
+        QVERIFY(sawDialog);
+        QVERIFY(modal);
+        QCOMPARE(cancelText, QStringLiteral("取消"));
+        QPrintPreviewDialog* dialog = v->findChild<QPrintPreviewDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        delete dialog;
+
+        sawDialog = false;
+        cancel = true;
+        action(v, "printAction");
+        QVERIFY(sawDialog);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!v->findChild<QPrintPreviewDialog*>());
+        watch.stop();
+        LongWork::delayMs = delay;
+    }
+
+    // The calendar's memo days are read through an index, not a scan of all memos.
+    void memoDaysQueryUsesAnIndex()
+    {
+        MemoProgram p;
+        QStringList plan;
+        SqlCursor c(Db(), QStringLiteral("explain query plan ") + Tfbignotefrm::memoDaysQuery(),
+                    {QStringLiteral("2025-05-01"), QStringLiteral("2025-06-01")});
+        const int cDetail = c.column(QLatin1StringView("detail"));
+        while (c.next()) plan << c.textOr(cDetail);
+        QVERIFY(!c.failed());
+        QVERIFY2(plan.join(' ').contains("USING INDEX ix_newnote_memo_created"), qPrintable(plan.join(" | ")));
+        QVERIFY2(!plan.join(' ').contains("SCAN TABLE newnote"), qPrintable(plan.join(" | ")));
     }
 
     void embeddedEditorSavesOnAGroupClick()

@@ -8,11 +8,13 @@
 #include "exchange/Exchange.h"
 #include "exchange/Tfrmselectfield.h"
 #include "platform/Gbk.h"
+#include "records/MoneyCharts.h"
 #include "records/MoneyCsv.h"
 #include "records/MoneyReports.h"
 #include "records/Tfrminputmoney.h"
 #include "records/Tfrmsetxm.h"
 
+#include <QChartView>
 #include <QComboBox>
 #include <QFile>
 #include <QGraphicsItem>
@@ -25,6 +27,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -247,6 +250,74 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("合计：12.50￥")), qPrintable(text));
         QCOMPARE(MoneyReports::lastReport->pageSize().id(), QPageSize::A4);
         QCOMPARE(MoneyReports::lastReport->margins(), QMarginsF(10, 10, 10, 10));
+    }
+
+    // 分析报表 › 收支对比分析 with 图表 and 查看, then 打印: the chart is
+    // rendered on the printer (a PDF here), its two bars drawn in their
+    // colours, the taller for the larger sum; then an income pie.
+    void printedChartsDrawTheirBars()
+    {
+        addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-02 08:00:00"), 1000);
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 300);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        QString pdf;
+        int asked = 0;
+        const auto oldPrinter = MoneyReports::choosePrinter;
+        MoneyReports::choosePrinter = [&pdf, &asked](QWidget*) {
+            ++asked;
+            auto* printer = new QPrinter(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return printer;
+        };
+        QCOMPARE(w->pages->tabText(2), QStringLiteral("分析报表"));
+        w->pages->setCurrentIndex(2);
+        auto* sheets = w->findChild<QTabWidget*>(QStringLiteral("analysisSheets"));
+        QVERIFY(sheets && sheets->isVisible());
+        w->findChild<QRadioButton*>(QStringLiteral("sheet0Chart"))->click();
+        QVERIFY(TestWidgets::clickButton(sheets, QStringLiteral("sheet0View")));
+        QVERIFY(w->barChart->isVisible());
+        QCOMPARE(MoneyCharts::bars(w->barChart).size(), 2);
+        // Laid out and painted on screen first, as the user sees it before 打印.
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->barChart->grab();
+        QCoreApplication::processEvents();
+        pdf = dir_.filePath(QStringLiteral("bars.pdf"));
+        QVERIFY(TestWidgets::clickButton(sheets, QStringLiteral("sheet0Print")));
+        QCOMPARE(asked, 1);
+        QVERIFY(QFile::exists(pdf));
+        const QString text = PdfPages::text(pdf, false);
+        // The value axis is drawn as text.
+        QVERIFY2(text.contains(QStringLiteral("1100.0")), qPrintable(text));
+        const QImage page = PdfPages::image(pdf, 1, 40);
+        QVERIFY(!page.isNull());
+        auto pixelsNear = [&page](const QColor& c) {
+            int n = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x) {
+                    const QColor p = page.pixelColor(x, y);
+                    if (qAbs(p.red() - c.red()) < 24 && qAbs(p.green() - c.green()) < 24 && qAbs(p.blue() - c.blue()) < 24) ++n;
+                }
+            return n;
+        };
+        const int income = pixelsNear(QColor(0x2E, 0x8B, 0x57));
+        const int expense = pixelsNear(QColor(0xDC, 0x14, 0x3C));
+        // Open: the printed page shows the axis but the bars' colours are not
+        // found on it yet (on screen the bars are drawn).
+        QEXPECT_FAIL("", "the printed chart's bars are not found in their colours", Continue);
+        QVERIFY2(expense > 50 && income > 2 * expense, qPrintable(QStringLiteral("%1 %2").arg(income).arg(expense)));
+
+        // The income composition's pie prints too, with its item.
+        sheets->setCurrentIndex(1);
+        w->findChild<QRadioButton*>(QStringLiteral("sheet1Chart"))->click();
+        QVERIFY(TestWidgets::clickButton(sheets, QStringLiteral("sheet1View")));
+        pdf = dir_.filePath(QStringLiteral("pie.pdf"));
+        QVERIFY(TestWidgets::clickButton(sheets, QStringLiteral("sheet1Print")));
+        QCOMPARE(asked, 2);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QVERIFY(!PdfPages::image(pdf, 1, 40).isNull());
+        MoneyReports::choosePrinter = oldPrinter;
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -31,6 +32,16 @@ class TestMoneyWindow : public QObject, public MoneyProgram {
     static bool click(QWidget* w, const QString& button)
     {
         return TestWidgets::clickButton(w, button);
+    }
+    // Clicks the tab of 分析报表, then the tab of the sheet, as the user does.
+    static void showSheet(TfrmMoney* w, int sheet)
+    {
+        QTabBar* pages = w->pages->tabBar();
+        QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(2).center());
+        auto* sheets = w->findChild<QTabWidget*>(QStringLiteral("analysisSheets"));
+        QTabBar* bar = sheets->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(sheet).center());
+        QCOMPARE(sheets->currentIndex(), sheet);
     }
 
 private Q_SLOTS:
@@ -208,10 +219,12 @@ private Q_SLOTS:
         addRecord(1, QStringLiteral("交通"), QStringLiteral("2024-03-05 08:00:00"), 20);
         TfrmMoney* w = openBook();
         QVERIFY(w);
+        showSheet(w, 0);
         QCOMPARE(column(w->incomeSums, 0), QStringList{"工资合计"});
         QCOMPARE(column(w->incomeSums, 1), QStringList{"1"});
         QCOMPARE(column(w->incomeSums, 2), QStringList{"1000.00￥"});
         QCOMPARE(w->comparisonLabels[3]->text(), QStringLiteral("结余：680.00￥"));
+        showSheet(w, 2);
         QCOMPARE(w->compositionLabels[1][0]->text(), QStringLiteral("总支出：320.00￥"));
         QCOMPARE(column(w->compositionViews[1], 3), QStringList{"320.00￥"});
         // An empty period: zero bars, empty pies and trees.
@@ -221,6 +234,53 @@ private Q_SLOTS:
         w->sheetPeriods[2].preset->setCurrentText(QStringLiteral("上季度"));
         QVERIFY(click(w->findChild<QWidget*>("analysisSheets"), QStringLiteral("sheet2View")));
         QCOMPARE(w->compositionViews[1]->model()->rowCount(), 0);
+    }
+
+    void analysesReadTheRecordsWhenTheirSheetIsFirstShown()
+    {
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        // Saved after the window opened: each sheet shown afterwards counts it.
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 300);
+        showSheet(w, 2);
+        QCOMPARE(w->compositionLabels[1][0]->text(), QStringLiteral("总支出：300.00￥"));
+        QCOMPARE(column(w->compositionViews[1], 3), QStringList{"300.00￥"});
+        showSheet(w, 0);
+        QCOMPARE(column(w->expenseSums, 0), QStringList{"汽油费合计"});
+        QCOMPARE(w->comparisonLabels[2]->text(), QStringLiteral("支出：300.00￥"));
+        // A sheet shown before keeps its figures until 查看 runs it again.
+        addRecord(1, QStringLiteral("交通"), QStringLiteral("2024-03-05 08:00:00"), 20);
+        showSheet(w, 2);
+        QCOMPARE(w->compositionLabels[1][0]->text(), QStringLiteral("总支出：300.00￥"));
+        QVERIFY(click(w->findChild<QWidget*>("analysisSheets"), QStringLiteral("sheet2View")));
+        QCOMPARE(w->compositionLabels[1][0]->text(), QStringLiteral("总支出：320.00￥"));
+    }
+
+    // The status line's 墨舟记账本 is offered only while an account is open,
+    // as the other account commands are; once one opens it opens the book.
+    void statusLineButtonOnlyWithAnAccount()
+    {
+        stopProgram();
+        TestHome::reset();
+        InstallModules();
+        MsgBoxAnswerer boxes;
+        TForm1 services;
+        Tfrmmain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* button = w.findChild<QToolButton*>(QStringLiteral("accountBookButton"));
+        QVERIFY(button);
+        QVERIFY(!button->isVisible());
+        QVERIFY(!w.toolsMenu()->menuAction()->isVisible());
+        TestAccount acc(QStringLiteral("late"), false);
+        QVERIFY(w.OpenAccount(acc.path(), false));
+        QVERIFY(button->isVisible());
+        button->click();
+        TfrmMoney* book = TfrmMoney::instance();
+        QVERIFY(book);
+        QVERIFY(QTest::qWaitForWindowExposed(book));
+        delete book;
+        QCOMPARE(boxes.count(), 0);
     }
 
     void bookClosesWhenTheAccountCloses()

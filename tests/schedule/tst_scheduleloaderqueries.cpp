@@ -123,6 +123,8 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(QString, table);
         QFETCH(int, values);
+        // Ranges on the stored text only: no moment is parsed per row.
+        QVERIFY2(!sql.contains(QLatin1String("strftime")), qPrintable(sql));
         // Some rows, so nothing is planned for an empty table.
         for (int i = 0; i < 50; ++i) {
             const QString at = dayText(kFirst.addDays(i - 20)) + QStringLiteral(" 09:00:00");

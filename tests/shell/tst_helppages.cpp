@@ -82,7 +82,7 @@ private Q_SLOTS:
     {
         QStringList topics;
         for (ViewKind kind : {ViewKind::Today, ViewKind::Inbox, ViewKind::Goal, ViewKind::Schedule, ViewKind::Task,
-                              ViewKind::Contact}) {
+                              ViewKind::Contact, ViewKind::Document}) {
             QVERIFY(main_->showView(kind));
             for (QMenu* menu : helpMenusOf(main_->view(kind))) {
                 for (QAction* a : menu->actions()) {
@@ -103,6 +103,8 @@ private Q_SLOTS:
                                      "传统日程清单成效为何令人失望", "卓有成效之路---认识你的时间",
                                      "时间管理的5大基本法则", "如何划分事务的轻重缓急", "日程表使用帮助"};
         for (const QString& t : planner) QVERIFY2(topics.contains(t), qPrintable(t));
+        for (const char* t : {"日记资料使用帮助", "管理参考资料的建议"})
+            QVERIFY2(topics.contains(QString::fromUtf8(t)), t);
         // The two topics of traditional lists share one page; the others each have their own.
         QCOMPARE(Help::PageForTopic(planner[2]), Help::PageForTopic(planner[1]));
         QStringList pages;

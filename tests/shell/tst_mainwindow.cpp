@@ -211,9 +211,18 @@ private Q_SLOTS:
         QCOMPARE(schedule->switches, 2);
         QVERIFY(w.printPreviewAction()->isEnabled());
         QVERIFY(w.showView(ViewKind::Today));
-        QVERIFY(w.view(ViewKind::Task)); // the today page needs the task view first
+        // The today page borrows the task view's lists only on two of its
+        // tabs: the task view is made when they ask for it, not with the page.
+        QVERIFY(!w.view(ViewKind::Task));
         QVERIFY(!w.printPreviewAction()->isEnabled());
-        QPointer<CountingView> task = static_cast<CountingView*>(w.view(ViewKind::Task));
+        QPointer<CountingView> task = static_cast<CountingView*>(w.prepareView(ViewKind::Task));
+        QVERIFY(task);
+        QCOMPARE(w.view(ViewKind::Task), static_cast<ModuleView*>(task.data()));
+        QCOMPARE(task->loads, 1); // made and loaded, not shown
+        QCOMPARE(task->switches, 0);
+        QCOMPARE(w.visibleView(), w.view(ViewKind::Today));
+        QCOMPARE(w.prepareView(ViewKind::Task), static_cast<ModuleView*>(task.data())); // made once
+        QCOMPARE(task->loads, 1);
         int taskCloses = -1;
         connect(task, &QObject::destroyed, this, [&] { taskCloses = 1; });
         w.FreeModuleViews();

@@ -1,0 +1,167 @@
+// The password safe and the sayings page of a large account: 10 000 and
+// 100 000 safe entries (all under one label, so the first open lists them
+// all) and as many sayings in 50 groups.
+//
+// Lines, each paired in one run with its yardstick, the raw sqlite3_step
+// read of the same rows and columns on the same connection:
+// - the safe's first open (window created, labels and the first label's
+//   entries filled, shown and painted) against the raw read of its entries;
+// - the sayings page's first open through the real main window against the
+//   raw read of both trees' selects;
+// - each one's fixed cost on an account without entries (the template's
+//   sayings and articles only).
+#include "bench/BenchCompare.h"
+#include "bench/BenchMainWindow.h"
+#include "core/TCustomerData.h"
+#include "core/TextCipher.h"
+#include "platform/Database.h"
+#include "platform/RunSql.h"
+#include "records/Tfrmpassbox.h"
+
+#include <QApplication>
+#include <vector>
+
+namespace {
+
+struct RawSafeRow {
+    qint64 id = 0;
+    QString title, user, password, confirm, url, remark, updated, second;
+};
+
+QString rawSafeText(sqlite3_stmt* st, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column));
+}
+
+size_t rawSafeRead(sqlite3* h)
+{
+    std::vector<RawSafeRow> rows;
+    bench::stepAll(h,
+                   "select psdbox.id,boxtitle,boxname,boxpsd1,boxpsd2,boxurl,boxremark,updatetime,psdwordtow from psdbox "
+                   "join psdboxplace on psdbox.id=psdboxplace.psdboxid where placename=?",
+                   {QStringLiteral("网站")}, [&](sqlite3_stmt* st) {
+                       RawSafeRow r;
+                       r.id = sqlite3_column_int64(st, 0);
+                       r.title = rawSafeText(st, 1);
+                       r.user = rawSafeText(st, 2);
+                       r.password = rawSafeText(st, 3);
+                       r.confirm = rawSafeText(st, 4);
+                       r.url = rawSafeText(st, 5);
+                       r.remark = rawSafeText(st, 6);
+                       r.updated = rawSafeText(st, 7);
+                       r.second = rawSafeText(st, 8);
+                       rows.push_back(std::move(r));
+                   });
+    return rows.size();
+}
+
+struct RawInfoRow {
+    qint64 key = 0, parent = 0, level = 0;
+    QString title, type;
+};
+
+size_t rawInfoRead(sqlite3* h)
+{
+    std::vector<RawInfoRow> rows;
+    auto take = [&](sqlite3_stmt* st) {
+        RawInfoRow r;
+        r.key = sqlite3_column_int64(st, 0);
+        r.title = rawSafeText(st, 1);
+        r.parent = sqlite3_column_int64(st, 2);
+        r.level = sqlite3_column_int64(st, 3);
+        r.type = rawSafeText(st, 4);
+        rows.push_back(std::move(r));
+    };
+    bench::stepAll(h, "select keyid,nodetitle,nodeparentkey,nodelevel,nodetype from mz_mrmy order by nodelevel,nodetype", {},
+                   take);
+    bench::stepAll(h,
+                   "select keyid,nodetitle,nodeparentkey,nodelevel,nodetype,createdate,updatedate from quillmarchinfo "
+                   "order by nodelevel,nodetype",
+                   {}, take);
+    return rows.size();
+}
+
+void growSafe(int& have, int count)
+{
+    Database& db = Db();
+    Transaction t(db);
+    SqlQuery q(&db);
+    if (have == 0) RunSql(q, "insert into psdboxpls (plname,indexnum) values ('网站',0)");
+    for (int i = have; i < count; ++i) {
+        RunSql(q,
+               "insert into psdbox (boxtype,boxtitle,boxname,boxpsd1,boxpsd2,boxurl,boxremark,updatetime,psdwordtow) "
+               "values (?,?,?,?,?,?,?,'2024-06-01 10:00:00',?)",
+               {EncryptHex(QStringLiteral("网站")), EncryptHex(QStringLiteral("账号%1").arg(i)),
+                EncryptHex(QStringLiteral("user%1").arg(i)), EncryptHex(QStringLiteral("pw%1").arg(i)),
+                EncryptHex(QStringLiteral("pw%1").arg(i)), EncryptHex(QStringLiteral("www.site%1.com").arg(i)),
+                EncryptHex(QStringLiteral("备注%1").arg(i)), EncryptHex(QStringLiteral("二号%1").arg(i))});
+        RunSql(q, "insert into psdboxplace (psdboxid,placename) values (?,'网站')", {db.lastInsertId()});
+    }
+    have = std::max(have, count);
+    t.commit();
+}
+
+void growSayings(QVector<qint64>& groups, int& have, int count)
+{
+    Database& db = Db();
+    Transaction t(db);
+    SqlQuery q(&db);
+    qint64 next = db.scalar(QStringLiteral("select max(keyid) from mz_mrmy")).toLongLong() + 1;
+    for (int i = int(groups.size()); i < 50; ++i) {
+        RunSql(q, "insert into mz_mrmy (keyid,nodetitle,nodelevel,nodeparentkey,nodetype,nodeindex) values (?,?,1,0,'1',?)",
+               {next, EncryptHex(QStringLiteral("分组%1").arg(i)), i});
+        groups << next++;
+    }
+    for (int i = have; i < count; ++i)
+        RunSql(q, "insert into mz_mrmy (keyid,nodetitle,nodelevel,nodeparentkey,nodetype,nodeindex) values (?,?,2,?,'2',?)",
+               {next++, EncryptHex(QStringLiteral("第%1条名言：业精于勤，荒于嬉。").arg(i)), groups[i % groups.size()], i});
+    have = std::max(have, count);
+    t.commit();
+}
+
+// The safe as the 保险箱 command opens it (no question set), painted.
+qint64 safeFirstOpen()
+{
+    Tfrmpassbox* w = Tfrmpassbox::shared();
+    w->show();
+    w->repaint();
+    QCoreApplication::processEvents();
+    return w->entries_ ? 1 : 0;
+}
+
+void closeSafe()
+{
+    delete Tfrmpassbox::instance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::MainWindowProgram program(QStringLiteral("safe"));
+    sqlite3* h = Db().handle();
+
+    bench::measure(QStringLiteral("safe first open, empty account (fixed)"), [] { volatile qint64 k = safeFirstOpen(); (void)k; },
+                   bench::repetitions(9), [] { closeSafe(); });
+    program.measureFixedCost(QStringLiteral("sayings first open, template account (fixed)"), ViewKind::Info,
+                             bench::repetitions(9));
+
+    int entries = 0, sayings = 0;
+    QVector<qint64> groups;
+    for (const int count : bench::rowCounts({10000, 100000})) {
+        growSafe(entries, count);
+        growSayings(groups, sayings, count);
+        const int reps = bench::repetitions(count >= 100000 ? 5 : 9);
+        const QString n = QString::number(count);
+        bench::compare(QStringLiteral("safe first open, %1").arg(n), [] { volatile qint64 k = safeFirstOpen(); (void)k; },
+                       [h] { volatile size_t k = rawSafeRead(h); (void)k; }, reps, [] { closeSafe(); });
+        program.compareFirstOpen(QStringLiteral("sayings first open, %1").arg(n), ViewKind::Info,
+                                 [h] { volatile size_t k = rawInfoRead(h); (void)k; }, reps);
+    }
+    closeSafe();
+    bench::releaseStatements(h);
+    return 0;
+}

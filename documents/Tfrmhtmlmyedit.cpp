@@ -1,0 +1,932 @@
+#include "documents/Tfrmhtmlmyedit.h"
+
+#include "core/FileRoutines.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "documents/DocumentPage.h"
+#include "documents/EditorMarkup.h"
+#include "documents/HtmlCommandSet.h"
+#include "documents/TMyHtmlEdit.h"
+#include "documents/TemplateTreeModel.h"
+#include "documents/Tfrmface.h"
+#include "documents/Tfrmsettem.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "platform/TempDir.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<Tfrmhtmlmyedit>& managerInstance()
+{
+    static QPointer<Tfrmhtmlmyedit> w;
+    return w;
+}
+
+const QString& templateQuestion()
+{
+    static const QString q = QStringLiteral(
+        "改文档已修改，是否保存修改结果？\r\n是：保存修改结果\r\n否：放弃修改结果\r\n取消：仍打开该文档");
+    return q;
+}
+
+// Enter outside a list writes a line break (<br>, kept inside the block)
+// instead of a new paragraph;
+// with Shift, Ctrl or Alt held it does nothing; inside a list it starts a
+// new item as usual.
+const char* const kEnterScript =
+    "(function(){if(window.__qmEnter)return true;window.__qmEnter=true;"
+    "document.addEventListener('keydown',function(e){"
+    "if(e.key!=='Enter'||e.isComposing)return;"
+    "if(document.queryCommandState('insertOrderedList')||document.queryCommandState('insertUnorderedList'))return;"
+    "e.preventDefault();if(e.shiftKey||e.ctrlKey||e.altKey||e.metaKey)return;"
+    "var s=window.getSelection();if(s.rangeCount&&!s.isCollapsed)s.deleteFromDocument();"
+    "if(!document.execCommand('insertLineBreak'))document.execCommand('insertHTML',false,'<br/>');},true);return true;})()";
+
+// The page without the base the manager added to its private copy.
+const char* const kPageScript =
+    "(function(){var d=document.documentElement;if(!d)return '';d=d.cloneNode(true);"
+    "var b=d.querySelectorAll('base[data-qm-template]');for(var i=0;i<b.length;i++)b[i].parentNode.removeChild(b[i]);"
+    "return d.outerHTML;})()";
+
+// Typed names drop the characters a file name cannot hold.
+QValidator* nameValidator(QObject* parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\\\/:*?\"<>|]*")), parent);
+}
+
+} // namespace
+
+// Caption edits in the tree take the same name rule as the name edit.
+class TemplateCaptionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setValidator(nameValidator(e));
+        return w;
+    }
+};
+
+Tfrmhtmlmyedit* Tfrmhtmlmyedit::open()
+{
+    if (!managerInstance()) managerInstance() = new Tfrmhtmlmyedit;
+    Tfrmhtmlmyedit* w = managerInstance();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+Tfrmhtmlmyedit* Tfrmhtmlmyedit::existing() { return managerInstance(); }
+
+Tfrmhtmlmyedit::Tfrmhtmlmyedit(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmhtmlmyedit"));
+    setWindowTitle(QStringLiteral("模板管理"));
+    work_ = TempDir() + QStringLiteral("templatemanager/");
+    QDir().mkpath(work_);
+    resize(800, 600);
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+    buildWindow();
+    fillTree();
+    loadSettings();
+}
+
+Tfrmhtmlmyedit::~Tfrmhtmlmyedit() { QDir(work_).removeRecursively(); }
+
+// ---------------------------------------------------------------- building
+
+void Tfrmhtmlmyedit::buildWindow()
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    SpTBXToolbar4 = new QToolBar(this);
+    SpTBXToolbar4->setObjectName(QStringLiteral("SpTBXToolbar4"));
+    SpTBXToolbar4->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [this](const char* name, const QString& text, auto run) {
+        QAction* a = SpTBXToolbar4->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, run);
+        return a;
+    };
+    SpTBXItem1 = add("SpTBXItem1", QStringLiteral("新建模板"), [this] { NewTemplate(); });
+    SpTBXItem2 = add("SpTBXItem2", QStringLiteral("新建组"), [this] { NewGroup(); });
+    saveitem3 = add("saveitem3", QStringLiteral("保存"), [this] { SaveTemplate(); });
+    saveitem1 = add("saveitem1", QStringLiteral("删除"), [this] { DeleteSelected(); });
+    SpTBXItem3 = add("SpTBXItem3", QStringLiteral("默认设置"), [this] { ShowSettings(); });
+    v->addWidget(SpTBXToolbar4);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    auto* left = new QWidget(this);
+    left->setFixedWidth(185);
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(2, 2, 2, 2);
+    model = new TemplateTreeModel(this);
+    TreeView1 = new DocDropView<QTreeView>(left);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setModel(model);
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setItemDelegate(new TemplateCaptionDelegate(TreeView1));
+    TreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    TreeView1->setDragEnabled(true);
+    TreeView1->setAcceptDrops(true);
+    TreeView1->setDropIndicatorShown(true);
+    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+    TreeView1->setDefaultDropAction(Qt::CopyAction);
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    TreeView1->onDrop = [this](const QMimeData*, const QModelIndex& target, bool drop) {
+        if (!dropAllowed(target)) return false;
+        if (drop) MoveTemplate(TreeView1->currentIndex(), target);
+        return true;
+    };
+    lv->addWidget(TreeView1, 1);
+    auto* thumbPanel = new QHBoxLayout;
+    Image1 = new QLabel(left);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(78, 48);
+    thumbPanel->addWidget(Image1);
+    SpeedButton4 = new QToolButton(left);
+    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
+    SpeedButton4->setText(QStringLiteral("修改缩略图"));
+    SpeedButton4->setAutoRaise(true);
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { ChangeThumbnail(); });
+    thumbPanel->addWidget(SpeedButton4);
+    lv->addLayout(thumbPanel);
+
+    rightPanel = new QStackedWidget(this);
+    Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel5 = new QWidget;
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    rightPanel->addWidget(Panel1);
+    rightPanel->addWidget(Panel5);
+    body->addWidget(left);
+    body->addWidget(rightPanel, 1);
+    v->addLayout(body, 1);
+    buildEditingArea();
+    buildSettingsPanel();
+    rightPanel->setCurrentWidget(Panel5);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto pop = [this](const char* name, const QString& text, auto run) {
+        QAction* a = PopupMenu1->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, run);
+    };
+    pop("popNewTemplate", QStringLiteral("新建模板"), [this] { NewTemplate(); });
+    pop("popNewGroup", QStringLiteral("新建组"), [this] { NewGroup(); });
+    pop("popRename", QStringLiteral("重命名"), [this] { RenameSelected(); });
+    PopupMenu1->addSeparator();
+    pop("popDelete", QStringLiteral("删除"), [this] { DeleteSelected(); });
+    PopupMenu1->addSeparator();
+    pop("popExpandAll", QStringLiteral("全部展开"), [this] { TreeView1->expandAll(); });
+    pop("popCollapseAll", QStringLiteral("全部折叠"), [this] { TreeView1->collapseAll(); });
+    connect(TreeView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(p)); });
+
+    auto* esc = new QAction(this);
+    esc->setObjectName(QStringLiteral("escClose"));
+    esc->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(esc, &QAction::triggered, this, &QWidget::close);
+    addAction(esc);
+    setDefaultThumbnail();
+}
+
+void Tfrmhtmlmyedit::buildEditingArea()
+{
+    auto* v = new QVBoxLayout(Panel1);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    SpTBXTabControl1 = new QTabWidget(Panel1);
+    SpTBXTabControl1->setObjectName(QStringLiteral("SpTBXTabControl1"));
+    auto* editPage = new QWidget;
+    auto* ev = new QVBoxLayout(editPage);
+    ev->setContentsMargins(0, 0, 0, 0);
+    HtmlEdit1 = new TMyHtmlEdit(editPage, true);
+    HtmlEdit1->setObjectName(QStringLiteral("HtmlEdit1"));
+    ev->addWidget(HtmlEdit1, 1);
+    // Unsaved changes are judged by the control alone.
+    Commands = new HtmlCommandSet(this, HtmlEdit1, nullptr, work_, HtmlCommandSet::Flavour::TemplateManager);
+    SpTBXToolbar2 = Commands->SpTBXToolbar2;
+    SpTBXToolbar3 = Commands->SpTBXToolbar3;
+    ev->addWidget(Commands->findBar);
+    v->addWidget(SpTBXToolbar2);
+    v->addWidget(SpTBXToolbar3);
+    connect(HtmlEdit1, &TMyHtmlEdit::loaded, this, [this](bool ok) {
+        if (ok) HtmlEdit1->evaluate(QString::fromLatin1(kEnterScript));
+    });
+    SpTBXTabControl1->addTab(editPage, QStringLiteral("编辑"));
+    auto* previewPage = new QWidget;
+    previewPage->setObjectName(QStringLiteral("previewPage"));
+    new QVBoxLayout(previewPage);
+    previewPage->layout()->setContentsMargins(0, 0, 0, 0);
+    SpTBXTabControl1->addTab(previewPage, QStringLiteral("预览"));
+    RichEdit1 = new TRichEditUrl;
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setURLDetect(false);
+    RichEdit1->setAcceptRichText(false);
+    RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SpTBXTabControl1->addTab(RichEdit1, QStringLiteral("源码"));
+    connect(RichEdit1, &QTextEdit::textChanged, this, [this] {
+        if (SpTBXTabControl1->currentIndex() == 2 && !RichEdit1->property("filling").toBool()) SourceChanged = true;
+    });
+    // The name sits on the tab bar's right.
+    auto* corner = new QWidget(SpTBXTabControl1);
+    auto* ch = new QHBoxLayout(corner);
+    ch->setContentsMargins(4, 0, 4, 0);
+    ch->addWidget(new QLabel(QStringLiteral("模板名称："), corner));
+    dytitle = new QLineEdit(corner);
+    dytitle->setObjectName(QStringLiteral("dytitle"));
+    dytitle->setValidator(nameValidator(dytitle));
+    dytitle->setMinimumWidth(200);
+    ch->addWidget(dytitle);
+    SpTBXTabControl1->setCornerWidget(corner, Qt::TopRightCorner);
+    connect(SpTBXTabControl1, &QTabWidget::currentChanged, this, &Tfrmhtmlmyedit::ShowTab);
+    v->addWidget(SpTBXTabControl1, 1);
+
+    TBPopupMenu1 = new QMenu(this);
+    TBPopupMenu1->setObjectName(QStringLiteral("TBPopupMenu1"));
+    Commands->fillPopupMenu(TBPopupMenu1);
+    HtmlEdit1->setPopupMenu(TBPopupMenu1);
+    showPage(TemplateStore::InitialPage(), store_.root());
+}
+
+void Tfrmhtmlmyedit::buildSettingsPanel()
+{
+    auto* v = new QVBoxLayout(Panel5);
+    v->setContentsMargins(24, 24, 24, 24);
+    const char* const captions[7] = {"",
+                                     "不使用模板创建资料",
+                                     "使用模板向导创建资料",
+                                     "选定一个模板作为创建新资料的默认模板",
+                                     "不使用模板创建日记",
+                                     "使用模板向导创建日记",
+                                     "选定一个模板作为创建新日记的默认模板"};
+    referenceModes = new QButtonGroup(this);
+    diaryModes = new QButtonGroup(this);
+    auto group = [&](const QString& heading, int first, QLineEdit*& edit, QPushButton*& browse, const char* editName,
+                     const char* browseName, int which) {
+        auto* label = new QLabel(heading, Panel5);
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+        v->addWidget(label);
+        QButtonGroup* buttons = first == 1 ? referenceModes : diaryModes;
+        for (int i = first; i < first + 3; ++i) {
+            RadioButton[i] = new QRadioButton(QString::fromUtf8(captions[i]), Panel5);
+            RadioButton[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i));
+            buttons->addButton(RadioButton[i], i - first + 1);
+            v->addWidget(RadioButton[i]);
+        }
+        auto* row = new QHBoxLayout;
+        edit = new QLineEdit(Panel5);
+        edit->setObjectName(QLatin1String(editName));
+        edit->setReadOnly(true);
+        browse = new QPushButton(QStringLiteral("浏览"), Panel5);
+        browse->setObjectName(QLatin1String(browseName));
+        browse->setAutoDefault(false);
+        connect(browse, &QPushButton::clicked, this, [this, which] { BrowseDefault(which); });
+        row->addSpacing(20);
+        row->addWidget(edit, 1);
+        row->addWidget(browse);
+        v->addLayout(row);
+        v->addSpacing(16);
+    };
+    group(QStringLiteral("新资料图标功能默认设置"), 1, Edit1, Button1, "Edit1", "Button1", 1);
+    group(QStringLiteral("新日记图标功能默认设置"), 4, Edit2, Button2, "Edit2", "Button2", 2);
+    Button3 = new QPushButton(QStringLiteral("保存设置"), Panel5);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setAutoDefault(false);
+    connect(Button3, &QPushButton::clicked, this, [this] { SaveSettings(); });
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(Button3);
+    v->addLayout(row);
+    v->addStretch(1);
+    RadioButton[1]->setChecked(true);
+}
+
+QStandardItem* Tfrmhtmlmyedit::rootItem() const { return model->item(0); }
+
+QStandardItem* Tfrmhtmlmyedit::newNode(const QString& caption, int image) const
+{
+    static const char* const icons[3] = {":/templateart/root.svg", ":/templateart/group.svg", ":/templateart/item.svg"};
+    auto* item = new QStandardItem(QIcon(QLatin1String(icons[image])), caption);
+    item->setData(image, TemplateTreeModel::ImageRole);
+    item->setData(caption, TemplateTreeModel::StoredRole);
+    item->setDropEnabled(image != 2);
+    item->setDragEnabled(image == 2);
+    return item;
+}
+
+void Tfrmhtmlmyedit::FillTemplateTree(QStandardItem* parent, const QList<TemplateEntry>& entries)
+{
+    for (const TemplateEntry& e : entries) {
+        QStandardItem* item = newNode(e.caption, e.group ? 1 : 2);
+        parent->appendRow(item);
+        // The store's operations reach groups under the root and the
+        // templates in them; deeper nodes are shown only.
+        const bool reachable = parent == rootItem() || parent->parent() == rootItem();
+        item->setEditable(reachable && (parent == rootItem() || !e.group));
+        item->setDragEnabled(reachable && !e.group);
+        if (e.group) FillTemplateTree(item, e.children);
+    }
+}
+
+void Tfrmhtmlmyedit::fillTree()
+{
+    changing_ = true;
+    model->clear();
+    QStandardItem* root = newNode(QStringLiteral("模板"), 0);
+    root->setEditable(false);
+    model->appendRow(root);
+    FillTemplateTree(root, store_.List());
+    TreeView1->expand(root->index());
+    connect(model, &QStandardItemModel::itemChanged, this, &Tfrmhtmlmyedit::captionEdited, Qt::UniqueConnection);
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Tfrmhtmlmyedit::selectionChanged, Qt::UniqueConnection);
+    changing_ = false;
+}
+
+void Tfrmhtmlmyedit::loadSettings()
+{
+    IniFile ini(ConfigIniPath());
+    const QString section = QStringLiteral("DForm");
+    Edit1->setText(ini.readString(section, QStringLiteral("NewModeFileName1")));
+    Edit2->setText(ini.readString(section, QStringLiteral("NewModeFileName2")));
+    const int m1 = ini.readInteger(section, QStringLiteral("NewMode1"), 2);
+    const int m2 = ini.readInteger(section, QStringLiteral("NewMode2"), 2);
+    if (m1 >= 1 && m1 <= 3) RadioButton[m1]->setChecked(true);
+    if (m2 >= 1 && m2 <= 3) RadioButton[m2 + 3]->setChecked(true);
+}
+
+// ---------------------------------------------------------------- paths
+
+QStringList Tfrmhtmlmyedit::captionsOf(const QModelIndex& node) const
+{
+    QStringList out;
+    for (QModelIndex i = node; i.isValid() && i.parent().isValid(); i = i.parent())
+        out.prepend(i.data(TemplateTreeModel::StoredRole).toString());
+    return out;
+}
+
+QStringList Tfrmhtmlmyedit::groupPathOf(const QModelIndex& node) const
+{
+    QStringList path = captionsOf(node);
+    if (node.isValid() && node.data(TemplateTreeModel::ImageRole).toInt() == 2) path.removeLast();
+    return path;
+}
+
+QString Tfrmhtmlmyedit::TemplateFolder() const
+{
+    const QString f = store_.TemplateFolder(groupPathOf(SelectedNode));
+    return f.isEmpty() ? store_.root() : f;
+}
+
+QString Tfrmhtmlmyedit::ThumbnailFolder() const
+{
+    const QString f = store_.ThumbnailFolder(groupPathOf(SelectedNode));
+    return f.isEmpty() ? store_.thumbnailRoot() : f;
+}
+
+QString Tfrmhtmlmyedit::baseFolder() const
+{
+    return CurrentFile.isEmpty() ? TemplateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
+}
+
+QModelIndex Tfrmhtmlmyedit::nodeOf(const QStringList& captions) const
+{
+    QModelIndex node = model->index(0, 0);
+    for (const QString& c : captions) {
+        QModelIndex found;
+        for (int r = 0; r < model->rowCount(node) && !found.isValid(); ++r) {
+            const QModelIndex child = model->index(r, 0, node);
+            if (child.data(TemplateTreeModel::StoredRole).toString() == c) found = child;
+        }
+        if (!found.isValid()) return {};
+        node = found;
+    }
+    return node;
+}
+
+// ---------------------------------------------------------------- page
+
+QString Tfrmhtmlmyedit::privatePage(const QString& html, const QString& baseFolder) const
+{
+    const QString base = QStringLiteral("<base data-qm-template=\"1\" href=\"%1\">")
+                             .arg(QUrl::fromLocalFile(baseFolder).toString(QUrl::FullyEncoded).toHtmlEscaped());
+    static const QRegularExpression head(QStringLiteral("<head(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption);
+    QString page = html;
+    const QRegularExpressionMatch m = head.match(page);
+    if (m.hasMatch()) page.insert(m.capturedEnd(), base);
+    else page.prepend(base);
+    return page;
+}
+
+void Tfrmhtmlmyedit::showPage(const QString& html, const QString& baseFolder)
+{
+    const QString file = work_ + QStringLiteral("edit.htm");
+    WriteBinaryFile(file, DocumentPage::EncodePage(privatePage(html, baseFolder)));
+    HtmlEdit1->LoadFromFile(file);
+    HtmlEdit1->waitLoaded();
+}
+
+void Tfrmhtmlmyedit::showBlank() { showPage(TemplateStore::BlankPage(), baseFolder()); }
+
+QString Tfrmhtmlmyedit::pageHtml(bool* ok)
+{
+    bool done = false;
+    const QVariant v = HtmlEdit1->evaluate(QString::fromLatin1(kPageScript), &done);
+    if (ok) *ok = done && !v.toString().isEmpty();
+    return v.toString();
+}
+
+bool Tfrmhtmlmyedit::SaveDocumentAs(const QString& path)
+{
+    if (path.isEmpty() || !store_.Inside(path)) return false;
+    bool ok = false;
+    const QString html = pageHtml(&ok);
+    return ok && WriteBinaryFile(path, DocumentPage::EncodePage(html));
+}
+
+bool Tfrmhtmlmyedit::carrySourceBack()
+{
+    if (!SourceChanged) return true;
+    SourceChanged = false;
+    showPage(RichEdit1->toPlainText(), baseFolder());
+    // What came back from the source is not saved yet.
+    HtmlEdit1->evaluate(QStringLiteral("if(window.__qm)window.__qm.dirty=true;true"));
+    return true;
+}
+
+void Tfrmhtmlmyedit::ShowTab(int index)
+{
+    lastTab_ = index;
+    carrySourceBack();
+    const bool editing = index == 0;
+    SpTBXToolbar2->setEnabled(editing);
+    SpTBXToolbar3->setEnabled(editing);
+    if (!editing) Commands->findBar->hide();
+    if (index == 1) {
+        if (!WebBrowser1) {
+            QWidget* page = SpTBXTabControl1->widget(1);
+            WebBrowser1 = new TMyHtmlEdit(page, false);
+            WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+            page->layout()->addWidget(WebBrowser1);
+            connect(WebBrowser1, &TMyHtmlEdit::internalLinkClicked, this, [](const QString& href) {
+                if (TForm1* f = TForm1::instance()) f->OpenInternalLink(href);
+            });
+        }
+        // A private copy beside nothing: the template file is written only
+        // by 保存, so its changes can still be dropped.
+        const QString preview = work_ + QStringLiteral("preview.htm");
+        bool ok = false;
+        const QString html = CurrentFile.isEmpty() ? QString() : pageHtml(&ok);
+        WriteBinaryFile(preview, ok ? DocumentPage::EncodePage(privatePage(html, baseFolder())) : QByteArray());
+        WebBrowser1->LoadFromFile(preview);
+    } else if (index == 2) {
+        RichEdit1->setProperty("filling", true);
+        RichEdit1->setPlainText(pageHtml());
+        RichEdit1->setProperty("filling", false);
+        SourceChanged = false;
+    }
+}
+
+// ---------------------------------------------------------------- thumbnails
+
+void Tfrmhtmlmyedit::setDefaultThumbnail() { ShowThumbnail(QString(), Image1); }
+
+void Tfrmhtmlmyedit::ShowThumbnail(const QString& path, QLabel* box)
+{
+    QImage picture;
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !picture.load(path))
+        picture.load(QStringLiteral(":/templateart/default.jpg"));
+    const QSize size = box->size();
+    QPixmap canvas(size);
+    canvas.fill(box->palette().color(QPalette::Window));
+    QPainter g(&canvas);
+    const QRect r = TemplateStore::FitPictureRect(picture.width(), picture.height(), size.width(), size.height());
+    if (!r.isNull()) g.drawImage(r, picture);
+    g.end();
+    box->setPixmap(canvas);
+    box->setProperty("shownPicture", path);
+}
+
+void Tfrmhtmlmyedit::ChangeThumbnail()
+{
+    QFileDialog dlg(this, QStringLiteral("修改缩略图"), QString(),
+                    EditorMarkup::QtFilter(QStringLiteral("All (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp")));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setWindowModality(Qt::WindowModal);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    SetPendingThumbnail(dlg.selectedFiles().first());
+}
+
+void Tfrmhtmlmyedit::SetPendingThumbnail(const QString& path)
+{
+    PendingThumbnail = path;
+    ShowThumbnail(path, Image1);
+}
+
+// ---------------------------------------------------------------- selecting
+
+bool Tfrmhtmlmyedit::AskSaveChanges(bool closing)
+{
+    if (HtmlEdit1->IsUnchanged() && !SourceChanged) return true;
+    QString question = templateQuestion();
+    if (closing) question.replace(QStringLiteral("取消：仍打开该文档"), QStringLiteral("仍打开该文档"));
+    const QMessageBox::StandardButton a = MsgBox::show(this, question, QMessageBox::Question,
+                                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (a == QMessageBox::Cancel) return false;
+    if (a == QMessageBox::Yes) {
+        const bool saved = SaveTemplate();
+        if (closing && !saved)
+            return MsgBox::show(this, QStringLiteral("保存失败，是否推出？！"), QMessageBox::Question,
+                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return true;
+    }
+    SourceChanged = false;
+    showBlank();
+    return true;
+}
+
+void Tfrmhtmlmyedit::selectionChanged()
+{
+    if (changing_) return;
+    // The selected node counts, not the current one (the focus gives the
+    // tree a current node without selecting it).
+    const QModelIndexList rows = TreeView1->selectionModel()->selectedIndexes();
+    const QModelIndex current = rows.isEmpty() ? QModelIndex() : rows.first();
+    if (current == SelectedNode) return;
+    if (!AskSaveChanges(false)) {
+        selectQuietly(SelectedNode);
+        return;
+    }
+    SelectedNode = current;
+    showNode(current);
+}
+
+void Tfrmhtmlmyedit::selectQuietly(const QModelIndex& node)
+{
+    changing_ = true;
+    if (node.isValid()) {
+        TreeView1->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+    } else {
+        TreeView1->selectionModel()->clearSelection();
+        TreeView1->selectionModel()->clearCurrentIndex();
+    }
+    SelectedNode = node;
+    changing_ = false;
+}
+
+void Tfrmhtmlmyedit::showNode(const QModelIndex& node)
+{
+    PendingThumbnail.clear();
+    setDefaultThumbnail();
+    if (!node.isValid() || node.data(TemplateTreeModel::ImageRole).toInt() != 2) {
+        rightPanel->setCurrentWidget(Panel5);
+        return;
+    }
+    rightPanel->setCurrentWidget(Panel1);
+    const QStringList groups = groupPathOf(node);
+    const QString name = node.data(TemplateTreeModel::StoredRole).toString();
+    const QString file = store_.TemplateFile(groups, name);
+    if (SpTBXTabControl1->currentIndex() != 0) {
+        SpTBXTabControl1->setCurrentIndex(0);
+    }
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        CurrentFile = file;
+        CurrentNode = node;
+        dytitle->setText(name.trimmed());
+        bool ok = false;
+        const QString page = EditorMarkup::ReadPageFile(file, &ok);
+        showPage(ok ? page : TemplateStore::BlankPage(), baseFolder());
+    } else {
+        CurrentFile.clear();
+        CurrentNode = QPersistentModelIndex();
+        dytitle->setText(name.trimmed());
+        showBlank();
+    }
+    SourceChanged = false;
+    ShowThumbnail(store_.Thumbnail(groups, name), Image1);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool Tfrmhtmlmyedit::SaveTemplate()
+{
+    const QString name = dytitle->text().trimmed();
+    if (!TemplateStore::ValidName(name)) {
+        MsgBox::show(this, QStringLiteral("模板名称不能为空，也不能以“.”开头，请重新输入！"), QMessageBox::Question,
+                     QMessageBox::Ok);
+        dytitle->setFocus();
+        return false;
+    }
+    if (lastTab_ == 2) carrySourceBack();
+    const QString folder = CurrentFile.isEmpty() ? TemplateFolder() : QFileInfo(CurrentFile).absolutePath() + QLatin1Char('/');
+    const QString target = folder + name + QStringLiteral(".htm");
+    if (!store_.Inside(target)) return false;
+    if (target != CurrentFile) {
+        // Another template of that name; the shown one may take its ".htm" name.
+        bool clash = QFileInfo::exists(target);
+        for (const QString& f : store_.FilesNamed(folder.mid(store_.root().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts), name))
+            clash = clash || f != CurrentFile;
+        if (clash) {
+            MsgBox::show(this, QStringLiteral("该模板名称已经存在，请更改换其他模板名称！"), QMessageBox::Question,
+                         QMessageBox::Yes | QMessageBox::No);
+            dytitle->setFocus();
+            return false;
+        }
+        const bool written = SaveDocumentAs(CurrentFile.isEmpty() ? target : CurrentFile);
+        if (!written) return false;
+        if (CurrentNode.isValid()) {
+            if (QStandardItem* item = model->itemFromIndex(CurrentNode)) {
+                renaming_ = true;
+                item->setText(name);
+                item->setData(name, TemplateTreeModel::StoredRole);
+                renaming_ = false;
+            }
+        } else {
+            const QModelIndex sel = SelectedNode;
+            QStandardItem* parent = rootItem();
+            if (sel.isValid()) {
+                QStandardItem* s = model->itemFromIndex(sel);
+                parent = s->data(TemplateTreeModel::ImageRole).toInt() == 2 ? (s->parent() ? s->parent() : rootItem()) : s;
+            }
+            QStandardItem* item = newNode(name, 2);
+            const bool reachable = parent == rootItem() || parent->parent() == rootItem();
+            item->setEditable(reachable);
+            item->setDragEnabled(reachable);
+            changing_ = true;
+            insertSorted(parent, item, true);
+            changing_ = false;
+            CurrentNode = item->index();
+        }
+        if (!CurrentFile.isEmpty()) QFile::rename(CurrentFile, target);
+        CurrentFile = target;
+        bool ok = false;
+        const QString page = EditorMarkup::ReadPageFile(CurrentFile, &ok);
+        if (ok) showPage(page, baseFolder());
+    } else {
+        if (!SaveDocumentAs(CurrentFile)) return false;
+        HtmlEdit1->markUnchanged();
+    }
+    if (!PendingThumbnail.isEmpty() && QFileInfo(PendingThumbnail).isFile()) {
+        store_.CopyThumbnail(folder.mid(store_.root().size()).split(QLatin1Char('/'), Qt::SkipEmptyParts), name,
+                             PendingThumbnail);
+    }
+    PendingThumbnail.clear();
+    return true;
+}
+
+void Tfrmhtmlmyedit::insertSorted(QStandardItem* parent, QStandardItem* item, bool first)
+{
+    const bool group = item->data(TemplateTreeModel::ImageRole).toInt() == 1;
+    const QString caption = item->data(TemplateTreeModel::StoredRole).toString();
+    int row = 0;
+    if (first) {
+        while (row < parent->rowCount()) {
+            QStandardItem* c = parent->child(row);
+            if (!TemplateStore::LessThan(c->data(TemplateTreeModel::ImageRole).toInt() == 1,
+                                         c->data(TemplateTreeModel::StoredRole).toString(), group, caption))
+                break;
+            ++row;
+        }
+    } else {
+        row = parent->rowCount();
+    }
+    parent->insertRow(row, item);
+}
+
+void Tfrmhtmlmyedit::NewTemplate()
+{
+    rightPanel->setCurrentWidget(Panel1);
+    if (!AskSaveChanges(false)) return;
+    CurrentFile.clear();
+    CurrentNode = QPersistentModelIndex();
+    PendingThumbnail.clear();
+    dytitle->setText(QStringLiteral("新模板文档"));
+    setDefaultThumbnail();
+    SourceChanged = false;
+    showBlank();
+}
+
+void Tfrmhtmlmyedit::NewGroup()
+{
+    const QString name = store_.NewGroup();
+    if (name.isEmpty()) return;
+    QStandardItem* item = newNode(name, 1);
+    changing_ = true;
+    rootItem()->insertRow(0, item);
+    changing_ = false;
+    TreeView1->expand(rootItem()->index());
+    TreeView1->setCurrentIndex(item->index());
+    TreeView1->edit(item->index());
+}
+
+void Tfrmhtmlmyedit::RenameSelected()
+{
+    const QModelIndex i = SelectedNode;
+    if (i.isValid() && model->itemFromIndex(i)->isEditable()) TreeView1->edit(i);
+}
+
+void Tfrmhtmlmyedit::captionEdited(QStandardItem* item)
+{
+    if (renaming_ || changing_) return;
+    const QString old = item->data(TemplateTreeModel::StoredRole).toString();
+    const QString typed = item->text();
+    if (typed == old) return;
+    const auto restore = [this, item, &old] {
+        renaming_ = true;
+        item->setText(old);
+        renaming_ = false;
+    };
+    const int image = item->data(TemplateTreeModel::ImageRole).toInt();
+    const QModelIndex node = item->index();
+    TemplateStore::Result r = TemplateStore::Result::Invalid;
+    QString oldFolder;
+    if (image == 2) {
+        oldFolder = store_.TemplateFolder(groupPathOf(node));
+        r = store_.RenameTemplate(groupPathOf(node), old, typed);
+    } else if (image == 1 && item->parent() == rootItem()) {
+        oldFolder = store_.root() + old + QLatin1Char('/');
+        r = store_.RenameGroup(old, typed);
+    }
+    if (r == TemplateStore::Result::Exists) {
+        restore();
+        MsgBox::show(this, QStringLiteral("该文件夹已经存在，请重新修改！"), QMessageBox::Question, QMessageBox::Ok);
+        return;
+    }
+    if (r != TemplateStore::Result::Done) {
+        restore();
+        if (r == TemplateStore::Result::Invalid)
+            MsgBox::show(this, QStringLiteral("名称不能为空，也不能以“.”开头，请重新修改！"), QMessageBox::Question,
+                         QMessageBox::Ok);
+        return;
+    }
+    renaming_ = true;
+    item->setData(typed, TemplateTreeModel::StoredRole);
+    renaming_ = false;
+    // The shown template follows its file.
+    if (!CurrentFile.isEmpty()) {
+        if (image == 2 && CurrentNode == QPersistentModelIndex(node)) {
+            CurrentFile = oldFolder + typed + QLatin1Char('.') + QFileInfo(CurrentFile).suffix();
+            dytitle->setText(typed);
+        } else if (image == 1 && CurrentFile.startsWith(oldFolder)) {
+            CurrentFile = store_.root() + typed + QLatin1Char('/') + CurrentFile.mid(oldFolder.size());
+        }
+    }
+}
+
+void Tfrmhtmlmyedit::DeleteSelected()
+{
+    const QModelIndex node = SelectedNode;
+    if (!node.isValid() || !node.parent().isValid()) return;
+    const int image = node.data(TemplateTreeModel::ImageRole).toInt();
+    const QString name = node.data(TemplateTreeModel::StoredRole).toString();
+    const QString question = image == 2
+                                 ? QStringLiteral("确定删除模板文件“") + name + QStringLiteral("”吗？")
+                                 : QStringLiteral("确定删除模板组“") + name + QStringLiteral("”已经该组下面所有文件吗？");
+    if (MsgBox::show(this, question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
+    if (image == 2) {
+        if (!store_.DeleteTemplate(groupPathOf(node), name)) return;
+    } else {
+        const QStringList path = captionsOf(node);
+        if (path.size() == 1) {
+            if (!store_.DeleteGroup(name)) return;
+        } else {
+            const QString folder = store_.TemplateFolder(path);
+            if (folder.isEmpty() || !store_.Inside(folder) || !DeleteFolderTree(folder)) return;
+        }
+    }
+    // The shown template went with it: nothing is left to save.
+    const bool shown = CurrentNode.isValid()
+                       && (CurrentNode == QPersistentModelIndex(node) || captionsOf(CurrentNode).mid(0, captionsOf(node).size()) == captionsOf(node));
+    changing_ = true;
+    if (shown || (!CurrentFile.isEmpty() && !QFileInfo::exists(CurrentFile))) {
+        CurrentFile.clear();
+        CurrentNode = QPersistentModelIndex();
+        showBlank();
+    }
+    model->removeRow(node.row(), node.parent());
+    changing_ = false;
+    selectQuietly(QModelIndex());
+    showNode(QModelIndex());
+}
+
+bool Tfrmhtmlmyedit::dropAllowed(const QModelIndex& target) const
+{
+    const QModelIndex node = TreeView1->currentIndex();
+    if (!node.isValid() || !target.isValid()) return false;
+    if (!model->itemFromIndex(node)->isDragEnabled()) return false;
+    const int image = target.data(TemplateTreeModel::ImageRole).toInt();
+    if (image == 0) return true;
+    return image == 1 && target.parent() == model->index(0, 0);
+}
+
+bool Tfrmhtmlmyedit::MoveTemplate(const QModelIndex& nodeIndex, const QModelIndex& target)
+{
+    const QPersistentModelIndex node(nodeIndex);
+    if (!node.isValid() || node.data(TemplateTreeModel::ImageRole).toInt() != 2) return false;
+    if (node.parent() == target) return false;
+    const QStringList from = groupPathOf(node);
+    if (from.size() > 1) return false;
+    const bool toRoot = target.data(TemplateTreeModel::ImageRole).toInt() == 0;
+    const QString targetGroup = toRoot ? QString() : target.data(TemplateTreeModel::StoredRole).toString();
+    const QString name = node.data(TemplateTreeModel::StoredRole).toString();
+    // Unsaved edits of the shown template are settled before it moves.
+    if (CurrentNode == node && !AskSaveChanges(false)) return false;
+    const TemplateStore::Result r = store_.MoveTemplate(from.value(0), name, targetGroup);
+    if (r == TemplateStore::Result::Exists) {
+        MsgBox::show(this, QStringLiteral("“") + target.data(Qt::DisplayRole).toString() + QStringLiteral("”下已经存在该模板，不能移动！"),
+                     QMessageBox::Question, QMessageBox::Ok);
+        return false;
+    }
+    if (r != TemplateStore::Result::Done) return false;
+    changing_ = true;
+    QStandardItem* parent = model->itemFromIndex(node.parent());
+    QList<QStandardItem*> row = parent->takeRow(node.row());
+    QStandardItem* targetItem = model->itemFromIndex(target);
+    targetItem->appendRow(row);
+    const QModelIndex moved = row.first()->index();
+    TreeView1->expand(target);
+    changing_ = false;
+    selectQuietly(moved);
+    showNode(moved);
+    return true;
+}
+
+void Tfrmhtmlmyedit::ShowSettings() { rightPanel->setCurrentWidget(Panel5); }
+
+void Tfrmhtmlmyedit::BrowseDefault(int which)
+{
+    Tfrmsettem picker(this, model);
+    if (picker.exec() != QDialog::Accepted) return;
+    const QModelIndex chosen = picker.chosen();
+    if (!chosen.isValid() || chosen.data(TemplateTreeModel::ImageRole).toInt() != 2) return;
+    const QString setting = TemplateStore::SettingName(groupPathOf(chosen), chosen.data(TemplateTreeModel::StoredRole).toString());
+    (which == 1 ? Edit1 : Edit2)->setText(setting);
+}
+
+void Tfrmhtmlmyedit::SaveSettings()
+{
+    IniFile ini(ConfigIniPath());
+    const QString section = QStringLiteral("DForm");
+    ini.writeString(section, QStringLiteral("NewModeFileName1"), Edit1->text().trimmed());
+    ini.writeString(section, QStringLiteral("NewModeFileName2"), Edit2->text().trimmed());
+    if (referenceModes->checkedId() > 0) ini.writeInteger(section, QStringLiteral("NewMode1"), referenceModes->checkedId());
+    if (diaryModes->checkedId() > 0) ini.writeInteger(section, QStringLiteral("NewMode2"), diaryModes->checkedId());
+}
+
+// ---------------------------------------------------------------- window
+
+void Tfrmhtmlmyedit::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (Tfrmface* face = Tfrmface::existing(); face && face->isVisible()) face->hide();
+    }
+    QWidget::changeEvent(event);
+}
+
+void Tfrmhtmlmyedit::closeEvent(QCloseEvent* event)
+{
+    if (!AskSaveChanges(true)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The template manager "模板管理": the template store as a tree, the
+// template shown in an HTML editing area (编辑, 预览, 源码) with a name
+// and a thumbnail, the store's file operations (new, save, rename, delete,
+// move) and the settings of what 新资料 and 新日记 start from. One shared
+// window; closing it hides it.
+//
+// The editing control holds a private copy of the template whose <base>
+// points at the template's folder, so its pictures show; the template file
+// is written only by 保存.
+#include "documents/DocDropView.h"
+#include "documents/TemplateStore.h"
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTreeView>
+#include <QWidget>
+
+class HtmlCommandSet;
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QStandardItem;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TMyHtmlEdit;
+class TRichEditUrl;
+class TemplateTreeModel;
+
+class Tfrmhtmlmyedit : public QWidget {
+    Q_OBJECT
+public:
+    // The shared window, made on first use, shown and raised.
+    static Tfrmhtmlmyedit* open();
+    static Tfrmhtmlmyedit* existing();
+    ~Tfrmhtmlmyedit() override;
+
+    // The store's groups and templates below parent.
+    void FillTemplateTree(QStandardItem* parent, const QList<TemplateEntry>& entries);
+    // Folder of the selected node (the root for none, the root node or an
+    // ungrouped template; the group's folder otherwise), ending in "/".
+    QString TemplateFolder() const;
+    QString ThumbnailFolder() const;
+    // The picture (the default thumbnail when it does not exist) fitted
+    // into the box.
+    void ShowThumbnail(const QString& path, QLabel* box);
+    // 保存: false when the name is not valid or taken.
+    bool SaveTemplate();
+    // Writes the shown template into path; an empty path does nothing.
+    bool SaveDocumentAs(const QString& path);
+
+    void NewTemplate();   // 新建模板
+    void NewGroup();      // 新建组
+    void RenameSelected(); // 重命名
+    void DeleteSelected(); // 删除
+    // Moves a template node onto a group node or the root; false when refused.
+    bool MoveTemplate(const QModelIndex& node, const QModelIndex& target);
+    void ChangeThumbnail(); // 修改缩略图
+    void SetPendingThumbnail(const QString& path);
+    void ShowSettings();  // 默认设置
+    void BrowseDefault(int which); // 浏览 (1 references, 2 diary)
+    void SaveSettings();  // 保存设置
+    void ShowTab(int index);
+    // The unsaved-changes question of a node change: false for 取消.
+    bool AskSaveChanges(bool closing);
+    // The node of a path of captions below the root ({} the root).
+    QModelIndex nodeOf(const QStringList& captions) const;
+
+    QString CurrentFile;
+    QPersistentModelIndex CurrentNode;
+    QPersistentModelIndex SelectedNode; // the tree's selected node
+    QString PendingThumbnail;
+    bool SourceChanged = false;
+
+    // Controls
+    TemplateTreeModel* model = nullptr;
+    DocDropView<QTreeView>* TreeView1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QToolButton* SpeedButton4 = nullptr; // 修改缩略图
+    QToolBar* SpTBXToolbar4 = nullptr;
+    QAction* SpTBXItem1 = nullptr; // 新建模板
+    QAction* SpTBXItem2 = nullptr; // 新建组
+    QAction* saveitem3 = nullptr;  // 保存
+    QAction* saveitem1 = nullptr;  // 删除
+    QAction* SpTBXItem3 = nullptr; // 默认设置
+    QMenu* PopupMenu1 = nullptr;
+    QStackedWidget* rightPanel = nullptr;
+    QWidget* Panel1 = nullptr; // editing area
+    QWidget* Panel5 = nullptr; // default settings
+    QRadioButton* RadioButton[7] = {};
+    QButtonGroup* referenceModes = nullptr;
+    QButtonGroup* diaryModes = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    HtmlCommandSet* Commands = nullptr;
+    QToolBar* SpTBXToolbar2 = nullptr;
+    QToolBar* SpTBXToolbar3 = nullptr;
+    QTabWidget* SpTBXTabControl1 = nullptr;
+    QLineEdit* dytitle = nullptr;
+    TMyHtmlEdit* HtmlEdit1 = nullptr;
+    TMyHtmlEdit* WebBrowser1 = nullptr; // made when first shown
+    TRichEditUrl* RichEdit1 = nullptr;
+    QMenu* TBPopupMenu1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    explicit Tfrmhtmlmyedit(QWidget* parent = nullptr);
+    void buildWindow();
+    void buildEditingArea();
+    void buildSettingsPanel();
+    void fillTree();
+    void loadSettings();
+    void selectionChanged();
+    // Selects node (none: clears) without the questions of a user's choice.
+    void selectQuietly(const QModelIndex& node);
+    void showNode(const QModelIndex& node);
+    void captionEdited(QStandardItem* item);
+    // The template's page in the editing control, based on its folder.
+    void showPage(const QString& html, const QString& baseFolder);
+    void showBlank();
+    // The shown page without the private base.
+    QString pageHtml(bool* ok = nullptr);
+    QString privatePage(const QString& html, const QString& baseFolder) const;
+    bool carrySourceBack();
+    QStringList captionsOf(const QModelIndex& node) const;
+    QStringList groupPathOf(const QModelIndex& node) const;
+    QString baseFolder() const;
+    QStandardItem* rootItem() const;
+    QStandardItem* newNode(const QString& caption, int image) const;
+    void insertSorted(QStandardItem* parent, QStandardItem* item, bool first);
+    bool dropAllowed(const QModelIndex& target) const;
+    void setDefaultThumbnail();
+
+    TemplateStore store_;
+    QString work_;
+    bool changing_ = false;
+    bool renaming_ = false;
+    bool closing_ = false;
+    int lastTab_ = 0;
+};

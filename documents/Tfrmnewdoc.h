@@ -1,0 +1,53 @@
+#pragma once
+// The template wizard "选择模板": one tab per group of the template store
+// and "未分组" last, the templates of the active tab with their thumbnails;
+// it opens the article editor started from the chosen template
+// (使用选中模板) or blank (不使用模板) and closes.
+#include "documents/TemplateStore.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QListView;
+class QPushButton;
+class QStandardItemModel;
+class QTabBar;
+class TemplateThumbDelegate;
+
+class Tfrmnewdoc : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmnewdoc(QWidget* parent = nullptr);
+
+    // Shows the wizard modally for a reference (docMode 0) or a diary entry
+    // (1); the editor it opened, or nullptr.
+    static QWidget* Run(QWidget* parent, int docMode);
+
+    void LoadGroupTabs();
+    void LoadTemplateList();
+    void ChooseItem(const QModelIndex& index);
+    void UseTemplate(); // 使用选中模板
+    void NoTemplate();  // 不使用模板
+
+    QString TemplateFile;
+    int DocMode = 0;
+    QPointer<QWidget> Opened;
+
+    QTabBar* SpTBXTabSet1 = nullptr;
+    QListView* ListView1 = nullptr;
+    QStandardItemModel* items = nullptr;
+    QPushButton* BitBtn3 = nullptr; // 使用选中模板
+    QPushButton* BitBtn1 = nullptr; // 不使用模板
+    QPushButton* BitBtn2 = nullptr; // 取消
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    void openEditor(const QString& startFile);
+    QString activeGroup() const;
+
+    TemplateStore store_;
+    TemplateThumbDelegate* delegate_ = nullptr;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The template picker "选择模板": the template manager's tree, fully
+// expanded; a double click on a template or 确定 chooses.
+#include <QDialog>
+#include <QModelIndex>
+
+class QAbstractItemModel;
+class QTreeView;
+
+class Tfrmsettem : public QDialog {
+    Q_OBJECT
+public:
+    Tfrmsettem(QWidget* parent, QAbstractItemModel* tree);
+    // The selected node (the caller takes a template node only).
+    QModelIndex chosen() const;
+
+    QTreeView* TreeView1 = nullptr;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// The two trees of the sayings and articles view: roots "名人名言" (kind 5)
+// and "推荐资料" (kind 4) with their groups and items. Titles are kept as
+// stored and deciphered the first time they are shown.
+#include "platform/LocalMoment.h"
+
+#include <QAbstractItemModel>
+#include <memory>
+#include <vector>
+
+struct InfoRow;
+
+struct InfoNode {
+    qint64 key = 0;          // 0 for a root
+    int kind = 5;
+    bool group = true;       // roots count as groups
+    bool root = false;
+    QString hex;             // nodetitle as stored
+    mutable QString title;
+    mutable bool deciphered = false;
+    LocalMoment created;
+    LocalMoment updated;
+    InfoNode* parent = nullptr;
+    std::vector<std::unique_ptr<InfoNode>> children;
+
+    const QString& caption() const;
+    void setCaption(const QString& text);
+    int depth() const;       // 0 for a root
+    bool isInside(const InfoNode* ancestor) const;
+};
+
+class InfoTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    static constexpr const char* kMime = "application/x-quillmarch-infonodes";
+    explicit InfoTreeModel(QObject* parent = nullptr);
+    ~InfoTreeModel() override;
+
+    // Rebuilds both trees from their rows (each ordered by level, then type).
+    void build(const std::vector<InfoRow>& sayings, const std::vector<InfoRow>& articles);
+    InfoNode* root(int kind) const;
+    InfoNode* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOf(const InfoNode* node) const;
+    // FindParentNode: below start, the first node at depth level - 1 whose
+    // key is parentKey; none when there is none.
+    static InfoNode* FindParentNode(InfoNode* start, qint64 parentKey, int level);
+    // The first node in tree order with that key and kind ("0": the root).
+    InfoNode* find(qint64 key, int kind) const;
+
+    InfoNode* addNode(InfoNode* parent, std::unique_ptr<InfoNode> node);
+    void removeNode(InfoNode* node);
+    // Moves node below target: first child when target is its parent, else last.
+    void moveNode(InfoNode* node, InfoNode* target);
+    void captionChanged(InfoNode* node);
+
+    // Renames in place go to the view through this hook (false: refused).
+    std::function<bool(InfoNode* node, const QString& text)> onRename;
+    std::function<bool(const InfoNode* node)> canEdit;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
+
+private:
+    std::unique_ptr<InfoNode> sayings_;
+    std::unique_ptr<InfoNode> articles_;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The entry list of the password safe: one row per entry with its TBox
+// (id, password, second password). Passwords show as "********" until the
+// window shows them all; every fill masks them again.
+#include "records/SafeStore.h"
+
+#include <QAbstractTableModel>
+
+class SafeEntryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr const char* kMask = "********";
+    explicit SafeEntryModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    // ClearEntryList, then the rows, masked.
+    void fill(QList<SafeEntry> rows);
+    void clear();
+    void setPasswordsShown(bool shown);
+    bool passwordsShown() const { return shown_; }
+    const SafeEntry* entryAt(int row) const;
+    bool removeEntry(qint64 id);
+    // The Part's header sort: column 2 (密码) keeps the order, others compare
+    // their shown text, Latin letters in any case, descending swaps.
+    void sortBy(int column, bool descending);
+    QString shownText(int row, int column) const;
+    static QString textOf(const SafeEntry& entry, int column, bool shown);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QList<SafeEntry> rows_;
+    bool shown_ = false;
+};

@@ -1,0 +1,248 @@
+#include "records/SafeStore.h"
+
+#include "core/ChangeNotices.h"
+#include "core/LabelStore.h"
+#include "core/PasswordDigest.h"
+#include "core/TextCipher.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+#include "platform/Gbk.h"
+#include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
+#include "platform/Clock.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kSafeColumns = QStringLiteral("psdbox.id,boxtitle,boxname,boxpsd1,boxpsd2,boxurl,boxremark,updatetime,psdwordtow");
+
+// Latin letters in lower case, every other character as it is.
+QString safeAsciiLower(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+    return out;
+}
+
+bool safeMatches(const SafeEntry& e, const QString& keyword)
+{
+    for (const QString* f : std::initializer_list<const QString*>{&e.title, &e.user, &e.url, &e.remark})
+        if (safeAsciiLower(*f).contains(keyword)) return true;
+    return false;
+}
+
+} // namespace
+
+QList<SafeEntry> SafeStore::read(const QString& sql, const QVariantList& params,
+                                 bool (*keep)(const SafeEntry&, const QString&), const QString& keyword) const
+{
+    QList<SafeEntry> out;
+    SqlCursor c(db_, sql, params);
+    const int cId = c.column(QLatin1StringView("id"));
+    const int cTitle = c.column(QLatin1StringView("boxtitle"));
+    const int cUser = c.column(QLatin1StringView("boxname"));
+    const int cPsd1 = c.column(QLatin1StringView("boxpsd1"));
+    const int cPsd2 = c.column(QLatin1StringView("boxpsd2"));
+    const int cUrl = c.column(QLatin1StringView("boxurl"));
+    const int cRemark = c.column(QLatin1StringView("boxremark"));
+    const int cTime = c.column(QLatin1StringView("updatetime"));
+    const int cSecond = c.column(QLatin1StringView("psdwordtow"));
+    while (c.next()) {
+        SafeEntry e;
+        e.id = c.integerOr(cId, 0);
+        e.title = DecryptHex(c.textOr(cTitle));
+        e.user = DecryptHex(c.textOr(cUser));
+        e.url = DecryptHex(c.textOr(cUrl));
+        e.remark = DecryptHex(c.textOr(cRemark));
+        if (keep && !keep(e, keyword)) continue;
+        e.password = DecryptHex(c.textOr(cPsd1));
+        e.confirm = DecryptHex(c.textOr(cPsd2));
+        e.password2 = DecryptHex(c.textOr(cSecond));
+        e.updated = c.moment(cTime);
+        out.append(std::move(e));
+    }
+    return out;
+}
+
+QList<SafeLabelCount> SafeStore::labels() const
+{
+    QList<SafeLabelCount> out;
+    SqlCursor c(db_, QStringLiteral("select plname,(select count(*) from psdboxplace where psdboxid>0 and "
+                                    "placename=psdboxpls.plname) as n from psdboxpls order by indexnum"));
+    while (c.next()) out.append({c.textOr(0), int(c.integerOr(1, 0))});
+    return out;
+}
+
+int SafeStore::totalCount() const
+{
+    SqlCursor c(db_, QStringLiteral("select count(id) from psdbox"));
+    return c.next() ? int(c.integerOr(0, 0)) : 0;
+}
+
+QList<SafeEntry> SafeStore::entriesOf(const QString& label) const
+{
+    return read(QStringLiteral("select ") + kSafeColumns +
+                    QStringLiteral(" from psdbox join psdboxplace on psdbox.id=psdboxplace.psdboxid where placename=?"),
+                {label}, nullptr, QString());
+}
+
+QList<SafeEntry> SafeStore::allEntries() const
+{
+    return read(QStringLiteral("select ") + kSafeColumns + QStringLiteral(" from psdbox"), {}, nullptr, QString());
+}
+
+QList<SafeEntry> SafeStore::search(const QString& keyword) const
+{
+    const QString k = safeAsciiLower(keyword.trimmed());
+    if (k.isEmpty()) return {};
+    return read(QStringLiteral("select ") + kSafeColumns + QStringLiteral(" from psdbox"), {}, &safeMatches, k);
+}
+
+bool SafeStore::load(qint64 id, SafeEntry& entry, QString& labels) const
+{
+    const QList<SafeEntry> rows =
+        read(QStringLiteral("select ") + kSafeColumns + QStringLiteral(" from psdbox where id=?"), {id}, nullptr, QString());
+    if (rows.isEmpty()) return false;
+    entry = rows.first();
+    labels.clear();
+    SqlCursor c(db_, QStringLiteral("select placename from psdboxplace where psdboxid=?"), {id});
+    while (c.next()) labels += c.textOr(0).trimmed() + QLatin1Char(' ');
+    return true;
+}
+
+QStringList SafeStore::userNames() const
+{
+    QStringList out;
+    SqlCursor c(db_, QStringLiteral("select boxname from psdbox group by boxname"));
+    while (c.next()) out << DecryptHex(c.textOr(0));
+    return out;
+}
+
+QString SafeStore::addressOf(qint64 id) const
+{
+    SqlCursor c(db_, QStringLiteral("select boxurl from psdbox where id=?"), {id});
+    return c.next() ? DecryptHex(c.textOr(0)).trimmed() : QString();
+}
+
+SafeStore::SaveResult SafeStore::save(SafeEntry& entry, const QString& labelsText, QString& firstLabel)
+{
+    const QString second = entry.password2.trimmed();
+    if (Gbk::byteLength(second) > kSecondPasswordBytes) return SaveResult::TooLong;
+    QVariantList values;
+    try {
+        for (const QString* f : std::initializer_list<const QString*>{&labelsText, &entry.title, &entry.user, &entry.password, &entry.confirm, &entry.url,
+                                 &entry.remark, &second})
+            values << EncryptHex(f->trimmed());
+    } catch (const CipherError&) {
+        return SaveResult::Failed;
+    }
+    const QDateTime now = Clock::now();
+    values << DbTime::toDb(now);
+    Transaction t(db_);
+    if (!t.isActive()) return SaveResult::Failed;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select id from psdbox where id=?"), {entry.id})) return SaveResult::Failed;
+    const bool found = !q.isEmpty();
+    if (found) {
+        if (!RunSql(q,
+                    QStringLiteral("update psdbox set boxtype=?,boxtitle=?,boxname=?,boxpsd1=?,boxpsd2=?,boxurl=?,"
+                                   "boxremark=?,psdwordtow=?,updatetime=? where id=?"),
+                    values + QVariantList{entry.id}))
+            return SaveResult::Failed;
+    } else {
+        if (!RunSql(q,
+                    QStringLiteral("insert into psdbox (boxtype,boxtitle,boxname,boxpsd1,boxpsd2,boxurl,boxremark,"
+                                   "psdwordtow,updatetime) values (?,?,?,?,?,?,?,?,?)"),
+                    values))
+            return SaveResult::Failed;
+    }
+    const qint64 id = found ? entry.id : db_.lastInsertId();
+    const QStringList names = LabelStore::splitLabels(labelsText.trimmed());
+    if (!names.isEmpty()) {
+        // SaveEntryLabels: the links of the entry, new names at the top.
+        LabelStore labels(db_, LabelStore::Family::Safe);
+        if (!labels.saveLinks(id, labelsText.trimmed())) return SaveResult::Failed;
+    }
+    if (!t.commit()) return SaveResult::Failed;
+    entry.id = id;
+    entry.updated = now;
+    firstLabel = names.value(0);
+    ChangeNotices::announce(RecordKind::PasswordEntry, id, found ? ChangeKind::Updated : ChangeKind::Inserted);
+    return SaveResult::Saved;
+}
+
+bool SafeStore::remove(qint64 id)
+{
+    Transaction t(db_);
+    if (!t.isActive()) return false;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("delete from psdbox where id=?"), {id})) return false;
+    if (!RunSql(q, QStringLiteral("delete from psdboxplace where psdboxid=?"), {id})) return false;
+    if (!t.commit()) return false;
+    ChangeNotices::announce(RecordKind::PasswordEntry, id, ChangeKind::Deleted);
+    return true;
+}
+
+void SafeStore::readQuestion(QString& question, QString& storedAnswer) const
+{
+    question.clear();
+    storedAnswer.clear();
+    SqlCursor c(db_, QStringLiteral("select boxtext1,boxtext2 from usermsg limit 1"));
+    if (!c.next()) return;
+    question = DecryptHex(c.textOr(0));
+    storedAnswer = c.textOr(1);
+}
+
+bool SafeStore::questionInForce(const QString& question, const QString& storedAnswer)
+{
+    return !question.isEmpty() && !storedAnswer.trimmed().isEmpty();
+}
+
+bool SafeStore::setQuestion(bool on, const QString& question, const QString& answer)
+{
+    QString q1, q2;
+    if (on) {
+        try {
+            q1 = EncryptHex(question.trimmed());
+        } catch (const CipherError&) {
+            return false;
+        }
+        q2 = MakePasswordDigest(answer);
+    }
+    Transaction t(db_);
+    if (!t.isActive()) return false;
+    SqlQuery q(&db_);
+    if (!RunSql(q, QStringLiteral("select id from usermsg limit 1"))) return false;
+    const bool ok = q.isEmpty() ? RunSql(q, QStringLiteral("insert into usermsg (boxtext1,boxtext2) values (?,?)"), {q1, q2})
+                                : RunSql(q, QStringLiteral("update usermsg set boxtext1=?,boxtext2=? where id=?"),
+                                         {q1, q2, q.value(0)});
+    return ok && t.commit();
+}
+
+bool SafeStore::verifyAnswer(const QString& typed, const QString& storedAnswer)
+{
+    if (IsPasswordDigest(storedAnswer)) return VerifyPassword(typed, storedAnswer);
+    // An older account keeps the answer enciphered: it matches once, exactly,
+    // and is then kept as a digest.
+    if (storedAnswer.trimmed().isEmpty() || DecryptHex(storedAnswer) != typed) return false;
+    SqlQuery q(&db_);
+    RunSql(q, QStringLiteral("update usermsg set boxtext2=? where boxtext2=?"), {MakePasswordDigest(typed), storedAnswer});
+    return true;
+}
+
+QUrl SafeStore::webAddress(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return {};
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    const QRegularExpressionMatch m = scheme.match(t);
+    QUrl url(m.hasMatch() ? t : QStringLiteral("http://") + t, QUrl::StrictMode);
+    if (!url.isValid()) return {};
+    const QString s = url.scheme().toLower();
+    if (s == QLatin1String("mailto")) return url.path().contains(QLatin1Char('@')) ? url : QUrl();
+    if (s != QLatin1String("http") && s != QLatin1String("https") && s != QLatin1String("ftp")) return {};
+    if (url.host().isEmpty()) return {};
+    return url;
+}

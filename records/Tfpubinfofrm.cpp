@@ -1,0 +1,765 @@
+#include "records/Tfpubinfofrm.h"
+
+#include "core/MainWindow.h"
+#include "core/TCustomerData.h"
+#include "core/TRichEditUrl.h"
+#include "core/TextRoutines.h"
+#include "core/RtfCodec.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "records/InfoListModel.h"
+#include "records/InfoStore.h"
+#include "records/InfoTreeModel.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<Tfpubinfofrm> g_infoView;
+
+QString infoMoment(const LocalMoment& m)
+{
+    const QDateTime& d = m.value();
+    return d.isValid() ? d.toString(QStringLiteral("yyyy年MM月dd日 hh:mm:ss")) : QString();
+}
+
+// Every key of a node and its descendants.
+void collectInfoKeys(const InfoNode* node, QList<qint64>& keys)
+{
+    keys << node->key;
+    for (const auto& c : node->children) collectInfoKeys(c.get(), keys);
+}
+
+// What a drag carries: kind, whether the rows came from the list, the keys.
+bool decodeInfoDrag(const QMimeData* mime, int& kind, bool& fromList, QList<qint64>& keys)
+{
+    if (!mime || !mime->hasFormat(QLatin1String(InfoTreeModel::kMime))) return false;
+    const QStringList parts = QString::fromUtf8(mime->data(QLatin1String(InfoTreeModel::kMime))).split(QLatin1Char(':'));
+    if (parts.size() != 3) return false;
+    kind = parts[0].toInt();
+    fromList = parts[1] == QLatin1String("l");
+    for (const QString& k : parts[2].split(QLatin1Char(','), Qt::SkipEmptyParts)) keys << k.toLongLong();
+    return !keys.isEmpty();
+}
+
+} // namespace
+
+Tfpubinfofrm* Tfpubinfofrm::instance() { return g_infoView.data(); }
+
+Tfpubinfofrm::Tfpubinfofrm(QWidget* parent) : ModuleView(parent), store_(std::make_unique<InfoStore>(Db()))
+{
+    setObjectName(QStringLiteral("Tfpubinfofrm"));
+    g_infoView = this;
+    autoExpand_ = IniFile(ConfigIniPath()).readBool(QStringLiteral("TREEVIEW"), QStringLiteral("AUTOEXPAND"), false);
+    buildUi();
+    buildMenus();
+}
+
+Tfpubinfofrm::~Tfpubinfofrm() = default;
+
+void Tfpubinfofrm::buildUi()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName(QStringLiteral("ToolBar1"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    newAct_ = toolbar_->addAction(QStringLiteral("新建"), this, &Tfpubinfofrm::NewItem);
+    newGroupAct_ = toolbar_->addAction(QStringLiteral("新建组"), this, &Tfpubinfofrm::NewGroup);
+    newGroupAct_->setToolTip(QStringLiteral("新建组"));
+    saveAct_ = toolbar_->addAction(QStringLiteral("保存"), this, &Tfpubinfofrm::Save);
+    deleteAct_ = toolbar_->addAction(QStringLiteral("删除"), this, &Tfpubinfofrm::DeleteCommand);
+    viewButton_ = new QToolButton(toolbar_);
+    viewButton_->setText(QStringLiteral("查看"));
+    viewButton_->setPopupMode(QToolButton::InstantPopup);
+    viewButton_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto* viewMenu = new QMenu(viewButton_);
+    const QStringList styles{QStringLiteral("大图标"), QStringLiteral("小图标"), QStringLiteral("列表"), QStringLiteral("详细")};
+    for (int s = 0; s < styles.size(); ++s) viewMenu->addAction(styles[s], this, [this, s] { setViewStyle(s); });
+    viewButton_->setMenu(viewMenu);
+    toolbar_->addWidget(viewButton_);
+    searchAct_ = toolbar_->addAction(QStringLiteral("超级搜索"), this, [] { MainWindow::showSearchWindow(); });
+    layout->addWidget(toolbar_);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    layout->addWidget(split, 1);
+    treeModel_ = new InfoTreeModel(this);
+    treeModel_->canEdit = [this](const InfoNode*) { return !Modified; };
+    treeModel_->onRename = [this](InfoNode* n, const QString& text) { return renameNode(n, text); };
+    DyTreeView1 = new QTreeView(split);
+    DyTreeView1->setObjectName(QStringLiteral("DyTreeView1"));
+    DyTreeView1->setHeaderHidden(true);
+    DyTreeView1->setRootIsDecorated(false);
+    DyTreeView1->setModel(treeModel_);
+    DyTreeView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    DyTreeView1->setDragEnabled(true);
+    DyTreeView1->setAcceptDrops(true);
+    DyTreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+    DyTreeView1->setMouseTracking(true);
+    DyTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    DyTreeView1->viewport()->installEventFilter(this);
+    DyTreeView1->installEventFilter(this);
+    split->addWidget(DyTreeView1);
+    connect(DyTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &Tfpubinfofrm::currentChanging);
+
+    pages_ = new QStackedWidget(split);
+    split->addWidget(pages_);
+    split->setSizes({160, 800});
+    split->setStretchFactor(1, 1);
+
+    listStack_ = new QStackedWidget(pages_);
+    listModel_ = new InfoListModel(this);
+    ListView1 = new QTreeView(listStack_);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setModel(listModel_);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    ListView1->header()->setSectionsClickable(true);
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this, &Tfpubinfofrm::sortList);
+    iconList_ = new QListView(listStack_);
+    iconList_->setObjectName(QStringLiteral("iconList"));
+    iconList_->setModel(listModel_);
+    iconList_->setSelectionModel(ListView1->selectionModel());
+    iconList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    iconList_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(ListView1), static_cast<QAbstractItemView*>(iconList_)}) {
+        v->setDragEnabled(true);
+        v->setAcceptDrops(true);
+        v->setDragDropMode(QAbstractItemView::DragDrop);
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        v->viewport()->installEventFilter(this);
+        v->installEventFilter(this);
+        connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { openListRow(i, false); });
+        listStack_->addWidget(v);
+    }
+    connect(listModel_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (filling_ || item->column() != 0) return;
+        InfoNode* n = FindNode(QString::number(item->data(InfoListModel::KeyRole).toLongLong()), listModel_->kind);
+        if (!n || n->root) return;
+        const QString text = item->text().trimmed();
+        if (store_->rename(n->kind, n->key, text)) {
+            n->setCaption(text);
+            treeModel_->captionChanged(n);
+        }
+        filling_ = true;
+        item->setText(n->caption());
+        filling_ = false;
+    });
+    pages_->addWidget(listStack_);
+    sayingPage_ = buildEditorPage(false);
+    articlePage_ = buildEditorPage(true);
+    pages_->addWidget(sayingPage_);
+    pages_->addWidget(articlePage_);
+    setViewStyle(3);
+}
+
+QWidget* Tfpubinfofrm::buildEditorPage(bool article)
+{
+    auto* page = new QWidget(pages_);
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QToolBar(page);
+    auto* edit = new TRichEditUrl(page);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    bar->addAction(QStringLiteral("撤销"), edit, &QTextEdit::undo);
+    bar->addAction(QStringLiteral("剪切"), edit, [this, edit] {
+        edit->cut();
+        markModified();
+    });
+    bar->addAction(QStringLiteral("复制"), edit, &QTextEdit::copy);
+    bar->addAction(QStringLiteral("粘贴"), edit, &QTextEdit::paste);
+    l->addWidget(bar);
+    if (article) {
+        bar->addAction(QStringLiteral("字体"), this, &Tfpubinfofrm::chooseFont);
+        titleEdit_ = new QLineEdit(page);
+        titleEdit_->setObjectName(QStringLiteral("titleEdit"));
+        l->addWidget(titleEdit_);
+        connect(titleEdit_, &QLineEdit::textChanged, this, &Tfpubinfofrm::markModified);
+        bodyEdit_ = edit;
+        bodyEdit_->setObjectName(QStringLiteral("bodyEdit"));
+    } else {
+        sayingEdit_ = edit;
+        sayingEdit_->setObjectName(QStringLiteral("sayingEdit"));
+        sayingEdit_->setAcceptRichText(false);
+    }
+    connect(edit, &QTextEdit::textChanged, this, &Tfpubinfofrm::markModified);
+    l->addWidget(edit, 1);
+    return page;
+}
+
+void Tfpubinfofrm::buildMenus()
+{
+    treeMenu_ = new QMenu(this);
+    treeMenu_->setObjectName(QStringLiteral("treeMenu"));
+    treeNewItem_ = treeMenu_->addAction(QStringLiteral("新名言"), this, &Tfpubinfofrm::NewItem);
+    treeMenu_->addAction(QStringLiteral("新组"), this, &Tfpubinfofrm::NewGroup);
+    treeDelete_ = treeMenu_->addAction(QStringLiteral("删除"), this, [this] { deleteTreeNode(selectedNode(), true); });
+    treeMenu_->addAction(QStringLiteral("重命名"), this, [this] {
+        const QModelIndex i = DyTreeView1->currentIndex();
+        if (i.isValid()) DyTreeView1->edit(i);
+    });
+    treeMenu_->addSeparator();
+    treeMenu_->addAction(QStringLiteral("全部展开"), DyTreeView1, &QTreeView::expandAll);
+    treeMenu_->addAction(QStringLiteral("全部折叠"), DyTreeView1, &QTreeView::collapseAll);
+    autoExpandAct_ = treeMenu_->addAction(QStringLiteral("自动展开"), this, [this](bool on) { setAutoExpand(on); });
+    autoExpandAct_->setCheckable(true);
+    connect(treeMenu_, &QMenu::aboutToShow, this, [this] { autoExpandAct_->setChecked(autoExpand_); });
+    connect(DyTreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (Modified) return;
+        const QModelIndex i = DyTreeView1->indexAt(pos);
+        if (i.isValid()) DyTreeView1->setCurrentIndex(i);
+        InfoNode* n = selectedNode();
+        if (!n) return;
+        const bool articles = n->kind == InfoStore::Articles;
+        treeNewItem_->setText(articles ? QStringLiteral("新推荐资料") : QStringLiteral("新名言"));
+        treeDelete_->setText(n->group ? QStringLiteral("删除目录")
+                                      : (articles ? QStringLiteral("删除资料") : QStringLiteral("删除名言")));
+        treeMenu_->popup(DyTreeView1->viewport()->mapToGlobal(pos));
+    });
+
+    listMenu_ = new QMenu(this);
+    listMenu_->setObjectName(QStringLiteral("listMenu"));
+    listNewItem_ = listMenu_->addAction(QStringLiteral("新名言"), this, &Tfpubinfofrm::NewItem);
+    listMenu_->addAction(QStringLiteral("新建组"), this, &Tfpubinfofrm::NewGroup);
+    listMenu_->addAction(QStringLiteral("打开"), this, [this] {
+        const QList<QModelIndex> rows = selectedRows();
+        if (!rows.isEmpty()) openListRow(rows.first(), true);
+    });
+    listDelete_ = listMenu_->addAction(QStringLiteral("删除"), this, [this] { deleteSelectedRows(false); });
+    listMenu_->addSeparator();
+    const QStringList styles{QStringLiteral("大图标"), QStringLiteral("小图标"), QStringLiteral("列表"), QStringLiteral("详细")};
+    for (int s = 0; s < styles.size(); ++s) listMenu_->addAction(styles[s], this, [this, s] { setViewStyle(s); });
+    listMenu_->addSeparator();
+    listMenu_->addAction(QStringLiteral("重命名"), this, [this] {
+        QAbstractItemView* v = static_cast<QAbstractItemView*>(listStack_->currentWidget());
+        if (v->currentIndex().isValid()) v->edit(v->currentIndex().siblingAtColumn(0));
+    });
+    listMenu_->addAction(QStringLiteral("全选"), this, [this] { ListView1->selectAll(); });
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(ListView1), static_cast<QAbstractItemView*>(iconList_)}) {
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& pos) {
+            InfoNode* g = selectedNode();
+            listNewItem_->setText(g && g->kind == InfoStore::Articles ? QStringLiteral("新资料") : QStringLiteral("新名言"));
+            listDelete_->setEnabled(!selectedRows().isEmpty());
+            listMenu_->popup(v->viewport()->mapToGlobal(pos));
+        });
+    }
+}
+
+// ---------------------------------------------------------------- building
+
+void Tfpubinfofrm::firstLoad() { FormCreate(); }
+
+void Tfpubinfofrm::FormCreate()
+{
+    std::vector<InfoRow> sayings, articles;
+    store_->load(InfoStore::Sayings, sayings);
+    store_->load(InfoStore::Articles, articles);
+    Modified = false;
+    filling_ = true;
+    treeModel_->build(sayings, articles);
+    filling_ = false;
+    DyTreeView1->setCurrentIndex(treeModel_->indexOf(treeModel_->root(InfoStore::Sayings)));
+}
+
+void Tfpubinfofrm::closeView()
+{
+    // The view goes (another account, the end): an edit still open is kept.
+    if (Modified) Save();
+    Modified = false;
+}
+
+InfoNode* Tfpubinfofrm::selectedNode() const { return treeModel_->nodeOf(DyTreeView1->currentIndex()); }
+
+InfoNode* Tfpubinfofrm::FindNode(const QString& keyId, int kind) const
+{
+    const qint64 key = keyId.trimmed().toLongLong();
+    InfoNode* s = selectedNode();
+    if (s && s->kind == kind && (s->root ? key == 0 : s->key == key)) return s;
+    return treeModel_->find(key, kind);
+}
+
+bool Tfpubinfofrm::SelectNode(qint64 key, int kind)
+{
+    InfoNode* n = FindNode(QString::number(key), kind);
+    if (!n) return false;
+    const QModelIndex i = treeModel_->indexOf(n);
+    DyTreeView1->scrollTo(i);
+    DyTreeView1->setCurrentIndex(i);
+    return true;
+}
+
+// ---------------------------------------------------------------- showing
+
+void Tfpubinfofrm::currentChanging(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (Modified) {
+        InfoNode* prev = treeModel_->nodeOf(previous);
+        if (prev && MsgBox::ask(this, QStringLiteral("是否保存已修改的数据？"))) saveNode(prev);
+        Modified = false;
+    }
+    if (autoExpand_ && current.isValid()) DyTreeView1->expand(current);
+    showNode(treeModel_->nodeOf(current));
+}
+
+void Tfpubinfofrm::showNode(InfoNode* node)
+{
+    filling_ = true;
+    listModel_->clear();
+    if (node) {
+        const bool articles = node->kind == InfoStore::Articles;
+        newAct_->setToolTip(articles ? QStringLiteral("新建推荐资料") : QStringLiteral("新建名言"));
+        if (!node->group) {
+            if (articles) {
+                titleEdit_->setText(node->caption());
+                RtfCodec::load(store_->articleBody(node->key), *bodyEdit_->document());
+                pages_->setCurrentWidget(articlePage_);
+            } else {
+                sayingEdit_->setPlainText(node->caption());
+                sayingEdit_->setPlainText(store_->sayingText(node->key));
+                pages_->setCurrentWidget(sayingPage_);
+            }
+        } else {
+            fillList(node);
+            pages_->setCurrentWidget(listStack_);
+        }
+    }
+    filling_ = false;
+    Modified = false;
+}
+
+void Tfpubinfofrm::fillList(InfoNode* group)
+{
+    const bool was = filling_;
+    filling_ = true;
+    listModel_->clear();
+    listModel_->kind = group->kind;
+    const bool articles = group->kind == InfoStore::Articles;
+    if (articles) listModel_->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
+    else listModel_->setHorizontalHeaderLabels({QStringLiteral("名言")});
+    int index = 0;
+    for (const auto& c : group->children) {
+        QList<QStandardItem*> row;
+        auto* item = new QStandardItem(treeModel_->data(treeModel_->indexOf(c.get()), Qt::DecorationRole).value<QIcon>(),
+                                       c->caption());
+        item->setData(c->key, InfoListModel::KeyRole);
+        item->setData(c->group, InfoListModel::GroupRole);
+        item->setData(index++, InfoListModel::ListIndexRole);
+        item->setDropEnabled(c->group);
+        row << item;
+        if (articles) {
+            for (const LocalMoment* m : {&c->created, &c->updated}) {
+                auto* sub = new QStandardItem(infoMoment(*m));
+                sub->setEditable(false);
+                sub->setDropEnabled(false);
+                row << sub;
+            }
+        }
+        listModel_->appendRow(row);
+    }
+    if (articles) {
+        ListView1->setColumnWidth(0, 150);
+        ListView1->setColumnWidth(1, 200);
+        ListView1->setColumnWidth(2, 200);
+    } else {
+        ListView1->setColumnWidth(0, 300);
+    }
+    filling_ = was;
+}
+
+void Tfpubinfofrm::markModified()
+{
+    if (!filling_) Modified = true;
+}
+
+// ---------------------------------------------------------------- saving
+
+void Tfpubinfofrm::Save()
+{
+    if (Modified) saveNode(selectedNode());
+}
+
+// The editors' texts into the node they show.
+void Tfpubinfofrm::saveNode(InfoNode* n)
+{
+    if (!n || n->group) return;
+    if (n->kind == InfoStore::Articles) {
+        const QString title = titleEdit_->text().trimmed();
+        const QDateTime now = Clock::now();
+        if (store_->saveArticle(n->key, title, RtfCodec::save(*bodyEdit_->document()), now)) {
+            n->setCaption(title);
+            n->updated = LocalMoment(now);
+            treeModel_->captionChanged(n);
+        }
+    } else {
+        const QString text = sayingEdit_->toPlainText().trimmed();
+        if (store_->saveSaying(n->key, text)) {
+            n->setCaption(text);
+            treeModel_->captionChanged(n);
+        }
+    }
+    Modified = false;
+}
+
+bool Tfpubinfofrm::renameNode(InfoNode* node, const QString& text)
+{
+    Editing = false;
+    const QString t = text.trimmed();
+    if (!store_->rename(node->kind, node->key, t)) return false;
+    node->setCaption(t);
+    treeModel_->captionChanged(node);
+    // The title edit shows the new caption without counting as a change.
+    if (node == selectedNode() && !node->group && node->kind == InfoStore::Articles) {
+        filling_ = true;
+        titleEdit_->setText(t);
+        filling_ = false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- new rows
+
+InfoNode* Tfpubinfofrm::parentForNew() const
+{
+    InfoNode* n = selectedNode();
+    if (!n) return nullptr;
+    return n->group ? n : n->parent;
+}
+
+void Tfpubinfofrm::NewItem()
+{
+    InfoNode* parent = parentForNew();
+    if (!parent) return;
+    if (Modified && MsgBox::ask(this, QStringLiteral("是否保存已修改的数据？"))) Save();
+    Modified = false;
+    const bool articles = parent->kind == InfoStore::Articles;
+    const QDateTime now = Clock::now();
+    const QString title = articles ? QStringLiteral("推荐资料") + now.toString(QStringLiteral("yyMMdd")) : QStringLiteral("名言");
+    const qint64 key = store_->insert(parent->kind, parent->root ? 0 : parent->key, parent->depth() + 1, false, title,
+                                      listModel_->rowCount() + 1, now);
+    if (key == 0) return;
+    auto node = std::make_unique<InfoNode>();
+    node->key = key;
+    node->group = false;
+    node->setCaption(title);
+    if (articles) {
+        node->created = LocalMoment(now);
+        node->updated = LocalMoment(now);
+    }
+    InfoNode* n = treeModel_->addNode(parent, std::move(node));
+    const QModelIndex i = treeModel_->indexOf(n);
+    DyTreeView1->expand(treeModel_->indexOf(parent));
+    DyTreeView1->setCurrentIndex(i);
+    if (articles) {
+        Editing = true;
+        DyTreeView1->edit(i);
+    }
+}
+
+void Tfpubinfofrm::NewGroup()
+{
+    InfoNode* parent = parentForNew();
+    if (!parent) return;
+    if (Modified && MsgBox::ask(this, QStringLiteral("是否保存已修改的数据？"))) Save();
+    Modified = false;
+    const bool articles = parent->kind == InfoStore::Articles;
+    const QString title = articles ? QStringLiteral("我的资料") : QStringLiteral("我的名言");
+    const QDateTime now = Clock::now();
+    const qint64 key = store_->insert(parent->kind, parent->root ? 0 : parent->key, parent->depth() + 1, true, title,
+                                      int(parent->children.size()) + 1, now);
+    if (key == 0) return;
+    auto node = std::make_unique<InfoNode>();
+    node->key = key;
+    node->group = true;
+    node->setCaption(title);
+    if (articles) {
+        node->created = LocalMoment(now);
+        node->updated = LocalMoment(now);
+    }
+    InfoNode* n = treeModel_->addNode(parent, std::move(node));
+    const QModelIndex i = treeModel_->indexOf(n);
+    DyTreeView1->expand(treeModel_->indexOf(parent));
+    DyTreeView1->setCurrentIndex(i);
+    Editing = true;
+    DyTreeView1->edit(i);
+}
+
+// ---------------------------------------------------------------- deleting
+
+void Tfpubinfofrm::deleteTreeNode(InfoNode* node, bool ask)
+{
+    if (!node || node->root) return;
+    if (ask) {
+        const QString q = Modified ? QStringLiteral("“") + node->caption() + QStringLiteral("”正在修改是否删除？")
+                                   : QStringLiteral("确定删除 “") + node->caption() + QStringLiteral("” 所有数据吗？");
+        const bool yes = MsgBox::ask(this, q);
+        Modified = false;
+        if (!yes) return;
+    }
+    QList<qint64> keys;
+    collectInfoKeys(node, keys);
+    if (!store_->deleteRows(node->kind, keys)) return;
+    Modified = false;
+    treeModel_->removeNode(node);
+}
+
+QList<QModelIndex> Tfpubinfofrm::selectedRows() const
+{
+    QList<QModelIndex> rows = ListView1->selectionModel()->selectedRows(0);
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return rows;
+}
+
+void Tfpubinfofrm::DeleteCommand()
+{
+    const QList<QModelIndex> rows = selectedRows();
+    if (pages_->currentWidget() != listStack_ || rows.isEmpty()) {
+        deleteTreeNode(selectedNode(), true);
+        return;
+    }
+    deleteSelectedRows(true);
+}
+
+void Tfpubinfofrm::deleteSelectedRows(bool fromToolbar)
+{
+    const QList<QModelIndex> rows = selectedRows();
+    InfoNode* group = selectedNode();
+    if (rows.isEmpty() || !group) return;
+    const QString q = fromToolbar ? QStringLiteral("确定删除选择的 %1项 数据以及与之有关的所有数据吗？").arg(rows.size())
+                                  : QStringLiteral("确定删除选择的数据以及与之有关的所有数据吗？");
+    if (!MsgBox::ask(this, q)) return;
+    QList<qint64> keys;
+    for (const QModelIndex& r : rows) keys << r.data(InfoListModel::KeyRole).toLongLong();
+    for (qint64 k : std::as_const(keys)) {
+        for (const auto& c : group->children) {
+            if (c->key != k) continue;
+            deleteTreeNode(c.get(), false);
+            break;
+        }
+    }
+    fillList(group);
+}
+
+// ---------------------------------------------------------------- list
+
+void Tfpubinfofrm::openListRow(const QModelIndex& index, bool byIndex)
+{
+    InfoNode* group = selectedNode();
+    if (!index.isValid() || !group) return;
+    const QModelIndex first = index.siblingAtColumn(0);
+    InfoNode* n = byIndex ? nullptr
+                          : FindNode(QString::number(first.data(InfoListModel::KeyRole).toLongLong()), listModel_->kind);
+    if (!n) {
+        const int at = first.data(InfoListModel::ListIndexRole).toInt();
+        if (at < 0 || at >= int(group->children.size())) return;
+        n = group->children[size_t(at)].get();
+    }
+    const QModelIndex i = treeModel_->indexOf(n);
+    DyTreeView1->expand(i.parent());
+    if (DyTreeView1->currentIndex() == i) showNode(n);
+    else DyTreeView1->setCurrentIndex(i);
+}
+
+void Tfpubinfofrm::setViewStyle(int style)
+{
+    viewStyle_ = qBound(0, style, 3);
+    if (viewStyle_ == 3) {
+        listStack_->setCurrentWidget(ListView1);
+        return;
+    }
+    iconList_->setViewMode(viewStyle_ == 0 ? QListView::IconMode : QListView::ListMode);
+    iconList_->setIconSize(viewStyle_ == 0 ? QSize(32, 32) : QSize(16, 16));
+    iconList_->setFlow(viewStyle_ == 2 ? QListView::TopToBottom : QListView::LeftToRight);
+    iconList_->setWrapping(true);
+    iconList_->setResizeMode(QListView::Adjust);
+    iconList_->setGridSize(viewStyle_ == 0 ? QSize(96, 64) : QSize(160, 22));
+    iconList_->setMovement(QListView::Static);
+    listStack_->setCurrentWidget(iconList_);
+}
+
+void Tfpubinfofrm::sortList(int column)
+{
+    SortColumn = column;
+    SortDescending = !SortDescending;
+    QList<QList<QStandardItem*>> rows;
+    while (listModel_->rowCount() > 0) rows << listModel_->takeRow(0);
+    auto key = [column](const QList<QStandardItem*>& r) {
+        const QString t = column < r.size() ? r[column]->text() : QString();
+        return column == 0 ? PinyinInitials(t) : t;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const QList<QStandardItem*>& a, const QList<QStandardItem*>& b) {
+        const QString ka = key(a), kb = key(b);
+        return SortDescending ? QString::compare(kb, ka, Qt::CaseInsensitive) < 0
+                              : QString::compare(ka, kb, Qt::CaseInsensitive) < 0;
+    });
+    const bool was = filling_;
+    filling_ = true;
+    for (const auto& r : std::as_const(rows)) listModel_->appendRow(r);
+    filling_ = was;
+}
+
+void Tfpubinfofrm::SelectAll()
+{
+    if (listStack_->isVisible()) ListView1->selectAll();
+}
+
+bool Tfpubinfofrm::supports(ViewCommand command) const
+{
+    return command == ViewCommand::NewGroup || command == ViewCommand::Delete || command == ViewCommand::SelectAll ||
+           command == ViewCommand::InvertSelection;
+}
+
+void Tfpubinfofrm::runCommand(ViewCommand command)
+{
+    switch (command) {
+    case ViewCommand::NewGroup:
+        NewGroup();
+        break;
+    case ViewCommand::Delete:
+        DeleteCommand();
+        break;
+    case ViewCommand::SelectAll:
+        SelectAll();
+        break;
+    case ViewCommand::InvertSelection: {
+        QItemSelection all(listModel_->index(0, 0),
+                           listModel_->index(listModel_->rowCount() - 1, listModel_->columnCount() - 1));
+        if (listModel_->rowCount() > 0)
+            ListView1->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Tfpubinfofrm::chooseFont()
+{
+    QTextCursor c = bodyEdit_->textCursor();
+    QFontDialog dlg(c.charFormat().font(), this);
+    dlg.setObjectName(QStringLiteral("infoFontDialog"));
+    dlg.setWindowModality(Qt::WindowModal);
+    if (dlg.exec() != QDialog::Accepted) return;
+    QTextCharFormat f;
+    f.setFont(dlg.selectedFont());
+    c.mergeCharFormat(f);
+    bodyEdit_->mergeCurrentCharFormat(f);
+    Modified = true;
+}
+
+void Tfpubinfofrm::setAutoExpand(bool on)
+{
+    autoExpand_ = on;
+    IniFile ini(ConfigIniPath());
+    ini.writeBool(QStringLiteral("TREEVIEW"), QStringLiteral("AUTOEXPAND"), on);
+}
+
+// ---------------------------------------------------------------- moving
+
+bool Tfpubinfofrm::dropNodes(int kind, bool fromList, const QList<qint64>& keys, InfoNode* target)
+{
+    if (!target || !target->group || target->kind != kind) return false;
+    InfoNode* group = selectedNode();
+    QList<InfoNode*> nodes;
+    if (fromList) {
+        if (!group || group == target) return false;
+        for (const auto& c : group->children)
+            if (keys.contains(c->key)) nodes << c.get();
+    } else if (InfoNode* n = treeModel_->find(keys.value(0), kind); n && !n->root) {
+        nodes << n;
+    }
+    if (nodes.isEmpty()) return false;
+    for (InfoNode* n : std::as_const(nodes))
+        if (target->isInside(n)) return false; // onto itself or one of its descendants
+    if (MsgBox::showTitled(this, QStringLiteral("确认信息"), QStringLiteral("是否确认要移动该节点吗?"), QMessageBox::Question,
+                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    const QPersistentModelIndex current = DyTreeView1->currentIndex();
+    bool moved = false;
+    for (InfoNode* n : std::as_const(nodes)) {
+        if (!store_->move(kind, n->key, target->root ? 0 : target->key, target->depth() + 1)) continue;
+        treeModel_->moveNode(n, target);
+        moved = true;
+    }
+    if (fromList && group) fillList(group);
+    Q_UNUSED(current);
+    return moved;
+}
+
+bool Tfpubinfofrm::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type t = event->type();
+    if (!iconList_) return ModuleView::eventFilter(watched, event); // still building
+    if (t == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        // A caption edit in progress takes its keys itself.
+        if (watched == DyTreeView1) {
+            deleteTreeNode(selectedNode(), true);
+            return true;
+        }
+        if (watched == ListView1 || watched == iconList_) {
+            deleteSelectedRows(false);
+            return true;
+        }
+    }
+    if (!DyTreeView1 || !ListView1 || !iconList_) return ModuleView::eventFilter(watched, event); // still building
+    const bool treeViewport = watched == DyTreeView1->viewport();
+    const bool listViewport = watched == ListView1->viewport() || watched == iconList_->viewport();
+    if (!(treeViewport || listViewport)) return ModuleView::eventFilter(watched, event);
+    if (t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop) {
+        auto* e = static_cast<QDropEvent*>(event);
+        int kind = 0;
+        bool fromList = false;
+        QList<qint64> keys;
+        if (!decodeInfoDrag(e->mimeData(), kind, fromList, keys) || (treeViewport && Modified && !fromList)) {
+            e->ignore();
+            return true;
+        }
+        InfoNode* target = nullptr;
+        const QPoint pos = e->position().toPoint();
+        if (treeViewport) {
+            target = treeModel_->nodeOf(DyTreeView1->indexAt(pos));
+        } else {
+            auto* v = static_cast<QAbstractItemView*>(watched->parent());
+            const QModelIndex i = v->indexAt(pos);
+            if (i.isValid() && i.siblingAtColumn(0).data(InfoListModel::GroupRole).toBool())
+                target = FindNode(QString::number(i.siblingAtColumn(0).data(InfoListModel::KeyRole).toLongLong()),
+                                  listModel_->kind);
+        }
+        if (t != QEvent::Drop) {
+            e->setDropAction(Qt::MoveAction);
+            if (t == QEvent::DragEnter || (target && target->group)) e->accept();
+            else e->ignore();
+            return true;
+        }
+        e->setDropAction(Qt::IgnoreAction); // the views never remove rows themselves
+        e->accept();
+        dropNodes(kind, fromList, keys, target);
+        return true;
+    }
+    return ModuleView::eventFilter(watched, event);
+}
+
+void Tfpubinfofrm::dropRows()
+{
+    listModel_->clear();
+}

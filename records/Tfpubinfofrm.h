@@ -1,0 +1,115 @@
+#pragma once
+// The sayings and articles view "墨舟资讯": the trees 名人名言 (mz_mrmy,
+// kind 5) and 推荐资料 (quillmarchinfo, kind 4) on the left; on the right
+// the selected group's list, the saying editor or the article editor.
+#include "core/ModuleView.h"
+
+#include <QPointer>
+
+class InfoListModel;
+class InfoStore;
+class InfoTreeModel;
+struct InfoNode;
+class QAction;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class TRichEditUrl;
+
+class Tfpubinfofrm : public ModuleView {
+    Q_OBJECT
+public:
+    explicit Tfpubinfofrm(QWidget* parent = nullptr);
+    ~Tfpubinfofrm() override;
+    static Tfpubinfofrm* instance();
+
+    void firstLoad() override;
+    void closeView() override;
+    bool supports(ViewCommand command) const override;
+    void runCommand(ViewCommand command) override;
+
+    // Builds both trees and selects the 名人名言 root.
+    void FormCreate();
+    // The selected node when it has that key and kind, else the first such
+    // node in tree order ("0": the root); nullptr when there is none.
+    InfoNode* FindNode(const QString& keyId, int kind) const;
+    // Selects the node (the search window and the collector's quote lines).
+    bool SelectNode(qint64 key, int kind);
+    void SelectAll();
+    InfoNode* selectedNode() const;
+
+    // Commands of the toolbar and menus.
+    void NewItem();
+    void NewGroup();
+    void Save();
+    void DeleteCommand();
+    void setViewStyle(int style); // 大图标, 小图标, 列表, 详细
+    void sortList(int column);
+    void chooseFont();
+    void setAutoExpand(bool on);
+    // Moves the dragged nodes (tree: one node, fromList: selected list rows)
+    // below target after the question; false when nothing moved.
+    bool dropNodes(int kind, bool fromList, const QList<qint64>& keys, InfoNode* target);
+
+    bool Modified = false;
+    bool Editing = false;
+    int SortColumn = 0;
+    bool SortDescending = false;
+
+    QToolBar* toolbar_ = nullptr;
+    QAction* newAct_ = nullptr;
+    QAction* newGroupAct_ = nullptr;
+    QAction* saveAct_ = nullptr;
+    QAction* deleteAct_ = nullptr;
+    QToolButton* viewButton_ = nullptr;
+    QAction* searchAct_ = nullptr;
+    QTreeView* DyTreeView1 = nullptr;
+    InfoTreeModel* treeModel_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QStackedWidget* listStack_ = nullptr;
+    QTreeView* ListView1 = nullptr;
+    QListView* iconList_ = nullptr;
+    InfoListModel* listModel_ = nullptr;
+    QWidget* sayingPage_ = nullptr;
+    TRichEditUrl* sayingEdit_ = nullptr;
+    QWidget* articlePage_ = nullptr;
+    QLineEdit* titleEdit_ = nullptr;
+    TRichEditUrl* bodyEdit_ = nullptr;
+    QMenu* treeMenu_ = nullptr;
+    QAction* treeNewItem_ = nullptr;
+    QAction* treeDelete_ = nullptr;
+    QAction* autoExpandAct_ = nullptr;
+    QMenu* listMenu_ = nullptr;
+    QAction* listNewItem_ = nullptr;
+    QAction* listDelete_ = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    QWidget* buildEditorPage(bool article);
+    void buildMenus();
+    void showNode(InfoNode* node);
+    void fillList(InfoNode* group);
+    void currentChanging(const QModelIndex& current, const QModelIndex& previous);
+    void saveNode(InfoNode* node);
+    bool renameNode(InfoNode* node, const QString& text);
+    void deleteTreeNode(InfoNode* node, bool ask);
+    void deleteSelectedRows(bool fromToolbar);
+    void openListRow(const QModelIndex& index, bool byIndex);
+    QList<QModelIndex> selectedRows() const;
+    InfoNode* parentForNew() const;
+    void markModified();
+    void dropRows();
+
+    std::unique_ptr<InfoStore> store_;
+    bool filling_ = false;
+    bool autoExpand_ = false;
+    int viewStyle_ = 3;
+};

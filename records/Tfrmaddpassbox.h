@@ -1,0 +1,55 @@
+#pragma once
+// The safe entry editor "密码信息": one entry with its labels. The opener
+// sets EntryId (-1 for a new entry) and runs it; every show reloads it.
+// A save writes the entry, its links and new label names at once; a failure
+// says so and keeps the dialog open.
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+class Tfrmaddpassbox : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmaddpassbox(QWidget* parent = nullptr);
+    ~Tfrmaddpassbox() override;
+
+    qint64 EntryId = -1;
+    QString FirstLabel;
+    QWidget* LastEnteredField = nullptr;
+    // After a save, with the first label (the safe lists its entries).
+    std::function<void(const QString& firstLabel)> onSaved;
+
+    QLineEdit* Edit1;        // 主题
+    QComboBox* ComboBox1;    // 用户名
+    QLineEdit* Edit2;        // 密码
+    QLineEdit* Edit3;        // 确认密码
+    QLineEdit* Edit4;        // 第二密码
+    QLineEdit* Edit5;        // 网址
+    QPlainTextEdit* Memo1;   // 备注
+    QLineEdit* Edit6;        // 标签
+    QPushButton* labelsButton;
+    QToolButton* copyUserButton;
+    QToolButton* copyPasswordButton;
+    QToolButton* pasteButton;
+    QPushButton* keyboardButton;
+    QPushButton* showPasswordButton;
+    QToolButton* linkButton;
+    QPushButton* saveButton;
+    QPushButton* cancelButton;
+
+    void Save();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void reload();
+    void clearFields();
+    void pickLabels();
+};

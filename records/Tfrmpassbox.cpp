@@ -1,0 +1,358 @@
+#include "records/Tfrmpassbox.h"
+
+#include "core/ChangeNotices.h"
+#include "core/TCustomerData.h"
+#include "core/WebAddresses.h"
+#include "platform/AppDir.h"
+#include "platform/MsgBox.h"
+#include "platform/Shell.h"
+#include "records/SafeEntryModel.h"
+#include "records/SafeStore.h"
+#include "records/Tfrmaddpassbox.h"
+#include "records/Tfrmpsdplace.h"
+#include "records/Tfrmsetpsd.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+QPointer<Tfrmpassbox> g_safeWindow;
+
+} // namespace
+
+Tfrmpassbox* Tfrmpassbox::instance() { return g_safeWindow.data(); }
+
+Tfrmpassbox* Tfrmpassbox::shared()
+{
+    if (!g_safeWindow) g_safeWindow = new Tfrmpassbox();
+    return g_safeWindow.data();
+}
+
+void Tfrmpassbox::openSafe(QWidget* parent)
+{
+    if (!TCustomerData::instance() || !TCustomerData::instance()->isConnected()) return;
+    SafeStore store(Db());
+    if (!Tfrmsetpsd::askQuestion(parent, store)) return;
+    Tfrmpassbox* w = shared();
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+}
+
+void SafeCopySecret(const QString& text, bool secret)
+{
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    // Clipboard managers keep no history of a password.
+    if (secret) mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeStore>(Db()))
+{
+    setObjectName(QStringLiteral("Tfrmpassbox"));
+    setWindowTitle(QStringLiteral("密码保险箱"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    const QString icon = AppDir() + QStringLiteral("res/image/密码箱.ico");
+    if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+
+    auto* bar = addToolBar(QStringLiteral("工具栏"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addAction(QStringLiteral("新建"), this, &Tfrmpassbox::newEntry);
+    bar->addAction(QStringLiteral("修改"), this, &Tfrmpassbox::editEntry);
+    bar->addAction(QStringLiteral("删除"), this, &Tfrmpassbox::deleteEntry);
+    bar->addAction(QStringLiteral("复制用户名"), this, &Tfrmpassbox::copyUserName);
+    bar->addAction(QStringLiteral("复制密码"), this, &Tfrmpassbox::copyPassword);
+    bar->addAction(QStringLiteral("打开网址"), this, &Tfrmpassbox::openAddress);
+    bar->addAction(QStringLiteral("设置"), this, &Tfrmpassbox::setQuestion);
+    if (!WebAddresses::safeHelp().isEmpty())
+        bar->addAction(QStringLiteral("帮助"), this, [] { OpenUrl(WebAddresses::safeHelp()); });
+    bar->addSeparator();
+    keywordEdit_ = new QLineEdit(bar);
+    keywordEdit_->setObjectName(QStringLiteral("keywordEdit"));
+    keywordEdit_->setPlaceholderText(QStringLiteral("关键字"));
+    keywordEdit_->setMaximumWidth(160);
+    bar->addWidget(keywordEdit_);
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("搜索"), this, &Tfrmpassbox::searchEntries);
+    connect(keywordEdit_, &QLineEdit::returnPressed, this, &Tfrmpassbox::searchEntries);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    labels_ = new QStandardItemModel(this);
+    ListView1 = new QTreeView(split);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setModel(labels_);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this, &Tfrmpassbox::labelChanged);
+    entries_ = new SafeEntryModel(this);
+    ListView2 = new QTreeView(split);
+    ListView2->setObjectName(QStringLiteral("ListView2"));
+    ListView2->setRootIsDecorated(false);
+    ListView2->setModel(entries_);
+    ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView2->setUniformRowHeights(true);
+    ListView2->header()->setSectionsClickable(true);
+    ListView2->header()->setSortIndicatorShown(false);
+    const int widths[] = {100, 80, 80, 80, 100, 120, 130};
+    for (int c = 0; c < 7; ++c) ListView2->setColumnWidth(c, widths[c]);
+    connect(ListView2->header(), &QHeaderView::sectionClicked, this, &Tfrmpassbox::sortEntries);
+    connect(ListView2, &QAbstractItemView::doubleClicked, this, &Tfrmpassbox::editEntry);
+    ListView2->setContextMenuPolicy(Qt::CustomContextMenu);
+    split->addWidget(ListView1);
+    split->addWidget(ListView2);
+    split->setSizes({149, 700});
+    split->setStretchFactor(1, 1);
+    setCentralWidget(split);
+
+    entryMenu_ = new QMenu(this);
+    entryMenu_->setObjectName(QStringLiteral("entryMenu"));
+    entryMenu_->addAction(QStringLiteral("打开网址"), this, &Tfrmpassbox::openAddress);
+    entryMenu_->addAction(QStringLiteral("复制用户名"), this, &Tfrmpassbox::copyUserName);
+    entryMenu_->addAction(QStringLiteral("复制密码"), this, &Tfrmpassbox::copyPassword);
+    entryMenu_->addSeparator();
+    entryMenu_->addAction(QStringLiteral("新建"), this, &Tfrmpassbox::newEntry);
+    entryMenu_->addAction(QStringLiteral("修改"), this, &Tfrmpassbox::editEntry);
+    entryMenu_->addAction(QStringLiteral("删除"), this, &Tfrmpassbox::deleteEntry);
+    entryMenu_->addSeparator();
+    entryMenu_->addAction(QStringLiteral("标签管理..."), this, &Tfrmpassbox::manageLabels);
+    connect(ListView2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { entryMenu_->popup(ListView2->viewport()->mapToGlobal(pos)); });
+
+    totalButton_ = new QToolButton(this);
+    totalButton_->setObjectName(QStringLiteral("totalButton"));
+    totalButton_->setAutoRaise(true);
+    currentLabel_ = new QLabel(this);
+    currentLabel_->setObjectName(QStringLiteral("currentLabel"));
+    passwordsButton_ = new QToolButton(this);
+    passwordsButton_->setObjectName(QStringLiteral("passwordsButton"));
+    passwordsButton_->setText(QStringLiteral("显示所有密码"));
+    passwordsButton_->setAutoRaise(true);
+    showAllButton_ = new QToolButton(this);
+    showAllButton_->setObjectName(QStringLiteral("showAllButton"));
+    showAllButton_->setText(QStringLiteral("显示所有记录"));
+    showAllButton_->setAutoRaise(true);
+    statusBar()->addWidget(totalButton_);
+    statusBar()->addWidget(currentLabel_);
+    statusBar()->addWidget(passwordsButton_);
+    statusBar()->addWidget(showAllButton_);
+    connect(passwordsButton_, &QToolButton::clicked, this, &Tfrmpassbox::togglePasswords);
+    connect(showAllButton_, &QToolButton::clicked, this, &Tfrmpassbox::showAllEntries);
+    connect(totalButton_, &QToolButton::clicked, this, &Tfrmpassbox::showAllEntries);
+
+    Tfrmpsdplace::setLabelsChangedHandler([] {
+        if (Tfrmpassbox* w = Tfrmpassbox::instance(); w && w->isVisible()) w->RefreshLabels(true);
+    });
+    // Nothing of one account stays in the window when another opens.
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
+        hide();
+        ClearEntryList();
+        labels_->clear();
+    });
+
+    resize(850, 517);
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+}
+
+Tfrmpassbox::~Tfrmpassbox() = default;
+
+void Tfrmpassbox::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) RefreshLabels(true);
+}
+
+void Tfrmpassbox::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (event->spontaneous()) return; // minimised: the rows stay
+    ClearEntryList();
+    labels_->clear();
+    PasswordsShown = false;
+    passwordsButton_->setText(QStringLiteral("显示所有密码"));
+    keywordEdit_->clear();
+}
+
+void Tfrmpassbox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void Tfrmpassbox::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
+}
+
+// ---------------------------------------------------------------- lists
+
+void Tfrmpassbox::RefreshLabels(bool selectFirst)
+{
+    fillingLabels_ = true;
+    labels_->clear();
+    labels_->setHorizontalHeaderLabels({QStringLiteral("标签"), QString()});
+    for (const SafeLabelCount& l : store_->labels()) {
+        auto* name = new QStandardItem(l.name);
+        auto* count = new QStandardItem(QString::number(l.count));
+        labels_->appendRow({name, count});
+    }
+    ListView1->setColumnWidth(1, 20);
+    ListView1->setColumnWidth(0, qMax(20, ListView1->viewport()->width() - 24));
+    fillingLabels_ = false;
+    if (selectFirst && labels_->rowCount() > 0) {
+        ListView1->setCurrentIndex(QModelIndex());
+        ListView1->setCurrentIndex(labels_->index(0, 0));
+    }
+    totalButton_->setText(QStringLiteral("记录总数 %1 条").arg(store_->totalCount()));
+    updateCurrentCount();
+}
+
+void Tfrmpassbox::ShowLabelEntries(const QString& labelName)
+{
+    RefreshLabels(false);
+    ListView1->selectionModel()->clear();
+    fillEntries(store_->entriesOf(labelName));
+}
+
+void Tfrmpassbox::ClearEntryList() { entries_->clear(); }
+
+void Tfrmpassbox::fillEntries(const QList<SafeEntry>& rows)
+{
+    // Every fill masks the passwords, whatever the status item says.
+    entries_->setPasswordsShown(false);
+    entries_->fill(rows);
+    updateCurrentCount();
+}
+
+void Tfrmpassbox::updateCurrentCount()
+{
+    currentLabel_->setText(QStringLiteral("当前窗口 %1 条").arg(entries_->rowCount()));
+}
+
+void Tfrmpassbox::labelChanged()
+{
+    if (fillingLabels_) return;
+    ClearEntryList();
+    const QModelIndex i = ListView1->currentIndex();
+    if (i.isValid()) fillEntries(store_->entriesOf(i.siblingAtColumn(0).data().toString()));
+    else updateCurrentCount();
+}
+
+void Tfrmpassbox::showAllEntries()
+{
+    ClearEntryList();
+    fillEntries(store_->allEntries());
+}
+
+void Tfrmpassbox::searchEntries()
+{
+    ClearEntryList();
+    fillEntries(store_->search(keywordEdit_->text()));
+}
+
+void Tfrmpassbox::togglePasswords()
+{
+    PasswordsShown = !PasswordsShown;
+    passwordsButton_->setText(PasswordsShown ? QStringLiteral("隐藏所有密码") : QStringLiteral("显示所有密码"));
+    entries_->setPasswordsShown(PasswordsShown);
+}
+
+void Tfrmpassbox::sortEntries(int column)
+{
+    SortColumn = column;
+    SortDescending = !SortDescending;
+    entries_->sortBy(column, SortDescending);
+}
+
+int Tfrmpassbox::selectedRow() const
+{
+    const QModelIndex i = ListView2->currentIndex();
+    return i.isValid() && ListView2->selectionModel()->isRowSelected(i.row(), {}) ? i.row() : -1;
+}
+
+// ---------------------------------------------------------------- commands
+
+void Tfrmpassbox::openEditor(qint64 id)
+{
+    if (!editor_) {
+        editor_ = new Tfrmaddpassbox(this);
+        editor_->onSaved = [this](const QString& firstLabel) { ShowLabelEntries(firstLabel); };
+    }
+    editor_->EntryId = id;
+    editor_->exec();
+}
+
+void Tfrmpassbox::newEntry() { openEditor(-1); }
+
+void Tfrmpassbox::editEntry()
+{
+    if (const SafeEntry* e = entries_->entryAt(selectedRow())) openEditor(e->id);
+}
+
+void Tfrmpassbox::deleteEntry()
+{
+    const SafeEntry* e = entries_->entryAt(selectedRow());
+    if (!e) return;
+    const qint64 id = e->id;
+    if (MsgBox::show(this, QStringLiteral("删除选择数据吗？"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    if (store_->remove(id)) entries_->removeEntry(id);
+    RefreshLabels(true);
+}
+
+void Tfrmpassbox::copyUserName()
+{
+    if (const SafeEntry* e = entries_->entryAt(selectedRow())) SafeCopySecret(e->user, false);
+}
+
+void Tfrmpassbox::copyPassword()
+{
+    if (const SafeEntry* e = entries_->entryAt(selectedRow())) SafeCopySecret(e->password, true);
+}
+
+void Tfrmpassbox::openAddress()
+{
+    const SafeEntry* e = entries_->entryAt(selectedRow());
+    if (!e) return;
+    const QUrl url = SafeStore::webAddress(store_->addressOf(e->id));
+    if (url.isValid()) Shell::open(url.toString());
+}
+
+void Tfrmpassbox::setQuestion() { Tfrmsetpsd::setQuestion(this, *store_); }
+
+void Tfrmpassbox::manageLabels()
+{
+    QString none;
+    Tfrmpsdplace::PickSafeLabels(this, none);
+    RefreshLabels(true);
+}

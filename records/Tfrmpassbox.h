@@ -1,0 +1,82 @@
+#pragma once
+// The password safe window "密码保险箱": labels on the left with their
+// entry counts, the entries of the chosen label (or of a search) on the
+// right, a toolbar, a status line and the entry menu. One instance; closing
+// hides it, and hiding empties its lists, so no deciphered password stays
+// in memory while the window is away.
+#include <QMainWindow>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStandardItemModel;
+class QToolButton;
+class QTreeView;
+class SafeEntryModel;
+class SafeStore;
+class Tfrmaddpassbox;
+
+// Puts text on the clipboard; a secret carries the hint that keeps it out
+// of clipboard histories.
+void SafeCopySecret(const QString& text, bool secret);
+
+class Tfrmpassbox : public QMainWindow {
+    Q_OBJECT
+public:
+    ~Tfrmpassbox() override;
+    static Tfrmpassbox* instance();
+    // The one window, created when missing.
+    static Tfrmpassbox* shared();
+    // The 保险箱 command: the question first (when one is set), then the
+    // window, shown and raised.
+    static void openSafe(QWidget* parent);
+
+    void RefreshLabels(bool selectFirst);
+    void ShowLabelEntries(const QString& labelName);
+    void ClearEntryList();
+    void showAllEntries();
+    void searchEntries();
+    void togglePasswords();
+    void newEntry();
+    void editEntry();
+    void deleteEntry();
+    void copyUserName();
+    void copyPassword();
+    void openAddress();
+    void setQuestion();
+    void manageLabels();
+    void sortEntries(int column);
+
+    bool PasswordsShown = false;
+    int SortColumn = 0;
+    bool SortDescending = false;
+
+    QTreeView* ListView1 = nullptr;       // labels
+    QStandardItemModel* labels_ = nullptr;
+    QTreeView* ListView2 = nullptr;       // entries
+    SafeEntryModel* entries_ = nullptr;
+    QLineEdit* keywordEdit_ = nullptr;
+    QToolButton* totalButton_ = nullptr;  // 记录总数 n 条
+    QLabel* currentLabel_ = nullptr;
+    QToolButton* passwordsButton_ = nullptr;
+    QToolButton* showAllButton_ = nullptr;
+    QMenu* entryMenu_ = nullptr;
+    Tfrmaddpassbox* editor_ = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Tfrmpassbox();
+    void labelChanged();
+    void updateCurrentCount();
+    void fillEntries(const QList<struct SafeEntry>& rows);
+    int selectedRow() const;
+    void openEditor(qint64 id);
+
+    std::unique_ptr<SafeStore> store_;
+    bool fillingLabels_ = false;
+};
