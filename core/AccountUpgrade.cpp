@@ -144,13 +144,10 @@ bool NormaliseStoredMoments(Database& db)
     bool fine = true;
     for (const UpgradeMomentColumn& m : kRangedMoments) {
         // Names from the list above, never from data. A text already in the
-        // form is left alone (the glob decides without parsing it); an empty
-        // text becomes NULL; a text that reads as no moment is kept as the
-        // user has it (no list ever showed it on a day).
+        // form is left alone (the glob decides without parsing it).
         const QString t = QLatin1String(m.table), c = QLatin1String(m.column);
         if (db.columns(t).isEmpty()) continue;
-        const QString sql = QStringLiteral("update %1 set [%2]=datetime([%2]) where [%2] is not null "
-                                           "and ([%2]='' or datetime([%2]) is not null) and not ([%2] glob "
+        const QString sql = QStringLiteral("update %1 set [%2]=datetime([%2]) where [%2] is not null and not ([%2] glob "
                                            "'[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]' "
                                            "and [%2]=datetime([%2]))")
                                 .arg(t, c);

@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
+#include "platform/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -557,7 +558,7 @@ void HtmlCommandSet::ShowEmoticons()
 {
     Tfrmface* face = Tfrmface::open(host_);
     face->TargetEditor = this;
-    face->move(QCursor::pos() + QPoint(0, 2));
+    MoveOnScreen(face, QCursor::pos() + QPoint(0, 2));
     face->show();
     face->raise();
 }

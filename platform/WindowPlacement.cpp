@@ -45,3 +45,18 @@ void CentreOnMainWindow(QWidget* window)
     }
     window->move(topLeft);
 }
+
+void MoveOnScreen(QWidget* popup, const QPoint& topLeft)
+{
+    if (!popup) return;
+    QPoint p = topLeft;
+    QScreen* s = QGuiApplication::screenAt(topLeft);
+    if (!s) s = QGuiApplication::primaryScreen();
+    if (s) {
+        const QRect avail = s->availableGeometry();
+        const QSize size = popup->size();
+        p.setX(qBound(avail.left(), p.x(), qMax(avail.left(), avail.left() + avail.width() - size.width())));
+        p.setY(qBound(avail.top(), p.y(), qMax(avail.top(), avail.top() + avail.height() - size.height())));
+    }
+    popup->move(p);
+}

@@ -11,3 +11,6 @@ void SetPlacementAnchor(QWidget* mainWindow);
 // the anchor's screen (the primary screen without one) when the anchor is
 // hidden or minimised. The window keeps its size.
 void CentreOnMainWindow(QWidget* window);
+// Moves a small pop-up window to topLeft, shifted as little as needed to lie
+// whole on the screen's free area (the screen under topLeft).
+void MoveOnScreen(QWidget* popup, const QPoint& topLeft);

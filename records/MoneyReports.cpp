@@ -171,11 +171,13 @@ bool MoneyReports::printChart(QChartView* chart, QWidget* parent)
     if (!printer) return false;
     QPainter painter;
     if (!painter.begin(printer.get())) return false;
+    // The view's own render maps its picture onto a rectangle of the page
+    // in device units; the painter keeps its plain mapping (a window and
+    // viewport of its own would scale the picture twice).
     const QRect page = painter.viewport();
-    QSize size = chart->size();
+    const QRect source = chart->viewport()->rect();
+    QSizeF size = source.size();
     size.scale(page.size(), Qt::KeepAspectRatio);
-    painter.setViewport(page.x(), page.y(), size.width(), size.height());
-    painter.setWindow(chart->rect());
-    chart->render(&painter);
+    chart->render(&painter, QRectF(page.topLeft(), size), source, Qt::IgnoreAspectRatio);
     return painter.end();
 }

@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTest::newRow("24th hour") << QVariant("2024-12-10 24:00:00") << QVariant("2024-12-10 24:00:00");
         QTest::newRow("past the month's end") << QVariant("2024-11-31 10:00") << QVariant("2024-11-31 10:00:00");
         QTest::newRow("zone suffix") << QVariant("2024-12-10 22:00:00-03:00") << QVariant("2024-12-11 01:00:00");
-        QTest::newRow("junk is kept") << QVariant("2024-12-11junk") << QVariant("2024-12-11junk");
+        QTest::newRow("junk") << QVariant("2024-12-11junk") << none;
         QTest::newRow("empty") << QVariant("") << none;
         QTest::newRow("NULL") << none << none;
     }

@@ -64,6 +64,7 @@ private Q_SLOTS:
         Tfrmface* face = Tfrmface::existing();
         QVERIFY(face && face->isVisible());
         QCOMPARE(face->TargetEditor.data(), e->Commands);
+        QCOMPARE(face->pos(), QPoint(300, 202)); // at the cursor, 2 pixels lower
         QVERIFY(face->Emoticons.size() >= 30); // the drawn faces
         QWidget* grid = face->findChild<QWidget*>(QStringLiteral("StringGrid1"));
         QMouseEvent move(QEvent::MouseMove, QPoint(35, 5), grid->mapToGlobal(QPoint(35, 5)), Qt::NoButton, Qt::NoButton,
@@ -77,6 +78,20 @@ private Q_SLOTS:
         QTRY_VERIFY(!guard);
         QCOMPARE(js(e, QStringLiteral("document.querySelector('img').getAttribute('src')")).toString(), chosen);
         QVERIFY(e->Modified);
+
+        // Near the screen's corner the picker moves in just enough to show whole.
+        const QRect avail = e->screen()->availableGeometry();
+        QCursor::setPos(avail.bottomRight() - QPoint(4, 4));
+        click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("emoticons")));
+        face = Tfrmface::existing();
+        QVERIFY(face && face->isVisible());
+        QVERIFY2(avail.contains(face->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                   .arg(face->x())
+                                                                   .arg(face->y())
+                                                                   .arg(face->width())
+                                                                   .arg(face->height())));
+        QCOMPARE(face->geometry().right(), avail.right());
+        face->close();
     }
 
     void exportAndImport()

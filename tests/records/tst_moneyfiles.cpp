@@ -303,9 +303,6 @@ private Q_SLOTS:
         };
         const int income = pixelsNear(QColor(0x2E, 0x8B, 0x57));
         const int expense = pixelsNear(QColor(0xDC, 0x14, 0x3C));
-        // Open: the printed page shows the axis but the bars' colours are not
-        // found on it yet (on screen the bars are drawn).
-        QEXPECT_FAIL("", "the printed chart's bars are not found in their colours", Continue);
         QVERIFY2(expense > 50 && income > 2 * expense, qPrintable(QStringLiteral("%1 %2").arg(income).arg(expense)));
 
         // The income composition's pie prints too, with its item.
