@@ -53,6 +53,7 @@ struct VcardProperty {
     QByteArray name;           // upper-cased, group prefix removed
     QList<QByteArray> params;  // upper-cased "KEY=VALUE" or bare types
     QByteArray value;          // raw bytes, unfolded
+    QByteArray raw;            // the whole line as written, unfolded
 };
 
 bool isUtf8(const QByteArray& bytes)
@@ -75,8 +76,10 @@ QList<VcardProperty> vcardProperties(const QByteArray& bytes)
         if (!out.isEmpty() && qpContinues) {
             // A soft break of quoted-printable: the value goes on here.
             out.last().value += line;
+            out.last().raw += line;
         } else if (!out.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
             out.last().value += line.mid(1);
+            out.last().raw += line.mid(1);
         } else {
             if (line.trimmed().isEmpty()) continue;
             // The name and parameters end at the first ":" outside quotes.
@@ -97,6 +100,7 @@ QList<VcardProperty> vcardProperties(const QByteArray& bytes)
             if (dot >= 0) p.name = p.name.mid(dot + 1);
             for (const QByteArray& h : head) p.params << h.trimmed().toUpper();
             p.value = line.mid(colon + 1);
+            p.raw = line;
             out << p;
         }
         const VcardProperty& last = out.isEmpty() ? VcardProperty{} : out.last();
@@ -104,7 +108,10 @@ QList<VcardProperty> vcardProperties(const QByteArray& bytes)
         for (const QByteArray& prm : last.params)
             if (prm == "ENCODING=QUOTED-PRINTABLE" || prm == "QUOTED-PRINTABLE") qp = true;
         qpContinues = qp && last.value.endsWith('=');
-        if (qpContinues) out.last().value.chop(1);
+        if (qpContinues) {
+            out.last().value.chop(1);
+            out.last().raw.chop(1);
+        }
     }
     return out;
 }
@@ -129,10 +136,10 @@ QByteArray decodedQuotedPrintable(const QByteArray& v)
 
 // The types of a property in any form: "WORK", "TYPE=WORK,VOICE",
 // TYPE="work,voice".
-QSet<QByteArray> vcardTypes(const VcardProperty& p)
+QSet<QByteArray> vcardTypes(const QList<QByteArray>& params)
 {
     QSet<QByteArray> types;
-    for (QByteArray prm : p.params) {
+    for (QByteArray prm : params) {
         if (prm.startsWith("TYPE=")) prm = prm.mid(5);
         else if (prm.contains('=')) continue;
         prm.replace('"', "");
@@ -142,9 +149,9 @@ QSet<QByteArray> vcardTypes(const VcardProperty& p)
     return types;
 }
 
-QString paramValue(const VcardProperty& p, const QByteArray& key)
+QString paramValue(const QList<QByteArray>& params, const QByteArray& key)
 {
-    for (const QByteArray& prm : p.params)
+    for (const QByteArray& prm : params)
         if (prm.startsWith(key + '=')) return QString::fromLatin1(prm.mid(key.size() + 1)).remove(QLatin1Char('"'));
     return {};
 }
@@ -187,6 +194,40 @@ QStringList vcardComponents(const QString& v)
 }
 
 } // namespace
+
+QList<VcardCodec::ContentLine> VcardCodec::contentLines(const QByteArray& bytes)
+{
+    QList<ContentLine> out;
+    for (const VcardProperty& p : vcardProperties(bytes)) out << ContentLine{p.name, p.params, p.value, p.raw};
+    return out;
+}
+
+QString VcardCodec::unescapedText(const QString& value)
+{
+    return vcardUnescaped(value);
+}
+
+QSet<QByteArray> VcardCodec::typesOf(const QList<QByteArray>& params)
+{
+    return vcardTypes(params);
+}
+
+QString VcardCodec::paramOf(const QList<QByteArray>& params, const QByteArray& key)
+{
+    return paramValue(params, key);
+}
+
+bool VcardCodec::isUtf8Text(const QByteArray& bytes)
+{
+    return isUtf8(bytes);
+}
+
+QStringList VcardCodec::structuredParts(const QString& value)
+{
+    QStringList parts = vcardComponents(value);
+    for (QString& s : parts) s = vcardUnescaped(s);
+    return parts;
+}
 
 QPair<QString, QString> VcardCodec::splitName(const QString& name)
 {
@@ -312,7 +353,7 @@ bool VcardCodec::read(const QByteArray& bytes, VcardContact& out)
         for (const QByteArray& prm : p.params)
             if (prm == "ENCODING=QUOTED-PRINTABLE" || prm == "QUOTED-PRINTABLE") qp = true;
         if (qp) raw = decodedQuotedPrintable(raw);
-        const QString charset = paramValue(p, "CHARSET");
+        const QString charset = paramValue(p.params, "CHARSET");
         QString text;
         if (charset.startsWith(QLatin1String("UTF"), Qt::CaseInsensitive) ||
             (charset.isEmpty() && (version != "2.1" || utf8File)))
@@ -329,7 +370,7 @@ bool VcardCodec::read(const QByteArray& bytes, VcardContact& out)
             return parts;
         };
 
-        const QSet<QByteArray> types = vcardTypes(p);
+        const QSet<QByteArray> types = vcardTypes(p.params);
         if (p.name == "FN") {
             out.uname = plain(text);
         } else if (p.name == "X-WAB-GENDER") {
@@ -361,7 +402,7 @@ bool VcardCodec::read(const QByteArray& bytes, VcardContact& out)
         } else if (p.name == "URL") {
             out.uhtml = plain(text);
         } else if (p.name == "EMAIL") {
-            const bool pref = types.contains("PREF") || !paramValue(p, "PREF").isEmpty();
+            const bool pref = types.contains("PREF") || !paramValue(p.params, "PREF").isEmpty();
             if (pref || !prefEmail) out.uemail = plain(text).trimmed();
             prefEmail = prefEmail || pref;
         } else if (p.name == "NOTE") {

@@ -9,6 +9,8 @@
 // own quoted-printable form: one holding a line break, or a ";" inside a
 // structured value (N, ORG), which is then also backslash-escaped.
 #include <QByteArray>
+#include <QList>
+#include <QStringList>
 #include <QDate>
 #include <QSet>
 #include <QString>
@@ -42,6 +44,30 @@ public:
     // card's line that carries it wins. False when the bytes hold no
     // "BEGIN:VCARD".
     static bool read(const QByteArray& bytes, VcardContact& out);
+
+    // The content lines of a vCard or iCalendar file, unfolded (a
+    // quoted-printable soft break joined): name upper-cased without its
+    // group, parameters upper-cased, the value's bytes as written, and the
+    // whole line as written (for lines kept unchanged).
+    struct ContentLine {
+        QByteArray name;
+        QList<QByteArray> params;
+        QByteArray value;
+        QByteArray raw;
+    };
+    static QList<ContentLine> contentLines(const QByteArray& bytes);
+    // A TEXT value with its escapes undone ("\n" a line break, "\x" x).
+    static QString unescapedText(const QString& value);
+    // The parts of a structured value (N, ADR, ORG), split at unescaped
+    // ";" and unescaped.
+    static QStringList structuredParts(const QString& value);
+    // The types of a line's parameters in any form ("WORK", "TYPE=WORK,VOICE",
+    // TYPE="work,voice"), upper-cased.
+    static QSet<QByteArray> typesOf(const QList<QByteArray>& params);
+    // The value of a parameter KEY=value (quotes removed); empty when none.
+    static QString paramOf(const QList<QByteArray>& params, const QByteArray& key);
+    // Whether the bytes are UTF-8 throughout.
+    static bool isUtf8Text(const QByteArray& bytes);
 
     // The surname and given name of "N:": for a name starting with a
     // double-byte character, that character and the rest; else both empty.

@@ -10,6 +10,7 @@
 #include "documents/Documents.h"
 #include "exchange/Tfrmimport.h"
 #include "exchange/Tfrminputcsv.h"
+#include "exchange/Tfrmupoutlook.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
 #include "schedule/Schedule.h"
@@ -173,6 +174,9 @@ void installEditorsAndPickers()
     // 导入人脉到此组 › CSV: the CSV import wizard into the group.
     Contacts::SetContactCsvImporter(
         [](QWidget* parent, qint64 group) { Tfrminputcsv::run(parent, ImportMode::Contacts, group); });
+    // 导入人脉到此组 › OutLook联系人: the item store's contacts into the group.
+    Contacts::SetOutlookContactImporter(
+        [](QWidget* parent, qint64 group) { Tfrmupoutlook::ImportContacts(parent, group, false); });
 }
 
 // What an editor is handed of an in-basket item.

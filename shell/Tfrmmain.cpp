@@ -45,6 +45,7 @@
 #include "exchange/Tfrmimport.h"
 #include "exchange/Tfrminputaccess.h"
 #include "exchange/Tfrminputcsv.h"
+#include "exchange/Tfrmupoutlook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -257,6 +258,7 @@ void Tfrmmain::buildMenus()
     fileMenu_->addAction(QStringLiteral("压缩数据"), this, [this] { CompactAccountCommand(this); });
     fileMenu_->addSeparator();
     buildExchangeMenus();
+    buildSyncMenu();
     fileMenu_->addSeparator();
     QAction* refresh = fileMenu_->addAction(QStringLiteral("刷新数据"), this, [this] {
         if (!Account().AccountOpen) return;
@@ -715,6 +717,30 @@ static qint64 MainMenuImportGroup()
 void Tfrmmain::fillContactImports(QMenu* menu)
 {
     menu->addAction(QStringLiteral("CSV"), this, [this] { Tfrminputcsv::run(this, ImportMode::Contacts, MainMenuImportGroup()); });
+    // The item store's contacts, at the top level.
+    menu->addAction(QStringLiteral("OutLook联系人"), this, [this] { Tfrmupoutlook::ImportContacts(this, 0, true); });
+}
+
+void Tfrmmain::buildSyncMenu()
+{
+    // File › OutLook同步: each kind (and all four) in three directions,
+    // exchanged with the item store's vdir folder.
+    syncMenu_ = fileMenu_->addMenu(QStringLiteral("OutLook同步"));
+    syncMenu_->setObjectName(QStringLiteral("syncMenu"));
+    struct Kind { const char* caption; SyncKind kind; };
+    struct Direction { const char* caption; int tag; };
+    for (const Kind& k : {Kind{"人脉", SyncKind::Contacts}, Kind{"任务", SyncKind::Tasks},
+                          Kind{"日程", SyncKind::Calendar}, Kind{"便签", SyncKind::Notes},
+                          Kind{"以上全部", SyncKind::All}}) {
+        QMenu* sub = syncMenu_->addMenu(QString::fromUtf8(k.caption));
+        for (const Direction& d : {Direction{"从outlook同步到墨舟", 2}, Direction{"从墨舟同步到outlook", 1},
+                                   Direction{"双向同步", 3}}) {
+            QAction* a = sub->addAction(QString::fromUtf8(d.caption), this,
+                                        [this, kind = k.kind, tag = d.tag] { Tfrmupoutlook::RunCommand(this, kind, tag); });
+            a->setData(d.tag);
+        }
+    }
+    syncMenu_->menuAction()->setEnabled(false); // until an account is open
 }
 
 void Tfrmmain::fillTaskImports(QMenu* menu)
@@ -785,6 +811,7 @@ void Tfrmmain::updateAccountCommands()
     unprotect_->setEnabled(open);
     importMenu_->menuAction()->setEnabled(open);
     exportMenu_->menuAction()->setEnabled(open);
+    syncMenu_->menuAction()->setEnabled(open);
     newContact_->setVisible(Contacts::HasContactEditor());
     trayNewContact_->setVisible(Contacts::HasContactEditor());
     backup_->setVisible(open);

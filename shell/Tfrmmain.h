@@ -117,6 +117,7 @@ public:
     QMenu* helpMenu() const { return helpMenu_; }
     QMenu* importMenu() const { return importMenu_; } // 文件 › 导入
     QMenu* exportMenu() const { return exportMenu_; } // 文件 › 导出
+    QMenu* syncMenu() const { return syncMenu_; }     // 文件 › OutLook同步
     QMenu* icoPopupMenu() const { return icoPopupMenu_; }
     QMenu* TBPopupMenu1() const { return trayLoginMenu_; }
     QAction* printPreviewAction() const { return printPreview_; }
@@ -135,6 +136,7 @@ private:
     // File › 导入 and 导出: one function per submenu, each adding that kind's
     // commands (a format is one line there).
     void buildExchangeMenus();
+    void buildSyncMenu();
     void fillContactImports(QMenu* menu);
     void fillTaskImports(QMenu* menu);
     void fillScheduleImports(QMenu* menu);
@@ -226,6 +228,7 @@ private:
     QAction* restore_ = nullptr;
     QMenu* importMenu_ = nullptr; // 文件 › 导入 › 人脉, 任务, 日程
     QMenu* exportMenu_ = nullptr; // 文件 › 导出 › 人脉, 任务, 日程
+    QMenu* syncMenu_ = nullptr;   // 文件 › OutLook同步
     std::array<QAction*, size_t(ViewKind::Count)> viewActions_{};
     bool closing_ = false;
     bool closeConfirmed_ = false;

@@ -1,0 +1,79 @@
+#pragma once
+// The OutLook同步 passes: contacts (userinfo), tasks (mytask), schedule
+// items (rctable) and in-basket notes (usernote) exchanged with the default
+// folders of an item store, the newer side winning.
+//
+// Direction 1 sends the account's rows to the store, 2 takes the store's
+// items into the account, 3 does both (from the store first); any other
+// value runs neither pass. Each pass runs in one transaction of the account
+// (committed with what it wrote when an item ends it), and the rows written
+// are announced through the notice hub after the commit. A row written from
+// the store takes the item's LastModificationTime as its time; a row sent
+// to the store takes the time the item was saved with, so a second run finds
+// both sides equal and changes nothing.
+#include "exchange/ItemStore.h"
+
+#include <QString>
+#include <functional>
+
+class Database;
+
+// What a routine did.
+struct SyncResult {
+    bool reached = false;  // the store's folder was opened
+    bool failed = false;   // a row or an item could not be written
+    int written = 0;       // account rows written from the store
+    int sent = 0;          // store items written from the account
+    int skipped = 0;       // store items that could not be read
+    bool ok() const { return reached && !failed; }
+};
+
+// How a routine reports its passes (each member may be empty).
+struct SyncProgress {
+    std::function<void(const QString&)> caption; // the text of a pass from the store
+    std::function<void(const QString&)> label;   // the text of a pass to the store
+    std::function<void(int)> start;              // a pass of that many steps begins
+    std::function<void()> step;                  // one step done
+};
+
+class SyncPasses {
+public:
+    SyncPasses(Database& db, ItemStore& store, SyncProgress progress = {});
+
+    SyncResult SyncContacts(int direction);
+    SyncResult SyncTasks(int direction);
+    SyncResult SyncCalendar(int direction);
+    SyncResult SyncNotes(int direction);
+
+    // The store's contacts into a group of the contact tree (0: the top
+    // level): names already in the account are skipped, nothing is
+    // updated. withInitials sets kzfield1 (the main window's import).
+    SyncResult ImportContacts(qint64 targetGroup, bool withInitials);
+
+    // The surname and given name of a new store contact made from a name:
+    // a name starting with a double-byte character gives that character and
+    // the rest (the character again when there is no rest); any other name
+    // gives no surname and the whole name.
+    static QPair<QString, QString> NameParts(const QString& name);
+    // The work state of a task from its percentage.
+    static QString ProgressText(int percent);
+
+private:
+    struct Pass;
+    void contactsFromStore(StoreFolder& folder, SyncResult& r, qint64 group, int level, bool sync,
+                           bool withInitials);
+    void contactsToStore(StoreFolder& folder, SyncResult& r);
+    void tasksFromStore(StoreFolder& folder, SyncResult& r);
+    void tasksToStore(StoreFolder& folder, SyncResult& r);
+    void calendarFromStore(StoreFolder& window, SyncResult& r);
+    void calendarToStore(StoreFolder& folder, StoreFolder& window, SyncResult& r);
+    void notesFromStore(StoreFolder& folder, SyncResult& r);
+    void notesToStore(StoreFolder& folder, SyncResult& r);
+
+    void begin(int steps, const QString& caption, const QString& label);
+    void step();
+
+    Database& db_;
+    ItemStore& store_;
+    SyncProgress progress_;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The sync window "同步" of the OutLook同步 commands: a label, a progress
+// bar and 取消 (which only hides it; the routine runs to its end). It stays
+// on top and is kept for the rest of the run once made. Each routine
+// exchanges one kind of records with the item store (VdirItemStore, the
+// vdir folder of [SYNC] StoreFolder) and hides the window at its end.
+//
+// While a routine runs the windows repaint but take no input, so no account
+// switch, second sync or edit slips between its statements.
+#include "exchange/SyncPasses.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// What a sync command exchanges.
+enum class SyncKind { Contacts, Tasks, Calendar, Notes, All };
+
+class Tfrmupoutlook : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmupoutlook(QWidget* parent = nullptr);
+
+    // The window of the run (made on first use, owned by parent).
+    static Tfrmupoutlook* shared(QWidget* parent);
+    static Tfrmupoutlook* existing();
+
+    SyncResult SyncContacts(int direction);
+    SyncResult SyncTasks(int direction);
+    SyncResult SyncCalendar(int direction);
+    SyncResult SyncNotes(int direction);
+
+    QLabel* Label1 = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* Button1 = nullptr; // 取消
+
+    // The store the routines open (the vdir folder unless a test sets
+    // another); an empty factory restores the vdir folder.
+    using StoreFactory = std::function<std::unique_ptr<ItemStore>()>;
+    static void setStoreFactory(StoreFactory factory);
+    static std::unique_ptr<ItemStore> openStore();
+
+    // The File › OutLook同步 commands: shows the window with the kind's
+    // text, runs the routine(s) with the direction (1, 2 or 3) and says the
+    // outcome above parent ("同步人脉完成。" …, "同步失败！"; 以上全部 says
+    // only a failure).
+    static void RunCommand(QWidget* parent, SyncKind kind, int direction);
+    // 导入 › 人脉 › OutLook联系人 (top level, with pinyin initials) and the
+    // contacts page's 导入人脉到此组 › OutLook联系人 (into group): the store's
+    // contacts whose names are new, then "共导入 N 条人脉记录!".
+    static void ImportContacts(QWidget* parent, qint64 group, bool withInitials);
+
+private:
+    SyncResult run(const std::function<SyncResult(SyncPasses&)>& routine);
+    void repaintNow();
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The item store of the OutLook同步 commands: a vdir folder, the layout
+// that vdirsyncer syncs with CalDAV/CardDAV servers and khal, khard and
+// todoman read. The folder ([SYNC] StoreFolder in config.ini, by default
+// AppDir() + "pim/") holds four collections, one file per item:
+//   contacts/  <UID>.vcf  vCard 3.0 in UTF-8 (4.0 read too)
+//   tasks/     <UID>.ics  one VTODO
+//   calendar/  <UID>.ics  one VEVENT
+//   notes/     <UID>.ics  one VJOURNAL
+// A file is read and written with the vCard/iCalendar codec of this folder;
+// a write replaces the item's file through a temporary file in the
+// collection, and keeps every property the store does not map as it was.
+// A file that does not parse is skipped (counted, never overwritten);
+// recurring appointments are skipped too.
+#include "exchange/ItemStore.h"
+
+#include <QString>
+
+class VdirItemStore : public ItemStore {
+public:
+    explicit VdirItemStore(const QString& folder);
+
+    // [SYNC] StoreFolder, or AppDir() + "pim/", with a trailing "/".
+    static QString configuredFolder();
+    // The default folder: the program makes it on first use; a folder the
+    // user named must exist.
+    static bool isDefaultFolder(const QString& folder);
+
+    // Null when the folder does not exist (the store cannot be reached).
+    std::unique_ptr<StoreFolder> openDefaultFolder(StoreFolderKind kind) override;
+
+    // The collection folder of a kind ("contacts", "tasks", "calendar",
+    // "notes").
+    static QString collectionName(StoreFolderKind kind);
+
+private:
+    QString folder_;
+};

@@ -1,0 +1,175 @@
+#pragma once
+// An item store held in memory behind the sync passes' interface, with the
+// faults a real store shows: an item of another kind, a property that
+// cannot be set, a count that overstates, a store that cannot be reached.
+#include "exchange/ItemStore.h"
+#include "platform/Clock.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVector>
+#include <algorithm>
+#include <functional>
+
+class MemoryItem : public StoreItem {
+public:
+    StoreItemKind kind = StoreItemKind::Contact;
+    bool foreign = false;            // of another kind than its folder's
+    QHash<QString, QVariant> values; // the properties
+    QSet<QString> failing;           // properties that cannot be set
+    QVector<std::shared_ptr<MemoryItem>>* owner = nullptr;
+    bool stored = false;
+    int saves = 0;
+
+    bool isKind(StoreItemKind k) const override { return !foreign && k == kind; }
+    QVariant property(const QString& name) const override
+    {
+        if (name == QLatin1String("Subject") && kind == StoreItemKind::Note)
+            return values.value(QStringLiteral("Body")).toString().section(QLatin1Char('\n'), 0, 0);
+        const auto it = values.constFind(name);
+        if (it != values.constEnd()) return *it;
+        // Missing dates read as the store's no-date, other values as empty.
+        static const QSet<QString> dates{"Birthday",  "Anniversary", "StartDate", "DueDate", "ReminderTime",
+                                         "Start",     "End",         "LastModificationTime", "CreationTime"};
+        if (dates.contains(name)) return StoreNoDate();
+        return QString();
+    }
+    bool setProperty(const QString& name, const QVariant& value) override
+    {
+        if (failing.contains(name)) return false;
+        values.insert(name, value);
+        return true;
+    }
+    bool save() override
+    {
+        values.insert(QStringLiteral("LastModificationTime"), Clock::now());
+        if (!values.contains(QStringLiteral("CreationTime")))
+            values.insert(QStringLiteral("CreationTime"), Clock::now());
+        ++saves;
+        if (!stored && owner) {
+            owner->append(std::static_pointer_cast<MemoryItem>(shared_from_this()));
+            stored = true;
+        }
+        return true;
+    }
+    std::shared_ptr<StoreItem> shared_from_this() { return self.lock(); }
+    std::weak_ptr<MemoryItem> self;
+};
+
+class MemoryFolder : public StoreFolder {
+public:
+    StoreItemKind kind;
+    QVector<std::shared_ptr<MemoryItem>> items;
+    int overstate = 0; // added to the count
+    MemoryFolder* whole = nullptr; // the folder a restricted view adds to
+    std::function<void()> onAdd;   // called on every add
+
+    explicit MemoryFolder(StoreItemKind k) : kind(k) {}
+
+    std::shared_ptr<MemoryItem> make(const QHash<QString, QVariant>& values, bool stored = true)
+    {
+        auto item = std::make_shared<MemoryItem>();
+        item->self = item;
+        item->kind = kind;
+        item->values = values;
+        item->owner = &items;
+        if (stored) {
+            item->stored = true;
+            items.append(item);
+        }
+        return item;
+    }
+
+    int count() override { return int(items.size()) + overstate; }
+    StoreItemPtr item(int index) override
+    {
+        if (index < 1 || index > items.size()) return {};
+        return items.at(index - 1);
+    }
+    StoreItemPtr find(const QString& property, const QString& value) override
+    {
+        for (const auto& i : items)
+            if (!i->foreign && i->property(property).toString() == value) return i;
+        return {};
+    }
+    StoreItemPtr add() override
+    {
+        MemoryFolder* target = whole ? whole : this;
+        if (target->onAdd) target->onAdd();
+        return target->make({}, false);
+    }
+    std::unique_ptr<StoreFolder> restrict(const QDateTime& endAfter, const QDateTime& startBefore) override
+    {
+        if (kind != StoreItemKind::Appointment) return {};
+        auto view = std::make_unique<MemoryFolder>(kind);
+        view->whole = this;
+        view->overstate = overstate;
+        for (const auto& i : items) {
+            if (i->foreign) {
+                view->items.append(i);
+                continue;
+            }
+            if (i->moment(QStringLiteral("End")) > endAfter && i->moment(QStringLiteral("Start")) < startBefore)
+                view->items.append(i);
+        }
+        std::stable_sort(view->items.begin(), view->items.end(), [](const auto& a, const auto& b) {
+            return a->moment(QStringLiteral("Start")) < b->moment(QStringLiteral("Start"));
+        });
+        return view;
+    }
+};
+
+class MemoryItemStore : public ItemStore {
+public:
+    bool reachable = true;
+    MemoryFolder contacts{StoreItemKind::Contact};
+    MemoryFolder tasks{StoreItemKind::Task};
+    MemoryFolder calendar{StoreItemKind::Appointment};
+    MemoryFolder notes{StoreItemKind::Note};
+
+    // The folder as the passes see it: a view of the same items.
+    std::unique_ptr<StoreFolder> openDefaultFolder(StoreFolderKind kind) override
+    {
+        if (!reachable) return {};
+        MemoryFolder* f = nullptr;
+        switch (kind) {
+        case StoreFolderKind::Contacts: f = &contacts; break;
+        case StoreFolderKind::Tasks: f = &tasks; break;
+        case StoreFolderKind::Calendar: f = &calendar; break;
+        case StoreFolderKind::Notes: f = &notes; break;
+        }
+        return std::make_unique<FolderRef>(*f);
+    }
+
+private:
+    // A folder handle that forwards to the folder the store keeps.
+    class FolderRef : public StoreFolder {
+    public:
+        explicit FolderRef(MemoryFolder& f) : f_(f) {}
+        int count() override { return f_.count(); }
+        StoreItemPtr item(int index) override { return f_.item(index); }
+        StoreItemPtr find(const QString& p, const QString& v) override { return f_.find(p, v); }
+        StoreItemPtr add() override { return f_.add(); }
+        std::unique_ptr<StoreFolder> restrict(const QDateTime& a, const QDateTime& b) override
+        {
+            return f_.restrict(a, b);
+        }
+
+    private:
+        MemoryFolder& f_;
+    };
+};
+
+// A store handle over a store the test keeps (the sync window opens one per
+// routine).
+class MemoryStoreHandle : public ItemStore {
+public:
+    explicit MemoryStoreHandle(MemoryItemStore& store) : store_(store) {}
+    std::unique_ptr<StoreFolder> openDefaultFolder(StoreFolderKind kind) override
+    {
+        return store_.openDefaultFolder(kind);
+    }
+
+private:
+    MemoryItemStore& store_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The real main window for the OutLook同步 tests: the account opened through
+// the window, as the user opens it, so the File menu's account commands are
+// offered; the contacts page shown when asked.
+#include "contacts/ContactsPageProgram.h"
+
+class SyncMainWindow : protected ContactsPageProgram {
+protected:
+    bool openProgram(const QString& accountName, bool withContactsPage)
+    {
+        services_ = std::make_unique<TForm1>();
+        InstallModules();
+        main_ = std::make_unique<Tfrmmain>();
+        main_->resize(1000, 760);
+        account_ = std::make_unique<TestAccount>(accountName, false);
+        if (!main_->OpenAccount(account_->path(), false)) return false;
+        if (withContactsPage) return showPage();
+        main_->show();
+        return QTest::qWaitForWindowExposed(main_.get());
+    }
+    // File › OutLook同步 › kind › direction, as the user picks it; false when
+    // a step is not offered.
+    bool runSync(const QString& kind, const QString& direction)
+    {
+        QMenu* sync = main_->syncMenu();
+        if (!sync || !sync->menuAction()->isEnabled() || !sync->menuAction()->isVisible()) return false;
+        for (QAction* a : sync->actions())
+            if (a->menu() && a->text() == kind && a->isEnabled()) {
+                for (QAction* d : a->menu()->actions())
+                    if (d->text() == direction && d->isEnabled()) {
+                        d->trigger();
+                        return true;
+                    }
+            }
+        return false;
+    }
+};

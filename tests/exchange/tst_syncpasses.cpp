@@ -1,0 +1,490 @@
+// The OutLook同步 passes against a store in memory: the mappings of the
+// four kinds, the newer side winning, the faults of a store (wrong kind,
+// failing property, overstated count, unreachable), and runs that repeat
+// without changing either side.
+#include "MemoryItemStore.h"
+#include "support/FixedClock.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+
+#include "core/ChangeNotices.h"
+#include "core/TCustomerData.h"
+#include "core/TextCipher.h"
+#include "exchange/SyncPasses.h"
+#include "platform/DbTime.h"
+#include "platform/SqlQuery.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+const QDateTime kNow(QDate(2008, 4, 20), QTime(10, 0));
+
+QDateTime at(const char* text)
+{
+    return DbTime::fromDb(QString::fromLatin1(text));
+}
+
+// One row of a select as texts by column name.
+QHash<QString, QString> row(const QString& sql, const QVariantList& params = {})
+{
+    SqlQuery q(&Db());
+    QHash<QString, QString> out;
+    if (!q.run(sql, params) || q.eof()) return out;
+    for (const QString& f : q.fieldNames()) out.insert(f, q.str(f));
+    return out;
+}
+
+int count(const QString& sql, const QVariantList& params = {})
+{
+    return Db().scalar(sql, params).toInt();
+}
+
+// Every row of the four tables as one text, to tell whether a run changed any.
+QString accountState()
+{
+    QString out;
+    for (const char* sql : {"select * from userinfo where nodetype=2 order by keyid", "select * from mytask order by id",
+                            "select * from rctable order by id", "select * from usernote order by keyid",
+                            "select * from rwtable order by id"}) {
+        SqlQuery q(&Db());
+        if (!q.run(QString::fromLatin1(sql))) continue;
+        for (q.first(); !q.eof(); q.next())
+            for (const QString& f : q.fieldNames()) out += q.str(f) + QLatin1Char('|');
+    }
+    return out;
+}
+
+int totalSaves(MemoryItemStore& s)
+{
+    int n = 0;
+    for (MemoryFolder* f : {&s.contacts, &s.tasks, &s.calendar, &s.notes})
+        for (const auto& i : f->items) n += i->saves;
+    return n;
+}
+
+qint64 addContactRow(const QString& name, const QString& time, const QHash<QString, QVariant>& more = {})
+{
+    QStringList cols{"uname", "nodetype", "nodeparentkey", "nodelevel", "kzfield2", "updatetime"};
+    QVariantList vals{name, 2, 0, 1, "2", time};
+    for (auto it = more.begin(); it != more.end(); ++it) {
+        const int i = int(cols.indexOf(it.key()));
+        if (i >= 0) vals[i] = it.value();
+        else {
+            cols << it.key();
+            vals << it.value();
+        }
+    }
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i) marks << "?";
+    if (!Db().exec("insert into userinfo (" + cols.join(',') + ") values (" + marks.join(',') + ")", vals)) return 0;
+    return Db().lastInsertId();
+}
+
+} // namespace
+
+class TestSyncPasses : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestAccount> account_;
+    std::unique_ptr<FixedClock> clock_;
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        clock_ = std::make_unique<FixedClock>(kNow);
+        account_ = std::make_unique<TestAccount>(QStringLiteral("sync"));
+        QVERIFY(Db().isOpen());
+        // The template's sample rows stay out of the way.
+        for (const char* sql : {"delete from userinfo where nodetype=2", "delete from mytask", "delete from rctable",
+                                "delete from usernote", "delete from rwtable"})
+            QVERIFY(Db().exec(QString::fromLatin1(sql)));
+    }
+    void cleanup()
+    {
+        account_.reset();
+        clock_.reset();
+    }
+
+    // ---- contacts
+
+    void contactsFromStoreOnEmptyAccount()
+    {
+        MemoryItemStore store;
+        store.contacts.make({{"Subject", "张三丰"}, {"FirstName", "三丰"}, {"LastName", "张"}, {"MobileTelephoneNumber", "139"},
+                             {"Email2Address", "b@x.cn"}, {"Body", "备注\n两行"}, {"Birthday", StoreNoDate()},
+                             {"LastModificationTime", at("2008-04-01 08:00:00")}});
+        store.contacts.make({{"Subject", "Tom Lee"}, {"Birthday", at("1980-02-03 00:00:00")},
+                             {"Anniversary", at("2001-05-06 00:00:00")}, {"CompanyName", "甲公司"},
+                             {"LastModificationTime", at("2008-04-02 09:00:00")}});
+        QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
+        SyncPasses passes(Db(), store);
+        const SyncResult r = passes.SyncContacts(2);
+        QVERIFY(r.ok());
+        QCOMPARE(r.written, 2);
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 2);
+        const auto a = row("select * from userinfo where uname=?", {"张三丰"});
+        QCOMPARE(a.value("nodeparentkey"), "0");
+        QCOMPARE(a.value("nodelevel"), "1");
+        QCOMPARE(a.value("readcount"), "1");
+        QCOMPARE(a.value("kzfield2"), "2");
+        QCOMPARE(a.value("kzfield1"), "ZSF");
+        QCOMPARE(a.value("text44"), "三丰");
+        QCOMPARE(a.value("text30"), "张");
+        QCOMPARE(a.value("umtel"), "139");
+        QCOMPARE(a.value("text1"), "b@x.cn");
+        QCOMPARE(a.value("ufz"), "备注\n两行");
+        QVERIFY(a.value("glrq").isEmpty()); // the store's no-date is never copied
+        QCOMPARE(a.value("updatetime"), "2008-04-01 08:00:00"); // the item's time
+        const auto b = row("select * from userinfo where uname=?", {"Tom Lee"});
+        QCOMPARE(DbTime::fromDb(b.value("glrq")).date(), QDate(1980, 2, 3));
+        QCOMPARE(b.value("ujhjnr"), "2001-05-06");
+        QCOMPARE(b.value("uwkaddress"), "甲公司");
+        // Both inserts announced after the commit.
+        int contacts = 0;
+        for (const auto& n : notices)
+            if (n.at(0).value<RecordKind>() == RecordKind::Contact && n.at(2).value<ChangeKind>() == ChangeKind::Inserted)
+                ++contacts;
+        QCOMPARE(contacts, 2);
+    }
+
+    void newerSideWins()
+    {
+        const qint64 id = addContactRow("甲", "2008-04-10 00:00:00", {{"umtel", "1"}});
+        MemoryItemStore store;
+        auto item = store.contacts.make({{"Subject", "甲"}, {"MobileTelephoneNumber", "2"},
+                                         {"LastModificationTime", at("2008-04-09 00:00:00")}});
+        SyncPasses passes(Db(), store);
+        // The store is older: the row stays.
+        QVERIFY(passes.SyncContacts(2).ok());
+        QCOMPARE(row("select umtel from userinfo where keyid=?", {id}).value("umtel"), "1");
+        // Equal times change nothing either way.
+        item->values["LastModificationTime"] = at("2008-04-10 00:00:00");
+        QVERIFY(passes.SyncContacts(3).ok());
+        QCOMPARE(row("select umtel from userinfo where keyid=?", {id}).value("umtel"), "1");
+        QCOMPARE(item->text("MobileTelephoneNumber"), "2");
+        QCOMPARE(item->saves, 0);
+        // The store is newer: the row takes its values and its time.
+        item->values["LastModificationTime"] = at("2008-04-11 00:00:00");
+        QVERIFY(passes.SyncContacts(2).ok());
+        const auto r = row("select umtel,updatetime from userinfo where keyid=?", {id});
+        QCOMPARE(r.value("umtel"), "2");
+        QCOMPARE(r.value("updatetime"), "2008-04-11 00:00:00");
+    }
+
+    void newContactItemsSplitTheName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("double-byte") << "张三丰" << "张" << "三丰";
+        QTest::newRow("single-byte") << "Tom Lee" << "" << "Tom Lee";
+        QTest::newRow("one character") << "张" << "张" << "张";
+    }
+    void newContactItemsSplitTheName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, last);
+        QFETCH(QString, first);
+        addContactRow(name, "2008-04-10 00:00:00");
+        MemoryItemStore store;
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.SyncContacts(1).ok());
+        QCOMPARE(store.contacts.items.size(), 1);
+        const auto& item = store.contacts.items.first();
+        QCOMPARE(item->text("Subject"), name);
+        QCOMPARE(item->text("LastName"), last);
+        QCOMPARE(item->text("FirstName"), first);
+    }
+
+    void birthdaySentOnlyWhenSetAndItsFailureSkipsNothingElse()
+    {
+        addContactRow("无生日", "2008-04-10 00:00:00", {{"umtel", "1"}});
+        addContactRow("有生日", "2008-04-10 00:00:00", {{"umtel", "2"}, {"glrq", "1979-09-09 00:00:00"}});
+        MemoryItemStore store;
+        // An existing, older item whose Birthday cannot be set.
+        auto old = store.contacts.make({{"Subject", "有生日"}, {"LastModificationTime", at("2008-01-01 00:00:00")}});
+        old->failing.insert("Birthday");
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.SyncContacts(1).ok());
+        QCOMPARE(store.contacts.items.size(), 2);
+        const auto none = std::static_pointer_cast<MemoryItem>(store.contacts.find("Subject", "无生日"));
+        QVERIFY(!none->values.contains("Birthday"));
+        QCOMPARE(none->text("MobileTelephoneNumber"), "1");
+        QVERIFY(!old->values.contains("Birthday"));
+        QCOMPARE(old->text("MobileTelephoneNumber"), "2");
+        QCOMPARE(old->saves, 1);
+    }
+
+    void wrongKindEndsTheContactsPass()
+    {
+        MemoryItemStore store;
+        store.contacts.make({{"Subject", "一"}});
+        store.contacts.make({{"Subject", "二"}});
+        store.contacts.make({{"Subject", "列表"}})->foreign = true;
+        store.contacts.make({{"Subject", "四"}});
+        SyncPasses passes(Db(), store);
+        const SyncResult r = passes.SyncContacts(2);
+        QVERIFY(r.reached);
+        QCOMPARE(r.written, 2);
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 2);
+        QCOMPARE(count("select count(*) from userinfo where uname in ('一','二')"), 2);
+    }
+
+    void unreachableStoreChangesNothing()
+    {
+        addContactRow("甲", "2008-04-10 00:00:00");
+        MemoryItemStore store;
+        store.reachable = false;
+        const QString before = accountState();
+        SyncPasses passes(Db(), store);
+        for (int direction : {1, 2, 3}) {
+            QVERIFY(!passes.SyncContacts(direction).ok());
+            QVERIFY(!passes.SyncTasks(direction).ok());
+            QVERIFY(!passes.SyncCalendar(direction).ok());
+            QVERIFY(!passes.SyncNotes(direction).ok());
+        }
+        QVERIFY(!passes.ImportContacts(0, true).ok());
+        QCOMPARE(accountState(), before);
+    }
+
+    void legacyContactIsSentAndTakenDeciphered()
+    {
+        const QString mark = QStringLiteral("1");
+        const qint64 id = addContactRow(EncryptHex("李四"), "2008-04-10 00:00:00",
+                                        {{"kzfield2", mark}, {"umtel", EncryptHex("13800")}, {"uxb", EncryptHex("男")}});
+        MemoryItemStore store;
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.SyncContacts(1).ok());
+        QCOMPARE(store.contacts.items.size(), 1);
+        QCOMPARE(store.contacts.items.first()->text("Subject"), "李四");
+        QCOMPARE(store.contacts.items.first()->text("MobileTelephoneNumber"), "13800");
+        // Changed in the store: the legacy row is matched and becomes plain,
+        // its other enciphered columns with it.
+        store.contacts.items.first()->values["MobileTelephoneNumber"] = "13900";
+        store.contacts.items.first()->values["LastModificationTime"] = at("2008-04-21 00:00:00");
+        QVERIFY(passes.SyncContacts(2).ok());
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 1);
+        const auto r = row("select * from userinfo where keyid=?", {id});
+        QCOMPARE(r.value("uname"), "李四");
+        QCOMPARE(r.value("umtel"), "13900");
+        QCOMPARE(r.value("uxb"), "男");
+        QCOMPARE(r.value("kzfield2"), "2");
+    }
+
+    void importIntoGroupSkipsKnownNames()
+    {
+        QVERIFY(Db().exec("insert into userinfo (uname,nodetype,nodeparentkey,nodelevel) values ('组',1,0,1)"));
+        const qint64 group = Db().lastInsertId();
+        addContactRow("已有", "2008-04-10 00:00:00");
+        MemoryItemStore store;
+        store.contacts.make({{"Subject", "已有"}, {"LastModificationTime", at("2008-04-19 00:00:00")}});
+        store.contacts.make({{"Subject", "新甲"}, {"LastName", "新"}, {"Body", "x"}});
+        store.contacts.make({{"Subject", "新乙"}});
+        SyncPasses passes(Db(), store);
+        const SyncResult r = passes.ImportContacts(group, false);
+        QVERIFY(r.ok());
+        QCOMPARE(r.written, 2);
+        const auto a = row("select * from userinfo where uname=?", {"新甲"});
+        QCOMPARE(a.value("nodeparentkey").toLongLong(), group);
+        QCOMPARE(a.value("nodelevel"), "2");
+        QVERIFY(a.value("kzfield1").isEmpty());
+        QVERIFY(a.value("text30").isEmpty()); // the imports leave surname and remark
+        QVERIFY(a.value("ufz").isEmpty());
+        QCOMPARE(count("select count(*) from userinfo where uname=?", {"已有"}), 1);
+    }
+
+    // ---- tasks
+
+    void taskStateFromPercent_data()
+    {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("done") << 100 << "已完成";
+        QTest::newRow("not begun") << 0 << "未开始";
+        QTest::newRow("under way") << 50 << "进行中";
+    }
+    void taskStateFromPercent()
+    {
+        QFETCH(int, percent);
+        QFETCH(QString, state);
+        MemoryItemStore store;
+        store.tasks.make({{"Subject", "任务"}, {"PercentComplete", percent}, {"DueDate", at("2008-05-01 00:00:00")},
+                          {"LastModificationTime", at("2008-04-01 00:00:00")}});
+        SyncPasses passes(Db(), store);
+        const SyncResult r = passes.SyncTasks(2);
+        QVERIFY(r.ok());
+        const auto t = row("select * from mytask where rctitle=?", {"任务"});
+        QCOMPARE(t.value("txxxmsg"), state);
+        QCOMPARE(t.value("progress").toInt(), percent);
+        QCOMPARE(t.value("enddtime"), "2008-05-01 00:00:00");
+        QVERIFY(t.value("startdtime").isEmpty());
+        QCOMPARE(t.value("updatetime"), "2008-04-01 00:00:00");
+    }
+
+    void taskReminderGetsReminderRows()
+    {
+        MemoryItemStore store;
+        store.tasks.make({{"Subject", "提醒我"}, {"ReminderSet", true}, {"ReminderTime", at("2008-04-25 09:00:00")},
+                          {"LastModificationTime", at("2008-04-01 00:00:00")}});
+        store.tasks.make({{"Subject", "不提醒"}, {"ReminderSet", false}});
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.SyncTasks(2).ok());
+        const qint64 id = row("select id from mytask where rctitle=?", {"提醒我"}).value("id").toLongLong();
+        QCOMPARE(count("select count(*) from rwtable where groupid=?", {id}), 1);
+        QCOMPARE(count("select count(*) from rwtable"), 1);
+    }
+
+    void taskWithoutDatesSentToOlderItem()
+    {
+        QVERIFY(Db().exec("insert into mytask (rctitle,progress,updatetime) values ('旧任务',25,'2008-04-10 00:00:00')"));
+        MemoryItemStore store;
+        auto item = store.tasks.make({{"Subject", "旧任务"}, {"StartDate", at("2008-03-01 00:00:00")},
+                                      {"DueDate", at("2008-06-01 00:00:00")},
+                                      {"LastModificationTime", at("2008-04-01 00:00:00")}});
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.SyncTasks(1).ok());
+        QCOMPARE(item->saves, 1);
+        QCOMPARE(item->moment("StartDate"), StoreNoDate());
+        QCOMPARE(item->moment("DueDate"), at("2008-06-01 00:00:00"));
+        QCOMPARE(item->property("PercentComplete").toInt(), 25);
+    }
+
+    // ---- calendar
+
+    void allDayAppointmentEndsTheSecondBefore()
+    {
+        MemoryItemStore store;
+        store.calendar.make({{"Subject", "劳动节"}, {"AllDayEvent", true}, {"Start", at("2008-05-01 00:00:00")},
+                             {"End", at("2008-05-02 00:00:00")}, {"LastModificationTime", at("2008-04-01 00:00:00")}});
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.SyncCalendar(2).ok());
+        const auto r = row("select * from rctable where rctitle=?", {"劳动节"});
+        QCOMPARE(r.value("startdate"), "2008-05-01 00:00:00");
+        QCOMPARE(r.value("enddate"), "2008-05-01 23:59:59");
+        QCOMPARE(r.value("isqtsj"), "1");
+        QCOMPARE(r.value("groupid"), "0");
+        // Both ways again: the row and the item are the same appointment.
+        const QString before = accountState();
+        QVERIFY(passes.SyncCalendar(3).ok());
+        QCOMPARE(accountState(), before);
+        QCOMPARE(store.calendar.items.size(), 1);
+        QCOMPARE(store.calendar.items.first()->saves, 0);
+    }
+
+    void calendarWindowRepeatsAndChanges()
+    {
+        MemoryItemStore store;
+        auto near = store.calendar.make({{"Subject", "会议"}, {"Start", at("2008-04-22 09:00:00")},
+                                         {"End", at("2008-04-22 10:00:00")}, {"ReminderSet", true},
+                                         {"ReminderMinutesBeforeStart", 15}, {"Body", "带材料"},
+                                         {"LastModificationTime", at("2008-04-01 00:00:00")}});
+        store.calendar.make({{"Subject", "早已过去"}, {"Start", at("2007-12-01 09:00:00")},
+                             {"End", at("2007-12-01 10:00:00")}});
+        store.calendar.make({{"Subject", "很久以后"}, {"Start", at("2008-09-01 09:00:00")},
+                             {"End", at("2008-09-01 10:00:00")}});
+        store.calendar.make({{"Subject", "提醒已过"}, {"Start", at("2008-04-20 10:05:00")},
+                             {"End", at("2008-04-20 11:00:00")}, {"ReminderSet", true},
+                             {"ReminderMinutesBeforeStart", 30}});
+        SyncPasses passes(Db(), store);
+        SyncResult r = passes.SyncCalendar(2);
+        QVERIFY(r.ok());
+        QCOMPARE(r.written, 2);
+        QCOMPARE(count("select count(*) from rctable"), 2);
+        const auto m = row("select * from rctable where rctitle=?", {"会议"});
+        QCOMPARE(m.value("alarmdate"), "2008-04-22 08:45:00");
+        QCOMPARE(m.value("qvtext4"), "带材料");
+        QCOMPARE(m.value("gqwtx"), "0");
+        QCOMPARE(m.value("updatetime"), "2008-04-01 00:00:00");
+        QCOMPARE(row("select gqwtx from rctable where rctitle=?", {"提醒已过"}).value("gqwtx"), "1");
+        // A second run inserts nothing; a change in the store never changes
+        // the row.
+        near->values["Body"] = "改了";
+        near->values["LastModificationTime"] = at("2008-04-19 00:00:00");
+        r = passes.SyncCalendar(2);
+        QCOMPARE(r.written, 0);
+        QCOMPARE(count("select count(*) from rctable"), 2);
+        QCOMPARE(row("select qvtext4 from rctable where rctitle=?", {"会议"}).value("qvtext4"), "带材料");
+        // Rows far outside the window are not sent.
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,updatetime) values "
+                          "('远处','2009-01-01 09:00:00','2009-01-01 10:00:00','2008-04-20 00:00:00')"));
+        QVERIFY(passes.SyncCalendar(1).ok());
+        QVERIFY(!store.calendar.find("Subject", "远处"));
+    }
+
+    void overstatedCalendarCountEndsAtTheFirstMissingItem()
+    {
+        MemoryItemStore store;
+        store.calendar.make({{"Subject", "一"}, {"Start", at("2008-04-21 09:00:00")}, {"End", at("2008-04-21 10:00:00")}});
+        store.calendar.make({{"Subject", "二"}, {"Start", at("2008-04-22 09:00:00")}, {"End", at("2008-04-22 10:00:00")}});
+        store.calendar.overstate = 3;
+        int steps = 0, total = 0;
+        SyncProgress progress;
+        progress.start = [&](int n) { total = n; };
+        progress.step = [&] { ++steps; };
+        SyncPasses passes(Db(), store, progress);
+        const SyncResult r = passes.SyncCalendar(2);
+        QCOMPARE(r.written, 2);
+        QCOMPARE(total, 5);
+        QCOMPARE(steps, 2);
+    }
+
+    // ---- notes
+
+    void notesTakeKeysAfterTheLargest()
+    {
+        QVERIFY(Db().exec("insert into usernote (keyid,nodetitle,isjm,updatedate) values (7,'已有','2','2008-04-01 00:00:00')"));
+        MemoryItemStore store;
+        store.notes.make({{"Body", "第一条"}, {"CreationTime", at("2008-03-01 00:00:00")},
+                          {"LastModificationTime", at("2008-03-02 00:00:00")}});
+        store.notes.make({{"Body", "第二条"}});
+        SyncPasses passes(Db(), store);
+        const SyncResult r = passes.SyncNotes(2);
+        QVERIFY(r.ok());
+        QCOMPARE(row("select keyid from usernote where nodetitle=?", {"第一条"}).value("keyid"), "8");
+        QCOMPARE(row("select keyid from usernote where nodetitle=?", {"第二条"}).value("keyid"), "9");
+        const auto n = row("select * from usernote where keyid=8");
+        QCOMPARE(n.value("isjm"), "2");
+        QCOMPARE(n.value("createdate"), "2008-03-01 00:00:00");
+        QCOMPARE(n.value("updatedate"), "2008-03-02 00:00:00");
+    }
+
+    // ---- repeated runs
+
+    void twoWayRunsSettle()
+    {
+        addContactRow("张三丰", "2008-04-10 00:00:00", {{"umtel", "139"}});
+        QVERIFY(Db().exec("insert into mytask (rctitle,startdtime,enddtime,progress,updatetime) values "
+                          "('写报告','2008-04-21 00:00:00','2008-04-25 00:00:00',50,'2008-04-10 00:00:00')"));
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,updatetime) values "
+                          "('出差','2008-04-23 00:00:00','2008-04-24 23:59:59',1,'2008-04-10 00:00:00')"));
+        QVERIFY(Db().exec("insert into usernote (keyid,nodetitle,isjm,updatedate) values "
+                          "(1,'第一行\n第二行\n第三行','2','2008-04-10 00:00:00')"));
+        MemoryItemStore store;
+        store.contacts.make({{"Subject", "店里"}, {"LastModificationTime", at("2008-04-11 00:00:00")}});
+        store.notes.make({{"Body", "买菜\n买米"}, {"LastModificationTime", at("2008-04-11 00:00:00")}});
+        SyncPasses passes(Db(), store);
+        auto all = [&] {
+            return passes.SyncContacts(3).ok() && passes.SyncTasks(3).ok() && passes.SyncCalendar(3).ok() &&
+                   passes.SyncNotes(3).ok();
+        };
+        QVERIFY(all());
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 2);
+        QCOMPARE(count("select count(*) from usernote"), 2);
+        QCOMPARE(store.contacts.items.size(), 2);
+        QCOMPARE(store.tasks.items.size(), 1);
+        QCOMPARE(store.calendar.items.size(), 1);
+        QCOMPARE(store.notes.items.size(), 2);
+        QCOMPARE(store.calendar.items.first()->moment("End"), at("2008-04-25 00:00:00"));
+        const QString rows = accountState();
+        const int saves = totalSaves(store);
+        clock_->advance(3600);
+        QVERIFY(all());
+        QCOMPARE(accountState(), rows);
+        QCOMPARE(totalSaves(store), saves);
+        QCOMPARE(store.notes.items.size(), 2);
+    }
+};
+
+QM_TEST_MAIN(TestSyncPasses)
+#include "tst_syncpasses.moc"

@@ -1,0 +1,426 @@
+// The vdir folder as the OutLook同步 store: the files it writes (read back
+// by python3-vobject and python3-icalendar and by the clients that share
+// such folders, khard, khal and todoman), what it keeps of files it did not
+// write, files that do not parse, and the end-to-end run from the main
+// window's menu.
+#include "contacts/ContactRows.h"
+#include "SyncMainWindow.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
+#include "contacts/ContactListModel.h"
+#include "core/TCustomerData.h"
+#include "exchange/SyncPasses.h"
+#include "exchange/Tfrmupoutlook.h"
+#include "exchange/VdirItemStore.h"
+#include "platform/AppDir.h"
+#include "platform/DbTime.h"
+#include "platform/IniFile.h"
+#include "platform/SqlQuery.h"
+#include "platform/TempDir.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+using namespace ContactRows;
+
+namespace {
+
+QString storeRoot()
+{
+    return AppDir() + QStringLiteral("pim/");
+}
+
+QStringList filesOf(const QString& collection)
+{
+    const QString ext = collection == QLatin1String("contacts") ? QStringLiteral("*.vcf") : QStringLiteral("*.ics");
+    QStringList out;
+    for (const QString& f : QDir(storeRoot() + collection).entryList({ext}, QDir::Files, QDir::Name))
+        out << storeRoot() + collection + QLatin1Char('/') + f;
+    return out;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+int count(const QString& sql, const QVariantList& params = {})
+{
+    return Db().scalar(sql, params).toInt();
+}
+
+// Runs a program with the test's own environment; its standard output, or
+// a null text when it could not run or failed (err holds why).
+QString runTool(const QString& program, const QStringList& args, QString* err = nullptr, const QByteArray& input = {})
+{
+    // Debian's own programs (the set-up installs them there).
+    const QString exe = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/bin")});
+    if (exe.isEmpty()) {
+        if (err) *err = program + QStringLiteral(" is not installed");
+        return {};
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), TempDir() + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(exe, args);
+    if (!p.waitForStarted(20000)) {
+        if (err) *err = program + QStringLiteral(" did not start");
+        return {};
+    }
+    if (!input.isEmpty()) p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (err)
+            *err = program + QStringLiteral(" exit ") + QString::number(p.exitCode()) + QLatin1Char(' ') +
+                   QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
+        return {};
+    }
+    // Not null even when the program printed nothing.
+    return QStringLiteral("") + QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Every file of the store read by the Python libraries the clients use:
+// each card's FN and telephone numbers, each calendar's components and
+// summaries, one line per file; a null text when any file fails.
+QString pythonReading(QString* err)
+{
+    const char* script = R"PY(
+import sys, glob, os, vobject, icalendar
+root = sys.argv[1]
+for path in sorted(glob.glob(os.path.join(root, "contacts", "*.vcf"))):
+    card = vobject.readOne(open(path, encoding="utf-8").read())
+    tels = sorted(t.value for t in getattr(card, "tel_list", []))
+    print("card", card.fn.value, ",".join(tels))
+for kind in ("tasks", "calendar", "notes"):
+    for path in sorted(glob.glob(os.path.join(root, kind, "*.ics"))):
+        cal = icalendar.Calendar.from_ical(open(path, "rb").read())
+        for c in cal.walk():
+            if c.name in ("VEVENT", "VTODO", "VJOURNAL"):
+                print(kind, c.name, str(c.get("summary")))
+        vobject.readOne(open(path, encoding="utf-8").read())
+)PY";
+    return runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), storeRoot()}, err);
+}
+
+QString khardConfig()
+{
+    const QString path = TempDir() + QStringLiteral("/khard.conf");
+    writeFile(path, QStringLiteral("[addressbooks]\n[[qm]]\npath = %1contacts/\n\n[general]\ndefault_action = list\n"
+                                   "editor = /bin/true\nmerge_editor = /bin/true\n\n[contact table]\n"
+                                   "display = formatted_name\nlocalize_dates = no\n")
+                        .arg(storeRoot())
+                        .toUtf8());
+    return path;
+}
+
+QString khalConfig()
+{
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    const QString path = TempDir() + QStringLiteral("/khal.conf");
+    writeFile(path, QStringLiteral("[calendars]\n[[qm]]\npath = %1calendar/\ntype = calendar\n\n[locale]\n"
+                                   "timeformat = %H:%M\ndateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
+                                   "datetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n"
+                                   "local_timezone = %2\ndefault_timezone = %2\n\n[default]\ndefault_calendar = qm\n")
+                        .arg(storeRoot(), zone.isEmpty() || zone == QLatin1String("UTC") ? QStringLiteral("UTC") : zone)
+                        .toUtf8());
+    return path;
+}
+
+QString todomanConfig()
+{
+    const QString path = TempDir() + QStringLiteral("/todoman.py");
+    writeFile(path, QStringLiteral("path = \"%1tasks\"\ndate_format = \"%Y-%m-%d\"\ntime_format = \"%H:%M\"\n"
+                                   "default_list = \"tasks\"\nhumanize = False\n")
+                        .arg(storeRoot())
+                        .toUtf8());
+    return path;
+}
+
+} // namespace
+
+class TestSyncVdir : public QObject, protected SyncMainWindow {
+    Q_OBJECT
+
+    QDate day(int offset) const { return QDate::currentDate().addDays(offset); }
+    QString moment(int offset, const char* time) const
+    {
+        return day(offset).toString(QStringLiteral("yyyy-MM-dd ")) + QString::fromLatin1(time);
+    }
+    SyncResult sync(SyncResult (SyncPasses::*routine)(int), int direction)
+    {
+        VdirItemStore store(VdirItemStore::configuredFolder());
+        SyncPasses passes(Db(), store);
+        return (passes.*routine)(direction);
+    }
+    void emptyAccount()
+    {
+        for (const char* sql : {"delete from userinfo where nodetype=2", "delete from mytask", "delete from rctable",
+                                "delete from usernote", "delete from rwtable"})
+            QVERIFY(Db().exec(QString::fromLatin1(sql)));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        ResetAppDir();
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+    }
+    void cleanup()
+    {
+        main_.reset();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void writesEveryKindThatOthersRead()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("write"));
+        emptyAccount();
+        addContact(QStringLiteral("张三丰"), 0,
+                   {{"umtel", "13800000001"}, {"uwtlp", "010-1234"}, {"uemail", "z@x.cn"}, {"ufz", "第一行\n第二行;逗号,"},
+                    {"glrq", "1970-03-04 00:00:00"}, {"updatetime", "2020-01-01 00:00:00"}});
+        addContact(QStringLiteral("Tom Lee"), 0, {{"uhtlp", "555"}, {"updatetime", "2020-01-01 00:00:00"}});
+        QVERIFY(Db().exec("insert into mytask (rctitle,startdtime,enddtime,progress,isalarm,alarmdate,remarck,updatetime) "
+                          "values ('写报告',?,?,50,1,?,'要点',?)",
+                          {moment(1, "00:00:00"), moment(3, "00:00:00"), moment(2, "09:00:00"), "2020-01-01 00:00:00"}));
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,isalarm,alarmdate,qvtext4,updatetime) "
+                          "values ('开会',?,?,0,1,?,'带材料',?)",
+                          {moment(2, "09:00:00"), moment(2, "10:30:00"), moment(2, "08:45:00"), "2020-01-01 00:00:00"}));
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,updatetime) values ('放假',?,?,1,?)",
+                          {moment(4, "00:00:00"), moment(5, "23:59:59"), "2020-01-01 00:00:00"}));
+        QVERIFY(Db().exec("insert into usernote (keyid,nodetitle,isjm,updatedate) values (1,?,'2','2020-01-01 00:00:00')",
+                          {"买菜\n买米\n买油"}));
+        for (auto routine : {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar, &SyncPasses::SyncNotes}) {
+            const SyncResult r = sync(routine, 1);
+            QVERIFY(r.ok());
+        }
+        QCOMPARE(filesOf("contacts").size(), 2);
+        QCOMPARE(filesOf("tasks").size(), 1);
+        QCOMPARE(filesOf("calendar").size(), 2);
+        QCOMPARE(filesOf("notes").size(), 1);
+        // Named after their UID; no temporary file left behind.
+        for (const QString& path : filesOf("contacts") + filesOf("tasks") + filesOf("calendar") + filesOf("notes")) {
+            const QString uid = QFileInfo(path).completeBaseName();
+            QVERIFY2(readFile(path).contains("UID:" + uid.toUtf8() + "\r\n"), qPrintable(path));
+        }
+        for (const char* c : {"contacts", "tasks", "calendar", "notes"})
+            QCOMPARE(QDir(storeRoot() + QLatin1String(c)).entryList(QDir::Files | QDir::Hidden).size(),
+                     filesOf(QLatin1String(c)).size());
+        QString err;
+        const QString read = pythonReading(&err);
+        QVERIFY2(!read.isNull(), qPrintable(err));
+        QVERIFY2(read.contains(QStringLiteral("card 张三丰 010-1234,13800000001")), qPrintable(read));
+        QVERIFY2(read.contains(QStringLiteral("card Tom Lee 555")), qPrintable(read));
+        QVERIFY2(read.contains(QStringLiteral("tasks VTODO 写报告")), qPrintable(read));
+        QVERIFY2(read.contains(QStringLiteral("calendar VEVENT 开会")), qPrintable(read));
+        QVERIFY2(read.contains(QStringLiteral("notes VJOURNAL 买菜")), qPrintable(read));
+
+        // Read back through the store: the same values.
+        VdirItemStore store(VdirItemStore::configuredFolder());
+        auto contacts = store.openDefaultFolder(StoreFolderKind::Contacts);
+        StoreItemPtr z = contacts->find("Subject", "张三丰");
+        QVERIFY(z);
+        QCOMPARE(z->text("LastName"), QStringLiteral("张"));
+        QCOMPARE(z->text("FirstName"), QStringLiteral("三丰"));
+        QCOMPARE(z->text("MobileTelephoneNumber"), QStringLiteral("13800000001"));
+        QCOMPARE(z->text("CompanyMainTelephoneNumber"), QStringLiteral("010-1234"));
+        QCOMPARE(z->text("Email1Address"), QStringLiteral("z@x.cn"));
+        QCOMPARE(z->text("Body"), QStringLiteral("第一行\n第二行;逗号,"));
+        QCOMPARE(z->moment("Birthday").date(), QDate(1970, 3, 4));
+        QVERIFY(IsStoreNoDate(contacts->find("Subject", "Tom Lee")->moment("Birthday")));
+        auto calendar = store.openDefaultFolder(StoreFolderKind::Calendar);
+        StoreItemPtr holiday = calendar->find("Subject", "放假");
+        QVERIFY(holiday->property("AllDayEvent").toBool());
+        QCOMPARE(holiday->moment("End"), QDateTime(day(6), QTime(0, 0)));
+        StoreItemPtr meeting = calendar->find("Subject", "开会");
+        QCOMPARE(meeting->property("ReminderMinutesBeforeStart").toInt(), 15);
+        QVERIFY(meeting->property("ReminderSet").toBool());
+        auto tasks = store.openDefaultFolder(StoreFolderKind::Tasks);
+        StoreItemPtr task = tasks->find("Subject", "写报告");
+        QCOMPARE(task->moment("DueDate"), QDateTime(day(3), QTime(0, 0)));
+        QCOMPARE(task->moment("ReminderTime"), DbTime::fromDb(moment(2, "09:00:00")));
+        QCOMPARE(task->property("PercentComplete").toInt(), 50);
+        auto notes = store.openDefaultFolder(StoreFolderKind::Notes);
+        QVERIFY(notes->find("Body", "买菜\n买米\n买油"));
+        QCOMPARE(notes->find("Body", "买菜\n买米\n买油")->text("Subject"), QStringLiteral("买菜"));
+
+        // Nothing changes on a two-way run that follows.
+        QMap<QString, QByteArray> files;
+        for (const char* c : {"contacts", "tasks", "calendar", "notes"})
+            for (const QString& path : filesOf(QLatin1String(c))) files.insert(path, readFile(path));
+        for (auto routine : {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar, &SyncPasses::SyncNotes}) {
+            const SyncResult r = sync(routine, 3);
+            QVERIFY(r.ok());
+            QCOMPARE(r.written, 0);
+            QCOMPARE(r.sent, 0);
+        }
+        for (auto it = files.begin(); it != files.end(); ++it) QCOMPARE(readFile(it.key()), it.value());
+        QCOMPARE(count("select count(*) from usernote"), 1);
+    }
+
+    void keepsWhatItDoesNotMapAndLeavesBrokenFiles()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("keep"));
+        emptyAccount();
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:keep-1\r\nFN:李四\r\nN:李;四;;;\r\n"
+                                "item1.X-CUSTOM;X-PARAM=Value:保留 我\r\nTEL;TYPE=pager:999\r\n"
+                                "TEL;TYPE=cell:13900000000\r\nREV:20000101T000000Z\r\nEND:VCARD\r\n";
+        QVERIFY(writeFile(storeRoot() + "contacts/keep-1.vcf", card));
+        const QByteArray broken = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:坏的\r\n";
+        QVERIFY(writeFile(storeRoot() + "contacts/broken.vcf", broken));
+        const QByteArray recurring = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:r1\r\nSUMMARY:每周例会\r\n"
+                                     "DTSTART:" + QDateTime(day(1), QTime(9, 0)).toString("yyyyMMddTHHmmss").toLatin1() +
+                                     "\r\nDTEND:" + QDateTime(day(1), QTime(10, 0)).toString("yyyyMMddTHHmmss").toLatin1() +
+                                     "\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        QVERIFY(writeFile(storeRoot() + "calendar/r1.ics", recurring));
+        // The store's contact comes in with its 4.0 values.
+        SyncResult r = sync(&SyncPasses::SyncContacts, 2);
+        QVERIFY(r.ok());
+        QCOMPARE(r.written, 1);
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(Db().scalar("select umtel from userinfo where uname='李四'").toString(), QStringLiteral("13900000000"));
+        QCOMPARE(Db().scalar("select text30 from userinfo where uname='李四'").toString(), QStringLiteral("李"));
+        // Changed in the account: the file takes the new number and keeps
+        // the lines the store does not map.
+        QVERIFY(Db().exec("update userinfo set umtel='13700000000',updatetime='2030-01-01 00:00:00' where uname='李四'"));
+        r = sync(&SyncPasses::SyncContacts, 1);
+        QVERIFY(r.ok());
+        QCOMPARE(r.sent, 1);
+        const QByteArray now = readFile(storeRoot() + "contacts/keep-1.vcf");
+        QVERIFY2(now.contains("item1.X-CUSTOM;X-PARAM=Value:保留 我\r\n"), now.constData());
+        QVERIFY(now.contains("TEL;TYPE=pager:999\r\n"));
+        QVERIFY(now.contains("TEL;TYPE=cell:13700000000\r\n"));
+        QVERIFY(now.contains("VERSION:4.0\r\n"));
+        QVERIFY(!now.contains("13900000000"));
+        QCOMPARE(readFile(storeRoot() + "contacts/broken.vcf"), broken);
+        QCOMPARE(filesOf("contacts").size(), 2);
+        // The recurring appointment is skipped, counted, and left alone.
+        r = sync(&SyncPasses::SyncCalendar, 3);
+        QVERIFY(r.ok());
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(count("select count(*) from rctable"), 0);
+        QCOMPARE(readFile(storeRoot() + "calendar/r1.ics"), recurring);
+    }
+
+    void missingFolderCannotBeReached()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("missing"));
+        {
+            IniFile ini(ConfigIniPath());
+            ini.writeString("SYNC", "StoreFolder", TempDir() + "/no-such-folder");
+        }
+        QCOMPARE(VdirItemStore::configuredFolder(), TempDir() + "/no-such-folder/");
+        const int before = count("select count(*) from userinfo");
+        for (auto routine : {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar, &SyncPasses::SyncNotes})
+            QVERIFY(!sync(routine, 3).reached);
+        QVERIFY(!QFileInfo::exists(TempDir() + "/no-such-folder"));
+        QCOMPARE(count("select count(*) from userinfo"), before);
+    }
+
+    void realClientsShareTheFolder()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("clients"));
+        emptyAccount();
+        addContact(QStringLiteral("赵六"), 0, {{"umtel", "13600000000"}, {"updatetime", "2020-01-01 00:00:00"}});
+        QVERIFY(Db().exec("insert into mytask (rctitle,enddtime,updatetime) values ('交税',?,?)",
+                          {moment(5, "00:00:00"), "2020-01-01 00:00:00"}));
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,updatetime) values ('看牙',?,?,0,?)",
+                          {moment(1, "14:00:00"), moment(1, "15:00:00"), "2020-01-01 00:00:00"}));
+        for (auto routine : {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar})
+            QVERIFY(sync(routine, 1).ok());
+        QString err;
+        const QString khard = khardConfig(), khal = khalConfig(), todoman = todomanConfig();
+        QString out = runTool("khard", {"-c", khard, "list"}, &err);
+        QVERIFY2(!out.isNull(), qPrintable(err));
+        QVERIFY2(out.contains(QStringLiteral("赵六")) && out.contains(QStringLiteral("13600000000")), qPrintable(out));
+        out = runTool("khal", {"-c", khal, "list", day(0).toString("yyyy-MM-dd"), "7d"}, &err);
+        QVERIFY2(!out.isNull(), qPrintable(err));
+        QVERIFY2(out.contains(QStringLiteral("14:00-15:00 看牙")), qPrintable(out));
+        QVERIFY2(out.contains(day(1).toString("yyyy-MM-dd")), qPrintable(out));
+        out = runTool("todoman", {"-c", todoman, "--porcelain", "list"}, &err);
+        QVERIFY2(!out.isNull(), qPrintable(err));
+        const QJsonArray todos = QJsonDocument::fromJson(out.toUtf8()).array();
+        QCOMPARE(todos.size(), 1);
+        QCOMPARE(todos.at(0).toObject().value("summary").toString(), QStringLiteral("交税"));
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(todos.at(0).toObject().value("due").toInteger()).date(), day(5));
+
+        // What the clients add comes into the account.
+        QVERIFY2(!runTool("khard", {"-c", khard, "new", "-a", "qm"}, &err,
+                          "Formatted name : 钱七\nFirst name : 七\nLast name : 钱\nPhone :\n    cell : 13500000000\n")
+                      .isNull(),
+                 qPrintable(err));
+        QVERIFY2(!runTool("khal", {"-c", khal, "new", "-a", "qm", day(2).toString("yyyy-MM-dd"), "16:00", "17:30", "取快递"}, &err)
+                      .isNull(),
+                 qPrintable(err));
+        QVERIFY2(!runTool("todoman", {"-c", todoman, "new", "-l", "tasks", "--due", day(6).toString("yyyy-MM-dd"), "买票"}, &err)
+                      .isNull(),
+                 qPrintable(err));
+        for (auto routine : {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar}) {
+            const SyncResult r = sync(routine, 2);
+            QVERIFY(r.ok());
+            QCOMPARE(r.skipped, 0);
+        }
+        QCOMPARE(Db().scalar("select umtel from userinfo where uname='钱七'").toString(), QStringLiteral("13500000000"));
+        QCOMPARE(Db().scalar("select text44 from userinfo where uname='钱七'").toString(), QStringLiteral("七"));
+        QCOMPARE(DbTime::fromDb(Db().scalar("select startdate from rctable where rctitle='取快递'")),
+                 QDateTime(day(2), QTime(16, 0)));
+        QCOMPARE(DbTime::fromDb(Db().scalar("select enddate from rctable where rctitle='取快递'")),
+                 QDateTime(day(2), QTime(17, 30)));
+        QCOMPARE(DbTime::fromDb(Db().scalar("select enddtime from mytask where rctitle='买票'")).date(), day(6));
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 2);
+        QCOMPARE(count("select count(*) from mytask"), 2);
+        QCOMPARE(count("select count(*) from rctable"), 2);
+    }
+
+    void twoWayFromTheMenuEndToEnd()
+    {
+        QVERIFY(openProgram("endtoend", true));
+        emptyAccount();
+        addContact(QStringLiteral("孙八"), 0, {{"umtel", "13300000000"}, {"updatetime", "2020-01-01 00:00:00"}});
+        page()->LoadGroupTree();
+        QVERIFY(writeFile(storeRoot() + "contacts/a.vcf",
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\r\nFN:周一\r\nN:周;一;;;\r\nTEL;TYPE=CELL:13100000000\r\n"
+                          "REV:20200101T000000Z\r\nEND:VCARD\r\n"));
+        QVERIFY(writeFile(storeRoot() + "contacts/b.vcf",
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:b\r\nFN:吴二\r\nN:吴;二;;;\r\nTEL;TYPE=HOME:020-888\r\n"
+                          "REV:20200101T000000Z\r\nEND:VCARD\r\n"));
+        QVERIFY(runSync("人脉", "双向同步"));
+        QCOMPARE(boxes_->texts(), QStringList{"同步人脉完成。"});
+        // The page lists three contacts.
+        clickTree(0);
+        QTRY_COMPARE(page()->listModel()->rowCount(), 3);
+        QCOMPARE(filesOf("contacts").size(), 3);
+        QString err;
+        const QString read = pythonReading(&err);
+        QVERIFY2(!read.isNull(), qPrintable(err));
+        QVERIFY2(read.contains(QStringLiteral("card 孙八 13300000000")), qPrintable(read));
+        QVERIFY2(read.contains(QStringLiteral("card 周一 13100000000")), qPrintable(read));
+        QVERIFY2(read.contains(QStringLiteral("card 吴二 020-888")), qPrintable(read));
+    }
+};
+
+QM_TEST_MAIN(TestSyncVdir)
+#include "tst_syncvdir.moc"

@@ -1,0 +1,227 @@
+// File › OutLook同步 and the two imports of store contacts in the running
+// main window: the menu and when it is offered, the sync window "同步" and
+// the messages, the contacts page reloading, and the imports' targets.
+// The store here is one in memory behind the store interface; the vdir
+// folder itself is driven in tst_syncvdir.
+#include "MemoryItemStore.h"
+#include "contacts/ContactRows.h"
+#include "SyncMainWindow.h"
+#include "support/FixedClock.h"
+#include "support/TestMain.h"
+#include "support/Widgets.h"
+
+#include "exchange/Tfrmupoutlook.h"
+#include "platform/DbTime.h"
+#include "platform/SqlQuery.h"
+
+#include <QLabel>
+#include <QMenu>
+
+using namespace ContactRows;
+
+namespace {
+
+QMenu* submenu(QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == title) return a->menu();
+    return nullptr;
+}
+
+QDateTime at(const char* text)
+{
+    return DbTime::fromDb(QString::fromLatin1(text));
+}
+
+int count(const QString& sql, const QVariantList& params = {})
+{
+    return Db().scalar(sql, params).toInt();
+}
+
+} // namespace
+
+class TestSyncWindow : public QObject, protected SyncMainWindow {
+    Q_OBJECT
+    std::unique_ptr<MemoryItemStore> store_;
+    std::unique_ptr<FixedClock> clock_;
+
+    void clearContacts() { QVERIFY(Db().exec("delete from userinfo where nodetype=2")); }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        clock_ = std::make_unique<FixedClock>(QDateTime(QDate(2008, 4, 20), QTime(10, 0)));
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        store_ = std::make_unique<MemoryItemStore>();
+        Tfrmupoutlook::setStoreFactory([this] { return std::make_unique<MemoryStoreHandle>(*store_); });
+    }
+    void cleanup()
+    {
+        Tfrmupoutlook::setStoreFactory({});
+        main_.reset();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        store_.reset();
+        clock_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void menuOfferedWhileAnAccountIsOpen()
+    {
+        services_ = std::make_unique<TForm1>();
+        InstallModules();
+        main_ = std::make_unique<Tfrmmain>();
+        account_ = std::make_unique<TestAccount>(QStringLiteral("menu"), false);
+        QMenu* sync = main_->syncMenu();
+        QVERIFY(sync);
+        QVERIFY(main_->fileMenu()->actions().contains(sync->menuAction()));
+        QCOMPARE(sync->title(), QStringLiteral("OutLook同步"));
+        QVERIFY(!sync->menuAction()->isEnabled());
+        QStringList kinds;
+        for (QAction* a : sync->actions()) {
+            kinds << a->text();
+            QStringList directions;
+            QList<int> tags;
+            for (QAction* d : a->menu()->actions()) {
+                directions << d->text();
+                tags << d->data().toInt();
+            }
+            QCOMPARE(directions, (QStringList{"从outlook同步到墨舟", "从墨舟同步到outlook", "双向同步"}));
+            QCOMPARE(tags, (QList<int>{2, 1, 3}));
+        }
+        QCOMPARE(kinds, (QStringList{"人脉", "任务", "日程", "便签", "以上全部"}));
+        QVERIFY(main_->OpenAccount(account_->path(), false));
+        QVERIFY(sync->menuAction()->isEnabled());
+        // 导入 › 人脉 offers the store's contacts.
+        QMenu* contacts = submenu(main_->importMenu(), QStringLiteral("人脉"));
+        QVERIFY(contacts);
+        QVERIFY(TestWidgets::findByText<QAction>(contacts, QStringLiteral("OutLook联系人")));
+    }
+
+    void contactsFromStoreReloadTheOpenPage()
+    {
+        QVERIFY(openProgram("fromstore", true));
+        clearContacts();
+        page()->LoadGroupTree();
+        store_->contacts.make({{"Subject", "张三丰"}, {"MobileTelephoneNumber", "139"},
+                               {"LastModificationTime", at("2008-04-01 00:00:00")}});
+        store_->contacts.make({{"Subject", "李四"}, {"LastModificationTime", at("2008-04-01 00:00:00")}});
+        QVERIFY(runSync("人脉", "从outlook同步到墨舟"));
+        QCOMPARE(boxes_->texts(), QStringList{"同步人脉完成。"});
+        QCOMPARE(boxes_->requests().last().icon, QMessageBox::Question);
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2 and nodeparentkey=0 and nodelevel=1"), 2);
+        // The page's tree holds both without being told by the test.
+        const qint64 a = Db().scalar("select keyid from userinfo where uname=?", {"张三丰"}).toLongLong();
+        const qint64 b = Db().scalar("select keyid from userinfo where uname=?", {"李四"}).toLongLong();
+        QTRY_VERIFY(page()->treeModel()->indexOfKey(a).isValid());
+        QVERIFY(page()->treeModel()->indexOfKey(b).isValid());
+        // The window was shown with the kind's text and is hidden again.
+        Tfrmupoutlook* w = Tfrmupoutlook::existing();
+        QVERIFY(w);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->Label1->text(), QStringLiteral("正在同步人脉..."));
+    }
+
+    void everyKindMessageAndFailure_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("contacts") << "人脉" << "同步人脉完成。";
+        QTest::newRow("tasks") << "任务" << "同步任务完成。";
+        QTest::newRow("calendar") << "日程" << "同步日程完成。";
+        QTest::newRow("notes") << "便签" << "同步便签完成。";
+    }
+    void everyKindMessageAndFailure()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QVERIFY(openProgram("kinds", false));
+        QVERIFY(runSync(kind, "双向同步"));
+        QCOMPARE(boxes_->texts(), QStringList{message});
+        // A store that cannot be reached is a failure, not a completion.
+        boxes_->clear();
+        store_->reachable = false;
+        QVERIFY(runSync(kind, "从outlook同步到墨舟"));
+        QCOMPARE(boxes_->texts(), QStringList{"同步失败！"});
+    }
+
+    void allKindsToStoreShowTheWindowDuringContactsOnly()
+    {
+        QVERIFY(openProgram("all", false));
+        clearContacts();
+        addContact("甲");
+        QVERIFY(Db().exec("insert into mytask (rctitle,updatetime) values ('任务甲','2008-04-10 00:00:00')"));
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,updatetime) values "
+                          "('日程甲','2008-04-21 09:00:00','2008-04-21 10:00:00','2008-04-10 00:00:00')"));
+        QVERIFY(Db().exec("insert into usernote (keyid,nodetitle,isjm,updatedate) values (1,'便签甲','2','2008-04-10 00:00:00')"));
+        QMap<QString, bool> shown;
+        auto watch = [&shown](MemoryFolder& f, const char* name) {
+            f.onAdd = [&shown, name] {
+                Tfrmupoutlook* w = Tfrmupoutlook::existing();
+                shown.insert(QString::fromLatin1(name), w && w->isVisible());
+            };
+        };
+        watch(store_->contacts, "contacts");
+        watch(store_->tasks, "tasks");
+        watch(store_->calendar, "calendar");
+        watch(store_->notes, "notes");
+        QVERIFY(runSync("以上全部", "从墨舟同步到outlook"));
+        QCOMPARE(shown, (QMap<QString, bool>{{"contacts", true}, {"tasks", false}, {"calendar", false}, {"notes", false}}));
+        QCOMPARE(boxes_->count(), 0);
+        QCOMPARE(store_->tasks.items.size(), 1);
+        QCOMPARE(store_->calendar.items.size(), 1);
+        QCOMPARE(store_->notes.items.size(), 1);
+    }
+
+    void contactsPageImportFillsTheSelectedGroup()
+    {
+        QVERIFY(openProgram("pageimport", true));
+        clearContacts();
+        const qint64 g = addGroup("朋友");
+        const qint64 member = addContact("老王", g);
+        store_->contacts.make({{"Subject", "新一"}});
+        store_->contacts.make({{"Subject", "老王"}});
+        store_->contacts.make({{"Subject", "新二"}});
+        // A contact selected: its group takes the new contacts.
+        clickTree(member);
+        QVERIFY(TestWidgets::triggerAction(page()->importMenu(), "OutLook联系人"));
+        QCOMPARE(boxes_->texts(), QStringList{"共导入 2 条人脉记录!"});
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2 and nodeparentkey=? and nodelevel=2", {g}), 3);
+        QCOMPARE(count("select count(*) from userinfo where uname='老王'"), 1);
+        QVERIFY(page()->treeModel()->indexOfKey(Db().scalar("select keyid from userinfo where uname='新一'").toLongLong()).isValid());
+        // Nothing selected: the top level.
+        clearContacts();
+        page()->LoadGroupTree();
+        page()->tree()->setCurrentIndex(QModelIndex());
+        page()->tree()->clearSelection();
+        boxes_->clear();
+        QVERIFY(TestWidgets::triggerAction(page()->importMenu(), "OutLook联系人"));
+        QCOMPARE(boxes_->texts(), QStringList{"共导入 3 条人脉记录!"});
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2 and nodeparentkey=0 and nodelevel=1"), 3);
+        QVERIFY(Db().scalar("select kzfield1 from userinfo where uname='新一'").toString().isEmpty());
+        // A store that cannot be reached says so.
+        boxes_->clear();
+        store_->reachable = false;
+        QVERIFY(TestWidgets::triggerAction(page()->importMenu(), "OutLook联系人"));
+        QCOMPARE(boxes_->texts(), QStringList{"导入失败！"});
+    }
+
+    void mainMenuImportAtTopLevel()
+    {
+        QVERIFY(openProgram("mainimport", false));
+        clearContacts();
+        store_->contacts.make({{"Subject", "张三"}});
+        store_->contacts.make({{"Subject", "Tom"}});
+        QMenu* contacts = submenu(main_->importMenu(), QStringLiteral("人脉"));
+        QVERIFY(main_->importMenu()->menuAction()->isEnabled());
+        QVERIFY(TestWidgets::triggerAction(contacts, "OutLook联系人"));
+        QCOMPARE(boxes_->texts(), QStringList{"共导入 2 条人脉记录!"});
+        QCOMPARE(Db().scalar("select kzfield1 from userinfo where uname='张三'").toString(), QStringLiteral("ZS"));
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2 and nodeparentkey=0 and nodelevel=1"), 2);
+    }
+};
+
+QM_TEST_MAIN(TestSyncWindow)
+#include "tst_syncwindow.moc"
