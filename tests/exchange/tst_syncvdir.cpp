@@ -119,7 +119,7 @@ for kind in ("tasks", "calendar", "notes"):
                 print(kind, c.name, str(c.get("summary")))
         vobject.readOne(open(path, encoding="utf-8").read())
 )PY";
-    return runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), storeRoot()}, err);
+    return runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), storeRoot()}, err);
 }
 
 QString khardConfig()
