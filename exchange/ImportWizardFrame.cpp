@@ -40,6 +40,11 @@ ImportWizardDialog::ImportWizardDialog(QWidget* parent, const QString& objectNam
 
 int ImportWizardDialog::step() const { return pages_->currentIndex() + 1; }
 
+void ImportWizardDialog::back()
+{
+    if (step() > 1 && !finished_) showStep(step() - 1);
+}
+
 QVBoxLayout* ImportWizardDialog::addPage(const QString& title)
 {
     auto* page = new QWidget(pages_);

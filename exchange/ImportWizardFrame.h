@@ -20,7 +20,8 @@ class ImportWizardDialog : public QDialog {
 public:
     int step() const; // 1..steps
     virtual void next() = 0; // 下一步 (完成 on the last page)
-    virtual void back() = 0; // 上一步
+    // 上一步: the page before, until the rows are written (finished_).
+    virtual void back();
 
     QLineEdit* fileEdit = nullptr;
     QPushButton* backButton = nullptr;
@@ -48,6 +49,7 @@ protected:
     void showStep(int s);
 
     QStackedWidget* pages_ = nullptr;
+    bool finished_ = false;
 
 private:
     QVBoxLayout* layout_ = nullptr;

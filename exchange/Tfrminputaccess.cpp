@@ -85,11 +85,6 @@ void Tfrminputaccess::next()
     }
 }
 
-void Tfrminputaccess::back()
-{
-    if (step() > 1 && !imported_) showStep(step() - 1);
-}
-
 bool Tfrminputaccess::openFile()
 {
     const QString name = fileEdit->text().trimmed();
@@ -178,7 +173,7 @@ void Tfrminputaccess::import()
         });
         nextButton->setEnabled(true);
     }
-    imported_ = true;
+    finished_ = true;
     resultLabel->setText(CsvImport::resultText(ImportMode, report_));
     showStep(4);
 }

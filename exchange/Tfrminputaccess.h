@@ -31,7 +31,6 @@ public:
     qint64 ParentGroupKey = 0;
 
     void next() override;
-    void back() override;
     const ImportReport& report() const { return report_; }
 
     QComboBox* tableBox = nullptr;
@@ -54,6 +53,5 @@ private:
     std::unique_ptr<TableSource> source_;
     QStringList sourceColumns_;  // every column of the chosen table
     QList<int> shownColumns_;    // the position in sourceColumns_ of each mapping row
-    bool imported_ = false;
     ImportReport report_;
 };

@@ -135,7 +135,7 @@ void Tfrminputcsv::import()
         nextButton->setEnabled(true);
         if (report_.ok) report_.skipped = unreadable + report_.skipped;
     }
-    imported_ = true;
+    finished_ = true;
     resultLabel->setText(CsvImport::resultText(ImportMode, report_));
     showStep(4);
 }
@@ -151,11 +151,6 @@ void Tfrminputcsv::next()
     case 3: import(); return;
     default: accept();
     }
-}
-
-void Tfrminputcsv::back()
-{
-    if (step() > 1 && !imported_) showStep(step() - 1);
 }
 
 void Tfrminputcsv::run(QWidget* parent, ::ImportMode mode, qint64 group)

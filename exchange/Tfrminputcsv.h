@@ -31,7 +31,6 @@ public:
     int EndTimeColumn = -1;
 
     void next() override;
-    void back() override;
     DuplicateRule duplicateRule() const;
     const ImportReport& report() const { return report_; }
 
@@ -57,6 +56,5 @@ private:
     void import();
     void recordKeyColumn(int row, bool automatic);
     bool automaticMapping_ = false;
-    bool imported_ = false;
     ImportReport report_;
 };
