@@ -4,8 +4,10 @@
 //
 // Lines, each paired in one run with its yardstick, the raw sqlite3_step
 // read of the same rows and columns on the same connection:
-// - the safe's first open (window created, labels and the first label's
-//   entries filled, shown and painted) against the raw read of its entries;
+// - the safe's first open through the real main window's 工具 › 密码箱
+//   (no question set: the window is created, its labels and the first
+//   label's entries filled, shown and painted) against the raw read of its
+//   entries;
 // - the sayings page's first open through the real main window against the
 //   raw read of both trees' selects;
 // - each one's fixed cost on an account without entries (the template's
@@ -18,14 +20,16 @@
 #include "platform/RunSql.h"
 #include "records/Tfrmpassbox.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPixmap>
 #include <vector>
 
 namespace {
 
 struct RawSafeRow {
     qint64 id = 0;
-    QString title, user, password, confirm, url, remark, updated, second;
+    QString title, user, password, url, remark, updated, second;
 };
 
 QString rawSafeText(sqlite3_stmt* st, int column)
@@ -37,7 +41,7 @@ size_t rawSafeRead(sqlite3* h)
 {
     std::vector<RawSafeRow> rows;
     bench::stepAll(h,
-                   "select psdbox.id,boxtitle,boxname,boxpsd1,boxpsd2,boxurl,boxremark,updatetime,psdwordtow from psdbox "
+                   "select psdbox.id,boxtitle,boxname,boxpsd1,boxurl,boxremark,updatetime,psdwordtow from psdbox "
                    "join psdboxplace on psdbox.id=psdboxplace.psdboxid where placename=?",
                    {QStringLiteral("网站")}, [&](sqlite3_stmt* st) {
                        RawSafeRow r;
@@ -45,11 +49,10 @@ size_t rawSafeRead(sqlite3* h)
                        r.title = rawSafeText(st, 1);
                        r.user = rawSafeText(st, 2);
                        r.password = rawSafeText(st, 3);
-                       r.confirm = rawSafeText(st, 4);
-                       r.url = rawSafeText(st, 5);
-                       r.remark = rawSafeText(st, 6);
-                       r.updated = rawSafeText(st, 7);
-                       r.second = rawSafeText(st, 8);
+                       r.url = rawSafeText(st, 4);
+                       r.remark = rawSafeText(st, 5);
+                       r.updated = rawSafeText(st, 6);
+                       r.second = rawSafeText(st, 7);
                        rows.push_back(std::move(r));
                    });
     return rows.size();
@@ -119,14 +122,16 @@ void growSayings(QVector<qint64>& groups, int& have, int count)
     t.commit();
 }
 
-// The safe as the 保险箱 command opens it (no question set), painted.
-qint64 safeFirstOpen()
+// 工具 › 密码箱 of the main window (no question set), the safe painted.
+qint64 safeFirstOpen(Tfrmmain& main)
 {
-    Tfrmpassbox* w = Tfrmpassbox::shared();
-    w->show();
-    w->repaint();
-    QCoreApplication::processEvents();
-    return w->entries_ ? 1 : 0;
+    static QAction* const command = main.findChild<QAction*>(QStringLiteral("safeAction"));
+    if (!command) qFatal("bench: the main window has no 密码箱 command");
+    command->trigger();
+    Tfrmpassbox* w = Tfrmpassbox::instance();
+    if (!w || !w->isVisible()) qFatal("bench: the safe did not open");
+    const QPixmap shot = w->grab();
+    return shot.cacheKey();
 }
 
 void closeSafe()
@@ -144,7 +149,9 @@ int main(int argc, char** argv)
     bench::MainWindowProgram program(QStringLiteral("safe"));
     sqlite3* h = Db().handle();
 
-    bench::measure(QStringLiteral("safe first open, empty account (fixed)"), [] { volatile qint64 k = safeFirstOpen(); (void)k; },
+    Tfrmmain& main = program.main();
+    bench::measure(QStringLiteral("safe first open, empty account (fixed)"),
+                   [&main] { volatile qint64 k = safeFirstOpen(main); (void)k; },
                    bench::repetitions(9), [] { closeSafe(); });
     program.measureFixedCost(QStringLiteral("sayings first open, template account (fixed)"), ViewKind::Info,
                              bench::repetitions(9));
@@ -156,7 +163,8 @@ int main(int argc, char** argv)
         growSayings(groups, sayings, count);
         const int reps = bench::repetitions(count >= 100000 ? 5 : 9);
         const QString n = QString::number(count);
-        bench::compare(QStringLiteral("safe first open, %1").arg(n), [] { volatile qint64 k = safeFirstOpen(); (void)k; },
+        bench::compare(QStringLiteral("safe first open, %1").arg(n),
+                       [&main] { volatile qint64 k = safeFirstOpen(main); (void)k; },
                        [h] { volatile size_t k = rawSafeRead(h); (void)k; }, reps, [] { closeSafe(); });
         program.compareFirstOpen(QStringLiteral("sayings first open, %1").arg(n), ViewKind::Info,
                                  [h] { volatile size_t k = rawInfoRead(h); (void)k; }, reps);

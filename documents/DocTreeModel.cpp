@@ -1,7 +1,30 @@
 #include "documents/DocTreeModel.h"
 
+#include "core/TextCipher.h"
+
 #include <QMimeData>
 #include <algorithm>
+
+const QString& DocNode::caption() const
+{
+    if (!captionHex_.isEmpty()) {
+        caption_ = DecryptHex(captionHex_);
+        captionHex_.clear();
+    }
+    return caption_;
+}
+
+void DocNode::setCaption(const QString& text)
+{
+    caption_ = text;
+    captionHex_.clear();
+}
+
+void DocNode::setStoredCaption(const QString& hex)
+{
+    caption_.clear();
+    captionHex_ = hex;
+}
 
 int DocNode::row() const
 {
@@ -79,7 +102,7 @@ QVariant DocTreeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return n->caption;
+        return n->caption();
     case Qt::DecorationRole:
         return iconOf ? QVariant(iconOf(n->image)) : QVariant();
     case NodeRole:
@@ -94,7 +117,7 @@ bool DocTreeModel::setData(const QModelIndex& index, const QVariant& value, int 
     DocNode* n = node(index);
     if (!n || role != Qt::EditRole || !n->parent || !n->hasRecord) return false;
     const QString text = value.toString();
-    if (text == n->caption) return false;
+    if (text == n->caption()) return false;
     if (!renameNode || !renameNode(n, text)) return false;
     return true;
 }
@@ -167,7 +190,7 @@ void DocTreeModel::moveNode(DocNode* n, DocNode* newParent, int pos)
 void DocTreeModel::setCaption(DocNode* n, const QString& caption)
 {
     if (!n) return;
-    n->caption = caption;
+    n->setCaption(caption);
     const QModelIndex i = indexOf(n);
     Q_EMIT dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }

@@ -13,7 +13,12 @@
 #include <vector>
 
 struct DocNode {
-    QString caption;
+    // The caption; a node read from the references keeps its stored
+    // (enciphered) title and deciphers it the first time it is asked for,
+    // so a large tree costs only the captions that are shown.
+    const QString& caption() const;
+    void setCaption(const QString& text);
+    void setStoredCaption(const QString& hex);
     int image = 0;
     bool hasRecord = false;
     TIQ rec;              // its Created and Updated are not used: see created, updated
@@ -31,6 +36,10 @@ struct DocNode {
     qint64 id() const { return rec.Id.toLongLong(); }
     // Whether n is this node or lies below it.
     bool contains(const DocNode* n) const;
+
+private:
+    mutable QString caption_;
+    mutable QString captionHex_;  // not empty while the caption waits to be deciphered
 };
 
 class DocTreeModel : public QAbstractItemModel {

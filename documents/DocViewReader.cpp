@@ -16,8 +16,8 @@ QVector<DocViewRow> DocViewReader::rows(const QString& sql, const QVariantList& 
     return out;
 }
 
-void DocViewReader::read(const QString& sql, const QVariantList& params,
-                         const std::function<void(DocViewRow&)>& row) const
+void DocViewReader::read(const QString& sql, const QVariantList& params, const std::function<void(DocViewRow&)>& row,
+                         bool decipherTitles) const
 {
     SqlCursor c(db_, kDocViewColumns + sql, params);
     const int cFlag = c.column(QLatin1StringView("bhdoc")), cMarker = c.column(QLatin1StringView("bhpsd")),
@@ -28,7 +28,8 @@ void DocViewReader::read(const QString& sql, const QVariantList& params,
     while (c.next()) {
         DocViewRow r;
         r.id = c.integer(cId);
-        r.title = DecryptHex(c.textOr(cTitle).trimmed());
+        if (decipherTitles) r.title = DecryptHex(c.textOr(cTitle).trimmed());
+        else r.titleHex = c.textOr(cTitle).trimmed();
         r.created = c.localMoment(cCreated);
         r.updated = c.localMoment(cUpdated);
         r.level = qMax<int>(1, int(c.integerOr(cLevel, 1)));
@@ -51,7 +52,7 @@ QVector<DocViewRow> DocViewReader::references() const { return rows(kReferencesW
 
 void DocViewReader::eachReference(const std::function<void(DocViewRow&)>& row) const
 {
-    read(kReferencesWhere, {}, row);
+    read(kReferencesWhere, {}, row, false);
 }
 
 void DocViewReader::eachDiaryEntry(const std::function<void(DocViewRow&)>& row) const

@@ -16,7 +16,8 @@ class Database;
 
 struct DocViewRow {
     qint64 id = 0;
-    QString title;        // deciphered, trimmed
+    QString title;        // deciphered (from the trimmed stored text)
+    QString titleHex;     // the stored text trimmed, when the title is left enciphered
     LocalMoment created;  // made a QDateTime only when asked
     LocalMoment updated;
     int level = 1;        // nodelevel, 0 read as 1
@@ -45,6 +46,8 @@ public:
     // Diary entries (docmode 1, 2, 3) by createdate.
     QVector<DocViewRow> diary() const;
     // The same rows handed over one by one as they are read (no list made).
+    // The references keep their titles enciphered (titleHex; title empty):
+    // the tree deciphers a caption when it is shown.
     void eachReference(const std::function<void(DocViewRow&)>& row) const;
     void eachDiaryEntry(const std::function<void(DocViewRow&)>& row) const;
     // Documents (nodetype "2") created in the month of day.
@@ -64,6 +67,7 @@ public:
 
 private:
     QVector<DocViewRow> rows(const QString& sql, const QVariantList& params) const;
-    void read(const QString& sql, const QVariantList& params, const std::function<void(DocViewRow&)>& row) const;
+    void read(const QString& sql, const QVariantList& params, const std::function<void(DocViewRow&)>& row,
+              bool decipherTitles = true) const;
     Database& db_;
 };

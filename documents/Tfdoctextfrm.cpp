@@ -78,30 +78,31 @@ int diaryEntryDay(const QString& caption)
 bool diaryNodeLess(const DocNode* a, const DocNode* b)
 {
     const int depth = a->depth();
-    if (depth == 1) return a->caption < b->caption;
-    if (depth == 2) return diaryMonthNumber(a->caption) < diaryMonthNumber(b->caption);
-    return diaryEntryDay(a->caption) < diaryEntryDay(b->caption);
+    if (depth == 1) return a->caption() < b->caption();
+    if (depth == 2) return diaryMonthNumber(a->caption()) < diaryMonthNumber(b->caption());
+    return diaryEntryDay(a->caption()) < diaryEntryDay(b->caption());
 }
 
-TIQ recordOf(const DocViewRow& r)
+// The record of a row, written into rec (a fresh one: no temporary record
+// is made and copied, once per node of large trees).
+void fillRecordOf(const DocViewRow& r, TIQ& q)
 {
-    TIQ q;
     q.Id = QString::number(r.id);
     q.NodeType = r.group ? QStringLiteral("1") : QStringLiteral("2");
     q.Protected = r.flag;
-    q.ProtectText = r.group ? QString() : r.marker;
+    if (!r.group) q.ProtectText = r.marker;
     q.Level = r.level;
     q.Kind = r.docMode;
-    return q;
 }
 
-std::unique_ptr<DocNode> nodeOf(const DocViewRow& r, int image)
+std::unique_ptr<DocNode> nodeOf(DocViewRow& r, int image)
 {
     auto n = std::make_unique<DocNode>();
-    n->caption = r.title;
+    if (r.title.isEmpty() && !r.titleHex.isEmpty()) n->setStoredCaption(r.titleHex);
+    else n->setCaption(std::move(r.title));
     n->image = image;
     n->hasRecord = true;
-    n->rec = recordOf(r);
+    fillRecordOf(r, n->rec);
     n->created = r.created;
     n->updated = r.updated;
     n->docMode = r.docMode;
@@ -116,13 +117,13 @@ DocNode* diaryMonthOf(DocNode* root, const QDate& date, bool* added)
     const QString month = diaryMonthCaption(date.month());
     DocNode* y = nullptr;
     for (auto& c : root->children)
-        if (c->caption == year) {
+        if (c->caption() == year) {
             y = c.get();
             break;
         }
     if (!y) {
         auto n = std::make_unique<DocNode>();
-        n->caption = year;
+        n->setCaption(year);
         n->image = 1;
         n->parent = root;
         y = n.get();
@@ -130,9 +131,9 @@ DocNode* diaryMonthOf(DocNode* root, const QDate& date, bool* added)
         if (added) *added = true;
     }
     for (auto& c : y->children)
-        if (c->caption == month) return c.get();
+        if (c->caption() == month) return c.get();
     auto n = std::make_unique<DocNode>();
-    n->caption = month;
+    n->setCaption(month);
     n->image = 1;
     n->parent = y;
     DocNode* m = n.get();
@@ -207,9 +208,9 @@ Tfdoctextfrm::Tfdoctextfrm(QWidget* parent) : ModuleView(parent)
             failed();
             return false;
         }
-        n->caption = text.trimmed();
+        n->setCaption(text.trimmed());
         const int row = listModel_->rowOfId(n->rec.Id);
-        if (row >= 0) listModel_->setCaption(row, n->caption);
+        if (row >= 0) listModel_->setCaption(row, n->caption());
         return true;
     };
     listModel_->renameItem = [this](int row, const QString& text) {
@@ -630,14 +631,14 @@ void Tfdoctextfrm::applyWeekStart(int weekStart)
 void Tfdoctextfrm::loadReferences()
 {
     auto top = std::make_unique<DocNode>();
-    top->caption = QStringLiteral("参考资料");
+    top->setCaption(QStringLiteral("参考资料"));
     top->image = 0;
     top->hasRecord = true;
     top->rec.Id = QStringLiteral("0");
     top->rec.NodeType = QStringLiteral("1");
     QHash<qint64, DocNode*> byId;
     DocNode* root = top.get();
-    DocViewReader(Db()).eachReference([&](const DocViewRow& r) {
+    DocViewReader(Db()).eachReference([&](DocViewRow& r) {
         DocNode* parent = root;
         if (r.level > 1) {
             DocNode* p = byId.value(r.parentId, nullptr);
@@ -655,14 +656,14 @@ void Tfdoctextfrm::loadReferences()
 void Tfdoctextfrm::loadDiary()
 {
     auto top = std::make_unique<DocNode>();
-    top->caption = QStringLiteral("墨舟日志");
+    top->setCaption(QStringLiteral("墨舟日志"));
     top->image = 0;
     DocNode* root = top.get();
     // The rows come by createdate: the month node of the row before is
     // looked up again only when the month changes.
     DocNode* month = nullptr;
     int monthKey = -1;
-    DocViewReader(Db()).eachDiaryEntry([&](const DocViewRow& r) {
+    DocViewReader(Db()).eachDiaryEntry([&](DocViewRow& r) {
         const QDate day = r.created.day();
         const int key = day.isValid() ? day.year() * 12 + day.month() : -2;
         if (!month || key != monthKey) {
@@ -679,7 +680,7 @@ void Tfdoctextfrm::loadDiary()
         for (auto& m : year->children) {
             std::vector<std::pair<int, std::unique_ptr<DocNode>>> keyed;
             keyed.reserve(m->children.size());
-            for (auto& e : m->children) keyed.emplace_back(diaryEntryDay(e->caption), std::move(e));
+            for (auto& e : m->children) keyed.emplace_back(diaryEntryDay(e->caption()), std::move(e));
             std::stable_sort(keyed.begin(), keyed.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             for (size_t i = 0; i < keyed.size(); ++i) m->children[i] = std::move(keyed[i].second);
@@ -702,7 +703,7 @@ void Tfdoctextfrm::Reload()
     QSet<QString> diaryOpen;
     diaryModel_->forEach([&](DocNode* n) {
         if (n->parent && !n->hasRecord && dydocTreeView1->isExpanded(diaryModel_->indexOf(n)))
-            diaryOpen.insert(n->parent->caption + QLatin1Char('/') + n->caption);
+            diaryOpen.insert(n->parent->caption() + QLatin1Char('/') + n->caption());
     });
     ++selectionGuard_;
     loadReferences();
@@ -713,7 +714,7 @@ void Tfdoctextfrm::Reload()
     });
     dydocTreeView1->expand(diaryModel_->indexOf(diaryModel_->top()));
     diaryModel_->forEach([&](DocNode* n) {
-        if (n->parent && !n->hasRecord && diaryOpen.contains(n->parent->caption + QLatin1Char('/') + n->caption))
+        if (n->parent && !n->hasRecord && diaryOpen.contains(n->parent->caption() + QLatin1Char('/') + n->caption()))
             dydocTreeView1->expand(diaryModel_->indexOf(n));
     });
     DocNode* sel = refId == QLatin1String("0") ? refModel_->top() : refModel_->findById(refId);
@@ -754,7 +755,7 @@ void Tfdoctextfrm::listNodeChildren(const DocNode* parent, bool recordsOnly)
     for (const auto& c : parent->children) {
         if (c->hasRecord || !recordsOnly) {
             DocListItem i;
-            i.caption = c->caption;
+            i.caption = c->caption();
             i.image = c->image;
             if (c->hasRecord) {
                 i.hasRecord = true;
@@ -814,7 +815,7 @@ void Tfdoctextfrm::fillList(const QVector<DocViewRow>& rows, bool calendar)
         i.caption = r.title;
         i.image = imageOfListRow(r);
         i.hasRecord = true;
-        i.rec = recordOf(r);
+        fillRecordOf(r, i.rec);
         i.createdText = DocListModel::timeText(r.created);
         i.modifiedText = DocListModel::timeText(r.updated);
         items.push_back(std::move(i));
@@ -908,21 +909,21 @@ DocNode* Tfdoctextfrm::GetDiaryMonthNode(const QDate& date)
     const QString month = diaryMonthCaption(date.month());
     DocNode* y = nullptr;
     for (auto& c : root->children)
-        if (c->caption == year) {
+        if (c->caption() == year) {
             y = c.get();
             break;
         }
     if (!y) {
         auto n = std::make_unique<DocNode>();
-        n->caption = year;
+        n->setCaption(year);
         n->image = 1;
         y = diaryModel_->insertChild(root, -1, std::move(n));
         diaryModel_->sortChildren(root, diaryNodeLess, true);
     }
     for (auto& c : y->children)
-        if (c->caption == month) return c.get();
+        if (c->caption() == month) return c.get();
     auto n = std::make_unique<DocNode>();
-    n->caption = month;
+    n->setCaption(month);
     n->image = 1;
     DocNode* m = diaryModel_->insertChild(y, -1, std::move(n));
     diaryModel_->sortChildren(y, diaryNodeLess, true);
@@ -1074,7 +1075,7 @@ void Tfdoctextfrm::OpenListItem(int row)
         DocNode* sel = selectedDiaryNode();
         if (!sel) sel = diaryModel_->top();
         for (auto& c : sel->children)
-            if (c->caption == item.caption) {
+            if (c->caption() == item.caption) {
                 dydocTreeView1->expand(diaryModel_->indexOf(sel));
                 selectDiaryNode(c.get());
                 dydocTreeView1->expand(diaryModel_->indexOf(c.get()));
@@ -1137,7 +1138,7 @@ void Tfdoctextfrm::NewGroup()
         return;
     }
     auto n = std::make_unique<DocNode>();
-    n->caption = QStringLiteral("我的资料");
+    n->setCaption(QStringLiteral("我的资料"));
     n->image = 1;
     n->hasRecord = true;
     n->rec.Id = QString::number(id);
@@ -1184,8 +1185,8 @@ void Tfdoctextfrm::DeleteTreeNode()
     DocNode* n = selectedReference();
     if (!n || !n->parent || !n->hasRecord) return;
     const QString text = n->children.empty()
-                             ? QStringLiteral("确定删除选择\"%1\"吗？").arg(n->caption)
-                             : QStringLiteral("确定删除选择\"%1\"下所有数据吗？").arg(n->caption);
+                             ? QStringLiteral("确定删除选择\"%1\"吗？").arg(n->caption())
+                             : QStringLiteral("确定删除选择\"%1\"下所有数据吗？").arg(n->caption());
     if (!MsgBox::ask(this, text)) return;
     QList<qint64> ids;
     collectIds(n, ids);
@@ -1200,7 +1201,7 @@ void Tfdoctextfrm::DeleteDiaryNode()
 {
     DocNode* n = selectedDiaryNode();
     if (!n || !n->parent) return;
-    if (!MsgBox::ask(this, QStringLiteral("确定删除 “%1” 所有数据吗？").arg(n->caption))) return;
+    if (!MsgBox::ask(this, QStringLiteral("确定删除 “%1” 所有数据吗？").arg(n->caption()))) return;
     QList<qint64> ids;
     collectIds(n, ids);
     if (!deleteIds(ids)) return;
@@ -1219,7 +1220,7 @@ void Tfdoctextfrm::DeleteCommand()
         if (page == 0) {
             DocNode* n = selectedReference();
             if (!n || !n->parent || !n->hasRecord) return;
-            if (!MsgBox::ask(this, QStringLiteral("确定删除 “%1” 所有数据吗？").arg(n->caption))) return;
+            if (!MsgBox::ask(this, QStringLiteral("确定删除 “%1” 所有数据吗？").arg(n->caption()))) return;
             QList<qint64> ids;
             collectIds(n, ids);
             if (!deleteIds({n->id()})) return;
@@ -1449,7 +1450,7 @@ void Tfdoctextfrm::CopyTreeLink()
 {
     DocNode* n = selectedReference();
     if (!n || !n->isDocument()) return;
-    QApplication::clipboard()->setText(docLinkPiece(QStringLiteral("资料"), n->caption, QStringLiteral("References"), n->id())
+    QApplication::clipboard()->setText(docLinkPiece(QStringLiteral("资料"), n->caption(), QStringLiteral("References"), n->id())
                                        + QStringLiteral(" \r\n "));
 }
 
@@ -1457,7 +1458,7 @@ void Tfdoctextfrm::CopyDiaryLink()
 {
     DocNode* n = selectedDiaryNode();
     if (!n || !n->isDocument()) return;
-    QApplication::clipboard()->setText(docLinkPiece(QStringLiteral("日记"), n->caption, QStringLiteral("Diary"), n->id())
+    QApplication::clipboard()->setText(docLinkPiece(QStringLiteral("日记"), n->caption(), QStringLiteral("Diary"), n->id())
                                        + QStringLiteral(" \r\n "));
 }
 

@@ -215,12 +215,18 @@ QVariant InfoTreeModel::data(const QModelIndex& index, int role) const
     const InfoNode* n = nodeOf(index);
     if (!n) return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole) return n->caption();
-    if (role == Qt::DecorationRole) {
-        const QStyle* s = QApplication::style();
-        if (n->root) return s->standardIcon(QStyle::SP_DriveHDIcon);
-        return s->standardIcon(n->group ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
-    }
+    if (role == Qt::DecorationRole) return iconOf(n);
     return {};
+}
+
+const QIcon& InfoTreeModel::iconOf(const InfoNode* node) const
+{
+    const int i = node->root ? 0 : node->group ? 1 : 2;
+    if (icons_[i].isNull()) {
+        static const QStyle::StandardPixmap pixmaps[] = {QStyle::SP_DriveHDIcon, QStyle::SP_DirIcon, QStyle::SP_FileIcon};
+        icons_[i] = QApplication::style()->standardIcon(pixmaps[i]);
+    }
+    return icons_[i];
 }
 
 bool InfoTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -5,6 +5,7 @@
 #include "platform/LocalMoment.h"
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <memory>
 #include <vector>
 
@@ -69,7 +70,12 @@ public:
     Qt::DropActions supportedDropActions() const override;
     Qt::DropActions supportedDragActions() const override;
 
+    // The image of a node: the style's drive, folder or file icon, each made
+    // once per model (the style builds a new icon on every request).
+    const QIcon& iconOf(const InfoNode* node) const;
+
 private:
+    mutable QIcon icons_[3];  // root, group, item
     std::unique_ptr<InfoNode> sayings_;
     std::unique_ptr<InfoNode> articles_;
 };

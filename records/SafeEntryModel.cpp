@@ -7,17 +7,6 @@
 
 namespace {
 
-// Wipes the secrets of rows that leave the list.
-void wipeSafeRows(QList<SafeEntry>& rows)
-{
-    for (SafeEntry& e : rows) {
-        e.password.fill(QLatin1Char(' '));
-        e.confirm.fill(QLatin1Char(' '));
-        e.password2.fill(QLatin1Char(' '));
-    }
-    rows.clear();
-}
-
 int compareSafeText(const QString& a, const QString& b)
 {
     const int n = int(qMin(a.size(), b.size()));
@@ -32,10 +21,9 @@ int compareSafeText(const QString& a, const QString& b)
 
 } // namespace
 
-void SafeEntryModel::fill(QList<SafeEntry> rows)
+void SafeEntryModel::fill(QList<SafeListRow> rows)
 {
     beginResetModel();
-    wipeSafeRows(rows_);
     rows_ = std::move(rows);
     endResetModel();
 }
@@ -48,7 +36,7 @@ void SafeEntryModel::setPasswordsShown(bool shown)
     if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0, 2), index(int(rows_.size()) - 1, 3));
 }
 
-const SafeEntry* SafeEntryModel::entryAt(int row) const
+const SafeListRow* SafeEntryModel::entryAt(int row) const
 {
     return row >= 0 && row < rows_.size() ? &rows_.at(row) : nullptr;
 }
@@ -58,8 +46,7 @@ bool SafeEntryModel::removeEntry(qint64 id)
     for (int r = 0; r < rows_.size(); ++r) {
         if (rows_.at(r).id != id) continue;
         beginRemoveRows({}, r, r);
-        QList<SafeEntry> gone{rows_.takeAt(r)};
-        wipeSafeRows(gone);
+        rows_.removeAt(r);
         endRemoveRows();
         return true;
     }
@@ -68,16 +55,16 @@ bool SafeEntryModel::removeEntry(qint64 id)
 
 QString SafeEntryModel::shownText(int row, int column) const { return textOf(rows_.at(row), column, shown_); }
 
-QString SafeEntryModel::textOf(const SafeEntry& e, int column, bool shown)
+QString SafeEntryModel::textOf(const SafeListRow& e, int column, bool shown)
 {
     switch (column) {
-    case 0: return e.title;
-    case 1: return e.user;
-    case 2: return shown ? e.password : QLatin1String(kMask);
-    case 3: return shown ? e.password2 : QLatin1String(kMask);
-    case 4: return e.url;
-    case 5: return e.remark;
-    case 6: return e.updated.isValid() ? QLocale().toString(e.updated, QLocale::ShortFormat) : QString();
+    case 0: return e.text(SafeListRow::Title);
+    case 1: return e.text(SafeListRow::User);
+    case 2: return shown ? e.password() : QLatin1String(kMask);
+    case 3: return shown ? e.secondPassword() : QLatin1String(kMask);
+    case 4: return e.text(SafeListRow::Url);
+    case 5: return e.text(SafeListRow::Remark);
+    case 6: return e.updated.isValid() ? QLocale().toString(e.updated.value(), QLocale::ShortFormat) : QString();
     default: return {};
     }
 }
@@ -86,10 +73,21 @@ void SafeEntryModel::sortBy(int column, bool descending)
 {
     if (column == 2) return; // 密码 compares nothing
     Q_EMIT layoutAboutToBeChanged();
-    std::stable_sort(rows_.begin(), rows_.end(), [this, column, descending](const SafeEntry& a, const SafeEntry& b) {
-        const int c = compareSafeText(textOf(a, column, shown_), textOf(b, column, shown_));
+    // Each row's text is made once, then the rows are put in its order.
+    std::vector<std::pair<QString, qsizetype>> keyed;
+    keyed.reserve(size_t(rows_.size()));
+    for (qsizetype i = 0; i < rows_.size(); ++i) keyed.emplace_back(textOf(rows_.at(i), column, shown_), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+        const int c = compareSafeText(a.first, b.first);
         return descending ? c > 0 : c < 0;
     });
+    QList<SafeListRow> sorted;
+    sorted.reserve(rows_.size());
+    for (auto& k : keyed) {
+        k.first.fill(QLatin1Char(' ')); // a shown second password is not kept
+        sorted.append(std::move(rows_[k.second]));
+    }
+    rows_ = std::move(sorted);
     Q_EMIT layoutChanged();
 }
 

@@ -15,7 +15,8 @@
 
 namespace {
 
-const QString kSafeColumns = QStringLiteral("psdbox.id,boxtitle,boxname,boxpsd1,boxpsd2,boxurl,boxremark,updatetime,psdwordtow");
+// What the lists read: the confirmation (boxpsd2) is never listed.
+const QString kSafeListColumns = QStringLiteral("psdbox.id,boxtitle,boxname,boxpsd1,boxurl,boxremark,updatetime,psdwordtow");
 
 // Latin letters in lower case, every other character as it is.
 QString safeAsciiLower(const QString& s)
@@ -26,42 +27,49 @@ QString safeAsciiLower(const QString& s)
     return out;
 }
 
-bool safeMatches(const SafeEntry& e, const QString& keyword)
+bool safeMatches(const SafeListRow& r, const QString& keyword)
 {
-    for (const QString* f : std::initializer_list<const QString*>{&e.title, &e.user, &e.url, &e.remark})
-        if (safeAsciiLower(*f).contains(keyword)) return true;
+    for (int f = 0; f < SafeListRow::FieldCount; ++f)
+        if (safeAsciiLower(r.text(SafeListRow::Field(f))).contains(keyword)) return true;
     return false;
 }
 
 } // namespace
 
-QList<SafeEntry> SafeStore::read(const QString& sql, const QVariantList& params,
-                                 bool (*keep)(const SafeEntry&, const QString&), const QString& keyword) const
+const QString& SafeListRow::text(Field f) const
 {
-    QList<SafeEntry> out;
+    const unsigned char bit = (unsigned char)(1u << f);
+    if (!(deciphered_ & bit)) {
+        plain_[f] = DecryptHex(hex[f]);
+        deciphered_ |= bit;
+    }
+    return plain_[f];
+}
+
+QString SafeListRow::password() const { return DecryptHex(passwordHex); }
+
+QString SafeListRow::secondPassword() const { return DecryptHex(secondHex); }
+
+QList<SafeListRow> SafeStore::read(const QString& sql, const QVariantList& params, const QString& keyword) const
+{
+    QList<SafeListRow> out;
     SqlCursor c(db_, sql, params);
     const int cId = c.column(QLatin1StringView("id"));
-    const int cTitle = c.column(QLatin1StringView("boxtitle"));
-    const int cUser = c.column(QLatin1StringView("boxname"));
+    const int cField[SafeListRow::FieldCount] = {
+        c.column(QLatin1StringView("boxtitle")), c.column(QLatin1StringView("boxname")),
+        c.column(QLatin1StringView("boxurl")), c.column(QLatin1StringView("boxremark"))};
     const int cPsd1 = c.column(QLatin1StringView("boxpsd1"));
-    const int cPsd2 = c.column(QLatin1StringView("boxpsd2"));
-    const int cUrl = c.column(QLatin1StringView("boxurl"));
-    const int cRemark = c.column(QLatin1StringView("boxremark"));
     const int cTime = c.column(QLatin1StringView("updatetime"));
     const int cSecond = c.column(QLatin1StringView("psdwordtow"));
     while (c.next()) {
-        SafeEntry e;
-        e.id = c.integerOr(cId, 0);
-        e.title = DecryptHex(c.textOr(cTitle));
-        e.user = DecryptHex(c.textOr(cUser));
-        e.url = DecryptHex(c.textOr(cUrl));
-        e.remark = DecryptHex(c.textOr(cRemark));
-        if (keep && !keep(e, keyword)) continue;
-        e.password = DecryptHex(c.textOr(cPsd1));
-        e.confirm = DecryptHex(c.textOr(cPsd2));
-        e.password2 = DecryptHex(c.textOr(cSecond));
-        e.updated = c.moment(cTime);
-        out.append(std::move(e));
+        SafeListRow r;
+        r.id = c.integerOr(cId, 0);
+        for (int f = 0; f < SafeListRow::FieldCount; ++f) r.hex[f] = c.textOr(cField[f]);
+        if (!keyword.isEmpty() && !safeMatches(r, keyword)) continue;
+        r.passwordHex = c.textOr(cPsd1);
+        r.secondHex = c.textOr(cSecond);
+        r.updated = c.localMoment(cTime);
+        out.append(std::move(r));
     }
     return out;
 }
@@ -81,31 +89,44 @@ int SafeStore::totalCount() const
     return c.next() ? int(c.integerOr(0, 0)) : 0;
 }
 
-QList<SafeEntry> SafeStore::entriesOf(const QString& label) const
+QList<SafeListRow> SafeStore::entriesOf(const QString& label) const
 {
-    return read(QStringLiteral("select ") + kSafeColumns +
+    return read(QStringLiteral("select ") + kSafeListColumns +
                     QStringLiteral(" from psdbox join psdboxplace on psdbox.id=psdboxplace.psdboxid where placename=?"),
-                {label}, nullptr, QString());
+                {label}, QString());
 }
 
-QList<SafeEntry> SafeStore::allEntries() const
+QList<SafeListRow> SafeStore::allEntries() const
 {
-    return read(QStringLiteral("select ") + kSafeColumns + QStringLiteral(" from psdbox"), {}, nullptr, QString());
+    return read(QStringLiteral("select ") + kSafeListColumns + QStringLiteral(" from psdbox"), {}, QString());
 }
 
-QList<SafeEntry> SafeStore::search(const QString& keyword) const
+QList<SafeListRow> SafeStore::search(const QString& keyword) const
 {
     const QString k = safeAsciiLower(keyword.trimmed());
     if (k.isEmpty()) return {};
-    return read(QStringLiteral("select ") + kSafeColumns + QStringLiteral(" from psdbox"), {}, &safeMatches, k);
+    return read(QStringLiteral("select ") + kSafeListColumns + QStringLiteral(" from psdbox"), {}, k);
 }
 
 bool SafeStore::load(qint64 id, SafeEntry& entry, QString& labels) const
 {
-    const QList<SafeEntry> rows =
-        read(QStringLiteral("select ") + kSafeColumns + QStringLiteral(" from psdbox where id=?"), {id}, nullptr, QString());
-    if (rows.isEmpty()) return false;
-    entry = rows.first();
+    {
+        SqlCursor c(db_,
+                    QStringLiteral("select boxtitle,boxname,boxpsd1,boxpsd2,boxurl,boxremark,updatetime,psdwordtow "
+                                   "from psdbox where id=?"),
+                    {id});
+        if (!c.next()) return false;
+        entry = SafeEntry();
+        entry.id = id;
+        entry.title = DecryptHex(c.textOr(0));
+        entry.user = DecryptHex(c.textOr(1));
+        entry.password = DecryptHex(c.textOr(2));
+        entry.confirm = DecryptHex(c.textOr(3));
+        entry.url = DecryptHex(c.textOr(4));
+        entry.remark = DecryptHex(c.textOr(5));
+        entry.updated = c.moment(6);
+        entry.password2 = DecryptHex(c.textOr(7));
+    }
     labels.clear();
     SqlCursor c(db_, QStringLiteral("select placename from psdboxplace where psdboxid=?"), {id});
     while (c.next()) labels += c.textOr(0).trimmed() + QLatin1Char(' ');

@@ -4,6 +4,8 @@
 // core/LabelStore.h) and the question that guards the safe (usermsg
 // boxtext1 enciphered, boxtext2 a password digest of the answer).
 // Changes of entries are announced as RecordKind::PasswordEntry.
+#include "platform/LocalMoment.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -25,6 +27,27 @@ struct SafeEntry {
     QDateTime updated; // updatetime
 };
 
+// One entry of a list as stored: its texts stay enciphered until they are
+// asked for. Subject, user name, address and remark are deciphered the
+// first time they are shown and then kept; the passwords are deciphered
+// each time they are needed and never kept.
+struct SafeListRow {
+    enum Field { Title, User, Url, Remark, FieldCount };
+    qint64 id = -1;
+    QString hex[FieldCount];  // boxtitle, boxname, boxurl, boxremark as stored
+    QString passwordHex;      // boxpsd1
+    QString secondHex;        // psdwordtow
+    LocalMoment updated;      // updatetime
+
+    const QString& text(Field f) const;
+    QString password() const;
+    QString secondPassword() const;
+
+private:
+    mutable QString plain_[FieldCount];
+    mutable unsigned char deciphered_ = 0;
+};
+
 struct SafeLabelCount {
     QString name;
     int count = 0;
@@ -41,11 +64,12 @@ public:
     // The labels in their order with the number of entries linked to each.
     QList<SafeLabelCount> labels() const;
     int totalCount() const;
-    QList<SafeEntry> entriesOf(const QString& label) const;
-    QList<SafeEntry> allEntries() const;
+    // The rows of the lists, read as stored (nothing deciphered yet).
+    QList<SafeListRow> entriesOf(const QString& label) const;
+    QList<SafeListRow> allEntries() const;
     // Entries whose subject, user name, address or remark holds the trimmed
     // keyword (Latin letters in any case); an empty keyword finds nothing.
-    QList<SafeEntry> search(const QString& keyword) const;
+    QList<SafeListRow> search(const QString& keyword) const;
     // One entry and its labels text (each name followed by one blank); false
     // when there is no such entry.
     bool load(qint64 id, SafeEntry& entry, QString& labels) const;
@@ -81,7 +105,6 @@ public:
     static QUrl webAddress(const QString& text);
 
 private:
-    QList<SafeEntry> read(const QString& sql, const QVariantList& params, bool (*keep)(const SafeEntry&, const QString&),
-                          const QString& keyword) const;
+    QList<SafeListRow> read(const QString& sql, const QVariantList& params, const QString& keyword) const;
     Database& db_;
 };

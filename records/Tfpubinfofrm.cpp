@@ -360,8 +360,7 @@ void Tfpubinfofrm::fillList(InfoNode* group)
     int index = 0;
     for (const auto& c : group->children) {
         QList<QStandardItem*> row;
-        auto* item = new QStandardItem(treeModel_->data(treeModel_->indexOf(c.get()), Qt::DecorationRole).value<QIcon>(),
-                                       c->caption());
+        auto* item = new QStandardItem(treeModel_->iconOf(c.get()), c->caption());
         item->setData(c->key, InfoListModel::KeyRole);
         item->setData(c->group, InfoListModel::GroupRole);
         item->setData(index++, InfoListModel::ListIndexRole);
@@ -446,7 +445,13 @@ InfoNode* Tfpubinfofrm::parentForNew() const
     return n->group ? n : n->parent;
 }
 
-void Tfpubinfofrm::NewItem()
+void Tfpubinfofrm::NewItem() { addNewNode(false); }
+
+void Tfpubinfofrm::NewGroup() { addNewNode(true); }
+
+// A new item or group below the selected group (or beside the selected item),
+// stored, selected and, for groups and articles, opened for its caption.
+void Tfpubinfofrm::addNewNode(bool group)
 {
     InfoNode* parent = parentForNew();
     if (!parent) return;
@@ -454,13 +459,16 @@ void Tfpubinfofrm::NewItem()
     Modified = false;
     const bool articles = parent->kind == InfoStore::Articles;
     const QDateTime now = Clock::now();
-    const QString title = articles ? QStringLiteral("推荐资料") + now.toString(QStringLiteral("yyMMdd")) : QStringLiteral("名言");
-    const qint64 key = store_->insert(parent->kind, parent->root ? 0 : parent->key, parent->depth() + 1, false, title,
-                                      listModel_->rowCount() + 1, now);
+    const QString title = group ? (articles ? QStringLiteral("我的资料") : QStringLiteral("我的名言"))
+                                : (articles ? QStringLiteral("推荐资料") + now.toString(QStringLiteral("yyMMdd"))
+                                            : QStringLiteral("名言"));
+    const int nodeIndex = group ? int(parent->children.size()) + 1 : listModel_->rowCount() + 1;
+    const qint64 key = store_->insert(parent->kind, parent->root ? 0 : parent->key, parent->depth() + 1, group, title,
+                                      nodeIndex, now);
     if (key == 0) return;
     auto node = std::make_unique<InfoNode>();
     node->key = key;
-    node->group = false;
+    node->group = group;
     node->setCaption(title);
     if (articles) {
         node->created = LocalMoment(now);
@@ -470,38 +478,10 @@ void Tfpubinfofrm::NewItem()
     const QModelIndex i = treeModel_->indexOf(n);
     DyTreeView1->expand(treeModel_->indexOf(parent));
     DyTreeView1->setCurrentIndex(i);
-    if (articles) {
+    if (group || articles) {
         Editing = true;
         DyTreeView1->edit(i);
     }
-}
-
-void Tfpubinfofrm::NewGroup()
-{
-    InfoNode* parent = parentForNew();
-    if (!parent) return;
-    if (Modified && MsgBox::ask(this, QStringLiteral("是否保存已修改的数据？"))) Save();
-    Modified = false;
-    const bool articles = parent->kind == InfoStore::Articles;
-    const QString title = articles ? QStringLiteral("我的资料") : QStringLiteral("我的名言");
-    const QDateTime now = Clock::now();
-    const qint64 key = store_->insert(parent->kind, parent->root ? 0 : parent->key, parent->depth() + 1, true, title,
-                                      int(parent->children.size()) + 1, now);
-    if (key == 0) return;
-    auto node = std::make_unique<InfoNode>();
-    node->key = key;
-    node->group = true;
-    node->setCaption(title);
-    if (articles) {
-        node->created = LocalMoment(now);
-        node->updated = LocalMoment(now);
-    }
-    InfoNode* n = treeModel_->addNode(parent, std::move(node));
-    const QModelIndex i = treeModel_->indexOf(n);
-    DyTreeView1->expand(treeModel_->indexOf(parent));
-    DyTreeView1->setCurrentIndex(i);
-    Editing = true;
-    DyTreeView1->edit(i);
 }
 
 // ---------------------------------------------------------------- deleting

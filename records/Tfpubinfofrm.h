@@ -105,6 +105,7 @@ private:
     void openListRow(const QModelIndex& index, bool byIndex);
     QList<QModelIndex> selectedRows() const;
     InfoNode* parentForNew() const;
+    void addNewNode(bool group);
     void markModified();
     void dropRows();
 

@@ -245,7 +245,7 @@ void Tfrmpassbox::ShowLabelEntries(const QString& labelName)
 
 void Tfrmpassbox::ClearEntryList() { entries_->clear(); }
 
-void Tfrmpassbox::fillEntries(const QList<SafeEntry>& rows)
+void Tfrmpassbox::fillEntries(const QList<SafeListRow>& rows)
 {
     // Every fill masks the passwords, whatever the status item says.
     entries_->setPasswordsShown(false);
@@ -309,50 +309,67 @@ void Tfrmpassbox::openEditor(qint64 id)
     }
     editor_->EntryId = id;
     editor_->exec();
+    regainFront();
+}
+
+void Tfrmpassbox::regainFront()
+{
+    // A dialog of the safe that closes hands the focus back to the safe: the
+    // window manager would otherwise give it to the main window, which then
+    // comes up over the safe.
+    if (!isVisible()) return;
+    raise();
+    activateWindow();
 }
 
 void Tfrmpassbox::newEntry() { openEditor(-1); }
 
 void Tfrmpassbox::editEntry()
 {
-    if (const SafeEntry* e = entries_->entryAt(selectedRow())) openEditor(e->id);
+    if (const SafeListRow* e = entries_->entryAt(selectedRow())) openEditor(e->id);
 }
 
 void Tfrmpassbox::deleteEntry()
 {
-    const SafeEntry* e = entries_->entryAt(selectedRow());
+    const SafeListRow* e = entries_->entryAt(selectedRow());
     if (!e) return;
     const qint64 id = e->id;
-    if (MsgBox::show(this, QStringLiteral("删除选择数据吗？"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
-        return;
+    const bool yes = MsgBox::show(this, QStringLiteral("删除选择数据吗？"), QMessageBox::Question,
+                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    regainFront();
+    if (!yes) return;
     if (store_->remove(id)) entries_->removeEntry(id);
     RefreshLabels(true);
 }
 
 void Tfrmpassbox::copyUserName()
 {
-    if (const SafeEntry* e = entries_->entryAt(selectedRow())) SafeCopySecret(e->user, false);
+    if (const SafeListRow* e = entries_->entryAt(selectedRow())) SafeCopySecret(e->text(SafeListRow::User), false);
 }
 
 void Tfrmpassbox::copyPassword()
 {
-    if (const SafeEntry* e = entries_->entryAt(selectedRow())) SafeCopySecret(e->password, true);
+    if (const SafeListRow* e = entries_->entryAt(selectedRow())) SafeCopySecret(e->password(), true);
 }
 
 void Tfrmpassbox::openAddress()
 {
-    const SafeEntry* e = entries_->entryAt(selectedRow());
+    const SafeListRow* e = entries_->entryAt(selectedRow());
     if (!e) return;
     const QUrl url = SafeStore::webAddress(store_->addressOf(e->id));
     if (url.isValid()) Shell::open(url.toString());
 }
 
-void Tfrmpassbox::setQuestion() { Tfrmsetpsd::setQuestion(this, *store_); }
+void Tfrmpassbox::setQuestion()
+{
+    Tfrmsetpsd::setQuestion(this, *store_);
+    regainFront();
+}
 
 void Tfrmpassbox::manageLabels()
 {
     QString none;
     Tfrmpsdplace::PickSafeLabels(this, none);
+    regainFront();
     RefreshLabels(true);
 }

@@ -73,9 +73,10 @@ private:
     Tfrmpassbox();
     void labelChanged();
     void updateCurrentCount();
-    void fillEntries(const QList<struct SafeEntry>& rows);
+    void fillEntries(const QList<struct SafeListRow>& rows);
     int selectedRow() const;
     void openEditor(qint64 id);
+    void regainFront();
 
     std::unique_ptr<SafeStore> store_;
     bool fillingLabels_ = false;

@@ -101,13 +101,13 @@ struct WindowRemaker : QWidget {
     }
 };
 
-QString captionOf(const DocNode* n) { return n ? n->caption : QStringLiteral("<none>"); }
+QString captionOf(const DocNode* n) { return n ? n->caption() : QStringLiteral("<none>"); }
 
 QStringList childCaptions(const DocNode* n)
 {
     QStringList out;
     if (n)
-        for (const auto& c : n->children) out << c->caption;
+        for (const auto& c : n->children) out << c->caption();
     return out;
 }
 
@@ -246,7 +246,7 @@ private slots:
         });
         QVERIFY(openView());
         DocNode* root = view_->referenceModel()->top();
-        QCOMPARE(root->caption, QStringLiteral("参考资料"));
+        QCOMPARE(root->caption(), QStringLiteral("参考资料"));
         QCOMPARE(childCaptions(root), (QStringList{QStringLiteral("零级"), QStringLiteral("组"), QStringLiteral("密"),
                                                    QStringLiteral("孤儿")}));
         QCOMPARE(childCaptions(ref(1)), QStringList{QStringLiteral("内")});
@@ -387,7 +387,7 @@ private slots:
         editor->setText(QStringLiteral(" 新名 "));
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(DecryptHex(field("title", 3).toString()), QStringLiteral("新名"));
-        QCOMPARE(ref(3)->caption, QStringLiteral("新名"));
+        QCOMPARE(ref(3)->caption(), QStringLiteral("新名"));
     }
 
     void menuMoves()
@@ -554,10 +554,10 @@ private slots:
         QCOMPARE(diary(4)->image, 8);
         // A year not in the tree: made in order, with its month.
         DocNode* month = view_->GetDiaryMonthNode(QDate(2027, 1, 5));
-        QCOMPARE(month->caption, QStringLiteral("一月"));
+        QCOMPARE(month->caption(), QStringLiteral("一月"));
         QCOMPARE(childCaptions(root),
                  (QStringList{QStringLiteral("2025年"), QStringLiteral("2026年"), QStringLiteral("2027年")}));
-        QCOMPARE(view_->GetDiaryMonthNode(QDate(2026, 1, 5))->caption, QStringLiteral("一月"));
+        QCOMPARE(view_->GetDiaryMonthNode(QDate(2026, 1, 5))->caption(), QStringLiteral("一月"));
         QCOMPARE(childCaptions(diary(1)->parent->parent), (QStringList{QStringLiteral("一月"), QStringLiteral("三月")}));
         // Deleting the month node deletes its entries, with their labels.
         view_->PageControl4->setCurrentIndex(1);

@@ -167,6 +167,36 @@ private Q_SLOTS:
         QCOMPARE(MemoProgram::number("select count(*) from psdboxpls where indexnum=0 and plname in ('x','y')"), 2);
     }
 
+    // Closing the entry editor, saved or cancelled, leaves the safe the
+    // active window: the main window does not take the focus and come up
+    // over the safe.
+    void closingTheEditorLeavesTheSafeInFront()
+    {
+        Tfrmpassbox* w = openSafe();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        WhenShown<Tfrmaddpassbox> saved([&](Tfrmaddpassbox* d) {
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            fillAndSave(d, {QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("p"), {}, {}, {},
+                            QStringLiteral("x")},
+                        nullptr);
+        });
+        toolbar(w, QStringLiteral("新建"));
+        QVERIFY(saved.fired());
+        QCOMPARE(column(w, 0), QStringList{QStringLiteral("a")});
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w));
+
+        clickRow(w, 0);
+        WhenShown<Tfrmaddpassbox> cancelled([&](Tfrmaddpassbox* d) {
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+        });
+        toolbar(w, QStringLiteral("修改"));
+        QVERIFY(cancelled.fired());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w));
+        QVERIFY(w->isVisible());
+    }
+
     void editorRefusesInOrder_data()
     {
         QTest::addColumn<QString>("labels");
