@@ -32,6 +32,9 @@
 #include "records/Records.h"
 #include "records/Tfrmnote.h"
 #include "tasks/TForm8.h"
+#include "tasks/Tfrmtaskfrm.h"
+#include "schedule/Tfrmtasktable.h"
+#include <QTabWidget>
 #include "tasks/Tasks.h"
 
 #include <QAbstractItemView>
@@ -58,6 +61,8 @@ using TodayRows::insert;
 
 using Path = std::function<void()>;
 Q_DECLARE_METATYPE(Path)
+using HookCheck = std::function<bool()>;
+Q_DECLARE_METATYPE(HookCheck)
 
 namespace {
 
@@ -690,6 +695,34 @@ private Q_SLOTS:
             QVERIFY(main_->showView(ViewKind(v)));
             QTRY_VERIFY2(listsText(main_->view(ViewKind(v)), renamed), qPrintable(QStringLiteral("view %1").arg(v)));
         }
+    }
+
+    // ---- the hidden 全局 items act on the shown view through their keys ---
+    void globalKeys_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<HookCheck>("acted");
+        auto tasks = [this] { return qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task)); };
+        auto schedule = [this] { return qobject_cast<Tfrmtasktable*>(main_->view(ViewKind::Schedule)); };
+        QTest::newRow("待办事项") << int(ViewKind::Task) << "Ctrl+L"
+                              << HookCheck([tasks] { return tasks()->pages()->currentIndex() == 1; });
+        QTest::newRow("天视图") << int(ViewKind::Schedule) << "Ctrl+D"
+                             << HookCheck([schedule] { return schedule()->currentView() == Tfrmtasktable::View::Day; });
+        QTest::newRow("周视图") << int(ViewKind::Schedule) << "Ctrl+W"
+                             << HookCheck([schedule] { return schedule()->currentView() == Tfrmtasktable::View::Week; });
+        QTest::newRow("月视图") << int(ViewKind::Schedule) << "Ctrl+M"
+                             << HookCheck([schedule] { return schedule()->currentView() == Tfrmtasktable::View::Month; });
+    }
+    void globalKeys()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, key);
+        QFETCH(HookCheck, acted);
+        QVERIFY(main_->showView(ViewKind(kind)));
+        QVERIFY(!acted());
+        reach(keyPath(QKeySequence(key)));
+        QVERIFY(acted());
     }
 };
 
