@@ -304,6 +304,13 @@ class TestReach : public QObject {
         insert("quillmarchinfo",
                {{"keyid", article_}, {"nodetitle", EncryptHex(QStringLiteral("鲸 推荐"))}, {"nodetype", "2"}});
         insert("dydoc", {{"id", document_}, {"title", EncryptHex(QStringLiteral("鲸 资料"))}, {"nodetype", "2"}});
+        // One more of the kinds the 删除 rows delete.
+        addTask(QStringLiteral("删 任务"), kStart, kStart.addDays(1));
+        addContact(QStringLiteral("删 人脉"));
+        addInboxItem(inbox_ + 100, QStringLiteral("删 收集"), kStart.addDays(-1));
+        insert("newnote", {{"keyid", memo_ + 100}, {"nodetitle", QStringLiteral("删 备忘")}, {"nodetype", 2},
+                           {"nodeparentkey", 0}, {"nodelevel", 1}, {"nodeindex", 1}});
+        insert("target", {{"tagname", QStringLiteral("删 目标")}, {"pid", 0}, {"nodelevel", 1}, {"nodeindex", 1}});
     }
 
 private Q_SLOTS:
@@ -723,6 +730,47 @@ private Q_SLOTS:
         QVERIFY(!acted());
         reach(keyPath(QKeySequence(key)));
         QVERIFY(acted());
+    }
+
+    // ---- 删除 acts on the row chosen in the shown view ----------------------
+    void deleteInView_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("count"); // rows of that title left
+        QTest::newRow("task") << int(ViewKind::Task) << "删 任务" << "select count(*) from mytask where rctitle=?";
+        QTest::newRow("contact") << int(ViewKind::Contact) << "删 人脉" << "select count(*) from userinfo where uname=?";
+        QTest::newRow("memo") << int(ViewKind::Memo) << "删 备忘" << "select count(*) from newnote where nodetitle=?";
+        QTest::newRow("inbox") << int(ViewKind::Inbox) << "删 收集" << "select count(*) from usernote where nodetitle=?";
+        QTest::newRow("goal") << int(ViewKind::Goal) << "删 目标" << "select count(*) from target where tagname=?";
+    }
+    void deleteInView()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, count);
+        QVERIFY(main_->showView(ViewKind(kind)));
+        QCOMPARE(TodayRows::count(count, {title}), 1);
+        // The row clicked where the view lists it.
+        QAbstractItemView* list = nullptr;
+        QModelIndex row;
+        for (QAbstractItemView* v : main_->view(ViewKind(kind))->findChildren<QAbstractItemView*>()) {
+            if (!v->isVisible() || !v->model()) continue;
+            const QModelIndexList found = v->model()->match(v->model()->index(0, 0), Qt::DisplayRole, title, 1,
+                                                            Qt::MatchContains | Qt::MatchRecursive);
+            if (found.isEmpty()) continue;
+            list = v;
+            row = found.first();
+            break;
+        }
+        QVERIFY2(list, "row not listed");
+        list->scrollTo(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        // 删除 asks first; Yes.
+        boxes_->queue(QMessageBox::Yes);
+        reach(menuPath(QStringLiteral("操作"), QStringLiteral("删除")));
+        QTRY_COMPARE(TodayRows::count(count, {title}), 0);
+        QVERIFY(!listsText(main_->view(ViewKind(kind)), title));
     }
 };
 
