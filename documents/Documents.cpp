@@ -185,6 +185,10 @@ bool pickGoal(QWidget* parent, qint64& goalId, QString& goalText)
     return documentGoalPicker() && documentGoalPicker()(parent, goalId, goalText);
 }
 
+bool hasGoalPicker() { return bool(documentGoalPicker()); }
+
+bool hasProtectionHint() { return bool(protectionHint()); }
+
 } // namespace Hooks
 
 } // namespace Documents

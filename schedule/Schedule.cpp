@@ -325,18 +325,13 @@ ReminderOpener ReminderOpenerFor(int kind) { return openers().value(kind); }
 
 std::function<void(qint64)>& OnReminderTaskDone()
 {
-    // The task's row in the task view, and the today page's lists.
-    static std::function<void(qint64)> f = [](qint64 taskId) {
-        Tasks::RefreshTask(int(taskId));
-        Gtd::RefreshCurrentTab();
-    };
+    static std::function<void(qint64)> f;
     return f;
 }
 
 std::function<void(qint64)>& OnReminderOccurrenceDone()
 {
-    // The schedule view with its day tree, and the today page.
-    static std::function<void(qint64)> f = [](qint64) { RefreshScheduleViews(); };
+    static std::function<void(qint64)> f;
     return f;
 }
 

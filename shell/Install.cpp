@@ -129,6 +129,13 @@ void installReminderOpeners()
             if (Account().AccountOpen) Gtd::OpenInboxItem(k);
         });
     });
+    // 标记完成 in the pop-up: the task's row in the task view and the today
+    // page's lists; the schedule views with their day trees and the today page.
+    OnReminderTaskDone() = [](qint64 taskId) {
+        Tasks::RefreshTask(int(taskId));
+        Gtd::RefreshCurrentTab();
+    };
+    OnReminderOccurrenceDone() = [](qint64) { RefreshScheduleViews(); };
 }
 
 // The editors each module offers the others, and the pickers they ask for.
@@ -179,79 +186,70 @@ void installEditorsAndPickers()
         [](QWidget* parent, qint64 group) { Tfrmupoutlook::ImportContacts(parent, group, false); });
 }
 
-// What an editor is handed of an in-basket item.
-template <typename Presets>
-Presets presetsOf(const Gtd::HandOffItem& item)
+// What a receiving editor is handed of an item turned into its record: an
+// in-basket item (Gtd::HandOffItem) or a memo (Records::MemoHandOff). The
+// in-basket item's key goes along, so the editor deletes it after its save.
+template <typename Presets, typename Item>
+void fillHandOff(Presets& p, const Item& item)
+{
+    p.labels = item.labels;
+    p.attachments = item.attachments;
+    p.afterSave = item.afterSave;
+    if constexpr (requires { item.inboxItemKey; }) p.inboxItemKey = item.inboxItemKey;
+}
+
+// A task or schedule item editor's presets: subject and notes too.
+template <typename Presets, typename Item>
+Presets editorPresets(const Item& item)
 {
     Presets p;
     p.subject = item.subject;
     p.notes = item.text;
-    p.labels = item.labels;
-    p.inboxItemKey = item.inboxItemKey;
-    p.attachments = item.attachments;
-    p.afterSave = item.afterSave;
+    fillHandOff(p, item);
     return p;
+}
+
+// A new reference document from the page the item names.
+template <typename Item>
+void newReferenceFrom(const Item& item, const QString& page)
+{
+    Documents::NewDocumentPresets p;
+    p.startPage = page;
+    fillHandOff(p, item);
+    Documents::NewDocumentWith(p);
 }
 
 // The in-basket's hand-off: the editors that take an item.
 void installHandOffReceivers()
 {
     Gtd::SetReceiver(Gtd::Outcome::Task, [](const Gtd::HandOffItem& item) {
-        Tasks::NewTaskWith(presetsOf<Tasks::TaskEditorPresets>(item));
+        Tasks::NewTaskWith(editorPresets<Tasks::TaskEditorPresets>(item));
     });
     // The schedule item editor asks about its own unsaved item first and
     // then starts a new one.
     Gtd::SetReceiver(Gtd::Outcome::Schedule, [](const Gtd::HandOffItem& item) {
-        NewScheduleItemWith(presetsOf<ScheduleEditorPresets>(item));
+        NewScheduleItemWith(editorPresets<ScheduleEditorPresets>(item));
     });
-    Gtd::SetReceiver(Gtd::Outcome::Reference, [](const Gtd::HandOffItem& item) {
-        Documents::NewDocumentPresets p;
-        p.startPage = item.referencePage;
-        p.labels = item.labels;
-        p.inboxItemKey = item.inboxItemKey;
-        p.attachments = item.attachments;
-        p.afterSave = item.afterSave;
-        Documents::NewDocumentWith(p);
-    });
+    Gtd::SetReceiver(Gtd::Outcome::Reference,
+                     [](const Gtd::HandOffItem& item) { newReferenceFrom(item, item.referencePage); });
     Gtd::SetReceiver(Gtd::Outcome::Memo, [](const Gtd::HandOffItem& item) {
         Records::NewMemoPresets p;
         p.subject = item.subject;
         p.text = item.text;
-        p.labels = item.labels;
-        p.inboxItemKey = item.inboxItemKey;
-        p.attachments = item.attachments;
-        p.afterSave = item.afterSave;
+        fillHandOff(p, item);
         Records::NewMemo(p);
     });
 
     // A memo turned into a task, a schedule item or a reference document: the
     // memo goes after the receiving editor's save.
     Records::SetMemoReceiver(Records::MemoOutcome::Task, [](const Records::MemoHandOff& item) {
-        Tasks::TaskEditorPresets p;
-        p.subject = item.subject;
-        p.notes = item.text;
-        p.labels = item.labels;
-        p.attachments = item.attachments;
-        p.afterSave = item.afterSave;
-        Tasks::NewTaskWith(p);
+        Tasks::NewTaskWith(editorPresets<Tasks::TaskEditorPresets>(item));
     });
     Records::SetMemoReceiver(Records::MemoOutcome::Schedule, [](const Records::MemoHandOff& item) {
-        ScheduleEditorPresets p;
-        p.subject = item.subject;
-        p.notes = item.text;
-        p.labels = item.labels;
-        p.attachments = item.attachments;
-        p.afterSave = item.afterSave;
-        NewScheduleItemWith(p);
+        NewScheduleItemWith(editorPresets<ScheduleEditorPresets>(item));
     });
-    Records::SetMemoReceiver(Records::MemoOutcome::Reference, [](const Records::MemoHandOff& item) {
-        Documents::NewDocumentPresets p;
-        p.startPage = item.page;
-        p.labels = item.labels;
-        p.attachments = item.attachments;
-        p.afterSave = item.afterSave;
-        Documents::NewDocumentWith(p);
-    });
+    Records::SetMemoReceiver(Records::MemoOutcome::Reference,
+                             [](const Records::MemoHandOff& item) { newReferenceFrom(item, item.page); });
 }
 
 // The documents folder's editors for the GTD windows: the today page's

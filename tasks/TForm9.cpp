@@ -9,6 +9,7 @@ TForm9::TForm9(QWidget* parent) : LabelPickerDialog(parent, QStringLiteral("Form
 TForm9::~TForm9() = default;
 
 void TForm9::setTaskLabelsChangedHandler(std::function<void()> handler) { g_taskLabelsChanged = std::move(handler); }
+bool TForm9::hasTaskLabelsChangedHandler() { return bool(g_taskLabelsChanged); }
 
 void TForm9::labelsChanged()
 {

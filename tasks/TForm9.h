@@ -23,6 +23,7 @@ public:
     // Called after the task labels changed (to reload the task module's label
     // filter menu); set by whoever shows that menu.
     static void setTaskLabelsChangedHandler(std::function<void()> handler);
+    static bool hasTaskLabelsChangedHandler();
 
 protected:
     void labelsChanged() override;

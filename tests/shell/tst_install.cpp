@@ -10,6 +10,11 @@
 #include "core/ModuleRegistry.h"
 #include "core/SettingsEvents.h"
 #include "core/TForm1.h"
+#include "documents/DocumentHooks.h"
+#include "documents/Documents.h"
+#include "records/Records.h"
+#include "records/RecordsHooks.h"
+#include "tasks/TForm9.h"
 #include "gtd/Gtd.h"
 #include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
@@ -32,55 +37,81 @@ class TestInstall : public QObject {
     void hookTable()
     {
         QTest::addColumn<HookCheck>("isSet");
-        auto view = [](const char* name, ViewKind kind) {
-            QTest::newRow(name) << HookCheck([kind] { return ModuleRegistry::has(kind); });
-        };
-        view("view Today", ViewKind::Today);
-        view("view Inbox", ViewKind::Inbox);
-        view("view Goal", ViewKind::Goal);
-        view("view Schedule", ViewKind::Schedule);
-        view("view Task", ViewKind::Task);
-        view("view Contact", ViewKind::Contact);
-        QTest::newRow("tool stopwatch") << HookCheck([] { return ModuleRegistry::hasTool(ModuleTool::Stopwatch); });
-        QTest::newRow("tool collector") << HookCheck([] { return ModuleRegistry::hasTool(ModuleTool::Collector); });
+        auto row = [](const QString& name, HookCheck check) { QTest::newRow(qPrintable(name)) << check; };
 
-        auto search = [](const char* name, SearchTarget target) {
-            QTest::newRow(name) << HookCheck([target] { return bool(GlobalSearch::opener(target)); });
-        };
-        search("search Task", SearchTarget::Task);
-        search("search ScheduleOccurrence", SearchTarget::ScheduleOccurrence);
-        search("search ScheduleItem", SearchTarget::ScheduleItem);
-        search("search Contact", SearchTarget::Contact);
-        search("search Inbox", SearchTarget::Inbox);
-        search("search Goal", SearchTarget::Goal);
+        // Every view has its factory, every tool its runner.
+        const QStringList views{"Today", "Inbox", "Goal", "Schedule", "Task", "Contact", "Document", "Memo", "Info"};
+        QCOMPARE(views.size(), int(ViewKind::Count));
+        for (int k = 0; k < int(ViewKind::Count); ++k)
+            row("view " + views[k], [k] { return ModuleRegistry::has(ViewKind(k)); });
+        const QStringList tools{"stopwatch", "collector", "article editor"};
+        QCOMPARE(tools.size(), int(ModuleTool::Count));
+        for (int t = 0; t < int(ModuleTool::Count); ++t)
+            row("tool " + tools[t], [t] { return ModuleRegistry::hasTool(ModuleTool(t)); });
 
-        for (int kind : {1, 2, 3, 5})
-            QTest::newRow(qPrintable(QStringLiteral("reminder %1").arg(kind)))
-                << HookCheck([kind] { return bool(ReminderOpenerFor(kind)); });
+        // Every kind of search hit opens.
+        const QStringList targets{"Task", "ScheduleOccurrence", "ScheduleItem", "Contact", "Inbox",
+                                  "Memo", "Goal", "Saying", "Recommended", "Document"};
+        QCOMPARE(targets.size(), int(SearchTarget::Count));
+        for (int t = 0; t < int(SearchTarget::Count); ++t)
+            row("search " + targets[t], [t] { return bool(GlobalSearch::opener(SearchTarget(t))); });
+        row("quote line opener", [] { return bool(Gtd::QuoteOpener()); });
 
-        for (const char* kind : {"task", "schedule", "contact", "goal"})
-            QTest::newRow(qPrintable(QStringLiteral("link %1").arg(QLatin1String(kind))))
-                << HookCheck([kind] { return services()->hasLinkOpener(QLatin1String(kind)); });
+        // Reminder pop-up: 打开项目 of kinds 1 task, 2 schedule, 3 contact,
+        // 4 memo, 5 in-basket; 标记完成's refreshes.
+        for (int kind = 1; kind <= 5; ++kind)
+            row(QStringLiteral("reminder %1").arg(kind), [kind] { return bool(ReminderOpenerFor(kind)); });
+        row("reminder task done", [] { return bool(OnReminderTaskDone()); });
+        row("reminder occurrence done", [] { return bool(OnReminderOccurrenceDone()); });
 
-        QTest::newRow("task editor opener") << HookCheck([] { return Tasks::HasTaskEditor(); });
-        QTest::newRow("task contact picker") << HookCheck([] { return Tasks::HasContactPicker(); });
-        QTest::newRow("task goal picker") << HookCheck([] { return Tasks::HasGoalPicker(); });
-        QTest::newRow("task reminder action picker") << HookCheck([] { return bool(Tasks::GetReminderActionPicker()); });
-        QTest::newRow("task calendar types") << HookCheck([] { return bool(Tasks::GetCalendarTypesEditor()); });
-        QTest::newRow("schedule goal picker") << HookCheck([] { return bool(GetScheduleGoalPicker()); });
-        QTest::newRow("contact editor opener") << HookCheck([] { return Contacts::HasContactEditor(); });
-        QTest::newRow("contact date dialog") << HookCheck([] { return bool(Contacts::GetContactDateDialog()); });
-        QTest::newRow("contact reminder dialogs")
-            << HookCheck([] { return bool(Contacts::GetPersonReminderDialogs().edit); });
-        QTest::newRow("hand-off task") << HookCheck([] { return Gtd::CanHandOff(Gtd::Outcome::Task); });
-        QTest::newRow("hand-off schedule") << HookCheck([] { return Gtd::CanHandOff(Gtd::Outcome::Schedule); });
-        QTest::newRow("settings hot keys") << HookCheck([] { return bool(SettingsEvents::instance()->registerHotKeys); });
-        QTest::newRow("settings calendar types")
-            << HookCheck([] { return bool(SettingsEvents::instance()->editCalendarTypes); });
-        QTest::newRow("main window search") << HookCheck([] { return MainWindow::hasSearchWindow(); });
-        QTest::newRow("main window views") << HookCheck([] { return bool(MainWindow::commands().showView); });
-        QTest::newRow("main window collectors")
-            << HookCheck([] { return bool(MainWindow::commands().toggleCollectors); });
+        // Internal links of every kind.
+        for (const char* kind : {"task", "schedule", "contact", "note", "references", "diary", "goal"})
+            row(QStringLiteral("link ") + QLatin1String(kind),
+                [kind] { return services()->hasLinkOpener(QLatin1String(kind)); });
+
+        // Editors, pickers and importers the modules offer each other.
+        row("task editor opener", [] { return Tasks::HasTaskEditor(); });
+        row("task labels changed", [] { return TForm9::hasTaskLabelsChangedHandler(); });
+        row("task contact picker", [] { return Tasks::HasContactPicker(); });
+        row("task goal picker", [] { return Tasks::HasGoalPicker(); });
+        row("task reminder action picker", [] { return bool(Tasks::GetReminderActionPicker()); });
+        row("task calendar types", [] { return bool(Tasks::GetCalendarTypesEditor()); });
+        row("schedule goal picker", [] { return bool(GetScheduleGoalPicker()); });
+        row("document goal picker", [] { return Documents::Hooks::hasGoalPicker(); });
+        row("document protection hint", [] { return Documents::Hooks::hasProtectionHint(); });
+        row("memo goal picker", [] { return RecordsHooks::hasGoalPicker(); });
+        row("goal account-book records", [] { return bool(Gtd::MoneyRecordEditorHook()); });
+        row("goal and today documents", [] {
+            const Gtd::DocumentOpeners& d = Gtd::CurrentDocumentOpeners();
+            return d.newReference && d.newDiary && d.newForGoal && d.open;
+        });
+        row("contact editor opener", [] { return Contacts::HasContactEditor(); });
+        row("contact date dialog", [] { return bool(Contacts::GetContactDateDialog()); });
+        row("contact reminder dialogs", [] {
+            const Contacts::PersonReminderDialogs& d = Contacts::GetPersonReminderDialogs();
+            return d.edit && d.generate;
+        });
+        row("contact CSV import", [] { return bool(Contacts::GetContactCsvImporter()); });
+        row("contact vCard import", [] { return bool(Contacts::GetContactVCardImporter()); });
+        row("contact OutLook import", [] { return bool(Contacts::GetOutlookContactImporter()); });
+
+        // The in-basket's hand-off and the memo's conversions.
+        const QStringList outcomes{"task", "schedule", "reference", "memo"};
+        const Gtd::Outcome gtd[] = {Gtd::Outcome::Task, Gtd::Outcome::Schedule, Gtd::Outcome::Reference,
+                                    Gtd::Outcome::Memo};
+        for (int i = 0; i < 4; ++i)
+            row("hand-off " + outcomes[i], [o = gtd[i]] { return Gtd::CanHandOff(o); });
+        const Records::MemoOutcome memo[] = {Records::MemoOutcome::Task, Records::MemoOutcome::Schedule,
+                                             Records::MemoOutcome::Reference};
+        for (int i = 0; i < 3; ++i)
+            row("memo to " + outcomes[i], [o = memo[i]] { return Records::CanConvert(o); });
+
+        // The main window's commands and the settings dialog's hooks.
+        row("settings hot keys", [] { return bool(SettingsEvents::instance()->registerHotKeys); });
+        row("settings calendar types", [] { return bool(SettingsEvents::instance()->editCalendarTypes); });
+        row("main window search", [] { return MainWindow::hasSearchWindow(); });
+        row("main window views", [] { return bool(MainWindow::commands().showView); });
+        row("main window collectors", [] { return bool(MainWindow::commands().toggleCollectors); });
     }
 
 private Q_SLOTS:
