@@ -420,16 +420,16 @@ private Q_SLOTS:
         clickItem(d, item);
         QTRY_VERIFY(d->InplaceEditing());
         QCOMPARE(d->InplaceEditor()->toPlainText(), title);
-        QTest::keyClicks(d->InplaceEditor(), "尾");
+        QTest::keyClicks(d->InplaceEditor(), "tail");
         d->EndInplaceEdit(true);
-        QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title + "尾");
+        QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title + "tail");
         // Moved back after the rename: still whole.
         item = itemOf();
         QVERIFY(item);
         const QPoint back = pointOf(d, item);
         QVERIFY(dragItem(d->viewport(), back, back - QPoint(d->Columns()[2]->Left - d->Columns()[1]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {id}).toString(), QString("2024-12-17 09:00:00"));
-        QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title + "尾");
+        QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title + "tail");
     }
 
     // A new item from 新建日程's key (Ctrl+Shift+A) or from the collector's
