@@ -12,8 +12,7 @@
 // - the page's first open through the real main window (created, loaded,
 //   painted) against the raw read of the rows it shows (the tree's);
 // - the page's fixed cost: its first open on an empty account.
-#include "bench/BenchCompare.h"
-#include "bench/BenchMainWindow.h"
+#include "bench/BenchTreePage.h"
 #include "contacts/ContactListReader.h"
 #include "contacts/ContactTreeReader.h"
 #include "contacts/ContactViewLayout.h"
@@ -86,12 +85,6 @@ struct RawContactNode {
     QString kz, email, name, unit, mobile, sex, office, home, importance;
 };
 
-QString rawText(sqlite3_stmt* st, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                             sqlite3_column_bytes(st, column));
-}
-
 // The yardstick of the tree and of the first open: the tree's select read
 // through the SQLite API, each row's numbers and texts kept in a record.
 size_t rawTreeRead(sqlite3* h)
@@ -102,20 +95,20 @@ size_t rawTreeRead(sqlite3* h)
                    "uxb,uwtlp,uhtlp,ulevel from userinfo order by nodelevel,nodeindex",
                    {}, [&](sqlite3_stmt* st) {
                        RawContactNode n;
-                       n.kz = rawText(st, 0);
+                       n.kz = bench::columnText(st, 0);
                        n.keyid = sqlite3_column_int64(st, 1);
                        n.parent = sqlite3_column_int64(st, 2);
                        n.level = sqlite3_column_int64(st, 3);
                        n.type = sqlite3_column_int64(st, 4);
                        n.index = sqlite3_column_int64(st, 5);
-                       n.email = rawText(st, 6);
-                       n.name = rawText(st, 7);
-                       n.unit = rawText(st, 8);
-                       n.mobile = rawText(st, 9);
-                       n.sex = rawText(st, 10);
-                       n.office = rawText(st, 11);
-                       n.home = rawText(st, 12);
-                       n.importance = rawText(st, 13);
+                       n.email = bench::columnText(st, 6);
+                       n.name = bench::columnText(st, 7);
+                       n.unit = bench::columnText(st, 8);
+                       n.mobile = bench::columnText(st, 9);
+                       n.sex = bench::columnText(st, 10);
+                       n.office = bench::columnText(st, 11);
+                       n.home = bench::columnText(st, 12);
+                       n.importance = bench::columnText(st, 13);
                        rows.push_back(std::move(n));
                    });
     return rows.size();
@@ -125,25 +118,14 @@ size_t rawTreeRead(sqlite3* h)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::MainWindowProgram program(QStringLiteral("contacts"));
-    sqlite3* h = Db().handle();
-
-    // The page on an empty account: what it costs whatever the rows.
-    program.measureFixedCost(QStringLiteral("contacts first open, empty account (fixed)"), ViewKind::Contact,
-                             bench::repetitions(9));
-
     ContactsGrowth growth;
-    const QStringList columns = ContactViewLayout::defaultColumns();
-    for (const int count : bench::rowCounts({10000, 100000})) {
-        GrowContacts(growth, count);
-        const int reps = bench::repetitions(count >= 100000 ? 5 : 9);
-        const QString n = QString::number(count);
+    bench::TreePageBench b{QStringLiteral("contacts"), ViewKind::Contact,
+                           [&](int count) { GrowContacts(growth, count); }, rawTreeRead, {}};
+    b.lines = [&](sqlite3* h, const QString& n, int reps) {
+        const QStringList columns = ContactViewLayout::defaultColumns();
         bench::compare(QStringLiteral("ContactTreeReader::load, %1").arg(n),
                        [] { volatile size_t k = ContactTreeReader(Db()).load()->children.size(); (void)k; },
                        [h] { volatile size_t k = rawTreeRead(h); (void)k; }, reps);
-
         const QString all = ContactListReader::allContactsSql();
         const QByteArray allUtf8 = all.toUtf8();
         bench::compare(QStringLiteral("ContactListReader::fill all, %1").arg(n),
@@ -154,7 +136,6 @@ int main(int argc, char** argv)
                            (void)k;
                        },
                        [&] { volatile int k = bench::stepAll(h, allUtf8.constData()); (void)k; }, reps);
-
         const QString members = ContactListReader::groupMembersSql(false);
         const QByteArray membersUtf8 = members.toUtf8();
         const qint64 big = growth.groups[3];
@@ -166,10 +147,6 @@ int main(int argc, char** argv)
                            (void)k;
                        },
                        [&] { volatile int k = bench::stepAll(h, membersUtf8.constData(), {big}); (void)k; }, reps);
-
-        program.compareFirstOpen(QStringLiteral("contacts first open, %1").arg(n), ViewKind::Contact,
-                                 [h] { volatile size_t k = rawTreeRead(h); (void)k; }, reps);
-    }
-    bench::releaseStatements(h);
-    return 0;
+    };
+    return bench::runTreePageBench(argc, argv, b);
 }

@@ -8,8 +8,7 @@
 // - the page's first open through the real main window (created, tree and
 //   root listing loaded, painted) against the same raw read;
 // - the page's fixed cost: its first open on an empty account.
-#include "bench/BenchCompare.h"
-#include "bench/BenchMainWindow.h"
+#include "bench/BenchTreePage.h"
 #include "core/TCustomerData.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
@@ -57,12 +56,6 @@ struct RawMemoNode {
     QString title, created, updated;
 };
 
-QString rawMemoText(sqlite3_stmt* st, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                             sqlite3_column_bytes(st, column));
-}
-
 size_t rawMemoTreeRead(sqlite3* h)
 {
     std::vector<RawMemoNode> rows;
@@ -72,11 +65,11 @@ size_t rawMemoTreeRead(sqlite3* h)
                    {}, [&](sqlite3_stmt* st) {
                        RawMemoNode n;
                        n.key = sqlite3_column_int64(st, 0);
-                       n.title = rawMemoText(st, 1);
+                       n.title = bench::columnText(st, 1);
                        n.parent = sqlite3_column_int64(st, 2);
                        n.level = sqlite3_column_int64(st, 3);
-                       n.created = rawMemoText(st, 4);
-                       n.updated = rawMemoText(st, 5);
+                       n.created = bench::columnText(st, 4);
+                       n.updated = bench::columnText(st, 5);
                        n.type = sqlite3_column_int64(st, 6);
                        rows.push_back(std::move(n));
                    });
@@ -87,19 +80,10 @@ size_t rawMemoTreeRead(sqlite3* h)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::MainWindowProgram program(QStringLiteral("memos"));
-    sqlite3* h = Db().handle();
-
-    program.measureFixedCost(QStringLiteral("memos first open, empty account (fixed)"), ViewKind::Memo,
-                             bench::repetitions(9));
-
     MemosGrowth growth;
-    for (const int count : bench::rowCounts({10000, 100000})) {
-        GrowMemos(growth, count);
-        const int reps = bench::repetitions(count >= 100000 ? 5 : 9);
-        const QString n = QString::number(count);
+    bench::TreePageBench b{QStringLiteral("memos"), ViewKind::Memo, [&](int count) { GrowMemos(growth, count); },
+                           rawMemoTreeRead, {}};
+    b.lines = [](sqlite3* h, const QString& n, int reps) {
         bench::compare(QStringLiteral("MemoTreeModel::load, %1").arg(n),
                        [] {
                            MemoTreeModel model;
@@ -107,9 +91,6 @@ int main(int argc, char** argv)
                            (void)k;
                        },
                        [h] { volatile size_t k = rawMemoTreeRead(h); (void)k; }, reps);
-        program.compareFirstOpen(QStringLiteral("memos first open, %1").arg(n), ViewKind::Memo,
-                                 [h] { volatile size_t k = rawMemoTreeRead(h); (void)k; }, reps);
-    }
-    bench::releaseStatements(h);
-    return 0;
+    };
+    return bench::runTreePageBench(argc, argv, b);
 }

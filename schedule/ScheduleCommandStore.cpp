@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 
 ScheduleCommandStore::ScheduleCommandStore(Database& db) : db_(db) {}
 
@@ -35,7 +36,7 @@ qint64 ScheduleCommandStore::addTypedItem(const QString& title, const QDateTime&
     return id;
 }
 
-bool ScheduleCommandStore::saveMovedItem(qint64 id, qint64 groupId, bool recurring, const QString& title,
+bool ScheduleCommandStore::saveMovedItem(qint64 id, qint64 groupId, bool recurring, const std::optional<QString>& title,
                                          const QDateTime& start, const QDateTime& end)
 {
     error_.clear();
@@ -52,15 +53,21 @@ bool ScheduleCommandStore::saveMovedItem(qint64 id, qint64 groupId, bool recurri
     const QDateTime oldStart = q.dateTime(QStringLiteral("startdate"));
     QDateTime alarm = q.dateTime(QStringLiteral("alarmdate"));
     if (alarm.isValid() && oldStart.isValid()) alarm = alarm.addSecs(oldStart.secsTo(start));
-    const QString sql = recurring
-        ? QStringLiteral("update rctable set rctitle=?,isgroup=0,startdate=?,enddate=?,alarmdate=?,updatetime=? where id=?")
-        : QStringLiteral("update rctable set rctitle=?,startdate=?,enddate=?,alarmdate=?,updatetime=? where id=?");
-    if (!exec(sql, {title, DbTime::toDb(start), DbTime::toDb(end), DbTime::toDb(alarm), DbTime::toDb(Clock::now()), id}))
+    const QString series = recurring ? QStringLiteral("isgroup=0,") : QString();
+    QVariantList params{DbTime::toDb(start), DbTime::toDb(end), DbTime::toDb(alarm), DbTime::toDb(Clock::now()), id};
+    if (title) params.prepend(*title);
+    const QString titleSet = title ? QStringLiteral("rctitle=?,") : QString();
+    if (!exec(QStringLiteral("update rctable set ") + titleSet + series +
+                  QStringLiteral("startdate=?,enddate=?,alarmdate=?,updatetime=? where id=?"),
+              params))
         return false;
     ChangeNotices::announce(RecordKind::ScheduleOccurrence, id, ChangeKind::Updated);
     if (!recurring && groupId > 0) {
-        if (!exec(QStringLiteral("update rcmytask set rctitle=?,startdtime=?,enddtime=?,updatetime=? where id=?"),
-                  {title, DbTime::toDb(start), DbTime::toDb(end), DbTime::toDb(Clock::now()), groupId}))
+        QVariantList seriesParams{DbTime::toDb(start), DbTime::toDb(end), DbTime::toDb(Clock::now()), groupId};
+        if (title) seriesParams.prepend(*title);
+        if (!exec(QStringLiteral("update rcmytask set ") + titleSet +
+                      QStringLiteral("startdtime=?,enddtime=?,updatetime=? where id=?"),
+                  seriesParams))
             return false;
         ChangeNotices::announce(RecordKind::ScheduleItem, groupId, ChangeKind::Updated);
     }
@@ -69,6 +76,14 @@ bool ScheduleCommandStore::saveMovedItem(qint64 id, qint64 groupId, bool recurri
         return false;
     }
     return true;
+}
+
+QString ScheduleCommandStore::wholeTitle(qint64 id)
+{
+    SqlCursor c(db_, QStringLiteral("select rctitle from rctable where id=?"), {id});
+    if (!c.next()) return {};
+    const QString title = c.textOr(0);
+    return title.isNull() ? QStringLiteral("") : title;
 }
 
 bool ScheduleCommandStore::deleteSeriesRows(qint64 seriesId)

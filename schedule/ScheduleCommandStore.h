@@ -7,6 +7,7 @@
 // a false result means nothing stuck (error() says why).
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <QtGlobal>
 
 class Database;
@@ -24,9 +25,13 @@ public:
     // An item renamed, moved or resized in a planner: its occurrence row gets
     // the title and times (its reminder moves by as much as its start), and
     // leaves its series when recurring; a single item's series row gets the
-    // title and times too.
-    bool saveMovedItem(qint64 id, qint64 groupId, bool recurring, const QString& title, const QDateTime& start,
-                       const QDateTime& end);
+    // title and times too. Without a title (an item whose caption shows only
+    // the first characters of its title and was not renamed) both rows keep
+    // their stored titles.
+    bool saveMovedItem(qint64 id, qint64 groupId, bool recurring, const std::optional<QString>& title,
+                       const QDateTime& start, const QDateTime& end);
+    // The whole stored title of occurrence id (a null text when it is gone).
+    QString wholeTitle(qint64 id);
 
     // Deletes the series seriesId in this order: its label links, its series
     // row, its contact links, its attachments and all its occurrence rows.

@@ -266,7 +266,9 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
         const bool allDay = c.flag(cAllDay);
         ScheduleEntry& e = out.emplace_back();
         e.kind = kind;
-        e.caption = c.textOr(cTitle);
+        // Views lay out a bounded prefix; the whole title is read again
+        // where it is edited or copied (see TitleCut).
+        e.caption = c.textPrefix(cTitle, kDisplayReadChars, &e.info.TitleCut);
         e.start = start;
         e.planStart = s.plan;
         e.hasPlanTimes = true;
@@ -579,7 +581,7 @@ QVector<DayTreeEntry> ScheduleLoader::dayTree(const QDateTime& day, const QVecto
             i.Kind = QStringLiteral("日程");
             i.Id = int(c.integerOr(cId, 0));
             i.GroupId = int(c.integerOr(cGroup, 0));
-            i.Title = c.textOr(cTitle);
+            i.Title = c.textPrefix(cTitle, kDisplayReadChars, &i.TitleCut);
             i.AllDay = c.flag(cAllDay);
             i.Recurring = c.integerOr(cRepeat, 0) > 0;
             i.Start = moments.at(c, cStart);

@@ -1084,7 +1084,7 @@ void TQMBasePlanner::BeginInplaceEdit(TQMPlanItem* item)
         }
         editor_->setFont(font());
         editor_->setGeometry(r);
-        editor_->setPlainText(item->Caption());
+        editor_->setPlainText(editText_ ? editText_(item) : item->Caption());
         editor_->moveCursor(QTextCursor::End);
         editor_->show();
         editor_->setFocus();

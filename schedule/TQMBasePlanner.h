@@ -167,6 +167,10 @@ public:
     bool GetSelectedTimes(PlanTime& startTime, PlanTime& endTime);
 
     void BeginInplaceEdit(TQMPlanItem* item);
+    // The text the in-place editor starts with (the item's caption unless
+    // set): an owner whose captions hold only the first characters of a
+    // long title gives the whole one, so an edit never cuts it.
+    void SetEditTextProvider(std::function<QString(const TQMPlanItem*)> provider) { editText_ = std::move(provider); }
     void EndInplaceEdit(bool accept);
     bool InplaceEditing() const;
     TQMInplaceEdit* InplaceEditor() const { return editor_; }
@@ -318,6 +322,7 @@ private:
     QPointer<TQMPlanItem> pendingEditItem_;
     QTimer editTimer_;
     TQMInplaceEdit* editor_ = nullptr;
+    std::function<QString(const TQMPlanItem*)> editText_;
     QPointer<TQMPlanItem> editedItem_;
     bool newItemPending_ = false;
     bool leftDown_ = false;

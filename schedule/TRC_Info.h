@@ -17,6 +17,7 @@ struct TRC_Info {
     bool Recurring = false; // activelevel > 0
     bool AllDay = false;    // an all-day entry
     bool InSeries = false;  // isgroup
+    bool TitleCut = false;  // Title holds only the first characters of a longer rctitle
     QString Title;          // rctitle, or the contact entry's title
     QString Kind;           // "日程" or "人脉"
     QString Text;           // contact entries: the e-mail address

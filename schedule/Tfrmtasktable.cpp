@@ -99,6 +99,16 @@ private:
 
 bool hasInfo(const TQMPlanItem* item) { return item && item->Data().canConvert<TRC_Info>(); }
 
+// The whole title of a shown schedule entry: views read only the first
+// characters of a long title, so it is read again where it is edited or
+// copied.
+QString wholeScheduleTitle(const TRC_Info& info)
+{
+    if (!info.TitleCut || info.Kind == QStringLiteral("人脉")) return info.Title;
+    const QString whole = ScheduleCommandStore(Db()).wholeTitle(info.Id);
+    return whole.isNull() ? info.Title : whole;
+}
+
 bool isContactReminder(TQMPlanItem* item)
 {
     const TQMPlanIcons& icons = item->Icons();
@@ -351,6 +361,9 @@ void Tfrmtasktable::buildUi()
         p->setFont(QFont(QStringLiteral("宋体"), 9));
         p->SetSource(PlannerSource);
         p->SetCopyOnDrop(true);
+        p->SetEditTextProvider([](const TQMPlanItem* item) {
+            return hasInfo(item) && item->Kind() == QStringLiteral("日程") ? wholeScheduleTitle(infoOf(item)) : item->Caption();
+        });
         p->setContextMenuPolicy(Qt::CustomContextMenu);
         client_->addWidget(p);
         connectPlanner(p);
@@ -1140,11 +1153,16 @@ void Tfrmtasktable::PlannerSourceItemSave(TQMPlanItem* item)
     const QDateTime drawnEnd = ScheduleLoader::shownEnd(info.Start, info.End, item->AllDay());
     if (drawnEnd != info.End && info.Start.isValid() && info.Start.msecsTo(drawnEnd) == start.msecsTo(end))
         end = start.addMSecs(info.Start.msecsTo(info.End));
-    if (info.Title == item->Caption() && info.Start == start && info.End == end) return;
+    const bool sameTitle = info.Title == item->Caption();
+    if (sameTitle && info.Start == start && info.End == end) return;
     SaveDetach detach(saveDetached_);
     ScheduleCommandStore store(Db());
     ++ownWrites_;
-    const bool ok = store.saveMovedItem(info.Id, info.GroupId, info.Recurring, item->Caption(), start, end);
+    // A caption cut from a long title and not renamed leaves the stored
+    // title as it is.
+    const std::optional<QString> title =
+        sameTitle && info.TitleCut ? std::nullopt : std::optional<QString>(item->Caption());
+    const bool ok = store.saveMovedItem(info.Id, info.GroupId, info.Recurring, title, start, end);
     --ownWrites_;
     if (!ok) {
         unsavedItems_.insert(item); // written with the next save of the item
@@ -1152,7 +1170,10 @@ void Tfrmtasktable::PlannerSourceItemSave(TQMPlanItem* item)
         return;
     }
     unsavedItems_.remove(item);
-    info.Title = item->Caption();
+    if (title) {
+        info.Title = *title;
+        info.TitleCut = false;
+    }
     info.Start = start;
     info.End = end;
     info.InSeries = false;
@@ -1374,7 +1395,7 @@ void Tfrmtasktable::CopyInternalLinks()
     for (int i = 0; i < currentPlanner_->SelectedCount(); ++i) {
         TQMPlanItem* it = currentPlanner_->GetSelected(i);
         if (!hasInfo(it) || it->Kind() != QStringLiteral("日程")) continue;
-        text += QStringLiteral("\r\n{日程}") + it->Caption() + QLatin1Char(' ') +
+        text += QStringLiteral("\r\n{日程}") + wholeScheduleTitle(infoOf(it)) + QLatin1Char(' ') +
                 InternalLink::token(QStringLiteral("Schedule"), infoOf(it).Id);
     }
     if (text.isEmpty()) return;
@@ -1541,7 +1562,7 @@ void Tfrmtasktable::TreeCopyLink()
 {
     TRC_Info info;
     if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
-    QApplication::clipboard()->setText(QStringLiteral("\r\n{日程}") + info.Title + QLatin1Char(' ') +
+    QApplication::clipboard()->setText(QStringLiteral("\r\n{日程}") + wholeScheduleTitle(info) + QLatin1Char(' ') +
                                        InternalLink::token(QStringLiteral("Schedule"), info.Id) + QStringLiteral(" \r\n "));
 }
 

@@ -269,7 +269,7 @@ void TaskListPages::buildListMenu()
         QVector<QPair<int, QString>> links;
         const TaskForest& forest = view_->model()->forest();
         for (int id : selectedIdsOf(menuList_)) {
-            if (const TTask* t = forest.task(id)) links.append({id, t->Subject});
+            if (const TTask* t = forest.task(id)) links.append({id, TaskStore::wholeSubject(*t)});
         }
         const QString text = TaskStore::internalLinkText(links);
         if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);

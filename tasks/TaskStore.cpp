@@ -4,6 +4,8 @@
 
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
+#include "core/TCustomerData.h"
+#include "core/TextRoutines.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
@@ -127,6 +129,12 @@ TTask readCommon(const SqlQuery& q)
     t.Id = intOr(q.value(cId), 0);
     t.ParentId = intOr(q.value(cParent), 0);
     t.Subject = text(q.value(cTitle));
+    if (t.Subject.size() > kDisplayReadChars) {
+        qsizetype keep = kDisplayReadChars;
+        if (t.Subject[keep - 1].isHighSurrogate()) ++keep; // a pair stays whole
+        t.Subject.truncate(keep);
+        t.SubjectCut = true;
+    }
     t.DueText = moment(q.value(cDue), false).day;
     t.HasAttachment = isTrue(q.value(cFile));
     t.Importance = intOr(q.value(cLevel), -1);
@@ -377,7 +385,13 @@ void readLoadedRow(const SqlCursor& q, TTask& t, RepeatedTexts& seen)
 {
     t.Id = intAt(q, cId, 0);
     t.ParentId = intAt(q, cParent, 0);
-    readTextInto(q, cTitle, t.Subject);
+    // The lists lay out a bounded prefix: a long subject is read cut.
+    if (!q.isText(cTitle) || q.utf8(cTitle).size() <= kDisplayReadChars) {
+        readTextInto(q, cTitle, t.Subject);
+        t.SubjectCut = false;
+    } else {
+        t.Subject = q.textPrefix(cTitle, kDisplayReadChars, &t.SubjectCut);
+    }
     t.DueText = momentTextAt(q, cDue, 10, seen);
     t.HasAttachment = isTrueAt(q, cFile);
     t.Importance = intAt(q, cLevel, -1);
@@ -676,6 +690,13 @@ int TaskStore::shiftedRank(int oldRank, int rank, int freeRank)
     if (oldRank < 1 || oldRank > 6 || oldRank < rank) return oldRank;
     if (freeRank == 0) return oldRank == 6 ? -1 : oldRank + 1;
     return oldRank < freeRank ? oldRank + 1 : oldRank;
+}
+
+QString TaskStore::wholeSubject(const TTask& t)
+{
+    if (!t.SubjectCut || t.Id <= 0) return t.Subject;
+    SqlCursor c(Db(), QStringLiteral("select rctitle from mytask where id=?"), {t.Id});
+    return c.next() ? c.textOr(0) : t.Subject;
 }
 
 QString TaskStore::internalLinkText(const QVector<QPair<int, QString>>& tasks)

@@ -42,6 +42,7 @@ struct TTask {
     QString Status;             // txxxmsg
     QString DelegateNames;      // review page only
     LocalMoment CompletionTime; // Achievetime; invalid = none
+    bool SubjectCut = false;    // Subject holds only the first characters of a longer rctitle
 
     bool isCompleted() const { return Progress >= 100; }
 };
@@ -120,6 +121,10 @@ public:
     // Text of the internal links of tasks, as copied to the clipboard:
     // for each task CR LF "{任务}" subject " \\Quillmarch:Task_" id, then
     // CR LF and a blank; empty for no task.
+    // The whole stored subject of t: the lists read only the first
+    // characters of a long one (SubjectCut), which exports and links read
+    // again.
+    static QString wholeSubject(const TTask& t);
     static QString internalLinkText(const QVector<QPair<int, QString>>& tasks);
 
 private:

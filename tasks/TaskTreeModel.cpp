@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "tasks/TaskIcons.h"
 #include "tasks/TaskRowRules.h"
+#include "tasks/TaskStore.h"
 
 #include <QMimeData>
 
@@ -76,6 +77,7 @@ QVariant TaskTreeModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return DisplayPrefix(TaskRowRules::cellText(t, column), DisplayBreaks::Keep);
     case CellTextRole:
+        if (column == TaskRowRules::Subject && t.SubjectCut) return TaskStore::wholeSubject(t);
         return TaskRowRules::cellText(t, column);
     case Qt::DecorationRole: {
         const int icon = TaskRowRules::iconIndex(t, column);

@@ -786,7 +786,7 @@ void Tfrmtaskfrm::deleteSelected()
 void Tfrmtaskfrm::copyInternalLinks()
 {
     QVector<QPair<int, QString>> links;
-    for (int id : selectedIds()) links.append({id, model_->forest().task(id)->Subject});
+    for (int id : selectedIds()) links.append({id, TaskStore::wholeSubject(*model_->forest().task(id))});
     const QString text = TaskStore::internalLinkText(links);
     if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }

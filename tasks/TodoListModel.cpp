@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "tasks/TaskIcons.h"
 #include "tasks/TaskRowRules.h"
+#include "tasks/TaskStore.h"
 #include "tasks/TodoListRules.h"
 
 #include <QSet>
@@ -197,6 +198,7 @@ QVariant TodoListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return DisplayPrefix(TodoListRules::cellText(t, column), DisplayBreaks::Keep);
     case CellTextRole:
+        if (column == TodoListRules::Subject && t.SubjectCut) return TaskStore::wholeSubject(t);
         return TodoListRules::cellText(t, column);
     case Qt::DecorationRole: {
         const int icon = TodoListRules::iconIndex(t, column);

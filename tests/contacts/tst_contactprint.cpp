@@ -4,6 +4,7 @@
 #include "support/PdfPages.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
+#include "support/ProgressWatch.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 #include "ContactRows.h"
@@ -255,27 +256,11 @@ private Q_SLOTS:
         }
         clickTree(g);
         QCOMPARE(page()->listModel()->rowCount(), 600);
-        const int delay = LongWork::delayMs;
-        LongWork::delayMs = 0;
-        bool sawDialog = false, modal = false, cancel = false;
-        QString cancelText;
-        QTimer watch;
-        watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QProgressDialog*>(w);
-                if (!d || !d->isVisible()) continue;
-                sawDialog = true;
-                modal = d->windowModality() == Qt::WindowModal && d->parentWidget();
-                if (auto* b = d->findChild<QPushButton*>()) cancelText = b->text();
-                if (cancel) d->cancel();
-            }
-        });
-        watch.start();
+        ProgressWatch watch;
         QVERIFY(TestWidgets::triggerAction(page(), QStringLiteral("打印预览")));
-        QVERIFY(sawDialog);
-        QVERIFY(modal);
-        QCOMPARE(cancelText, QStringLiteral("取消"));
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         auto* dialog = main_->findChild<QPrintPreviewDialog*>();
         QVERIFY(dialog && dialog->isVisible());
         const QString shown = previewText(dialog);
@@ -285,14 +270,11 @@ private Q_SLOTS:
         closePreviews();
         QVERIFY(!main_->findChild<QPrintPreviewDialog*>());
 
-        sawDialog = false;
-        cancel = true;
+        watch.restart(true);
         QVERIFY(TestWidgets::triggerAction(page(), QStringLiteral("打印预览")));
-        QVERIFY(sawDialog);
+        QVERIFY(watch.sawDialog);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!main_->findChild<QPrintPreviewDialog*>());
-        watch.stop();
-        LongWork::delayMs = delay;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "MemoProgram.h"
 #include "support/FixedClock.h"
 #include "support/PdfPages.h"
+#include "support/ProgressWatch.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
 
@@ -400,39 +401,20 @@ private Q_SLOTS:
         Tfbignotefrm* v = p.openView();
         clickNode(v, 0);
         QCOMPARE(v->listModel()->rowCount(), 400);
-        const int delay = LongWork::delayMs;
-        LongWork::delayMs = 0;
-        bool sawDialog = false, modal = false, cancel = false;
-        QString cancelText;
-        QTimer watch;
-        watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QProgressDialog*>(w);
-                if (!d || !d->isVisible()) continue;
-                sawDialog = true;
-                modal = d->windowModality() == Qt::WindowModal && d->parentWidget();
-                if (auto* b = d->findChild<QPushButton*>()) cancelText = b->text();
-                if (cancel) d->cancel();
-            }
-        });
-        watch.start();
+        ProgressWatch watch;
         action(v, "printAction");
-        QVERIFY(sawDialog);
-        QVERIFY(modal);
-        QCOMPARE(cancelText, QStringLiteral("取消"));
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         QPrintPreviewDialog* dialog = v->findChild<QPrintPreviewDialog*>();
         QVERIFY(dialog && dialog->isVisible());
         delete dialog;
 
-        sawDialog = false;
-        cancel = true;
+        watch.restart(true);
         action(v, "printAction");
-        QVERIFY(sawDialog);
+        QVERIFY(watch.sawDialog);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!v->findChild<QPrintPreviewDialog*>());
-        watch.stop();
-        LongWork::delayMs = delay;
     }
 
     // The calendar's memo days are read through an index, not a scan of all memos.

@@ -8,6 +8,7 @@
 
 #include "core/InternalLink.h"
 #include "core/TextCipher.h"
+#include "core/TextRoutines.h"
 #include "platform/Shell.h"
 #include "schedule/DayTreeDelegate.h"
 #include "schedule/TMyCalendar.h"
@@ -380,6 +381,55 @@ private Q_SLOTS:
         QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->Columns()[2]->Left - d->Columns()[1]->Left, 0)));
         QCOMPARE(scalar("select startdate from rctable where id=?", {day}).toString(), QString("2024-12-18 00:00:00"));
         QCOMPARE(scalar("select enddate from rctable where id=?", {day}).toString(), QString("2024-12-18 00:00:00"));
+    }
+
+    // A long title: the planner lays out only its first characters, and a
+    // move, a rename in place and a copied link never cut the stored title.
+    void longTitlesStayWholeThroughMovesEditsAndLinks()
+    {
+        Program p(dt(16, 8));
+        const QString title = "长标题" + QString(6000, QChar(0x5B57)) + "\n第二行" + QString(3000, QLatin1Char('x'));
+        const qint64 id = addOccurrence(title, dt(17, 9), dt(17, 10));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        TQMDayPlanner* d = weekView(v);
+        auto itemOf = [&] {
+            for (int i = 0; i < v->plannerSource()->Count(); ++i)
+                if (v->plannerSource()->GetItem(i)->Data().value<TRC_Info>().Id == id) return v->plannerSource()->GetItem(i);
+            return static_cast<TQMPlanItem*>(nullptr);
+        };
+        TQMPlanItem* item = itemOf();
+        QVERIFY(item);
+        QVERIFY2(item->Caption().size() <= kDisplayReadChars, qPrintable(QString::number(item->Caption().size())));
+        QVERIFY(title.startsWith(item->Caption()));
+        // Moved a day on: times written, the title left whole.
+        const QPoint from = pointOf(d, item);
+        QVERIFY(dragItem(d->viewport(), from, from + QPoint(d->Columns()[2]->Left - d->Columns()[1]->Left, 0)));
+        QCOMPARE(scalar("select startdate from rctable where id=?", {id}).toString(), QString("2024-12-18 09:00:00"));
+        QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title);
+        // Its link carries the whole title.
+        item = itemOf();
+        QVERIFY(item);
+        clickItem(d, item);
+        QVERIFY(menuCommand(v, "复制内部链接地址"));
+        QCOMPARE(QApplication::clipboard()->text(),
+                 "\r\n{日程}" + title + " " + InternalLink::token("Schedule", id) + "\r\n ");
+        // Renamed in place: the editor starts with the whole title, and the
+        // typed end is added to it.
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        clickItem(d, item);
+        QTRY_VERIFY(d->InplaceEditing());
+        QCOMPARE(d->InplaceEditor()->toPlainText(), title);
+        QTest::keyClicks(d->InplaceEditor(), "tail");
+        d->EndInplaceEdit(true);
+        QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title + "tail");
+        // Moved back after the rename: still whole.
+        item = itemOf();
+        QVERIFY(item);
+        const QPoint back = pointOf(d, item);
+        QVERIFY(dragItem(d->viewport(), back, back - QPoint(d->Columns()[2]->Left - d->Columns()[1]->Left, 0)));
+        QCOMPARE(scalar("select startdate from rctable where id=?", {id}).toString(), QString("2024-12-17 09:00:00"));
+        QCOMPARE(scalar("select rctitle from rctable where id=?", {id}).toString(), title + "tail");
     }
 
     // A new item from 新建日程's key (Ctrl+Shift+A) or from the collector's

@@ -7,6 +7,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "support/Widgets.h"
 
 #include "core/TForm1.h"
 #include "core/TCustomerData.h"
@@ -18,6 +19,7 @@
 #include "platform/DbTime.h"
 #include "platform/Gbk.h"
 #include "schedule/TQMPlanItem.h"
+#include "schedule/TRC_Info.h"
 #include "schedule/TQMPlannerSource.h"
 #include "schedule/Tfrmtasktable.h"
 #include "shell/Tfrmmain.h"
@@ -217,8 +219,22 @@ private Q_SLOTS:
         const QModelIndex subject = row.siblingAtColumn(TaskRowRules::Subject);
         QVERIFY(bounded(subject.data(Qt::DisplayRole).toString(), task_));
         QVERIFY(bounded(subject.data(Qt::ToolTipRole).toString(), task_));
-        // Exports and copies still take the whole text.
+        // The tree holds only the first characters of the subject ...
+        const TTask* held = model->forest().task(int(taskId_));
+        QVERIFY(held);
+        QVERIFY2(held->Subject.size() <= kDisplayReadChars, qPrintable(QString::number(held->Subject.size())));
+        QVERIFY(held->SubjectCut);
+        // ... while exports and copies still take the whole text.
         QCOMPARE(subject.data(TaskItemRoles::CellTextRole).toString(), task_);
+        auto* tree = main_->view(ViewKind::Task)->findChild<QTreeView*>(QStringLiteral("tasktreelist"));
+        QVERIFY(tree);
+        tree->setCurrentIndex(row);
+        tree->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(TestWidgets::triggerAction(main_->view(ViewKind::Task), QStringLiteral("复制内部链接地址")));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("\r\n{任务}") + task_ + QStringLiteral(" \\\\Quillmarch:Task_") + QString::number(taskId_) +
+                     QStringLiteral("\r\n "));
     }
 
     void planners()
@@ -232,9 +248,12 @@ private Q_SLOTS:
         int found = 0;
         for (int i = 0; i < source->Count(); ++i) {
             const TQMPlanItem* it = source->GetItem(i);
-            if (it->Caption() != item_) continue;
+            if (it->Data().value<TRC_Info>().Id != itemId_) continue;
             ++found;
             QVERIFY(bounded(it->DisplayCaption(), item_));
+            // Only the first characters of the title are read.
+            QVERIFY2(it->Caption().size() <= kDisplayReadChars, qPrintable(QString::number(it->Caption().size())));
+            QVERIFY(item_.startsWith(it->Caption()));
         }
         QCOMPARE(found, 1);
     }

@@ -6,6 +6,7 @@
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
+#include "support/ProgressWatch.h"
 #include "support/TestMain.h"
 #include "tasks/ListWidgets.h"
 #include "support/Widgets.h"
@@ -670,49 +671,26 @@ private Q_SLOTS:
         openView();
         searchAll();
         QTemporaryDir dir;
-        const int delay = LongWork::delayMs;
-        LongWork::delayMs = 0;
-        struct Seen {
-            bool dialog = false;
-            bool modal = false;
-            QString cancelText;
-        } seen;
-        bool cancel = false;
         // Looks for the dialog each time the export lets events through.
-        QTimer watch;
-        watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QProgressDialog*>(w);
-                if (!d || !d->isVisible()) continue;
-                seen.dialog = true;
-                seen.modal = d->windowModality() == Qt::WindowModal && d->parentWidget();
-                if (auto* b = d->findChild<QPushButton*>()) seen.cancelText = b->text();
-                if (cancel) d->cancel();
-            }
-        });
-        watch.start();
+        ProgressWatch watch;
         answerSave(dir.filePath("data"));
         QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
         QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
-        QVERIFY(seen.dialog);
-        QVERIFY(seen.modal);
-        QCOMPARE(seen.cancelText, QStringLiteral("取消"));
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         QVector<int> ids;
         for (int r = 0; r < page()->list()->model()->rowCount(); ++r)
             ids << page()->list()->model()->index(r, 0).data(TaskItemRoles::TaskIdRole).toInt();
         QCOMPARE(readFile(dir.filePath("data.csv")), TaskCsvExport::content(Db(), ids));
 
         boxes_->clear();
-        seen = {};
-        cancel = true;
+        watch.restart(true);
         answerSave(dir.filePath("stopped"));
         QVERIFY(TestWidgets::triggerAction(reviewMenu(), "导出当前窗口数据"));
-        QVERIFY(seen.dialog);
+        QVERIFY(watch.sawDialog);
         QCOMPARE(boxes_->count(), 0);
         QVERIFY(!QFile::exists(dir.filePath("stopped.csv")));
-        watch.stop();
-        LongWork::delayMs = delay;
         QTRY_VERIFY(!QApplication::activeModalWidget() || !qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()));
     }
 
@@ -722,29 +700,13 @@ private Q_SLOTS:
     {
         for (int i = 0; i < 120; ++i) add(QStringLiteral("预览任务%1").arg(i), 0, i, i % 100);
         openView();
-        const int delay = LongWork::delayMs;
-        LongWork::delayMs = 0;
-        bool sawDialog = false, modal = false, cancel = false;
-        QString cancelText;
-        QTimer watch;
-        watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QProgressDialog*>(w);
-                if (!d || !d->isVisible()) continue;
-                sawDialog = true;
-                modal = d->windowModality() == Qt::WindowModal && d->parentWidget();
-                if (auto* b = d->findChild<QPushButton*>()) cancelText = b->text();
-                if (cancel) d->cancel();
-            }
-        });
-        watch.start();
+        ProgressWatch watch;
         QAction* print = view_->findChild<QAction*>("printButton");
         QVERIFY(print);
         print->trigger();
-        QVERIFY(sawDialog);
-        QVERIFY(modal);
-        QCOMPARE(cancelText, QStringLiteral("取消"));
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         auto* dialog = view_->findChild<QPrintPreviewDialog*>();
         QVERIFY(dialog && dialog->isVisible());
         auto* widget = dialog->findChild<QPrintPreviewWidget*>();
@@ -752,13 +714,10 @@ private Q_SLOTS:
         dialog->close();
         QTRY_VERIFY(!view_->findChild<QPrintPreviewDialog*>());
 
-        sawDialog = false;
-        cancel = true;
+        watch.restart(true);
         print->trigger();
-        QVERIFY(sawDialog);
+        QVERIFY(watch.sawDialog);
         QVERIFY(!view_->findChild<QPrintPreviewDialog*>());
-        watch.stop();
-        LongWork::delayMs = delay;
     }
 
     // The preview of a list long enough to take a while shows its progress
