@@ -36,14 +36,19 @@ fi
 # QM_JOBS caps the parallel compile and test jobs on a shared machine.
 jobs="${QM_JOBS:-$(nproc)}"
 if [ "$what" = sanitize ]; then
-  san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  # The vptr check is left out: Qt's and the web engine's own classes of
+  # hidden visibility (the engine's render windows) have no type information
+  # it can see, so any event filter that looks at them would be reported.
+  san="-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS="$san" -DCMAKE_C_FLAGS="$san" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DQM_PRECOMPILED_HEADERS=OFF
   cmake --build build-san -j "$jobs"
   # Leaks are not checked: Qt, fontconfig and the media framework keep
-  # process-lifetime allocations that the leak checker reports at exit.
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+  # process-lifetime allocations that the leak checker reports at exit. The
+  # sized-delete check is off: the web engine's Chromium frees some of its own
+  # objects through a base of another size, which it reports inside the engine.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:new_delete_type_mismatch=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   cd build-san && exec ctest --output-on-failure -j "$jobs"
 fi

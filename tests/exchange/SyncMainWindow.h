@@ -4,6 +4,9 @@
 // offered; the contacts page shown when asked.
 #include "contacts/ContactsPageProgram.h"
 
+#include <QAction>
+#include <QMenu>
+
 class SyncMainWindow : protected ContactsPageProgram {
 protected:
     bool openProgram(const QString& accountName, bool withContactsPage)
