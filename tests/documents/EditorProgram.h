@@ -133,10 +133,13 @@ protected:
             d->selectFile(path);
             // While the dialog's folder model is still reading the folder the
             // choice may not take (nothing, or the folder itself, is then
-            // selected, and accepting a folder only opens it): the path is
-            // then typed into the name box, as a user may.
+            // selected, and accepting a folder only opens it). The dialog is
+            // in the file's folder by now: the file's name is then typed
+            // into the name box, as a user would (the name alone, since the
+            // box reads quotes in a typed path as a list of names).
             if (d->selectedFiles() != QStringList{path})
-                if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
+                if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(QFileInfo(path).fileName());
             static_cast<QDialog*>(d)->accept();
         });
     }
