@@ -26,6 +26,22 @@ void ChangeNotices::announce(RecordKind kind, qint64 id, ChangeKind change)
     else emitIt();
 }
 
+int ChangeNotices::batchDepth_ = 0;
+
+void ChangeNotices::announceBatch(RecordKind kind, const QList<QPair<qint64, ChangeKind>>& changes)
+{
+    if (changes.isEmpty()) return;
+    auto emitAll = [kind, changes] {
+        ++batchDepth_;
+        for (const auto& [id, change] : changes) Q_EMIT instance()->recordChanged(kind, id, change);
+        --batchDepth_;
+        Q_EMIT instance()->batchEnded(kind);
+    };
+    TCustomerData* data = TCustomerData::instance();
+    if (data && data->isConnected()) data->dbConnection.runAfterCommit(emitAll);
+    else emitAll();
+}
+
 void ChangeNotices::announceAccountClosing()
 {
     Q_EMIT instance()->accountClosing();

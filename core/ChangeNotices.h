@@ -5,7 +5,9 @@
 //
 // Notices of a change made inside a transaction of the account connection
 // go out only after the outermost commit; a rollback drops them.
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QtGlobal>
 
 // The kinds of records the modules announce. Ids are the record's own key
@@ -38,6 +40,12 @@ public:
     // Announces a change of the open account after its transaction commits
     // (at once when none is open).
     static void announce(RecordKind kind, qint64 id, ChangeKind change);
+    // Announces the records of one kind that one piece of work changed (an
+    // import): after the commit, recordChanged for each, then batchEnded.
+    // While they go out inBatch() is true, so a view may gather them and
+    // refresh once at batchEnded.
+    static void announceBatch(RecordKind kind, const QList<QPair<qint64, ChangeKind>>& changes);
+    static bool inBatch() { return batchDepth_ > 0; }
     // Before the connection moves to another file or closes: windows holding
     // rows of the open account save or drop them now.
     static void announceAccountClosing();
@@ -46,11 +54,13 @@ public:
 
 Q_SIGNALS:
     void recordChanged(RecordKind kind, qint64 id, ChangeKind change);
+    void batchEnded(RecordKind kind);
     void accountClosing();
     void accountOpened();
 
 private:
     explicit ChangeNotices(QObject* parent = nullptr);
+    static int batchDepth_;
 };
 
 Q_DECLARE_METATYPE(RecordKind)

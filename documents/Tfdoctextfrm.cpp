@@ -296,6 +296,8 @@ void Tfdoctextfrm::buildWindow()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->installEventFilter(this);
+    // The whole date shows; the panel widens for it rather than clipping it.
+    Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 6);
     nav->addWidget(Label1, 1);
     navButton("SpeedButton34", "下月", 1);
     navButton("SpeedButton35", "下年", 12);
@@ -583,9 +585,12 @@ void Tfdoctextfrm::firstLoad()
     creating_ = true;
     IniFile ini(ConfigIniPath());
     const QString section = QStringLiteral("DForm");
-    Panel4->setMinimumWidth(200);
+    // At least 200, and wide enough for the month buttons and the whole date.
+    const int leftMinimum = qMax(200, Panel4->minimumSizeHint().width());
+    Panel4->setMinimumWidth(leftMinimum);
     const int leftWidth = ini.readInteger(section, QStringLiteral("LEFTWidth"), 174);
-    if (auto* split = findChild<QSplitter*>(QStringLiteral("mainSplitter"))) split->setSizes({qMax(200, leftWidth), 800});
+    if (auto* split = findChild<QSplitter*>(QStringLiteral("mainSplitter")))
+        split->setSizes({qMax(leftMinimum, leftWidth), 800});
     const int height = ini.readInteger(section, QStringLiteral("ViewHeight"), 163);
     if (auto* right = findChild<QSplitter*>(QStringLiteral("rightSplitter"))) right->setSizes({qMax(16, height), 500});
     SetViewStyle(ini.readInteger(section, QStringLiteral("ViewType"), 0));

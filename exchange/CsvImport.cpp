@@ -435,7 +435,8 @@ ImportReport CsvImport::run(const QList<ImportRow>& rows, const std::function<bo
         report.ok = false;
         return report;
     }
-    for (const auto& [id, change] : written) ChangeNotices::announce(ImportRecordKind(mode_), id, change);
+    // One batch: the views take the import's rows in one refresh.
+    ChangeNotices::announceBatch(ImportRecordKind(mode_), written);
     if (!tx.commit()) {
         report = ImportReport{};
         report.ok = false;

@@ -1,6 +1,7 @@
 #include "exchange/FieldMaps.h"
 
 #include "core/ProgramSettings.h"
+#include "exchange/CsvImport.h"
 
 #include <algorithm>
 
@@ -21,6 +22,16 @@ const char* FieldMaps::scheduleText()
 QStringList FieldMaps::taskFields() { return QString::fromUtf8(taskText()).split(QLatin1Char(',')); }
 
 QStringList FieldMaps::scheduleFields() { return QString::fromUtf8(scheduleText()).split(QLatin1Char(',')); }
+
+QStringList FieldMaps::fieldsOf(ImportMode mode)
+{
+    switch (mode) {
+    case ImportMode::Contacts: return contactFields();
+    case ImportMode::Tasks: return taskFields();
+    case ImportMode::Schedule: return scheduleFields();
+    }
+    return {};
+}
 
 QStringList FieldMaps::contactFields()
 {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+enum class ImportMode;
+
 class FieldMaps {
 public:
     // mytask: 17 entries; alarmtime is the time of alarmdate.
@@ -20,6 +22,8 @@ public:
     static QStringList scheduleFields();
     // A copy of Settings().UserFieldCaptions, taken now.
     static QStringList contactFields();
+    // The list of an import's kind (contacts, tasks or schedule items).
+    static QStringList fieldsOf(ImportMode mode);
     // A task's progress (0 to 100) as the CSV files write it: 100 "1.0",
     // 7 "0.07", 50 "0.50".
     static QString progressText(int progress);

@@ -1,19 +1,58 @@
 #include "exchange/ImportWizardFrame.h"
 
-#include <QDialog>
+#include "exchange/ColumnMapPage.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
-QWidget* ImportWizardPage(QWidget* parent, int steps, int step, const QString& title, QVBoxLayout*& body)
+ImportWizardDialog::ImportWizardDialog(QWidget* parent, const QString& objectName, const QString& title, int steps,
+                                       const std::function<QString(QWidget* parent)>& chooseFile)
+    : QDialog(parent), steps_(steps)
 {
-    auto* page = new QWidget(parent);
+    setObjectName(objectName);
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+    resize(560, 420);
+    layout_ = new QVBoxLayout(this);
+    pages_ = new QStackedWidget(this);
+    layout_->addWidget(pages_, 1);
+
+    QVBoxLayout* body = addPage(QStringLiteral("第 1 步：选择要导入的文件名"));
+    auto* fileRow = new QHBoxLayout;
+    fileEdit = new QLineEdit(this);
+    fileEdit->setObjectName(QStringLiteral("fileEdit"));
+    auto* browse = new QPushButton(QStringLiteral("浏览"), this);
+    fileRow->addWidget(fileEdit, 1);
+    fileRow->addWidget(browse);
+    body->addLayout(fileRow);
+    body->addStretch(1);
+    connect(browse, &QPushButton::clicked, this, [this, chooser = &chooseFile] {
+        const QString name = (*chooser)(this);
+        if (name.isEmpty()) return;
+        fileEdit->setText(name);
+        next();
+    });
+}
+
+int ImportWizardDialog::step() const { return pages_->currentIndex() + 1; }
+
+void ImportWizardDialog::back()
+{
+    if (step() > 1 && !finished_) showStep(step() - 1);
+}
+
+QVBoxLayout* ImportWizardDialog::addPage(const QString& title)
+{
+    auto* page = new QWidget(pages_);
     auto* v = new QVBoxLayout(page);
     auto* head = new QHBoxLayout;
-    head->addWidget(new QLabel(QStringLiteral("本向导完成需要 %1 步").arg(steps), page));
+    head->addWidget(new QLabel(QStringLiteral("本向导完成需要 %1 步").arg(steps_), page));
     head->addStretch(1);
-    head->addWidget(new QLabel(QStringLiteral("当前第 %1 步").arg(step), page));
+    head->addWidget(new QLabel(QStringLiteral("当前第 %1 步").arg(pages_->count() + 1), page));
     v->addLayout(head);
     auto* caption = new QLabel(title, page);
     caption->setObjectName(QStringLiteral("pageTitle"));
@@ -21,21 +60,54 @@ QWidget* ImportWizardPage(QWidget* parent, int steps, int step, const QString& t
     f.setBold(true);
     caption->setFont(f);
     v->addWidget(caption);
-    body = v;
-    return page;
+    pages_->addWidget(page);
+    return v;
 }
 
-ImportWizardButtons AddImportWizardButtons(QDialog* wizard, QVBoxLayout* layout)
+ColumnMapPage* ImportWizardDialog::addMappingPage(const QString& title, const QString& targetHeading, QVBoxLayout** body)
 {
-    ImportWizardButtons b;
+    QVBoxLayout* page = addPage(title);
+    page->addWidget(new QLabel(QStringLiteral("映射输入字段："), this));
+    auto* columns = new ColumnMapPage(targetHeading, this);
+    page->addWidget(columns, 1);
+    if (body) *body = page;
+    return columns;
+}
+
+QLabel* ImportWizardDialog::addResultPage(const QString& title, const QString& doneText)
+{
+    QVBoxLayout* body = addPage(title);
+    body->addWidget(new QLabel(doneText, this));
+    auto* result = new QLabel(this);
+    result->setObjectName(QStringLiteral("resultLabel"));
+    result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    result->setWordWrap(true);
+    body->addWidget(result, 1);
+    return result;
+}
+
+void ImportWizardDialog::addButtons()
+{
     auto* row = new QHBoxLayout;
-    b.back = new QPushButton(QStringLiteral("<  上一步 (&P)"), wizard);
-    b.next = new QPushButton(QStringLiteral("下一步 (&N)  >"), wizard);
-    b.cancel = new QPushButton(QStringLiteral("取消 (&C)"), wizard);
+    backButton = new QPushButton(QStringLiteral("<  上一步 (&P)"), this);
+    nextButton = new QPushButton(QStringLiteral("下一步 (&N)  >"), this);
+    cancelButton = new QPushButton(QStringLiteral("取消 (&C)"), this);
     row->addStretch(1);
-    row->addWidget(b.back);
-    row->addWidget(b.next);
-    row->addWidget(b.cancel);
-    layout->addLayout(row);
-    return b;
+    row->addWidget(backButton);
+    row->addWidget(nextButton);
+    row->addWidget(cancelButton);
+    layout_->addLayout(row);
+    connect(backButton, &QPushButton::clicked, this, [this] { back(); });
+    connect(nextButton, &QPushButton::clicked, this, [this] { next(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    showStep(1);
+}
+
+void ImportWizardDialog::showStep(int s)
+{
+    pages_->setCurrentIndex(s - 1);
+    backButton->setVisible(s > 1 && s < steps_);
+    nextButton->setText(s == steps_ ? QStringLiteral("完成") : QStringLiteral("下一步 (&N)  >"));
+    cancelButton->setEnabled(s != steps_);
 }

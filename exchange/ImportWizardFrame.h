@@ -1,22 +1,57 @@
 #pragma once
-// The frame the import wizards share: pages that say "本向导完成需要 N 步" and
-// "当前第 i 步" above their title, and the buttons "<  上一步 (&P)",
-// "下一步 (&N)  >" and "取消 (&C)" below them.
+// The frame the import wizards share ("导入 CSV 文件", "导入 Access 文件" and
+// the account book's CSV import): pages that say "本向导完成需要 N 步" and
+// "当前第 i 步" above their title, the first page choosing the file (a line
+// and 浏览), and the buttons "<  上一步 (&P)", "下一步 (&N)  >" and
+// "取消 (&C)" below them.
+#include <QDialog>
 #include <QString>
+#include <functional>
 
-class QDialog;
+class ColumnMapPage;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class QStackedWidget;
 class QVBoxLayout;
-class QWidget;
 
-struct ImportWizardButtons {
-    QPushButton* back = nullptr;
-    QPushButton* next = nullptr;
-    QPushButton* cancel = nullptr;
+class ImportWizardDialog : public QDialog {
+    Q_OBJECT
+public:
+    int step() const; // 1..steps
+    virtual void next() = 0; // 下一步 (完成 on the last page)
+    // 上一步: the page before, until the rows are written (finished_).
+    virtual void back();
+
+    QLineEdit* fileEdit = nullptr;
+    QPushButton* backButton = nullptr;
+    QPushButton* nextButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+
+protected:
+    // A window-modal wizard of `steps` pages with its first page, "第 1 步：
+    // 选择要导入的文件名": 浏览 asks chooseFile (read when clicked, so a
+    // replaced chooser counts) and goes on with next() once a file is chosen.
+    ImportWizardDialog(QWidget* parent, const QString& objectName, const QString& title, int steps,
+                       const std::function<QString(QWidget* parent)>& chooseFile);
+    // Adds the next page under title; returns the layout for its content.
+    QVBoxLayout* addPage(const QString& title);
+    // Adds the next page as the column mapping page ("映射输入字段："); body,
+    // when given, receives its layout.
+    ColumnMapPage* addMappingPage(const QString& title, const QString& targetHeading, QVBoxLayout** body = nullptr);
+    // Adds the last page: doneText, then a selectable label for the result
+    // (returned) that wraps its lines.
+    QLabel* addResultPage(const QString& title, const QString& doneText);
+    // After the pages: the three buttons (上一步 → back(), 下一步 → next(),
+    // 取消 closes) and page 1.
+    void addButtons();
+    // Shows page s: 上一步 on the middle pages, 完成 and no 取消 on the last.
+    void showStep(int s);
+
+    QStackedWidget* pages_ = nullptr;
+    bool finished_ = false;
+
+private:
+    QVBoxLayout* layout_ = nullptr;
+    int steps_ = 0;
 };
-
-// A page of step `step` of `steps`; body receives the page's layout, in
-// which the caller puts the page's content.
-QWidget* ImportWizardPage(QWidget* parent, int steps, int step, const QString& title, QVBoxLayout*& body);
-// The three buttons in a row at the end of layout.
-ImportWizardButtons AddImportWizardButtons(QDialog* wizard, QVBoxLayout* layout);

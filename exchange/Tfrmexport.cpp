@@ -4,6 +4,7 @@
 #include "core/FileRoutines.h"
 #include "core/ProgramSettings.h"
 #include "core/TCustomerData.h"
+#include "exchange/ExchangeDialogFrame.h"
 #include "exchange/ICalWriter.h"
 #include "exchange/VcardCodec.h"
 #include "exchange/VcardRows.h"
@@ -39,10 +40,7 @@ namespace {
 
 QString exportSaveDialog(QWidget* parent, const QString& title, const QString& filter)
 {
-    // "iCalendar|*.ics" → "iCalendar (*.ics)".
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    const QString qtFilter = parts.size() == 2 ? parts[0] + QStringLiteral(" (") + parts[1] + QLatin1Char(')') : filter;
-    return QFileDialog::getSaveFileName(parent, title, QString(), qtFilter, nullptr,
+    return QFileDialog::getSaveFileName(parent, title, QString(), ExchangeFileFilter(filter), nullptr,
                                         QFileDialog::DontConfirmOverwrite);
 }
 
@@ -55,29 +53,17 @@ void Tfrmexport::resetPicker() { pickSave = exportSaveDialog; }
 Tfrmexport::Tfrmexport(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("导出..."));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    const ExchangeDialogFrame frame = BuildExchangeDialog(this, QStringLiteral("导出..."), QStringLiteral("退出(&E)"));
     setFixedSize(408, 298);
-
-    auto* outer = new QVBoxLayout(this);
-    auto* box = new QGroupBox(this);
-    auto* boxLayout = new QVBoxLayout(box);
-    pages = new QStackedWidget(box);
-    boxLayout->addWidget(pages);
-    outer->addWidget(box, 1);
+    pages = frame.pages;
+    BitBtn1 = frame.back;
+    BitBtn2 = frame.next;
+    BitBtn3 = frame.close;
 
     // page1: the target.
     auto* page1 = new QWidget;
     auto* l1 = new QVBoxLayout(page1);
-    l1->addWidget(new QLabel(QStringLiteral("导出文件另存为："), page1));
-    auto* row = new QHBoxLayout;
-    Edit1 = new QLineEdit(page1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    BitBtn4 = new QPushButton(QStringLiteral("文件..."), page1);
-    row->addWidget(Edit1, 1);
-    row->addWidget(BitBtn4);
-    l1->addLayout(row);
+    AddExchangeFileRow(page1, l1, QStringLiteral("导出文件另存为："), Edit1, BitBtn4);
     folders = new QFileSystemModel(this);
     folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
     ShellTreeView1 = new QTreeView(page1);
@@ -137,17 +123,6 @@ Tfrmexport::Tfrmexport(QWidget* parent)
     fieldButtons->addStretch(1);
     l4->addLayout(fieldButtons);
     pages->addWidget(page4);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BitBtn1 = new QPushButton(QStringLiteral("上一步(&P)"), this);
-    BitBtn2 = new QPushButton(QStringLiteral("下一步(&N)"), this);
-    BitBtn3 = new QPushButton(QStringLiteral("退出(&E)"), this);
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    outer->addLayout(buttons);
 
     connect(BitBtn1, &QPushButton::clicked, this, &Tfrmexport::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &Tfrmexport::BitBtn2Click);

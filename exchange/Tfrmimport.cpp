@@ -3,6 +3,7 @@
 #include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
 #include "core/TextRoutines.h"
+#include "exchange/ExchangeDialogFrame.h"
 #include "exchange/VcardCodec.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -27,9 +28,7 @@ namespace {
 
 QString importOpenDialog(QWidget* parent, const QString& title, const QString& filter)
 {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    const QString qtFilter = parts.size() == 2 ? parts[0] + QStringLiteral(" (") + parts[1] + QLatin1Char(')') : filter;
-    return QFileDialog::getOpenFileName(parent, title, QString(), qtFilter);
+    return QFileDialog::getOpenFileName(parent, title, QString(), ExchangeFileFilter(filter));
 }
 
 } // namespace
@@ -41,27 +40,16 @@ void Tfrmimport::resetPicker() { pickOpen = importOpenDialog; }
 Tfrmimport::Tfrmimport(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("导入..."));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    auto* outer = new QVBoxLayout(this);
-    auto* box = new QGroupBox(this);
-    auto* boxLayout = new QVBoxLayout(box);
-    pages = new QStackedWidget(box);
-    boxLayout->addWidget(pages);
-    outer->addWidget(box, 1);
+    const ExchangeDialogFrame frame = BuildExchangeDialog(this, QStringLiteral("导入..."), QStringLiteral("取消(&C)"));
+    pages = frame.pages;
+    BitBtn1 = frame.back;
+    BitBtn2 = frame.next;
+    BitBtn3 = frame.close;
 
     auto* page1 = new QWidget;
     auto* l1 = new QVBoxLayout(page1);
-    l1->addWidget(new QLabel(QStringLiteral("选择要导入的文件："), page1));
-    auto* row = new QHBoxLayout;
-    Edit1 = new QLineEdit(page1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
+    AddExchangeFileRow(page1, l1, QStringLiteral("选择要导入的文件："), Edit1, BitBtn4);
     Edit1->installEventFilter(this);
-    BitBtn4 = new QPushButton(QStringLiteral("文件..."), page1);
-    row->addWidget(Edit1, 1);
-    row->addWidget(BitBtn4);
-    l1->addLayout(row);
     l1->addStretch(1);
     pages->addWidget(page1);
 
@@ -75,16 +63,6 @@ Tfrmimport::Tfrmimport(QWidget* parent)
     l3->addStretch(1);
     pages->addWidget(page3);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BitBtn1 = new QPushButton(QStringLiteral("上一步(&P)"), this);
-    BitBtn2 = new QPushButton(QStringLiteral("下一步(&N)"), this);
-    BitBtn3 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    outer->addLayout(buttons);
     resize(408, 298);
 
     connect(BitBtn4, &QPushButton::clicked, this, &Tfrmimport::chooseFile);

@@ -42,61 +42,18 @@ QString accessLevelText(const QString& text)
 
 std::function<QString(QWidget* parent)> Tfrminputaccess::chooseFile = accessOpenDialog;
 
-Tfrminputaccess::Tfrminputaccess(QWidget* parent) : QDialog(parent)
+Tfrminputaccess::Tfrminputaccess(QWidget* parent)
+    : ImportWizardDialog(parent, QStringLiteral("frminputaccess"), QStringLiteral("导入 Access 文件"), 4, chooseFile)
 {
-    setObjectName(QStringLiteral("frminputaccess"));
-    setWindowTitle(QStringLiteral("导入 Access 文件"));
-    setWindowModality(Qt::WindowModal);
-    resize(560, 420);
-    auto* v = new QVBoxLayout(this);
-    pages_ = new QStackedWidget(this);
-    v->addWidget(pages_, 1);
-    QVBoxLayout* body = nullptr;
-
-    pages_->addWidget(ImportWizardPage(pages_, 4, 1, QStringLiteral("第 1 步：选择要导入的文件名"), body));
-    auto* fileRow = new QHBoxLayout;
-    fileEdit = new QLineEdit(this);
-    fileEdit->setObjectName(QStringLiteral("fileEdit"));
-    auto* browse = new QPushButton(QStringLiteral("浏览"), this);
-    fileRow->addWidget(fileEdit, 1);
-    fileRow->addWidget(browse);
-    body->addLayout(fileRow);
-    body->addStretch(1);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString name = chooseFile(this);
-        if (name.isEmpty()) return;
-        fileEdit->setText(name);
-        next();
-    });
-
-    pages_->addWidget(ImportWizardPage(pages_, 4, 2, QStringLiteral("第 2 步：选择要导入的数据表"), body));
+    QVBoxLayout* body = addPage(QStringLiteral("第 2 步：选择要导入的数据表"));
     tableBox = new QComboBox(this);
     tableBox->setObjectName(QStringLiteral("tableBox"));
     body->addWidget(tableBox);
     body->addStretch(1);
 
-    pages_->addWidget(ImportWizardPage(pages_, 4, 3, QStringLiteral("第 3 步：字段映射"), body));
-    body->addWidget(new QLabel(QStringLiteral("映射输入字段："), this));
-    columns = new ColumnMapPage(QStringLiteral("人脉中的字段"), this);
-    body->addWidget(columns, 1);
-
-    pages_->addWidget(ImportWizardPage(pages_, 4, 4, QStringLiteral("第 4 步：导入完成"), body));
-    body->addWidget(new QLabel(QStringLiteral("导入人脉完成！"), this));
-    resultLabel = new QLabel(this);
-    resultLabel->setObjectName(QStringLiteral("resultLabel"));
-    resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    resultLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    resultLabel->setWordWrap(true);
-    body->addWidget(resultLabel, 1);
-
-    const ImportWizardButtons buttons = AddImportWizardButtons(this, v);
-    backButton = buttons.back;
-    nextButton = buttons.next;
-    cancelButton = buttons.cancel;
-    connect(backButton, &QPushButton::clicked, this, &Tfrminputaccess::back);
-    connect(nextButton, &QPushButton::clicked, this, &Tfrminputaccess::next);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    showStep(1);
+    columns = addMappingPage(QStringLiteral("第 3 步：字段映射"), QStringLiteral("人脉中的字段"));
+    resultLabel = addResultPage(QStringLiteral("第 4 步：导入完成"), QStringLiteral("导入人脉完成！"));
+    addButtons();
 }
 
 Tfrminputaccess::~Tfrminputaccess() = default;
@@ -105,26 +62,12 @@ void Tfrminputaccess::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (step() != 1 || !columns->mapping().isEmpty()) return;
-    switch (ImportMode) {
-    case ::ImportMode::Contacts: columns->setMapping(FieldMaps::contactFields()); break;
-    case ::ImportMode::Tasks: columns->setMapping(FieldMaps::taskFields()); break;
-    case ::ImportMode::Schedule: columns->setMapping(FieldMaps::scheduleFields()); break;
-    }
+    columns->setMapping(FieldMaps::fieldsOf(ImportMode));
     // The heading of the targets' column names the mode.
     const QString heading = ImportMode == ::ImportMode::Contacts ? QStringLiteral("人脉中的字段")
                             : ImportMode == ::ImportMode::Tasks  ? QStringLiteral("任务中的字段")
                                                                  : QStringLiteral("日程中的字段");
     columns->view->model()->setHeaderData(1, Qt::Horizontal, heading);
-}
-
-int Tfrminputaccess::step() const { return pages_->currentIndex() + 1; }
-
-void Tfrminputaccess::showStep(int s)
-{
-    pages_->setCurrentIndex(s - 1);
-    backButton->setVisible(s > 1 && !imported_);
-    nextButton->setText(s == 4 ? QStringLiteral("完成") : QStringLiteral("下一步 (&N)  >"));
-    cancelButton->setEnabled(s != 4);
 }
 
 void Tfrminputaccess::next()
@@ -140,11 +83,6 @@ void Tfrminputaccess::next()
     case 3: import(); return;
     default: accept();
     }
-}
-
-void Tfrminputaccess::back()
-{
-    if (step() > 1 && !imported_) showStep(step() - 1);
 }
 
 bool Tfrminputaccess::openFile()
@@ -235,7 +173,7 @@ void Tfrminputaccess::import()
         });
         nextButton->setEnabled(true);
     }
-    imported_ = true;
+    finished_ = true;
     resultLabel->setText(CsvImport::resultText(ImportMode, report_));
     showStep(4);
 }

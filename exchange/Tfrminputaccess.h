@@ -6,8 +6,8 @@
 // mapped at once; the rows are written by the import engine in one
 // transaction.
 #include "exchange/CsvImport.h"
+#include "exchange/ImportWizardFrame.h"
 
-#include <QDialog>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -20,7 +20,7 @@ class QPushButton;
 class QStackedWidget;
 class TableSource;
 
-class Tfrminputaccess : public QDialog {
+class Tfrminputaccess : public ImportWizardDialog {
     Q_OBJECT
 public:
     explicit Tfrminputaccess(QWidget* parent = nullptr);
@@ -30,18 +30,12 @@ public:
     // Contacts: the group that receives them (0: top level).
     qint64 ParentGroupKey = 0;
 
-    int step() const;  // 1..4
-    void next();       // 下一步 (完成 on the last page)
-    void back();       // 上一步
+    void next() override;
     const ImportReport& report() const { return report_; }
 
-    QLineEdit* fileEdit = nullptr;
     QComboBox* tableBox = nullptr;
     ColumnMapPage* columns = nullptr;
     QLabel* resultLabel = nullptr;
-    QPushButton* backButton = nullptr;
-    QPushButton* nextButton = nullptr;
-    QPushButton* cancelButton = nullptr;
 
     // Chooses the file to read (浏览); tests replace it.
     static std::function<QString(QWidget* parent)> chooseFile;
@@ -53,14 +47,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void showStep(int step);
     bool openFile();
     bool readColumns();
     void import();
-    QStackedWidget* pages_ = nullptr;
     std::unique_ptr<TableSource> source_;
     QStringList sourceColumns_;  // every column of the chosen table
     QList<int> shownColumns_;    // the position in sourceColumns_ of each mapping row
-    bool imported_ = false;
     ImportReport report_;
 };

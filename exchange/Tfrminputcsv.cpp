@@ -24,40 +24,13 @@ std::function<QString(QWidget*)> Tfrminputcsv::chooseFile = [](QWidget* parent) 
     return QFileDialog::getOpenFileName(parent, QStringLiteral("选择文件..."), QString(), QStringLiteral("逗号分割文件 (*.csv)"));
 };
 
-Tfrminputcsv::Tfrminputcsv(QWidget* parent) : QDialog(parent)
+Tfrminputcsv::Tfrminputcsv(QWidget* parent)
+    : ImportWizardDialog(parent, QStringLiteral("frminputcsv"), QStringLiteral("导入 CSV 文件"), 4, chooseFile)
 {
-    setObjectName(QStringLiteral("frminputcsv"));
-    setWindowTitle(QStringLiteral("导入 CSV 文件"));
-    setWindowModality(Qt::WindowModal);
-    resize(560, 420);
-    auto* v = new QVBoxLayout(this);
-    pages_ = new QStackedWidget(this);
-    v->addWidget(pages_, 1);
-    QVBoxLayout* body = nullptr;
-
-    pages_->addWidget(ImportWizardPage(pages_, 4, 1, QStringLiteral("第 1 步：选择要导入的文件名"), body));
-    auto* fileRow = new QHBoxLayout;
-    fileEdit = new QLineEdit(this);
-    fileEdit->setObjectName(QStringLiteral("fileEdit"));
-    auto* browse = new QPushButton(QStringLiteral("浏览"), this);
-    fileRow->addWidget(fileEdit, 1);
-    fileRow->addWidget(browse);
-    body->addLayout(fileRow);
-    body->addStretch(1);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString name = chooseFile(this);
-        if (name.isEmpty()) return;
-        fileEdit->setText(name);
-        next();
-    });
-
-    pages_->addWidget(ImportWizardPage(pages_, 4, 2, QStringLiteral("第 2 步：字段映射"), body));
-    body->addWidget(new QLabel(QStringLiteral("映射输入字段："), this));
-    columns = new ColumnMapPage(QStringLiteral("墨舟中的字段"), this);
-    body->addWidget(columns, 1);
+    columns = addMappingPage(QStringLiteral("第 2 步：字段映射"), QStringLiteral("墨舟中的字段"));
     connect(columns, &ColumnMapPage::rowMapped, this, [this](int row) { recordKeyColumn(row, automaticMapping_); });
 
-    pages_->addWidget(ImportWizardPage(pages_, 4, 3, QStringLiteral("第 3 步：选项"), body));
+    QVBoxLayout* body = addPage(QStringLiteral("第 3 步：选项"));
     skipDuplicates = new QRadioButton(QStringLiteral("不导入重复项目"), this);
     allowDuplicates = new QRadioButton(QStringLiteral("允许创建重复项目"), this);
     replaceDuplicates = new QRadioButton(QStringLiteral("用导入的项目替换重复项目"), this);
@@ -72,46 +45,17 @@ Tfrminputcsv::Tfrminputcsv(QWidget* parent) : QDialog(parent)
     progress->setTextVisible(false);
     body->addWidget(progress);
 
-    pages_->addWidget(ImportWizardPage(pages_, 4, 4, QStringLiteral("第 4 步：导入完成"), body));
-    body->addWidget(new QLabel(QStringLiteral("导入完成！"), this));
-    resultLabel = new QLabel(QStringLiteral("共导入！"), this);
-    resultLabel->setObjectName(QStringLiteral("resultLabel"));
-    resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    resultLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    resultLabel->setWordWrap(true);
-    body->addWidget(resultLabel, 1);
-
-    const ImportWizardButtons buttons = AddImportWizardButtons(this, v);
-    backButton = buttons.back;
-    nextButton = buttons.next;
-    cancelButton = buttons.cancel;
-    connect(backButton, &QPushButton::clicked, this, &Tfrminputcsv::back);
-    connect(nextButton, &QPushButton::clicked, this, &Tfrminputcsv::next);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    showStep(1);
+    resultLabel = addResultPage(QStringLiteral("第 4 步：导入完成"), QStringLiteral("导入完成！"));
+    resultLabel->setText(QStringLiteral("共导入！"));
+    addButtons();
 }
 
 void Tfrminputcsv::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (step() != 1 || !columns->mapping().isEmpty()) return;
     // The mapping list of the mode, taken now (contacts follow the user's
     // own captions of their fields).
-    switch (ImportMode) {
-    case ::ImportMode::Contacts: columns->setMapping(FieldMaps::contactFields()); break;
-    case ::ImportMode::Tasks: columns->setMapping(FieldMaps::taskFields()); break;
-    case ::ImportMode::Schedule: columns->setMapping(FieldMaps::scheduleFields()); break;
-    }
-}
-
-int Tfrminputcsv::step() const { return pages_->currentIndex() + 1; }
-
-void Tfrminputcsv::showStep(int s)
-{
-    pages_->setCurrentIndex(s - 1);
-    backButton->setVisible(s > 1 && !imported_);
-    nextButton->setText(s == 4 ? QStringLiteral("完成") : QStringLiteral("下一步 (&N)  >"));
-    cancelButton->setEnabled(s != 4);
+    if (step() == 1 && columns->mapping().isEmpty()) columns->setMapping(FieldMaps::fieldsOf(ImportMode));
 }
 
 DuplicateRule Tfrminputcsv::duplicateRule() const
@@ -191,7 +135,7 @@ void Tfrminputcsv::import()
         nextButton->setEnabled(true);
         if (report_.ok) report_.skipped = unreadable + report_.skipped;
     }
-    imported_ = true;
+    finished_ = true;
     resultLabel->setText(CsvImport::resultText(ImportMode, report_));
     showStep(4);
 }
@@ -207,11 +151,6 @@ void Tfrminputcsv::next()
     case 3: import(); return;
     default: accept();
     }
-}
-
-void Tfrminputcsv::back()
-{
-    if (step() > 1 && !imported_) showStep(step() - 1);
 }
 
 void Tfrminputcsv::run(QWidget* parent, ::ImportMode mode, qint64 group)

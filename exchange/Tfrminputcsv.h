@@ -2,8 +2,8 @@
 // "导入 CSV 文件": brings the rows of a CSV file into the account as contacts,
 // tasks or schedule items in four steps (file, columns, duplicates, done).
 #include "exchange/CsvImport.h"
+#include "exchange/ImportWizardFrame.h"
 
-#include <QDialog>
 #include <QStringList>
 #include <functional>
 
@@ -15,7 +15,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
-class Tfrminputcsv : public QDialog {
+class Tfrminputcsv : public ImportWizardDialog {
     Q_OBJECT
 public:
     explicit Tfrminputcsv(QWidget* parent = nullptr);
@@ -30,22 +30,16 @@ public:
     int EndDateColumn = -1;
     int EndTimeColumn = -1;
 
-    int step() const; // 1..4
-    void next();      // 下一步 (完成 on the last page)
-    void back();      // 上一步
+    void next() override;
     DuplicateRule duplicateRule() const;
     const ImportReport& report() const { return report_; }
 
-    QLineEdit* fileEdit = nullptr;
     ColumnMapPage* columns = nullptr;
     QRadioButton* skipDuplicates = nullptr;    // 不导入重复项目
     QRadioButton* allowDuplicates = nullptr;   // 允许创建重复项目
     QRadioButton* replaceDuplicates = nullptr; // 用导入的项目替换重复项目
     QProgressBar* progress = nullptr;
     QLabel* resultLabel = nullptr;
-    QPushButton* backButton = nullptr;
-    QPushButton* nextButton = nullptr;
-    QPushButton* cancelButton = nullptr;
 
     // Chooses the file to read (浏览); tests replace it.
     static std::function<QString(QWidget* parent)> chooseFile;
@@ -58,12 +52,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void showStep(int step);
     bool readFile();
     void import();
     void recordKeyColumn(int row, bool automatic);
-    QStackedWidget* pages_ = nullptr;
     bool automaticMapping_ = false;
-    bool imported_ = false;
     ImportReport report_;
 };

@@ -24,41 +24,15 @@ std::function<QString(QWidget*)> Tfrminputmoney::chooseFile = [](QWidget* parent
     return QFileDialog::getOpenFileName(parent, QStringLiteral("选择文件..."), QString(), QStringLiteral("逗号分割文件 (*.csv)"));
 };
 
-Tfrminputmoney::Tfrminputmoney(QWidget* parent) : QDialog(parent)
+Tfrminputmoney::Tfrminputmoney(QWidget* parent)
+    : ImportWizardDialog(parent, QStringLiteral("frminputmoney"), QStringLiteral("导入 CSV 文件"), 5, chooseFile)
 {
-    setObjectName(QStringLiteral("frminputmoney"));
-    setWindowTitle(QStringLiteral("导入 CSV 文件"));
-    setWindowModality(Qt::WindowModal);
-    resize(560, 420);
-    auto* v = new QVBoxLayout(this);
-    pages_ = new QStackedWidget(this);
-    v->addWidget(pages_, 1);
     QVBoxLayout* body = nullptr;
-
-    pages_->addWidget(ImportWizardPage(pages_, 5, 1, QStringLiteral("第 1 步：选择要导入的文件名"), body));
-    auto* fileRow = new QHBoxLayout;
-    fileEdit = new QLineEdit(this);
-    fileEdit->setObjectName(QStringLiteral("fileEdit"));
-    auto* browse = new QPushButton(QStringLiteral("浏览"), this);
-    fileRow->addWidget(fileEdit, 1);
-    fileRow->addWidget(browse);
-    body->addLayout(fileRow);
-    body->addStretch(1);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString name = chooseFile(this);
-        if (name.isEmpty()) return;
-        fileEdit->setText(name);
-        next();
-    });
-
-    pages_->addWidget(ImportWizardPage(pages_, 5, 2, QStringLiteral("第 2 步：字段映射"), body));
-    body->addWidget(new QLabel(QStringLiteral("映射输入字段："), this));
-    columns = new ColumnMapPage(QStringLiteral("墨舟中的字段"), this);
+    columns = addMappingPage(QStringLiteral("第 2 步：字段映射"), QStringLiteral("墨舟中的字段"), &body);
     columns->setMapping(MoneyCsv::targets());
-    body->addWidget(columns, 1);
     body->addWidget(new QLabel(QStringLiteral(" 若无对应映射，建议先在墨舟内创建对应收支项目，否则，将无法导入。"), this));
 
-    pages_->addWidget(ImportWizardPage(pages_, 5, 3, QStringLiteral("第 3 步：项目映射"), body));
+    body = addPage(QStringLiteral("第 3 步：项目映射"));
     body->addWidget(new QLabel(QStringLiteral("项目映射列表："), this));
     itemModel_ = new QStandardItemModel(0, 3, this);
     itemModel_->setHorizontalHeaderLabels({QStringLiteral("源项目"), QStringLiteral("目的项目"), QStringLiteral("类型")});
@@ -72,39 +46,19 @@ Tfrminputmoney::Tfrminputmoney(QWidget* parent) : QDialog(parent)
     body->addWidget(itemView, 1);
     connect(itemView, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) { mapItem(i.row()); });
 
-    pages_->addWidget(ImportWizardPage(pages_, 5, 4, QStringLiteral("第 4 步：写入数据"), body));
+    body = addPage(QStringLiteral("第 4 步：写入数据"));
     body->addWidget(new QLabel(QStringLiteral("进度："), this));
     progress = new QProgressBar(this);
     body->addWidget(progress);
     body->addStretch(1);
 
-    pages_->addWidget(ImportWizardPage(pages_, 5, 5, QStringLiteral("第 5 步：导入完成"), body));
+    body = addPage(QStringLiteral("第 5 步：导入完成"));
     body->addWidget(new QLabel(QStringLiteral("导入完成！"), this));
     doneLabel = new QLabel(this);
     doneLabel->setObjectName(QStringLiteral("doneLabel"));
     body->addWidget(doneLabel);
     body->addStretch(1);
-
-    const ImportWizardButtons buttons = AddImportWizardButtons(this, v);
-    backButton = buttons.back;
-    nextButton = buttons.next;
-    cancelButton = buttons.cancel;
-    connect(backButton, &QPushButton::clicked, this, &Tfrminputmoney::back);
-    connect(nextButton, &QPushButton::clicked, this, &Tfrminputmoney::next);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    showStep(1);
-}
-
-int Tfrminputmoney::step() const { return pages_->currentIndex() + 1; }
-
-void Tfrminputmoney::showStep(int s)
-{
-    pages_->setCurrentIndex(s - 1);
-    backButton->setVisible(s > 1 && s < 5);
-    // Once the rows are written there is no way back to write them again.
-    backButton->setEnabled(!(s == 4 && writtenOnce_));
-    nextButton->setText(s == 5 ? QStringLiteral("完成") : QStringLiteral("下一步 (&N)  >"));
-    cancelButton->setEnabled(s != 5);
+    addButtons();
 }
 
 bool Tfrminputmoney::readFile()
@@ -180,7 +134,8 @@ void Tfrminputmoney::next()
         writtenOnce_ = true;
         file_.rows.clear();
         doneLabel->setText(QStringLiteral("共导入 %1 条任务记录").arg(written_));
-        showStep(4);
+        // Once the rows are written there is no way back to write them again.
+        backButton->setEnabled(false);
         return;
     }
     case 4:

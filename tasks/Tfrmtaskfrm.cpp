@@ -40,6 +40,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kTask = QStringLiteral("TASK");
@@ -114,9 +116,23 @@ Tfrmtaskfrm::Tfrmtaskfrm(QWidget* parent) : ModuleView(parent)
     connect(SettingsEvents::instance(), &SettingsEvents::applied, this, [this] { applyRowMetrics(); });
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
             [this](RecordKind kind, qint64 id, ChangeKind change) {
-                if (kind == RecordKind::Task)
-                    onTaskChanged(int(id), change == ChangeKind::Inserted, change == ChangeKind::Deleted);
+                if (kind != RecordKind::Task) return;
+                const bool inserted = change == ChangeKind::Inserted, deleted = change == ChangeKind::Deleted;
+                if (ChangeNotices::inBatch()) {
+                    // Taken with the rest of the batch at its end.
+                    if (ownWrites_ == 0) batchNotices_.append({int(id), inserted, deleted});
+                    return;
+                }
+                if (ownWrites_ > 0) return;
+                onTaskChanged(int(id), inserted, deleted);
+                Q_EMIT tasksRefreshed();
             });
+    connect(ChangeNotices::instance(), &ChangeNotices::batchEnded, this, [this](RecordKind kind) {
+        if (kind != RecordKind::Task || batchNotices_.isEmpty()) return;
+        const QList<PendingTaskNotice> notices = std::exchange(batchNotices_, {});
+        for (const PendingTaskNotice& n : notices) onTaskChanged(n.id, n.inserted, n.deleted);
+        Q_EMIT tasksRefreshed();
+    });
 }
 
 Tfrmtaskfrm::~Tfrmtaskfrm() = default;

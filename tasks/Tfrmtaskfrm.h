@@ -127,6 +127,9 @@ public:
 Q_SIGNALS:
     // For the lists that follow the tree.
     void tasksReloaded();
+    // Once per refresh from the notice hub: a single notice, or a batch of
+    // them (an import) taken in one pass.
+    void tasksRefreshed();
     void taskRefreshed(int id);
     void taskRemoved(int id);
 
@@ -209,6 +212,13 @@ private:
     QVector<int> columnWidths_;           // last shown width of each column
     TaskListPages* listPages_ = nullptr;
     int ownWrites_ = 0;
+    // The notices of a batch still going out: id, inserted, deleted.
+    struct PendingTaskNotice {
+        int id;
+        bool inserted;
+        bool deleted;
+    };
+    QList<PendingTaskNotice> batchNotices_;
     // The tree hides no row (true after every reset of its model, which
     // shows every row again).
     bool treeHidesNoRow_ = true;

@@ -61,6 +61,41 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
     }
 
+    // A batch goes out after the commit: each record's notice while
+    // inBatch() holds, then batchEnded once; a rollback drops all of it.
+    void batchAfterCommitThenEnds()
+    {
+        TestAccount account;
+        QStringList seen;
+        auto onRecord = connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
+                                [&seen](RecordKind, qint64 id, ChangeKind) {
+                                    seen << QStringLiteral("%1%2").arg(id).arg(ChangeNotices::inBatch() ? "b" : "");
+                                });
+        auto onEnd = connect(ChangeNotices::instance(), &ChangeNotices::batchEnded, this,
+                             [&seen](RecordKind kind) { seen << (kind == RecordKind::Task ? "end" : "other"); });
+        Database& db = account.data()->dbConnection;
+        const QList<QPair<qint64, ChangeKind>> rows{{5, ChangeKind::Inserted}, {6, ChangeKind::Updated}};
+        {
+            Transaction t(db);
+            ChangeNotices::announceBatch(RecordKind::Task, rows);
+            QVERIFY(seen.isEmpty());
+            QVERIFY(t.commit());
+        }
+        QCOMPARE(seen, (QStringList{"5b", "6b", "end"}));
+        QVERIFY(!ChangeNotices::inBatch());
+        seen.clear();
+        {
+            Transaction t(db);
+            ChangeNotices::announceBatch(RecordKind::Task, rows);
+        }
+        QVERIFY(seen.isEmpty());
+        ChangeNotices::announceBatch(RecordKind::Task, {}); // nothing to say
+        ChangeNotices::announce(RecordKind::Task, 7, ChangeKind::Deleted);
+        QCOMPARE(seen, QStringList{"7"});
+        disconnect(onRecord);
+        disconnect(onEnd);
+    }
+
     void switchingAccountsAnnouncesClosingBeforeTheMove()
     {
         TestAccount first(QStringLiteral("first"));

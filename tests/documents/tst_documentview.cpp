@@ -257,6 +257,9 @@ private slots:
         QCOMPARE(diary(6)->image, 7);
         // The calendar lists this month's documents and marks their days.
         QCOMPARE(view_->Label1->text(), QStringLiteral("2026-03-15"));
+        // The whole date shows between the month buttons.
+        QVERIFY2(view_->Label1->width() >= view_->Label1->fontMetrics().horizontalAdvance(view_->Label1->text()),
+                 qPrintable(QString::number(view_->Label1->width())));
         QCOMPARE(view_->listModel()->count(), 4); // 孤儿 is of February
         const int entryRow = view_->listModel()->rowOfId(QStringLiteral("6"));
         QVERIFY(entryRow >= 0);

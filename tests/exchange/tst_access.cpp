@@ -15,6 +15,7 @@
 #include "exchange/TableSource.h"
 #include "exchange/Tfrminputaccess.h"
 #include "platform/Database.h"
+#include "platform/SqlCursor.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -98,6 +99,8 @@ class TestAccess : public QObject, protected ContactsPageProgram {
     QTemporaryDir dir_;
 
     QString path(const QString& name) const { return dir_.filePath(name); }
+    // Written by tools/jet4gen/jet4gen.py (see there).
+    static QString jetFile() { return QStringLiteral(QM_SOURCE_DIR "/tests/exchange/data/tasks-jet4.mdb"); }
 
     void startMain()
     {
@@ -339,6 +342,60 @@ private Q_SLOTS:
             QCOMPARE(w->step(), 2);
         });
         QCOMPARE(boxes_->last(), QStringLiteral("数据表中不包含任何字段！"));
+    }
+
+    // The Jet 4 file that tools/jet4gen writes, read through libmdb: its one
+    // user table (not the catalog), the columns in order, dates in the
+    // fixed form, NULL as an empty text, a memo with its line break.
+    void tableSourceReadsJet()
+    {
+        std::unique_ptr<TableSource> s = TableSource::open(jetFile());
+        QVERIFY(s);
+        QCOMPARE(s->tables(), QStringList{"任务"});
+        QStringList cols;
+        QVERIFY(s->columns("任务", cols));
+        QCOMPARE(cols, (QStringList{"主题", "开始日期", "结束日期", "完成百分比", "轻重缓急", "行动备注"}));
+        QVector<QStringList> rows;
+        QVERIFY(s->rows("任务", rows));
+        QCOMPARE(rows, (QVector<QStringList>{
+                           {"季度报告", "2024-06-01 09:00:00", "2024-06-03 18:00:00", "0.35", "2", "第一行\r\n第二行"},
+                           {"年度总结", "2024-06-02 00:00:00", "2024-06-02 00:00:00", "1", "1", ""},
+                           {"下月计划", "", "2024-06-05 00:00:00", "0", "", "只有一行"}}));
+        QStringList none;
+        QVERIFY(!s->columns("MSysObjects", none));
+        QVERIFY(!s->rows("MSysObjects", rows));
+    }
+
+    // 导入 › 任务 › Access文件 on the Jet 4 file: every column mapped by its
+    // caption, the three rows in the account with their values.
+    void importsJetFile()
+    {
+        startMain();
+        QVERIFY(Db().exec("delete from mytask"));
+        QStringList unmapped;
+        QCOMPARE(importFile(QStringLiteral("importTasksAccess"), jetFile(), &unmapped), QStringLiteral("共导入 3 条任务记录"));
+        QVERIFY(unmapped.isEmpty());
+        struct Want {
+            const char* title;
+            QVariant start, end;
+            int progress;
+            QVariant level, note;
+        };
+        const Want want[] = {
+            {"季度报告", "2024-06-01 09:00:00", "2024-06-03 18:00:00", 35, 2, QStringLiteral("第一行\r\n第二行")},
+            {"年度总结", "2024-06-02 00:00:00", "2024-06-02 00:00:00", 100, 1, QVariant()},
+            {"下月计划", QVariant(), "2024-06-05 00:00:00", 0, QVariant(), QStringLiteral("只有一行")},
+        };
+        for (const Want& w : want) {
+            SqlCursor c(Db(), "select startdtime,enddtime,progress,tasklevel,remarck from mytask where rctitle=?", {w.title});
+            QVERIFY2(c.next(), w.title);
+            QCOMPARE(c.isNull(0) ? QVariant() : QVariant(c.text(0)), w.start);
+            QCOMPARE(c.text(1), w.end.toString());
+            QCOMPARE(int(c.integerOr(2, -1)), w.progress);
+            QCOMPARE(c.isNull(3) ? QVariant() : QVariant(int(c.integer(3))), w.level);
+            QCOMPARE(c.isNull(4) ? QVariant() : QVariant(c.text(4)), w.note);
+            QVERIFY(!c.next());
+        }
     }
 
     // The table source reads an SQLite file's tables, columns and rows,

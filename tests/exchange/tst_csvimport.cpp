@@ -10,6 +10,8 @@
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Contacts.h"
 #include "contacts/Tfuserfrm.h"
+#include "core/ChangeNotices.h"
+#include "core/LongWork.h"
 #include "core/ModuleRegistry.h"
 #include "core/TCustomerData.h"
 #include "core/TaskFileDialogs.h"
@@ -24,10 +26,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -467,10 +472,78 @@ private Q_SLOTS:
         auto* view = qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task));
         QVERIFY(view);
         const int before = view->model()->rowCount();
+        QSignalSpy refreshed(view, &Tfrmtaskfrm::tasksRefreshed);
+        QSignalSpy reloaded(view, &Tfrmtaskfrm::tasksReloaded);
+        QSignalSpy reset(view->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(view->model(), &QAbstractItemModel::rowsInserted);
         const QString file = csvFile(QStringLiteral("three.csv"), {QStringLiteral("主题,结束日期"), QStringLiteral("甲,2026-1-1"),
                                                                     QStringLiteral("乙,2026-1-2"), QStringLiteral("丙,2026-1-3")});
         QCOMPARE(importFile(QStringLiteral("任务"), file), QStringLiteral("共导入 3 条任务记录"));
-        QTRY_COMPARE(view->model()->rowCount(), before + 3);
+        // The view took the three rows in one refresh, without a reset.
+        QCOMPARE(view->model()->rowCount(), before + 3);
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(inserted.count(), 3);
+        QCOMPARE(reloaded.count(), 0);
+        QCOMPARE(reset.count(), 0);
+    }
+
+    // 取消 in the progress window midway: the transaction rolls back, so no
+    // row of the file is in the account, no notice went out, and the last
+    // page says the import was cancelled.
+    void cancelMidwayWritesNothing()
+    {
+        startProgram(QStringLiteral("cancel"));
+        QVERIFY(main_->showView(ViewKind::Task));
+        auto* view = qobject_cast<Tfrmtaskfrm*>(main_->view(ViewKind::Task));
+        QVERIFY(view);
+        const int viewRows = view->model()->rowCount();
+        const int before = count(QStringLiteral("select count(*) from mytask"));
+        QStringList lines{QStringLiteral("主题,结束日期")};
+        for (int i = 1; i <= 200; ++i) lines << QStringLiteral("导入%1,2026-1-1").arg(i);
+        const QString file = csvFile(QStringLiteral("many.csv"), lines);
+        Tfrminputcsv::chooseFile = [file](QWidget*) { return file; };
+        const int delay = LongWork::delayMs;
+        LongWork::delayMs = 0; // the progress window shows from the first row
+        QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
+        int cancelledAt = -1;
+        QString result, finish;
+        bool cancelEnabled = true;
+        WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+            TestWidgets::clickButton(d, QStringLiteral("浏览"));
+            QCOMPARE(d->step(), 2);
+            click(d->nextButton);
+            QCOMPARE(d->step(), 3);
+            connect(d->progress, &QProgressBar::valueChanged, d, [&, d](int done) {
+                if (done != 50 || cancelledAt >= 0) return;
+                auto* box = d->findChild<QProgressDialog*>();
+                QPushButton* cancel = nullptr;
+                if (box && box->isVisible())
+                    for (QPushButton* b : box->findChildren<QPushButton*>())
+                        if (b->text() == QStringLiteral("取消")) cancel = b;
+                if (!cancel) return;
+                cancelledAt = done;
+                click(cancel);
+            });
+            click(d->nextButton);
+            QCOMPARE(d->step(), 4);
+            result = d->resultLabel->text();
+            finish = d->nextButton->text();
+            cancelEnabled = d->cancelButton->isEnabled();
+            click(d->nextButton);
+        });
+        QAction* command = csvCommand(QStringLiteral("导入"), QStringLiteral("任务"));
+        QVERIFY(command);
+        command->trigger();
+        LongWork::delayMs = delay;
+        QVERIFY(wizard.fired());
+        QCOMPARE(cancelledAt, 50);
+        QCOMPARE(result, QStringLiteral("导入已取消，没有导入任何记录。"));
+        QCOMPARE(finish, QStringLiteral("完成"));
+        QVERIFY(!cancelEnabled);
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), before);
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask where rctitle like ?"), {QStringLiteral("导入%")}), 0);
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(view->model()->rowCount(), viewRows);
     }
 
     void contactsPageGroupEndToEnd()

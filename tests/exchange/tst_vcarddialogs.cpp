@@ -1,7 +1,7 @@
 // 文件 › 导出 › 人脉 › vCard(名片) and 文件 › 导入 › 人脉 › vCard(名片) in the
-// running main window: the export dialog's pages and choices, the files it
-// writes, and the import dialog putting a card's contact on the contacts
-// page.
+// running main window, and 导出 › 日程 › ICalendar: the export dialog's pages
+// and choices, the files it writes, and the import dialog putting a card's
+// contact on the contacts page.
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -16,6 +16,8 @@
 #include "exchange/VcardCodec.h"
 #include "platform/Gbk.h"
 
+#include <QDateEdit>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void cleanup()
     {
         Tfrmimport::resetPicker();
+        Tfrmexport::resetPicker();
         main_.reset();
         account_.reset();
         services_.reset();
@@ -242,6 +245,91 @@ private Q_SLOTS:
         QCOMPARE(Db().scalar("select count(*) from userinfo where uname=?", {c.uname}).toInt(), 1);
         importOnce(false);
         QCOMPARE(Db().scalar("select count(*) from userinfo where uname=?", {c.uname}).toInt(), 2);
+    }
+
+    // 导出 › 日程 › ICalendar: "cal" becomes cal.ics; an existing cal.ics is
+    // asked about (No keeps the target empty); 上一步 on the progress page
+    // goes back to the period once; end before start is refused and writes
+    // nothing; then the export writes the calendar.
+    void icalendarTargetAndPeriod()
+    {
+        QVERIFY(startProgram("ical"));
+        const QString cal = home_.path() + QStringLiteral("/cal.ics");
+        QFile::remove(cal);
+        QStringList asked;
+        Tfrmexport::pickSave = [&](QWidget*, const QString& title, const QString& filter) {
+            asked << title + QLatin1Char('|') + filter;
+            return home_.path() + QStringLiteral("/cal");
+        };
+        auto readCal = [&cal] {
+            QFile f(cal);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        auto clickOn = [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
+        runMenu(QStringLiteral("exportScheduleICalendar"), [&](QDialog* w) {
+            auto* d = qobject_cast<Tfrmexport*>(w);
+            QVERIFY(d);
+            QVERIFY(d->BitBtn4->isVisible());
+            QVERIFY(!d->ShellTreeView1->isVisible());
+            clickOn(d->BitBtn4);
+            QCOMPARE(asked, QStringList{"另存为...|iCalendar|*.ics"});
+            QCOMPARE(d->Edit1->text(), cal);
+            QCOMPARE(boxes_->count(), 0);
+
+            // The file now exists: the question; No leaves no target.
+            {
+                QFile f(cal);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("old");
+            }
+            d->Edit1->clear();
+            boxes_->queue(QMessageBox::No);
+            clickOn(d->BitBtn4);
+            QCOMPARE(boxes_->last(), QStringLiteral("文件已经存在，确认覆盖吗？"));
+            QVERIFY(d->Edit1->text().isEmpty());
+            clickOn(d->BitBtn2);
+            QCOMPARE(d->currentPage(), int(Tfrmexport::Page1));
+            boxes_->queue(QMessageBox::Yes);
+            clickOn(d->BitBtn4);
+            QCOMPARE(boxes_->count(), 2);
+            QCOMPARE(d->Edit1->text(), cal);
+
+            // The period, then the progress page; back once.
+            clickOn(d->BitBtn2);
+            QCOMPARE(d->currentPage(), int(Tfrmexport::Page2));
+            QVERIFY(d->BitBtn1->isEnabled());
+            QVERIFY(!d->allRecords->isChecked());
+            d->startDate->setDate(QDate(2024, 6, 2));
+            d->endDate->setDate(QDate(2024, 6, 1));
+            clickOn(d->BitBtn2);
+            QCOMPARE(d->currentPage(), int(Tfrmexport::Page3));
+            QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
+            clickOn(d->BitBtn1);
+            QCOMPARE(d->currentPage(), int(Tfrmexport::Page2));
+            QVERIFY(!d->BitBtn1->isEnabled());
+            QCOMPARE(d->BitBtn2->text(), QStringLiteral("下一步(&N)"));
+            clickOn(d->BitBtn1);
+            QCOMPARE(d->currentPage(), int(Tfrmexport::Page2));
+
+            // End before start: the message, no file written, still there.
+            clickOn(d->BitBtn2);
+            QCOMPARE(d->currentPage(), int(Tfrmexport::Page3));
+            clickOn(d->BitBtn2);
+            QCOMPARE(boxes_->last(), QStringLiteral("时间选择错误！"));
+            QCOMPARE(readCal(), QByteArray("old"));
+            QCOMPARE(d->currentPage(), int(Tfrmexport::Page3));
+            QVERIFY(d->BitBtn2->isEnabled());
+
+            d->endDate->setDate(QDate(2024, 6, 2));
+            clickOn(d->BitBtn2);
+            QCOMPARE(d->BitBtn3->text(), QStringLiteral("完成"));
+            clickOn(d->BitBtn3);
+            QVERIFY(!d->isVisible());
+        });
+        const QByteArray bytes = readCal();
+        QVERIFY(bytes.startsWith("BEGIN:VCALENDAR\r\n"));
+        QVERIFY(bytes.endsWith("END:VCALENDAR\r\n"));
+        QCOMPARE(boxes_->count(), 3);
     }
 
     // The contacts page's 导入人脉到此组 › vCard(名片) opens the same dialog.
