@@ -180,6 +180,8 @@ void dropDamagedAccount(const QString& path, AccountUi& ui)
     acc.AccountOpen = false;
     acc.CurrentDbFile.clear();
     ui.setStartCaption();
+    // The window's commands follow the connection, which is gone now.
+    ui.accountConnected();
     MsgBox::warn(ui.messageParent(), QStringLiteral("登陆失败,数据格式错误！"));
 }
 } // namespace

@@ -90,8 +90,13 @@ private Q_SLOTS:
         // the check's answer comes through the event loop. A file of an older
         // version (written at its opening) is checked before, as ever.
         QVERIFY(AccountService::OpenAccountAtStart(path, w));
+        auto* book = w.findChild<QWidget*>(QStringLiteral("accountBookButton"));
+        QVERIFY(book);
+        QVERIFY(book->isVisibleTo(&w));
         QTRY_COMPARE(boxes.texts(), QStringList{"登陆失败,数据格式错误！"});
         QVERIFY(!Account().AccountOpen);
+        // The window offers nothing of the account any more.
+        QVERIFY(!book->isVisibleTo(&w));
         QVERIFY(!Db().isOpen());
         QVERIFY(!w.view(ViewKind::Task));
         QVERIFY(!w.showView(ViewKind::Task));
