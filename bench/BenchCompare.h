@@ -183,6 +183,7 @@ inline int stepAll(sqlite3* db, const char* sql, const QVariantList& params = {}
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER: sink = sink + sqlite3_column_int64(st, c); break;
             case SQLITE_NULL: break;
+            case SQLITE_FLOAT: sink = sink + qint64(sqlite3_column_double(st, c)); break;
             default: sink = sink + sqlite3_column_bytes(st, c); (void)sqlite3_column_text(st, c); break;
             }
         }

@@ -72,8 +72,15 @@ int main(int argc, char** argv)
     for (const int count : bench::rowCounts({10000, 100000})) {
         GrowGoals(count, rng, ids, levels);
         sqlite3* h = Db().handle();
-        bench::compare(QStringLiteral("GoalStore::loadTree, %1 goals").arg(count),
-                       [] { volatile auto n = GoalStore(Db()).loadTree().size(); (void)n; },
+        // The reader alone: every goal decoded into its record and handed
+        // over (the page makes its node of it).
+        bench::compare(QStringLiteral("GoalStore::readTree, %1 goals").arg(count),
+                       [] {
+                           qint64 n = 0;
+                           GoalStore(Db()).readTree([&n](TTag&& t) { n += t.id; });
+                           volatile qint64 k = n;
+                           (void)k;
+                       },
                        [h] { volatile int n = rawGoals(h); (void)n; }, reps);
         program.compareFirstOpen(QStringLiteral("goal first open, %1 goals").arg(count), ViewKind::Goal,
                              [h] { volatile int n = rawGoals(h); (void)n; }, reps);

@@ -164,8 +164,42 @@ bool askForAccountKey(const QString& path, AccountUi& ui, Database& temp, QStrin
 }
 } // namespace
 
+namespace {
+// A file opened at start whose quick check failed afterwards: the account is
+// closed again, as if it had been refused.
+void dropDamagedAccount(const QString& path, AccountUi& ui)
+{
+    TCustomerData* data = TCustomerData::instance();
+    AccountState& acc = Account();
+    if (!data || !acc.AccountOpen || !AccountService::SamePath(acc.CurrentDbFile, path)) return;
+    qWarning() << "account file fails its quick check";
+    ChangeNotices::announceAccountClosing();
+    ui.freeModuleViews();
+    data->alarmTimer.stop();
+    data->dbConnection.close();
+    acc.AccountOpen = false;
+    acc.CurrentDbFile.clear();
+    ui.setStartCaption();
+    // The window's commands follow the connection, which is gone now.
+    ui.accountConnected();
+    MsgBox::warn(ui.messageParent(), QStringLiteral("登陆失败,数据格式错误！"));
+}
+} // namespace
+
 bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword)
 {
+    return OpenChecked(path, silent, ui, knownPassword, false);
+}
+
+bool AccountService::OpenAccountAtStart(const QString& path, AccountUi& ui)
+{
+    return OpenChecked(path, false, ui, QString(), true);
+}
+
+bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword,
+                                 bool checkBesideFirstPaint)
+{
+    checkBesideFirstPaint = checkBesideFirstPaint && ui.messageParent();
     ui.setStartCaption();
     QWidget* parent = ui.messageParent();
     if (!QFileInfo::exists(path)) {
@@ -198,8 +232,15 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
         }
     }
     // A damaged file is refused before anything of it is trusted; the file
-    // itself is left as it is.
-    if (!Backup::PassesQuickCheck(temp)) {
+    // itself is left as it is. At start the check of a file that opening
+    // does not write to (one of this version) runs beside the first paint
+    // (below).
+    if (checkBesideFirstPaint) {
+        SqlQuery q(&temp);
+        checkBesideFirstPaint = RunSql(q, QStringLiteral("select field1 from usermsg")) && !q.eof() &&
+                                AccountIsUpToDate(temp, q.str(QStringLiteral("field1")));
+    }
+    if (!checkBesideFirstPaint && !Backup::PassesQuickCheck(temp)) {
         qWarning() << "account file fails its quick check";
         MsgBox::warn(parent, QStringLiteral("登陆失败,数据格式错误！"));
         return false;
@@ -302,6 +343,12 @@ bool AccountService::OpenAccount(const QString& path, bool silent, AccountUi& ui
     LoadCalendarStyles();
     ui.accountOpened();
     ChangeNotices::announceAccountOpened();
+    if (checkBesideFirstPaint) {
+        Backup::QuickCheckInBackground(path, TCustomerData::instance()->dbConnection.key(), ui.messageParent(),
+                                       [path, &ui](bool passed) {
+                                           if (!passed) dropDamagedAccount(path, ui);
+                                       });
+    }
     return true;
 }
 

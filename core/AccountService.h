@@ -49,6 +49,13 @@ public:
     // password: knownPassword is tried first, then the user is asked (the
     // silent opening takes the password kept in the keyring instead).
     static bool OpenAccount(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword = QString());
+    // The opening at program start: as OpenAccount, but the file's quick
+    // check (a read of the whole file) runs in a worker thread beside the
+    // first paint instead of before it. A file that fails it is closed
+    // again with the format message. ui's messageParent() (the main window)
+    // carries the answer; ui must live as long as it (without one the check
+    // runs before, as OpenAccount's).
+    static bool OpenAccountAtStart(const QString& path, AccountUi& ui);
     // Connects the data module to path, sets the account folders and upgrades.
     // An already open connection to path may be handed over in opened.
     static bool ConnectAndUpgrade(const QString& path, AccountUi& ui, Database* opened = nullptr);
@@ -83,4 +90,10 @@ public:
     static bool StoreAccountPasswordValue(const QString& value);
     // Same for the password safe (usermsg.field2).
     static bool SetSafePassword(const QString& password);
+
+private:
+    // OpenAccount; with checkBesideFirstPaint (and a window of ui to carry
+    // the answer) the quick check runs in the background after the opening.
+    static bool OpenChecked(const QString& path, bool silent, AccountUi& ui, const QString& knownPassword,
+                            bool checkBesideFirstPaint);
 };

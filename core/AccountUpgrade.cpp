@@ -277,6 +277,12 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
     t.commit();
 }
 
+bool AccountIsUpToDate(Database& db, const QString& storedVersion)
+{
+    return storedVersion == QLatin1String(DataVersion) &&
+           db.scalar(QStringLiteral("pragma user_version")).toInt() >= kMomentsNormalisedVersion;
+}
+
 QStringList UpgradeCreatedTables()
 {
     return {QStringLiteral("gtdnotemain"), QStringLiteral("gtdnote"),  QStringLiteral("moneylist"),

@@ -16,6 +16,12 @@ bool IsNewerDataVersion(const QString& storedVersion);
 // it was read at opening.
 void UpgradeAccount(Database& db, const QString& storedVersion);
 
+// Whether UpgradeAccount would find nothing to do on the open account: its
+// data version is this program's and its moments were normalised. A file
+// opened before by this version is; one that is not gets written when it
+// opens.
+bool AccountIsUpToDate(Database& db, const QString& storedVersion);
+
 // Fills a new gtdnotemain from the built-in mind-sweep list.
 void SeedGtdNoteMain(Database& db);
 

@@ -20,12 +20,17 @@
 #include "platform/TempDir.h"
 
 #include <QDir>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
 
@@ -502,6 +507,42 @@ QStringList Backup::RequiredAccountTables()
 bool Backup::PassesQuickCheck(Database& db)
 {
     return db.scalar(QStringLiteral("pragma quick_check")).toString() == QLatin1String("ok");
+}
+
+namespace {
+QMutex g_backgroundChecksLock;
+QList<QPointer<QThread>> g_backgroundChecks;
+} // namespace
+
+void Backup::QuickCheckInBackground(const QString& path, const QByteArray& key, QObject* context,
+                                    std::function<void(bool passed)> done)
+{
+    auto passed = std::make_shared<std::atomic<bool>>(false);
+    QThread* worker = QThread::create([path, key, passed] {
+        Database db;
+        passed->store(db.open(path, key, Database::Mode::ReadOnly) && PassesQuickCheck(db));
+    });
+    worker->setObjectName(QStringLiteral("quick check"));
+    // finished is queued to context's thread; the connection goes with context.
+    QObject::connect(worker, &QThread::finished, context, [passed, done = std::move(done)] { done(passed->load()); });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    {
+        QMutexLocker lock(&g_backgroundChecksLock);
+        g_backgroundChecks.removeAll(nullptr);
+        g_backgroundChecks.append(worker);
+    }
+    worker->start(QThread::LowPriority);
+}
+
+void Backup::WaitForBackgroundChecks()
+{
+    QList<QPointer<QThread>> running;
+    {
+        QMutexLocker lock(&g_backgroundChecksLock);
+        running = g_backgroundChecks;
+    }
+    for (const QPointer<QThread>& t : running)
+        if (t) t->wait();
 }
 
 bool Backup::TestOpenBackup(const QString& path, const QByteArray& key, const std::function<bool()>& keepGoing)

@@ -122,6 +122,15 @@ public:
     static QStringList RequiredAccountTables();
     // SQLite's quick check of an open file: false for a damaged one.
     static bool PassesQuickCheck(Database& db);
+    // The same check of the file at path on a read-only connection of its
+    // own (opened with key) in a worker thread, so the window keeps
+    // painting while a large file is read through. done(passed) is called
+    // in context's thread once the answer is there, and not at all when
+    // context is gone by then. A file that does not open fails.
+    static void QuickCheckInBackground(const QString& path, const QByteArray& key, QObject* context,
+                                       std::function<void(bool passed)> done);
+    // Waits for the checks still running (the program's end).
+    static void WaitForBackgroundChecks();
 
     enum class RestoreResult {
         Restored,          // the copy is the open account now

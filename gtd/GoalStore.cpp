@@ -70,26 +70,6 @@ bool goalHasText(const SqlCursor& c, int column)
     return false;
 }
 
-// A text read from many rows where a few values repeat: the texts made so
-// far (up to a handful) are shared by the rows that hold them again.
-struct GoalRepeatedText {
-    struct Known {
-        QByteArray bytes;
-        QString text;
-    };
-    std::vector<Known> known;
-    QString of(const SqlCursor& c, int column)
-    {
-        if (!c.isText(column)) return c.textOr(column);
-        const QByteArrayView b = c.utf8(column);
-        for (const Known& k : known)
-            if (b == QByteArrayView(k.bytes)) return k.text;
-        QString text = c.text(column);
-        if (known.size() < 16) known.push_back({b.toByteArray(), text});
-        return text;
-    }
-};
-
 const QString kGoalTagColumns =
     QStringLiteral("id,pid,tagname,startdate,enddate,tagstate,tagjd,taglx,tagjb,tagzj,nodeindex,overdate");
 
@@ -123,9 +103,8 @@ const QStringList& GoalStore::SortTexts()
     return s;
 }
 
-QVector<TTag> GoalStore::loadTree() const
+void GoalStore::readTree(const std::function<void(TTag&&)>& take) const
 {
-    QVector<TTag> out;
     SqlCursor c(db_, QStringLiteral("select ") + kGoalTagColumns + QStringLiteral(" from target order by nodelevel,nodeindex,id"));
     const int cId = c.column(QLatin1StringView("id")), cPid = c.column(QLatin1StringView("pid")),
               cName = c.column(QLatin1StringView("tagname")), cStart = c.column(QLatin1StringView("startdate")),
@@ -135,7 +114,7 @@ QVector<TTag> GoalStore::loadTree() const
               cSummary = c.column(QLatin1StringView("tagzj")), cIndex = c.column(QLatin1StringView("nodeindex"));
     // States, kinds and levels are a few texts repeated on every row: an
     // equal text shares the one made before.
-    GoalRepeatedText state, kind, level;
+    SqlRepeatedText state, kind, level;
     while (c.next()) {
         TTag t;
         t.id = c.integerOr(cId, 0);
@@ -150,9 +129,8 @@ QVector<TTag> GoalStore::loadTree() const
         t.tagjb = level.of(c, cLevel);
         t.hasSummary = goalHasText(c, cSummary);
         t.nodeindex = int(c.integerOr(cIndex, 0));
-        out.append(std::move(t));
+        take(std::move(t));
     }
-    return out;
 }
 
 std::optional<TTag> GoalStore::loadTag(qint64 id) const

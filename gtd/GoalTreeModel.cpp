@@ -33,29 +33,29 @@ void GoalTreeModel::clearGoals()
     endResetModel();
 }
 
-GoalTreeModel::Node* GoalTreeModel::attach(const TTag& tag)
+GoalTreeModel::Node* GoalTreeModel::attach(TTag tag)
 {
     Node* parent = tag.pid > 0 ? nodes_.value(tag.pid, &root_) : &root_;
     auto* n = new Node;
-    n->tag = tag;
+    const qint64 id = tag.id;
+    n->tag = std::move(tag);
     n->parent = parent;
     n->row = int(parent->children.size());
     parent->children.append(n);
-    nodes_.insert(tag.id, n);
+    nodes_.insert(id, n);
     return n;
 }
 
-void GoalTreeModel::setGoals(const QVector<TTag>& tags)
+void GoalTreeModel::setGoals(const std::function<void(const GoalSink&)>& read)
 {
     beginResetModel();
     qDeleteAll(nodes_);
     nodes_.clear();
     root_.children.clear();
-    nodes_.reserve(tags.size());
-    for (const TTag& t : tags) {
-        if (Node* listed = nodes_.value(t.id)) listed->tag = t;
-        else attach(t);
-    }
+    read([this](TTag&& t) {
+        if (Node* listed = nodes_.value(t.id)) listed->tag = std::move(t);
+        else attach(std::move(t));
+    });
     endResetModel();
 }
 

@@ -27,9 +27,11 @@ public:
     ~GoalTreeModel() override;
 
     void clearGoals();
-    // Replaces every goal by tags, each appended as appendGoal does, in
-    // one reset.
-    void setGoals(const QVector<TTag>& tags);
+    // Replaces every goal by those read hands over, each appended as
+    // appendGoal does, in one reset; each goal becomes its node as it is
+    // read.
+    using GoalSink = std::function<void(TTag&&)>;
+    void setGoals(const std::function<void(const GoalSink&)>& read);
     // Appends a goal as the last child of its parent goal (top level when the
     // parent is not in the tree); its row.
     QModelIndex appendGoal(const TTag& tag);
@@ -83,7 +85,7 @@ private:
 
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOfNode(const Node* node, int column = 0) const;
-    Node* attach(const TTag& tag);
+    Node* attach(TTag tag);
     static void renumber(Node* parent, int from = 0);
     void sortLevel(Node* parent, int column, Qt::SortOrder order);
     // Runs a change of the tree's shape with the views' remembered rows

@@ -422,7 +422,7 @@ bool Tfrmtagmain::eventFilter(QObject* watched, QEvent* event)
 void Tfrmtagmain::LoadGoals()
 {
     loading_ = true;
-    model->setGoals(GoalStore(Db()).loadTree());
+    model->setGoals([](const GoalTreeModel::GoalSink& take) { GoalStore(Db()).readTree(take); });
     if (sortColumn_ >= 0) model->sortGoals(sortColumn_, sortOrder_);
     tree->expandAll();
     applyCompletedFilter();

@@ -146,3 +146,14 @@ QDate SqlCursor::day(int column) const
     }
     return DbTime::dateFromDb(value(column));
 }
+
+QString SqlRepeatedText::of(const SqlCursor& c, int column)
+{
+    if (!c.isText(column)) return c.textOr(column);
+    const QByteArrayView b = c.utf8(column);
+    for (const Known& k : known_)
+        if (b == QByteArrayView(k.bytes)) return k.text;
+    QString text = c.text(column);
+    if (known_.size() < keep_) known_.push_back({b.toByteArray(), text});
+    return text;
+}

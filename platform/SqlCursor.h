@@ -9,6 +9,7 @@
 // log as RunSql writes it.
 #include "platform/LocalMoment.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
@@ -73,6 +74,15 @@ public:
         if (isNull(column)) return def;
         return otherInteger(column, def);
     }
+    // A number as a double: integers and reals as stored, a text as
+    // SqlQuery's toDouble reads it (0 when it is no number), NULL gives def.
+    double realOr(int column, double def) const
+    {
+        const int type = typeOf(column);
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) return sqlite3_value_double(cell(column));
+        if (type == SQLITE_NULL) return def;
+        return value(column).toDouble();
+    }
     // Any non-zero number (or "true") is true; NULL is false.
     bool flag(int column) const
     {
@@ -126,4 +136,23 @@ private:
         return type;
     }
     mutable std::vector<signed char> types_;
+};
+
+// A text column of many rows where a few values repeat (states, kinds, item
+// names): a text equal to one made before shares that string, so a large
+// load makes each value once. Up to `keep` distinct values are remembered;
+// later ones are made per row.
+class SqlRepeatedText {
+public:
+    explicit SqlRepeatedText(size_t keep = 16) : keep_(keep) {}
+    // The text of the column (as SqlCursor::textOr gives it).
+    QString of(const SqlCursor& c, int column);
+
+private:
+    struct Known {
+        QByteArray bytes;
+        QString text;
+    };
+    std::vector<Known> known_;
+    size_t keep_;
 };

@@ -71,34 +71,46 @@ QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
     sql += QStringLiteral(" order by id");
     // Read in id order, then put in the list's first order (by day, newest
     // first; equal days keep id order) by sorting the days alone and moving
-    // each row once.
-    std::vector<TMoneyRow> read;
+    // the rows into place within the one list.
+    QVector<TMoneyRow> rows;
     std::vector<std::pair<qint64, int>> days;
     SqlCursor c(db_, sql, params);
     const int cId = c.column(QLatin1StringView("id")), cType = c.column(QLatin1StringView("xmlx")),
               cItem = c.column(QLatin1StringView("xmname")), cDate = c.column(QLatin1StringView("szrq")),
               cRemark = c.column(QLatin1StringView("remark")), cIn = c.column(QLatin1StringView("srje")),
               cOut = c.column(QLatin1StringView("zcje")), cMember = c.column(QLatin1StringView("jtcy"));
+    // Item names and members are a few texts repeated over many rows.
+    SqlRepeatedText items(64), members(16);
     while (c.next()) {
-        TMoneyRow r;
+        TMoneyRow& r = rows.emplace_back();
         r.Id = c.integer(cId);
         const bool income = c.integerOr(cType, 0) == 0;
-        const double in = c.isNull(cIn) ? 0 : c.value(cIn).toDouble();
-        const double out = c.isNull(cOut) ? 0 : c.value(cOut).toDouble();
-        r.Income = income ? in : 0;
-        r.Expense = income ? 0 : out;
-        r.ItemName = c.textOr(cItem);
+        r.Income = income ? c.realOr(cIn, 0) : 0;
+        r.Expense = income ? 0 : c.realOr(cOut, 0);
+        r.ItemName = items.of(c, cItem);
         r.Date = c.localMoment(cDate);
         r.Remark = c.textOr(cRemark);
-        r.Member = c.textOr(cMember);
+        r.Member = members.of(c, cMember);
         const QDate day = r.Date.day();
-        days.emplace_back(day.isValid() ? day.toJulianDay() : 0, int(read.size()));
-        read.push_back(std::move(r));
+        days.emplace_back(day.isValid() ? day.toJulianDay() : 0, int(days.size()));
     }
     std::stable_sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    QVector<TMoneyRow> rows;
-    rows.reserve(qsizetype(read.size()));
-    for (const auto& d : days) rows.append(std::move(read[size_t(d.second)]));
+    // Position i takes the row read at days[i].second: each cycle of that
+    // permutation is followed once, a row moved at most twice.
+    std::vector<bool> placed(days.size(), false);
+    for (size_t start = 0; start < days.size(); ++start) {
+        if (placed[start] || size_t(days[start].second) == start) continue;
+        TMoneyRow held = std::move(rows[qsizetype(start)]);
+        size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const size_t from = size_t(days[at].second);
+            if (from == start) break;
+            rows[qsizetype(at)] = std::move(rows[qsizetype(from)]);
+            at = from;
+        }
+        rows[qsizetype(at)] = std::move(held);
+    }
     return rows;
 }
 

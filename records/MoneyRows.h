@@ -25,6 +25,9 @@ struct TMoneyRow {
     int PrintIndent = 0;
     QVector<TMoneyRow> Children; // the records of an item row (composition lists)
 };
+// Every member moves as plain memory: a list of records grows without
+// moving each one.
+Q_DECLARE_TYPEINFO(TMoneyRow, Q_RELOCATABLE_TYPE);
 
 // An item of the item trees.
 struct TMoneyItemRow {

@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "core/AccountService.h"
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/ExampleAccount.h"
@@ -149,7 +150,7 @@ int RunQuillmarch(int argc, char** argv)
             // 登陆 opens it. Without a tray the window is there, minimised.
             main.OpenAccount(last, true);
             main.showAfterAutoStart();
-        } else if (main.OpenAccount(last, false)) {
+        } else if (AccountService::OpenAccountAtStart(last, main)) {
             main.showMain();
         } else {
             main.hideMain();
@@ -175,6 +176,7 @@ int RunQuillmarch(int argc, char** argv)
         });
     }
     const int rc = app.exec();
+    Backup::WaitForBackgroundChecks();
     ClearTempDir();
     return rc;
 }

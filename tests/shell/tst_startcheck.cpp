@@ -1,0 +1,161 @@
+// The account opened at program start is checked for damage beside the first
+// paint (a read of the whole file in a worker thread) instead of before it:
+// a sound file stays the account once the check has passed; a damaged one
+// is closed again with the format message and left exactly as it was.
+#include "shell/Install.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestMain.h"
+#include "support/TestAccount.h"
+
+#include "core/AccountService.h"
+#include "core/AccountState.h"
+#include "core/Backup.h"
+#include "core/InstallSettings.h"
+#include "core/ModuleView.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "platform/AppDir.h"
+#include "platform/Database.h"
+#include "shell/Tfrmmain.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+class TestStartCheck : public QObject {
+    Q_OBJECT
+private:
+    // An account of rows enough to span many pages, opened once by this
+    // version (as the account of the last run is) and closed again.
+    static QString makeFilledAccount(const QString& name)
+    {
+        TestAccount made(name, false);
+        {
+            Database db;
+            if (!db.open(made.path(), DbPassword())) return QString();
+            for (int i = 0; i < 300; ++i)
+                if (!db.exec("insert into mytask (rctitle, text1) values (?, ?)",
+                             {QStringLiteral("任务%1").arg(i), QString(200, QLatin1Char('x'))}))
+                    return QString();
+        }
+        if (!made.open()) return QString();
+        TCustomerData::instance()->dbConnection.close();
+        Account().AccountOpen = false;
+        return made.path();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { InstallModules(); }
+
+    void soundFileStaysTheAccountAfterItsCheck()
+    {
+        MsgBoxAnswerer boxes;
+        TCustomerData data;
+        TForm1 services;
+        Tfrmmain w;
+        const QString path = makeFilledAccount("sound");
+        QVERIFY(!path.isEmpty());
+        QVERIFY(AccountService::OpenAccountAtStart(path, w));
+        QVERIFY(Account().AccountOpen);
+        Backup::WaitForBackgroundChecks();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(Account().AccountOpen);
+        QCOMPARE(Account().CurrentDbFile, path);
+        QVERIFY(Db().isOpen());
+        QVERIFY(boxes.texts().isEmpty());
+        QVERIFY(w.showView(ViewKind::Task));
+        w.FreeModuleViews();
+    }
+
+    void damagedFileIsClosedAfterItsCheckUntouched()
+    {
+        MsgBoxAnswerer boxes;
+        TCustomerData data;
+        TForm1 services;
+        Tfrmmain w;
+        const QString path = makeFilledAccount("damaged");
+        QVERIFY(!path.isEmpty());
+        QByteArray bytes;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek((f.size() / 2 / 1024) * 1024 + 100);
+            f.write(QByteArray(600, '\x5a'));
+            f.close();
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll();
+        }
+        // The opening itself does not read the whole file: it succeeds, and
+        // the check's answer comes through the event loop. A file of an older
+        // version (written at its opening) is checked before, as ever.
+        QVERIFY(AccountService::OpenAccountAtStart(path, w));
+        auto* book = w.findChild<QWidget*>(QStringLiteral("accountBookButton"));
+        QVERIFY(book);
+        QVERIFY(book->isVisibleTo(&w));
+        QTRY_COMPARE(boxes.texts(), QStringList{"登陆失败,数据格式错误！"});
+        QVERIFY(!Account().AccountOpen);
+        // The window offers nothing of the account any more.
+        QVERIFY(!book->isVisibleTo(&w));
+        QVERIFY(!Db().isOpen());
+        QVERIFY(!w.view(ViewKind::Task));
+        QVERIFY(!w.showView(ViewKind::Task));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+        QVERIFY(!QFileInfo::exists(path + "-journal"));
+    }
+
+    // A file that its opening would write to (not yet of this version) is
+    // checked before it opens, and refused there.
+    void olderFileIsCheckedBeforeItOpens()
+    {
+        MsgBoxAnswerer boxes;
+        TCustomerData data;
+        TForm1 services;
+        Tfrmmain w;
+        const QString path = makeFilledAccount("older");
+        QVERIFY(!path.isEmpty());
+        {
+            Database db;
+            QVERIFY(db.open(path, DbPassword()));
+            QVERIFY(db.exec("update usermsg set field1=?", {QStringLiteral("470")}));
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek((f.size() / 2 / 1024) * 1024 + 100);
+        f.write(QByteArray(600, '\x5a'));
+        f.close();
+        QVERIFY(!AccountService::OpenAccountAtStart(path, w));
+        QCOMPARE(boxes.texts(), QStringList{"登陆失败,数据格式错误！"});
+        QVERIFY(!Account().AccountOpen);
+    }
+
+    // The check of a window that is gone by its answer does nothing.
+    void answerAfterTheWindowWentIsDropped()
+    {
+        MsgBoxAnswerer boxes;
+        TCustomerData data;
+        TForm1 services;
+        const QString path = makeFilledAccount("gone");
+        QVERIFY(!path.isEmpty());
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek((f.size() / 2 / 1024) * 1024 + 100);
+            f.write(QByteArray(600, '\x5a'));
+        }
+        {
+            Tfrmmain w;
+            QVERIFY(AccountService::OpenAccountAtStart(path, w));
+            w.FreeModuleViews();
+        }
+        Backup::WaitForBackgroundChecks();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.texts().isEmpty());
+    }
+};
+
+QM_TEST_MAIN(TestStartCheck)
+#include "tst_startcheck.moc"
