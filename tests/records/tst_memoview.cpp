@@ -27,8 +27,10 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
