@@ -1,5 +1,6 @@
 // Accounts: the template, opening with and without a password, the folders,
 // switching and the values loaded for the whole program.
+#include "support/DamagedFile.h"
 #include "support/TestMain.h"
 #include "support/FakeKeyring.h"
 #include "support/MsgBoxAnswerer.h"
@@ -241,16 +242,8 @@ private Q_SLOTS:
                 QVERIFY(db.exec("insert into mytask (rctitle, text1) values (?, ?)",
                                 {QStringLiteral("任务%1").arg(i), QString(200, QLatin1Char('x'))}));
         }
-        QByteArray bytes;
-        {
-            QFile f(damaged);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            f.seek((f.size() / 2 / 1024) * 1024 + 100);
-            f.write(QByteArray(600, '\x5a'));
-            f.close();
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            bytes = f.readAll();
-        }
+        const QByteArray bytes = DamageMiddleOfFile(damaged);
+        QVERIFY(!bytes.isEmpty());
         TestAccountUi ui;
         QVERIFY(!AccountService::OpenAccount(damaged, false, ui));
         QCOMPARE(boxes.last(), QStringLiteral("登陆失败,数据格式错误！"));

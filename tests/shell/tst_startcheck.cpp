@@ -3,6 +3,7 @@
 // a sound file stays the account once the check has passed; a damaged one
 // is closed again with the format message and left exactly as it was.
 #include "shell/Install.h"
+#include "support/DamagedFile.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
 #include "support/TestAccount.h"
@@ -76,16 +77,8 @@ private Q_SLOTS:
         Tfrmmain w;
         const QString path = makeFilledAccount("damaged");
         QVERIFY(!path.isEmpty());
-        QByteArray bytes;
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            f.seek((f.size() / 2 / 1024) * 1024 + 100);
-            f.write(QByteArray(600, '\x5a'));
-            f.close();
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            bytes = f.readAll();
-        }
+        const QByteArray bytes = DamageMiddleOfFile(path);
+        QVERIFY(!bytes.isEmpty());
         // The opening itself does not read the whole file: it succeeds, and
         // the check's answer comes through the event loop. A file of an older
         // version (written at its opening) is checked before, as ever.
