@@ -20,6 +20,7 @@
 #include "core/Attachments.h"
 #include "core/EditorToolbar.h"
 #include "core/FileRoutines.h"
+#include "core/PlainTextBox.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
@@ -328,7 +329,7 @@ QWidget* Tfrmuseredit::buildFieldPage(int pageNumber)
             break;
         }
         case ContactFieldKind::Memo: {
-            auto* m = new QPlainTextEdit(content);
+            auto* m = new PlainTextBox(content);
             m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             m->setFixedHeight(60);
             control = m;

@@ -3,6 +3,7 @@
 #include "core/AttachmentList.h"
 #include "core/Bundle.h"
 #include "core/ChangeNotices.h"
+#include "core/PlainTextBox.h"
 #include "core/ProgramSettings.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -195,7 +196,7 @@ void Tfrmhtmledit::buildWindow()
     new QVBoxLayout(previewPage);
     previewPage->layout()->setContentsMargins(0, 0, 0, 0);
     SpTBXTabControl1->addTab(previewPage, QStringLiteral("预览"));
-    RichEdit1 = new QPlainTextEdit;
+    RichEdit1 = new PlainTextBox;
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     SpTBXTabControl1->addTab(RichEdit1, QStringLiteral("源码"));
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {

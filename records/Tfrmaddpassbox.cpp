@@ -1,5 +1,6 @@
 #include "records/Tfrmaddpassbox.h"
 
+#include "core/PlainTextBox.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/MsgBox.h"
@@ -99,7 +100,7 @@ Tfrmaddpassbox::Tfrmaddpassbox(QWidget* parent) : QDialog(parent)
     caption("网    址：");
     grid->addWidget(Edit5, row, 1, 1, 2);
     grid->addWidget(linkButton, row++, 3);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new PlainTextBox(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     caption("备    注：");

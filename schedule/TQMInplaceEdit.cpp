@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QTextDocument>
 
-TQMInplaceEdit::TQMInplaceEdit(QWidget* parent) : QPlainTextEdit(parent)
+TQMInplaceEdit::TQMInplaceEdit(QWidget* parent) : PlainTextBox(parent)
 {
     setFrameStyle(QFrame::NoFrame);
     setFocusPolicy(Qt::ClickFocus);

@@ -1,9 +1,9 @@
 #pragma once
 // The caption editor a planner opens over an item: a frameless, wrapping,
 // multi-line edit. Enter accepts, Esc cancels, leaving it accepts.
-#include <QPlainTextEdit>
+#include "core/PlainTextBox.h"
 
-class TQMInplaceEdit : public QPlainTextEdit {
+class TQMInplaceEdit : public PlainTextBox {
     Q_OBJECT
 public:
     explicit TQMInplaceEdit(QWidget* parent = nullptr);
