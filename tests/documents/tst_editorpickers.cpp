@@ -3,6 +3,7 @@
 // HTML and Word import, the labels picker, and a document written with
 // them found again through the global search. One program per test, each
 // with one web engine.
+#include "documents/DocViewRows.h"
 #include "documents/EditorProgram.h"
 #include "support/TestMain.h"
 
@@ -192,13 +193,19 @@ private Q_SLOTS:
         click(e->SpTBXToolbar2, e->Commands->action(QStringLiteral("bold")));
         caretIn(e, QStringLiteral("document.body.lastChild"));
         js(e, QStringLiteral("getSelection().collapseToEnd()"));
+        // 插入日期 through the format picker, a format other than the one
+        // 确定 gives without a choice.
+        QString chosenDate;
         {
-            WhenShown<Tfrmgetdatetohtml> answer([](Tfrmgetdatetohtml* d) {
+            WhenShown<Tfrmgetdatetohtml> answer([&chosenDate](Tfrmgetdatetohtml* d) {
                 d->ListBox1->setCurrentRow(2);
+                chosenDate = d->ListBox1->currentItem()->text();
                 d->okButton->click();
             });
             click(e->SpTBXToolbar2, e->Commands->action(QStringLiteral("insertDate")));
+            QVERIFY(answer.fired());
         }
+        QCOMPARE(chosenDate, QStringLiteral("2026年3月5日星期四"));
         click(e->SpTBXToolbar3, e->Commands->action(QStringLiteral("emoticons")));
         Tfrmface* face = Tfrmface::existing();
         QVERIFY(face);
@@ -261,12 +268,85 @@ private Q_SLOTS:
         QVERIFY(opened->HtmlEdit1->waitLoaded());
         const QString html = body(opened);
         QVERIFY2(html.contains(QStringLiteral("<b>阳光明媚</b>")), qPrintable(html));
-        QVERIFY2(html.contains(QStringLiteral("2026年3月5日星期四")), qPrintable(html));
+        QVERIFY2(html.contains(chosenDate), qPrintable(html));
+        QVERIFY2(!html.contains(QStringLiteral("二〇二六年")), qPrintable(html));
         QCOMPARE(js(opened, QStringLiteral("document.images[0].getAttribute('src')")).toString(),
                  QStringLiteral("template.files\\") + QFileInfo(emoticon).fileName());
         QTRY_VERIFY(js(opened, QStringLiteral("document.images[0].complete&&document.images[0].naturalWidth")).toInt() > 0);
         QCOMPARE(opened->Edit1->currentText(), QStringLiteral("旅行 "));
         search->close();
+    }
+
+    // An open documents view follows what the editor's label picker does
+    // while the picker is still open: a rename, a merge into an existing
+    // label and a delete, which stays after 取消.
+    void openViewFollowsThePicker()
+    {
+        LabelStore store(Db(), LabelStore::Family::Documents);
+        QVERIFY(store.add(QStringLiteral("家"), 2));
+        QVERIFY(store.add(QStringLiteral("工作"), 1));
+        QVERIFY(DocViewRows::put({.id = 1, .title = QStringLiteral("文一")}));
+        QVERIFY(DocViewRows::put({.id = 2, .title = QStringLiteral("文二")}));
+        QVERIFY(store.saveLinks(1, QStringLiteral("家 工作")));
+        QVERIFY(store.saveLinks(2, QStringLiteral("工作")));
+
+        QVERIFY(clickNavButton(QStringLiteral("toolbar07")));
+        auto* view = qobject_cast<Tfdoctextfrm*>(main_->view(ViewKind::Document));
+        QVERIFY(view && view->isVisible());
+        view->PageControl4->setCurrentIndex(2);
+        QStandardItemModel* tab = view->labelModel();
+        const auto rows = [tab] {
+            QStringList out;
+            for (int r = 0; r < tab->rowCount(); ++r) out << tab->item(r, 0)->text() + QLatin1Char('=') + tab->item(r, 1)->text();
+            return out;
+        };
+        QCOMPARE(rows(), (QStringList{QStringLiteral("工作=2"), QStringLiteral("家=1")}));
+
+        Tfrmhtmledit* e = newFromMenu();
+        QVERIFY(e);
+        QStringList afterRename, afterMerge, afterDelete;
+        {
+            WhenShown<TForm10> answer([&](TForm10* d) {
+                const auto rowOf = [d](const QString& caption) {
+                    for (int i = 0; i < d->itemCount(); ++i)
+                        if (d->itemCaption(i) == caption) return i;
+                    return -1;
+                };
+                const auto typeCaption = [d](const QString& caption) {
+                    QLineEdit* editor = nullptr;
+                    for (QLineEdit* l : d->ListView1->viewport()->findChildren<QLineEdit*>())
+                        if (l->isVisible()) editor = l;
+                    QVERIFY(editor);
+                    editor->selectAll();
+                    editor->insert(caption);
+                    QTest::keyClick(editor, Qt::Key_Return);
+                    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+                };
+                d->setCurrentRow(rowOf(QStringLiteral("家")));
+                QTest::mouseClick(d->renameButton, Qt::LeftButton);
+                typeCaption(QStringLiteral("家庭"));
+                afterRename = rows();
+                d->setCurrentRow(rowOf(QStringLiteral("家庭")));
+                QTest::mouseClick(d->renameButton, Qt::LeftButton);
+                boxes_->queue(QMessageBox::Yes);
+                typeCaption(QStringLiteral("工作"));
+                afterMerge = rows();
+                d->CheckLabels(QStringLiteral("工作"));
+                boxes_->queue(QMessageBox::Yes);
+                QTest::mouseClick(d->deleteButton, Qt::LeftButton);
+                afterDelete = rows();
+                d->cancelButton->click();
+            });
+            QTest::mouseClick(e->Button1, Qt::LeftButton);
+            QVERIFY(answer.fired());
+        }
+        QCOMPARE(afterRename, (QStringList{QStringLiteral("工作=2"), QStringLiteral("家庭=1")}));
+        // Document 1 had both: linked to 工作 once.
+        QCOMPARE(afterMerge, (QStringList{QStringLiteral("工作=2")}));
+        QCOMPARE(afterDelete, QStringList());
+        QCOMPARE(rows(), QStringList());
+        QVERIFY(store.labels().isEmpty());
+        QCOMPARE(e->Edit1->currentText(), QString());
     }
 };
 

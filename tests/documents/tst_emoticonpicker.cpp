@@ -79,6 +79,22 @@ private Q_SLOTS:
         QVERIFY(QRect(0, 0, 30, 30).contains(Tfrmface::PictureRect(picture)));
     }
 
+    // A picture larger than a cell is drawn shrunk inside its own cell,
+    // leaving its neighbours' cells untouched.
+    void largePictureDrawnInsideItsCell()
+    {
+        pictures(1, 64);
+        Tfrmface* f = Tfrmface::open();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        const QImage shot = grid(f)->grab().toImage();
+        QCOMPARE(shot.pixelColor(15, 15), QColor(Qt::yellow));
+        QCOMPARE(shot.pixelColor(2, 2), QColor(Qt::yellow));
+        QCOMPARE(shot.pixelColor(45, 15), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(15, 45), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(45, 45), QColor(Qt::white));
+    }
+
     void seventyEightFilesGiveTwoPages()
     {
         pictures(78);
