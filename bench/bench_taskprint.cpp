@@ -11,6 +11,7 @@
 // preview is open with its pages drawn. The goal: a progress from the
 // start and no freeze over half a second.
 #include "bench/BenchCompare.h"
+#include "bench/BenchFreeze.h"
 #include "platform/AppDir.h"
 #include "tasks/TaskPrint.h"
 
@@ -51,69 +52,6 @@ QVector<TTask> makeRows(int count, bool pasted = false)
     return rows;
 }
 
-struct PreviewWait {
-    double progressShownMs = -1; // -1: none showed
-    double longestFreezeMs = 0;
-    double openMs = 0;
-};
-
-// Opens the preview of rows above window as the print command does, from
-// the event loop, and watches the loop with a timer of 5 ms.
-PreviewWait waitForPreview(QWidget& window, const QVector<TTask>& rows)
-{
-    PreviewWait w;
-    QElapsedTimer clock;
-    double last = 0;
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const double now = double(clock.nsecsElapsed()) / 1e6;
-        w.longestFreezeMs = std::max(w.longestFreezeMs, now - last);
-        last = now;
-        if (w.progressShownMs >= 0) return;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QProgressDialog*>(top) && top->isVisible()) {
-                w.progressShownMs = now;
-                break;
-            }
-        }
-    });
-    QPrintPreviewDialog* dialog = nullptr;
-    bool done = false;
-    QTimer::singleShot(0, [&] {
-        clock.start();
-        tick.start();
-        dialog = TaskPrint::preview(&window, rows);
-        // The preview's first paint.
-        QCoreApplication::processEvents();
-        const double now = double(clock.nsecsElapsed()) / 1e6;
-        w.longestFreezeMs = std::max(w.longestFreezeMs, now - last);
-        w.openMs = now;
-        tick.stop();
-        done = true;
-    });
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    delete dialog;
-    return w;
-}
-
-void reportPreviewWait(QWidget& window, const QVector<TTask>& rows, int reps)
-{
-    std::vector<double> shown, freeze, open;
-    for (int i = 0; i < reps; ++i) {
-        const PreviewWait w = waitForPreview(window, rows);
-        shown.push_back(w.progressShownMs);
-        freeze.push_back(w.longestFreezeMs);
-        open.push_back(w.openMs);
-    }
-    const bench::Spread s = bench::spreadOf(shown), f = bench::spreadOf(freeze), o = bench::spreadOf(open);
-    std::printf("%-44s progress shown at min %7.1f med %7.1f ms | longest freeze min %7.1f med %7.1f ms | "
-                "open min %8.1f med %8.1f ms\n",
-                qPrintable(QStringLiteral("task print preview wait, %1 rows").arg(rows.size())), s.min, s.median, f.min,
-                f.median, o.min, o.median);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,7 +89,16 @@ int main(int argc, char** argv)
     QWidget window;
     window.resize(900, 600);
     window.show();
-    for (const int count : bench::rowCounts({10000, 100000}))
-        reportPreviewWait(window, makeRows(count), bench::repetitions(3));
+    for (const int count : bench::rowCounts({10000, 100000})) {
+        const QVector<TTask> rows = makeRows(count);
+        QPrintPreviewDialog* opened = nullptr;
+        bench::reportWait(
+            QStringLiteral("task print preview wait, %1 rows").arg(rows.size()),
+            [&] { opened = TaskPrint::preview(&window, rows); }, bench::repetitions(3),
+            [&] {
+                delete opened;
+                opened = nullptr;
+            });
+    }
     return 0;
 }

@@ -26,7 +26,7 @@ QByteArray ContactExport::listCsv(const QStringList& captions, const QVector<QSt
     return Gbk::encode(s);
 }
 
-std::optional<QByteArray> ContactExport::groupCsv(qint64 groupKey) const
+std::optional<QByteArray> ContactExport::groupCsv(qint64 groupKey, const std::function<bool(int done)>& step) const
 {
     SqlQuery q(&db_);
     // The column list is the table's own, never data.
@@ -39,7 +39,9 @@ std::optional<QByteArray> ContactExport::groupCsv(qint64 groupKey) const
     for (const auto& f : fields) s += CsvField::quoted(f.second) + QLatin1Char(',');
     s += CsvField::lineEnd();
     const ContactRowReader row(q);
+    int done = 0;
     for (; !q.eof(); q.next()) {
+        if (step && !step(done++)) return std::nullopt;
         QString line;
         for (const auto& f : fields) {
             if (row.has(f.first)) line += CsvField::quoted(row.plain(f.first));

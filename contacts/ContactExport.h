@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -25,7 +26,8 @@ public:
     // that order (a column the table lacks: a bare comma), legacy rows
     // deciphered, CR LF pairs inside a line removed. None when the
     // statement fails.
-    std::optional<QByteArray> groupCsv(qint64 groupKey) const;
+    // step, when given, is told the contacts done; nothing when it answers false.
+    std::optional<QByteArray> groupCsv(qint64 groupKey, const std::function<bool(int done)>& step = {}) const;
 
     // One contact as a vCard: the file it goes to (path, or path followed by
     // the contact's name and ".vcf" when path does not end in ".vcf") and

@@ -1,5 +1,6 @@
 #include "contacts/ContactPrint.h"
 
+#include "core/LongWork.h"
 #include "core/ReportPreview.h"
 
 #include <QApplication>
@@ -111,6 +112,12 @@ QPrintPreviewDialog* ContactPrint::preview(QWidget* parent, const Report& report
     // The preview opens itself and is freed when closed. Its pages are laid
     // out first, under a progress dialog whose 取消 opens nothing.
     return PreviewReportWithProgress(parent, report);
+}
+
+QPrintPreviewDialog* ContactPrint::preview(QWidget* parent, int rows, const std::function<Report()>& make)
+{
+    const std::shared_ptr<LongWork> work = StartPreviewWork(parent, rows);
+    return PreviewReportUnder(work, parent, make());
 }
 
 bool ContactPrint::print(QWidget* parent, const Report& report)

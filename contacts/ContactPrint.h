@@ -39,6 +39,9 @@ public:
     // out (long reports under a progress dialog with 取消); null when that
     // was cancelled: no preview opens.
     static QPrintPreviewDialog* preview(QWidget* parent, const Report& report);
+    // The same for a report of rows rows that make builds once the progress
+    // is up (shown from the start for a long list).
+    static QPrintPreviewDialog* preview(QWidget* parent, int rows, const std::function<Report()>& make);
     // Prints through the printer dialog; false when it was cancelled or
     // nothing could be printed.
     static bool print(QWidget* parent, const Report& report);

@@ -1,4 +1,5 @@
 #include "contacts/Tfuserfrm.h"
+#include "core/LongWork.h"
 
 #include "contacts/ContactCategoryPane.h"
 #include "contacts/ContactDetailPane.h"
@@ -1615,7 +1616,10 @@ Report Tfuserfrm::listReport() const
     return ContactPrint::listReport(columns, rows, QFontInfo(ListView1->font()).pixelSize());
 }
 
-void Tfuserfrm::printButtonClick() { ContactPrint::preview(window(), listReport()); }
+void Tfuserfrm::printButtonClick()
+{
+    ContactPrint::preview(window(), listModel_->rowCount(), [this] { return listReport(); });
+}
 
 bool Tfuserfrm::PrintContactList(QWidget* parent) { return ContactPrint::print(parent ? parent : window(), listReport()); }
 
@@ -1652,14 +1656,22 @@ void Tfuserfrm::exportListCsv(bool selectedOnly)
     if (selectedOnly)
         for (int r : selectedListRows()) chosen.insert(r);
     QVector<QStringList> rows;
-    for (int r = 0; r < listModel_->rowCount(); ++r) {
-        if (listModel_->rowAt(r).isGroup || (selectedOnly && !chosen.contains(r))) continue;
-        QStringList texts;
-        // The texts the list shows, line breaks kept inside their quotes.
-        for (int c = 0; c < listModel_->columnCount(); ++c) texts << listModel_->cellText(r, c);
-        rows << texts;
+    QByteArray bytes;
+    {
+        // A long list is gathered under a progress with 取消, which writes nothing.
+        LongWork work(window(), QStringLiteral("正在导出..."), listModel_->rowCount(), true);
+        for (int r = 0; r < listModel_->rowCount(); ++r) {
+            if (!work.step(r)) return;
+            if (listModel_->rowAt(r).isGroup || (selectedOnly && !chosen.contains(r))) continue;
+            QStringList texts;
+            // The texts the list shows, line breaks kept inside their quotes.
+            for (int c = 0; c < listModel_->columnCount(); ++c) texts << listModel_->cellText(r, c);
+            rows << texts;
+        }
+        bytes = ContactExport::listCsv(captions, rows);
+        work.finish();
     }
-    if (!ContactExport::writeFile(name, ContactExport::listCsv(captions, rows))) {
+    if (!ContactExport::writeFile(name, bytes)) {
         MsgBox::show(window(), QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
@@ -1673,7 +1685,15 @@ void Tfuserfrm::exportGroupCsv()
     const qint64 group = n->keyid;
     const QString name = askContactCsvFile(window());
     if (name.isEmpty()) return;
-    const std::optional<QByteArray> bytes = ContactExport(Db()).groupCsv(group);
+    std::optional<QByteArray> bytes;
+    {
+        // Written under a progress with 取消, which writes nothing.
+        const QVariant total =
+            Db().scalar(QStringLiteral("select count(*) from userinfo where nodeparentkey=? and nodetype=2"), {group});
+        LongWork work(window(), QStringLiteral("正在导出..."), total.toInt(), true);
+        bytes = ContactExport(Db()).groupCsv(group, [&work](int done) { return work.step(done); });
+        work.finish();
+    }
     if (!bytes) return;
     if (!ContactExport::writeFile(name, *bytes)) {
         MsgBox::show(window(), QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);

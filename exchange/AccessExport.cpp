@@ -2,8 +2,10 @@
 
 #include "core/AccountService.h"
 #include "core/FileRoutines.h"
+#include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
+#include "exchange/CsvImport.h"
 #include "exchange/FieldMaps.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
@@ -64,9 +66,11 @@ QString AccessExport::tableName(ImportMode kind)
     return {};
 }
 
-bool AccessExport::write(Database& source, ImportMode kind, const QString& path, int* rows)
+bool AccessExport::write(Database& source, ImportMode kind, const QString& path, int* rows,
+                         const std::function<bool(int done)>& step, bool* cancelled)
 {
     if (rows) *rows = 0;
+    if (cancelled) *cancelled = false;
     QVector<QPair<QString, QString>> fields;
     QString sql;
     QString first;
@@ -166,6 +170,10 @@ bool AccessExport::write(Database& source, ImportMode kind, const QString& path,
             }
             if (!out.exec(insert, values)) return fail();
             ++written;
+            if (step && !step(written)) {
+                if (cancelled) *cancelled = true;
+                return fail();
+            }
         }
         if (c.failed() || !tx.commit()) return fail();
         if (rows) *rows = written;
@@ -186,7 +194,16 @@ void AccessExport::run(QWidget* parent, ImportMode kind)
                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     int rows = 0;
-    if (!write(Db(), kind, name, &rows)) {
+    bool cancelled = false;
+    bool written = false;
+    {
+        const QVariant total = Db().scalar(QStringLiteral("select count(*) from ") + CsvImport::tableOf(kind));
+        LongWork work(parent, QStringLiteral("正在导出..."), total.toInt(), true);
+        written = write(Db(), kind, name, &rows, [&work](int done) { return work.step(done); }, &cancelled);
+        work.finish();
+    }
+    if (cancelled) return;
+    if (!written) {
         MsgBox::show(parent, QStringLiteral("导出失败！"), QMessageBox::Information, QMessageBox::Ok);
         return;
     }

@@ -21,15 +21,19 @@ class AccessExport {
 public:
     // Writes the file (through a temporary file beside it, renamed into
     // place once complete). False, path untouched, when anything failed;
-    // *rows is the number of rows written.
-    static bool write(Database& source, ImportMode kind, const QString& path, int* rows = nullptr);
+    // *rows is the number of rows written. step, when given, is told the
+    // rows written so far; when it answers false the export stops, leaving
+    // no file (cancelled set).
+    static bool write(Database& source, ImportMode kind, const QString& path, int* rows = nullptr,
+                      const std::function<bool(int done)>& step = {}, bool* cancelled = nullptr);
     // The task progress as the file holds it: 100 → "1", 5 → "0.05", 35 → "0.35".
     static QString progressText(int percent);
     static QString tableName(ImportMode kind);
 
     // The command: the save dialog ("导出...", 数据库文件 (*.db), ".db"
     // appended unless the name ends so), the overwrite question, the file,
-    // and the Part's messages.
+    // the file written under a progress dialog with 取消 (nothing written
+    // and nothing said when cancelled), and the messages.
     static void run(QWidget* parent, ImportMode kind);
     using PickSave = std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
     static PickSave pickSave;

@@ -77,14 +77,16 @@ Report GoalPrint::report(const QVector<TTag>& rows, const QString& title)
 
 QPrintPreviewDialog* GoalPrint::preview(QWidget* parent, const QVector<TTag>& rows)
 {
-    Report r = report(rows, defaultTitle());
-    auto title = std::make_shared<QString>(defaultTitle());
-    r.setFirstPageClick(QRectF(10, 10, 190, kGoalTitleBandMm), [rows, title](Report& shown, QWidget* dialog) {
-        const std::optional<QString> text = askTitle(dialog, *title);
-        if (!text) return false;
-        *title = *text;
-        shown.setTable(goalPrintTable(rows, *title));
-        return true;
+    return GtdPreview(parent, int(rows.size()), [&rows] {
+        Report r = report(rows, defaultTitle());
+        auto title = std::make_shared<QString>(defaultTitle());
+        r.setFirstPageClick(QRectF(10, 10, 190, kGoalTitleBandMm), [rows, title](Report& shown, QWidget* dialog) {
+            const std::optional<QString> text = askTitle(dialog, *title);
+            if (!text) return false;
+            *title = *text;
+            GtdRetitle(dialog, int(rows.size()), [&] { shown.setTable(goalPrintTable(rows, *title)); });
+            return true;
+        });
+        return r;
     });
-    return GtdPreview(parent, r, int(rows.size()));
 }

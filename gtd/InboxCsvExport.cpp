@@ -1,6 +1,7 @@
 #include "gtd/InboxCsvExport.h"
 
 #include "core/FileRoutines.h"
+#include "core/LongWork.h"
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
 
@@ -31,20 +32,23 @@ QString InboxCsvExport::field(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QByteArray InboxCsvExport::content(const QVector<TGtd>& rows)
+QByteArray InboxCsvExport::content(const QVector<TGtd>& rows) { return *content(rows, {}); }
+
+std::optional<QByteArray> InboxCsvExport::content(const QVector<TGtd>& rows, const std::function<bool(int done)>& step)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString s = QStringLiteral("内容,创建日期") + crlf;
+    int done = 0;
     for (const TGtd& r : rows) {
+        if (step && !step(done++)) return std::nullopt;
         if (r.KeyId == 0) continue;
         s += field(r.Title) + QLatin1Char(',') + r.CreateDate.day().toString(QStringLiteral("yyyy-MM-dd")) + crlf;
     }
     return Gbk::encode(s);
 }
 
-bool InboxCsvExport::run(QWidget* parent, const QVector<TGtd>& rows)
+bool InboxCsvExport::run(QWidget* parent, const std::function<QVector<TGtd>()>& gather)
 {
-    if (rows.isEmpty()) return false;
     QString name = pickFile() ? pickFile()(parent) : QString();
     if (name.isEmpty()) return false;
     if (!name.toLower().endsWith(QLatin1String("csv"))) name += QStringLiteral(".csv");
@@ -52,7 +56,17 @@ bool InboxCsvExport::run(QWidget* parent, const QVector<TGtd>& rows)
         MsgBox::show(parent, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Question,
                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
-    if (!WriteBinaryFile(name, content(rows))) {
+    std::optional<QByteArray> bytes;
+    {
+        LongWork work(parent, QStringLiteral("正在导出..."), 0, true);
+        const QVector<TGtd> rows = gather();
+        work.setTotal(int(rows.size()));
+        if (!rows.isEmpty()) bytes = content(rows, [&work](int done) { return work.step(done); });
+        work.finish();
+    }
+    // Cancelled (or nothing to write): nothing is written and nothing more said.
+    if (!bytes) return false;
+    if (!WriteBinaryFile(name, *bytes)) {
         MsgBox::show(parent, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -18,10 +19,14 @@ public:
     static QString field(const QString& text);
     // The file's bytes for the items (headers, KeyId 0, are left out).
     static QByteArray content(const QVector<TGtd>& rows);
+    // The same, telling step the items done; nothing when it answers false.
+    static std::optional<QByteArray> content(const QVector<TGtd>& rows, const std::function<bool(int done)>& step);
     // The command: asks for the file ("文件(*.csv)|*.csv"; ".csv" appended
-    // unless the name ends in "csv"), asks before replacing one, writes it;
+    // unless the name ends in "csv"), asks before replacing one, then
+    // gathers the items (gather) and writes them under a progress dialog
+    // with 取消 (nothing written when cancelled or when there are none);
     // "导出失败!" when it cannot. True when the file was written.
-    static bool run(QWidget* parent, const QVector<TGtd>& rows);
+    static bool run(QWidget* parent, const std::function<QVector<TGtd>()>& gather);
 
     // The save dialog; tests answer it without a window. Empty: cancelled.
     using PickFile = std::function<QString(QWidget* parent)>;

@@ -66,5 +66,5 @@ Report InboxPrint::report(const QVector<TGtd>& rows)
 
 QPrintPreviewDialog* InboxPrint::preview(QWidget* parent, const QVector<TGtd>& rows)
 {
-    return GtdPreview(parent, report(rows), int(rows.size()));
+    return GtdPreview(parent, int(rows.size()), [&rows] { return report(rows); });
 }

@@ -729,10 +729,12 @@ void Tfgtdfrm::TrashFocused()
 void Tfgtdfrm::ExportCsv()
 {
     if (model_->rowCount() == 0) return;
-    // The list holds the first part of a long text; the file gets it whole.
-    QVector<TGtd> items = model_->itemsInTreeOrder();
-    InboxListReader(Db()).readWholeTexts(items);
-    InboxCsvExport::run(this, items);
+    InboxCsvExport::run(this, [this] {
+        // The list holds the first part of a long text; the file gets it whole.
+        QVector<TGtd> items = model_->itemsInTreeOrder();
+        InboxListReader(Db()).readWholeTexts(items);
+        return items;
+    });
 }
 
 void Tfgtdfrm::PrintAll()

@@ -61,14 +61,17 @@ Report TodayPrint::report(const QString& title, const QStringList& schedule, con
 QPrintPreviewDialog* TodayPrint::preview(QWidget* parent, const QStringList& schedule, const QStringList& tasks,
                                          const QStringList& inbox)
 {
-    Report r = report(defaultTitle(), schedule, tasks, inbox);
-    auto title = std::make_shared<QString>(defaultTitle());
-    r.setFirstPageClick(QRectF(10, 10, 190, kTodayTitleBandMm), [=](Report& shown, QWidget* dialog) {
-        const std::optional<QString> text = askTitle(dialog, *title);
-        if (!text) return false;
-        *title = *text;
-        shown.setTable(todayPrintTable(*title, schedule, tasks, inbox));
-        return true;
+    const int rows = int(schedule.size() + tasks.size() + inbox.size());
+    return GtdPreview(parent, rows, [&] {
+        Report r = report(defaultTitle(), schedule, tasks, inbox);
+        auto title = std::make_shared<QString>(defaultTitle());
+        r.setFirstPageClick(QRectF(10, 10, 190, kTodayTitleBandMm), [=](Report& shown, QWidget* dialog) {
+            const std::optional<QString> text = askTitle(dialog, *title);
+            if (!text) return false;
+            *title = *text;
+            GtdRetitle(dialog, rows, [&] { shown.setTable(todayPrintTable(*title, schedule, tasks, inbox)); });
+            return true;
+        });
+        return r;
     });
-    return GtdPreview(parent, r, int(schedule.size() + tasks.size() + inbox.size()));
 }

@@ -1,6 +1,7 @@
 #include "records/Tfbignotefrm.h"
 
 #include "core/InternalLink.h"
+#include "core/LongWork.h"
 #include "core/ReportPreview.h"
 #include "core/LabelStore.h"
 #include "core/MainWindow.h"
@@ -962,8 +963,10 @@ void Tfbignotefrm::setViewStyle(int style)
 
 void Tfbignotefrm::printList(bool selectedOnly)
 {
-    const Report report = memoReport(selectedOnly);
-    PreviewReportWithProgress(this, report, selectedOnly ? int(selectedListRows().size()) : list_->rowCount());
+    // The progress is up before the report is made of a long list.
+    const std::shared_ptr<LongWork> work =
+        StartPreviewWork(this, selectedOnly ? int(selectedListRows().size()) : list_->rowCount());
+    PreviewReportUnder(work, this, memoReport(selectedOnly));
 }
 
 Report Tfbignotefrm::memoReport(bool selectedOnly) const

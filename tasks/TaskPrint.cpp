@@ -2,6 +2,7 @@
 #include "core/ReportTitle.h"
 
 #include "core/LongWork.h"
+#include "core/ReportPreview.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "tasks/TaskIcons.h"
@@ -19,10 +20,6 @@ namespace {
 const double kWidthsMm[] = {109, 36, 5, 10, 5, 5, 5, 5, 5, 5};
 constexpr int kPrintColumnCount = 10;
 constexpr double kTitleBandMm = 15;
-// From these sizes on a preview takes over half a second to lay out or to
-// draw: its progress shows from the start.
-constexpr int kLongPrintRows = 3000;
-constexpr int kLongPrintPages = 60;
 // How many rows the report is made of between two reports of its progress.
 constexpr int kRowsPerStep = 64;
 
@@ -258,8 +255,7 @@ QPrintPreviewDialog* TaskPrint::preview(QWidget* parent, const QVector<TTask>& r
     // The report is made and laid out under one progress dialog (shown from
     // the start for a long list), and drawn into the preview under another,
     // above the preview: the windows keep painting and 取消 stops it.
-    auto preparing = std::make_shared<LongWork>(parent, QStringLiteral("正在准备打印预览..."), int(rows.size()), true);
-    if (rows.size() >= kLongPrintRows) preparing->showNow();
+    std::shared_ptr<LongWork> preparing = StartPreviewWork(parent, int(rows.size()));
     const TaskPrintStyle style = currentStyle();
     std::optional<Report> made = report(rows, defaultTitle(), style, [&preparing](int done) { return preparing->step(done); });
     if (!made) return nullptr;
@@ -269,32 +265,12 @@ QPrintPreviewDialog* TaskPrint::preview(QWidget* parent, const QVector<TTask>& r
     r.setFirstPageClick(QRectF(10, 10, 190, kTitleBandMm), [rows, style, title](Report& shown, QWidget* dialog) {
         const std::optional<QString> text = askTitle(dialog, *title);
         if (!text) return false;
-        LongWork work(dialog, QStringLiteral("正在准备打印预览..."), int(rows.size()), true);
-        if (rows.size() >= kLongPrintRows) work.showNow();
-        std::optional<Report::Table> retitled = table(rows, *text, style, [&work](int done) { return work.step(done); });
+        const std::shared_ptr<LongWork> work = StartPreviewWork(dialog, int(rows.size()));
+        std::optional<Report::Table> retitled = table(rows, *text, style, [&work](int done) { return work->step(done); });
         if (!retitled) return false;
         *title = *text;
         shown.setTable(std::move(*retitled));
         return true;
     });
-    const std::weak_ptr<LongWork> laidOut = preparing;
-    return r.preview(
-        parent,
-        [&preparing](int done, int total) {
-            preparing->setTotal(total);
-            return preparing->step(done);
-        },
-        [laidOut](QWidget* preview) -> Report::Progress {
-            // The pages are laid out: their drawing has a progress of its own.
-            if (const std::shared_ptr<LongWork> before = laidOut.lock()) before->finish();
-            auto drawing = std::make_shared<std::unique_ptr<LongWork>>();
-            return [drawing, preview](int done, int total) {
-                if (!*drawing) {
-                    *drawing = std::make_unique<LongWork>(preview, QStringLiteral("正在生成预览页面..."), total, true);
-                    if (total >= kLongPrintPages) (*drawing)->showNow();
-                }
-                (*drawing)->setTotal(total);
-                return (*drawing)->step(done);
-            };
-        });
+    return PreviewReportUnder(preparing, parent, r);
 }

@@ -3,6 +3,7 @@
 // and the import items of the group tree.
 #include "shell/Install.h"
 #include "support/MsgBoxAnswerer.h"
+#include "support/ProgressWatch.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
@@ -183,6 +184,49 @@ private Q_SLOTS:
         ContactFileDialogs::saveExport = [](QWidget*, const QString&, const QString&) { return QString(); };
         menuAction(listPopup(), QStringLiteral("导出当前窗口人脉"))->trigger();
         QCOMPARE(boxes_->count(), 0);
+    }
+
+    void csvShowsProgressAndCancels_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::newRow("导出当前窗口人脉") << false;
+        QTest::newRow("导出此组人脉") << true;
+    }
+    // A long list or group is written under a window-modal progress with
+    // 取消; 取消 leaves no file and says nothing.
+    void csvShowsProgressAndCancels()
+    {
+        QFETCH(bool, group);
+        QVERIFY(startProgram("export"));
+        const qint64 g = addGroup("客户");
+        {
+            Transaction t(Db());
+            for (int i = 0; i < 300; ++i) addContact(QStringLiteral("客户%1").arg(i, 3, 10, QLatin1Char('0')), g);
+            QVERIFY(t.commit());
+        }
+        clickTree(g);
+        QCOMPARE(page()->listModel()->rowCount(), 300);
+        const QString file = outFolder() + QStringLiteral("list.csv");
+        ContactFileDialogs::saveExport = [&](QWidget*, const QString&, const QString&) { return file; };
+        const auto exportIt = [&] {
+            if (group) menuAction(treePopupOn(g), QStringLiteral("导出此组人脉"))->trigger();
+            else menuAction(listPopup(), QStringLiteral("导出当前窗口人脉"))->trigger();
+        };
+        ProgressWatch watch;
+        exportIt();
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QCOMPARE(boxes_->texts(), QStringList({"导出完成！"}));
+        QCOMPARE(csvLines(readAll(file)).size(), 301);
+
+        QVERIFY(QFile::remove(file));
+        boxes_->clear();
+        watch.restart(true);
+        exportIt();
+        QVERIFY(watch.sawDialog);
+        QCOMPARE(boxes_->count(), 0);
+        QVERIFY(QDir(outFolder()).entryList(QDir::Files).isEmpty());
     }
 
     void failedWriteLeavesNoFile()

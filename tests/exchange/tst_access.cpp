@@ -4,6 +4,7 @@
 // exported file back into an emptied account, and refusing files it cannot
 // read.
 #include "support/MsgBoxAnswerer.h"
+#include "support/ProgressWatch.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
 #include "contacts/ContactRows.h"
@@ -236,6 +237,34 @@ private Q_SLOTS:
         QCOMPARE(jsonTexts(people["columns"]).first(), QStringLiteral("英文称谓"));
         QVERIFY(columnOf(people, "姓名").contains("李四"));
         QVERIFY(columnOf(people, "姓名").contains("张三"));
+    }
+
+    // A database-file export is written under a window-modal progress with
+    // 取消; 取消 leaves no file (nor a part of one) and says nothing.
+    void exportShowsProgressAndCancels()
+    {
+        startMain();
+        {
+            Transaction t(Db());
+            for (int i = 0; i < 300; ++i)
+                QVERIFY(Db().exec("insert into mytask (rctitle,progress) values (?,?)", {QStringLiteral("任务%1").arg(i), i % 100}));
+            QVERIFY(t.commit());
+        }
+        ProgressWatch watch;
+        exportAs(QStringLiteral("exportTasksDatabase"), path("tasks.db"));
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出成功！"));
+        QCOMPARE(pythonTables(path("tasks.db"))["任务"].toObject()["rows"].toArray().size(), 300);
+
+        watch.restart(true);
+        const int said = boxes_->count();
+        exportAs(QStringLiteral("exportTasksDatabase"), path("stopped.db"));
+        QVERIFY(watch.sawDialog);
+        QCOMPARE(boxes_->count(), said);
+        QVERIFY(!QFileInfo::exists(path("stopped.db")));
+        QVERIFY(QDir(dir_.path()).entryList({".qm-export-*"}, QDir::Files | QDir::Hidden).isEmpty());
     }
 
     // Each export comes back through the wizard into an emptied account:

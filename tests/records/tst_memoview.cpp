@@ -408,6 +408,8 @@ private Q_SLOTS:
         QVERIFY(watch.sawDialog);
         QVERIFY(watch.modal);
         QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        // Laid out, then drawn into the preview, each under its progress.
+        QCOMPARE(watch.labels, QStringList({"正在准备打印预览...", "正在生成预览页面..."}));
         QPrintPreviewDialog* dialog = v->findChild<QPrintPreviewDialog*>();
         QVERIFY(dialog && dialog->isVisible());
         delete dialog;

@@ -3,6 +3,7 @@
 #include "shell/Install.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
+#include "support/ProgressWatch.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
@@ -55,35 +56,6 @@ void writeJunk(const QString& path)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("not an account");
 }
-
-// Watches for the progress dialog of long work each time the work lets
-// events through; cancels it when told to.
-struct ProgressWatch {
-    bool seen = false;
-    bool modal = false;
-    bool cancelButton = false;
-    bool cancel = false;
-    const int delay = LongWork::delayMs;
-    QTimer timer;
-    ProgressWatch()
-    {
-        LongWork::delayMs = 0;
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QProgressDialog*>(w);
-                if (!d || !d->isVisible()) continue;
-                seen = true;
-                modal = d->windowModality() == Qt::WindowModal;
-                auto* b = d->findChild<QPushButton*>();
-                cancelButton = b && b->isVisible() && b->text() == QStringLiteral("取消");
-                if (cancel) d->cancel();
-            }
-        });
-        timer.start();
-    }
-    ~ProgressWatch() { LongWork::delayMs = delay; }
-};
 
 // Counts the paints a widget gets.
 struct PaintCounter : QObject {
@@ -426,16 +398,15 @@ private Q_SLOTS:
         ProgressWatch watch;
         const QString target = AppDir() + "big.lmz";
         QVERIFY(BackupAccountTo(&window, target));
-        QVERIFY(watch.seen);
+        QVERIFY(watch.sawDialog);
         QVERIFY(watch.modal);
-        QVERIFY(watch.cancelButton);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         QVERIFY(isAccountCopy(target));
 
-        watch.seen = false;
-        watch.cancel = true;
+        watch.restart(true);
         const QString stopped = AppDir() + "stopped.lmz";
         QVERIFY(!BackupAccountTo(&window, stopped));
-        QVERIFY(watch.seen);
+        QVERIFY(watch.sawDialog);
         QVERIFY(!QFileInfo::exists(stopped));
         QVERIFY(!QFileInfo::exists(stopped + ".part"));
         QCOMPARE(boxes.count(), 0);
@@ -455,14 +426,14 @@ private Q_SLOTS:
         QVERIFY(Backup::AutoBackupTick());
         addName("after the copy");
         ProgressWatch watch;
-        watch.cancel = true;
+        watch.restart(true);
         runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
             dlg->selectEntry("1213221530_work");
             QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
         });
-        QVERIFY(watch.seen);
+        QVERIFY(watch.sawDialog);
         QVERIFY(watch.modal);
-        QVERIFY(watch.cancelButton);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         QCOMPARE(boxes.texts(), QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"});
         QVERIFY(Db().isOpen());
         QCOMPARE(names(Db(), "after the copy"), 1);
@@ -470,14 +441,13 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_restore_work.lmz.part"));
 
         // Not stopped: the restore runs to its end under the dialog.
-        watch.seen = false;
-        watch.cancel = false;
+        watch.restart(false);
         boxes.clear();
         runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
             dlg->selectEntry("1213221530_work");
             QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
         });
-        QVERIFY(watch.seen);
+        QVERIFY(watch.sawDialog);
         QCOMPARE(boxes.last(), QStringLiteral("数据恢复完成！"));
         QCOMPARE(names(Db(), "after the copy"), 0);
         QCOMPARE(names(Db(), "名字2999"), 1);
@@ -500,20 +470,19 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         Backup::ResetAutoBackupTime();
         ProgressWatch watch;
-        watch.cancel = true;
+        watch.restart(true);
         TCustomerData::instance()->dbbakTimerTimer();
-        QVERIFY(watch.seen);
+        QVERIFY(watch.sawDialog);
         QVERIFY(watch.modal);
-        QVERIFY(watch.cancelButton);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
         QCOMPARE(boxes.count(), 0);
         QVERIFY(w.statusBar()->currentMessage().isEmpty());
 
         Backup::ResetAutoBackupTime();
-        watch.seen = false;
-        watch.cancel = false;
+        watch.restart(false);
         TCustomerData::instance()->dbbakTimerTimer();
-        QVERIFY(watch.seen);
+        QVERIFY(watch.sawDialog);
         QVERIFY(isAccountCopy(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
         QCOMPARE(boxes.count(), 0);
     }
@@ -526,10 +495,10 @@ private Q_SLOTS:
         QWidget window;
         window.show();
         ProgressWatch watch;
-        watch.cancel = true; // no button to press: the rebuild runs to its end
+        watch.restart(true); // no button to press: the rebuild runs to its end
         QVERIFY(CompactAccountCommand(&window));
-        QVERIFY(watch.seen);
-        QVERIFY(!watch.cancelButton);
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.cancelText.isEmpty());
         QVERIFY(Db().isOpen());
         QCOMPARE(names(Db(), "名字2999"), 1);
         QCOMPARE(boxes.count(), 0);

@@ -2,20 +2,23 @@
 // Watches for the progress dialog of long work (core/LongWork) while a
 // command runs, each time the work lets events through: whether one
 // showed, whether it was window-modal with a parent, the text of its
-// button; it presses 取消 when asked. While it lives LongWork shows its
-// dialog at once.
+// button and the dialogs' texts; it presses 取消 when asked (on every
+// dialog, or only on the one of cancelLabel). While it lives LongWork shows
+// its dialog after delayMs (at once by default; a long delay leaves only
+// the work that shows its dialog from its start).
 #include "core/LongWork.h"
 
 #include <QApplication>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 class ProgressWatch {
 public:
-    ProgressWatch() : delay_(LongWork::delayMs)
+    explicit ProgressWatch(int delayMs = 0) : delay_(LongWork::delayMs)
     {
-        LongWork::delayMs = 0;
+        LongWork::delayMs = delayMs;
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
         timer_.start();
@@ -33,6 +36,7 @@ public:
     {
         sawDialog = modal = false;
         cancelText.clear();
+        labels.clear();
         cancel = cancelIt;
     }
 
@@ -40,6 +44,10 @@ public:
     bool modal = false;
     bool cancel = false;
     QString cancelText;
+    // The texts of the dialogs seen, each once, in the order they showed.
+    QStringList labels;
+    // When set, only the dialog of this text is cancelled.
+    QString cancelLabel;
 
 private:
     void look()
@@ -50,7 +58,8 @@ private:
             sawDialog = true;
             modal = d->windowModality() == Qt::WindowModal && d->parentWidget();
             if (auto* b = d->findChild<QPushButton*>()) cancelText = b->text();
-            if (cancel) d->cancel();
+            if (!labels.contains(d->labelText())) labels << d->labelText();
+            if (cancel && (cancelLabel.isEmpty() || d->labelText() == cancelLabel)) d->cancel();
         }
     }
 

@@ -1,0 +1,211 @@
+// Long work the user starts, at 10 000 and 100 000 rows of its kind, through
+// the real main window: every print preview (in-basket, goal page, today
+// page, memos, contacts, tasks), every export of the File menu and of the
+// pages (CSV, database file), and the automatic backup. Each line: when the
+// progress dialog first showed, the longest freeze of the window and the
+// total (bench/BenchFreeze.h). The goal: no freeze over half a second, a
+// progress from the start of work that takes longer.
+#include "bench/BenchFreeze.h"
+#include "bench/BenchMainWindow.h"
+#include "contacts/ContactFileDialogs.h"
+#include "contacts/ContactListModel.h"
+#include "contacts/ContactTreeModel.h"
+#include "contacts/Tfuserfrm.h"
+#include "core/Backup.h"
+#include "core/TaskFileDialogs.h"
+#include "exchange/AccessExport.h"
+#include "gtd/InboxCsvExport.h"
+#include "gtd/InboxListModel.h"
+#include "gtd/Tfgtdfrm.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+#include "records/MemoListModel.h"
+#include "records/MemoTreeModel.h"
+#include "records/Tfbignotefrm.h"
+#include "records/Tfrmnote.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QTreeView>
+
+namespace {
+
+// Grows every kind of row to count in one statement per table (a counted
+// recursion in SQL, the texts and moments bound).
+void growRows(int from, int count, qint64 contactGroup)
+{
+    Database& db = Db();
+    const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00:00");
+    const QVariantList range{from + 1, count};
+    auto run = [&db](const char* sql, const QVariantList& params) {
+        if (!db.exec(QString::fromUtf8(sql), params)) qFatal("bench: %s", qPrintable(db.lastError()));
+    };
+    const QString created = Clock::today().addDays(-730).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:00:00");
+    run("insert into usernote (keyid, nodetitle, nodetype, createdate, updatedate, placenames, isjm, gqwtx) "
+        "with recursive n(i) as (select ? union all select i+1 from n where i<?) "
+        "select i, ?||i||?, '2', datetime(?, '+'||(i%730)||' days', '+'||(i%3600)||' seconds'), "
+        "datetime(?, '+'||(i%730)||' days'), '', '2', 0 from n",
+        range + QVariantList{QStringLiteral("收集的想法 "), QStringLiteral("：回头整理会议纪要并联系客户"), created, created});
+    run("insert into target (pid, nodelevel, nodeindex, tagname, startdate, enddate, tagstate, tagjd, taglx, tagjb) "
+        "with recursive n(i) as (select ? union all select i+1 from n where i<?) "
+        "select 0, 1, i, ?||i||?, datetime(?, '+'||(i%700)||' days'), datetime(?, '+'||(i%700+90)||' days'), ?, i%100, "
+        "?, ? from n",
+        range + QVariantList{QStringLiteral("目标 "), QStringLiteral(" 提升团队的交付质量"), created, created,
+                             QStringLiteral("进行中"), QStringLiteral("月目标"), QStringLiteral("普通")});
+    run("insert into rctable (rctitle, startdate, enddate, groupid, isqtsj, rwjindw) "
+        "with recursive n(i) as (select ? union all select i+1 from n where i<?) "
+        "select ?||i||?, datetime(?, '+'||(i%36000)||' seconds'), datetime(?, '+'||(i%36000+1800)||' seconds'), i, 0, 50 "
+        "from n",
+        range + QVariantList{QStringLiteral("日程 "), QStringLiteral(" 与客户讨论方案"), today, today});
+    run("insert into mytask (rctitle, startdtime, enddtime, progress, parentid, nodelevel) "
+        "with recursive n(i) as (select ? union all select i+1 from n where i<?) "
+        "select ?||i||?, datetime(?, '-'||(i%30)||' days'), datetime(?, '+'||(case when i%10=0 then 0 else i%300 end)||' days'), "
+        "(i*7)%100, 0, 0 from n",
+        range + QVariantList{QStringLiteral("任务 "), QStringLiteral(" 整理材料与会议纪要"), today, today});
+    run("insert into newnote (nodetype, nodeparentkey, nodelevel, nodeindex, nodetitle, remark, placenames, createdate, "
+        "updatedate, stime, etime, jgfz) "
+        "with recursive n(i) as (select ? union all select i+1 from n where i<?) "
+        "select 2, 0, 1, i, ?||i||?, ?||i, '', datetime(?, '+'||(i%700)||' days'), datetime(?, '+'||(i%700)||' days'), "
+        "'08:00:00', '18:00:00', 0 from n",
+        range + QVariantList{QStringLiteral("备忘录第"), QStringLiteral("条"), QStringLiteral("内容，记得处理。"), created,
+                             created});
+    run("insert into userinfo (nodetype, nodeparentkey, nodelevel, nodeindex, uname, kzfield2, umtel, uemail, uwkaddress) "
+        "with recursive n(i) as (select ? union all select i+1 from n where i<?) "
+        "select 2, ?, 2, i, ?||i, '2', '139'||(10000000+i), 'c'||i||'@example.com', ? from n",
+        range + QVariantList{contactGroup, QStringLiteral("客户"), QStringLiteral("墨舟公司")});
+}
+
+QAction* actionOf(QWidget* in, const QString& nameOrText)
+{
+    for (QAction* a : in->findChildren<QAction*>())
+        if (a->objectName() == nameOrText || a->text() == nameOrText) return a;
+    qFatal("bench: no action %s", qPrintable(nameOrText));
+}
+
+// The main window's own command of that caption (Ctrl+P: 打印预览).
+QAction* mainCommand(Tfrmmain& main, const QString& text)
+{
+    for (QAction* a : main.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+        if (a->text() == text) return a;
+    qFatal("bench: no main window command %s", qPrintable(text));
+}
+
+QAction* menuAction(QMenu* menu, const QStringList& path)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() != path.first()) continue;
+        if (path.size() == 1) return a;
+        return menuAction(a->menu(), path.mid(1));
+    }
+    qFatal("bench: no menu item %s", qPrintable(path.join(QLatin1Char('/'))));
+}
+
+QMenu* fileMenu(Tfrmmain& main)
+{
+    for (QAction* a : main.menuBar()->actions())
+        if (a->menu() && a->text().startsWith(QStringLiteral("文件"))) return a->menu();
+    qFatal("bench: no File menu");
+}
+
+void closePreviews(Tfrmmain& main)
+{
+    for (QPrintPreviewDialog* d : main.findChildren<QPrintPreviewDialog*>()) delete d;
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::MainWindowProgram program;
+    Tfrmmain& main = program.main();
+    const QString out = QFileInfo(program.accountPath()).absolutePath() + QStringLiteral("/export-out");
+    // Every file dialog names a file of the bench's own; every box answers
+    // as the user who goes on.
+    TaskFileDialogs::save = [&out](QWidget*, const QString&, const QStringList&, int*, bool) { return out + QStringLiteral(".csv"); };
+    AccessExport::pickSave = [&out](QWidget*, const QString&, const QString&) { return out + QStringLiteral(".db"); };
+    InboxCsvExport::pickFile() = [&out](QWidget*) { return out + QStringLiteral(".csv"); };
+    ContactFileDialogs::saveExport = [&out](QWidget*, const QString&, const QString&) { return out + QStringLiteral(".csv"); };
+    MsgBox::setAnswerer([](const MsgBoxRequest& r) {
+        return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    if (!Db().exec(QStringLiteral("insert into userinfo (nodetype, nodeparentkey, nodelevel, nodeindex, uname, kzfield2) "
+                                  "values (1, 0, 1, 0, ?, '2')"),
+                   {QStringLiteral("客户")}))
+        qFatal("bench: no group");
+    const qint64 group = Db().lastInsertId();
+    QMenu* file = fileMenu(main);
+    const int reps = bench::repetitions(3);
+    int made = 0;
+    for (const int count : bench::rowCounts({10000, 100000})) {
+        {
+            Transaction t(Db());
+            growRows(made, count, group);
+            if (!t.commit()) qFatal("bench: rows not written");
+        }
+        made = count;
+        program.closeViews();
+        const QString n = QString::number(count);
+        auto line = [&](const QString& what, const std::function<void()>& command, const std::function<void()>& after = {}) {
+            bench::reportWait(what + QStringLiteral(", ") + n + QStringLiteral(" rows"), command, reps, [&] {
+                if (after) after();
+                closePreviews(main);
+                QFile::remove(out + QStringLiteral(".csv"));
+                QFile::remove(out + QStringLiteral(".db"));
+            });
+        };
+
+        // Print previews.
+        program.switchTo(ViewKind::Inbox);
+        auto* inbox = qobject_cast<Tfgtdfrm*>(main.view(ViewKind::Inbox));
+        std::printf("(in-basket list: %d rows)\n", inbox->model()->rowCount());
+        line(QStringLiteral("in-basket print preview"), [&] { inbox->printAction->trigger(); });
+        line(QStringLiteral("in-basket export CSV"), [&] { actionOf(inbox, QStringLiteral("导出当前窗口内容"))->trigger(); });
+
+        program.switchTo(ViewKind::Goal);
+        line(QStringLiteral("goal page print preview"), [&] { actionOf(main.view(ViewKind::Goal), QStringLiteral("printGoals"))->trigger(); });
+
+        program.switchTo(ViewKind::Today);
+        line(QStringLiteral("today page print preview"), [&] { actionOf(main.view(ViewKind::Today), QStringLiteral("打印"))->trigger(); });
+
+        program.switchTo(ViewKind::Memo);
+        auto* memos = qobject_cast<Tfbignotefrm*>(main.view(ViewKind::Memo));
+        memos->DyTreeView1->setCurrentIndex(memos->treeModel()->indexOf(memos->treeModel()->findByKey(0)));
+        QCoreApplication::processEvents();
+        std::printf("(memo list: %d rows)\n", memos->listModel()->rowCount());
+        line(QStringLiteral("memo print preview"), [&] { actionOf(memos, QStringLiteral("printAction"))->trigger(); });
+
+        program.switchTo(ViewKind::Contact);
+        auto* contacts = qobject_cast<Tfuserfrm*>(main.view(ViewKind::Contact));
+        contacts->LoadGroupTree();
+        contacts->tree()->setCurrentIndex(contacts->treeModel()->indexOfKey(group));
+        QCoreApplication::processEvents();
+        std::printf("(contact list: %d rows)\n", contacts->listModel()->rowCount());
+        line(QStringLiteral("contacts print preview"), [&] { actionOf(contacts, QStringLiteral("打印预览"))->trigger(); });
+        line(QStringLiteral("contacts page export CSV"), [&] { actionOf(contacts, QStringLiteral("导出当前窗口人脉"))->trigger(); });
+        line(QStringLiteral("contacts group export CSV"), [&] { actionOf(contacts, QStringLiteral("导出此组人脉"))->trigger(); });
+
+        program.switchTo(ViewKind::Task);
+        line(QStringLiteral("task print preview (Ctrl+P)"), [&] { mainCommand(main, QStringLiteral("打印预览"))->trigger(); });
+
+        // The File menu's exports.
+        const std::pair<const char*, const char*> kinds[] = {{"人脉", "contacts"}, {"任务", "tasks"}, {"日程", "schedule"}};
+        for (const auto& [menu, kind] : kinds) {
+            const QString sub = QString::fromUtf8(menu);
+            line(QStringLiteral("File > export %1 CSV").arg(QLatin1String(kind)),
+                 [&] { menuAction(file, {QStringLiteral("导出"), sub, QStringLiteral("CSV")})->trigger(); });
+            line(QStringLiteral("File > export %1 database file").arg(QLatin1String(kind)),
+                 [&] { menuAction(file, {QStringLiteral("导出"), sub, QStringLiteral("数据库文件")})->trigger(); });
+        }
+
+        // The automatic backup of the account (every row above).
+        line(QStringLiteral("automatic backup"), [] { TCustomerData::instance()->dbbakTimerTimer(); },
+             [] { Backup::ResetAutoBackupTime(); });
+    }
+    MsgBox::setAnswerer(nullptr);
+    return 0;
+}
