@@ -5,6 +5,8 @@
 
 #include <QFont>
 #include <algorithm>
+#include <memory>
+#include <new>
 
 namespace {
 int goalSortPosition(const QString& text) { return int(GoalStore::SortTexts().indexOf(text)); }
@@ -22,14 +24,17 @@ int compareGoalFields(const T& a, const T& b)
 
 GoalTreeModel::GoalTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-GoalTreeModel::~GoalTreeModel() = default;
+GoalTreeModel::~GoalTreeModel() { dropNodes(); }
 
 void GoalTreeModel::dropNodes()
 {
     nodes_.clear();
     root_.children.clear();
+    for (NodeBlock& b : pool_) {
+        std::destroy_n(b.nodes, b.used);
+        ::operator delete(static_cast<void*>(b.nodes));
+    }
     pool_.clear();
-    poolUsed_ = 0;
 }
 
 void GoalTreeModel::clearGoals()
@@ -39,24 +44,18 @@ void GoalTreeModel::clearGoals()
     endResetModel();
 }
 
-GoalTreeModel::Node* GoalTreeModel::newNode()
-{
-    if (pool_.empty() || poolUsed_ == pool_.back().size) {
-        // Blocks grow with the tree: a small account keeps small blocks.
-        const int size = pool_.empty() ? 64 : std::min(4096, pool_.back().size * 2);
-        pool_.push_back({std::make_unique<Node[]>(size), size});
-        poolUsed_ = 0;
-    }
-    return &pool_.back().nodes[poolUsed_++];
-}
-
 GoalTreeModel::Node* GoalTreeModel::attach(TTag tag, Node*& slot)
 {
     Node* parent = tag.pid > 0 ? nodes_.value(tag.pid, &root_) : &root_;
-    Node* n = newNode();
-    n->tag = std::move(tag);
-    n->parent = parent;
-    n->row = int(parent->children.size());
+    if (pool_.empty() || pool_.back().used == pool_.back().size) {
+        // Blocks grow with the tree: a small account keeps small blocks.
+        const int size = pool_.empty() ? 64 : std::min(4096, pool_.back().size * 2);
+        pool_.push_back({static_cast<Node*>(::operator new(sizeof(Node) * size_t(size))), size, 0});
+    }
+    NodeBlock& block = pool_.back();
+    // Made in its place from the record (no empty node filled afterwards).
+    Node* n = new (block.nodes + block.used) Node{std::move(tag), parent, int(parent->children.size()), {}};
+    ++block.used;
     parent->children.append(n);
     slot = n;
     return n;

@@ -92,7 +92,6 @@ private:
     // A new node (from the pool) for tag, the last child of its parent;
     // slot, its entry in nodes_, is set to it.
     Node* attach(TTag tag, Node*& slot);
-    Node* newNode();
     void dropNodes();
     static void renumber(Node* parent, int from = 0);
     void sortLevel(Node* parent, int column, Qt::SortOrder order);
@@ -106,10 +105,10 @@ private:
     // The nodes live in blocks owned here, freed together when the tree is
     // refilled or cleared (one allocation per block, not one per goal).
     struct NodeBlock {
-        std::unique_ptr<Node[]> nodes;
+        Node* nodes = nullptr; // room for size nodes, the first used made
         int size = 0;
+        int used = 0;
     };
     std::vector<NodeBlock> pool_;
-    int poolUsed_ = 0;
     QColor doneColor_ = QColor(0x99, 0x99, 0x99);
 };
