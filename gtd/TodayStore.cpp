@@ -80,10 +80,10 @@ TodayStore::Select TodayStore::occurrenceSelect(const TodayPeriod& period)
     // or ends within it (a reversed span too). A stored moment's day is on
     // or after the first day when its text is >= the first day, and on or
     // before the last when its text is < the day after: three ranges on the
-    // stored texts, each found through an index (the first and the last by
-    // the index on enddate and startdate, which holds every column they
-    // test). Latest start first, equal starts the later stored first; the
-    // sort is done on the rows found ("+": the index is not walked for it).
+    // stored texts, each found through an index on enddate or startdate and
+    // tested by plain comparisons (no substr per row). Latest start first,
+    // equal starts the later stored first; the sort is done on the rows
+    // found ("+": the index is not walked for it).
     const TodayDayBounds b(period);
     return {QStringLiteral("select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where "
                            "(enddate>=?1 and startdate<?3 and startdate<>'') or "
