@@ -52,8 +52,10 @@ LocalMoment goalMomentOf(const SqlCursor& c, int column)
 {
     if (c.isNull(column)) return {};
     const LocalMoment m = c.localMoment(column);
+    // The stored zero date (1899-12-30) and any day before it mean none.
+    static const QDate zeroDay(1899, 12, 30);
     const QDate day = m.day();
-    if (!day.isValid() || day <= QDate(1899, 12, 30)) return {};
+    if (!day.isValid() || day <= zeroDay) return {};
     return m;
 }
 

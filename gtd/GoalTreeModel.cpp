@@ -5,6 +5,8 @@
 
 #include <QFont>
 #include <algorithm>
+#include <memory>
+#include <new>
 
 namespace {
 int goalSortPosition(const QString& text) { return int(GoalStore::SortTexts().indexOf(text)); }
@@ -22,41 +24,66 @@ int compareGoalFields(const T& a, const T& b)
 
 GoalTreeModel::GoalTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-GoalTreeModel::~GoalTreeModel() { qDeleteAll(nodes_); }
+GoalTreeModel::~GoalTreeModel() { dropNodes(); }
+
+void GoalTreeModel::dropNodes()
+{
+    nodes_.clear();
+    root_.children.clear();
+    for (NodeBlock& b : pool_) {
+        std::destroy_n(b.nodes, b.used);
+        ::operator delete(static_cast<void*>(b.nodes));
+    }
+    pool_.clear();
+}
 
 void GoalTreeModel::clearGoals()
 {
     beginResetModel();
-    qDeleteAll(nodes_);
-    nodes_.clear();
-    root_.children.clear();
+    dropNodes();
     endResetModel();
 }
 
-GoalTreeModel::Node* GoalTreeModel::attach(TTag tag)
+GoalTreeModel::Node* GoalTreeModel::attach(TTag tag, Node*& slot)
 {
     Node* parent = tag.pid > 0 ? nodes_.value(tag.pid, &root_) : &root_;
-    auto* n = new Node;
-    const qint64 id = tag.id;
-    n->tag = std::move(tag);
-    n->parent = parent;
-    n->row = int(parent->children.size());
+    if (pool_.empty() || pool_.back().used == pool_.back().size) {
+        // Blocks grow with the tree: a small account keeps small blocks.
+        const int size = pool_.empty() ? 64 : std::min(4096, pool_.back().size * 2);
+        pool_.push_back({static_cast<Node*>(::operator new(sizeof(Node) * size_t(size))), size, 0});
+    }
+    NodeBlock& block = pool_.back();
+    // Made in its place from the record (no empty node filled afterwards).
+    Node* n = new (block.nodes + block.used) Node{std::move(tag), parent, int(parent->children.size()), {}};
+    ++block.used;
     parent->children.append(n);
-    nodes_.insert(id, n);
+    slot = n;
     return n;
 }
 
 void GoalTreeModel::setGoals(const std::function<void(const GoalSink&)>& read)
 {
     beginResetModel();
-    qDeleteAll(nodes_);
-    nodes_.clear();
-    root_.children.clear();
+    dropNodes();
     read([this](TTag&& t) {
-        if (Node* listed = nodes_.value(t.id)) listed->tag = std::move(t);
-        else attach(std::move(t));
+        Node*& slot = nodes_[t.id];
+        if (slot) slot->tag = std::move(t);
+        else attach(std::move(t), slot);
     });
     endResetModel();
+}
+
+void GoalTreeModel::forEachParent(const std::function<void(const QModelIndex&)>& visit) const
+{
+    QVector<const Node*> stack{&root_};
+    while (!stack.isEmpty()) {
+        const Node* p = stack.takeLast();
+        for (const Node* c : p->children) {
+            if (c->children.isEmpty()) continue;
+            visit(indexOfNode(c));
+            stack.append(c);
+        }
+    }
 }
 
 QString GoalTreeModel::cellText(const TTag& t, int column)
@@ -159,7 +186,7 @@ QModelIndex GoalTreeModel::appendGoal(const TTag& tag)
     Node* parent = tag.pid > 0 ? nodes_.value(tag.pid, &root_) : &root_;
     const int row = int(parent->children.size());
     beginInsertRows(indexOfNode(parent), row, row);
-    Node* n = attach(tag);
+    Node* n = attach(tag, nodes_[tag.id]);
     endInsertRows();
     return indexOfNode(n);
 }
@@ -176,7 +203,8 @@ void GoalTreeModel::forget(Node* node)
 {
     for (Node* c : std::as_const(node->children)) forget(c);
     nodes_.remove(node->tag.id);
-    delete node;
+    // Its place in the pool stays until the tree is refilled; its texts go now.
+    *node = Node();
 }
 
 void GoalTreeModel::removeGoal(qint64 id)

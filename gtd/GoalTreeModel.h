@@ -16,6 +16,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class GoalTreeModel : public QAbstractItemModel {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
     ~GoalTreeModel() override;
 
     void clearGoals();
+    // Calls visit with the row of every goal that has sub-goals, parents
+    // before their children.
+    void forEachParent(const std::function<void(const QModelIndex&)>& visit) const;
     // Replaces every goal by those read hands over, each appended as
     // appendGoal does, in one reset; each goal becomes its node as it is
     // read.
@@ -85,7 +89,10 @@ private:
 
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOfNode(const Node* node, int column = 0) const;
-    Node* attach(TTag tag);
+    // A new node (from the pool) for tag, the last child of its parent;
+    // slot, its entry in nodes_, is set to it.
+    Node* attach(TTag tag, Node*& slot);
+    void dropNodes();
     static void renumber(Node* parent, int from = 0);
     void sortLevel(Node* parent, int column, Qt::SortOrder order);
     // Runs a change of the tree's shape with the views' remembered rows
@@ -95,5 +102,13 @@ private:
 
     Node root_;
     QHash<qint64, Node*> nodes_;
+    // The nodes live in blocks owned here, freed together when the tree is
+    // refilled or cleared (one allocation per block, not one per goal).
+    struct NodeBlock {
+        Node* nodes = nullptr; // room for size nodes, the first used made
+        int size = 0;
+        int used = 0;
+    };
+    std::vector<NodeBlock> pool_;
     QColor doneColor_ = QColor(0x99, 0x99, 0x99);
 };

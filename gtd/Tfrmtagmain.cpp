@@ -424,7 +424,7 @@ void Tfrmtagmain::LoadGoals()
     loading_ = true;
     model->setGoals([](const GoalTreeModel::GoalSink& take) { GoalStore(Db()).readTree(take); });
     if (sortColumn_ >= 0) model->sortGoals(sortColumn_, sortOrder_);
-    tree->expandAll();
+    expandEveryParent();
     applyCompletedFilter();
     loading_ = false;
     if (model->rowCount() > 0 && !tree->currentIndex().isValid())
@@ -655,6 +655,15 @@ void Tfrmtagmain::SetShowCompleted(bool show)
 {
     if (showCompleted->isChecked() != show) showCompleted->setChecked(show);
     applyCompletedFilter();
+}
+
+void Tfrmtagmain::expandEveryParent()
+{
+    // Every goal with sub-goals opens. The tree is laid out anew when it is
+    // next shown, so each opening is only noted (a goal without sub-goals
+    // has nothing to open: a sub-goal added later opens its parent).
+    tree->setRootIndex(QModelIndex());
+    model->forEachParent([this](const QModelIndex& i) { tree->expand(i); });
 }
 
 void Tfrmtagmain::applyCompletedFilter()

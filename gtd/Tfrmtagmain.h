@@ -115,6 +115,8 @@ private:
     // texts kept) when they could not be written.
     bool saveSidePanels();
     void applyCompletedFilter();
+    // Opens every goal that has sub-goals, as after loading.
+    void expandEveryParent();
     void onCheckRequested(qint64 id, bool checked);
     void onRecordChanged(int kind, qint64 id, int change);
     void openRelated(const QModelIndex& index);

@@ -77,17 +77,18 @@ TodayStore::Select TodayStore::occurrenceSelect(const TodayPeriod& period)
 {
     // An occurrence is listed when it covers part of the period (it starts
     // on or before the last day and ends on or after the first), or starts
-    // or ends within it (a reversed span too). Each of these has its end on
-    // or after the first day or its start within the period: the two ranges
-    // the indexes on the end's day and on startdate find. Latest start
-    // first, equal starts the later stored first; the sort is done on the
-    // rows found ("+": the index is not walked for it).
+    // or ends within it (a reversed span too). A stored moment's day is on
+    // or after the first day when its text is >= the first day, and on or
+    // before the last when its text is < the day after: three ranges on the
+    // stored texts, each found through an index on enddate or startdate and
+    // tested by plain comparisons (no substr per row). Latest start first,
+    // equal starts the later stored first; the sort is done on the rows
+    // found ("+": the index is not walked for it).
     const TodayDayBounds b(period);
     return {QStringLiteral("select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where "
-                           "(substr(enddate,1,10)>=?1 or (startdate>=?1 and startdate<?3)) and ("
-                           "(startdate<>'' and substr(startdate,1,10)<=?2 and substr(enddate,1,10)>=?1) or "
-                           "(substr(startdate,1,10)>=?1 and substr(startdate,1,10)<=?2) or "
-                           "(substr(enddate,1,10)>=?1 and substr(enddate,1,10)<=?2)) order by +startdate desc,id desc"),
+                           "(enddate>=?1 and startdate<?3 and startdate<>'') or "
+                           "(startdate>=?1 and startdate<?3) or (enddate>=?1 and enddate<?3) "
+                           "order by +startdate desc,id desc"),
             b.params()};
 }
 
@@ -101,11 +102,12 @@ TodayStore::Select TodayStore::contactReminderSelect(const TodayPeriod& period)
 
 TodayStore::Select TodayStore::taskSelect(const TodayPeriod& period)
 {
+    // In no order: the load orders the rows by id.
     const TodayDayBounds b(period);
     return {QStringLiteral("select rctitle,startdtime,enddtime,id,Achievetime,progress from mytask where "
                            "(substr(startdtime,1,10)>=?1 and substr(startdtime,1,10)<=?2) or "
                            "(substr(enddtime,1,10)>=?1 and substr(enddtime,1,10)<=?2) or "
-                           "(substr(Achievetime,1,10)>=?1 and substr(Achievetime,1,10)<=?2) order by id"),
+                           "(substr(Achievetime,1,10)>=?1 and substr(Achievetime,1,10)<=?2)"),
             b.days()};
 }
 
@@ -246,6 +248,7 @@ QVector<TodayRow> TodayStore::taskRows(const TodayPeriod& period, bool* ok) cons
     const bool fine = !c.failed();
     if (ok) *ok = fine;
     if (!fine) return {};
+    std::sort(rows.begin(), rows.end(), [](const TodayRow& a, const TodayRow& b) { return a.Id < b.Id; });
     return rows;
 }
 
