@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 #include "support/FixedClock.h"
 
+#include "core/PlainTextBox.h"
 #include "core/TRichEditUrl.h"
 #include "platform/Shell.h"
 
@@ -241,6 +242,37 @@ private Q_SLOTS:
         QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
         memo.paste();
         QCOMPARE(memo.toPlainText(), shown);
+        QApplication::clipboard()->clear();
+    }
+    // The plain boxes of the editors (notes of the safe and the contact
+    // editor, a planner's caption editor, the page source) take a paste as
+    // written, and one without formats changes nothing instead of crashing.
+    void plainBoxPaste()
+    {
+        PlainTextBox box;
+        box.resize(300, 120);
+        box.show();
+        box.setFocus();
+        const QString text = QStringLiteral("**重要** 见 [说明](http://example.org/a)");
+        auto* m = new QMimeData;
+        m->setData(QStringLiteral("text/markdown"), text.toUtf8());
+        m->setData(QStringLiteral("text/html"), QByteArrayLiteral("<b>x</b>"));
+        m->setText(text);
+        QApplication::clipboard()->setMimeData(m);
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box.toPlainText(), text);
+
+        QApplication::clipboard()->setMimeData(new QMimeData);
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        box.paste();
+        QCOMPARE(box.toPlainText(), text);
+
+        box.setReadOnly(true);
+        auto* more = new QMimeData;
+        more->setText(QStringLiteral("more"));
+        QApplication::clipboard()->setMimeData(more);
+        box.paste();
+        QCOMPARE(box.toPlainText(), text);
         QApplication::clipboard()->clear();
     }
 };
