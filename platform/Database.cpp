@@ -297,6 +297,19 @@ qint64 Database::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(d
 
 int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 
+Database::ChangeMark Database::changeMark()
+{
+    ChangeMark m;
+    if (!db_) return m;
+    m.connection = db_;
+    m.ownWrites = sqlite3_total_changes(db_);
+    if (sqlite3_stmt* st = prepare(QStringLiteral("pragma data_version"), {})) {
+        if (sqlite3_step(st) == SQLITE_ROW) m.otherCommits = sqlite3_column_int64(st, 0);
+        release(st);
+    }
+    return m;
+}
+
 QStringList Database::tables() const
 {
     QStringList out;

@@ -63,6 +63,17 @@ public:
 
     qint64 lastInsertId() const;
     int changes() const;
+    // A mark of the file's rows as this connection sees them: it moves with
+    // every row this connection writes (rolled back or not) and every
+    // commit of another connection, and differs between connections. Two
+    // equal marks mean no row changed in between; reading it is one step.
+    struct ChangeMark {
+        const sqlite3* connection = nullptr;
+        qint64 ownWrites = -1;
+        qint64 otherCommits = -1;
+        bool operator==(const ChangeMark&) const = default;
+    };
+    ChangeMark changeMark();
 
     QStringList tables() const;
     QStringList columns(const QString& table) const;

@@ -8,6 +8,7 @@
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/RunSql.h"
@@ -171,6 +172,20 @@ struct Tfrmtasktable::MenuEntries {
 
 Tfrmtasktable* Tfrmtasktable::instance() { return g_scheduleView; }
 
+// The inputs of one load of the planners: the connection's change mark,
+// the window, the settings that add or hide items and the calendar types
+// (their order gives the images, their colours the fills).
+struct Tfrmtasktable::LoadedWindowMark {
+    Database::ChangeMark rows;
+    QDate first;
+    bool holidays = false;
+    bool contactDates = false;
+    bool hideDone = false;
+    int imageCount = 0;
+    QVector<QPair<int, QRgb>> types;
+    bool operator==(const LoadedWindowMark&) const = default;
+};
+
 Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuEntries)
 {
     g_scheduleView = this;
@@ -180,6 +195,9 @@ Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuE
     buildMenus();
     readSettings();
 
+    // Any change of the items after a load (an edit, a deletion, a type
+    // icon, hidden items) leaves them no longer a copy of the stored rows.
+    connect(PlannerSource, &TQMCustomSource::OnChange, this, [this] { loadedMark_.reset(); });
     connect(ScheduleRefresh::instance(), &ScheduleRefresh::refreshRequested, this, [this] {
         if (Tfrmtasktable::instance() != this) return;
         try {
@@ -228,6 +246,7 @@ Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuE
 
 Tfrmtasktable::~Tfrmtasktable()
 {
+    loadedMark_.reset();
     // The source goes first, with its items, while the planners still exist.
     delete PlannerSource;
     PlannerSource = nullptr;
@@ -685,6 +704,33 @@ TQMPlanItem* Tfrmtasktable::addEntry(const ScheduleEntry& e)
                                   });
 }
 
+Tfrmtasktable::LoadedWindowMark Tfrmtasktable::currentWindowMark() const
+{
+    LoadedWindowMark m;
+    m.rows = Db().changeMark();
+    m.first = ScheduleLoader::windowStart(MymonthCalendar->FirstDayOfMonth(), MymonthCalendar->StartWeek());
+    m.holidays = Settings().ShowHolidays;
+    m.contactDates = Settings().ShowContactDates;
+    m.hideDone = N40->isChecked();
+    m.imageCount = images_->Count();
+    for (const TStyle& t : Account().CalendarStyles)
+        m.types.append({t.id, t.color.isValid() ? t.color.rgba() : QRgb(0)});
+    return m;
+}
+
+void Tfrmtasktable::RefreshScheduleIfChanged()
+{
+    TCustomerData* data = TCustomerData::instance();
+    // Items whose write failed hold edits the account does not: those go
+    // back to the stored rows, as a full load does.
+    if (loadedMark_ && unsavedItems_.isEmpty() && data && data->isConnected() &&
+        loadedMonth_ == MymonthCalendar->FirstDayOfMonth() && *loadedMark_ == currentWindowMark()) {
+        endInplaceEdits();
+        return;
+    }
+    RefreshSchedule(true);
+}
+
 void Tfrmtasktable::RefreshSchedule(bool force)
 {
     endInplaceEdits();
@@ -692,6 +738,7 @@ void Tfrmtasktable::RefreshSchedule(bool force)
     if (!force && loadedMonth_.isValid() && loadedMonth_.toString(QStringLiteral("yyyyMM")) == M.toString(QStringLiteral("yyyyMM")))
         return;
     loadedMonth_ = M;
+    loadedMark_.reset();
     MymonthCalendar->MarkDay(true, QDate());
     SaveDetach detach(saveDetached_);
     PlannerSource->Clear();
@@ -709,6 +756,7 @@ void Tfrmtasktable::RefreshSchedule(bool force)
         if (Settings().ShowContactDates) AddContactDates();
     }
     PlannerSource->EndUpdate();
+    if (data && data->isConnected()) loadedMark_ = std::make_unique<LoadedWindowMark>(currentWindowMark());
 }
 
 void Tfrmtasktable::AddHolidays()
@@ -802,7 +850,7 @@ void Tfrmtasktable::dayviewClick()
     PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     endInplaceEdits();
     PlannerSource->SaveAll();
-    RefreshSchedule(true);
+    RefreshScheduleIfChanged();
     setViewButtons(View::Day);
     QMDayPlanner1->SetViewMode(vmDays);
     QMDayPlanner1->SetDayCount(1);
@@ -815,7 +863,7 @@ void Tfrmtasktable::weekviewClick()
 {
     PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     endInplaceEdits();
-    RefreshSchedule(true);
+    RefreshScheduleIfChanged();
     const QDate sel = MymonthCalendar->GetSelectedDate();
     QMDayPlanner1->SetDate(sel);
     setViewButtons(View::Week);
@@ -831,7 +879,7 @@ void Tfrmtasktable::monthviewClick()
 {
     PlannerLayoutHold hold(QMDayPlanner1, QMMonthPlanner1);
     endInplaceEdits();
-    RefreshSchedule(true);
+    RefreshScheduleIfChanged();
     QMMonthPlanner1->ShowMonthOf(MymonthCalendar->GetSelectedDate());
     setViewButtons(View::Month);
     showPlanner(QMMonthPlanner1);

@@ -58,6 +58,12 @@ public:
     // Reloads the planners for the window of the calendar's shown month;
     // without force only when that month changed.
     void RefreshSchedule(bool force);
+    // Reloads the planners as RefreshSchedule(true) does, unless they hold
+    // the window of the shown month as loaded and no row of the account
+    // changed since (nor the settings and types the load used): then the
+    // items are kept. A planner chosen anew shows rows written behind the
+    // view's back this way, without rebuilding every item when none was.
+    void RefreshScheduleIfChanged();
     void RefreshDayTree();
     void AddHolidays();
     void AddContactDates();
@@ -171,6 +177,9 @@ private:
     bool deleteScheduleItem(TQMPlanItem* item);
     void reportFailure(const QString& what, const QString& why);
     void scheduleReload();
+    // What the planners' items were loaded from; null when they hold no load.
+    struct LoadedWindowMark;
+    LoadedWindowMark currentWindowMark() const;
     void loadImages();
     QDateTime selectedDayMoment() const;
     bool treeRecord(TRC_Info& info) const;
@@ -227,6 +236,7 @@ private:
     int saveDetached_ = 0;     // OnItemSave is ignored while above 0
     int ownWrites_ = 0;        // notices of the view's own writes are not applied again
     bool reloadPending_ = false;
+    std::unique_ptr<LoadedWindowMark> loadedMark_;
     std::shared_ptr<Report> lastReport_;
     // Items whose last write failed: their next save writes even unchanged.
     QSet<const TQMPlanItem*> unsavedItems_;

@@ -8,6 +8,7 @@
 #include "core/LunarCalendar.h"
 #include "core/TextCipher.h"
 #include "support/Widgets.h"
+#include "platform/Database.h"
 #include "platform/VclColor.h"
 #include "schedule/DayTreeDelegate.h"
 #include "schedule/ScheduleLoader.h"
@@ -15,6 +16,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QTreeView>
@@ -203,6 +205,74 @@ private Q_SLOTS:
         QCOMPARE(treeCaptions(v).value(1), QString("09:00-10:00     后加")); // the tree reads the day afresh
         v->weekviewClick();                                                 // a view chosen reloads
         QCOMPARE(itemsNamed(v, "后加").size(), 1);
+    }
+
+    // A planner chosen anew keeps the loaded items only while they are a
+    // copy of the stored rows: any row written since (on the program's own
+    // connection without a notice, or by another connection) and any change
+    // made to the items in memory brings a load from the account.
+    void switchReloadsOnlyAfterChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("reloaded");
+        QTest::addColumn<QStringList>("shown"); // titles the planners hold afterwards
+        QTest::newRow("nothing") << "none" << false << QStringList{"例会", "复盘"};
+        QTest::newRow("row added behind the view") << "insert" << true << QStringList{"例会", "复盘", "后加"};
+        QTest::newRow("row renamed behind the view") << "update" << true << QStringList{"晨会", "复盘"};
+        QTest::newRow("row deleted behind the view") << "delete" << true << QStringList{"复盘"};
+        QTest::newRow("write rolled back") << "rollback" << true << QStringList{"例会", "复盘"};
+        QTest::newRow("row added by another connection") << "other" << true << QStringList{"例会", "复盘", "别处"};
+        QTest::newRow("item removed in memory only") << "memory" << true << QStringList{"例会", "复盘"};
+    }
+    void switchReloadsOnlyAfterChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, reloaded);
+        QFETCH(QStringList, shown);
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        const qint64 meeting = addOccurrence("例会", QDateTime(QDate(2024, 12, 18), QTime(9, 0)),
+                                             QDateTime(QDate(2024, 12, 18), QTime(10, 0)));
+        addOccurrence("复盘", QDateTime(QDate(2024, 12, 19), QTime(14, 0)), QDateTime(QDate(2024, 12, 19), QTime(15, 0)));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        QCOMPARE(itemsNamed(v, "复盘").size(), 1);
+        const QPointer<TQMPlanItem> before = itemsNamed(v, "复盘").first();
+
+        if (change == "insert") {
+            QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,groupid) values ('后加',?,?,0)",
+                              {"2024-12-20 09:00:00", "2024-12-20 10:00:00"}));
+        } else if (change == "update") {
+            QVERIFY(Db().exec("update rctable set rctitle='晨会' where id=?", {meeting}));
+        } else if (change == "delete") {
+            QVERIFY(Db().exec("delete from rctable where id=?", {meeting}));
+        } else if (change == "rollback") {
+            QVERIFY(Db().begin());
+            QVERIFY(Db().exec("delete from rctable where id=?", {meeting}));
+            QVERIFY(Db().rollback());
+        } else if (change == "other") {
+            Database other;
+            QVERIFY(other.open(Db().path(), Db().key()));
+            QVERIFY(other.exec("insert into rctable (rctitle,startdate,enddate,groupid) values ('别处',?,?,0)",
+                               {"2024-12-20 11:00:00", "2024-12-20 12:00:00"}));
+            other.close();
+        } else if (change == "memory") {
+            delete itemsNamed(v, "例会").value(0);
+            QVERIFY(itemsNamed(v, "例会").isEmpty());
+        }
+
+        // The week planner chosen on the toolbar, as the user does.
+        QAction* week = v->toolbar()->findChild<QAction*>("weekview");
+        QVERIFY(week);
+        QTest::mouseClick(v->toolbar()->widgetForAction(week), Qt::LeftButton);
+        QCOMPARE(v->currentView(), Tfrmtasktable::View::Week);
+        QCOMPARE(before.isNull(), reloaded);
+        for (const QString& title : {"例会", "晨会", "复盘", "后加", "别处"})
+            QCOMPARE(itemsNamed(v, title).size(), shown.contains(title) ? 1 : 0);
+        // The day and month planners chosen next show the same rows.
+        QTest::mouseClick(v->toolbar()->widgetForAction(v->toolbar()->findChild<QAction*>("dayview")), Qt::LeftButton);
+        QTest::mouseClick(v->toolbar()->widgetForAction(v->toolbar()->findChild<QAction*>("monthview")), Qt::LeftButton);
+        QCOMPARE(v->currentView(), Tfrmtasktable::View::Month);
+        for (const QString& title : shown) QCOMPARE(itemsNamed(v, title).size(), 1);
     }
 
     void moreMarkOpensTheDay()
