@@ -124,29 +124,35 @@ QString ContactCellRules::contactTimeText(const QString& stored)
 QString ContactCellRules::cell(ContactCellRuleSet set, const QString& column, const ContactRowReader& row)
 {
     const QString c = column.toLower();
-    if (!row.has(c)) return {};
-    if (c == QLatin1String("ulevel")) return starsOfText(row.text(c));
+    const int at = row.positionOf(c);
+    if (at < 0) return {};
+    return cellAt(set, c, at, row);
+}
+
+QString ContactCellRules::cellAt(ContactCellRuleSet set, const QString& c, int at, const ContactRowReader& row)
+{
+    if (c == QLatin1String("ulevel")) return starsOfText(row.textAt(at));
     switch (set) {
     case ContactCellRuleSet::Fill:
         if (c == QLatin1String("lxtime")) {
-            const QDateTime t = readDateTime(row.text(c));
+            const QDateTime t = readDateTime(row.textAt(at));
             return hasWholeDay(t) ? t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
         }
         if (c == QLatin1String("glrq") || c == QLatin1String("uhsr"))
             return row.isLegacy() ? birthdayRuleB(row) : birthdayRuleA(row);
         if (c == QLatin1String("ujhjnr")) return anniversaryText(row);
-        if (c == QLatin1String("jnrylrq")) return row.isLegacy() ? row.text(c) : anniversaryText(row);
-        if (c == QLatin1String("activenewtime")) return contactTimeText(row.text(c));
-        return row.plain(c);
+        if (c == QLatin1String("jnrylrq")) return row.isLegacy() ? row.textAt(at) : anniversaryText(row);
+        if (c == QLatin1String("activenewtime")) return contactTimeText(row.textAt(at));
+        return row.plainAt(at);
     case ContactCellRuleSet::Refresh:
         if (c == QLatin1String("glrq") || c == QLatin1String("uhsr")) return birthdayRuleB(row);
         if (c == QLatin1String("ujhjnr")) return anniversaryText(row);
-        return row.plain(c);
+        return row.plainAt(at);
     case ContactCellRuleSet::FieldSet:
-        if (c == QLatin1String("activenewtime")) return contactTimeText(row.text(c));
-        return row.plain(c);
+        if (c == QLatin1String("activenewtime")) return contactTimeText(row.textAt(at));
+        return row.plainAt(at);
     case ContactCellRuleSet::Simple:
-        return row.plain(c);
+        return row.plainAt(at);
     }
     return {};
 }

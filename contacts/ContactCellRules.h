@@ -20,6 +20,10 @@ public:
     // The text of one cell of the row under the rule set; empty when the
     // row lacks the column.
     static QString cell(ContactCellRuleSet set, const QString& column, const ContactRowReader& row);
+    // The same for a column already lower-cased and found at position in
+    // the row (a list of many rows looks its columns up once).
+    static QString cellAt(ContactCellRuleSet set, const QString& lowerColumn, int position,
+                          const ContactRowReader& row);
 
     // "阴历" + year + "年" + month name + day name of a lunar date text
     // "Y-M-D" (Y from 1936 to 2031, M and D at least 1); empty otherwise.

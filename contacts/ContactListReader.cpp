@@ -4,6 +4,8 @@
 #include "core/AccountService.h"
 #include "platform/SqlCursor.h"
 
+#include <vector>
+
 QString ContactListReader::selectColumns()
 {
     return QStringLiteral("select ") + AccountService::GetUserinfoColumns() + QStringLiteral(" from userinfo");
@@ -28,41 +30,86 @@ int ContactListReader::iconForSex(const QString& sex)
     return ContactIconOther;
 }
 
-ContactListRow ContactListReader::makeRow(ContactCellRuleSet set, const ContactRowReader& row, const QStringList& columns)
-{
-    ContactListRow r;
-    r.keyid = row.keyid();
-    TIQ& rec = r.record;
-    rec.Kind = TIQContactKind;
-    rec.Id = QString::number(r.keyid);
-    r.isGroup = row.isGroup();
-    rec.NodeType = r.isGroup ? QStringLiteral("1") : QStringLiteral("2");
-    rec.Name = row.plain(QStringLiteral("uname"));
-    rec.Mobile = row.plain(QStringLiteral("umtel"));
-    rec.OfficePhone = row.plain(QStringLiteral("uwtlp"));
-    rec.HomePhone = row.plain(QStringLiteral("uhtlp"));
-    rec.WorkUnit = row.plain(QStringLiteral("uwkaddress"));
-    rec.Department = row.plain(QStringLiteral("ubm2"));
-    rec.Position = row.plain(QStringLiteral("uzw"));
-    rec.WebPage = row.plain(QStringLiteral("uhtml"));
-    if (r.isGroup) {
-        // Only the fills list groups; a group shows its name alone.
-        r.caption = rec.Name;
-        r.icon = ContactIconGroup;
-        r.cells = QStringList();
-        for (int i = 1; i < columns.size(); ++i) r.cells << QString();
+namespace {
+
+// Makes the list rows of one statement: the positions of the record's
+// columns and of the list's columns are looked up once, for every row.
+class ContactListRowMaker {
+public:
+    ContactListRowMaker(ContactCellRuleSet set, const ContactRowReader& row, const QStringList& columns)
+        : set_(set), row_(row), uname_(row.positionOf(QStringLiteral("uname"))),
+          umtel_(row.positionOf(QStringLiteral("umtel"))), uwtlp_(row.positionOf(QStringLiteral("uwtlp"))),
+          uhtlp_(row.positionOf(QStringLiteral("uhtlp"))), uwkaddress_(row.positionOf(QStringLiteral("uwkaddress"))),
+          ubm2_(row.positionOf(QStringLiteral("ubm2"))), uzw_(row.positionOf(QStringLiteral("uzw"))),
+          uhtml_(row.positionOf(QStringLiteral("uhtml"))), uxb_(row.positionOf(QStringLiteral("uxb"))),
+          ulevel_(row.positionOf(QStringLiteral("ulevel"))), uemail_(row.positionOf(QStringLiteral("uemail"))),
+          text1_(row.positionOf(QStringLiteral("text1"))),
+          caption_(columns.isEmpty() ? -1 : row.positionOf(columns.first()))
+    {
+        cells_.reserve(columns.size());
+        for (qsizetype i = 1; i < columns.size(); ++i) {
+            const QString lower = columns[i].toLower();
+            cells_.push_back({lower, row.positionOf(lower)});
+        }
+    }
+
+    // The row of the reader's current row.
+    ContactListRow make() const
+    {
+        const ContactRowReader& row = row_;
+        ContactListRow r;
+        r.keyid = row.keyid();
+        TIQ& rec = r.record;
+        rec.Kind = TIQContactKind;
+        rec.Id = QString::number(r.keyid);
+        r.isGroup = row.isGroup();
+        rec.NodeType = r.isGroup ? QStringLiteral("1") : QStringLiteral("2");
+        rec.Name = row.plainAt(uname_);
+        rec.Mobile = row.plainAt(umtel_);
+        rec.OfficePhone = row.plainAt(uwtlp_);
+        rec.HomePhone = row.plainAt(uhtlp_);
+        rec.WorkUnit = row.plainAt(uwkaddress_);
+        rec.Department = row.plainAt(ubm2_);
+        rec.Position = row.plainAt(uzw_);
+        rec.WebPage = row.plainAt(uhtml_);
+        if (r.isGroup) {
+            // Only the fills list groups; a group shows its name alone.
+            r.caption = rec.Name;
+            r.icon = ContactIconGroup;
+            for (size_t i = 0; i < cells_.size(); ++i) r.cells << QString();
+            return r;
+        }
+        rec.Sex = row.plainAt(uxb_).trimmed();
+        rec.ImportanceText = row.plainAt(ulevel_);
+        rec.Importance = rec.ImportanceText.trimmed().toInt();
+        rec.Email = row.plainAt(uemail_);
+        if (rec.Email.trimmed().isEmpty()) rec.Email = row.plainAt(text1_);
+        if (caption_ < 0) r.caption = rec.Name;
+        else if (caption_ == uname_) r.caption = rec.Name; // the usual first column, read once
+        else r.caption = row.plainAt(caption_);
+        r.cells.reserve(qsizetype(cells_.size()));
+        for (const Cell& cell : cells_)
+            r.cells << (cell.position < 0 ? QString() : ContactCellRules::cellAt(set_, cell.lower, cell.position, row));
+        r.icon = ContactListReader::iconForSex(rec.Sex);
         return r;
     }
-    rec.Sex = row.plain(QStringLiteral("uxb")).trimmed();
-    rec.ImportanceText = row.plain(QStringLiteral("ulevel"));
-    rec.Importance = rec.ImportanceText.trimmed().toInt();
-    rec.Email = row.plain(QStringLiteral("uemail"));
-    if (rec.Email.trimmed().isEmpty()) rec.Email = row.plain(QStringLiteral("text1"));
-    r.caption = !columns.isEmpty() && row.has(columns.first()) ? row.plain(columns.first()) : rec.Name;
-    r.cells.reserve(columns.size());
-    for (int i = 1; i < columns.size(); ++i) r.cells << ContactCellRules::cell(set, columns[i], row);
-    r.icon = iconForSex(rec.Sex);
-    return r;
+
+private:
+    struct Cell {
+        QString lower;
+        int position;
+    };
+    ContactCellRuleSet set_;
+    const ContactRowReader& row_;
+    int uname_, umtel_, uwtlp_, uhtlp_, uwkaddress_, ubm2_, uzw_, uhtml_, uxb_, ulevel_, uemail_, text1_, caption_;
+    std::vector<Cell> cells_;
+};
+
+} // namespace
+
+ContactListRow ContactListReader::makeRow(ContactCellRuleSet set, const ContactRowReader& row, const QStringList& columns)
+{
+    return ContactListRowMaker(set, row, columns).make();
 }
 
 bool ContactListReader::fill(const QString& sql, const QVariantList& params, const QStringList& columns,
@@ -72,8 +119,9 @@ bool ContactListReader::fill(const QString& sql, const QVariantList& params, con
     SqlCursor c(db_, sql, params);
     if (c.failed()) return false;
     const ContactRowReader row(c);
+    const ContactListRowMaker maker(ContactCellRuleSet::Fill, row, columns);
     QVector<ContactListRow> out;
-    while (c.next()) out.append(makeRow(ContactCellRuleSet::Fill, row, columns));
+    while (c.next()) out.append(maker.make());
     if (c.failed()) return false;
     rows = std::move(out);
     return true;

@@ -23,3 +23,6 @@ struct ContactListRow {
     int icon = ContactIconOther;
     TIQ record;             // Id, Kind 6, NodeType, Sex, ImportanceText, Email, ...
 };
+// Every member moves as plain memory, so a long list grows without moving
+// each row member by member.
+Q_DECLARE_TYPEINFO(ContactListRow, Q_RELOCATABLE_TYPE);

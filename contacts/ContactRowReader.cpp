@@ -60,6 +60,9 @@ QString ContactRowReader::textAt(int position) const
     // The common shapes straight from the statement.
     if (c_->isText(position)) return c_->text(position);
     if (c_->isNull(position)) return {};
+    // A number where a text is kept (the importance): its digits, as the
+    // value's own text gives them.
+    if (c_->isInteger(position)) return QString::number(c_->integer(position));
     return textOf(c_->value(position));
 }
 
@@ -84,9 +87,13 @@ bool ContactRowReader::isLegacy() const
     // A select without kzfield2 cannot tell: its values are taken as stored.
     if (kzfield2_ < 0) return false;
     if (c_) {
-        // Rows as stored now hold exactly "2".
-        if (c_->isText(kzfield2_) && c_->utf8(kzfield2_) == QByteArrayView("2")) return false;
-        return textAt(kzfield2_).trimmed() != QLatin1String("2");
+        // Told once per row; rows as stored now hold exactly "2".
+        if (legacyRow_ != c_->rowNumber()) {
+            legacyRow_ = c_->rowNumber();
+            legacy_ = !(c_->isText(kzfield2_) && c_->utf8(kzfield2_) == QByteArrayView("2")) &&
+                      textAt(kzfield2_).trimmed() != QLatin1String("2");
+        }
+        return legacy_;
     }
     if (legacyRow_ != q_->recNo()) {
         legacyRow_ = q_->recNo();
@@ -101,7 +108,8 @@ QString ContactRowReader::plainAt(int position) const
 {
     const QString v = textAt(position);
     if (position < 0 || position >= columns_.size() || !enciphered_[size_t(position)] || !isLegacy()) return v;
-    return CryptContactField(v, columns_[position], QString(), true);
+    // The column is one of the enciphered ones (told once, above).
+    return DecryptContactValue(v);
 }
 
 qint64 ContactRowReader::keyid() const { return integerAt(keyid_); }

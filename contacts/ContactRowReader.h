@@ -58,8 +58,9 @@ private:
     int nodetype_ = -1;
     // Whether the column at a position is one of the enciphered ones.
     std::vector<bool> enciphered_;
-    // The legacy flag of the row last asked about (SqlQuery rows).
-    mutable int legacyRow_ = -1;
+    // The legacy flag of the row last asked about (its number in the query
+    // or cursor).
+    mutable qint64 legacyRow_ = -1;
     mutable bool legacy_ = false;
 
     void indexColumns(const QStringList& names);

@@ -109,15 +109,15 @@ QByteArray DecryptHexBytes(const QString& hex, const QString& key)
 
     // Pairs of characters from the start; a lone last character is dropped.
     // Within a pair, characters that are not hex digits are skipped.
-    QByteArray bytes;
-    bytes.reserve(hex.size() / 2);
+    QByteArray bytes(hex.size() / 2, Qt::Uninitialized);
+    char* next = bytes.data();
     for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
         int value = 0;
         for (qsizetype j = i; j < i + 2; ++j) {
             const int d = hexDigit(hex.at(j));
             if (d >= 0) value = value * 16 + d;
         }
-        bytes.append(char(value));
+        *next++ = char(value);
     }
 
     const qsizetype whole = bytes.size() / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
@@ -169,9 +169,21 @@ bool isCryptField(const QString& fieldName)
 QString CryptContactField(const QString& value, const QString& fieldName, const QString& kzField2,
                           bool decrypt)
 {
-    if (kzField2 == QLatin1String("2") || isAllBlank(value) || !isCryptField(fieldName)) return value;
+    if (kzField2 == QLatin1String("2") || !isCryptField(fieldName)) return value;
+    if (decrypt) return DecryptContactValue(value);
+    if (isAllBlank(value)) return value;
     try {
-        return decrypt ? DecryptHex(value) : EncryptHex(value);
+        return EncryptHex(value);
+    } catch (...) {
+        return value;
+    }
+}
+
+QString DecryptContactValue(const QString& value)
+{
+    if (isAllBlank(value)) return value;
+    try {
+        return DecryptHex(value);
     } catch (...) {
         return value;
     }

@@ -39,3 +39,7 @@ const QString& CryptFieldList();
 // on any failure, the value comes back unchanged. Never throws.
 QString CryptContactField(const QString& value, const QString& fieldName, const QString& kzField2,
                           bool decrypt);
+// Deciphers the value of an enciphered column of a legacy contact row (what
+// CryptContactField does for such a column): a blank value, and one that
+// cannot be deciphered, come back unchanged. Never throws.
+QString DecryptContactValue(const QString& value);

@@ -1,5 +1,6 @@
 #include "platform/Gbk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -86,6 +87,10 @@ QByteArray encode(const QString& text)
 QString decode(const QByteArray& bytes)
 {
     if (bytes.isEmpty()) return {};
+    // Bytes below 0x80 are the same characters in code page 936 and in
+    // Latin-1: a text of them alone needs no converter.
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+        return QString::fromLatin1(bytes);
     QByteArray copy = bytes;
     char* in = copy.data();
     size_t inLeft = size_t(copy.size());

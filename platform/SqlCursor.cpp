@@ -33,6 +33,7 @@ bool SqlCursor::next()
     if (done_) return false;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
+        ++rows_;
         std::fill(types_.begin(), types_.end(), -1);
         std::fill(cells_.begin(), cells_.end(), nullptr);
         return true;

@@ -33,6 +33,9 @@ public:
     bool next();
     // Whether the statement could not be prepared or a step failed.
     bool failed() const { return failed_; }
+    // How many rows next() has moved to: the current row's number from 1
+    // (readers that work a value out once per row keep it by this).
+    qint64 rowNumber() const { return rows_; }
 
     // The position of a result column by its name (case-insensitive), or -1;
     // readers ask once, before their loop.
@@ -114,6 +117,7 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     bool failed_ = false;
     bool done_ = false;
+    qint64 rows_ = 0;
     // The value of each column of the current row, taken from the statement
     // once (each statement call checks the connection's state; reading a
     // taken value does not); null until first asked.

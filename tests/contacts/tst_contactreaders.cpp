@@ -149,6 +149,47 @@ private Q_SLOTS:
                                                                                    kReaderListColumns)));
     }
 
+    void legacyRowsReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("digits") << QStringLiteral("13900000001");
+        QTest::newRow("address") << QStringLiteral("b@example.com");
+        QTest::newRow("Chinese") << QStringLiteral("墨舟公司");
+        QTest::newRow("mixed") << QStringLiteral("Room 3 号楼");
+        QTest::newRow("euro sign") << QStringLiteral("€5");
+        QTest::newRow("blank") << QStringLiteral("  ");
+    }
+    void legacyRowsReadAsWritten()
+    {
+        // An older row's enciphered texts and its importance (a number) read
+        // as they were written, in the tree, the list and the refreshed row.
+        QFETCH(QString, value);
+        const qint64 id = addLegacyContact(QStringLiteral("赵六"), 0,
+                                           {{"umtel", value}, {"uemail", value}, {"uwkaddress", value}});
+        SqlQuery q(&Db());
+        QVERIFY(RunSql(q, QStringLiteral("update userinfo set ulevel=3 where keyid=?"), {id}));
+        const auto root = ContactTreeReader(Db()).load();
+        QCOMPARE(root->children.size(), size_t(1));
+        const TIQ& node = root->children[0]->record;
+        QCOMPARE(node.Name, QStringLiteral("赵六"));
+        QCOMPARE(node.Mobile, value);
+        QCOMPARE(node.WorkUnit, value);
+        QCOMPARE(node.Email, value);
+        QCOMPARE(node.ImportanceText, QStringLiteral("3"));
+        QCOMPARE(node.Importance, 3);
+        const QStringList columns = {QStringLiteral("uname"), QStringLiteral("umtel"), QStringLiteral("ulevel"),
+                                     QStringLiteral("uwkaddress")};
+        QVector<ContactListRow> rows;
+        QVERIFY(ContactListReader(Db()).fill(ContactListReader::allContactsSql(), {}, columns, rows));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].caption, QStringLiteral("赵六"));
+        QCOMPARE(rows[0].cells, QStringList({value, QString(4, QChar(0x2605)), value}));
+        const std::optional<ContactListRow> row = ContactListReader(Db()).readRow(id, columns);
+        QVERIFY(row);
+        QCOMPARE(row->cells, rows[0].cells);
+        QCOMPARE(row->record.Mobile, value);
+    }
+
     void listFillReadsEveryRowInTheStatementsOrder()
     {
         const qint64 g = addGroup(QStringLiteral("朋友"));

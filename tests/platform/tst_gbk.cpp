@@ -14,6 +14,16 @@ private Q_SLOTS:
         QCOMPARE(Gbk::encode(QStringLiteral("A1")), QByteArray("A1"));
     }
 
+    void asciiAndEuroDecode()
+    {
+        // Bytes below 0x80 stand for themselves (a NUL inside included);
+        // 0x80 is the euro sign.
+        QCOMPARE(Gbk::decode(QByteArray("c1@example.com 010-6")), QStringLiteral("c1@example.com 010-6"));
+        QCOMPARE(Gbk::decode(QByteArray("a\0b", 3)), QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+        QCOMPARE(Gbk::decode(QByteArray("\x80" "5")), QStringLiteral("€5"));
+        QCOMPARE(Gbk::decode(QByteArray("5\xD5\xC5")), QStringLiteral("5张"));
+    }
+
     void charactersOutside936AreKeptAsGb18030()
     {
         const QString text = QStringLiteral("한글 and 😀 in 中文");
