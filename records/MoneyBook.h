@@ -51,6 +51,9 @@ public:
 
     // The records of the filter, newest day first (ties keep the stored order).
     QVector<TMoneyRow> records(const MoneyFilter& filter) const;
+    // The rows of a select of moneylist's id,xmlx,xmname,szrq,remark,srje,
+    // zcje,jtcy, in the order read.
+    static QVector<TMoneyRow> readRows(Database& db, const QString& sql, const QVariantList& params = {});
     // The sums of rows: income, expense.
     static std::pair<double, double> sums(const QVector<TMoneyRow>& rows);
 
