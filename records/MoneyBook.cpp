@@ -46,6 +46,8 @@ QString MoneyBook::money(double v) { return QString::asprintf("%.2f￥", v); }
 
 QString MoneyBook::amountCell(double v) { return v > 0 ? money(v) : QString(); }
 
+QString MoneyBook::remarkLine(const QString& remark) { return remark.section(QLatin1Char('\n'), 0, 0).left(300); }
+
 QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
 {
     QString sql = QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist "

@@ -46,6 +46,8 @@ public:
     // "%.2f￥"; amountCell: the same when above 0, else empty.
     static QString money(double v);
     static QString amountCell(double v);
+    // The part of a remark a list shows: its first line, at most 300 characters.
+    static QString remarkLine(const QString& remark);
     // The day of a record's date "yyyy-MM-dd"; empty without a date.
     static QString dayText(const LocalMoment& date);
 

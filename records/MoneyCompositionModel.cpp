@@ -77,7 +77,7 @@ QVariant MoneyCompositionModel::data(const QModelIndex& index, int role) const
         case 1: return item ? QString() : MoneyBook::dayText(r->Date);
         case 2:
             if (item) return QString();
-            return role == Qt::DisplayRole ? r->Remark.section(QLatin1Char('\n'), 0, 0).left(300) : r->Remark;
+            return role == Qt::DisplayRole ? MoneyBook::remarkLine(r->Remark) : r->Remark;
         case 3: return MoneyBook::amountCell(r->Income);
         }
         return {};
