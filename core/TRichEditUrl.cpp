@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
@@ -224,6 +226,37 @@ void TRichEditUrl::openLink(const Link& link)
         return;
     }
     Shell::open(link.text);
+}
+
+void TRichEditUrl::insertFromMimeData(const QMimeData* source)
+{
+    // What is pasted or dropped is read once, into a copy of our own that
+    // holds only what this box takes; the editor then inserts the copy.
+    // With the X clipboard every read asks the clipboard's owner and waits
+    // for its answer: meanwhile the owner may change or quit, the data then
+    // has no formats or no text at all (the editor's own insert reads past
+    // an empty format list), and the data we were given may be replaced.
+    // A plain-text box takes the text as it is: never a Markdown or HTML
+    // reading of it, which would change the text the user stores.
+    if (!source || isReadOnly()) return;
+    const QPointer<const QMimeData> alive(source);
+    const QStringList formats = source->formats();
+    QMimeData copy;
+    if (acceptRichText()) {
+        const QString markdown = QStringLiteral("text/markdown");
+        for (const QString& f : formats) {
+            const bool taken = (f == markdown && f == formats.first()) || f == QLatin1String("application/x-qrichtext") ||
+                               f == QLatin1String("text/html");
+            if (!taken) continue;
+            if (!alive) return;
+            copy.setData(f, source->data(f));
+        }
+    }
+    if (!alive) return;
+    const QString text = source->text();
+    if (!text.isNull()) copy.setText(text);
+    if (copy.formats().isEmpty()) return;
+    QTextEdit::insertFromMimeData(&copy);
 }
 
 void TRichEditUrl::insertDate()

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QMenu;
+class QMimeData;
 
 class TRichEditUrl : public QTextEdit {
     Q_OBJECT
@@ -42,6 +43,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A paste or a drop: see the .cpp.
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     // Every link of the whole text found again.

@@ -7,6 +7,7 @@
 #include "platform/Shell.h"
 
 #include <QClipboard>
+#include <QMimeData>
 #include <QTextBlock>
 
 namespace {
@@ -190,6 +191,57 @@ private Q_SLOTS:
         memo.insertTime();
         QCOMPARE(memo.toPlainText(), QStringLiteral("2026-12-14 09:05:07"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("09:05:07"));
+    }
+
+    // A memo that takes rich text keeps the pasted formatting (HTML, and
+    // Markdown when it is offered first); a plain one takes only the text.
+    // A clipboard without formats (an X clipboard whose owner has gone)
+    // changes neither.
+    void pasteByKind_data()
+    {
+        QTest::addColumn<bool>("rich");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("bold");
+        const QString text = QStringLiteral("**粗**体 http://example.org/r");
+        QTest::newRow("rich, html") << true << "text/html" << "<b>粗</b>体 http://example.org/r" << text
+                                    << "粗体 http://example.org/r" << true;
+        QTest::newRow("rich, markdown") << true << "text/markdown" << text << text << "粗体 http://example.org/r" << true;
+        QTest::newRow("rich, text") << true << "" << "" << text << text << false;
+        QTest::newRow("plain, html") << false << "text/html" << "<b>粗</b>体" << text << text << false;
+        QTest::newRow("plain, markdown") << false << "text/markdown" << text << text << text << false;
+    }
+    void pasteByKind()
+    {
+        QFETCH(bool, rich);
+        QFETCH(QString, format);
+        QFETCH(QString, data);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(bool, bold);
+        TRichEditUrl memo;
+        memo.setAcceptRichText(rich);
+        memo.resize(400, 200);
+        memo.show();
+        auto* m = new QMimeData;
+        if (!format.isEmpty()) m->setData(format, data.toUtf8());
+        m->setText(text);
+        QApplication::clipboard()->setMimeData(m);
+        memo.setFocus();
+        QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(memo.toPlainText(), shown);
+        QTextCursor c(memo.document());
+        c.setPosition(1);
+        QCOMPARE(c.charFormat().fontWeight() == QFont::Bold, bold);
+        QCOMPARE(memo.links().size(), 1);
+
+        QApplication::clipboard()->setMimeData(new QMimeData);
+        QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+        memo.paste();
+        QCOMPARE(memo.toPlainText(), shown);
+        QApplication::clipboard()->clear();
     }
 };
 
