@@ -11,7 +11,9 @@
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "platform/SqlQuery.h"
+#include "records/MoneyCsv.h"
 #include "records/Records.h"
+#include "records/TfrmMoney.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -81,6 +83,15 @@ int main(int argc, char** argv)
         bench::compare(QStringLiteral("account book first open, %1 records").arg(count),
                        [&] { volatile qint64 k = OpenMoneyBook(program); (void)k; },
                        [h] { volatile int n = RawMoneyRecords(h); (void)n; }, reps, CloseMoneyBook);
+        // What the user may wait on inside the window: each must stay short
+        // or run under a progress dialog.
+        OpenMoneyBook(program);
+        TfrmMoney* w = TfrmMoney::instance();
+        bench::measure(QStringLiteral("  comparison sheet, %1 records").arg(count), [w] { w->RunComparison(); }, reps);
+        bench::measure(QStringLiteral("  expense composition sheet, %1 records").arg(count), [w] { w->RunComposition(1); }, reps);
+        bench::measure(QStringLiteral("  export all records (file text), %1").arg(count),
+                       [] { volatile qsizetype n = MoneyCsv::content(MoneyCsv::allRecords(Db()))->size(); (void)n; }, reps);
+        CloseMoneyBook();
     }
     CloseMoneyBook();
     bench::releaseStatements(Db().handle());

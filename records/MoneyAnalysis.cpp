@@ -32,7 +32,7 @@ MoneyComparison MoneyAnalysis::comparison(const QDate& from, const QDate& to) co
             TMoneySumRow r;
             r.ItemName = c.textOr(cName);
             r.Count = int(c.integer(cCount));
-            r.Amount = c.value(cAmount).toDouble();
+            r.Amount = c.realOr(cAmount, 0);
             total += r.Amount;
             rows.append(r);
         }
@@ -82,7 +82,7 @@ MoneyComposition MoneyAnalysis::composition(int type, const QDate& from, const Q
         TMoneyRow r;
         r.Id = c.integer(cId);
         r.ItemName = name;
-        r.Income = c.isNull(cAmount) ? 0 : c.value(cAmount).toDouble();
+        r.Income = c.realOr(cAmount, 0);
         r.Date = c.localMoment(cDate);
         r.Remark = c.textOr(cRemark);
         r.PrintIndent = 1;

@@ -46,6 +46,8 @@ QString MoneyBook::money(double v) { return QString::asprintf("%.2f￥", v); }
 
 QString MoneyBook::amountCell(double v) { return v > 0 ? money(v) : QString(); }
 
+QString MoneyBook::remarkLine(const QString& remark) { return remark.section(QLatin1Char('\n'), 0, 0).left(300); }
+
 QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
 {
     QString sql = QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist "
@@ -72,25 +74,10 @@ QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
     // Read in id order, then put in the list's first order (by day, newest
     // first; equal days keep id order) by sorting the days alone and moving
     // the rows into place within the one list.
-    QVector<TMoneyRow> rows;
+    QVector<TMoneyRow> rows = readRows(db_, sql, params);
     std::vector<std::pair<qint64, int>> days;
-    SqlCursor c(db_, sql, params);
-    const int cId = c.column(QLatin1StringView("id")), cType = c.column(QLatin1StringView("xmlx")),
-              cItem = c.column(QLatin1StringView("xmname")), cDate = c.column(QLatin1StringView("szrq")),
-              cRemark = c.column(QLatin1StringView("remark")), cIn = c.column(QLatin1StringView("srje")),
-              cOut = c.column(QLatin1StringView("zcje")), cMember = c.column(QLatin1StringView("jtcy"));
-    // Item names and members are a few texts repeated over many rows.
-    SqlRepeatedText items(64), members(16);
-    while (c.next()) {
-        TMoneyRow& r = rows.emplace_back();
-        r.Id = c.integer(cId);
-        const bool income = c.integerOr(cType, 0) == 0;
-        r.Income = income ? c.realOr(cIn, 0) : 0;
-        r.Expense = income ? 0 : c.realOr(cOut, 0);
-        r.ItemName = items.of(c, cItem);
-        r.Date = c.localMoment(cDate);
-        r.Remark = c.textOr(cRemark);
-        r.Member = members.of(c, cMember);
+    days.reserve(size_t(rows.size()));
+    for (const TMoneyRow& r : std::as_const(rows)) {
         const QDate day = r.Date.day();
         days.emplace_back(day.isValid() ? day.toJulianDay() : 0, int(days.size()));
     }
@@ -110,6 +97,30 @@ QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
             at = from;
         }
         rows[qsizetype(at)] = std::move(held);
+    }
+    return rows;
+}
+
+QVector<TMoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const QVariantList& params)
+{
+    QVector<TMoneyRow> rows;
+    SqlCursor c(db, sql, params);
+    const int cId = c.column(QLatin1StringView("id")), cType = c.column(QLatin1StringView("xmlx")),
+              cItem = c.column(QLatin1StringView("xmname")), cDate = c.column(QLatin1StringView("szrq")),
+              cRemark = c.column(QLatin1StringView("remark")), cIn = c.column(QLatin1StringView("srje")),
+              cOut = c.column(QLatin1StringView("zcje")), cMember = c.column(QLatin1StringView("jtcy"));
+    // Item names and members are a few texts repeated over many rows.
+    SqlRepeatedText items(64), members(16);
+    while (c.next()) {
+        TMoneyRow& r = rows.emplace_back();
+        r.Id = c.integer(cId);
+        const bool income = c.integerOr(cType, 0) == 0;
+        r.Income = income ? c.realOr(cIn, 0) : 0;
+        r.Expense = income ? 0 : c.realOr(cOut, 0);
+        r.ItemName = items.of(c, cItem);
+        r.Date = c.localMoment(cDate);
+        r.Remark = c.textOr(cRemark);
+        r.Member = members.of(c, cMember);
     }
     return rows;
 }

@@ -46,11 +46,16 @@ public:
     // "%.2f￥"; amountCell: the same when above 0, else empty.
     static QString money(double v);
     static QString amountCell(double v);
+    // The part of a remark a list shows: its first line, at most 300 characters.
+    static QString remarkLine(const QString& remark);
     // The day of a record's date "yyyy-MM-dd"; empty without a date.
     static QString dayText(const LocalMoment& date);
 
     // The records of the filter, newest day first (ties keep the stored order).
     QVector<TMoneyRow> records(const MoneyFilter& filter) const;
+    // The rows of a select of moneylist's id,xmlx,xmname,szrq,remark,srje,
+    // zcje,jtcy, in the order read.
+    static QVector<TMoneyRow> readRows(Database& db, const QString& sql, const QVariantList& params = {});
     // The sums of rows: income, expense.
     static std::pair<double, double> sums(const QVector<TMoneyRow>& rows);
 

@@ -28,10 +28,12 @@ QString MoneyCsv::header()
 
 QString MoneyCsv::amountText(double v) { return QString::number(v, 'g', 15); }
 
-QByteArray MoneyCsv::content(const QVector<TMoneyRow>& rows)
+std::optional<QByteArray> MoneyCsv::content(const QVector<TMoneyRow>& rows, const std::function<bool(int done)>& progress)
 {
     QString text = header() + CsvField::lineEnd();
-    for (const TMoneyRow& r : rows) {
+    for (int i = 0; i < rows.size(); ++i) {
+        if (progress && !progress(i)) return std::nullopt;
+        const TMoneyRow& r = rows[i];
         const double amount = r.Income > 0 ? r.Income : r.Expense;
         const QStringList fields{r.ItemName, MoneyBook::dayText(r.Date),
                                  r.Remark, amountText(amount), r.Member};
@@ -44,25 +46,7 @@ QByteArray MoneyCsv::content(const QVector<TMoneyRow>& rows)
 
 QVector<TMoneyRow> MoneyCsv::allRecords(Database& db)
 {
-    QVector<TMoneyRow> rows;
-    SqlCursor c(db, QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist order by id"));
-    const int cId = c.column(QLatin1StringView("id")), cType = c.column(QLatin1StringView("xmlx")),
-              cItem = c.column(QLatin1StringView("xmname")), cDate = c.column(QLatin1StringView("szrq")),
-              cRemark = c.column(QLatin1StringView("remark")), cIn = c.column(QLatin1StringView("srje")),
-              cOut = c.column(QLatin1StringView("zcje")), cMember = c.column(QLatin1StringView("jtcy"));
-    while (c.next()) {
-        TMoneyRow r;
-        r.Id = c.integer(cId);
-        const bool income = c.integerOr(cType, 0) == 0;
-        r.Income = income ? c.value(cIn).toDouble() : 0;
-        r.Expense = income ? 0 : c.value(cOut).toDouble();
-        r.ItemName = c.textOr(cItem);
-        r.Date = c.localMoment(cDate);
-        r.Remark = c.textOr(cRemark);
-        r.Member = c.textOr(cMember);
-        rows.append(std::move(r));
-    }
-    return rows;
+    return MoneyBook::readRows(db, QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist order by id"));
 }
 
 bool MoneyCsv::run(QWidget* parent, const QVector<TMoneyRow>& rows)
@@ -75,7 +59,13 @@ bool MoneyCsv::run(QWidget* parent, const QVector<TMoneyRow>& rows)
         MsgBox::show(parent, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
-    if (!WriteBinaryFile(name, content(rows))) {
+    std::optional<QByteArray> bytes;
+    {
+        LongWork work(parent, QStringLiteral("正在导出..."), int(rows.size()), true);
+        bytes = content(rows, [&work](int done) { return work.step(done); });
+        if (work.cancelled()) return false;
+    }
+    if (!bytes || !WriteBinaryFile(name, *bytes)) {
         MsgBox::show(parent, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }

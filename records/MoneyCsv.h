@@ -22,12 +22,15 @@ public:
     static QString header();
     // The general number text of an amount ("12.5", "0").
     static QString amountText(double v);
-    // The file's bytes for the rows.
-    static QByteArray content(const QVector<TMoneyRow>& rows);
+    // The file's bytes for the rows; progress (when given) hears of each
+    // row done and stops the work by returning false (nothing then).
+    static std::optional<QByteArray> content(const QVector<TMoneyRow>& rows,
+                                             const std::function<bool(int done)>& progress = {});
     // Every record of the table in table order (no filter).
     static QVector<TMoneyRow> allRecords(Database& db);
     // The save steps: asks for the name (".csv" appended unless it ends so),
-    // asks before replacing a file, writes, says "导出完成！" or "导出失败!".
+    // asks before replacing a file, writes under a progress dialog with 取消
+    // (shown when the work runs long), says "导出完成！" or "导出失败!".
     // True when the file was written.
     static bool run(QWidget* parent, const QVector<TMoneyRow>& rows);
 

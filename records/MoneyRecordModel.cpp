@@ -36,7 +36,7 @@ QVariant MoneyRecordModel::data(const QModelIndex& index, int role) const
         switch (index.column()) {
         case MoneyBook::ItemCol: return r->ItemName;
         case MoneyBook::DateCol: return MoneyBook::dayText(r->Date);
-        case MoneyBook::RemarkCol: return role == Qt::DisplayRole ? r->Remark.section(QLatin1Char('\n'), 0, 0).left(300) : r->Remark;
+        case MoneyBook::RemarkCol: return role == Qt::DisplayRole ? MoneyBook::remarkLine(r->Remark) : r->Remark;
         case MoneyBook::IncomeCol: return MoneyBook::amountCell(r->Income);
         case MoneyBook::ExpenseCol: return MoneyBook::amountCell(r->Expense);
         case MoneyBook::MemberCol: return r->Member;

@@ -14,6 +14,7 @@
 #include "platform/Shell.h"
 #include "records/MoneyBook.h"
 #include "records/MoneyCharts.h"
+#include "records/MoneyCompositionModel.h"
 #include "records/MoneyCsv.h"
 #include "records/MoneyItems.h"
 #include "records/MoneyPassword.h"
@@ -108,14 +109,10 @@ TfrmMoney::TfrmMoney(QWidget* parent) : QWidget(parent, Qt::Window)
     for (int t : {0, 1}) {
         itemModels_[t] = new QStandardItemModel(0, 1, this);
         sumModels_[t] = new QStandardItemModel(0, 3, this);
-        compositionModels_[t] = new QStandardItemModel(0, 4, this);
+        compositionModels_[t] = new MoneyCompositionModel(t, this);
     }
     sumModels_[0]->setHorizontalHeaderLabels({QStringLiteral("收入项目"), QStringLiteral("笔数"), QStringLiteral("金额")});
     sumModels_[1]->setHorizontalHeaderLabels({QStringLiteral("支出项目"), QStringLiteral("笔数"), QStringLiteral("金额")});
-    compositionModels_[0]->setHorizontalHeaderLabels(
-        {QStringLiteral("收入项目"), QStringLiteral("日期"), QStringLiteral("说明"), QStringLiteral("收入金额")});
-    compositionModels_[1]->setHorizontalHeaderLabels(
-        {QStringLiteral("支出项目"), QStringLiteral("日期"), QStringLiteral("说明"), QStringLiteral("支出金额")});
 
     contextMenu = new QMenu(this);
     contextMenu->addAction(QStringLiteral("新建"), this, [this] {
@@ -531,25 +528,7 @@ void TfrmMoney::RunComposition(int type)
     const MoneyPeriodControls& p = sheetPeriods[type + 1];
     MoneyComposition& c = compositions_[type];
     c = MoneyAnalysis(Db()).composition(type, p.from->date(), p.to->date());
-    QStandardItemModel* m = compositionModels_[type];
-    m->removeRows(0, m->rowCount());
-    const QColor colour = type == 0 ? QColor(Qt::darkGreen) : QColor(Qt::red);
-    int shown = 0;
-    for (const TMoneyRow& item : std::as_const(c.items)) {
-        QList<QStandardItem*> cells{SheetCell(item.ItemName, shown), SheetCell(QString(), shown), SheetCell(QString(), shown),
-                                    SheetCell(MoneyBook::amountCell(item.Income), shown, colour)};
-        QFont bold = cells[0]->font();
-        bold.setBold(true);
-        for (QStandardItem* cell : cells) cell->setFont(bold);
-        ++shown;
-        for (const TMoneyRow& r : item.Children) {
-            cells[0]->appendRow({SheetCell(r.ItemName, shown),
-                                 SheetCell(MoneyBook::dayText(r.Date), shown),
-                                 SheetCell(r.Remark, shown), SheetCell(MoneyBook::amountCell(r.Income), shown, colour)});
-            ++shown;
-        }
-        m->appendRow(cells);
-    }
+    compositionModels_[type]->setComposition(c);
     compositionViews[type]->expandAll();
     compositionLabels[type][0]->setText((type == 0 ? QStringLiteral("总收入：") : QStringLiteral("总支出：")) + MoneyBook::money(c.total));
     compositionLabels[type][1]->setText(MoneyBook::periodText(p.from->date(), p.to->date()));

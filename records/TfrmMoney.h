@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QWidget>
 
+class MoneyCompositionModel;
 class MoneyRecordModel;
 class QAbstractButton;
 class QChartView;
@@ -111,7 +112,7 @@ private:
     MoneyRecordModel* records_ = nullptr;
     QStandardItemModel* itemModels_[2] = {};
     QStandardItemModel* sumModels_[2] = {};
-    QStandardItemModel* compositionModels_[2] = {};
+    MoneyCompositionModel* compositionModels_[2] = {};
     MoneyComparison comparison_;
     MoneyComposition compositions_[2];
     int sortColumn_ = 1;

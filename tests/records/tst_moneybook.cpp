@@ -285,7 +285,7 @@ private Q_SLOTS:
         expense.ItemName = QStringLiteral("汽油费");
         expense.Expense = 12.5;
         expense.Member = QStringLiteral("妈妈");
-        const QString text = Gbk::decode(MoneyCsv::content({income, expense}));
+        const QString text = Gbk::decode(MoneyCsv::content({income, expense}).value());
         QCOMPARE(text, QStringLiteral("\"收支项目\",\"日期\",\"说明\",\"金额\",\"家庭成员\"\r\n"
                                       "\"工资\",\"2024-03-02\",\"他说\"\"好\"\"\",\"0\",\"\"\r\n"
                                       "\"汽油费\",\"\",\"\",\"12.5\",\"妈妈\"\r\n"));

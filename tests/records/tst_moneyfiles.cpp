@@ -2,6 +2,7 @@
 // import wizard "导入 CSV 文件", and the printed reports.
 #include "MoneyProgram.h"
 #include "support/PdfPages.h"
+#include "support/ProgressWatch.h"
 #include "support/TestMain.h"
 
 #include "core/TaskFileDialogs.h"
@@ -83,6 +84,32 @@ private Q_SLOTS:
         answer_ = dir_.filePath(QStringLiteral("missing/b.csv"));
         QVERIFY(menu(w, QStringLiteral("导出选中数据")));
         QCOMPARE(boxes_->last(), QStringLiteral("导出失败!"));
+    }
+
+    // The file is made under a window-modal progress dialog with 取消 (shown
+    // at once here); 取消 writes nothing and claims nothing.
+    void exportShowsProgressAndCancels()
+    {
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 12.5);
+        addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-05 08:00:00"), 100);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        ProgressWatch watch;
+        answer_ = dir_.filePath(QStringLiteral("shown"));
+        QVERIFY(menu(w, QStringLiteral("导出全部数据")));
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        QVERIFY(fileText(answer_ + ".csv").contains(QStringLiteral("\"工资\",\"2024-03-05\"")));
+
+        watch.restart(true);
+        boxes_->clear();
+        answer_ = dir_.filePath(QStringLiteral("cancelled"));
+        QVERIFY(menu(w, QStringLiteral("导出当前窗口数据")));
+        QVERIFY(watch.sawDialog);
+        QVERIFY(!QFile::exists(answer_ + ".csv"));
+        QCOMPARE(boxes_->count(), 0);
     }
 
     void exportedFileComesBackThroughTheWizard()

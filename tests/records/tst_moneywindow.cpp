@@ -8,7 +8,9 @@
 #include "records/MoneyPassword.h"
 #include "records/Tfrmmoneyedit.h"
 
+#include <QColor>
 #include <QComboBox>
+#include <QFont>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -235,6 +237,51 @@ private Q_SLOTS:
         w->sheetPeriods[2].preset->setCurrentText(QStringLiteral("上季度"));
         QVERIFY(click(w->findChild<QWidget*>("analysisSheets"), QStringLiteral("sheet2View")));
         QCOMPARE(w->compositionViews[1]->model()->rowCount(), 0);
+    }
+
+    // A composition lists each item (bold, its total) with its records
+    // under it; the shading alternates over items and records alike.
+    void compositionListsItemsWithTheirRecords()
+    {
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 300, QStringLiteral("加满\n第二行"));
+        addRecord(1, QStringLiteral("工作餐"), QStringLiteral("2024-03-05 12:00:00"), 20, QStringLiteral("午餐"));
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-06 08:00:00"), 200);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        showSheet(w, 2);
+        QTreeView* view = w->compositionViews[1];
+        QAbstractItemModel* m = view->model();
+        QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("支出项目"));
+        QCOMPARE(m->headerData(3, Qt::Horizontal).toString(), QStringLiteral("支出金额"));
+        QCOMPARE(m->rowCount(), 2);
+        // Items in the items' order: 交通 before 饮食.
+        const QModelIndex carItem = m->index(0, 0);
+        QCOMPARE(carItem.data().toString(), QStringLiteral("交通"));
+        QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("饮食"));
+        QCOMPARE(m->index(1, 3).data().toString(), QStringLiteral("20.00￥"));
+        QVERIFY(carItem.data(Qt::FontRole).value<QFont>().bold());
+        QCOMPARE(carItem.siblingAtColumn(3).data().toString(), QStringLiteral("500.00￥"));
+        QCOMPARE(carItem.siblingAtColumn(3).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QCOMPARE(m->rowCount(carItem), 2);
+        const QModelIndex first = m->index(0, 0, carItem);
+        QCOMPARE(first.parent(), carItem);
+        QVERIFY(!first.data(Qt::FontRole).value<QFont>().bold());
+        QCOMPARE(first.data().toString(), QStringLiteral("汽油费"));
+        QCOMPARE(first.siblingAtColumn(1).data().toString(), QStringLiteral("2024-03-04"));
+        QCOMPARE(first.siblingAtColumn(2).data().toString(), QStringLiteral("加满"));
+        QCOMPARE(first.siblingAtColumn(2).data(Qt::ToolTipRole).toString(), QStringLiteral("加满\n第二行"));
+        QCOMPARE(first.siblingAtColumn(3).data().toString(), QStringLiteral("300.00￥"));
+        QVERIFY(view->isExpanded(carItem));
+        // Rows in the order shown: item, record, record, item, record.
+        QList<QModelIndex> shown;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex item = m->index(r, 0);
+            shown << item;
+            for (int c = 0; c < m->rowCount(item); ++c) shown << m->index(c, 0, item);
+        }
+        QCOMPARE(shown.size(), 5);
+        for (int i = 0; i < shown.size(); ++i)
+            QCOMPARE(shown[i].data(Qt::BackgroundRole).isValid(), i % 2 == 1);
     }
 
     void analysesReadTheRecordsWhenTheirSheetIsFirstShown()
