@@ -106,10 +106,20 @@ QString ContactRowReader::plain(const QString& column) const { return plainAt(po
 
 QString ContactRowReader::plainAt(int position) const
 {
-    const QString v = textAt(position);
-    if (position < 0 || position >= columns_.size() || !enciphered_[size_t(position)] || !isLegacy()) return v;
-    // The column is one of the enciphered ones (told once, above).
-    return DecryptContactValue(v);
+    if (position < 0 || position >= columns_.size() || !enciphered_[size_t(position)] || !isLegacy())
+        return textAt(position);
+    // The column is one of the enciphered ones (told once, above); a text
+    // of the cursor is deciphered from its bytes.
+    if (c_ && c_->isText(position)) return DecryptContactValueUtf8(c_->utf8(position));
+    return DecryptContactValue(textAt(position));
+}
+
+QString ContactRowReader::plainAt(int position, SqlRepeatedText& seen) const
+{
+    if (!c_ || position < 0 || position >= columns_.size() || !c_->isText(position) ||
+        (enciphered_[size_t(position)] && isLegacy()))
+        return plainAt(position);
+    return seen.of(*c_, position);
 }
 
 qint64 ContactRowReader::keyid() const { return integerAt(keyid_); }

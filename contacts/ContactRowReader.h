@@ -13,6 +13,7 @@
 #include <vector>
 
 class SqlCursor;
+class SqlRepeatedText;
 class SqlQuery;
 
 class ContactRowReader {
@@ -39,6 +40,10 @@ public:
     // enciphered ones; a value that cannot be deciphered stays as stored.
     QString plain(const QString& column) const;
     QString plainAt(int position) const;
+    // The same for a column whose texts repeat over the rows of a load (the
+    // sex, the importance, the work unit): a stored text met before shares
+    // the string made for it.
+    QString plainAt(int position, SqlRepeatedText& seen) const;
     qint64 keyid() const;
     bool isGroup() const;
     // The value as a whole number as QVariant::toLongLong reads it (0 for

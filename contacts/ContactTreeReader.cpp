@@ -52,8 +52,14 @@ struct ContactTreeColumns {
     int nodeindex, nodeparentkey, uname, umtel, uwtlp, uhtlp, uwkaddress, ulevel, uemail, uxb;
 };
 
+// The texts that repeat over the rows of one load, each column its own.
+struct ContactTreeRepeats {
+    SqlRepeatedText sex, importance, unit;
+};
+
 // Fills a new node from the row.
-void readContactTreeNode(const ContactRowReader& row, const ContactTreeColumns& at, ContactTreeNode& n)
+void readContactTreeNode(const ContactRowReader& row, const ContactTreeColumns& at, ContactTreeRepeats& seen,
+                         ContactTreeNode& n)
 {
     n.keyid = row.keyid();
     n.isGroup = row.isGroup();
@@ -67,12 +73,12 @@ void readContactTreeNode(const ContactRowReader& row, const ContactTreeColumns& 
     rec.Mobile = row.plainAt(at.umtel);
     rec.OfficePhone = row.plainAt(at.uwtlp);
     rec.HomePhone = row.plainAt(at.uhtlp);
-    rec.WorkUnit = row.plainAt(at.uwkaddress);
-    rec.ImportanceText = row.plainAt(at.ulevel);
+    rec.WorkUnit = row.plainAt(at.uwkaddress, seen.unit);
+    rec.ImportanceText = row.plainAt(at.ulevel, seen.importance);
     rec.Importance = rec.ImportanceText.trimmed().toInt();
     rec.Email = row.plainAt(at.uemail);
     // The sex as stored (or deciphered), without blanks.
-    rec.Sex = row.plainAt(at.uxb).trimmed();
+    rec.Sex = row.plainAt(at.uxb, seen.sex).trimmed();
     n.text = rec.Name;
     n.icon = n.isGroup ? ContactIconGroup : ContactTreeReader::iconForSex(rec.Sex);
 }
@@ -82,7 +88,8 @@ void readContactTreeNode(const ContactRowReader& row, const ContactTreeColumns& 
 ContactTreeNode ContactTreeReader::makeNode(const ContactRowReader& row)
 {
     ContactTreeNode n;
-    readContactTreeNode(row, ContactTreeColumns(row), n);
+    ContactTreeRepeats seen;
+    readContactTreeNode(row, ContactTreeColumns(row), seen, n);
     return n;
 }
 
@@ -101,6 +108,7 @@ std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
     if (c.failed()) return root;
     const ContactRowReader row(c);
     const ContactTreeColumns at(row);
+    ContactTreeRepeats seen;
     QHash<qint64, ContactTreeNode*> groups;
     groups.reserve(64);
     groups.insert(0, root.get());
@@ -108,7 +116,7 @@ std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
     std::vector<std::unique_ptr<ContactTreeNode>> waiting;
     while (c.next()) {
         auto node = std::make_unique<ContactTreeNode>();
-        readContactTreeNode(row, at, *node);
+        readContactTreeNode(row, at, seen, *node);
         ContactTreeNode* raw = node.get();
         const bool parentKnown = !row.isNullAt(at.nodeparentkey);
         ContactTreeNode* parent = parentKnown ? groups.value(node->storedParent, nullptr) : nullptr;

@@ -60,20 +60,79 @@ const CipherKeySchedule& keyScheduleOf(const QString& key)
     return last;
 }
 
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
+// The value of each ASCII hex digit, -1 for every other character.
+constexpr std::array<int8_t, 128> kHexDigits = [] {
+    std::array<int8_t, 128> t{};
+    for (int u = 0; u < 128; ++u)
+        t[size_t(u)] = int8_t(u >= '0' && u <= '9'   ? u - '0'
+                              : u >= 'A' && u <= 'F' ? u - 'A' + 10
+                              : u >= 'a' && u <= 'f' ? u - 'a' + 10
+                                                     : -1);
+    return t;
+}();
+
+int hexDigit(char16_t u) { return u < 128 ? kHexDigits[u] : -1; }
 
 bool isAllBlank(const QString& s)
 {
     for (QChar c : s)
         if (c.unicode() > ' ') return false;
     return true;
+}
+
+// The bytes of a hex text, written to out (room for n / 2 bytes): pairs of
+// characters from the start, a lone last character dropped, and within a
+// pair the characters that are not hex digits skipped. Returns the count.
+template <typename Unit>
+qsizetype hexPairs(const Unit* units, qsizetype n, uint8_t* out)
+{
+    uint8_t* next = out;
+    for (qsizetype i = 0; i + 1 < n; i += 2) {
+        const int high = hexDigit(char16_t(units[i]));
+        const int low = hexDigit(char16_t(units[i + 1]));
+        // A skipped character leaves the other digit alone in the byte.
+        *next++ = uint8_t(high < 0 ? (low < 0 ? 0 : low) : low < 0 ? high : high * 16 + low);
+    }
+    return next - out;
+}
+
+// Deciphers the whole blocks of bytes[0, n) in place, drops the zero padding
+// and takes the whitening off. Returns the length of the plain bytes.
+qsizetype decipherInPlace(const CipherKeySchedule& keyed, uint8_t* bytes, qsizetype n)
+{
+    const qsizetype whole = n / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
+    if (whole == 0) return 0;
+    des_decrypt(&keyed.ctx, size_t(whole), bytes, bytes);
+    qsizetype end = whole;
+    while (end > 0 && bytes[end - 1] == 0) --end;
+    const uint8_t w = whitening(keyed.bytes);
+    for (qsizetype i = 0; i < end; ++i) bytes[i] ^= w;
+    return end;
+}
+
+// The plain text of a hex text given as its units (UTF-16 or ASCII bytes):
+// what DecryptHex gives, without a byte array in between for the short
+// values of a row.
+template <typename Unit>
+QString decipherHexText(const Unit* units, qsizetype n, const QString& key)
+{
+    if (n < 2 * DES_BLOCK_SIZE) return {};
+    const CipherKeySchedule& keyed = keyScheduleOf(key);
+    constexpr qsizetype kOnStack = 256;
+    uint8_t stack[kOnStack];
+    QByteArray heap;
+    uint8_t* bytes = stack;
+    if (n / 2 > kOnStack) {
+        heap.resize(n / 2);
+        bytes = reinterpret_cast<uint8_t*>(heap.data());
+    }
+    const qsizetype plain = decipherInPlace(keyed, bytes, hexPairs(units, n, bytes));
+    if (plain == 0) return {};
+    const auto* chars = reinterpret_cast<const char*>(bytes);
+    // Bytes below 0x80 read the same in code page 936 and in Latin-1.
+    for (qsizetype i = 0; i < plain; ++i)
+        if (bytes[i] >= 0x80) return Gbk::decode(QByteArray(chars, plain));
+    return QString::fromLatin1(chars, plain);
 }
 
 } // namespace
@@ -104,35 +163,12 @@ QString EncryptHexBytes(const QByteArray& plain, const QString& key)
 
 QByteArray DecryptHexBytes(const QString& hex, const QString& key)
 {
-    if (hex.isEmpty()) return {};
+    if (hex.size() < 2 * DES_BLOCK_SIZE) return {};
     const CipherKeySchedule& keyed = keyScheduleOf(key);
-
-    // Pairs of characters from the start; a lone last character is dropped.
-    // Within a pair, characters that are not hex digits are skipped.
     QByteArray bytes(hex.size() / 2, Qt::Uninitialized);
-    char* next = bytes.data();
-    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
-        int value = 0;
-        for (qsizetype j = i; j < i + 2; ++j) {
-            const int d = hexDigit(hex.at(j));
-            if (d >= 0) value = value * 16 + d;
-        }
-        *next++ = char(value);
-    }
-
-    const qsizetype whole = bytes.size() / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
-    if (whole == 0) return {};
-    QByteArray out(whole, Qt::Uninitialized);
-    des_decrypt(&keyed.ctx, size_t(whole), reinterpret_cast<uint8_t*>(out.data()),
-                reinterpret_cast<const uint8_t*>(bytes.constData()));
-
-    qsizetype end = out.size();
-    while (end > 0 && out.at(end - 1) == '\0') --end;
-    out.truncate(end);
-
-    const uint8_t w = whitening(keyed.bytes);
-    for (char& c : out) c = char(uint8_t(c) ^ w);
-    return out;
+    auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+    bytes.truncate(decipherInPlace(keyed, data, hexPairs(hex.utf16(), hex.size(), data)));
+    return bytes;
 }
 
 QString EncryptHex(const QString& plain, const QString& key)
@@ -142,7 +178,7 @@ QString EncryptHex(const QString& plain, const QString& key)
 
 QString DecryptHex(const QString& hex, const QString& key)
 {
-    return Gbk::decode(DecryptHexBytes(hex, key));
+    return decipherHexText(hex.utf16(), hex.size(), key);
 }
 
 const QString& CryptFieldList()
@@ -186,5 +222,23 @@ QString DecryptContactValue(const QString& value)
         return DecryptHex(value);
     } catch (...) {
         return value;
+    }
+}
+
+QString DecryptContactValueUtf8(QByteArrayView utf8)
+{
+    bool blank = true;
+    for (const char ch : utf8) {
+        const auto u = uchar(ch);
+        // Pairs count characters, not bytes: a value that is not ASCII
+        // (never an enciphered one) goes the way of a text.
+        if (u >= 0x80) return DecryptContactValue(QString::fromUtf8(utf8));
+        if (u > ' ') blank = false;
+    }
+    if (blank) return QString::fromUtf8(utf8);
+    try {
+        return decipherHexText(reinterpret_cast<const uchar*>(utf8.data()), utf8.size(), DesKey());
+    } catch (...) {
+        return QString::fromUtf8(utf8);
     }
 }

@@ -6,6 +6,7 @@
 #include "core/InstallSettings.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <stdexcept>
 
@@ -43,3 +44,6 @@ QString CryptContactField(const QString& value, const QString& fieldName, const 
 // CryptContactField does for such a column): a blank value, and one that
 // cannot be deciphered, come back unchanged. Never throws.
 QString DecryptContactValue(const QString& value);
+// The same for a value given as its UTF-8 bytes (as a row cursor holds it),
+// without making a text of the enciphered form first.
+QString DecryptContactValueUtf8(QByteArrayView utf8);

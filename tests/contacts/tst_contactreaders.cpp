@@ -12,6 +12,8 @@
 #include "contacts/ContactTreeReader.h"
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
+
+#include <functional>
 #include "core/ProgramSettings.h"
 
 using namespace ContactRows;
@@ -188,6 +190,46 @@ private Q_SLOTS:
         QVERIFY(row);
         QCOMPARE(row->cells, rows[0].cells);
         QCOMPARE(row->record.Mobile, value);
+    }
+
+    void treeLoadReadsEveryRowAsItsOwnRead()
+    {
+        // Many rows whose sex, importance and unit repeat (or not, past the
+        // first few distinct ones), older enciphered rows among them: each
+        // node of the load holds its own row's values, as a read of that
+        // row alone gives them.
+        const qint64 g = addGroup(QStringLiteral("同事"));
+        const QVariantList sexes{QStringLiteral("男"), QStringLiteral("女"), QStringLiteral(" 男 "), QString(), QVariant(), 1};
+        const QVariantList levels{2, QStringLiteral("3"), QStringLiteral(" 4"), QString(), QVariant(), 2.0};
+        QHash<qint64, QString> names;
+        for (int i = 0; i < 60; ++i) {
+            const QString name = QStringLiteral("联系人%1").arg(i);
+            Fields f{{"uxb", sexes[i % sexes.size()]}, {"ulevel", levels[(i / 2) % levels.size()]},
+                     {"uwkaddress", i % 3 ? QVariant(QStringLiteral("单位%1").arg(i % 3 == 1 ? i % 4 : i))
+                                          : QVariant(QStringLiteral("墨舟公司"))},
+                     {"umtel", QStringLiteral("139%1").arg(i)}};
+            const bool legacy = i % 5 == 0;
+            if (legacy) f.remove(QStringLiteral("ulevel"));
+            const qint64 id = legacy ? addLegacyContact(name, i % 2 ? g : 0, f) : addContact(name, i % 2 ? g : 0, f);
+            QVERIFY(id > 0);
+            names.insert(id, name);
+        }
+        const auto root = ContactTreeReader(Db()).load();
+        int seen = 0;
+        std::function<void(const ContactTreeNode&)> check = [&](const ContactTreeNode& n) {
+            for (const auto& child : n.children) {
+                const std::optional<ContactTreeNode> alone = ContactTreeReader(Db()).readNode(child->keyid);
+                QVERIFY(alone);
+                QCOMPARE(readerNodeFields(*child), readerNodeFields(*alone));
+                if (!child->isGroup) {
+                    QCOMPARE(child->record.Name, names.value(child->keyid));
+                    ++seen;
+                }
+                check(*child);
+            }
+        };
+        check(*root);
+        QCOMPARE(seen, names.size());
     }
 
     void listFillReadsEveryRowInTheStatementsOrder()

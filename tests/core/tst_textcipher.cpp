@@ -4,6 +4,8 @@
 #include "core/TextCipher.h"
 #include "platform/Gbk.h"
 
+#include <QRandomGenerator>
+#include <algorithm>
 #include <nettle/des.h>
 
 namespace {
@@ -17,6 +19,45 @@ QByteArray whitened(QByteArray bytes, unsigned char w)
 {
     for (char& c : bytes) c = char(uchar(c) ^ w);
     return bytes;
+}
+
+bool isBlank(const QString& s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() <= ' '; });
+}
+
+int referenceHexDigit(QChar c)
+{
+    const QString digits = QStringLiteral("0123456789ABCDEF");
+    return c.unicode() < 128 ? int(digits.indexOf(c.toUpper())) : -1;
+}
+
+// The cipher's deciphering spelled out step by step, the plain way: the
+// hex pairs (non-digits inside a pair skipped, a lone last character
+// dropped), DES over the whole blocks, the zero padding dropped, the
+// whitening taken off.
+QByteArray referenceDecipher(const QString& hex, const QString& key)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+        int value = 0;
+        for (const QChar c : {hex[i], hex[i + 1]})
+            if (referenceHexDigit(c) >= 0) value = value * 16 + referenceHexDigit(c);
+        bytes.append(char(value));
+    }
+    bytes.truncate(bytes.size() / 8 * 8);
+    if (bytes.isEmpty()) return {};
+    QByteArray k = Gbk::encode(key).left(8);
+    k.append(8 - k.size(), '\0');
+    des_fix_parity(8, reinterpret_cast<uint8_t*>(k.data()), reinterpret_cast<const uint8_t*>(k.constData()));
+    des_ctx ctx;
+    des_set_key(&ctx, reinterpret_cast<const uint8_t*>(k.constData()));
+    QByteArray out(bytes.size(), '\0');
+    for (qsizetype at = 0; at < bytes.size(); at += 8)
+        des_decrypt(&ctx, 8, reinterpret_cast<uint8_t*>(out.data() + at),
+                    reinterpret_cast<const uint8_t*>(bytes.constData() + at));
+    while (out.endsWith('\0')) out.chop(1);
+    return whitened(out, CipherWhiteningByte(key));
 }
 
 } // namespace
@@ -146,6 +187,40 @@ private Q_SLOTS:
         QFETCH(QString, hex);
         QFETCH(QString, same);
         QCOMPARE(DecryptHexBytes(hex), DecryptHexBytes(same));
+    }
+
+    // Deciphering, whichever way a value comes in (a text, the UTF-8 bytes
+    // of a row), gives what the plain step-by-step pipeline gives, on
+    // well-formed and malformed input alike.
+    void decipherMatchesThePlainPipeline()
+    {
+        QRandomGenerator rng(4711);
+        const QString pool = QStringLiteral("0123456789ABCDEFabcdef0123456789ABCDEF G-z\t中");
+        const QStringList keys{DesKey(), QStringLiteral("abcdefgh"), QString(), QStringLiteral("钥匙ab")};
+        QStringList values{QString(), QStringLiteral("   "), QStringLiteral("F"), QStringLiteral("0").repeated(16),
+                           EncryptHex(QStringLiteral("张三")), EncryptHex(QStringLiteral("x").repeated(300)),
+                           EncryptHex(QStringLiteral("墨").repeated(200)).toLower()};
+        for (int i = 0; i < 400; ++i) {
+            QString v;
+            const int length = int(rng.bounded(i < 300 ? 70 : 700));
+            for (int j = 0; j < length; ++j) v += pool[int(rng.bounded(i % 3 ? 22 : int(pool.size())))];
+            values << v;
+            QString plain;
+            for (int j = int(rng.bounded(1, 40)); j > 0; --j) plain += QChar(i % 2 ? 0x4E00 + rng.bounded(0x5000) : 0x21 + rng.bounded(0x5E));
+            values << EncryptHex(plain);
+        }
+        for (const QString& key : keys) {
+            for (const QString& v : values) {
+                const QByteArray expected = referenceDecipher(v, key);
+                QCOMPARE(DecryptHexBytes(v, key), expected);
+                QCOMPARE(DecryptHex(v, key), Gbk::decode(expected));
+            }
+        }
+        for (const QString& v : values) {
+            const QString expected = isBlank(v) ? v : Gbk::decode(referenceDecipher(v, DesKey()));
+            QCOMPARE(DecryptContactValue(v), expected);
+            QCOMPARE(DecryptContactValueUtf8(v.toUtf8()), expected);
+        }
     }
 
     void contactField_data()
