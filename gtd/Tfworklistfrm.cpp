@@ -333,7 +333,18 @@ void Tfworklistfrm::perSwitch()
     setDateLine();
     updateToolbar();
     dreamBoard->LoadDreamBoard();
-    applyTab(currentTab());
+    const int tab = currentTab();
+    // Back on a day tab whose rows did not change: the lists stay as they
+    // are (rows, current rows, hidden rows).
+    if (tab >= 0 && tab <= 3 && !stale_ && Db().isOpen() && loaded_.tab == tab) {
+        const TodayPeriod period = periodOf(tab);
+        if (loaded_.period.first == period.first && loaded_.period.last == period.last &&
+            loaded_.rows == Db().changeMark()) {
+            pages->setCurrentWidget(overview);
+            return;
+        }
+    }
+    applyTab(tab);
 }
 
 void Tfworklistfrm::closeView()
@@ -421,7 +432,9 @@ void Tfworklistfrm::LoadTab(int tabIndex)
             k.had = true;
         }
     const TodayPeriod period = periodOf(tabIndex);
+    loaded_ = {};
     if (Db().isOpen()) {
+        loaded_ = {tabIndex, period, Db().changeMark()};
         const TodayStore store(Db());
         scheduleModel_->reset(store.scheduleRows(period));
         taskModel_->reset(store.taskRows(period));
@@ -429,8 +442,11 @@ void Tfworklistfrm::LoadTab(int tabIndex)
     } else {
         for (Kept& k : kept) k.model->reset({});
     }
-    applyHidden(TodayListTag::Schedule);
-    applyHidden(TodayListTag::Task);
+    // A reset shows every row again: only hiding needs the rows walked.
+    if (hideFinished_) {
+        applyHidden(TodayListTag::Schedule);
+        applyHidden(TodayListTag::Task);
+    }
     for (Kept& k : kept) {
         if (!k.had) continue;
         const int row = k.model->rowOf(k.id, k.kind);

@@ -13,6 +13,7 @@
 #include "gtd/TodayListModel.h"
 #include "gtd/TodayPeriod.h"
 #include "core/ModuleView.h"
+#include "platform/Database.h"
 
 #include <QAbstractItemView>
 #include <QPointer>
@@ -134,4 +135,12 @@ private:
     bool hideFinished_ = false;
     bool stale_ = false;
     bool applyingTab_ = false;
+    // What the overview lists were last read for: a switch back to the page
+    // with the same tab, days and rows of the account shows them as they
+    // are (anything written since, here or elsewhere, moves the mark).
+    struct LoadedLists {
+        int tab = -1;
+        TodayPeriod period;
+        Database::ChangeMark rows;
+    } loaded_;
 };

@@ -704,6 +704,42 @@ private Q_SLOTS:
         QCOMPARE(resets.size(), 1);
     }
 
+    // A switch back to the page reads the lists again only when their rows
+    // or days may have changed: a write here or elsewhere (with or without a
+    // notice) or another day.
+    void switchingBackReadsOnlyWhatChanged()
+    {
+        QVERIFY(start());
+        visitTaskView();
+        TodayListModel* tasks = page()->model(TodayListTag::Task);
+        addTask("甲", on(12, 11, 9), on(12, 11, 18));
+        addTask("明天的", on(12, 12, 9), on(12, 12, 18));
+        Gtd::RefreshCurrentTab();
+        page()->taskList->setCurrentIndex(tasks->index(0, 0));
+        QSignalSpy resets(tasks, &QAbstractItemModel::modelReset);
+
+        // Nothing written: the lists stay, the user's row with them.
+        visitTaskView();
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(shown(TodayListTag::Task).size(), 1);
+        QCOMPARE(page()->taskList->currentIndex().row(), 0);
+
+        // A row written behind the page's back, without a notice.
+        addTask("乙", on(12, 11, 10), on(12, 11, 18));
+        visitTaskView();
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(tasks->rowCount(), 2);
+
+        // The next day lists that day's rows.
+        clock_->set(kNow.addDays(1));
+        visitTaskView();
+        QCOMPARE(resets.size(), 2);
+        QCOMPARE(tasks->rowCount(), 1);
+        QVERIFY(shown(TodayListTag::Task).constFirst().contains(QStringLiteral("明天的")));
+        visitTaskView();
+        QCOMPARE(resets.size(), 2);
+    }
+
     // ---- the dream board column
 
     void dreamBoardSharesThePopup()
