@@ -19,6 +19,7 @@
 #include "platform/SqlProgress.h"
 #include "platform/TempDir.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMutex>
 #include <QPointer>
@@ -228,8 +229,12 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
     return CopyDatabase(live, key, target, key, error, keepGoing);
 }
 
-bool Backup::CopyDatabase(const QString& source, const QByteArray& sourceKey, const QString& target,
-                          const QByteArray& targetKey, QString* error, const std::function<bool()>& keepGoing)
+namespace {
+
+// The copy itself, on the calling thread: it touches only connections and
+// files of its own, so it may run on a worker.
+bool copyDatabaseOnThisThread(const QString& source, const QByteArray& sourceKey, const QString& target,
+                              const QByteArray& targetKey, QString* error, const std::function<bool()>& keepGoing)
 {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -296,6 +301,35 @@ bool Backup::CopyDatabase(const QString& source, const QByteArray& sourceKey, co
         return fail(QStringLiteral("the copy cannot be put in place"));
     }
     return true;
+}
+
+} // namespace
+
+bool Backup::CopyDatabase(const QString& source, const QByteArray& sourceKey, const QString& target,
+                          const QByteArray& targetKey, QString* error, const std::function<bool()>& keepGoing)
+{
+    if (!keepGoing) return copyDatabaseOnThisThread(source, sourceKey, target, targetKey, error, {});
+    if (!keepGoing()) {
+        if (error) *error = QStringLiteral("stopped by the user");
+        return false;
+    }
+    // Deriving the keys, writing the copy's pages at its commit and checking
+    // it are long single steps of the engine: the copy runs on a worker of
+    // its own while this thread asks keepGoing now and then (which keeps the
+    // windows painting), and a stop asked here ends it at its next step.
+    std::atomic<bool> stop{false};
+    bool ok = false;
+    QString why;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        ok = copyDatabaseOnThisThread(source, sourceKey, target, targetKey, &why, [&stop] { return !stop.load(); });
+    }));
+    worker->setObjectName(QStringLiteral("database copy"));
+    worker->start();
+    constexpr int kAskEveryMs = 25;
+    while (!worker->wait(QDeadlineTimer(kAskEveryMs)))
+        if (!stop.load() && !keepGoing()) stop.store(true);
+    if (!ok && error) *error = why;
+    return ok;
 }
 
 // ---- Automatic backup -------------------------------------------------------
