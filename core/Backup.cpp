@@ -19,11 +19,11 @@
 #include "platform/SqlProgress.h"
 #include "platform/TempDir.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
+#include <QWaitCondition>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -309,25 +309,65 @@ bool Backup::CopyDatabase(const QString& source, const QByteArray& sourceKey, co
                           const QByteArray& targetKey, QString* error, const std::function<bool()>& keepGoing)
 {
     if (!keepGoing) return copyDatabaseOnThisThread(source, sourceKey, target, targetKey, error, {});
-    if (!keepGoing()) {
-        if (error) *error = QStringLiteral("stopped by the user");
-        return false;
-    }
     // Deriving the keys, writing the copy's pages at its commit and checking
     // it are long single steps of the engine: the copy runs on a worker of
-    // its own while this thread asks keepGoing now and then (which keeps the
-    // windows painting), and a stop asked here ends it at its next step.
-    std::atomic<bool> stop{false};
+    // its own. Each time it would ask keepGoing, it asks this thread and
+    // waits for the answer; while it asks nothing for a while, this thread
+    // asks keepGoing anyway, so the windows keep painting. Once keepGoing
+    // has answered false it is not asked again and the copy ends at its
+    // next step.
+    struct Asking {
+        QMutex lock;
+        QWaitCondition asked;
+        QWaitCondition answered;
+        bool question = false;
+        bool haveAnswer = false;
+        bool answer = true;
+        bool stop = false;
+        bool done = false;
+    } a;
     bool ok = false;
     QString why;
+    const std::function<bool()> askCaller = [&a] {
+        QMutexLocker hold(&a.lock);
+        if (a.stop) return false;
+        a.question = true;
+        a.asked.wakeOne();
+        while (!a.haveAnswer) a.answered.wait(&a.lock);
+        a.haveAnswer = false;
+        return a.answer;
+    };
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        ok = copyDatabaseOnThisThread(source, sourceKey, target, targetKey, &why, [&stop] { return !stop.load(); });
+        ok = copyDatabaseOnThisThread(source, sourceKey, target, targetKey, &why, askCaller);
+        QMutexLocker hold(&a.lock);
+        a.done = true;
+        a.asked.wakeOne();
     }));
     worker->setObjectName(QStringLiteral("database copy"));
     worker->start();
     constexpr int kAskEveryMs = 25;
-    while (!worker->wait(QDeadlineTimer(kAskEveryMs)))
-        if (!stop.load() && !keepGoing()) stop.store(true);
+    {
+        QMutexLocker hold(&a.lock);
+        while (!a.done) {
+            if (!a.question) a.asked.wait(&a.lock, kAskEveryMs);
+            if (a.done) break;
+            const bool fromWorker = a.question;
+            a.question = false;
+            bool go = false;
+            if (!a.stop) {
+                hold.unlock();
+                go = keepGoing();
+                hold.relock();
+            }
+            if (!go) a.stop = true;
+            if (fromWorker) {
+                a.answer = go;
+                a.haveAnswer = true;
+                a.answered.wakeOne();
+            }
+        }
+    }
+    worker->wait();
     if (!ok && error) *error = why;
     return ok;
 }

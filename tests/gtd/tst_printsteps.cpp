@@ -1,8 +1,9 @@
-// The reports of the GTD pages are made row by row under their progress: the
+// The reports of the GTD pages (and the contacts list) are made row by row under their progress: the
 // maker tells each row it makes in order, makes the same report as without
 // a progress, and stops at the row where the progress answers false.
 #include "support/TestMain.h"
 
+#include "contacts/ContactPrint.h"
 #include "gtd/GoalPrint.h"
 #include "gtd/InboxPrint.h"
 #include "gtd/TodayPrint.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-enum class Maker { Inbox, Goal, Today };
+enum class Maker { Inbox, Goal, Today, Contacts };
 
 constexpr int kPrintRows = 250;
 
@@ -48,6 +49,11 @@ QString makeHtml(Maker maker, const std::function<bool(int)>& step)
         for (int i = 0; i < kPrintRows; ++i) (i % 3 == 0 ? schedule : i % 3 == 1 ? tasks : inbox) << QStringLiteral("第%1条").arg(i);
         return TodayPrint::report(QStringLiteral("今日"), schedule, tasks, inbox, step).html();
     }
+    case Maker::Contacts: {
+        QVector<QStringList> rows;
+        for (int i = 0; i < kPrintRows; ++i) rows << QStringList{QStringLiteral("客户%1").arg(i), QStringLiteral("139%1").arg(i)};
+        return ContactPrint::listReport({{QStringLiteral("姓名"), 80}, {QStringLiteral("手机"), 90}}, rows, 12, step).html();
+    }
     }
     return {};
 }
@@ -69,6 +75,7 @@ private slots:
         QTest::newRow("工作篮") << Maker::Inbox;
         QTest::newRow("目标") << Maker::Goal;
         QTest::newRow("今天") << Maker::Today;
+        QTest::newRow("人脉") << Maker::Contacts;
     }
     void makersStepAndStop()
     {
