@@ -91,7 +91,9 @@ QString DocumentTitle(const QString& typedTitle, const QString& bodyText, int do
                       int subjectLength)
 {
     QString title = typedTitle.trimmed();
-    if (title.isEmpty()) title = TruncateGbk(bodyText.trimmed(), 2 * subjectLength);
+    // A title made from the body is one line: its line breaks and tabs
+    // become single blanks (a caption or a tree row cannot show them).
+    if (title.isEmpty()) title = TruncateGbk(bodyText.simplified(), 2 * subjectLength);
     if (docMode >= 1 && docMode <= 3 && day.isValid()) {
         const QString prefix = day.toString(QStringLiteral("dd")) + QLatin1Char('-');
         if (Gbk::byteLength(title) < 3 || !title.startsWith(prefix)) title = prefix + title;

@@ -64,6 +64,8 @@ private Q_SLOTS:
         QTest::newRow("blank: 2 x SubjectLength bytes of the body") << "" << body << 0 << "一二三四五六七八九十壹贰叁肆伍陆柒捌玖拾";
         QTest::newRow("no half character") << "" << QStringLiteral("a一二三四五六七八九十壹贰叁肆伍陆柒捌玖拾") << 0
                                            << "a一二三四五六七八九十壹贰叁肆伍陆柒捌玖";
+        QTest::newRow("body lines become one line") << "" << QStringLiteral("sunny day\r\n\r\n2026年12月\t16日") << 0
+                                                    << "sunny day 2026年12月 16日";
         QTest::newRow("diary short title") << "ab" << "" << 1 << "05-ab";
         QTest::newRow("diary title with its day kept") << "05-x" << "" << 1 << "05-x";
         QTest::newRow("diary longer title") << "abc" << "" << 1 << "05-abc";
