@@ -2,6 +2,7 @@
 
 #include "contacts/ContactRowReader.h"
 #include "core/AccountService.h"
+#include "core/CsvBytes.h"
 #include "core/CsvField.h"
 #include "core/FileRoutines.h"
 #include "exchange/Exchange.h"
@@ -9,6 +10,7 @@
 #include "platform/Gbk.h"
 #include "platform/RunSql.h"
 #include "platform/SafeWrite.h"
+#include "platform/SqlCursor.h"
 #include "core/ProgramSettings.h"
 
 #include <QSet>
@@ -28,29 +30,36 @@ QByteArray ContactExport::listCsv(const QStringList& captions, const QVector<QSt
 
 std::optional<QByteArray> ContactExport::groupCsv(qint64 groupKey, const std::function<bool(int done)>& step) const
 {
-    SqlQuery q(&db_);
-    // The column list is the table's own, never data.
-    if (!RunSql(q, QStringLiteral("select ") + AccountService::GetUserinfoColumns() +
-                       QStringLiteral(" from userinfo where nodeparentkey=? and nodetype=2 order by nodetype,kzfield1"),
-                {groupKey}))
-        return std::nullopt;
+    // The rows are read one at a time from the statement, so the progress
+    // steps from the first row on. The column list is the table's own, never
+    // data.
+    SqlCursor c(db_, QStringLiteral("select ") + AccountService::GetUserinfoColumns() +
+                         QStringLiteral(" from userinfo where nodeparentkey=? and nodetype=2 order by nodetype,kzfield1"),
+                {groupKey});
+    if (c.failed()) return std::nullopt;
     const QVector<QPair<QString, QString>>& fields = Settings().UserFieldCaptions;
-    QString s;
-    for (const auto& f : fields) s += CsvField::quoted(f.second) + QLatin1Char(',');
-    s += CsvField::lineEnd();
-    const ContactRowReader row(q);
+    QString head;
+    for (const auto& f : fields) head += CsvField::quoted(f.second) + QLatin1Char(',');
+    CsvBytes s;
+    s.append(head + CsvField::lineEnd());
+    const ContactRowReader row(c);
+    // Each field's column, looked up once.
+    std::vector<int> positions;
+    for (const auto& f : fields) positions.push_back(row.positionOf(f.first));
     int done = 0;
-    for (; !q.eof(); q.next()) {
-        if (step && !step(done++)) return std::nullopt;
+    if (step && !step(done)) return std::nullopt;
+    while (c.next()) {
         QString line;
-        for (const auto& f : fields) {
-            if (row.has(f.first)) line += CsvField::quoted(row.plain(f.first));
+        for (const int p : positions) {
+            if (p >= 0) line += CsvField::quoted(row.plainAt(p));
             line += QLatin1Char(',');
         }
         line.remove(QStringLiteral("\r\n"));
-        s += line + CsvField::lineEnd();
+        s.append(line + CsvField::lineEnd());
+        if (step && !step(++done)) return std::nullopt;
     }
-    return Gbk::encode(s);
+    if (c.failed()) return std::nullopt;
+    return s.take();
 }
 
 std::optional<ContactExport::VCard> ContactExport::vCard(const QString& path, qint64 keyid) const

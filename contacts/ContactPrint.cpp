@@ -31,7 +31,7 @@ QString contactPrintCell(const char* tag, int width, const QString& text, const 
 
 // One report of a table whose rows are cells of the given widths.
 Report contactPrintReport(const QVector<int>& widths, const QStringList& header, const QVector<QStringList>& rows,
-                          int fontPx, const QVector<QString>& fills)
+                          int fontPx, const QVector<QString>& fills, const std::function<bool(int done)>& step = {})
 {
     Report::Table parts;
     parts.pageStart = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body style=\"font-size:%1px;\">")
@@ -51,6 +51,7 @@ Report contactPrintReport(const QVector<int>& widths, const QStringList& header,
     }
     parts.rows.reserve(rows.size());
     for (const QStringList& row : rows) {
+        if (step && !step(int(parts.rows.size()))) break;
         QString& r = parts.rows.emplace_back();
         r += QStringLiteral("<tr>");
         for (int c = 0; c < widths.size(); ++c) r += contactPrintCell("td", widths[c], row.value(c), fills.value(c));
@@ -80,7 +81,8 @@ void ContactPrint::resetPrinterDialog() { choosePrinter = contactPrintDialog; }
 
 int ContactPrint::bandWidth() { return int(Report::mmToPx(210 - 20)); }
 
-Report ContactPrint::listReport(const QVector<ContactPrintColumn>& columns, const QVector<QStringList>& rows, int fontPx)
+Report ContactPrint::listReport(const QVector<ContactPrintColumn>& columns, const QVector<QStringList>& rows, int fontPx,
+                                const std::function<bool(int done)>& step)
 {
     QVector<int> widths;
     QStringList header;
@@ -88,7 +90,7 @@ Report ContactPrint::listReport(const QVector<ContactPrintColumn>& columns, cons
         widths << std::max(1, c.width);
         header << c.caption;
     }
-    return contactPrintReport(widths, header, rows, fontPx, {});
+    return contactPrintReport(widths, header, rows, fontPx, {}, step);
 }
 
 Report ContactPrint::recordsReport(const QVector<ContactPrintColumn>& columns, const QVector<QStringList>& rows, int fontPx)
@@ -114,10 +116,12 @@ QPrintPreviewDialog* ContactPrint::preview(QWidget* parent, const Report& report
     return PreviewReportWithProgress(parent, report);
 }
 
-QPrintPreviewDialog* ContactPrint::preview(QWidget* parent, int rows, const std::function<Report()>& make)
+QPrintPreviewDialog* ContactPrint::preview(QWidget* parent, int rows, const std::function<Report(const RowStep& step)>& make)
 {
     const std::shared_ptr<LongWork> work = StartPreviewWork(parent, rows);
-    return PreviewReportUnder(work, parent, make());
+    const Report report = make([&work](int done) { return work->step(done); });
+    if (work->cancelled()) return nullptr;
+    return PreviewReportUnder(work, parent, report);
 }
 
 bool ContactPrint::print(QWidget* parent, const Report& report)

@@ -26,7 +26,10 @@ public:
 
     // The list report: a header cell per column, then one data row per
     // list row (its caption and further texts; a missing text is empty).
-    static Report listReport(const QVector<ContactPrintColumn>& columns, const QVector<QStringList>& rows, int fontPx);
+    // step, when given, is told the rows made so far and stops the making
+    // when it answers false.
+    static Report listReport(const QVector<ContactPrintColumn>& columns, const QVector<QStringList>& rows, int fontPx,
+                             const std::function<bool(int done)>& step = {});
     // The records report: the captions and widths of the attachment list's
     // three columns (the first takes what the other two leave of the band);
     // rows of title, label and time.
@@ -41,7 +44,10 @@ public:
     static QPrintPreviewDialog* preview(QWidget* parent, const Report& report);
     // The same for a report of rows rows that make builds once the progress
     // is up (shown from the start for a long list).
-    static QPrintPreviewDialog* preview(QWidget* parent, int rows, const std::function<Report()>& make);
+    // make tells step the rows made so far (up to rows) and stops making
+    // them when it answers false (the user cancelled: nothing opens).
+    using RowStep = std::function<bool(int done)>;
+    static QPrintPreviewDialog* preview(QWidget* parent, int rows, const std::function<Report(const RowStep& step)>& make);
     // Prints through the printer dialog; false when it was cancelled or
     // nothing could be printed.
     static bool print(QWidget* parent, const Report& report);

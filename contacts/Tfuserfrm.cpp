@@ -1599,26 +1599,35 @@ void Tfuserfrm::setAutoExpand(bool on)
 
 // ---------------------------------------------------------------- printing
 
-Report Tfuserfrm::listReport() const
+Report Tfuserfrm::listReport(const std::function<bool(int done)>& step) const
 {
     QVector<ContactPrintColumn> columns;
     for (int c = 0; c < listModel_->columnCount(); ++c)
         columns.append({listModel_->headerData(c, Qt::Horizontal).toString(), ListView1->header()->sectionSize(c)});
     QVector<QStringList> rows;
     rows.reserve(listModel_->rowCount());
+    // The rows are read, then made into the report: each takes half of the
+    // steps.
+    const int count = listModel_->rowCount();
     // Group rows print like contact rows.
-    for (int r = 0; r < listModel_->rowCount(); ++r) {
+    for (int r = 0; r < count; ++r) {
+        if (step && !step(r / 2)) break;
         QStringList texts;
         for (int c = 0; c < listModel_->columnCount(); ++c)
             texts << listModel_->data(listModel_->index(r, c), Qt::DisplayRole).toString();
         rows << texts;
     }
-    return ContactPrint::listReport(columns, rows, QFontInfo(ListView1->font()).pixelSize());
+    if (rows.size() < count) return Report(); // cancelled
+    const std::function<bool(int)> second = step ? std::function<bool(int)>([&step, count](int done) {
+        return step((count + done) / 2);
+    })
+                                                 : std::function<bool(int)>();
+    return ContactPrint::listReport(columns, rows, QFontInfo(ListView1->font()).pixelSize(), second);
 }
 
 void Tfuserfrm::printButtonClick()
 {
-    ContactPrint::preview(window(), listModel_->rowCount(), [this] { return listReport(); });
+    ContactPrint::preview(window(), listModel_->rowCount(), [this](const ContactPrint::RowStep& step) { return listReport(step); });
 }
 
 bool Tfuserfrm::PrintContactList(QWidget* parent) { return ContactPrint::print(parent ? parent : window(), listReport()); }
@@ -1691,6 +1700,7 @@ void Tfuserfrm::exportGroupCsv()
         const QVariant total =
             Db().scalar(QStringLiteral("select count(*) from userinfo where nodeparentkey=? and nodetype=2"), {group});
         LongWork work(window(), QStringLiteral("正在导出..."), total.toInt(), true);
+        work.showNowIfLong(total.toInt());
         bytes = ContactExport(Db()).groupCsv(group, [&work](int done) { return work.step(done); });
         work.finish();
     }

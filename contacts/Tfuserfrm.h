@@ -112,7 +112,9 @@ public:
 
     // ---- printing
     // The list report as the list is shown now (columns, widths, rows).
-    Report listReport() const;
+    // step, when given, is told the rows done and stops the making when it
+    // answers false.
+    Report listReport(const std::function<bool(int done)>& step = {}) const;
     // 打印预览 of the toolbar and the main window (Ctrl+P).
     void printButtonClick();
     // The main window's print command: the list report through the printer

@@ -23,6 +23,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
+#include <QWaitCondition>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -228,8 +229,12 @@ bool Backup::CopyOpenAccount(const QString& target, QString* error, const std::f
     return CopyDatabase(live, key, target, key, error, keepGoing);
 }
 
-bool Backup::CopyDatabase(const QString& source, const QByteArray& sourceKey, const QString& target,
-                          const QByteArray& targetKey, QString* error, const std::function<bool()>& keepGoing)
+namespace {
+
+// The copy itself, on the calling thread: it touches only connections and
+// files of its own, so it may run on a worker.
+bool copyDatabaseOnThisThread(const QString& source, const QByteArray& sourceKey, const QString& target,
+                              const QByteArray& targetKey, QString* error, const std::function<bool()>& keepGoing)
 {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -296,6 +301,75 @@ bool Backup::CopyDatabase(const QString& source, const QByteArray& sourceKey, co
         return fail(QStringLiteral("the copy cannot be put in place"));
     }
     return true;
+}
+
+} // namespace
+
+bool Backup::CopyDatabase(const QString& source, const QByteArray& sourceKey, const QString& target,
+                          const QByteArray& targetKey, QString* error, const std::function<bool()>& keepGoing)
+{
+    if (!keepGoing) return copyDatabaseOnThisThread(source, sourceKey, target, targetKey, error, {});
+    // Deriving the keys, writing the copy's pages at its commit and checking
+    // it are long single steps of the engine: the copy runs on a worker of
+    // its own. Each time it would ask keepGoing, it asks this thread and
+    // waits for the answer; while it asks nothing for a while, this thread
+    // asks keepGoing anyway, so the windows keep painting. Once keepGoing
+    // has answered false it is not asked again and the copy ends at its
+    // next step.
+    struct Asking {
+        QMutex lock;
+        QWaitCondition asked;
+        QWaitCondition answered;
+        bool question = false;
+        bool haveAnswer = false;
+        bool answer = true;
+        bool stop = false;
+        bool done = false;
+    } a;
+    bool ok = false;
+    QString why;
+    const std::function<bool()> askCaller = [&a] {
+        QMutexLocker hold(&a.lock);
+        if (a.stop) return false;
+        a.question = true;
+        a.asked.wakeOne();
+        while (!a.haveAnswer) a.answered.wait(&a.lock);
+        a.haveAnswer = false;
+        return a.answer;
+    };
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        ok = copyDatabaseOnThisThread(source, sourceKey, target, targetKey, &why, askCaller);
+        QMutexLocker hold(&a.lock);
+        a.done = true;
+        a.asked.wakeOne();
+    }));
+    worker->setObjectName(QStringLiteral("database copy"));
+    worker->start();
+    constexpr int kAskEveryMs = 25;
+    {
+        QMutexLocker hold(&a.lock);
+        while (!a.done) {
+            if (!a.question) a.asked.wait(&a.lock, kAskEveryMs);
+            if (a.done) break;
+            const bool fromWorker = a.question;
+            a.question = false;
+            bool go = false;
+            if (!a.stop) {
+                hold.unlock();
+                go = keepGoing();
+                hold.relock();
+            }
+            if (!go) a.stop = true;
+            if (fromWorker) {
+                a.answer = go;
+                a.haveAnswer = true;
+                a.answered.wakeOne();
+            }
+        }
+    }
+    worker->wait();
+    if (!ok && error) *error = why;
+    return ok;
 }
 
 // ---- Automatic backup -------------------------------------------------------

@@ -53,7 +53,9 @@ public:
     // target is then untouched. Refuses the open account's own file.
     // keepGoing, when given, is asked now and then while the copy is
     // written and checked; the copy stops, leaving nothing behind, when it
-    // answers false.
+    // answers false. With keepGoing the copy runs on a worker thread while
+    // the calling thread asks it, so the windows keep painting through the
+    // engine's long steps.
     static bool CopyOpenAccount(const QString& target, QString* error = nullptr,
                                 const std::function<bool()>& keepGoing = {});
     // Writes a copy of the database at source (opened with sourceKey) to

@@ -26,6 +26,13 @@ public:
     bool step(int done);
     // Shows the dialog at once, for work known to take long from its start.
     void showNow();
+    // Work over this many rows takes long from its start.
+    static constexpr int kLongRows = 3000;
+    // Shows the dialog at once when rows (the work's rows) reach kLongRows.
+    void showNowIfLong(int rows)
+    {
+        if (rows >= kLongRows) showNow();
+    }
     void setTotal(int total);
     void setLabel(const QString& label);
     // Closes the dialog before the work's result is said.

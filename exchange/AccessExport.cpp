@@ -199,6 +199,7 @@ void AccessExport::run(QWidget* parent, ImportMode kind)
     {
         const QVariant total = Db().scalar(QStringLiteral("select count(*) from ") + CsvImport::tableOf(kind));
         LongWork work(parent, QStringLiteral("正在导出..."), total.toInt(), true);
+        work.showNowIfLong(total.toInt());
         written = write(Db(), kind, name, &rows, [&work](int done) { return work.step(done); }, &cancelled);
         work.finish();
     }

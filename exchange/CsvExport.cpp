@@ -1,6 +1,7 @@
 #include "exchange/CsvExport.h"
 
 #include "core/AccountService.h"
+#include "core/CsvBytes.h"
 #include "core/CsvField.h"
 #include "core/FileRoutines.h"
 #include "core/LongWork.h"
@@ -63,7 +64,8 @@ std::optional<QByteArray> CsvExport::content(Database& db, ImportMode kind, cons
     }
     QStringList captions;
     for (const auto& f : fields) captions << CsvField::quoted(f.second);
-    QString s = CsvExportLine(captions);
+    CsvBytes s;
+    s.append(CsvExportLine(captions));
 
     SqlCursor c(db, sql);
     if (c.failed()) return std::nullopt;
@@ -113,10 +115,10 @@ std::optional<QByteArray> CsvExport::content(Database& db, ImportMode kind, cons
                 cells << CsvField::quoted(tasks ? OneLineText(text) : text);
             }
         }
-        s += CsvExportLine(cells);
+        s.append(CsvExportLine(cells));
     }
     if (c.failed()) return std::nullopt;
-    return Gbk::encode(s);
+    return s.take();
 }
 
 bool CsvExport::run(QWidget* parent, ImportMode kind)
@@ -135,6 +137,7 @@ bool CsvExport::run(QWidget* parent, ImportMode kind)
     if (data && data->isConnected()) {
         const QVariant rows = Db().scalar(QStringLiteral("select count(*) from ") + CsvImport::tableOf(kind));
         LongWork work(parent, QStringLiteral("正在导出..."), rows.toInt(), true);
+        work.showNowIfLong(rows.toInt());
         bytes = content(Db(), kind, [&work](int done) { return work.step(done); });
         cancelled = work.cancelled();
         work.finish();

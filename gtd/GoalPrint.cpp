@@ -19,7 +19,7 @@ QString goalPrintKeepBlanks(const QString& s)
     return out;
 }
 
-Report::Table goalPrintTable(const QVector<TTag>& rows, const QString& title)
+Report::Table goalPrintTable(const QVector<TTag>& rows, const QString& title, const GtdRowStep& step = {})
 {
     auto width = [](int c) { return QString::number(kGoalColumnMm[c] * 100.0 / 190.0, 'f', 2) + QLatin1Char('%'); };
     const QString padding = QStringLiteral("padding:6px 2px 6px 2px;");
@@ -38,7 +38,9 @@ Report::Table goalPrintTable(const QVector<TTag>& rows, const QString& title)
                             .arg(width(c), c == 0 ? QStringLiteral("left") : QStringLiteral("center"), padding,
                                  captions[c].isEmpty() ? QStringLiteral("&nbsp;") : captions[c]);
     t.tableStart += QStringLiteral("</tr></thead>");
+    t.rows.reserve(rows.size());
     for (const TTag& g : rows) {
+        if (step && !step(int(t.rows.size()))) break;
         const QStringList cells{goalPrintKeepBlanks(GoalPrint::titleText(g)),
                                 g.enddate.isValid() ? g.enddate.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
                                 goalPrintEscaped(g.tagstate), QString::number(g.tagjd) + QLatin1Char('%'),
@@ -65,26 +67,29 @@ QString GoalPrint::titleText(const TTag& goal)
     return QString(1 + 2 * std::max(0, goal.level), QLatin1Char(' ')) + goal.tagname;
 }
 
-Report GoalPrint::report(const QVector<TTag>& rows, const QString& title)
+Report GoalPrint::report(const QVector<TTag>& rows, const QString& title, const std::function<bool(int done)>& step)
 {
     Report r;
     r.setPageSize(QPageSize(QPageSize::A4));
     r.setMargins(QMarginsF(10, 10, 10, 10));
     r.setTitle(QStringLiteral("打印预览"));
-    r.setTable(goalPrintTable(rows, title));
+    r.setTable(goalPrintTable(rows, title, step));
     return r;
 }
 
 QPrintPreviewDialog* GoalPrint::preview(QWidget* parent, const QVector<TTag>& rows)
 {
-    return GtdPreview(parent, int(rows.size()), [&rows] {
-        Report r = report(rows, defaultTitle());
+    return GtdPreview(parent, int(rows.size()), [&rows](const GtdRowStep& step) {
+        Report r = report(rows, defaultTitle(), step);
         auto title = std::make_shared<QString>(defaultTitle());
         r.setFirstPageClick(QRectF(10, 10, 190, kGoalTitleBandMm), [rows, title](Report& shown, QWidget* dialog) {
             const std::optional<QString> text = askTitle(dialog, *title);
             if (!text) return false;
+            std::optional<Report::Table> table =
+                GtdRetitle(dialog, int(rows.size()), [&](const GtdRowStep& step) { return goalPrintTable(rows, *text, step); });
+            if (!table) return false;
             *title = *text;
-            GtdRetitle(dialog, int(rows.size()), [&] { shown.setTable(goalPrintTable(rows, *title)); });
+            shown.setTable(std::move(*table));
             return true;
         });
         return r;

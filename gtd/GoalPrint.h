@@ -17,8 +17,11 @@ public:
     // The 主题 cell: one blank, two per level, then the name.
     static QString titleText(const TTag& goal);
     // The report (A4 portrait, 10 mm margins): title band, the header
-    // 主题 / 截止日期 / - / 完成 / - / 类型, one framed row per goal.
-    static Report report(const QVector<TTag>& rows, const QString& title);
+    // 主题 / 截止日期 / - / 完成 / - / 类型, one framed row per goal. step,
+    // when given, is told the rows made so far and stops the making when it
+    // answers false.
+    static Report report(const QVector<TTag>& rows, const QString& title,
+                         const std::function<bool(int done)>& step = {});
     // The preview; a click on the title asks for a new one.
     static QPrintPreviewDialog* preview(QWidget* parent, const QVector<TTag>& rows);
     // Asks for the report title; tests replace it. Nothing means cancelled.

@@ -2,17 +2,20 @@
 
 #include "core/LongWork.h"
 #include "core/ReportPreview.h"
-#include "platform/Report.h"
 
-QPrintPreviewDialog* GtdPreview(QWidget* parent, int rows, const std::function<Report()>& make)
+QPrintPreviewDialog* GtdPreview(QWidget* parent, int rows, const std::function<Report(const GtdRowStep& step)>& make)
 {
     const std::shared_ptr<LongWork> work = StartPreviewWork(parent, rows);
-    const Report report = make();
+    const Report report = make([&work](int done) { return work->step(done); });
+    if (work->cancelled()) return nullptr;
     return PreviewReportUnder(work, parent, report);
 }
 
-void GtdRetitle(QWidget* preview, int rows, const std::function<void()>& remake)
+std::optional<Report::Table> GtdRetitle(QWidget* preview, int rows,
+                                        const std::function<Report::Table(const GtdRowStep& step)>& remake)
 {
     const std::shared_ptr<LongWork> work = StartPreviewWork(preview, rows);
-    remake();
+    Report::Table table = remake([&work](int done) { return work->step(done); });
+    if (work->cancelled()) return std::nullopt;
+    return table;
 }

@@ -27,7 +27,7 @@ QString InboxPrint::dateText(const TGtd& row)
     return row.CreateDate.day().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-Report::Table InboxPrint::table(const QVector<TGtd>& rows)
+Report::Table InboxPrint::table(const QVector<TGtd>& rows, const std::function<bool(int done)>& step)
 {
     // 136 points of the 190 mm line go to the date.
     const double dateMm = 136.0 * 25.4 / 72.0;
@@ -41,7 +41,9 @@ Report::Table InboxPrint::table(const QVector<TGtd>& rows)
                                   "<thead><tr><th width=\"%1\" align=\"left\" style=\"%3\">主题</th>"
                                   "<th width=\"%2\" align=\"center\" style=\"%3\">创建日期</th></tr></thead>")
                        .arg(titleWidth, dateWidth, padding);
+    t.rows.reserve(rows.size());
     for (const TGtd& r : rows) {
+        if (step && !step(int(t.rows.size()))) break;
         const bool header = r.KeyId == 0;
         const QString weight = header ? QStringLiteral("font-weight:bold;") : QString();
         const QString date = dateText(r);
@@ -54,10 +56,10 @@ Report::Table InboxPrint::table(const QVector<TGtd>& rows)
     return t;
 }
 
-Report InboxPrint::report(const QVector<TGtd>& rows)
+Report InboxPrint::report(const QVector<TGtd>& rows, const std::function<bool(int done)>& step)
 {
     Report r;
-    r.setTable(table(rows));
+    r.setTable(table(rows, step));
     r.setPageSize(QPageSize(QPageSize::A4));
     r.setMargins(QMarginsF(10, 10, 10, 10));
     r.setTitle(QStringLiteral("工作篮"));
@@ -66,5 +68,5 @@ Report InboxPrint::report(const QVector<TGtd>& rows)
 
 QPrintPreviewDialog* InboxPrint::preview(QWidget* parent, const QVector<TGtd>& rows)
 {
-    return GtdPreview(parent, int(rows.size()), [&rows] { return report(rows); });
+    return GtdPreview(parent, int(rows.size()), [&rows](const GtdRowStep& step) { return report(rows, step); });
 }

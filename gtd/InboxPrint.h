@@ -7,6 +7,7 @@
 #include "platform/Report.h"
 
 #include <QVector>
+#include <functional>
 
 class QPrintPreviewDialog;
 class QWidget;
@@ -17,9 +18,11 @@ public:
     static QString titleText(const TGtd& row);
     // The 创建日期 cell: the item's creation day; empty for a header.
     static QString dateText(const TGtd& row);
-    // The report as one long table, laid out a page at a time.
-    static Report::Table table(const QVector<TGtd>& rows);
-    static Report report(const QVector<TGtd>& rows);
+    // The report as one long table, laid out a page at a time; step, when
+    // given, is told the rows made so far and stops the making when it
+    // answers false.
+    static Report::Table table(const QVector<TGtd>& rows, const std::function<bool(int done)>& step = {});
+    static Report report(const QVector<TGtd>& rows, const std::function<bool(int done)>& step = {});
     // The preview of the rows, window-modal above parent.
     static QPrintPreviewDialog* preview(QWidget* parent, const QVector<TGtd>& rows);
 };

@@ -17,7 +17,7 @@ QString todayPrintCell(const QString& s)
 }
 
 Report::Table todayPrintTable(const QString& title, const QStringList& schedule, const QStringList& tasks,
-                              const QStringList& inbox)
+                              const QStringList& inbox, const GtdRowStep& step = {})
 {
     const int titleMargin = qRound((Report::mmToPx(kTodayTitleBandMm) - 21) / 2);
     const QString padding = QStringLiteral("padding:4px 2px 4px 2px;");
@@ -28,12 +28,20 @@ Report::Table todayPrintTable(const QString& title, const QStringList& schedule,
                       .arg(titleMargin) +
                   title.toHtmlEscaped() + QStringLiteral("</p>");
     t.tableStart = QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
+    t.rows.reserve(schedule.size() + tasks.size() + inbox.size() + 6);
+    bool going = true;
     const auto section = [&](const QString& caption, const QStringList& rows) {
+        if (!going) return;
         t.rows << QStringLiteral("<tr><td bgcolor=\"#e4e4e4\" style=\"%1 font-weight:bold;\">%2</td></tr>")
                       .arg(padding, todayPrintCell(caption));
         if (rows.isEmpty()) t.rows << QStringLiteral("<tr><td style=\"%1\">&nbsp;</td></tr>").arg(padding);
-        for (const QString& r : rows)
+        for (const QString& r : rows) {
+            if (step && !step(int(t.rows.size()))) {
+                going = false;
+                return;
+            }
             t.rows << QStringLiteral("<tr><td style=\"%1\">%2</td></tr>").arg(padding, todayPrintCell(r));
+        }
     };
     section(QStringLiteral("日程"), schedule);
     section(QStringLiteral("任务"), tasks);
@@ -48,13 +56,13 @@ std::function<std::optional<QString>(QWidget*, const QString&)> TodayPrint::askT
 QString TodayPrint::defaultTitle() { return DefaultReportTitle(); }
 
 Report TodayPrint::report(const QString& title, const QStringList& schedule, const QStringList& tasks,
-                          const QStringList& inbox)
+                          const QStringList& inbox, const std::function<bool(int done)>& step)
 {
     Report r;
     r.setPageSize(QPageSize(QPageSize::A4));
     r.setMargins(QMarginsF(10, 10, 10, 10));
     r.setTitle(QStringLiteral("打印预览"));
-    r.setTable(todayPrintTable(title, schedule, tasks, inbox));
+    r.setTable(todayPrintTable(title, schedule, tasks, inbox, step));
     return r;
 }
 
@@ -62,14 +70,18 @@ QPrintPreviewDialog* TodayPrint::preview(QWidget* parent, const QStringList& sch
                                          const QStringList& inbox)
 {
     const int rows = int(schedule.size() + tasks.size() + inbox.size());
-    return GtdPreview(parent, rows, [&] {
-        Report r = report(defaultTitle(), schedule, tasks, inbox);
+    return GtdPreview(parent, rows, [&](const GtdRowStep& step) {
+        Report r = report(defaultTitle(), schedule, tasks, inbox, step);
         auto title = std::make_shared<QString>(defaultTitle());
         r.setFirstPageClick(QRectF(10, 10, 190, kTodayTitleBandMm), [=](Report& shown, QWidget* dialog) {
             const std::optional<QString> text = askTitle(dialog, *title);
             if (!text) return false;
+            std::optional<Report::Table> table = GtdRetitle(dialog, rows, [&](const GtdRowStep& step) {
+                return todayPrintTable(*text, schedule, tasks, inbox, step);
+            });
+            if (!table) return false;
             *title = *text;
-            GtdRetitle(dialog, rows, [&] { shown.setTable(todayPrintTable(*title, schedule, tasks, inbox)); });
+            shown.setTable(std::move(*table));
             return true;
         });
         return r;

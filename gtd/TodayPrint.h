@@ -15,8 +15,10 @@ class TodayPrint {
 public:
     static QString defaultTitle(); // "报表标题单击可以修改"
     // The report (A4 portrait, 10 mm margins).
+    // step, when given, is told the rows made so far and stops the making
+    // when it answers false.
     static Report report(const QString& title, const QStringList& schedule, const QStringList& tasks,
-                         const QStringList& inbox);
+                         const QStringList& inbox, const std::function<bool(int done)>& step = {});
     // The preview; a click on the title asks for a new one ("报表标题:").
     static QPrintPreviewDialog* preview(QWidget* parent, const QStringList& schedule, const QStringList& tasks,
                                         const QStringList& inbox);

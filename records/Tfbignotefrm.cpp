@@ -966,10 +966,12 @@ void Tfbignotefrm::printList(bool selectedOnly)
     // The progress is up before the report is made of a long list.
     const std::shared_ptr<LongWork> work =
         StartPreviewWork(this, selectedOnly ? int(selectedListRows().size()) : list_->rowCount());
-    PreviewReportUnder(work, this, memoReport(selectedOnly));
+    const Report report = memoReport(selectedOnly, [&work](int done) { return work->step(done); });
+    if (work->cancelled()) return;
+    PreviewReportUnder(work, this, report);
 }
 
-Report Tfbignotefrm::memoReport(bool selectedOnly) const
+Report Tfbignotefrm::memoReport(bool selectedOnly, const std::function<bool(int done)>& step) const
 {
     QList<int> rows = selectedOnly ? selectedListRows() : QList<int>();
     if (!selectedOnly)
@@ -980,7 +982,9 @@ Report Tfbignotefrm::memoReport(bool selectedOnly) const
                                   "style=\"border-collapse:collapse; border-color:#c0c0c0;\"><thead>"
                                   "<tr style=\"background-color:#e0e0e0;\"><th align=\"left\">主题</th>"
                                   "<th width=\"30%\">创建日期</th></tr></thead>");
+    t.rows.reserve(rows.size());
     for (int r : std::as_const(rows)) {
+        if (step && !step(int(t.rows.size()))) break;
         const MemoListModel::Row& row = list_->row(r);
         t.rows << QStringLiteral("<tr><td>%1</td><td align=\"center\">%2</td></tr>")
                       .arg(row.title.toHtmlEscaped(),

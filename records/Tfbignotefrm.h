@@ -84,7 +84,9 @@ public:
     void setViewStyle(int style);    // 0 大图标, 1 小图标, 2 列表, 3 详细信息
     void printList(bool selectedOnly);
     // The printed list: 主题 and 创建日期 of all rows or the selected ones.
-    Report memoReport(bool selectedOnly) const;
+    // step, when given, is told the rows made so far and stops the making
+    // when it answers false.
+    Report memoReport(bool selectedOnly, const std::function<bool(int done)>& step = {}) const;
     void showHelp(int page);     // 0 备忘录的妙用, 1 备忘录使用帮助
 
     // The days of a month that have memos (first day, first day of the next
