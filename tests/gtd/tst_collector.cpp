@@ -8,6 +8,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
+#include "support/Typing.h"
 #include "GtdRows.h"
 
 #include "core/AccountState.h"
@@ -46,6 +47,8 @@
 using namespace GtdRows;
 
 namespace {
+using TestWidgets::menuEntry;
+using TestWidgets::typeText;
 const QDateTime kNow(QDate(2024, 5, 20), QTime(9, 0));
 const QRect kScreen(0, 0, 1280, 800);
 
@@ -53,19 +56,6 @@ void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-}
-
-void typeText(QWidget* w, const QString& s)
-{
-    w->setFocus();
-    for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-QAction* menuEntry(QMenu* menu, const QString& caption)
-{
-    for (QAction* a : menu->actions())
-        if (a->text() == caption) return a;
-    return nullptr;
 }
 
 QString txtime(qint64 key) { return value("select txtime from usernote where keyid=?", {key}).toString(); }

@@ -10,6 +10,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
+#include "support/Typing.h"
 #include "GtdRows.h"
 
 #include "core/AccountState.h"
@@ -42,23 +43,12 @@
 using namespace GtdRows;
 
 namespace {
+using TestWidgets::menuEntry;
+using TestWidgets::typeText;
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-}
-
-QAction* action(QMenu* menu, const QString& caption)
-{
-    for (QAction* a : menu->actions())
-        if (a->text().remove(QLatin1Char('&')) == caption) return a;
-    return nullptr;
-}
-
-void typeText(QWidget* w, const QString& s)
-{
-    w->setFocus();
-    for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 void answerPassword(const QString& entry)
@@ -105,14 +95,14 @@ private Q_SLOTS:
         InstallReminderPolls(acc.data());
         w.show();
 
-        QAction* newMessage = action(w.operationMenu(), "新信息");
+        QAction* newMessage = menuEntry(w.operationMenu(), "新信息");
         QVERIFY(newMessage);
         QCOMPARE(newMessage->shortcut(), QKeySequence(Qt::Key_F9));
         newMessage->trigger();
         Tfrmkj* c = Tfrmkj::first();
         QVERIFY(c && c->isVisible());
         typeText(c->notetext, "给房东打电话");
-        action(c->SpTBXSubmenuItem4, "5分钟后")->trigger();
+        menuEntry(c->SpTBXSubmenuItem4, "5分钟后")->trigger();
         const qint64 key = c->ItemKey().toLongLong();
         QVERIFY(key > 0);
         QCOMPARE(value("select txtime from usernote where keyid=?", {key}).toString(), QString("2026-12-14 09:05:00"));
@@ -168,8 +158,8 @@ private Q_SLOTS:
         Tfrmmain w;
         TestAccount acc("tray");
         QMenu* tray = w.icoPopupMenu();
-        QAction* newMessage = action(tray, "新信息");
-        QAction* toggle = action(tray, "显示/隐藏GTD收集器");
+        QAction* newMessage = menuEntry(tray, "新信息");
+        QAction* toggle = menuEntry(tray, "显示/隐藏GTD收集器");
         QVERIFY(newMessage && toggle);
         // None yet: the toggle makes one.
         toggle->trigger();
@@ -193,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(Tfrmkj::all().size(), 2);
         // 操作 › 新信息: the first, dropped down.
         first->hideAtTop();
-        action(w.operationMenu(), "新信息")->trigger();
+        menuEntry(w.operationMenu(), "新信息")->trigger();
         QCOMPARE(first->y(), 2);
         QCOMPARE(Tfrmkj::all().size(), 2);
     }
@@ -291,7 +281,7 @@ private Q_SLOTS:
         if (before == "closed") Tfrmkj::first()->close();
         flushDeletes();
 
-        QAction* restore = action(w.fileMenu(), "恢复数据库");
+        QAction* restore = menuEntry(w.fileMenu(), "恢复数据库");
         QVERIFY(restore && restore->isVisible());
         bool driven = false;
         QTimer::singleShot(0, [&] {

@@ -7,6 +7,7 @@
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "support/Typing.h"
 
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -24,21 +25,10 @@
 #include <QUrl>
 
 namespace {
+using TestWidgets::menuEntry;
+using TestWidgets::typeText;
 // Markdown and HTML marks that a reading of the text would take away.
 const QString kMarkedText = QStringLiteral("**重要** 见 [说明](http://example.org/a)\n# 标题 <b>粗</b>\n- 第一项");
-
-QAction* operationEntry(Tfrmmain& w, const QString& caption)
-{
-    for (QAction* a : w.operationMenu()->actions())
-        if (a->text().remove(QLatin1Char('&')) == caption) return a;
-    return nullptr;
-}
-
-void typeText(QWidget* w, const QString& s)
-{
-    w->setFocus();
-    for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 // The clipboard as the rows name it; the clipboard owns the data.
 void fillClipboard(const QString& kind)
@@ -92,7 +82,7 @@ class TestCollectorPaste : public QObject {
     // 操作 › 新信息 in the main window.
     Tfrmkj* openCollector()
     {
-        QAction* newMessage = operationEntry(*main_, QStringLiteral("新信息"));
+        QAction* newMessage = menuEntry(main_->operationMenu(), QStringLiteral("新信息"));
         if (!newMessage) return nullptr;
         newMessage->trigger();
         Tfrmkj* c = Tfrmkj::first();
