@@ -795,13 +795,18 @@ void Tfrmtasktable::RefreshDayTree()
     dayModel_->appendRow(root);
     ScheduleLoader loader(Db());
     const QVector<TStyle>& styles = Account().CalendarStyles;
-    for (const DayTreeEntry& e : loader.dayTree(D, styles)) {
+    // The nodes join the tree in one insertion.
+    const QVector<DayTreeEntry> entries = loader.dayTree(D, styles);
+    QList<QStandardItem*> nodes;
+    nodes.reserve(entries.size());
+    for (const DayTreeEntry& e : entries) {
         auto* node = new QStandardItem(e.caption);
         node->setEditable(false);
         node->setData(QVariant::fromValue(e.info), DayTreeDelegate::InfoRole);
         if (e.image >= 0 && e.image < images_->Count()) node->setData(images_->Pixmap(e.image), Qt::DecorationRole);
-        root->appendRow(node);
+        nodes.append(node);
     }
+    if (!nodes.isEmpty()) root->appendRows(nodes);
     TreeView1->setUpdatesEnabled(true);
     TreeView1->expandAll();
     TreeView1->scrollToTop();
