@@ -250,6 +250,13 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
                                                    int imageCount)
 {
     QVector<ScheduleEntry> out;
+    eachOccurrence(first, last, styles, imageCount, [&out](ScheduleEntry& e) { out.append(std::move(e)); });
+    return out;
+}
+
+void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const QVector<TStyle>& styles,
+                                    int imageCount, const std::function<void(ScheduleEntry&)>& take)
+{
     SqlCursor c(db_, QString::fromLatin1(OccurrenceSql), {loaderDayText(first), loaderDayText(last.addDays(1))});
     const int cId = c.column(QLatin1StringView("id")), cGroup = c.column(QLatin1StringView("groupid")),
               cTitle = c.column(QLatin1StringView("rctitle")), cStart = c.column(QLatin1StringView("startdate")),
@@ -281,6 +288,9 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
     };
     LoaderMoments moments;
     const QString kind = QStringLiteral("日程");
+    // Every field a row gives is set anew for each row; the others keep
+    // their defaults (take may have moved the entry's parts out).
+    ScheduleEntry e;
     while (c.next()) {
         const LoaderMoment s = moments.moment(c, cStart);
         const QDateTime& start = s.at;
@@ -289,7 +299,6 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
         if (!stored.at.isValid()) stored = s;
         const QDateTime& storedEnd = stored.at;
         const bool allDay = c.flag(cAllDay);
-        ScheduleEntry& e = out.emplace_back();
         e.kind = kind;
         // Views lay out a bounded prefix; the whole title is read again
         // where it is edited or copied (see TitleCut).
@@ -308,7 +317,7 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
         e.status = 2;
         const TypeLook& look = lookOf(int(c.integerOr(cStyle, -1)));
         e.color = look.color;
-        e.icons.reserve(4);
+        e.icons.clear(); // keeps its room for the next row
         if (look.image >= 0) e.icons.append(look.image);
         if (c.flag(cAlarm)) e.icons.append(1);
         if (!c.isNull(cLevel)) {
@@ -327,8 +336,8 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
         e.info.Start = start;
         e.info.End = storedEnd;
         e.info.Recurring = recurring;
+        take(e);
     }
-    return out;
 }
 
 QDateTime ScheduleLoader::shownEnd(const QDateTime& start, const QDateTime& storedEnd, bool allDay)

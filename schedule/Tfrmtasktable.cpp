@@ -748,10 +748,12 @@ void Tfrmtasktable::RefreshSchedule(bool force)
     if (data && data->isConnected()) {
         const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());
         ScheduleLoader loader(Db());
-        for (const ScheduleEntry& e : loader.occurrences(first, first.addDays(41), Account().CalendarStyles, images_->Count())) {
-            addEntry(e);
-            MymonthCalendar->MarkDay(false, e.hasPlanTimes ? e.planStart.date() : e.start.date());
-        }
+        // Each row becomes its item as it is read: no list of entries.
+        loader.eachOccurrence(first, first.addDays(41), Account().CalendarStyles, images_->Count(),
+                              [this](ScheduleEntry& e) {
+                                  addEntry(e);
+                                  MymonthCalendar->MarkDay(false, e.hasPlanTimes ? e.planStart.date() : e.start.date());
+                              });
         if (Settings().ShowHolidays) AddHolidays();
         if (Settings().ShowContactDates) AddContactDates();
     }
