@@ -539,6 +539,15 @@ void Tfworklistfrm::layoutLists()
     const int room = overview->viewport()->height();
     if (top + h2 < room) h2 = room - top - 2;
     inboxList->setFixedHeight(h2);
+    // The lists take their places now, not when the layout request comes
+    // round: painted before that, each list would still stand where the
+    // last layout put it and all three would paint their rows over one
+    // another in the visible part of the overview.
+    QWidget* column = overview->widget();
+    if (!column || !column->layout()) return;
+    column->resize(overview->viewport()->width(),
+                   std::max(overview->viewport()->height(), column->layout()->totalMinimumSize().height()));
+    column->layout()->activate();
 }
 
 QStringList Tfworklistfrm::shownTexts(TodayListTag tag) const
