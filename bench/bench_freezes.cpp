@@ -32,11 +32,14 @@
 #include "schedule/Schedule.h"
 #include "schedule/SchedulePrint.h"
 #include "tasks/TaskListExport.h"
+#include "tasks/TaskTreeView.h"
 #include "tasks/Tfrmtaskfrm.h"
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPrinter>
 #include <QPushButton>
 #include <QMenu>

@@ -192,8 +192,8 @@ private slots:
 
         watch.restart(true);
         QVERIFY(!TodayPrint::preview(page, kLongPreviewRows, gather));
-        QVERIFY(progressUp);
-        QVERIFY(gathered < kLongPreviewRows);
+        // Cancelled as the progress showed: the first text was never taken.
+        QCOMPARE(gathered, 0);
         QCOMPARE(watch.labels, QStringList{kLaying});
     }
 

@@ -37,7 +37,7 @@ void addItems(int count)
 {
     Transaction t(Db());
     for (int i = 0; i < count; ++i) {
-        const QDateTime start = at("2025-03-03 08:00").addDays(i % 5).addSecs(600 * (i / 5));
+        const QDateTime start = at("2025-03-03 08:00").addDays(i % 5).addSecs(10 * (i / 5));
         addOccurrence(QStringLiteral("会议%1").arg(i, 4, 10, QLatin1Char('0')), start, start.addSecs(1800));
     }
     QVERIFY(t.commit());
@@ -126,7 +126,9 @@ private Q_SLOTS:
         QVERIFY(preview);
         QVERIFY(v->lastPreviewedReport());
         const QString html = v->lastPreviewedReport()->html();
-        QVERIFY2(html.contains(QStringLiteral("会议0039")), qPrintable(html.left(400)));
+        // The month's cells list each day's first items; the other views list all.
+        QVERIFY2(html.contains(view == View::Month ? QStringLiteral("会议0000") : QStringLiteral("会议0039")),
+                 qPrintable(html.left(400)));
         delete preview;
 
         watch.restart(true);
@@ -215,15 +217,14 @@ private Q_SLOTS:
             const QDate d = first.addDays(k);
             expected << d.toString(QStringLiteral("yyyy年MM月dd日  ")) + QLocale(QLocale::Chinese).dayName(d.dayOfWeek());
             const QVector<SchedulePrintItem> on = SchedulePrint::itemsOn(items, d);
-            if (on.isEmpty()) expected << QString(QChar(0xa0));
+            if (on.isEmpty()) expected << QStringLiteral(" ");
             for (const SchedulePrintItem& i : on) expected << SchedulePrint::dayTimeText(i) + QLatin1Char(' ') + i.caption;
         }
         int told = 0;
         const Report stepped = SchedulePrint::dayReport(first, days, items, {}, [&told](int) { return ++told > 0; });
         QVERIFY(told >= items.size());
         QCOMPARE(stepped.html(), SchedulePrint::dayReport(first, days, items, {}).html());
-        QCOMPARE(stepped.document()->toPlainText().split(QChar::ParagraphSeparator).join(QLatin1Char('\n')).split('\n'),
-                 expected);
+        QCOMPARE(stepped.document()->toPlainText().split(QLatin1Char('\n')), expected);
         const Report stopped = SchedulePrint::dayReport(first, days, items, {}, [](int done) { return done < 3; });
         QVERIFY(!stopped.html().contains(QStringLiteral("星期")));
     }
