@@ -205,9 +205,11 @@ int main(int argc, char** argv)
         program.closeViews();
         const QString n = QString::number(count);
         auto line = [&](const QString& what, const std::function<void()>& command, const std::function<void()>& after = {}) {
-            // QM_BENCH_ONLY=text runs only the lines whose label holds it.
-            const QString only = qEnvironmentVariable("QM_BENCH_ONLY");
-            if (!only.isEmpty() && !what.contains(only, Qt::CaseInsensitive)) return;
+            // QM_BENCH_ONLY=text|text... runs only the lines whose label holds one of them.
+            const QStringList only = qEnvironmentVariable("QM_BENCH_ONLY").split(QLatin1Char('|'), Qt::SkipEmptyParts);
+            if (!only.isEmpty() &&
+                std::none_of(only.begin(), only.end(), [&what](const QString& t) { return what.contains(t, Qt::CaseInsensitive); }))
+                return;
             bench::reportWait(what + QStringLiteral(", ") + n + QStringLiteral(" rows"), command, reps, [&] {
                 if (after) after();
                 closePreviews(main);
