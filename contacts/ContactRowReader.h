@@ -34,21 +34,30 @@ public:
     // The value as text; empty for NULL and for a column the row lacks.
     QString text(const QString& column) const;
     QString textAt(int position) const;
-    // True for an older enciphered row.
-    bool isLegacy() const;
+    // True for an older enciphered row. Told once per row: the readers of
+    // a row ask for every enciphered column.
+    bool isLegacy() const
+    {
+        if (legacyRow_ == currentRow()) return legacy_;
+        return decideLegacy();
+    }
     // The text, deciphered on an older row when the column is one of the
     // enciphered ones; a value that cannot be deciphered stays as stored.
     QString plain(const QString& column) const;
     QString plainAt(int position) const;
     // The same for a column whose texts repeat over the rows of a load (the
     // sex, the importance, the work unit): a stored text met before shares
-    // the string made for it.
-    QString plainAt(int position, SqlRepeatedText& seen) const;
+    // the string made for it, the deciphered one of an older row included
+    // (stored keeps the texts as stored, deciphered those of older rows).
+    QString plainAt(int position, SqlRepeatedText& stored, SqlRepeatedText& deciphered) const;
     qint64 keyid() const;
     bool isGroup() const;
     // The value as a whole number as QVariant::toLongLong reads it (0 for
     // NULL, for a missing column and for text that is no number).
     qint64 integerAt(int position) const;
+    // The text of a key, as QString::number gives it (made for every row of
+    // a load, so without the locale's number formatting).
+    static QString keyText(qint64 key);
     bool isNullAt(int position) const;
 
     static QString textOf(const QVariant& value);
@@ -69,4 +78,6 @@ private:
     mutable bool legacy_ = false;
 
     void indexColumns(const QStringList& names);
+    qint64 currentRow() const;
+    bool decideLegacy() const;
 };
