@@ -316,6 +316,15 @@ private Q_SLOTS:
         nodes.clear();
         for (size_t i = 0; i < more.size(); ++i) QCOMPARE(more[i]->keyid, qint64(10000 + i));
         more.clear();
+        // Every block emptied: the next nodes come from the kept ones.
+        for (int i = 0; i < 3000; ++i) {
+            nodes.push_back(std::make_unique<ContactTreeNode>());
+            QCOMPARE(nodes.back()->keyid, qint64(0));
+            QVERIFY(nodes.back()->text.isNull());
+            nodes.back()->keyid = 20000 + i;
+        }
+        for (size_t i = 0; i < nodes.size(); ++i) QCOMPARE(nodes[i]->keyid, qint64(20000 + i));
+        nodes.clear();
         const auto root = ContactTreeReader(Db()).load();
         QCOMPARE(root->text, QStringLiteral("分组"));
     }
