@@ -66,7 +66,7 @@ QString ContactRowReader::textAt(int position) const
     return textOf(c_->value(position));
 }
 
-qint64 ContactRowReader::integerAt(int position) const
+qint64 ContactRowReader::otherIntegerAt(int position) const
 {
     if (position < 0 || position >= columns_.size()) return 0;
     if (c_) {

@@ -6,13 +6,14 @@
 // The rows come from a SqlQuery or, for the loads of many rows, straight
 // from the shared fast row reader (SqlCursor): its texts are read from the
 // statement without a QVariant per cell. Both give the same values.
+#include "platform/SqlCursor.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <vector>
 
-class SqlCursor;
 class SqlRepeatedText;
 class SqlQuery;
 
@@ -54,7 +55,13 @@ public:
     bool isGroup() const;
     // The value as a whole number as QVariant::toLongLong reads it (0 for
     // NULL, for a missing column and for text that is no number).
-    qint64 integerAt(int position) const;
+    qint64 integerAt(int position) const
+    {
+        // An integer of the cursor straight from the statement: asked for
+        // the keys and places of every row of a load.
+        if (c_ && position >= 0 && position < columns_.size() && c_->isInteger(position)) return c_->integer(position);
+        return otherIntegerAt(position);
+    }
     // The text of a key, as QString::number gives it (made for every row of
     // a load, so without the locale's number formatting).
     static QString keyText(qint64 key);
@@ -79,5 +86,6 @@ private:
 
     void indexColumns(const QStringList& names);
     qint64 currentRow() const;
+    qint64 otherIntegerAt(int position) const;
     bool decideLegacy() const;
 };
