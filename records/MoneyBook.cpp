@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 QStringList MoneyBook::presetNames()
@@ -48,6 +49,40 @@ QString MoneyBook::amountCell(double v) { return v > 0 ? money(v) : QString(); }
 
 QString MoneyBook::remarkLine(const QString& remark) { return remark.section(QLatin1Char('\n'), 0, 0).left(300); }
 
+namespace {
+
+// The order of rows by day, newest first, equal days (and rows without a
+// day, last) in the order given: position i of the result names the row that
+// goes there. A book's days span a short range, so they are counted into
+// place; a wide range falls back to a stable sort.
+std::vector<int> newestDayFirst(const QVector<TMoneyRow>& rows)
+{
+    const size_t n = size_t(rows.size());
+    std::vector<qint64> days(n);
+    qint64 lo = std::numeric_limits<qint64>::max(), hi = std::numeric_limits<qint64>::min();
+    for (size_t i = 0; i < n; ++i) {
+        const QDate day = rows[qsizetype(i)].Date.day();
+        days[i] = day.isValid() ? day.toJulianDay() : 0;
+        lo = std::min(lo, days[i]);
+        hi = std::max(hi, days[i]);
+    }
+    std::vector<int> from(n);
+    if (n == 0) return from;
+    if (hi - lo <= qint64(4 * n + 1024)) {
+        // Slot k holds day hi - k; starts[k] is where its rows begin.
+        std::vector<int> starts(size_t(hi - lo) + 2, 0);
+        for (const qint64 d : days) ++starts[size_t(hi - d) + 1];
+        for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+        for (size_t i = 0; i < n; ++i) from[size_t(starts[size_t(hi - days[i])]++)] = int(i);
+        return from;
+    }
+    for (size_t i = 0; i < n; ++i) from[i] = int(i);
+    std::stable_sort(from.begin(), from.end(), [&days](int a, int b) { return days[size_t(a)] > days[size_t(b)]; });
+    return from;
+}
+
+} // namespace
+
 QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
 {
     QString sql = QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist "
@@ -72,29 +107,21 @@ QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
     }
     sql += QStringLiteral(" order by id");
     // Read in id order, then put in the list's first order (by day, newest
-    // first; equal days keep id order) by sorting the days alone and moving
+    // first; equal days keep id order) by ordering the days alone and moving
     // the rows into place within the one list.
     QVector<TMoneyRow> rows = readRows(db_, sql, params);
-    std::vector<std::pair<qint64, int>> days;
-    days.reserve(size_t(rows.size()));
-    for (const TMoneyRow& r : std::as_const(rows)) {
-        const QDate day = r.Date.day();
-        days.emplace_back(day.isValid() ? day.toJulianDay() : 0, int(days.size()));
-    }
-    std::stable_sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    // Position i takes the row read at days[i].second: each cycle of that
-    // permutation is followed once, a row moved at most twice.
-    std::vector<bool> placed(days.size(), false);
-    for (size_t start = 0; start < days.size(); ++start) {
-        if (placed[start] || size_t(days[start].second) == start) continue;
+    const std::vector<int> from = newestDayFirst(rows);
+    std::vector<bool> placed(from.size(), false);
+    for (size_t start = 0; start < from.size(); ++start) {
+        if (placed[start] || size_t(from[start]) == start) continue;
         TMoneyRow held = std::move(rows[qsizetype(start)]);
         size_t at = start;
         for (;;) {
             placed[at] = true;
-            const size_t from = size_t(days[at].second);
-            if (from == start) break;
-            rows[qsizetype(at)] = std::move(rows[qsizetype(from)]);
-            at = from;
+            const size_t next = size_t(from[at]);
+            if (next == start) break;
+            rows[qsizetype(at)] = std::move(rows[qsizetype(next)]);
+            at = next;
         }
         rows[qsizetype(at)] = std::move(held);
     }
