@@ -6,9 +6,11 @@
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
 #include "platform/SqlQuery.h"
+#include "platform/StoredMoment.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -50,6 +52,42 @@ QString MoneyBook::amountCell(double v) { return v > 0 ? money(v) : QString(); }
 QString MoneyBook::remarkLine(const QString& remark) { return remark.section(QLatin1Char('\n'), 0, 0).left(300); }
 
 namespace {
+
+// The stored dates of a book's records fall on few days: the day of each
+// distinct "yyyy-MM-dd" is made once and kept in a small table by its text,
+// the time of day read from its fields. A date of another shape is read as
+// the row reader reads it.
+class MoneyDayTable {
+public:
+    LocalMoment of(const SqlCursor& c, int column)
+    {
+        if (!c.isText(column)) return c.localMoment(column);
+        const QByteArrayView b = c.utf8(column);
+        if (b.size() != 19 || !StoredMoment::timeValid(b.data())) return c.localMoment(column);
+        const char* s = b.data();
+        quint64 head = 0;
+        quint16 tail = 0;
+        std::memcpy(&head, s, sizeof head);
+        std::memcpy(&tail, s + 8, sizeof tail);
+        Slot& slot = slots_[(tail ^ (tail >> 8) ^ (head >> 40)) % kSlots];
+        if (!slot.day.isValid() || slot.head != head || slot.tail != tail) {
+            StoredMoment::Fields f;
+            if (!StoredMoment::readDay(s, f)) return c.localMoment(column);
+            slot = {head, tail, QDate(f.year, f.month, f.day)};
+        }
+        auto two = [s](int at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
+        return LocalMoment::fromFields(slot.day, QTime(two(11), two(14), two(17)));
+    }
+
+private:
+    static constexpr size_t kSlots = 128;
+    struct Slot {
+        quint64 head = 0; // "yyyy-MM-"
+        quint16 tail = 0; // "dd"
+        QDate day;
+    };
+    Slot slots_[kSlots];
+};
 
 // The order of rows by day, newest first, equal days (and rows without a
 // day, last) in the order given: position i of the result names the row that
@@ -138,6 +176,7 @@ QVector<TMoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const Q
               cOut = c.column(QLatin1StringView("zcje")), cMember = c.column(QLatin1StringView("jtcy"));
     // Item names and members are a few texts repeated over many rows.
     SqlRepeatedText items(64), members(16);
+    MoneyDayTable days;
     while (c.next()) {
         TMoneyRow& r = rows.emplace_back();
         r.Id = c.integer(cId);
@@ -145,7 +184,7 @@ QVector<TMoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const Q
         r.Income = income ? c.realOr(cIn, 0) : 0;
         r.Expense = income ? 0 : c.realOr(cOut, 0);
         r.ItemName = items.of(c, cItem);
-        r.Date = c.localMoment(cDate);
+        r.Date = days.of(c, cDate);
         r.Remark = c.textOr(cRemark);
         r.Member = members.of(c, cMember);
     }
