@@ -1,7 +1,9 @@
 // Long work the user starts, at 10 000 and 100 000 rows of its kind, through
 // the real main window: every print preview (in-basket, goal page, today
-// page, memos, contacts, tasks), every export of the File menu and of the
-// pages (CSV, database file), and the automatic backup. Each line: when the
+// page, memos, contacts, tasks, the schedule's month and week), the
+// schedule's 文件 › 打印, every export of the File menu and of the pages (CSV,
+// database file, a task as Word document, the account book's 导出全部数据),
+// the vCard and iCalendar export wizard's run, and the automatic backup. Each line: when the
 // progress dialog first showed, the longest freeze of the window and the
 // total (bench/BenchFreeze.h). The goal: no freeze over half a second, a
 // progress from the start of work that takes longer.
@@ -23,8 +25,23 @@
 #include "records/MemoTreeModel.h"
 #include "records/Tfbignotefrm.h"
 #include "records/Tfrmnote.h"
+#include "records/AccountBook.h"
+#include "records/TfrmMoney.h"
+#include "exchange/Tfrmexport.h"
+#include "platform/Shell.h"
+#include "schedule/Schedule.h"
+#include "schedule/SchedulePrint.h"
+#include "tasks/TaskListExport.h"
+#include "tasks/TaskTreeView.h"
+#include "tasks/Tfrmtaskfrm.h"
 
+#include <QDir>
 #include <QFile>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPrinter>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
@@ -75,6 +92,30 @@ void growRows(int from, int count, qint64 contactGroup)
         "with recursive n(i) as (select ? union all select i+1 from n where i<?) "
         "select 2, ?, 2, i, ?||i, '2', '139'||(10000000+i), 'c'||i||'@example.com', ? from n",
         range + QVariantList{contactGroup, QStringLiteral("客户"), QStringLiteral("墨舟公司")});
+    run("insert into moneylist (tagid, xmlx, xmname, szrq, remark, srje, zcje, jtcy) "
+        "with recursive n(i) as (select ? union all select i+1 from n where i<?) "
+        "select 0, case when i%10=0 then 0 else 1 end, case when i%10=0 then ? else ? end, "
+        "datetime(?, '-'||(i%30)||' days', '+'||(i%600)||' minutes'), ?||i, case when i%10=0 then (i%9000)/10.0 else 0 end, "
+        "case when i%10=0 then 0 else (i%9000)/10.0 end, case when i%4=0 then ? else '' end from n",
+        range + QVariantList{QStringLiteral("工资"), QStringLiteral("工作餐"), today, QStringLiteral("说明 "),
+                             QStringLiteral("妈妈")});
+}
+
+// The export wizard (导出...) of kind and format filled in up to its last
+// page; the bench clicks 导出 there. The target is a folder (vCard) or a
+// file (iCalendar).
+std::unique_ptr<Tfrmexport> exportWizard(QWidget* parent, int kind, int format, const QString& target)
+{
+    auto w = std::make_unique<Tfrmexport>(parent);
+    w->setWindowModality(Qt::WindowModal);
+    w->prepare(kind, format);
+    w->show();
+    w->Edit1->setText(target);
+    w->allContacts->setChecked(true);
+    w->allRecords->setChecked(true);
+    while (w->currentPage() != Tfrmexport::Page3) w->BitBtn2->click();
+    QCoreApplication::processEvents();
+    return w;
 }
 
 QAction* actionOf(QWidget* in, const QString& nameOrText)
@@ -130,6 +171,19 @@ int main(int argc, char** argv)
     AccessExport::pickSave = [&out](QWidget*, const QString&, const QString&) { return out + QStringLiteral(".db"); };
     InboxCsvExport::pickFile() = [&out](QWidget*) { return out + QStringLiteral(".csv"); };
     ContactFileDialogs::saveExport = [&out](QWidget*, const QString&, const QString&) { return out + QStringLiteral(".csv"); };
+    // The task view's 另存为... as Word document: the file is not opened.
+    bool word = false;
+    TaskFileDialogs::save = [&out, &word](QWidget*, const QString&, const QStringList&, int* format, bool) {
+        if (!word) return out + QStringLiteral(".csv");
+        if (format) *format = TaskListExport::Word;
+        return out + QStringLiteral(".docx");
+    };
+    Shell::setHandler([](const QUrl&) { return true; });
+    SchedulePrint::choosePrinter = [&out](QWidget*, QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out + QStringLiteral(".pdf"));
+        return true;
+    };
     MsgBox::setAnswerer([](const MsgBoxRequest& r) {
         return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
     });
@@ -151,11 +205,16 @@ int main(int argc, char** argv)
         program.closeViews();
         const QString n = QString::number(count);
         auto line = [&](const QString& what, const std::function<void()>& command, const std::function<void()>& after = {}) {
+            // QM_BENCH_ONLY=text|text... runs only the lines whose label holds one of them.
+            const QStringList only = qEnvironmentVariable("QM_BENCH_ONLY").split(QLatin1Char('|'), Qt::SkipEmptyParts);
+            if (!only.isEmpty() &&
+                std::none_of(only.begin(), only.end(), [&what](const QString& t) { return what.contains(t, Qt::CaseInsensitive); }))
+                return;
             bench::reportWait(what + QStringLiteral(", ") + n + QStringLiteral(" rows"), command, reps, [&] {
                 if (after) after();
                 closePreviews(main);
-                QFile::remove(out + QStringLiteral(".csv"));
-                QFile::remove(out + QStringLiteral(".db"));
+                for (const char* ext : {".csv", ".db", ".docx", ".pdf", ".ics"}) QFile::remove(out + QLatin1String(ext));
+                QDir(out + QStringLiteral("-cards")).removeRecursively();
             });
         };
 
@@ -191,6 +250,46 @@ int main(int argc, char** argv)
 
         program.switchTo(ViewKind::Task);
         line(QStringLiteral("task print preview (Ctrl+P)"), [&] { mainCommand(main, QStringLiteral("打印预览"))->trigger(); });
+        auto* tasks = qobject_cast<Tfrmtaskfrm*>(main.view(ViewKind::Task));
+        tasks->tree()->setCurrentIndex(tasks->tree()->model()->index(0, 0));
+        word = true;
+        line(QStringLiteral("task 另存为... Word document"), [&] { actionOf(tasks, QStringLiteral("N8"))->trigger(); });
+        word = false;
+
+        program.switchTo(ViewKind::Schedule);
+        RunScheduleViewCommand(ScheduleViewCommand::MonthView);
+        QCoreApplication::processEvents();
+        line(QStringLiteral("schedule print preview, month"), [&] { mainCommand(main, QStringLiteral("打印预览"))->trigger(); });
+        RunScheduleViewCommand(ScheduleViewCommand::WeekView);
+        QCoreApplication::processEvents();
+        line(QStringLiteral("schedule print preview, week"), [&] { mainCommand(main, QStringLiteral("打印预览"))->trigger(); });
+        line(QStringLiteral("schedule File > print, week"), [&] { menuAction(file, {QStringLiteral("打印")})->trigger(); });
+
+        // The export wizard's run (its last page's 导出).
+        {
+            QDir().mkpath(out + QStringLiteral("-cards"));
+            std::unique_ptr<Tfrmexport> cards;
+            line(QStringLiteral("export wizard vCard run"), [&] {
+                QDir().mkpath(out + QStringLiteral("-cards"));
+                cards->BitBtn2->click();
+            }, [&] {
+                cards = exportWizard(&main, Tfrmexport::Contacts, Tfrmexport::VCard, out + QStringLiteral("-cards"));
+            });
+            cards.reset();
+            std::unique_ptr<Tfrmexport> ical;
+            line(QStringLiteral("export wizard iCalendar run"), [&] { ical->BitBtn2->click(); }, [&] {
+                ical = exportWizard(&main, Tfrmexport::Schedule, Tfrmexport::ICalendar, out + QStringLiteral(".ics"));
+            });
+            ical.reset();
+        }
+
+        // The account book's 导出全部数据.
+        Records::OpenAccountBook(&main);
+        QCoreApplication::processEvents();
+        if (TfrmMoney* money = TfrmMoney::instance())
+            line(QStringLiteral("account book 导出全部数据"), [&] { actionOf(money, QStringLiteral("导出全部数据"))->trigger(); });
+        if (QWidget* w = Records::AccountBookWindow()) delete w;
+        QCoreApplication::processEvents();
 
         // The File menu's exports.
         const std::pair<const char*, const char*> kinds[] = {{"人脉", "contacts"}, {"任务", "tasks"}, {"日程", "schedule"}};

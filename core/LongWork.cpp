@@ -4,11 +4,7 @@
 #include <QProgressDialog>
 
 int LongWork::delayMs = 500;
-
-namespace {
-// The windows repaint this often while the work runs.
-constexpr int kEventsEveryMs = 50;
-} // namespace
+int LongWork::eventsEveryMs = 50;
 
 LongWork::LongWork(QWidget* parent, const QString& label, int total, bool cancellable)
     : parent_(parent), label_(label), total_(total), cancellable_(cancellable)
@@ -67,7 +63,7 @@ bool LongWork::step(int done)
 {
     if (cancelled_) return false;
     if (!shown_ && started_.elapsed() >= delayMs) showDialog(done);
-    if (lastEvents_.elapsed() >= kEventsEveryMs) {
+    if (lastEvents_.elapsed() >= eventsEveryMs) {
         if (dialog_) {
             dialog_->setValue(total_ > 0 ? qMin(done, total_) : 0);
             QCoreApplication::processEvents();

@@ -45,6 +45,9 @@ public:
 
     // How long work runs before the dialog appears; tests shorten it.
     static int delayMs;
+    // How often the windows get their turn while the work runs; tests set 0
+    // to let every step through.
+    static int eventsEveryMs;
 
 private:
     void showDialog(int done);

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -316,7 +317,17 @@ bool Tfrmexport::exportSchedule()
     QByteArray bytes;
     int total = 0;
     // Counting first sets the bar's maximum; the second pass advances it.
-    if (!ICalWriter::WriteICalendar(Db(), period, Clock::now(), bytes, &total)) {
+    // The window keeps painting through both.
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    const auto keepPainting = [&sincePaint] {
+        if (sincePaint.elapsed() >= 50) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePaint.restart();
+        }
+        return true;
+    };
+    if (!ICalWriter::WriteICalendar(Db(), period, Clock::now(), bytes, &total, keepPainting)) {
         MsgBox::show(this, QStringLiteral("导出失败！"), QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }

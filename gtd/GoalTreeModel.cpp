@@ -13,7 +13,8 @@ int goalSortPosition(const QString& text) { return int(GoalStore::SortTexts().in
 
 qint64 goalDayNumber(const LocalMoment& t) { return t.day().isValid() ? t.day().toJulianDay() : 0; }
 
-QString goalDayText(const LocalMoment& t) { return t.day().isValid() ? t.day().toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+// Qt::ISODate writes "yyyy-MM-dd" without going through a format string.
+QString goalDayText(const LocalMoment& t) { return t.day().isValid() ? t.day().toString(Qt::ISODate) : QString(); }
 
 template <typename T>
 int compareGoalFields(const T& a, const T& b)
@@ -152,12 +153,14 @@ QVariant GoalTreeModel::data(const QModelIndex& index, int role) const
         if (index.column() == ColSubject) return t.isDone() ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::FontRole:
+        // Only a completed goal's font differs from the view's: an open
+        // goal's cells give none, so painting them resolves no font.
         if (t.isDone()) {
             QFont f;
             f.setStrikeOut(true);
             return f;
         }
-        return QFont();
+        return {};
     case Qt::ForegroundRole:
         if (t.isDone()) return doneColor_;
         return {};

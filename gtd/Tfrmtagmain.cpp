@@ -426,9 +426,11 @@ void Tfrmtagmain::LoadGoals()
     if (sortColumn_ >= 0) model->sortGoals(sortColumn_, sortOrder_);
     expandEveryParent();
     applyCompletedFilter();
-    loading_ = false;
+    // The first goal becomes current while loading: the side panels are
+    // filled once, below, not a second time by the change of current row.
     if (model->rowCount() > 0 && !tree->currentIndex().isValid())
         tree->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
+    loading_ = false;
     ShowSidePanels();
 }
 

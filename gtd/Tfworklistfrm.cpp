@@ -539,16 +539,29 @@ void Tfworklistfrm::layoutLists()
     const int room = overview->viewport()->height();
     if (top + h2 < room) h2 = room - top - 2;
     inboxList->setFixedHeight(h2);
+    // The lists take their places now, not when the layout request comes
+    // round: painted before that, each list would still stand where the
+    // last layout put it and all three would paint their rows over one
+    // another in the visible part of the overview.
+    QWidget* column = overview->widget();
+    if (!column || !column->layout()) return;
+    column->resize(overview->viewport()->width(),
+                   std::max(overview->viewport()->height(), column->layout()->totalMinimumSize().height()));
+    column->layout()->activate();
 }
 
-QStringList Tfworklistfrm::shownTexts(TodayListTag tag) const
+QStringList Tfworklistfrm::shownTexts(TodayListTag tag, const std::function<bool(int done)>& step, int before) const
 {
     QStringList out;
     QTreeView* v = list(tag);
     TodayListModel* m = model(tag);
     if (!v || !m) return out;
-    for (int i = 0; i < m->rowCount(); ++i)
+    const int count = m->rowCount();
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (step && !step(before + i)) break;
         if (!v->isRowHidden(i, QModelIndex())) out << TodayStore::rowText(tag, m->rows()[i]);
+    }
     return out;
 }
 
@@ -725,6 +738,20 @@ void Tfworklistfrm::SetHideFinished(bool hide)
 
 void Tfworklistfrm::Print()
 {
-    TodayPrint::preview(this, shownTexts(TodayListTag::Schedule), shownTexts(TodayListTag::Task),
-                        shownTexts(TodayListTag::Inbox));
+    constexpr TodayListTag printed[] = {TodayListTag::Schedule, TodayListTag::Task, TodayListTag::Inbox};
+    int rows = 0;
+    for (TodayListTag tag : printed)
+        if (TodayListModel* m = model(tag)) rows += m->rowCount();
+    // The texts are gathered under the preview's progress: a long page shows
+    // it before the first row is read.
+    TodayPrint::preview(this, rows, [this, &printed](TodayPrint::Lists& lists, const std::function<bool(int)>& step) {
+        QStringList* into[] = {&lists.schedule, &lists.tasks, &lists.inbox};
+        int before = 0;
+        for (int k = 0; k < 3; ++k) {
+            *into[k] = shownTexts(printed[k], step, before);
+            if (TodayListModel* m = model(printed[k])) before += m->rowCount();
+            if (!step(before)) return false;
+        }
+        return true;
+    });
 }

@@ -62,8 +62,10 @@ public:
     bool hideFinished() const { return hideFinished_; }
     void Print();
 
-    // The texts of the rows a list shows, in order (what printing takes).
-    QStringList shownTexts(TodayListTag list) const;
+    // The texts of the rows a list shows, in order (what printing takes);
+    // step, when given, is told before + the rows looked at so far and ends
+    // the gathering when it answers false.
+    QStringList shownTexts(TodayListTag list, const std::function<bool(int done)>& step = {}, int before = 0) const;
     TodayListModel* model(TodayListTag list) const;
     QTreeView* list(TodayListTag list) const;
     // The height of one row of the lists.

@@ -66,18 +66,22 @@ Report TodayPrint::report(const QString& title, const QStringList& schedule, con
     return r;
 }
 
-QPrintPreviewDialog* TodayPrint::preview(QWidget* parent, const QStringList& schedule, const QStringList& tasks,
-                                         const QStringList& inbox)
+QPrintPreviewDialog* TodayPrint::preview(QWidget* parent, int rows, const Gather& gather)
 {
-    const int rows = int(schedule.size() + tasks.size() + inbox.size());
+    auto lists = std::make_shared<Lists>();
     return GtdPreview(parent, rows, [&](const GtdRowStep& step) {
-        Report r = report(defaultTitle(), schedule, tasks, inbox, step);
+        // Gathering takes the first half of the progress, making the rows
+        // the second.
+        if (!gather(*lists, [&step](int done) { return step(done / 2); })) return Report();
+        const int made = int(lists->schedule.size() + lists->tasks.size() + lists->inbox.size());
+        Report r = report(defaultTitle(), lists->schedule, lists->tasks, lists->inbox,
+                          [&step, rows](int done) { return step((rows + done) / 2); });
         auto title = std::make_shared<QString>(defaultTitle());
         r.setFirstPageClick(QRectF(10, 10, 190, kTodayTitleBandMm), [=](Report& shown, QWidget* dialog) {
             const std::optional<QString> text = askTitle(dialog, *title);
             if (!text) return false;
-            std::optional<Report::Table> table = GtdRetitle(dialog, rows, [&](const GtdRowStep& step) {
-                return todayPrintTable(*text, schedule, tasks, inbox, step);
+            std::optional<Report::Table> table = GtdRetitle(dialog, made, [&](const GtdRowStep& step) {
+                return todayPrintTable(*text, lists->schedule, lists->tasks, lists->inbox, step);
             });
             if (!table) return false;
             *title = *text;

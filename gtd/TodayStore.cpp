@@ -21,7 +21,38 @@ namespace {
 
 QString todayDayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
-QString todayMonthDay(const LocalMoment& t) { return t.day().toString(QStringLiteral("MM月dd日")); }
+// The lists' dates and times, written from the stored fields (no moment
+// made, no format string read for each painted row).
+void todayAppendTwoDigits(QString& s, int n)
+{
+    s += QLatin1Char(char('0' + n / 10 % 10));
+    s += QLatin1Char(char('0' + n % 10));
+}
+
+QString todayMonthDay(const LocalMoment& t)
+{
+    const QDate d = t.day();
+    if (!d.isValid()) return QString();
+    QString s;
+    s.reserve(6);
+    todayAppendTwoDigits(s, d.month());
+    s += QChar(u'月');
+    todayAppendTwoDigits(s, d.day());
+    s += QChar(u'日');
+    return s;
+}
+
+QString todayClock(const LocalMoment& t)
+{
+    const QTime c = t.timeOfDay();
+    if (!c.isValid()) return QString();
+    QString s;
+    s.reserve(5);
+    todayAppendTwoDigits(s, c.hour());
+    s += QLatin1Char(':');
+    todayAppendTwoDigits(s, c.minute());
+    return s;
+}
 
 bool dayWithin(const QDate& d, const TodayPeriod& p) { return d.isValid() && d >= p.first && d <= p.last; }
 
@@ -285,8 +316,8 @@ QString TodayStore::rowText(TodayListTag list, const TodayRow& row)
         if (row.Kind != TodayOccurrence) return title;
         if (row.AllDay || row.Start.day() > row.End.day())
             return todayMonthDay(row.Start) + QStringLiteral(" 全天事件 ") + title;
-        return row.Start.toString(QStringLiteral("MM月dd日 HH:mm")) + QStringLiteral(" - ") +
-               row.End.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + title;
+        return todayMonthDay(row.Start) + QLatin1Char(' ') + todayClock(row.Start) + QStringLiteral(" - ") +
+               todayClock(row.End) + QLatin1Char(' ') + title;
     case TodayListTag::Task:
         if (row.Done.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.Done) + QStringLiteral(" 完成) ") + title;
         if (row.End.day().isValid()) return QLatin1Char('(') + todayMonthDay(row.End) + QStringLiteral(" 截止) ") + title;

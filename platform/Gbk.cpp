@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
 
 namespace {
 
@@ -148,9 +149,52 @@ int compareBytes(const QByteArray& a, const QByteArray& b)
     return a.size() - b.size();
 }
 
+namespace {
+
+// The code page 936 bytes of one BMP character, kept per thread once made:
+// 0 not made yet, kOtherCode for one that takes another shape (GB18030's
+// four bytes, a surrogate), else the byte count in the top byte and the
+// bytes below it.
+constexpr quint32 kOtherCode = 0xFFFFFFFFu;
+
+quint32 characterCode(char16_t ch)
+{
+    thread_local std::unique_ptr<quint32[]> codes;
+    if (!codes) codes.reset(new quint32[0x10000]());
+    quint32& code = codes[ch];
+    if (code != 0) return code;
+    const QByteArray bytes = QChar::isSurrogate(ch) ? QByteArray() : encode(QString(QChar(ch)));
+    if (bytes.size() == 1) code = 0x01000000u | quint8(bytes[0]);
+    else if (bytes.size() == 2) code = 0x02000000u | (quint32(quint8(bytes[0])) << 8) | quint8(bytes[1]);
+    else code = kOtherCode;
+    return code;
+}
+
+} // namespace
+
 int compare(const QString& a, const QString& b)
 {
-    return compareBytes(encode(a), encode(b));
+    // The equal start of both encodes alike, and the codes of code page 936
+    // and GB18030 are prefix-free (no character's bytes begin another's), so
+    // the first character that differs decides the order of the bytes. Its
+    // bytes come from a per-character table; any case that table cannot
+    // settle is decided by the bytes of both remainders.
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    if (i == n) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    const char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x < 0x80 && y < 0x80) return int(x) - int(y);
+    if (i > 0 && a[i - 1].isHighSurrogate()) --i; // a pair stays whole
+    const quint32 cx = characterCode(a[i].unicode()), cy = characterCode(b[i].unicode());
+    if (cx != kOtherCode && cy != kOtherCode && cx != cy) {
+        const int lx = int(cx >> 24), ly = int(cy >> 24);
+        const int fx = lx == 2 ? int((cx >> 8) & 0xFF) : int(cx & 0xFF);
+        const int fy = ly == 2 ? int((cy >> 8) & 0xFF) : int(cy & 0xFF);
+        if (fx != fy) return fx - fy;
+        if (lx == 2 && ly == 2) return int(cx & 0xFF) - int(cy & 0xFF);
+    }
+    return compareBytes(encode(a.mid(i)), encode(b.mid(i)));
 }
 
 } // namespace Gbk

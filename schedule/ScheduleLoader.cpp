@@ -124,7 +124,6 @@ struct LoaderMoment {
 
 class LoaderMoments {
 public:
-    QDateTime at(const SqlCursor& c, int column) { return moment(c, column).at; }
     LoaderMoment moment(const SqlCursor& c, int column)
     {
         StoredMoment::Fields f;
@@ -145,6 +144,32 @@ public:
 private:
     QHash<qint64, LoaderMoment> made_;
 };
+
+// "HH:mm" of a moment, empty for none (as QDateTime::toString gives them),
+// without a format string.
+QString loaderHourMinute(const QDateTime& t)
+{
+    if (!t.isValid()) return {};
+    const QTime time = t.time();
+    const int h = time.hour(), m = time.minute();
+    const QChar text[5] = {QChar(u'0' + h / 10), QChar(u'0' + h % 10), QLatin1Char(':'), QChar(u'0' + m / 10),
+                           QChar(u'0' + m % 10)};
+    return QString(text, 5);
+}
+
+// Whether an occurrence lasts a day or more (its end 86 400 seconds or more
+// after its start). The planners' time line is the wall clock, which parts
+// from the real span only by a change of the zone's offset (a few hours at
+// most): only a span near one day asks the zone.
+bool loaderSpansDay(const LoaderMoment& start, const LoaderMoment& end)
+{
+    if (!start.at.isValid() || !end.at.isValid()) return false;
+    const qint64 wall = end.plan.msecs() - start.plan.msecs();
+    const qint64 margin = 4 * PlanTime::MsPerHour;
+    if (wall >= PlanTime::MsPerDay + margin) return true;
+    if (wall < PlanTime::MsPerDay - margin) return false;
+    return start.at.secsTo(end.at) >= 86400;
+}
 
 // The bounds of a day range as stored texts sort: a stored moment or day
 // whose text begins with a day in [first, last] is >= the first text and
@@ -225,6 +250,13 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
                                                    int imageCount)
 {
     QVector<ScheduleEntry> out;
+    eachOccurrence(first, last, styles, imageCount, [&out](ScheduleEntry& e) { out.append(std::move(e)); });
+    return out;
+}
+
+void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const QVector<TStyle>& styles,
+                                    int imageCount, const std::function<void(ScheduleEntry&)>& take)
+{
     SqlCursor c(db_, QString::fromLatin1(OccurrenceSql), {loaderDayText(first), loaderDayText(last.addDays(1))});
     const int cId = c.column(QLatin1StringView("id")), cGroup = c.column(QLatin1StringView("groupid")),
               cTitle = c.column(QLatin1StringView("rctitle")), cStart = c.column(QLatin1StringView("startdate")),
@@ -256,6 +288,9 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
     };
     LoaderMoments moments;
     const QString kind = QStringLiteral("日程");
+    // Every field a row gives is set anew for each row; the others keep
+    // their defaults (take may have moved the entry's parts out).
+    ScheduleEntry e;
     while (c.next()) {
         const LoaderMoment s = moments.moment(c, cStart);
         const QDateTime& start = s.at;
@@ -264,7 +299,6 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
         if (!stored.at.isValid()) stored = s;
         const QDateTime& storedEnd = stored.at;
         const bool allDay = c.flag(cAllDay);
-        ScheduleEntry& e = out.emplace_back();
         e.kind = kind;
         // Views lay out a bounded prefix; the whole title is read again
         // where it is edited or copied (see TitleCut).
@@ -283,7 +317,7 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
         e.status = 2;
         const TypeLook& look = lookOf(int(c.integerOr(cStyle, -1)));
         e.color = look.color;
-        e.icons.reserve(4);
+        e.icons.clear(); // keeps its room for the next row
         if (look.image >= 0) e.icons.append(look.image);
         if (c.flag(cAlarm)) e.icons.append(1);
         if (!c.isNull(cLevel)) {
@@ -302,8 +336,8 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
         e.info.Start = start;
         e.info.End = storedEnd;
         e.info.Recurring = recurring;
+        take(e);
     }
-    return out;
 }
 
 QDateTime ScheduleLoader::shownEnd(const QDateTime& start, const QDateTime& storedEnd, bool allDay)
@@ -477,7 +511,7 @@ QString ScheduleLoader::timePart(const TRC_Info& info)
     if (info.AllDay || info.Kind == QStringLiteral("人脉")) return QStringLiteral("全天事件");
     if (info.Start.isValid() && info.End.isValid() && info.Start.secsTo(info.End) >= 86400)
         return QStringLiteral("多日事件");
-    return info.Start.toString(QStringLiteral("HH:mm")) + QLatin1Char('-') + info.End.toString(QStringLiteral("HH:mm"));
+    return loaderHourMinute(info.Start) + QLatin1Char('-') + loaderHourMinute(info.End);
 }
 
 // The contact reminders of one day: a range on the stored start.
@@ -584,18 +618,19 @@ QVector<DayTreeEntry> ScheduleLoader::dayTree(const QDateTime& day, const QVecto
             i.Title = c.textPrefix(cTitle, kDisplayReadChars, &i.TitleCut);
             i.AllDay = c.flag(cAllDay);
             i.Recurring = c.integerOr(cRepeat, 0) > 0;
-            i.Start = moments.at(c, cStart);
-            i.End = moments.at(c, cEnd);
+            const LoaderMoment start = moments.moment(c, cStart), end = moments.moment(c, cEnd);
+            i.Start = start.at;
+            i.End = end.at;
             i.Progress = int(c.integerOr(cProgress, 0));
             const int image = styleImage(styles, int(c.integerOr(cStyle, -1)));
             e.image = image < 0 ? 0 : image;
             i.ImageIndex = e.image;
             if (i.AllDay) e.caption = allDay + i.Title;
-            else if (i.Start.isValid() && i.End.isValid() && i.Start.secsTo(i.End) >= 86400)
+            else if (loaderSpansDay(start, end))
                 e.caption = QStringLiteral("多日事件  ") + i.Title;
             else
-                e.caption = i.Start.toString(QStringLiteral("HH:mm")) + QLatin1Char('-') +
-                            i.End.toString(QStringLiteral("HH:mm")) + QStringLiteral("     ") + i.Title;
+                e.caption = loaderHourMinute(i.Start) + QLatin1Char('-') + loaderHourMinute(i.End) +
+                            QStringLiteral("     ") + i.Title;
         }
     }
     return out;

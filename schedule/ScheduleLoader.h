@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class Database;
 
@@ -73,6 +74,11 @@ public:
     // are left out).
     QVector<ScheduleEntry> occurrences(const QDate& first, const QDate& last, const QVector<TStyle>& styles,
                                        int imageCount);
+    // The same entries handed to take one by one as they are read, in the
+    // same order; the entry is reused for the next row (take copies or moves
+    // out what it keeps), so no list of them is built.
+    void eachOccurrence(const QDate& first, const QDate& last, const QVector<TStyle>& styles, int imageCount,
+                        const std::function<void(ScheduleEntry&)>& take);
     // One occurrence row as a planner item (paste adds its row this way).
     ScheduleEntry occurrence(qint64 id, const QVector<TStyle>& styles, int imageCount);
 

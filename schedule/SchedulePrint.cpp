@@ -3,6 +3,7 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <optional>
 
 namespace {
 const char* const printMonthNames[12] = {"一月", "二月", "三月", "四月", "五月", "六月",
@@ -20,6 +21,51 @@ QString printHead()
 }
 
 constexpr int MaxPrintedIcons = 5;
+
+// The days an item is listed on (SchedulePrint::fallsOn), first to last as
+// Julian days, worked out once per item: a report then tells each day's
+// items by two comparisons rather than by the item's moments.
+struct PrintDaySpan {
+    qint64 first = 0;
+    qint64 last = -1; // before first: on no day
+};
+
+PrintDaySpan printDaySpan(const SchedulePrintItem& item)
+{
+    const QDate s = item.start.date(), e = item.end.date();
+    PrintDaySpan span;
+    if (!s.isValid()) return span;
+    span.first = s.toJulianDay();
+    if (item.kind != QStringLiteral("日程")) {
+        span.last = span.first;
+    } else if (item.allDay) {
+        if (e > s) span.last = e.toJulianDay() - 1;
+        else if (s == e) span.last = span.first;
+    } else if (e.isValid()) {
+        // Every day whose midnight lies before the end.
+        span.last = QDateTime(e, QTime(0, 0)) < item.end ? e.toJulianDay() : e.toJulianDay() - 1;
+    }
+    return span;
+}
+
+// The spans of items, or nothing when step stopped the work.
+std::optional<QVector<PrintDaySpan>> printDaySpans(const QVector<SchedulePrintItem>& items,
+                                                   const SchedulePrint::Step& step)
+{
+    QVector<PrintDaySpan> spans;
+    spans.reserve(items.size());
+    for (const SchedulePrintItem& i : items) {
+        if (step && !step(int(spans.size()))) return std::nullopt;
+        spans << printDaySpan(i);
+    }
+    return spans;
+}
+
+bool printFallsOn(const PrintDaySpan& span, const QDate& day)
+{
+    const qint64 d = day.toJulianDay();
+    return span.first <= d && d <= span.last;
+}
 } // namespace
 
 bool SchedulePrint::fallsOn(const SchedulePrintItem& item, const QDate& day)
@@ -52,7 +98,7 @@ QString SchedulePrint::monthTitle(const QDate& firstDay)
     return QString::number(shown.year()) + QLatin1Char(' ') + printMonthName(shown.month());
 }
 
-Report SchedulePrint::monthReport(const QDate& firstDay, const QVector<SchedulePrintItem>& items)
+Report SchedulePrint::monthReport(const QDate& firstDay, const QVector<SchedulePrintItem>& items, const Step& step)
 {
     Report r;
     r.setPageSize(QPageSize(QSizeF(297, 210), QPageSize::Millimeter, QStringLiteral("A4 横向")));
@@ -63,6 +109,8 @@ Report SchedulePrint::monthReport(const QDate& firstDay, const QVector<ScheduleP
     const double cellHeight = (r.bodyHeightPx() - 135) / rows;
     const int lines = std::max(0, int(cellHeight - 20) / 20);
     const int cellWidth = int(r.bodyWidthPx() / 7);
+    const std::optional<QVector<PrintDaySpan>> spans = printDaySpans(items, step);
+    if (!spans) return r;
 
     QString html = printHead();
     html += QStringLiteral("<p align=\"center\"><b>") + printEscaped(monthTitle(firstDay)) + QStringLiteral("</b></p>");
@@ -88,9 +136,10 @@ Report SchedulePrint::monthReport(const QDate& firstDay, const QVector<ScheduleP
                     QStringLiteral("</b></p>");
             int shown = 0;
             if (inMonth) {
-                for (const SchedulePrintItem& i : items) {
-                    if (!fallsOn(i, d)) continue;
+                for (qsizetype k = 0; k < items.size(); ++k) {
+                    if (!printFallsOn(spans->at(k), d)) continue;
                     if (shown++ >= lines) break;
+                    const SchedulePrintItem& i = items.at(k);
                     const QString text = i.allDay ? i.caption
                                                   : i.start.toString(QStringLiteral("HH:mm ")) + QLatin1Char(' ') + i.caption;
                     const QString bg = i.color.isValid() ? i.color.name() : QStringLiteral("#FFFFFF");
@@ -118,25 +167,29 @@ QString SchedulePrint::dayTimeText(const SchedulePrintItem& item)
 }
 
 Report SchedulePrint::dayReport(const QDate& firstDay, int dayCount, const QVector<SchedulePrintItem>& items,
-                                const IconSource& icons)
+                                const IconSource& icons, const Step& step)
 {
     Report r;
     r.setPageSize(QPageSize(QPageSize::A4));
     r.setMargins(QMarginsF(10, 10, 10, 10));
     r.setTitle(QStringLiteral("打印预览"));
+    const std::optional<QVector<PrintDaySpan>> spans = printDaySpans(items, step);
+    if (!spans) return r;
     QString html = printHead();
     QSet<int> added;
+    int lines = 0;
     for (int k = 0; k < dayCount; ++k) {
         const QDate d = firstDay.addDays(k);
         html += QStringLiteral("<p style=\"white-space:pre\"><b>") + d.toString(QStringLiteral("yyyy年MM月dd日")) +
                 QStringLiteral("  ") +
                 printWeekdayName(d) + QStringLiteral("</b></p>");
-        const QVector<SchedulePrintItem> day = itemsOn(items, d);
-        if (day.isEmpty()) {
-            html += QStringLiteral("<p>&nbsp;</p>");
-            continue;
-        }
-        for (const SchedulePrintItem& i : day) {
+        bool any = false;
+        for (qsizetype at = 0; at < items.size(); ++at) {
+            if (!printFallsOn(spans->at(at), d)) continue;
+            if (step && !step(int(items.size()) + lines)) return r;
+            ++lines;
+            any = true;
+            const SchedulePrintItem& i = items.at(at);
             html += QStringLiteral("<p style=\"white-space:pre\">");
             const int count = std::min<int>(int(i.icons.size()), MaxPrintedIcons);
             for (int n = 0; n < count; ++n) {
@@ -151,6 +204,7 @@ Report SchedulePrint::dayReport(const QDate& firstDay, int dayCount, const QVect
             }
             html += printEscaped(dayTimeText(i) + QLatin1Char(' ') + i.caption) + QStringLiteral("</p>");
         }
+        if (!any) html += QStringLiteral("<p>&nbsp;</p>");
     }
     html += QStringLiteral("</body></html>");
     r.setHtml(html);
@@ -164,7 +218,7 @@ QString SchedulePrint::listTitleText(const TRC_Info& row)
 }
 
 Report SchedulePrint::listReport(const QVector<TRC_Info>& rows, const IconSource& importanceIcons,
-                                 const IconSource& typeIcons)
+                                 const IconSource& typeIcons, const Step& step)
 {
     Report r;
     r.setPageSize(QPageSize(QPageSize::A4));
@@ -189,6 +243,7 @@ Report SchedulePrint::listReport(const QVector<TRC_Info>& rows, const IconSource
         return QStringLiteral("<img src=\"%1\" width=\"16\" height=\"16\">").arg(name);
     };
     for (const TRC_Info& row : rows) {
+        if (step && !step(int(t.rows.size()))) break;
         const bool heading = row.Id < 0;
         auto cell = [heading](const QString& text) {
             const QString t = text.toHtmlEscaped();

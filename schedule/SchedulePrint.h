@@ -28,6 +28,10 @@ struct SchedulePrintItem {
 
 class SchedulePrint {
 public:
+    // Told the items (or rows) looked at so far while a report is made; the
+    // making stops, its report left unfinished, when it answers false.
+    using Step = std::function<bool(int done)>;
+
     // Whether an item is listed on day d: entries that are no schedule
     // items on their start day; all-day items from their start day to the
     // day before their end day (or on their one day); other items on every
@@ -40,19 +44,19 @@ public:
     // the month of firstDay + 35 differs from that of firstDay + 7, else 6.
     static int monthRows(const QDate& firstDay);
     static QString monthTitle(const QDate& firstDay);
-    static Report monthReport(const QDate& firstDay, const QVector<SchedulePrintItem>& items);
+    static Report monthReport(const QDate& firstDay, const QVector<SchedulePrintItem>& items, const Step& step = {});
 
     // The day list: dayCount days from firstDay, each with its heading
     // "yyyy年MM月dd日  dddd" and one line per item (an empty line for a day
     // without items); at most five icons a line.
     using IconSource = std::function<QImage(int image)>;
     static Report dayReport(const QDate& firstDay, int dayCount, const QVector<SchedulePrintItem>& items,
-                            const IconSource& icons);
+                            const IconSource& icons, const Step& step = {});
     static QString dayTimeText(const SchedulePrintItem& item);
 
     // The review table's visible rows (Level 0 or 1; headings Id below 0).
     static Report listReport(const QVector<TRC_Info>& rows, const IconSource& importanceIcons,
-                             const IconSource& typeIcons);
+                             const IconSource& typeIcons, const Step& step = {});
     static QString listTitleText(const TRC_Info& row);
 
     // Asks for the printer (the print dialog, window-modal to parent); false

@@ -26,17 +26,13 @@ void TQMPlanItem::setCaptionText(const QString& value)
 {
     caption_ = value;
     displayCaption_ = DisplayPrefix(value, DisplayBreaks::Keep);
-    qsizetype keyChars = qMin(value.size(), kDisplayReadChars);
-    if (keyChars < value.size() && value[keyChars - 1].isHighSurrogate()) ++keyChars; // a pair stays whole
-    captionKey_ = Gbk::encode(value.left(keyChars));
 }
 
 int TQMPlanItem::CompareCaptions(const TQMPlanItem& a, const TQMPlanItem& b)
 {
-    const int byKey = Gbk::compareBytes(a.captionKey_, b.captionKey_);
-    if (byKey != 0) return byKey;
-    if (a.caption_.size() <= kDisplayReadChars && b.caption_.size() <= kDisplayReadChars) return 0;
-    return Gbk::compareBytes(Gbk::encode(a.caption_), Gbk::encode(b.caption_));
+    // Only captions that tie on everything else are compared, and only up
+    // to their first differing character: no bytes are made per item.
+    return Gbk::compare(a.caption_, b.caption_);
 }
 
 void TQMPlanItem::SetAllDay(bool value)

@@ -117,10 +117,6 @@ private:
     QVariant data_;
     QString caption_;
     QString displayCaption_;
-    // The bytes of the caption's first kDisplayReadChars characters: two
-    // captions that differ there are ordered by them alone, so a long
-    // caption is never converted whole unless its start ties.
-    QByteArray captionKey_;
     PlanTime endTime_;
     PlanTime startTime_;
     TQMPlanIcons icons_;

@@ -5,6 +5,8 @@
 #include "core/AccountState.h"
 #include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
+#include "core/LongWork.h"
+#include "core/ReportPreview.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
@@ -748,10 +750,12 @@ void Tfrmtasktable::RefreshSchedule(bool force)
     if (data && data->isConnected()) {
         const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());
         ScheduleLoader loader(Db());
-        for (const ScheduleEntry& e : loader.occurrences(first, first.addDays(41), Account().CalendarStyles, images_->Count())) {
-            addEntry(e);
-            MymonthCalendar->MarkDay(false, e.hasPlanTimes ? e.planStart.date() : e.start.date());
-        }
+        // Each row becomes its item as it is read: no list of entries.
+        loader.eachOccurrence(first, first.addDays(41), Account().CalendarStyles, images_->Count(),
+                              [this](ScheduleEntry& e) {
+                                  addEntry(e);
+                                  MymonthCalendar->MarkDay(false, e.hasPlanTimes ? e.planStart.date() : e.start.date());
+                              });
         if (Settings().ShowHolidays) AddHolidays();
         if (Settings().ShowContactDates) AddContactDates();
     }
@@ -795,13 +799,18 @@ void Tfrmtasktable::RefreshDayTree()
     dayModel_->appendRow(root);
     ScheduleLoader loader(Db());
     const QVector<TStyle>& styles = Account().CalendarStyles;
-    for (const DayTreeEntry& e : loader.dayTree(D, styles)) {
+    // The nodes join the tree in one insertion.
+    const QVector<DayTreeEntry> entries = loader.dayTree(D, styles);
+    QList<QStandardItem*> nodes;
+    nodes.reserve(entries.size());
+    for (const DayTreeEntry& e : entries) {
         auto* node = new QStandardItem(e.caption);
         node->setEditable(false);
         node->setData(QVariant::fromValue(e.info), DayTreeDelegate::InfoRole);
         if (e.image >= 0 && e.image < images_->Count()) node->setData(images_->Pixmap(e.image), Qt::DecorationRole);
-        root->appendRow(node);
+        nodes.append(node);
     }
+    if (!nodes.isEmpty()) root->appendRows(nodes);
     TreeView1->setUpdatesEnabled(true);
     TreeView1->expandAll();
     TreeView1->scrollToTop();
@@ -1780,22 +1789,41 @@ void Tfrmtasktable::tableCopyLinks()
 
 // ---------------------------------------------------------------- printing
 
-std::optional<Report> Tfrmtasktable::scheduleReport() const
+std::optional<Report> Tfrmtasktable::scheduleReport(LongWork* work) const
 {
     auto schedulePicture = [this](int image) {
         return image >= 0 && image < images_->Count() ? images_->Pixmap(image).toImage() : QImage();
     };
+    // Gathering the items takes the first half of the progress, making the
+    // report the second.
+    int total = 0;
+    auto sized = [&](int rows) {
+        total = rows;
+        if (!work) return;
+        work->setTotal(rows);
+        work->showNowIfLong(rows);
+    };
+    auto gathered = [&](int done) { return !work || work->step(done / 2); };
+    const SchedulePrint::Step made = [&](int done) { return !work || work->step(qMin(total, (total + done) / 2)); };
+    auto unlessCancelled = [work](Report report) -> std::optional<Report> {
+        if (work && work->cancelled()) return std::nullopt;
+        return report;
+    };
     if (tableShown()) {
         static const int importanceImages[4] = {2, 3, 4, 7};
-        return SchedulePrint::listReport(
-            gridPanel->printRows(),
+        const QVector<TRC_Info> rows = gridPanel->printRows();
+        sized(int(rows.size()));
+        return unlessCancelled(SchedulePrint::listReport(
+            rows,
             [schedulePicture](int importance) {
                 return importance >= 0 && importance <= 3 ? schedulePicture(importanceImages[importance]) : QImage();
             },
-            schedulePicture);
+            schedulePicture, made));
     }
+    sized(PlannerSource->Count());
     QVector<SchedulePrintItem> items;
     for (int i = 0; i < PlannerSource->Count(); ++i) {
+        if (!gathered(i)) return std::nullopt;
         const TQMPlanItem* it = PlannerSource->GetItem(i);
         if (!it->Visible()) continue;
         SchedulePrintItem p;
@@ -1812,24 +1840,32 @@ std::optional<Report> Tfrmtasktable::scheduleReport() const
     // month timetable a month, the time grid its days (one, the work week,
     // the week).
     if (currentPlanner_ == QMDayPlanner1 && QMDayPlanner1->ViewMode() != vmMonth)
-        return SchedulePrint::dayReport(QMDayPlanner1->Date(), QMDayPlanner1->DayCount(), items, schedulePicture);
-    if (currentPlanner_) return SchedulePrint::monthReport(QMMonthPlanner1->StartDate(), items);
+        return unlessCancelled(
+            SchedulePrint::dayReport(QMDayPlanner1->Date(), QMDayPlanner1->DayCount(), items, schedulePicture, made));
+    if (currentPlanner_) return unlessCancelled(SchedulePrint::monthReport(QMMonthPlanner1->StartDate(), items, made));
     return std::nullopt;
 }
 
 void Tfrmtasktable::printButtonClick()
 {
     endInplaceEdits();
-    const std::optional<Report> report = scheduleReport();
+    // Made and laid out under the previews' progress, then drawn under its
+    // second stage.
+    const std::shared_ptr<LongWork> work = StartPreviewWork(this, 0);
+    const std::optional<Report> report = scheduleReport(work.get());
     if (!report) return;
     lastReport_ = std::make_shared<Report>(*report);
-    report->preview(this);
+    PreviewReportUnder(work, this, *report);
 }
 
 void Tfrmtasktable::PrintSchedule()
 {
     endInplaceEdits();
-    const std::optional<Report> report = scheduleReport();
+    std::optional<Report> report;
+    {
+        LongWork work(this, QStringLiteral("正在准备打印..."), 0, true);
+        report = scheduleReport(&work);
+    }
     if (!report) return;
     lastReport_ = std::make_shared<Report>(*report);
     QPrinter printer(QPrinter::HighResolution);

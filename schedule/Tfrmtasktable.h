@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class LongWork;
 class Report;
 class ScheduleReviewPanel;
 class QAction;
@@ -82,8 +83,10 @@ public:
     void printButtonClick();
     void PrintSchedule();
     // The report of the view shown: the review list, the month calendar, or
-    // the day list of the days the time grid shows.
-    std::optional<Report> scheduleReport() const;
+    // the day list of the days the time grid shows. Made in steps under work
+    // when given (shown at once for many rows); nothing when the user
+    // cancelled it.
+    std::optional<Report> scheduleReport(LongWork* work = nullptr) const;
     void GoToday();                 // 今天, 到今天
     void GoToDate();                // 日期转到
     void ShiftMonths(int months);   // 上月 / 下月

@@ -14,6 +14,7 @@
 
 #include "core/ReportPreview.h"
 #include "gtd/InboxCsvExport.h"
+#include "gtd/TodayPrint.h"
 #include "gtd/Tfgtdfrm.h"
 #include "gtd/Tfworklistfrm.h"
 #include "platform/Database.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPrintPreviewDialog>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -162,6 +164,39 @@ private slots:
 
     // A long in-basket shows the progress of its preview at once, not
     // after the usual wait; so does the drawing of its many pages.
+    // The today page's texts are gathered once the preview's progress is up,
+    // in steps the user can stop: a long page shows its progress before the
+    // first text is read, and 取消 then opens nothing.
+    void todayTextsAreGatheredUnderTheProgress()
+    {
+        QVERIFY(openPage(Page::Today));
+        QWidget* page = main_->view(ViewKind::Today);
+        bool progressUp = false;
+        int gathered = 0;
+        const TodayPrint::Gather gather = [&](TodayPrint::Lists& lists, const std::function<bool(int)>& step) {
+            progressUp = false;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) progressUp = true;
+            for (gathered = 0; gathered < kLongPreviewRows; ++gathered) {
+                if (!step(gathered)) return false;
+                lists.tasks << QStringLiteral("第%1条").arg(gathered);
+            }
+            return true;
+        };
+        ProgressWatch watch(kNeverMs);
+        QPrintPreviewDialog* preview = TodayPrint::preview(page, kLongPreviewRows, gather);
+        QVERIFY(progressUp);
+        QCOMPARE(watch.labels.value(0), kLaying);
+        QVERIFY(preview);
+        delete preview;
+
+        watch.restart(true);
+        QVERIFY(!TodayPrint::preview(page, kLongPreviewRows, gather));
+        // Cancelled as the progress showed: the first text was never taken.
+        QCOMPARE(gathered, 0);
+        QCOMPARE(watch.labels, QStringList{kLaying});
+    }
+
     void longReportShowsProgressFromItsStart()
     {
         addRows(Page::Inbox, kLongPreviewRows);

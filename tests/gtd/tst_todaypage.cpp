@@ -287,6 +287,38 @@ private Q_SLOTS:
         QVERIFY(v->visualRect(v->model()->index(2, 0)).bottom() < v->viewport()->height());
     }
 
+    // Lists longer than the page: on the switch back to the page, before any
+    // event is processed (the first paint comes next), every list already
+    // stands below the one before it, so the visible part of the overview
+    // holds rows of the first list only.
+    void longListsStandInPlaceBeforeTheFirstPaint()
+    {
+        QVERIFY(start());
+        visitTaskView();
+        for (int i = 0; i < 60; ++i) {
+            addSchedule(QStringLiteral("日程%1").arg(i), {{on(12, 11, 9), on(12, 11, 10)}});
+            addTask(QStringLiteral("任务%1").arg(i), on(12, 11, 9), on(12, 11, 18));
+            addInboxItem(1000 + i, QStringLiteral("想法%1").arg(i), on(12, 11, 8));
+        }
+        main_->FindNavButton("toolbar05")->click();
+        main_->FindNavButton("toolbar01")->click();
+        Tfworklistfrm* p = page();
+        QCOMPARE(p->model(TodayListTag::Schedule)->rowCount(), 60);
+        QCOMPARE(p->scheduleList->height(), 60 * (p->rowHeight() + 1) + 20);
+        const QWidget* column = p->overview->widget();
+        QVERIFY(column->height() >= p->scheduleList->height() + p->taskList->height() + p->inboxList->height());
+        QCOMPARE(p->scheduleCaption->geometry().bottom() + 1, p->scheduleList->y());
+        QCOMPARE(p->scheduleList->geometry().bottom() + 1, p->taskCaption->y());
+        QCOMPARE(p->taskCaption->geometry().bottom() + 1, p->taskList->y());
+        QCOMPARE(p->taskList->geometry().bottom() + 1, p->inboxCaption->y());
+        QCOMPARE(p->inboxCaption->geometry().bottom() + 1, p->inboxList->y());
+        QVERIFY(p->taskList->y() > p->overview->viewport()->height());
+        // The rows show as they are, and stay in place once events run.
+        QCoreApplication::processEvents();
+        QCOMPARE(p->scheduleList->geometry().bottom() + 1, p->taskCaption->y());
+        QCOMPARE(p->taskList->geometry().bottom() + 1, p->inboxCaption->y());
+    }
+
     // ---- the popup
 
     void doneAndNotDoneOnATask()

@@ -49,6 +49,52 @@ private Q_SLOTS:
         QCOMPARE(Gbk::compare(QStringLiteral("同"), QStringLiteral("同")), 0);
         QVERIFY(Gbk::compare(QStringLiteral("同"), QStringLiteral("同学")) < 0);
     }
+
+    // The order of two texts is the order of their bytes, whatever the first
+    // character that differs: ASCII, Chinese, the euro sign, characters
+    // outside code page 936, surrogate pairs, lone surrogates, prefixes.
+    void compareAgreesWithTheBytes_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+        const struct { const char* name; QString a; QString b; } rows[] = {
+            {"equal", QStringLiteral("日程 12"), QStringLiteral("日程 12")},
+            {"empty and text", QString(), QStringLiteral("a")},
+            {"ascii digits", QStringLiteral("日程 12 讨论"), QStringLiteral("日程 13 讨论")},
+            {"ascii case", QStringLiteral("abc"), QStringLiteral("aBc")},
+            {"pinyin", QStringLiteral("张三"), QStringLiteral("李四")},
+            {"ascii and chinese", QStringLiteral("x会"), QStringLiteral("会x")},
+            {"euro and chinese", QStringLiteral("€5"), QStringLiteral("啊5")},
+            {"euro and ascii", QStringLiteral("€"), QStringLiteral("~")},
+            {"hangul and chinese", QStringLiteral("한"), QStringLiteral("中")},
+            {"hangul and hangul", QStringLiteral("한글"), QStringLiteral("한국")},
+            {"emoji and chinese", QStringLiteral("😀"), QStringLiteral("齐")},
+            {"pairs differing low", QStringLiteral("a😀"), QStringLiteral("a😁")},
+            {"lone high and pair", QStringLiteral("a") + high + QStringLiteral("b"), QStringLiteral("a😀")},
+            {"lone surrogates", high + QStringLiteral("z"), low + QStringLiteral("a")},
+            {"prefix", QStringLiteral("同"), QStringLiteral("同学")},
+            {"long tie then differs", QString(300, QChar(0x4F1A)) + QStringLiteral("甲"),
+             QString(300, QChar(0x4F1A)) + QStringLiteral("乙")},
+            {"rare and common", QStringLiteral("龥"), QStringLiteral("一")},
+            {"control and text", QStringLiteral(""), QStringLiteral(" ")},
+        };
+        for (const auto& r : rows) {
+            QTest::newRow(r.name) << r.a << r.b;
+            QTest::newRow((QByteArray(r.name) + " swapped").constData()) << r.b << r.a;
+        }
+    }
+    void compareAgreesWithTheBytes()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        const int bytes = Gbk::compareBytes(Gbk::encode(a), Gbk::encode(b));
+        const int texts = Gbk::compare(a, b);
+        QCOMPARE(texts < 0, bytes < 0);
+        QCOMPARE(texts == 0, bytes == 0);
+        // A second time, with the characters' bytes already known.
+        QCOMPARE(Gbk::compare(a, b) < 0, bytes < 0);
+    }
 };
 
 QM_TEST_MAIN(TestGbk)

@@ -272,6 +272,49 @@ private slots:
         QCOMPARE(nodes, old);
     }
 
+    // A node of the day tree shows its times, or 多日事件 from a whole day
+    // (86 400 seconds) on, or 全天事件; timePart, which paints the node's
+    // time, says the same.
+    void dayTreeCaptions_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("allDay");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("an hour and a half") << "2024-05-20 09:05:00" << "2024-05-20 10:30:00" << false
+                                            << "09:05-10:30     会" << "09:05-10:30";
+        QTest::newRow("a second short of a day") << "2024-05-20 09:00:00" << "2024-05-21 08:59:59" << false
+                                                 << "09:00-08:59     会" << "09:00-08:59";
+        QTest::newRow("a day to the second") << "2024-05-20 09:00:00" << "2024-05-21 09:00:00" << false
+                                             << "多日事件  会" << "多日事件";
+        QTest::newRow("three days") << "2024-05-18 00:00:00" << "2024-05-21 23:00:00" << false << "多日事件  会"
+                                    << "多日事件";
+        QTest::newRow("minutes alone") << "2024-05-20 23:15" << "2024-05-21 00:45" << false << "23:15-00:45     会"
+                                       << "23:15-00:45";
+        QTest::newRow("midnight to midnight") << "2024-05-20 00:00:00" << "2024-05-20 00:00:00" << false
+                                              << "00:00-00:00     会" << "00:00-00:00";
+        QTest::newRow("all day") << "2024-05-20 00:00:00" << "2024-05-21 00:00:00" << true << "全天事件  会"
+                                 << "全天事件";
+    }
+    void dayTreeCaptions()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(bool, allDay);
+        QFETCH(QString, caption);
+        QFETCH(QString, time);
+        QVERIFY(clearRows());
+        SqlQuery q(&Db());
+        QVERIFY(RunSql(q, "insert into rctable (rctitle,startdate,enddate,isqtsj,activelevel,rwjindw) values ('会',?,?,?,0,0)",
+                       {start, end, allDay ? 1 : 0}));
+        const QVector<DayTreeEntry> nodes =
+            ScheduleLoader(Db()).dayTree(QDateTime(QDate(2024, 5, 20), QTime(0, 0)), Account().CalendarStyles);
+        QCOMPARE(nodes.size(), 1);
+        QCOMPARE(nodes[0].caption, caption);
+        QCOMPARE(ScheduleLoader::timePart(nodes[0].info), time);
+    }
+
     // Contact reminders by their start: the window's and one day's.
     void contactReminders_data()
     {

@@ -487,6 +487,58 @@ private Q_SLOTS:
         QCOMPARE(boxes.count(), 0);
     }
 
+    // While the automatic backup copies the account (its copy file is being
+    // written) the main window keeps painting under the progress dialog.
+    void automaticBackupPaintsWhileItCopies()
+    {
+        InstallModules();
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("work", false);
+        QVERIFY(w.OpenAccount(acc.path(), false));
+        addManyNames();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        const QString part = copy + ".part";
+        PaintCounter counter;
+        w.installEventFilter(&counter);
+        // Each time the window gets its turn while the copy file is there:
+        // a paint asked for at the turn before has happened.
+        int turnsWhileCopying = 0;
+        int paintsWhileCopying = 0;
+        int paintsAsked = -1;
+        QTimer look;
+        look.setInterval(0);
+        connect(&look, &QTimer::timeout, [&] {
+            if (!QFileInfo::exists(part)) return;
+            ++turnsWhileCopying;
+            if (paintsAsked >= 0 && counter.paints > paintsAsked) ++paintsWhileCopying;
+            paintsAsked = counter.paints;
+            w.update();
+        });
+        const int every = LongWork::eventsEveryMs;
+        LongWork::eventsEveryMs = 0;
+        Backup::ResetAutoBackupTime();
+        ProgressWatch watch;
+        look.start();
+        TCustomerData::instance()->dbbakTimerTimer();
+        look.stop();
+        LongWork::eventsEveryMs = every;
+        w.removeEventFilter(&counter);
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.labels, QStringList{QStringLiteral("正在备份数据...")});
+        QVERIFY(turnsWhileCopying >= 2);
+        QVERIFY(paintsWhileCopying >= 1);
+        QVERIFY(isAccountCopy(copy));
+        QVERIFY(!QFileInfo::exists(part));
+        QCOMPARE(boxes.count(), 0);
+    }
+
     void compactionShowsProgressWithoutCancel()
     {
         MsgBoxAnswerer boxes;
