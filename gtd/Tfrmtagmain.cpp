@@ -1,6 +1,7 @@
 #include "gtd/Tfrmtagmain.h"
 
 #include "contacts/Contacts.h"
+#include "core/CellTextDelegate.h"
 #include "core/ChangeNotices.h"
 #include "core/InternalLink.h"
 #include "core/TCustomerData.h"
@@ -188,6 +189,9 @@ void Tfrmtagmain::buildTree()
     tree = new QTreeView(this);
     tree->setObjectName(QStringLiteral("goalTree"));
     tree->setModel(model);
+    // Dates, states and levels repeat down the tree: their laid-out lines
+    // are kept rather than shaped anew on every paint.
+    tree->setItemDelegate(new CellTextDelegate(tree));
     tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setRootIsDecorated(true);

@@ -3,6 +3,7 @@
 #include "records/Records.h"
 
 #include "contacts/Contacts.h"
+#include "core/CellTextDelegate.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/TextRoutines.h"
@@ -32,7 +33,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -53,9 +53,9 @@ constexpr int kTodayHeaderHeight = 19;
 
 // Rows of the lists: the row height of the settings; rows at an odd display
 // position on the list colour.
-class TodayRowDelegate : public QStyledItemDelegate {
+class TodayRowDelegate : public CellTextDelegate {
 public:
-    explicit TodayRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+    explicit TodayRowDelegate(QObject* parent) : CellTextDelegate(parent) {}
     int rowHeight = 20;
 
 protected:
@@ -63,7 +63,7 @@ protected:
     {
         if ((option.rect.top() / std::max(1, rowHeight)) % 2 == 1)
             painter->fillRect(option.rect, Settings().ListBgColor);
-        QStyledItemDelegate::paint(painter, option, index);
+        CellTextDelegate::paint(painter, option, index);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {

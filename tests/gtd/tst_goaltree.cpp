@@ -8,6 +8,7 @@
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 #include "support/FileSizeLimit.h"
+#include "support/StyleLook.h"
 #include "support/Widgets.h"
 #include "GoalRows.h"
 #include "GtdPageProgram.h"
@@ -189,6 +190,23 @@ private Q_SLOTS:
         QCOMPARE(shownTree(), QStringList({"目标甲"}));
         page()->showCompleted->click();
         QCOMPARE(shownTree(), QStringList({"目标甲", "目标乙"}));
+    }
+
+    void treeLooksAsTheStyleDrawsIt()
+    {
+        addGoal(1, 0, "年度计划：一段较长的主题文字，窄列里被省略 with Latin", 0, 0, 30, "进行中");
+        addGoal(2, 1, "第一季度", 0, 1, 100, "已完成");
+        addGoal(3, 1, "第二季度", 1, 1);
+        addGoal(4, 0, "读书", 1, 0, 100, "已完成");
+        GtdRows::exec("update target set startdate='2024-05-01 00:00:00', enddate='2024-06-30 00:00:00' where id in (1,2)", {});
+        Tfrmtagmain* p = openPage();
+        QVERIFY(p);
+        clickGoal(3);
+        clickGoal(4, Qt::ControlModifier);
+        QCOMPARE(p->tree->selectionModel()->selectedRows().size(), 2);
+        QVERIFY(paintsAsTheStyle(p->tree));
+        p->tree->header()->resizeSection(GoalTreeModel::ColSubject, 160);
+        QVERIFY(paintsAsTheStyle(p->tree));
     }
 
     void movesKeepTheTreeAndDoNothingAtTheEdges()

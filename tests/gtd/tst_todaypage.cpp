@@ -3,7 +3,9 @@
 // done, refresh, link, hide finished, print), the Delete key, the borrowed
 // to-do and delegated lists, the settings it follows, the refresh entry
 // point and the notices, and the road from the start view to a finished task.
+#include "core/ProgramSettings.h"
 #include "shell/Install.h"
+#include "support/StyleLook.h"
 #include "support/PdfPages.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
@@ -317,6 +319,39 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(p->scheduleList->geometry().bottom() + 1, p->taskCaption->y());
         QCOMPARE(p->taskList->geometry().bottom() + 1, p->inboxCaption->y());
+    }
+
+    void listsLookAsTheStyleDrawsThem()
+    {
+        for (int i = 0; i < 4; ++i) {
+            addSchedule(QStringLiteral("日程%1：一段较长的说明文字 with Latin text").arg(i), {{on(12, 11, 9), on(12, 11, 10)}});
+            addInboxItem(1000 + i, QStringLiteral("想法%1").arg(i), on(12, 11, 8));
+        }
+        const qint64 done = addTask("写周报", on(12, 10, 9), on(12, 11, 18));
+        exec("update mytask set progress=100 where id=?", {done});
+        addTask("买书", on(12, 10, 9), on(12, 11, 18));
+        QVERIFY(start());
+        Tfworklistfrm* p = page();
+        // What the style draws, over the list colour on every other row, in
+        // rows of the page's height.
+        struct StyleRows : QStyledItemDelegate {
+            int height = 20;
+            void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+            {
+                if ((option.rect.top() / height) % 2 == 1) painter->fillRect(option.rect, Settings().ListBgColor);
+                QStyledItemDelegate::paint(painter, option, index);
+            }
+            QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+            {
+                return {QStyledItemDelegate::sizeHint(option, index).width(), height};
+            }
+        } style;
+        style.height = std::max(16, Settings().RowHeight);
+        p->inboxList->setCurrentIndex(p->inboxList->model()->index(1, 0));
+        for (QTreeView* list : {p->scheduleList, p->taskList, p->inboxList}) {
+            QVERIFY(list->model()->rowCount() > 1);
+            QVERIFY2(paintsAsTheStyle(list, &style), qPrintable(list->objectName()));
+        }
     }
 
     // ---- the popup

@@ -2,6 +2,7 @@
 // the main window: opening (and its password), the records with their
 // filter, totals and order, the item trees, and closing with the account.
 #include "MoneyProgram.h"
+#include "support/StyleLook.h"
 #include "support/TestMain.h"
 
 #include "core/ChangeNotices.h"
@@ -330,18 +331,7 @@ private Q_SLOTS:
         QCOMPARE(records->selectionModel()->selectedRows().size(), 3);
         auto looksAsTheStyle = [](QTreeView* view) {
             QVERIFY(view->model()->rowCount() > 0);
-            // The view's pending layout (scroll bars, stretched last column)
-            // settles as it does before the user's first paint.
-            QCoreApplication::processEvents();
-            const QImage first = view->viewport()->grab().toImage();
-            const QImage again = view->viewport()->grab().toImage();
-            QAbstractItemDelegate* ours = view->itemDelegate();
-            QStyledItemDelegate style;
-            view->setItemDelegate(&style);
-            const QImage expected = view->viewport()->grab().toImage();
-            view->setItemDelegate(ours);
-            QVERIFY2(first == expected, qPrintable(view->objectName()));
-            QVERIFY2(again == expected, qPrintable(view->objectName()));
+            QVERIFY2(paintsAsTheStyle(view), qPrintable(view->objectName()));
         };
         looksAsTheStyle(records);
         if (QTest::currentTestFailed()) return;
