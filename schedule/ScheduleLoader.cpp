@@ -524,11 +524,14 @@ const char* const ScheduleLoader::DayContactReminderSql =
 // a text from the next day on always ends later; one of the day itself is
 // compared by its minute: the first sixteen characters of its text, a day
 // alone being its midnight and a "T" read as the blank (other shapes were
-// rewritten by the upgrade). The start is tested in the same index.
+// rewritten by the upgrade). The start is tested in the same index: the
+// inner select reads nothing but that index (it holds end, start and id),
+// so only the rows of the day are read from the table.
 const char* const ScheduleLoader::DayOccurrenceSql =
     "select id,groupid,rctitle,startdate,enddate,isqtsj,styletype,activelevel,rwjindw from rctable "
+    "where id in (select id from rctable "
     "where enddate>=?1 and enddate<'9999-12-32' and +startdate>'' and +startdate<?2 and "
-    "(enddate>=?2 or replace(substr(enddate||' 00:00',1,16),'T',' ')>=?3) order by startdate,id";
+    "(enddate>=?2 or replace(substr(enddate||' 00:00',1,16),'T',' ')>=?3)) order by startdate,id";
 
 QVector<DayTreeEntry> ScheduleLoader::dayTree(const QDateTime& day, const QVector<TStyle>& styles)
 {

@@ -1165,14 +1165,14 @@ void TQMBasePlanner::keyPressEvent(QKeyEvent* e)
     const QString text = e->text();
     const bool command = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool typed = !command && !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
-    if (typed && typeNewItem()) {
+    if (typed && typeNewItem(text)) {
         e->accept();
         return;
     }
     e->ignore();
 }
 
-bool TQMBasePlanner::typeNewItem()
+bool TQMBasePlanner::typeNewItem(const QString& typed)
 {
     if (SelectedCount() > 0) return false;
     QString resource;
@@ -1199,7 +1199,10 @@ bool TQMBasePlanner::typeNewItem()
         // No room to edit it: the empty item would stay unsaved in the grid.
         newItemPending_ = false;
         delete item.data();
+        return true;
     }
+    // The key that started the edit is the caption's first character.
+    if (item) editor_->insertPlainText(typed);
     return true;
 }
 

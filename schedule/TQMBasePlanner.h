@@ -270,7 +270,7 @@ private:
     void startEditTimer();
     void editTimerFired();
     void clickToEdit();
-    bool typeNewItem();
+    bool typeNewItem(const QString& typed);
     void pressAt(QMouseEvent* e);
     void updateCursor(const QPoint& pos);
     void startItemDrag();

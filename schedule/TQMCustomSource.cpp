@@ -5,6 +5,7 @@
 #include "schedule/TQMPlanItem.h"
 #include "schedule/TQMPlannerLink.h"
 
+#include <QMetaMethod>
 #include <QPointer>
 #include <algorithm>
 
@@ -87,6 +88,14 @@ TQMPlanItem* TQMCustomSource::AddItem(const QString& resource, const QString& ca
     lastPlacedAt_ = items_.size() - 1;
     placeItem(item);
     item->TakeSnapshot();
+    // A receiver of OnItemChange may free the item: only then is it watched
+    // (a watch costs an allocation per item on every load).
+    static const QMetaMethod changeSignal = QMetaMethod::fromSignal(&TQMCustomSource::OnItemChange);
+    if (!isSignalConnected(changeSignal)) {
+        DoItemChange(item);
+        notify();
+        return item;
+    }
     QPointer<TQMPlanItem> guard(item);
     DoItemChange(item);
     notify();

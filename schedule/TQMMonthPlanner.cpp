@@ -8,6 +8,7 @@
 #include "schedule/TQMPlanItem.h"
 
 #include <QLocale>
+#include <climits>
 #include <QPainter>
 
 namespace {
@@ -516,6 +517,10 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
             const int col0 = 7 * g;
             if (col0 >= ncols) break;
             TQMDisplayItems* list = WeekItems(listOfCell(col0, row));
+            // A mark drawn again where the last one was, with no bar between,
+            // changes no pixel (the art is opaque where it is not clear): a
+            // full cell draws it once, not once per hidden item.
+            QPoint lastMark(INT_MIN, INT_MIN);
             for (int i = 0; list && i < list->Count(); ++i) {
                 TQMDisplayItem* item = list->Get(i);
                 if (!item->Item || !item->Item->Visible()) continue;
@@ -525,13 +530,18 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
                 if (bar.width() <= 0) continue;
                 if (barFits(bar, row)) {
                     paintBar(p, item, bar, before, after, rect);
+                    lastMark = QPoint(INT_MIN, INT_MIN);
                 } else {
                     const int startCol = qMin(qMax(item->StartSlot, 0), 6);
                     const int flag = row * ncols + col0 + startCol;
                     const QRect mark = rtl ? PP::Box(PP::RightOf(bar) - 20, top, PP::RightOf(bar) + 5, bottom)
                                            : PP::Box(bar.left(), top, PP::RightOf(bar), bottom);
-                    if (flag < moreMarks_.size()) moreMarks_[flag] |= PP::MoreMarkRect(mark, rtl);
-                    PP::MoreMark(p, mark, rtl);
+                    const QRect markRect = PP::MoreMarkRect(mark, rtl);
+                    if (flag < moreMarks_.size()) moreMarks_[flag] |= markRect;
+                    if (markRect.topLeft() != lastMark) {
+                        PP::MoreMark(p, mark, rtl);
+                        lastMark = markRect.topLeft();
+                    }
                 }
             }
         }

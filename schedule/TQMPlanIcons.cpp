@@ -1,10 +1,12 @@
 #include "schedule/TQMPlanIcons.h"
 
-TQMPlanIcons::TQMPlanIcons() : slots_(Step, 0) {}
+// The room is reserved when the first icon comes: most items carry none.
+TQMPlanIcons::TQMPlanIcons() = default;
 
 int TQMPlanIcons::Add(int imageIndex)
 {
-    if (count_ == Capacity()) slots_.resize(Capacity() + Step);
+    if (count_ == capacity_) capacity_ += Step;
+    if (slots_.size() < capacity_) slots_.resize(capacity_);
     slots_[count_] = imageIndex;
     ++count_;
     notify();
@@ -16,7 +18,10 @@ void TQMPlanIcons::Delete(int index)
     if (index < 0 || index >= count_) return;
     for (int i = index; i < count_ - 1; ++i) slots_[i] = slots_[i + 1];
     --count_;
-    if (Capacity() - count_ >= Step && Capacity() > Step) slots_.resize(Capacity() - Step);
+    if (capacity_ - count_ >= Step && capacity_ > Step) {
+        capacity_ -= Step;
+        slots_.resize(capacity_);
+    }
     notify();
 }
 
@@ -29,6 +34,7 @@ void TQMPlanIcons::Assign(const TQMPlanIcons& other)
 {
     slots_ = other.slots_;
     count_ = other.count_;
+    capacity_ = other.capacity_;
     notify();
 }
 

@@ -11,7 +11,7 @@ public:
     TQMPlanIcons();
 
     int Count() const { return count_; }
-    int Capacity() const { return int(slots_.size()); }
+    int Capacity() const { return capacity_; }
 
     // Appends an image index; returns its position.
     int Add(int imageIndex);
@@ -29,6 +29,7 @@ public:
 private:
     void notify();
 
-    QVector<int> slots_;
+    QVector<int> slots_; // empty until the first Add
     int count_ = 0;
+    int capacity_ = Step;
 };

@@ -367,7 +367,7 @@ private Q_SLOTS:
         QCOMPARE(item->StartTime(), PlanTime::fromDate(kNow.date()));
         QCOMPARE(item->EndTime(), PlanTime::fromDate(kNow.date().addDays(1)));
         QVERIFY(w.planner.InplaceEditing());
-        QCOMPARE(w.planner.InplaceEditor()->toPlainText(), QString()); // the typed "a" is dropped
+        QCOMPARE(w.planner.InplaceEditor()->toPlainText(), QStringLiteral("a")); // the typed key begins the caption
         QTest::keyClick(w.planner.InplaceEditor(), Qt::Key_Escape);
         QCOMPARE(w.source.Count(), 0);
         QCOMPARE(w.saved.entries.size(), 0);
@@ -380,7 +380,7 @@ private Q_SLOTS:
         QVERIFY(w.planner.InplaceEditing());
         QTest::keyClicks(w.planner.InplaceEditor(), "Lunch");
         QTest::keyClick(w.planner.InplaceEditor(), Qt::Key_Return);
-        QCOMPARE(w.saved.entries, QStringList{"Lunch 05-15 10:00-05-15 11:00"});
+        QCOMPARE(w.saved.entries, QStringList{"xLunch 05-15 10:00-05-15 11:00"});
         QVERIFY(!w.source.GetItem(0)->AllDay());
         // With an item selected, typing creates nothing.
         QCOMPARE(w.planner.SelectedCount(), 1);
@@ -406,7 +406,7 @@ private Q_SLOTS:
         QVERIFY(planner.InplaceEditing());
         QTest::keyClicks(planner.InplaceEditor(), "Holiday");
         QTest::keyClick(planner.InplaceEditor(), Qt::Key_Return);
-        QCOMPARE(saved.entries, QStringList{"Holiday 05-14 00:00-05-15 00:00"});
+        QCOMPARE(saved.entries, QStringList{"aHoliday 05-14 00:00-05-15 00:00"});
         QVERIFY(source.GetItem(0)->AllDay());
     }
 
@@ -664,9 +664,9 @@ private Q_SLOTS:
 
         // Type a new item into Tuesday 10:00-10:30.
         QTest::mouseClick(dayView, Qt::LeftButton, {}, dayCell(1, 20));
-        QTest::keyClick(day, 'n');
+        QTest::keyClick(day, 'C');
         QVERIFY(day->InplaceEditing());
-        QTest::keyClicks(day->InplaceEditor(), "Call");
+        QTest::keyClicks(day->InplaceEditor(), "all");
         QTest::keyClick(day->InplaceEditor(), Qt::Key_Return);
         QCOMPARE(source.Count(), 1);
         TQMPlanItem* item = source.GetItem(0);

@@ -70,6 +70,21 @@ QVariant stored(const QString& text)
     return text;
 }
 
+// The lines of a statement's query plan, with its first `values` values
+// bound (days of the window of May 2024); none when it does not prepare.
+QStringList planOf(const QString& sql, int values)
+{
+    QVariantList params = {dayText(kFirst), dayText(kLast.addDays(1)), QStringLiteral("2024-05-20 10:30")};
+    params = params.mid(0, values);
+    QStringList plan;
+    Database& db = Db();
+    sqlite3_stmt* st = db.prepare(QStringLiteral("explain query plan ") + sql, params);
+    if (!st) return plan;
+    while (sqlite3_step(st) == SQLITE_ROW) plan << Database::columnValue(st, 3).toString();
+    db.release(st);
+    return plan;
+}
+
 bool clearRows() { SqlQuery q(&Db()); return RunSql(q, "delete from rctable") && RunSql(q, "delete from usertable"); }
 
 qint64 addOccurrence(const QVariant& start, const QVariant& end)
@@ -131,14 +146,8 @@ private slots:
             QVERIFY(addOccurrence(at, at) > 0);
             QVERIFY(addReminder(at) > 0);
         }
-        QVariantList params = {dayText(kFirst), dayText(kLast.addDays(1)), QStringLiteral("2024-05-20 10:30")};
-        params = params.mid(0, values);
-        QStringList plan;
-        Database& db = Db();
-        sqlite3_stmt* st = db.prepare(QStringLiteral("explain query plan ") + sql, params);
-        QVERIFY2(st, qPrintable(db.lastError()));
-        while (sqlite3_step(st) == SQLITE_ROW) plan << Database::columnValue(st, 3).toString();
-        db.release(st);
+        const QStringList plan = planOf(sql, values);
+        QVERIFY2(!plan.isEmpty(), qPrintable(Db().lastError()));
         const QString text = plan.join(QStringLiteral(" | "));
         bool searched = false;
         for (const QString& line : plan) {
@@ -147,6 +156,24 @@ private slots:
                 searched = true;
         }
         QVERIFY2(searched, qPrintable(sql + "\n" + text));
+    }
+
+    // The day tree's rows are chosen in the end-and-start index alone: a
+    // row of another day is never read from the table to test its start.
+    void dayOccurrencesAreChosenInTheIndex()
+    {
+        for (int i = 0; i < 50; ++i) {
+            const QString at = dayText(kFirst.addDays(i - 20)) + QStringLiteral(" 09:00:00");
+            QVERIFY(addOccurrence(at, at) > 0);
+        }
+        const QStringList plan = planOf(QString::fromLatin1(ScheduleLoader::DayOccurrenceSql), 3);
+        const QString text = plan.join(QStringLiteral(" | "));
+        QVERIFY2(text.contains(QStringLiteral("SEARCH TABLE rctable USING COVERING INDEX ix_rctable_enddate")),
+                 qPrintable(text));
+        // The rest of each chosen row comes by its id.
+        QVERIFY2(text.contains(QStringLiteral("SEARCH TABLE rctable USING INTEGER PRIMARY KEY")), qPrintable(text));
+        for (const QString& line : plan)
+            QVERIFY2(!line.startsWith(QStringLiteral("SCAN TABLE rctable")), qPrintable(text));
     }
 
     // One occurrence row against the window 2024-04-29 .. 2024-06-09: found

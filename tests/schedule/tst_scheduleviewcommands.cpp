@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QDrag>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -337,6 +338,73 @@ private Q_SLOTS:
         QVERIFY(type(m, monthCellPoint(m, QDate(2024, 12, 26)), "月里记一笔"));
         QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 26));
         QVERIFY2(tree().join('|').contains("月里记一笔"), qPrintable(tree().join('|')));
+    }
+
+    // Typing into an empty cell starts a new item whose caption begins with
+    // the key that started the edit, in the month and week grids; Esc drops
+    // the new item and stores nothing.
+    void typingIntoACellKeepsTheFirstKey_data()
+    {
+        QTest::addColumn<bool>("month");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("month, latin") << true << "x" << "standup";
+        QTest::newRow("month, digit") << true << "9" << "点例会";
+        QTest::newRow("week, latin") << false << "s" << "ync";
+    }
+    void typingIntoACellKeepsTheFirstKey()
+    {
+        QFETCH(bool, month);
+        QFETCH(QString, first);
+        QFETCH(QString, rest);
+        Program p(dt(16, 8));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        TQMBasePlanner* planner = nullptr;
+        QPoint at;
+        if (month) {
+            v->monthviewClick();
+            TQMMonthPlanner* m = v->monthPlanner();
+            planner = m;
+            at = monthCellPoint(m, QDate(2024, 12, 26));
+        } else {
+            TQMDayPlanner* d = weekView(v);
+            planner = d;
+            at = cellPoint(d, 3, 20);
+        }
+        QVERIFY(!at.isNull());
+        const QString caption = first + rest;
+        auto typeInto = [&] {
+            QTest::mouseClick(planner->viewport(), Qt::LeftButton, {}, at);
+            planner->setFocus();
+            QTest::keyClicks(planner, first);
+            if (!planner->InplaceEditing()) return false;
+            // Chinese arrives from the input method as committed text.
+            bool latin = true;
+            for (QChar ch : rest) latin = latin && ch.unicode() < 128;
+            if (latin) {
+                QTest::keyClicks(planner->InplaceEditor(), rest);
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(rest);
+                QApplication::sendEvent(planner->InplaceEditor(), &commit);
+            }
+            return true;
+        };
+        // Esc: the new item goes, nothing is stored.
+        QVERIFY(typeInto());
+        QCOMPARE(planner->InplaceEditor()->toPlainText(), caption);
+        QTest::keyClick(planner->InplaceEditor(), Qt::Key_Escape);
+        QVERIFY(!planner->InplaceEditing());
+        QVERIFY(itemsNamed(v, caption).isEmpty());
+        QCOMPARE(count("select count(*) from rctable where rctitle=?", {caption}), 0);
+        // Enter: stored with the whole caption as typed.
+        QVERIFY(typeInto());
+        QTest::keyClick(planner->InplaceEditor(), Qt::Key_Return);
+        QVERIFY(!planner->InplaceEditing());
+        QCOMPARE(itemsNamed(v, caption).size(), 1);
+        QCOMPARE(count("select count(*) from rctable where rctitle=?", {caption}), 1);
+        QCOMPARE(count("select count(*) from rctable where rctitle=?", {rest}), 0);
     }
 
     // An item stored without length is drawn a minute long (all day: to the
