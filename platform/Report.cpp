@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QPixmap>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
@@ -303,11 +304,13 @@ void Report::setHtml(const QString& html)
 {
     html_ = html;
     table_.reset();
+    flow_.reset();
     pages_.reset();
 }
 
 QString Report::html() const
 {
+    if (flow_) return flow_->pageStart + flow_->blocks.join(QString()) + flow_->pageEnd;
     if (!table_) return html_;
     return table_->pageStart + table_->firstPage + table_->tableStart + table_->rows.join(QString()) + table_->pageEnd;
 }
@@ -322,6 +325,15 @@ void Report::setTable(Table table)
 {
     html_.clear();
     table_ = std::move(table);
+    flow_.reset();
+    pages_.reset();
+}
+
+void Report::setFlow(Flow flow)
+{
+    html_.clear();
+    table_.reset();
+    flow_ = std::move(flow);
     pages_.reset();
 }
 
@@ -361,6 +373,8 @@ std::shared_ptr<const Report::Pages> Report::pages(const QSizeF& bodyPx, const P
     std::shared_ptr<const Pages> laid;
     if (table_) {
         laid = layOutTable(bodyPx, progress);
+    } else if (flow_) {
+        laid = layOutFlow(bodyPx, progress);
     } else {
         auto whole = std::make_shared<Pages>();
         whole->body = bodyPx;
@@ -369,6 +383,53 @@ std::shared_ptr<const Report::Pages> Report::pages(const QSizeF& bodyPx, const P
         laid = whole;
     }
     if (laid) pages_ = laid;
+    return laid;
+}
+
+std::shared_ptr<const Report::Pages> Report::layOutFlow(const QSizeF& bodyPx, const Progress& progress) const
+{
+    // One document, as the whole HTML would make it: the first run of
+    // paragraphs read as the document's HTML, each further run read on its
+    // own and appended as a new block of its first paragraph's formats
+    // followed by the rest of it. No layout exists while it is read; the
+    // layout, made afterwards, is pushed forward a run at a time (the
+    // document lays out lazily up to the block asked about).
+    constexpr int kRun = 256;
+    const QStringList& blocks = flow_->blocks;
+    const int count = int(blocks.size());
+    const int total = 2 * count;
+    if (progress && !progress(0, total)) return nullptr;
+    std::shared_ptr<QTextDocument> doc = emptyDocument(bodyPx);
+    auto runHtml = [&](int from, int to) {
+        QString h = flow_->pageStart;
+        for (int i = from; i < to; ++i) h += blocks[i];
+        return h + flow_->pageEnd;
+    };
+    const int first = std::min(count, kRun);
+    doc->setHtml(runHtml(0, first));
+    for (int from = first; from < count; from += kRun) {
+        if (progress && !progress(from, total)) return nullptr;
+        const int to = std::min(count, from + kRun);
+        std::unique_ptr<QTextDocument> part = emptyDocument(bodyPx);
+        part->setHtml(runHtml(from, to));
+        QTextCursor end(doc.get());
+        end.movePosition(QTextCursor::End);
+        end.insertBlock(part->begin().blockFormat(), part->begin().charFormat());
+        end.insertFragment(QTextDocumentFragment(part.get()));
+    }
+    if (progress && !progress(count, total)) return nullptr;
+    QAbstractTextDocumentLayout& layout = *doc->documentLayout();
+    const int blockCount = std::max(1, doc->blockCount());
+    int at = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++at) {
+        if (at % kRun != kRun - 1) continue;
+        layout.blockBoundingRect(b);
+        if (progress && !progress(count + int(qint64(count) * at / blockCount), total)) return nullptr;
+    }
+    auto laid = std::make_shared<Pages>();
+    laid->body = bodyPx;
+    for (int i = 0, n = doc->pageCount(); i < n; ++i) laid->list.push_back({doc, i, bodyPx.height(), std::nullopt, {}});
+    if (progress && !progress(total, total)) return nullptr;
     return laid;
 }
 
@@ -1033,14 +1094,24 @@ std::shared_ptr<const Report::Pages> Report::layOutPlainRows(const QSizeF& bodyP
     return laid;
 }
 
-bool Report::print(QPagedPaintDevice* device, const Progress& progress) const
+bool Report::print(QPagedPaintDevice* device, const Progress& progress, const Progress& pageProgress) const
 {
     if (!device) return false;
     device->setPageLayout(QPageLayout(pageSize_, QPageLayout::Portrait, margins_, QPageLayout::Millimeter));
-    return paint(device, progress);
+    bool stopped = false;
+    const Progress pages = pageProgress ? Progress([&](int done, int total) {
+        stopped = !pageProgress(done, total);
+        return !stopped;
+    })
+                                        : Progress();
+    if (paint(device, progress, pages, true)) return true;
+    auto* printer = dynamic_cast<QPrinter*>(device);
+    if (stopped && printer && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        QFile::remove(printer->outputFileName());
+    return false;
 }
 
-bool Report::paint(QPagedPaintDevice* device, const Progress& progress, const Progress& pageProgress) const
+bool Report::paint(QPagedPaintDevice* device, const Progress& progress, const Progress& pageProgress, bool abortOnStop) const
 {
     // The page as the device has it (the preview's page setup may change it).
     const QSizeF page = bodyOfDevice(device);
@@ -1054,6 +1125,8 @@ bool Report::paint(QPagedPaintDevice* device, const Progress& progress, const Pr
     for (size_t i = 0; i < laid->list.size(); ++i) {
         // Told each page: a long report is drawn in steps the caller can stop.
         if (pageProgress && !pageProgress(int(i), pageTotal)) {
+            // A print job stopped part way is withdrawn where the printer can.
+            if (auto* printer = dynamic_cast<QPrinter*>(device); printer && abortOnStop) printer->abort();
             p.end();
             return false;
         }

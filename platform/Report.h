@@ -82,9 +82,21 @@ public:
     };
     void setTable(Table table);
 
+    // A report that is a long run of paragraphs (a list of lines under
+    // headings) handed over in parts; html() is them joined in this order.
+    // Its document is read and laid out in steps, a run of paragraphs at a
+    // time, and makes the same pages as its whole HTML read at once.
+    struct Flow {
+        QString pageStart;  // opens the page (<html>, <head>, <body>)
+        QStringList blocks; // the paragraphs, each a whole top-level block (<p>...</p>)
+        QString pageEnd;    // closes the page
+    };
+    void setFlow(Flow flow);
+
     // Told the rows laid out so far and their number while a table report is
-    // laid out; the work stops, nothing printed or shown, when it answers
-    // false.
+    // laid out (for a flow: its paragraphs read, then laid out, of twice
+    // their number); the work stops, nothing printed or shown, when it
+    // answers false.
     using Progress = std::function<bool(int done, int total)>;
 
     void setPageSize(const QPageSize& size) { pageSize_ = size; }
@@ -115,9 +127,12 @@ public:
     int pageCount() const;
 
     // Prints on a printer or PDF writer, setting its page size and margins;
-    // progress is told the rows laid out.
-    // False when nothing could be painted on it or the work was cancelled.
-    bool print(QPagedPaintDevice* device, const Progress& progress = {}) const;
+    // progress is told the rows laid out (before anything is painted),
+    // pageProgress each page before it is painted. False when nothing could
+    // be painted on it or the work was cancelled. Stopped while its pages
+    // are painted, a printer's job is aborted where the printer can, and a
+    // file a printer was writing is removed.
+    bool print(QPagedPaintDevice* device, const Progress& progress = {}, const Progress& pageProgress = {}) const;
     // Writes the report as a PDF file (created or replaced). False, with the
     // reason in error, when the file cannot be written; false with an empty
     // error when the work was cancelled (the file is then removed).
@@ -151,15 +166,21 @@ private:
     // laid out for the same body, else laid out now. Null when cancelled.
     std::shared_ptr<const Pages> pages(const QSizeF& bodyPx, const Progress& progress) const;
     std::shared_ptr<const Pages> layOutTable(const QSizeF& bodyPx, const Progress& progress) const;
+    // The pages of a flow, its document read and laid out in steps. Null
+    // when cancelled.
+    std::shared_ptr<const Pages> layOutFlow(const QSizeF& bodyPx, const Progress& progress) const;
     // The pages of a table handed over as plain cells. Null when cancelled
     // (cancelled set) or when a row cannot be placed for certain.
     std::shared_ptr<const Pages> layOutPlainRows(const QSizeF& bodyPx, const Progress& progress, bool& cancelled) const;
     // Paints on the device with the page layout it has: progress is told
     // the rows laid out, pageProgress (the preview's drawing) each page drawn.
-    bool paint(QPagedPaintDevice* device, const Progress& progress, const Progress& pageProgress = {}) const;
+    // abortOnStop: a printer's job stopped part way is aborted.
+    bool paint(QPagedPaintDevice* device, const Progress& progress, const Progress& pageProgress = {},
+               bool abortOnStop = false) const;
 
     QString html_;
     std::optional<Table> table_;
+    std::optional<Flow> flow_;
     mutable std::shared_ptr<const Pages> pages_; // the last pages laid out
     QHash<QString, QImage> images_;
     QPageSize pageSize_;

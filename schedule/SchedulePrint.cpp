@@ -175,12 +175,14 @@ Report SchedulePrint::dayReport(const QDate& firstDay, int dayCount, const QVect
     r.setTitle(QStringLiteral("打印预览"));
     const std::optional<QVector<PrintDaySpan>> spans = printDaySpans(items, step);
     if (!spans) return r;
-    QString html = printHead();
+    // A paragraph each, so that a long list is laid out in steps.
+    Report::Flow flow;
+    flow.pageStart = printHead();
     QSet<int> added;
     int lines = 0;
     for (int k = 0; k < dayCount; ++k) {
         const QDate d = firstDay.addDays(k);
-        html += QStringLiteral("<p style=\"white-space:pre\"><b>") + d.toString(QStringLiteral("yyyy年MM月dd日")) +
+        flow.blocks << QStringLiteral("<p style=\"white-space:pre\"><b>") + d.toString(QStringLiteral("yyyy年MM月dd日")) +
                 QStringLiteral("  ") +
                 printWeekdayName(d) + QStringLiteral("</b></p>");
         bool any = false;
@@ -190,7 +192,7 @@ Report SchedulePrint::dayReport(const QDate& firstDay, int dayCount, const QVect
             ++lines;
             any = true;
             const SchedulePrintItem& i = items.at(at);
-            html += QStringLiteral("<p style=\"white-space:pre\">");
+            QString line = QStringLiteral("<p style=\"white-space:pre\">");
             const int count = std::min<int>(int(i.icons.size()), MaxPrintedIcons);
             for (int n = 0; n < count; ++n) {
                 const int image = i.icons.at(n);
@@ -200,14 +202,14 @@ Report SchedulePrint::dayReport(const QDate& firstDay, int dayCount, const QVect
                     if (!picture.isNull()) r.addImage(name, picture);
                     added.insert(image);
                 }
-                html += QStringLiteral("<img src=\"%1\" width=\"16\" height=\"16\"> ").arg(name);
+                line += QStringLiteral("<img src=\"%1\" width=\"16\" height=\"16\"> ").arg(name);
             }
-            html += printEscaped(dayTimeText(i) + QLatin1Char(' ') + i.caption) + QStringLiteral("</p>");
+            flow.blocks << line + printEscaped(dayTimeText(i) + QLatin1Char(' ') + i.caption) + QStringLiteral("</p>");
         }
-        if (!any) html += QStringLiteral("<p>&nbsp;</p>");
+        if (!any) flow.blocks << QStringLiteral("<p>&nbsp;</p>");
     }
-    html += QStringLiteral("</body></html>");
-    r.setHtml(html);
+    flow.pageEnd = QStringLiteral("</body></html>");
+    r.setFlow(std::move(flow));
     return r;
 }
 

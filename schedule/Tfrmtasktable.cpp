@@ -1862,15 +1862,41 @@ void Tfrmtasktable::PrintSchedule()
 {
     endInplaceEdits();
     std::optional<Report> report;
+    bool tookLong = false;
     {
         LongWork work(this, QStringLiteral("正在准备打印..."), 0, true);
         report = scheduleReport(&work);
+        tookLong = work.dialogShown();
     }
     if (!report) return;
     lastReport_ = std::make_shared<Report>(*report);
     QPrinter printer(QPrinter::HighResolution);
     if (!SchedulePrint::choosePrinter(this, printer)) return;
-    if (!report->print(&printer)) MsgBox::warn(this, QStringLiteral("打印失败！"));
+    // Laid out, then printed page by page, under a progress of its own. A
+    // file being written can be stopped and is then removed; a job going to
+    // a printer cannot be taken back once its pages are drawn, so 取消 goes
+    // when they begin.
+    LongWork work(this, QStringLiteral("正在打印..."), 0, true);
+    // What took long to make takes long to print: its progress shows at once.
+    if (tookLong) work.showNow();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    bool pagesBegun = false;
+    const bool printed = report->print(
+        &printer,
+        [&work](int done, int total) {
+            work.setTotal(total);
+            return work.step(done);
+        },
+        [&](int done, int total) {
+            if (!pagesBegun) {
+                pagesBegun = true;
+                if (!toFile) work.setCancellable(false);
+            }
+            work.setTotal(total);
+            return work.step(done);
+        });
+    work.finish();
+    if (!printed && !work.cancelled()) MsgBox::warn(this, QStringLiteral("打印失败！"));
 }
 
 void RunScheduleViewCommand(ScheduleViewCommand command)

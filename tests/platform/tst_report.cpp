@@ -160,6 +160,29 @@ QStringList rowNames(const QString& text)
     return out;
 }
 
+// A long list of paragraphs in parts: day headings, lines with and without
+// a picture, empty days.
+Report::Flow flowParts(int lines)
+{
+    Report::Flow f;
+    f.pageStart = "<html><head><meta charset=\"utf-8\"></head><body>";
+    for (int i = 0; i < lines; ++i) {
+        if (i % 37 == 0) f.blocks << QString("<p style=\"white-space:pre\"><b>第%1天  星期一</b></p>").arg(i / 37);
+        if (i % 91 == 5) f.blocks << "<p>&nbsp;</p>";
+        const QString mark = i % 3 ? "<img src=\"mark\" width=\"16\" height=\"16\"> " : "";
+        f.blocks << "<p style=\"white-space:pre\">" + mark + QString("08:00-08:30 第%1行 &lt;讨论&gt; 方案</p>").arg(i);
+    }
+    f.pageEnd = "</body></html>";
+    return f;
+}
+
+QImage flowMark()
+{
+    QImage mark(16, 16, QImage::Format_ARGB32);
+    mark.fill(Qt::darkGreen);
+    return mark;
+}
+
 } // namespace
 
 class TestReport : public QObject {
@@ -455,6 +478,115 @@ private Q_SLOTS:
         Report fresh;
         setMarkedTable(fresh, parts());
         QVERIFY(!fresh.preview(nullptr, [](int, int) { return false; }));
+    }
+
+    // A flow makes the pages its whole HTML makes when read at once: the
+    // same number, texts and pictures, for one page and for many read in
+    // several runs.
+    void flowPagesAsItsWholeHtml_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one page") << 12;
+        QTest::newRow("many pages") << 900;
+    }
+    void flowPagesAsItsWholeHtml()
+    {
+        QFETCH(int, lines);
+        QVERIFY(havePdfToText());
+        Report flow;
+        flow.addImage("mark", flowMark());
+        flow.setFlow(flowParts(lines));
+        Report whole;
+        whole.addImage("mark", flowMark());
+        whole.setHtml(flow.html());
+        const int pages = whole.pageCount();
+        QCOMPARE(flow.pageCount(), pages);
+        QVERIFY(lines < 100 ? pages == 1 : pages > 20);
+        QCOMPARE(flow.document()->toHtml(), whole.document()->toHtml());
+        const QString a = dir_.filePath("flow.pdf"), b = dir_.filePath("whole.pdf");
+        QVERIFY(flow.savePdf(a));
+        QVERIFY(whole.savePdf(b));
+        QCOMPARE(PdfPages::text(a, false), PdfPages::text(b, false));
+        QVERIFY(PdfPages::text(a, false).contains(QString("第%1行").arg(lines - 1)));
+        for (int page : {1, pages / 2 + 1, pages}) {
+            const QImage drawn = PdfPages::image(a, page, 100), expected = PdfPages::image(b, page, 100);
+            QVERIFY(!drawn.isNull());
+            QVERIFY2(drawn == expected, qPrintable(QString("page %1").arg(page)));
+        }
+    }
+
+    // A flow tells its progress in steps, paragraphs read then laid out;
+    // a stop at either half writes nothing.
+    void flowLayoutReportsProgressAndCancels_data()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::newRow("reading") << 300;
+        QTest::newRow("laying out") << 1300;
+    }
+    void flowLayoutReportsProgressAndCancels()
+    {
+        QFETCH(int, stopAt);
+        const Report::Flow parts = flowParts(900);
+        const int total = 2 * int(parts.blocks.size());
+        Report r;
+        r.setFlow(parts);
+        QList<int> seen;
+        const QString pdf = dir_.filePath("flowstopped.pdf");
+        QString error = "unset";
+        QVERIFY(!r.savePdf(pdf, &error, [&](int done, int all) {
+            seen << done;
+            return all == total && done < stopAt;
+        }));
+        QVERIFY(error.isEmpty());
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(seen.first(), 0);
+        QVERIFY(seen.size() >= 3);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QVERIFY(seen.last() >= stopAt && seen.last() < total);
+
+        seen.clear();
+        QVERIFY(r.savePdf(pdf, &error, [&seen](int done, int) {
+            seen << done;
+            return true;
+        }));
+        QCOMPARE(seen.last(), total);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QVERIFY(QFile(pdf).size() > 0);
+    }
+
+    // Printing tells each page before painting it; stopped at a page, the
+    // printer's file is removed and the print reports no success.
+    void printTellsPagesAndStops()
+    {
+        Report r;
+        r.setFlow(flowParts(300));
+        const int pages = r.pageCount();
+        QVERIFY(pages > 3);
+        const QString pdf = dir_.filePath("printed.pdf");
+        QList<int> told;
+        QSet<int> totals;
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            QVERIFY(r.print(&printer, {}, [&](int done, int total) {
+                totals << total;
+                told << done;
+                return true;
+            }));
+        }
+        QCOMPARE(totals, QSet<int>{pages});
+        QCOMPARE(told.size(), pages);
+        QCOMPARE(told.last(), pages - 1);
+        QVERIFY(QFile(pdf).size() > 0);
+        QVERIFY(QFile::remove(pdf));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            QVERIFY(!r.print(&printer, {}, [](int done, int) { return done < 2; }));
+        }
+        QVERIFY(!QFile::exists(pdf));
     }
 
     void unwritablePdfIsReported()

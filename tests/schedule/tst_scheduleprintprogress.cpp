@@ -4,6 +4,7 @@
 // preview. 文件 › 打印 makes the report under a progress of its own; 取消
 // there prints nothing. The reports made in steps list every item on the
 // days SchedulePrint::fallsOn gives, as the reports made at once.
+#include "support/PdfPages.h"
 #include "support/ProgressWatch.h"
 #include "support/TestMain.h"
 #include "ScheduleViewKit.h"
@@ -26,6 +27,7 @@ QDateTime at(const char* text) { return QDateTime::fromString(QLatin1String(text
 const QString kLaying = QStringLiteral("正在准备打印预览...");
 const QString kDrawing = QStringLiteral("正在生成预览页面...");
 const QString kPrinting = QStringLiteral("正在准备打印...");
+const QString kPrintingPages = QStringLiteral("正在打印...");
 // Longer than any test runs: only work that shows its progress from its
 // start shows one.
 constexpr int kNeverMs = 3600 * 1000;
@@ -191,11 +193,12 @@ private Q_SLOTS:
         };
         ProgressWatch watch;
         print->trigger();
-        QCOMPARE(watch.labels, QStringList{kPrinting});
+        QCOMPARE(watch.labels, QStringList({kPrinting, kPrintingPages}));
         QVERIFY(watch.modal);
         QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         QCOMPARE(asked, 1);
         QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(p.boxes.count(), 0);
 
         QVERIFY(QFile::remove(pdf));
         watch.restart(true);
@@ -203,6 +206,60 @@ private Q_SLOTS:
         QCOMPARE(watch.labels, QStringList{kPrinting});
         QCOMPARE(asked, 1);
         QVERIFY(!QFile::exists(pdf));
+
+        // 取消 while the pages are laid out and printed: no file is left
+        // and nothing says the print failed.
+        watch.restart(true);
+        watch.cancelLabel = kPrintingPages;
+        print->trigger();
+        QCOMPARE(watch.labels, QStringList({kPrinting, kPrintingPages}));
+        QCOMPARE(asked, 2);
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(p.boxes.count(), 0);
+    }
+
+    // The week's day list prints the pages its whole HTML makes when read
+    // at once (pictures included), for a week on one page and one on many.
+    void weekPagesAsItsWholeHtml_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one page") << 10;
+        QTest::newRow("many pages") << 800;
+    }
+    void weekPagesAsItsWholeHtml()
+    {
+        QFETCH(int, count);
+        QVector<SchedulePrintItem> items = trickyItems();
+        for (int i = 0; i < count; ++i) {
+            SchedulePrintItem item = printItem("会议", "2025-03-03 08:00", "2025-03-03 08:30");
+            item.caption = QStringLiteral("会议%1").arg(i);
+            item.start = item.start.addDays(i % 5).addSecs(10 * i);
+            item.end = item.start.addSecs(1800);
+            item.icons = {i % 3, 5};
+            items << item;
+        }
+        auto icon = [](int image) {
+            QImage picture(16, 16, QImage::Format_ARGB32);
+            picture.fill(QColor::fromHsv(image * 40, 200, 200));
+            return picture;
+        };
+        const Report week = SchedulePrint::dayReport(QDate(2025, 3, 3), 7, items, icon);
+        Report whole = week;
+        whole.setHtml(week.html());
+        const int pages = whole.pageCount();
+        QCOMPARE(week.pageCount(), pages);
+        QVERIFY(count < 100 ? pages == 1 : pages > 10);
+        QTemporaryDir dir;
+        const QString a = dir.filePath("week.pdf"), b = dir.filePath("whole.pdf");
+        QVERIFY(week.savePdf(a));
+        QVERIFY(whole.savePdf(b));
+        QCOMPARE(PdfPages::text(a, false), PdfPages::text(b, false));
+        QVERIFY(PdfPages::text(a, false).contains(QStringLiteral("会议%1").arg(count - 1)));
+        for (int page : {1, pages / 2 + 1, pages}) {
+            const QImage drawn = PdfPages::image(a, page, 100), expected = PdfPages::image(b, page, 100);
+            QVERIFY(!drawn.isNull());
+            QVERIFY2(drawn == expected, qPrintable(QStringLiteral("page %1").arg(page)));
+        }
     }
 
     // The day list made in steps lists on each day the items fallsOn gives,
