@@ -61,7 +61,7 @@ public:
         r.keyid = row.keyid();
         TIQ& rec = r.record;
         rec.Kind = TIQContactKind;
-        rec.Id = QString::number(r.keyid);
+        rec.Id = ContactRowReader::keyText(r.keyid);
         r.isGroup = row.isGroup();
         rec.NodeType = r.isGroup ? QStringLiteral("1") : QStringLiteral("2");
         rec.Name = row.plainAt(uname_);

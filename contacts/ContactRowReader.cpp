@@ -66,7 +66,7 @@ QString ContactRowReader::textAt(int position) const
     return textOf(c_->value(position));
 }
 
-qint64 ContactRowReader::integerAt(int position) const
+qint64 ContactRowReader::otherIntegerAt(int position) const
 {
     if (position < 0 || position >= columns_.size()) return 0;
     if (c_) {
@@ -82,23 +82,17 @@ bool ContactRowReader::isNullAt(int position) const
     return c_ ? c_->isNull(position) : q_->value(position).isNull();
 }
 
-bool ContactRowReader::isLegacy() const
+qint64 ContactRowReader::currentRow() const { return c_ ? c_->rowNumber() : q_->recNo(); }
+
+bool ContactRowReader::decideLegacy() const
 {
+    legacyRow_ = currentRow();
     // A select without kzfield2 cannot tell: its values are taken as stored.
-    if (kzfield2_ < 0) return false;
-    if (c_) {
-        // Told once per row; rows as stored now hold exactly "2".
-        if (legacyRow_ != c_->rowNumber()) {
-            legacyRow_ = c_->rowNumber();
-            legacy_ = !(c_->isText(kzfield2_) && c_->utf8(kzfield2_) == QByteArrayView("2")) &&
-                      textAt(kzfield2_).trimmed() != QLatin1String("2");
-        }
-        return legacy_;
-    }
-    if (legacyRow_ != q_->recNo()) {
-        legacyRow_ = q_->recNo();
-        legacy_ = textOf(q_->value(kzfield2_)).trimmed() != QLatin1String("2");
-    }
+    if (kzfield2_ < 0) legacy_ = false;
+    // Rows as stored now hold exactly "2".
+    else if (c_) legacy_ = !(c_->isText(kzfield2_) && c_->utf8(kzfield2_) == QByteArrayView("2")) &&
+                           textAt(kzfield2_).trimmed() != QLatin1String("2");
+    else legacy_ = textOf(q_->value(kzfield2_)).trimmed() != QLatin1String("2");
     return legacy_;
 }
 
@@ -106,6 +100,10 @@ QString ContactRowReader::plain(const QString& column) const { return plainAt(po
 
 QString ContactRowReader::plainAt(int position) const
 {
+    // The common shape first: a text as stored.
+    if (c_ && position >= 0 && position < columns_.size() && c_->isText(position) &&
+        !(enciphered_[size_t(position)] && isLegacy()))
+        return c_->text(position);
     if (position < 0 || position >= columns_.size() || !enciphered_[size_t(position)] || !isLegacy())
         return textAt(position);
     // The column is one of the enciphered ones (told once, above); a text
@@ -114,12 +112,28 @@ QString ContactRowReader::plainAt(int position) const
     return DecryptContactValue(textAt(position));
 }
 
-QString ContactRowReader::plainAt(int position, SqlRepeatedText& seen) const
+QString ContactRowReader::plainAt(int position, SqlRepeatedText& stored, SqlRepeatedText& deciphered) const
 {
-    if (!c_ || position < 0 || position >= columns_.size() || !c_->isText(position) ||
-        (enciphered_[size_t(position)] && isLegacy()))
-        return plainAt(position);
-    return seen.of(*c_, position);
+    if (!c_ || position < 0 || position >= columns_.size() || !c_->isText(position)) return plainAt(position);
+    const QByteArrayView bytes = c_->utf8(position);
+    if (enciphered_[size_t(position)] && isLegacy())
+        return deciphered.made(bytes, [](QByteArrayView b) { return DecryptContactValueUtf8(b); });
+    return stored.made(bytes, [](QByteArrayView b) { return QString::fromUtf8(b); });
+}
+
+QString ContactRowReader::keyText(qint64 key)
+{
+    // The digits from the last, into a buffer long enough for any qint64.
+    char16_t digits[24];
+    char16_t* end = digits + 24;
+    char16_t* at = end;
+    quint64 rest = key < 0 ? quint64(0) - quint64(key) : quint64(key);
+    do {
+        *--at = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (key < 0) *--at = u'-';
+    return QString(reinterpret_cast<const QChar*>(at), end - at);
 }
 
 qint64 ContactRowReader::keyid() const { return integerAt(keyid_); }

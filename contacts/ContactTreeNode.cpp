@@ -1,5 +1,6 @@
 #include "contacts/ContactTreeNode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -8,8 +9,10 @@
 namespace {
 
 // Blocks aligned to their size, so a node finds its block from its address.
-// A block whose nodes are all freed goes back to the system, except the last
-// one kept for the next node.
+// A block whose nodes are all freed is kept for the next tree (a page that
+// loads again makes as many nodes as it freed, in memory already at hand),
+// up to as many blocks as were ever in use at once; beyond that it goes back
+// to the system, except the last one kept for the next node.
 constexpr std::size_t kContactNodeBlockBytes = std::size_t(1) << 18;
 
 struct ContactNodeSlot {
@@ -48,11 +51,19 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         ContactNodeBlock* b = open_;
         if (!b) {
-            void* memory = std::aligned_alloc(kContactNodeBlockBytes, kContactNodeBlockBytes);
-            if (!memory) throw std::bad_alloc();
-            b = new (memory) ContactNodeBlock;
+            if (spare_) {
+                b = spare_;
+                spare_ = b->nextOpen;
+                --spareCount_;
+            } else {
+                void* memory = std::aligned_alloc(kContactNodeBlockBytes, kContactNodeBlockBytes);
+                if (!memory) throw std::bad_alloc();
+                b = new (memory) ContactNodeBlock;
+            }
+            b->free = nullptr;
             b->unused = kContactNodesPerBlock;
             link(b);
+            peakInUse_ = std::max(peakInUse_, ++inUse_);
         }
         void* slot;
         if (b->free) {
@@ -79,8 +90,15 @@ public:
         // An empty block goes unless it is the only one with room.
         if (b->live == 0 && (b->prevOpen || b->nextOpen)) {
             unlink(b);
-            b->~ContactNodeBlock();
-            std::free(b);
+            --inUse_;
+            if (spareCount_ < peakInUse_) {
+                b->nextOpen = spare_;
+                spare_ = b;
+                ++spareCount_;
+            } else {
+                b->~ContactNodeBlock();
+                std::free(b);
+            }
         }
     }
 
@@ -104,6 +122,11 @@ private:
 
     std::mutex mutex_;
     ContactNodeBlock* open_ = nullptr;
+    // Emptied blocks kept for later nodes, linked by nextOpen.
+    ContactNodeBlock* spare_ = nullptr;
+    std::size_t spareCount_ = 0;
+    std::size_t inUse_ = 0;     // blocks holding nodes or open for them
+    std::size_t peakInUse_ = 0;
 };
 
 ContactNodePool& contactNodePool()

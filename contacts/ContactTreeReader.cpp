@@ -31,8 +31,8 @@ std::unique_ptr<ContactTreeNode> ContactTreeReader::makeRoot()
 
 int ContactTreeReader::iconForSex(const QString& sex)
 {
-    if (sex.contains(QStringLiteral("男"))) return ContactIconMale;
-    if (sex.contains(QStringLiteral("女"))) return ContactIconFemale;
+    if (sex.contains(QChar(u'男'))) return ContactIconMale;
+    if (sex.contains(QChar(u'女'))) return ContactIconFemale;
     return ContactIconOther;
 }
 
@@ -52,9 +52,11 @@ struct ContactTreeColumns {
     int nodeindex, nodeparentkey, uname, umtel, uwtlp, uhtlp, uwkaddress, ulevel, uemail, uxb;
 };
 
-// The texts that repeat over the rows of one load, each column its own.
+// The texts that repeat over the rows of one load, each column its own,
+// as stored and as deciphered from older rows.
 struct ContactTreeRepeats {
-    SqlRepeatedText sex, importance, unit;
+    SqlRepeatedText sex, importance, unit{64};
+    SqlRepeatedText oldSex, oldImportance, oldUnit{64};
 };
 
 // Fills a new node from the row.
@@ -67,18 +69,18 @@ void readContactTreeNode(const ContactRowReader& row, const ContactTreeColumns& 
     n.storedParent = row.integerAt(at.nodeparentkey);
     TIQ& rec = n.record;
     rec.Kind = TIQContactKind;
-    rec.Id = QString::number(n.keyid);
+    rec.Id = ContactRowReader::keyText(n.keyid);
     rec.NodeType = n.isGroup ? QStringLiteral("1") : QStringLiteral("2");
     rec.Name = row.plainAt(at.uname);
     rec.Mobile = row.plainAt(at.umtel);
     rec.OfficePhone = row.plainAt(at.uwtlp);
     rec.HomePhone = row.plainAt(at.uhtlp);
-    rec.WorkUnit = row.plainAt(at.uwkaddress, seen.unit);
-    rec.ImportanceText = row.plainAt(at.ulevel, seen.importance);
-    rec.Importance = rec.ImportanceText.trimmed().toInt();
+    rec.WorkUnit = row.plainAt(at.uwkaddress, seen.unit, seen.oldUnit);
+    rec.ImportanceText = row.plainAt(at.ulevel, seen.importance, seen.oldImportance);
+    rec.Importance = QStringView(rec.ImportanceText).trimmed().toInt();
     rec.Email = row.plainAt(at.uemail);
     // The sex as stored (or deciphered), without blanks.
-    rec.Sex = row.plainAt(at.uxb, seen.sex).trimmed();
+    rec.Sex = row.plainAt(at.uxb, seen.sex, seen.oldSex).trimmed();
     n.text = rec.Name;
     n.icon = n.isGroup ? ContactIconGroup : ContactTreeReader::iconForSex(rec.Sex);
 }

@@ -151,10 +151,13 @@ QDate SqlCursor::day(int column) const
 QString SqlRepeatedText::of(const SqlCursor& c, int column)
 {
     if (!c.isText(column)) return c.textOr(column);
-    const QByteArrayView b = c.utf8(column);
-    for (const Known& k : known_)
-        if (b == QByteArrayView(k.bytes)) return k.text;
-    QString text = c.text(column);
-    if (known_.size() < keep_) known_.push_back({b.toByteArray(), text});
-    return text;
+    return made(c.utf8(column), [](QByteArrayView b) { return QString::fromUtf8(b); });
+}
+
+size_t SqlRepeatedText::hashOf(QByteArrayView bytes)
+{
+    // FNV-1a: the texts are short, and a differing hash skips the compare.
+    size_t h = 14695981039346656037ull;
+    for (const char ch : bytes) h = (h ^ uchar(ch)) * 1099511628211ull;
+    return h;
 }

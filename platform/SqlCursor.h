@@ -121,7 +121,7 @@ private:
     // The value of each column of the current row, taken from the statement
     // once (each statement call checks the connection's state; reading a
     // taken value does not); null until first asked.
-    sqlite3_value* cell(int column) const
+    Q_ALWAYS_INLINE sqlite3_value* cell(int column) const
     {
         // Out of range: the statement's own answer (a null value).
         if (column < 0 || size_t(column) >= cells_.size()) return sqlite3_column_value(stmt_, column);
@@ -132,7 +132,7 @@ private:
     mutable std::vector<sqlite3_value*> cells_;
     // The type of each column of the current row, asked once, before any
     // reading converts the value; -1 not yet asked.
-    int typeOf(int column) const
+    Q_ALWAYS_INLINE int typeOf(int column) const
     {
         if (column < 0 || size_t(column) >= types_.size()) return sqlite3_column_type(stmt_, column);
         signed char& type = types_[size_t(column)];
@@ -151,11 +151,27 @@ public:
     explicit SqlRepeatedText(size_t keep = 16) : keep_(keep) {}
     // The text of the column (as SqlCursor::textOr gives it).
     QString of(const SqlCursor& c, int column);
+    // The text made from stored bytes by make (a callable taking the bytes
+    // and giving the text), called only for bytes not met before: a reader
+    // whose texts need more than decoding (deciphering) makes each distinct
+    // value once. Every text kept by one of these must be made the same way.
+    template <typename Make>
+    QString made(QByteArrayView bytes, Make&& make)
+    {
+        const size_t hash = hashOf(bytes);
+        for (const Known& k : known_)
+            if (k.hash == hash && bytes == QByteArrayView(k.bytes)) return k.text;
+        QString text = make(bytes);
+        if (known_.size() < keep_) known_.push_back({bytes.toByteArray(), text, hash});
+        return text;
+    }
 
 private:
+    static size_t hashOf(QByteArrayView bytes);
     struct Known {
         QByteArray bytes;
         QString text;
+        size_t hash;
     };
     std::vector<Known> known_;
     size_t keep_;

@@ -6,9 +6,12 @@
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
 #include "platform/SqlQuery.h"
+#include "platform/StoredMoment.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 QStringList MoneyBook::presetNames()
@@ -48,6 +51,76 @@ QString MoneyBook::amountCell(double v) { return v > 0 ? money(v) : QString(); }
 
 QString MoneyBook::remarkLine(const QString& remark) { return remark.section(QLatin1Char('\n'), 0, 0).left(300); }
 
+namespace {
+
+// The stored dates of a book's records fall on few days: the day of each
+// distinct "yyyy-MM-dd" is made once and kept in a small table by its text,
+// the time of day read from its fields. A date of another shape is read as
+// the row reader reads it.
+class MoneyDayTable {
+public:
+    LocalMoment of(const SqlCursor& c, int column)
+    {
+        if (!c.isText(column)) return c.localMoment(column);
+        const QByteArrayView b = c.utf8(column);
+        if (b.size() != 19 || !StoredMoment::timeValid(b.data())) return c.localMoment(column);
+        const char* s = b.data();
+        quint64 head = 0;
+        quint16 tail = 0;
+        std::memcpy(&head, s, sizeof head);
+        std::memcpy(&tail, s + 8, sizeof tail);
+        Slot& slot = slots_[(tail ^ (tail >> 8) ^ (head >> 40)) % kSlots];
+        if (!slot.day.isValid() || slot.head != head || slot.tail != tail) {
+            StoredMoment::Fields f;
+            if (!StoredMoment::readDay(s, f)) return c.localMoment(column);
+            slot = {head, tail, QDate(f.year, f.month, f.day)};
+        }
+        auto two = [s](int at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
+        return LocalMoment::fromFields(slot.day, QTime(two(11), two(14), two(17)));
+    }
+
+private:
+    static constexpr size_t kSlots = 128;
+    struct Slot {
+        quint64 head = 0; // "yyyy-MM-"
+        quint16 tail = 0; // "dd"
+        QDate day;
+    };
+    Slot slots_[kSlots];
+};
+
+// The order of rows by day, newest first, equal days (and rows without a
+// day, last) in the order given: position i of the result names the row that
+// goes there. A book's days span a short range, so they are counted into
+// place; a wide range falls back to a stable sort.
+std::vector<int> newestDayFirst(const QVector<TMoneyRow>& rows)
+{
+    const size_t n = size_t(rows.size());
+    std::vector<qint64> days(n);
+    qint64 lo = std::numeric_limits<qint64>::max(), hi = std::numeric_limits<qint64>::min();
+    for (size_t i = 0; i < n; ++i) {
+        const QDate day = rows[qsizetype(i)].Date.day();
+        days[i] = day.isValid() ? day.toJulianDay() : 0;
+        lo = std::min(lo, days[i]);
+        hi = std::max(hi, days[i]);
+    }
+    std::vector<int> from(n);
+    if (n == 0) return from;
+    if (hi - lo <= qint64(4 * n + 1024)) {
+        // Slot k holds day hi - k; starts[k] is where its rows begin.
+        std::vector<int> starts(size_t(hi - lo) + 2, 0);
+        for (const qint64 d : days) ++starts[size_t(hi - d) + 1];
+        for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+        for (size_t i = 0; i < n; ++i) from[size_t(starts[size_t(hi - days[i])]++)] = int(i);
+        return from;
+    }
+    for (size_t i = 0; i < n; ++i) from[i] = int(i);
+    std::stable_sort(from.begin(), from.end(), [&days](int a, int b) { return days[size_t(a)] > days[size_t(b)]; });
+    return from;
+}
+
+} // namespace
+
 QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
 {
     QString sql = QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist "
@@ -72,29 +145,21 @@ QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
     }
     sql += QStringLiteral(" order by id");
     // Read in id order, then put in the list's first order (by day, newest
-    // first; equal days keep id order) by sorting the days alone and moving
+    // first; equal days keep id order) by ordering the days alone and moving
     // the rows into place within the one list.
     QVector<TMoneyRow> rows = readRows(db_, sql, params);
-    std::vector<std::pair<qint64, int>> days;
-    days.reserve(size_t(rows.size()));
-    for (const TMoneyRow& r : std::as_const(rows)) {
-        const QDate day = r.Date.day();
-        days.emplace_back(day.isValid() ? day.toJulianDay() : 0, int(days.size()));
-    }
-    std::stable_sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    // Position i takes the row read at days[i].second: each cycle of that
-    // permutation is followed once, a row moved at most twice.
-    std::vector<bool> placed(days.size(), false);
-    for (size_t start = 0; start < days.size(); ++start) {
-        if (placed[start] || size_t(days[start].second) == start) continue;
+    const std::vector<int> from = newestDayFirst(rows);
+    std::vector<bool> placed(from.size(), false);
+    for (size_t start = 0; start < from.size(); ++start) {
+        if (placed[start] || size_t(from[start]) == start) continue;
         TMoneyRow held = std::move(rows[qsizetype(start)]);
         size_t at = start;
         for (;;) {
             placed[at] = true;
-            const size_t from = size_t(days[at].second);
-            if (from == start) break;
-            rows[qsizetype(at)] = std::move(rows[qsizetype(from)]);
-            at = from;
+            const size_t next = size_t(from[at]);
+            if (next == start) break;
+            rows[qsizetype(at)] = std::move(rows[qsizetype(next)]);
+            at = next;
         }
         rows[qsizetype(at)] = std::move(held);
     }
@@ -111,6 +176,7 @@ QVector<TMoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const Q
               cOut = c.column(QLatin1StringView("zcje")), cMember = c.column(QLatin1StringView("jtcy"));
     // Item names and members are a few texts repeated over many rows.
     SqlRepeatedText items(64), members(16);
+    MoneyDayTable days;
     while (c.next()) {
         TMoneyRow& r = rows.emplace_back();
         r.Id = c.integer(cId);
@@ -118,7 +184,7 @@ QVector<TMoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const Q
         r.Income = income ? c.realOr(cIn, 0) : 0;
         r.Expense = income ? 0 : c.realOr(cOut, 0);
         r.ItemName = items.of(c, cItem);
-        r.Date = c.localMoment(cDate);
+        r.Date = days.of(c, cDate);
         r.Remark = c.textOr(cRemark);
         r.Member = members.of(c, cMember);
     }

@@ -1,5 +1,6 @@
 #include "records/TfrmMoney.h"
 
+#include "core/CellTextDelegate.h"
 #include "core/ChangeNotices.h"
 #include "core/FileRoutines.h"
 #include "core/ProgramSettings.h"
@@ -68,6 +69,9 @@ QTreeView* MoneyListView(QWidget* parent, QAbstractItemModel* model, const QStri
 {
     auto* v = new QTreeView(parent);
     v->setObjectName(name);
+    // Plain cells are drawn from kept lines: a list of thousands of rows
+    // paints its first screen without laying each text out several times.
+    v->setItemDelegate(new CellTextDelegate(v));
     v->setModel(model);
     v->setRootIsDecorated(false);
     v->setUniformRowHeights(true);

@@ -3,7 +3,7 @@
 // and the review list): the icon columns, as the list's own test tells them,
 // show their image centred in the cell and no text; every row is rowHeight
 // pixels high. Plain text cells keep their laid-out lines between paints.
-#include "tasks/CellTextPainter.h"
+#include "core/CellTextPainter.h"
 
 #include <QStyledItemDelegate>
 

@@ -14,6 +14,7 @@
 #include "platform/SqlCursor.h"
 
 #include <functional>
+#include <limits>
 #include "core/ProgramSettings.h"
 
 using namespace ContactRows;
@@ -202,7 +203,8 @@ private Q_SLOTS:
         const QVariantList sexes{QStringLiteral("男"), QStringLiteral("女"), QStringLiteral(" 男 "), QString(), QVariant(), 1};
         const QVariantList levels{2, QStringLiteral("3"), QStringLiteral(" 4"), QString(), QVariant(), 2.0};
         QHash<qint64, QString> names;
-        for (int i = 0; i < 60; ++i) {
+        // More distinct units than a load keeps, as stored and enciphered.
+        for (int i = 0; i < 200; ++i) {
             const QString name = QStringLiteral("联系人%1").arg(i);
             Fields f{{"uxb", sexes[i % sexes.size()]}, {"ulevel", levels[(i / 2) % levels.size()]},
                      {"uwkaddress", i % 3 ? QVariant(QStringLiteral("单位%1").arg(i % 3 == 1 ? i % 4 : i))
@@ -230,6 +232,20 @@ private Q_SLOTS:
         };
         check(*root);
         QCOMPARE(seen, names.size());
+    }
+
+    void keysReadAsNumbers_data()
+    {
+        QTest::addColumn<qint64>("key");
+        for (const qint64 key : {qint64(0), qint64(1), qint64(-1), qint64(9), qint64(10), qint64(99), qint64(100),
+                                 qint64(123456789), qint64(-987654321), std::numeric_limits<qint64>::max(),
+                                 std::numeric_limits<qint64>::min()})
+            QTest::newRow(qPrintable(QString::number(key))) << key;
+    }
+    void keysReadAsNumbers()
+    {
+        QFETCH(qint64, key);
+        QCOMPARE(ContactRowReader::keyText(key), QString::number(key));
     }
 
     void listFillReadsEveryRowInTheStatementsOrder()
@@ -300,6 +316,15 @@ private Q_SLOTS:
         nodes.clear();
         for (size_t i = 0; i < more.size(); ++i) QCOMPARE(more[i]->keyid, qint64(10000 + i));
         more.clear();
+        // Every block emptied: the next nodes come from the kept ones.
+        for (int i = 0; i < 3000; ++i) {
+            nodes.push_back(std::make_unique<ContactTreeNode>());
+            QCOMPARE(nodes.back()->keyid, qint64(0));
+            QVERIFY(nodes.back()->text.isNull());
+            nodes.back()->keyid = 20000 + i;
+        }
+        for (size_t i = 0; i < nodes.size(); ++i) QCOMPARE(nodes[i]->keyid, qint64(20000 + i));
+        nodes.clear();
         const auto root = ContactTreeReader(Db()).load();
         QCOMPARE(root->text, QStringLiteral("分组"));
     }

@@ -116,6 +116,39 @@ private Q_SLOTS:
         if (!more) QCOMPARE(c.textPrefix(0, maxChars), c.textOr(0));
         else QVERIFY(c.textOr(0).startsWith(prefix));
     }
+    // Texts that repeat over the rows: each the text of its own row, equal
+    // ones sharing one string while fewer than the kept number are known,
+    // and a text made another way made once per distinct stored text.
+    void repeatedTextsShareOneString()
+    {
+        QVERIFY(db.exec("delete from t"));
+        const QVariantList values{QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("男"), QVariant(),
+                                  qint64(3),          QStringLiteral("男 "), QStringLiteral("c"), QStringLiteral("d"),
+                                  QStringLiteral("女"), QStringLiteral("d")};
+        for (int i = 0; i < values.size(); ++i)
+            QVERIFY(db.exec("insert into t (id, Name, v) values (?, 'x', ?)", {i + 1, values[i]}));
+        SqlRepeatedText seen(3);
+        SqlRepeatedText upper(3);
+        int made = 0;
+        QStringList texts, uppers;
+        SqlCursor c(db, "select v from t order by id");
+        while (c.next()) {
+            texts << seen.of(c, 0);
+            if (c.isText(0)) uppers << upper.made(c.utf8(0), [&made](QByteArrayView b) {
+                ++made;
+                return QString::fromUtf8(b).toUpper();
+            });
+        }
+        QCOMPARE(texts, QStringList({"男", "女", "男", QString(), "3", "男 ", "c", "d", "女", "d"}));
+        QVERIFY(texts[0].isSharedWith(texts[2]));
+        QVERIFY(texts[1].isSharedWith(texts[8]));
+        QVERIFY(!texts[0].isSharedWith(texts[5]));
+        // "d" came after three distinct texts were kept: made each time.
+        QVERIFY(!texts[7].isSharedWith(texts[9]));
+        QCOMPARE(uppers, QStringList({"男", "女", "男", "男 ", "C", "D", "女", "D"}));
+        // 男, 女 and "男 " kept; c, d, d made each time.
+        QCOMPARE(made, 6);
+    }
 };
 
 QM_TEST_MAIN(TestSqlCursor)

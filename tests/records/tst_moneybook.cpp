@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 #include "platform/SqlQuery.h"
 #include "records/MoneyAnalysis.h"
 #include "records/MoneyBook.h"
@@ -144,6 +145,56 @@ private Q_SLOTS:
         MoneyBook::sortRows(byDay, MoneyBook::DateCol, false);
         QCOMPARE(byDay[0].Id, qint64(6));
         QCOMPARE(byDay[1].Id, qint64(1));
+    }
+
+    // The records list: newest day first, equal days in stored order, each
+    // row holding the moment the row reader reads from its stored text, for
+    // many days (more than are kept at once), repeated days, a stored day
+    // without a time, an impossible day, and a span of centuries.
+    void recordsComeNewestDayFirstWithTheirStoredMoments()
+    {
+        QStringList texts;
+        for (int i = 0; i < 500; ++i)
+            texts << QDate(2024, 1, 1).addDays((i * 137) % 366).toString(QStringLiteral("yyyy-MM-dd")) +
+                         QStringLiteral(" %1:%2:%3").arg(i % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'))
+                             .arg((i * 7) % 60, 2, 10, QLatin1Char('0'));
+        texts << QStringLiteral("2024-03-05") << QStringLiteral("2024-02-30 10:00:00") << QStringLiteral("2024-03-05 23:59:59");
+        struct Case {
+            QDate from, to;
+            QStringList texts;
+        };
+        const Case cases[] = {
+            {QDate(2024, 1, 1), QDate(2024, 12, 31), texts},
+            {QDate(1900, 1, 1), QDate(2100, 12, 31),
+             {QStringLiteral("1901-05-06 01:02:03"), QStringLiteral("2099-12-31 23:59:59"), QStringLiteral("1901-05-06 00:00:00"),
+              QStringLiteral("2000-02-29 12:00:00")}},
+        };
+        for (const Case& c : cases) {
+            Db().exec(QStringLiteral("delete from moneylist"));
+            for (const QString& t : c.texts) AddMoneyRecord(1, QStringLiteral("午餐"), t, 1);
+            struct Expected {
+                qint64 id;
+                LocalMoment when;
+            };
+            std::vector<Expected> expected;
+            SqlCursor read(Db(), QStringLiteral("select id,szrq from moneylist where substr(szrq,1,10) between ? and ? order by id"),
+                           {c.from.toString(QStringLiteral("yyyy-MM-dd")), c.to.toString(QStringLiteral("yyyy-MM-dd"))});
+            while (read.next()) expected.push_back({read.integer(0), read.localMoment(1)});
+            QCOMPARE(qsizetype(expected.size()), qsizetype(c.texts.size()));
+            auto dayOf = [](const LocalMoment& m) { return m.day().isValid() ? m.day().toJulianDay() : 0; };
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const Expected& a, const Expected& b) { return dayOf(a.when) > dayOf(b.when); });
+            MoneyFilter f;
+            f.from = c.from;
+            f.to = c.to;
+            const QVector<TMoneyRow> rows = MoneyBook(Db()).records(f);
+            QCOMPARE(qsizetype(rows.size()), qsizetype(expected.size()));
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                QCOMPARE(rows[i].Id, expected[size_t(i)].id);
+                QCOMPARE(rows[i].Date.isValid(), expected[size_t(i)].when.isValid());
+                if (rows[i].Date.isValid()) QCOMPARE(rows[i].Date.value(), expected[size_t(i)].when.value());
+            }
+        }
     }
 
     void recordSaveKeepsTheTypesAmountOnly()

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
@@ -306,6 +307,51 @@ private Q_SLOTS:
 
     // The status line's 墨舟记账本 is offered only while an account is open,
     // as the other account commands are; once one opens it opens the book.
+    // The lists draw their plain cells from kept lines: every list must look
+    // exactly as the style draws it, pixel for pixel (colours, shaded rows,
+    // selection, elided and several-line remarks, empty cells), on its first
+    // paint and when painted again.
+    void listsLookAsTheStyleDrawsThem()
+    {
+        const QString longRemark = QStringLiteral("一段很长的说明文字，需要在较窄的列里被省略显示 with some Latin text too");
+        for (int i = 0; i < 40; ++i) {
+            const bool income = i % 5 == 0;
+            addRecord(income ? 0 : 1, income ? QStringLiteral("工资") : (i % 2 ? QStringLiteral("工作餐") : QStringLiteral("汽油费")),
+                      QStringLiteral("2024-03-%1 08:00:00").arg(1 + i % 9, 2, 10, QLatin1Char('0')), 10.5 + i,
+                      i % 3 == 0 ? longRemark : (i % 3 == 1 ? QStringLiteral("第一行\n第二行") : QString()),
+                      i % 4 ? QString() : QStringLiteral("妈妈"));
+        }
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        QTreeView* records = w->recordsView;
+        QTest::mouseClick(records->viewport(), Qt::LeftButton, {}, records->visualRect(records->model()->index(1, 2)).center());
+        QTest::mouseClick(records->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          records->visualRect(records->model()->index(3, 2)).center());
+        QCOMPARE(records->selectionModel()->selectedRows().size(), 3);
+        auto looksAsTheStyle = [](QTreeView* view) {
+            QVERIFY(view->model()->rowCount() > 0);
+            // The view's pending layout (scroll bars, stretched last column)
+            // settles as it does before the user's first paint.
+            QCoreApplication::processEvents();
+            const QImage first = view->viewport()->grab().toImage();
+            const QImage again = view->viewport()->grab().toImage();
+            QAbstractItemDelegate* ours = view->itemDelegate();
+            QStyledItemDelegate style;
+            view->setItemDelegate(&style);
+            const QImage expected = view->viewport()->grab().toImage();
+            view->setItemDelegate(ours);
+            QVERIFY2(first == expected, qPrintable(view->objectName()));
+            QVERIFY2(again == expected, qPrintable(view->objectName()));
+        };
+        looksAsTheStyle(records);
+        if (QTest::currentTestFailed()) return;
+        showSheet(w, 0);
+        looksAsTheStyle(w->expenseSums);
+        if (QTest::currentTestFailed()) return;
+        showSheet(w, 2);
+        looksAsTheStyle(w->compositionViews[1]);
+    }
+
     void statusLineButtonOnlyWithAnAccount()
     {
         stopProgram();

@@ -9,7 +9,7 @@
 #include "tasks/ListWidgets.h"
 #include "TaskRows.h"
 
-#include "tasks/CellTextPainter.h"
+#include "core/CellTextPainter.h"
 #include "tasks/ReviewListModel.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/TaskRowDelegate.h"

@@ -1,4 +1,4 @@
-#include "tasks/CellTextPainter.h"
+#include "core/CellTextPainter.h"
 
 #include <QFontMetrics>
 #include <QHash>
