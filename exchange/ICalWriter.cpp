@@ -104,7 +104,9 @@ void icalEventTail(ICalOutput& o, const ICalRow& r)
     o.line(QStringLiteral("END:VEVENT"));
 }
 
-bool icalReadRows(Database& db, const QString& sql, const QVariantList& params, QList<ICalRow>& rows)
+// tick, when given, is called once per row read and may answer false to stop.
+bool icalReadRows(Database& db, const QString& sql, const QVariantList& params, QList<ICalRow>& rows,
+                  const std::function<bool()>& tick = {})
 {
     SqlCursor c(db, sql, params);
     const int cId = c.column(QLatin1StringView("id"));
@@ -126,6 +128,7 @@ bool icalReadRows(Database& db, const QString& sql, const QVariantList& params, 
         r.alarm = c.flag(cAlarm);
         r.alarmAt = c.moment(cAlarmAt);
         rows << r;
+        if (tick && !tick()) return false;
     }
     return !c.failed();
 }
@@ -137,7 +140,25 @@ const QString& icalColumns()
     return columns;
 }
 
+// The rows of the period: every row, or those that touch it by day.
+QString icalPeriodWhere(const ICalPeriod& period, QVariantList& params)
+{
+    if (period.all) return {};
+    params = {period.to.toString(Qt::ISODate), period.from.toString(Qt::ISODate)};
+    return QStringLiteral("where substr(startdate,1,10)<=? and substr(enddate,1,10)>=? ");
+}
+
 } // namespace
+
+int ICalWriter::RowCount(Database& db, const ICalPeriod& period)
+{
+    QVariantList params;
+    const QString where = icalPeriodWhere(period, params);
+    SqlCursor c(db, QStringLiteral("select count(*) as n from rctable ") + where, params);
+    const int cN = c.column(QLatin1StringView("n"));
+    if (!c.next() || c.failed()) return -1;
+    return int(c.integer(cN));
+}
 
 QString ICalWriter::escapedText(const QString& value)
 {
@@ -259,16 +280,9 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
                                 int* rowCount, const std::function<bool()>& tick)
 {
     QList<ICalRow> rows;
-    if (period.all) {
-        if (!icalReadRows(db, icalColumns() + QStringLiteral("order by id"), {}, rows)) return false;
-    } else {
-        // The items that touch the period, compared by day.
-        if (!icalReadRows(db,
-                          icalColumns() + QStringLiteral("where substr(startdate,1,10)<=? and substr(enddate,1,10)>=? "
-                                                         "order by id"),
-                          {period.to.toString(Qt::ISODate), period.from.toString(Qt::ISODate)}, rows))
-            return false;
-    }
+    QVariantList params;
+    const QString where = icalPeriodWhere(period, params);
+    if (!icalReadRows(db, icalColumns() + where + QStringLiteral("order by id"), params, rows, tick)) return false;
 
     ICalOutput o;
     o.line(QStringLiteral("BEGIN:VCALENDAR"));
@@ -289,11 +303,11 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
     int written = 0;
     QSet<qint64> seriesDone;
     for (const ICalRow& row : rows) {
+        if (tick && !tick()) return false;
         if (!row.start.isValid()) {
             qWarning("iCalendar: schedule row %lld has no start, left out", row.id);
             continue;
         }
-        if (tick && !tick()) return false;
         ++written;
         // A row of a repeating series: the whole series once.
         RepeatRule rule;

@@ -22,11 +22,17 @@ struct ICalPeriod {
 class ICalWriter {
 public:
     // The calendar of the period's items; stamp is DTSTAMP (written in
-    // UTC). tick, when given, is called once per item row written and may
-    // answer false to stop (the result is then empty). False when a
-    // statement fails.
+    // UTC). tick, when given, is called once per row as the rows are read
+    // and once more per row as they are written (2 × RowCount calls in all)
+    // and may answer false to stop: the result is then false and out
+    // untouched. False when a statement fails. rowCount: the item rows
+    // written.
     static bool WriteICalendar(Database& db, const ICalPeriod& period, const QDateTime& stamp, QByteArray& out,
                                int* rowCount = nullptr, const std::function<bool()>& tick = {});
+
+    // The number of rctable rows of the period (a cheap count for a
+    // progress bar); -1 when the statement fails.
+    static int RowCount(Database& db, const ICalPeriod& period);
 
     // The RRULE value ("FREQ=...") of a stored recurrence, first is its
     // first date; empty for a rule that does not repeat. dates is the

@@ -1,7 +1,9 @@
 #include "exchange/Tfrmexport.h"
 
 #include "contacts/Contacts.h"
+#include "exchange/CardFolderBatch.h"
 #include "core/FileRoutines.h"
+#include "core/LongWork.h"
 #include "core/ProgramSettings.h"
 #include "core/TCustomerData.h"
 #include "exchange/ExchangeDialogFrame.h"
@@ -265,6 +267,55 @@ void Tfrmexport::BitBtn2Click()
     // Tasks: nothing is exported.
 }
 
+void Tfrmexport::reject()
+{
+    if (running_) {
+        cancelled_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void Tfrmexport::beginRun(int steps)
+{
+    running_ = true;
+    cancelled_ = false;
+    BitBtn1->setEnabled(false);
+    BitBtn2->setEnabled(false);
+    exitText_ = BitBtn3->text();
+    BitBtn3->setText(QStringLiteral("取消"));
+    ProgressBar1->setRange(0, std::max(steps, 1));
+    ProgressBar1->setValue(0);
+    // The bar and 取消 show before the first row is read.
+    QCoreApplication::processEvents();
+    sinceEvents_.start();
+}
+
+void Tfrmexport::endRun()
+{
+    running_ = false;
+    BitBtn3->setText(exitText_);
+    // Contacts: the next button goes on to 完成 (or stays 导出 after a
+    // failure); schedule items keep it disabled after their run.
+    if (ExportKind == Contacts) BitBtn2->setEnabled(true);
+    if (cancelled_) {
+        // Back on the page as it was before 导出: export again or step back.
+        ProgressBar1->setValue(0);
+        BitBtn1->setEnabled(true);
+        BitBtn2->setEnabled(true);
+    }
+}
+
+bool Tfrmexport::keepGoing(int done)
+{
+    if (sinceEvents_.elapsed() >= LongWork::eventsEveryMs) {
+        ProgressBar1->setValue(std::min(done, ProgressBar1->maximum()));
+        QCoreApplication::processEvents();
+        sinceEvents_.restart();
+    }
+    return !cancelled_;
+}
+
 bool Tfrmexport::exportContacts()
 {
     QString where = QStringLiteral("nodetype=2");
@@ -283,28 +334,50 @@ bool Tfrmexport::exportContacts()
             params << node->keyid;
         }
     }
-    QVector<VcardContact> rows;
-    if (!VcardRows::read(Db(), where, params, rows, QStringLiteral("nodetype,kzfield1,keyid"))) {
-        MsgBox::show(this, QStringLiteral("导出失败！"), QMessageBox::Warning, QMessageBox::Ok);
-        return false;
-    }
     const QString folder = Edit1->text().trimmed();
-    ProgressBar1->setRange(0, std::max<int>(int(rows.size()), 1));
-    ProgressBar1->setValue(0);
+    const auto failed = [this](const QString& message) {
+        endRun();
+        MsgBox::show(this, message, QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    };
+    // Three steps a contact: read, written, moved into the folder.
+    const int total = VcardRows::count(Db(), where, params);
+    beginRun(3 * std::max(total, 0));
+    if (total < 0) return failed(QStringLiteral("导出失败！"));
+    int done = 0;
+    QVector<VcardContact> rows;
+    const bool read = VcardRows::read(Db(), where, params, rows, QStringLiteral("nodetype,kzfield1,keyid"),
+                                      [&] { return keepGoing(++done); });
+    if (cancelled_) return endRun(), false;
+    if (!read) return failed(QStringLiteral("导出失败！"));
+    // The cards go complete into a staging folder and into place together:
+    // a cancelled or failed run leaves the folder as it was.
+    CardFolderBatch cards(folder);
+    if (!cards.isValid())
+        return failed(QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(folder));
+    const int moveFrom = total + int(rows.size());
     QSet<QString> used;
     for (int i = 0; i < rows.size(); ++i) {
         const QString path = VcardCodec::uniqueCardPath(folder, rows[i].uname, used);
         QString error;
-        if (!SafeWrite::wholeFile(path, VcardCodec::write21(rows[i]), &error, SafeWrite::Access::Shared)) {
+        if (!cards.add(path, VcardCodec::write21(rows[i]), &error)) {
             qWarning("vCard export: %s", qPrintable(error));
-            MsgBox::show(this, QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(path),
-                         QMessageBox::Warning, QMessageBox::Ok);
-            return false;
+            return failed(QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(path));
         }
-        ProgressBar1->setValue(i + 1);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!keepGoing(total + i + 1)) return endRun(), false;
     }
-    if (rows.isEmpty()) ProgressBar1->setValue(1);
+    // From here the cards go into place: the run ends by itself.
+    BitBtn3->setEnabled(false);
+    QString error;
+    const bool moved = cards.commit(&error, [&](int n) { keepGoing(moveFrom + n); });
+    BitBtn3->setEnabled(true);
+    cancelled_ = false;
+    if (!moved) {
+        qWarning("vCard export: %s", qPrintable(error));
+        return failed(QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(folder));
+    }
+    endRun();
+    ProgressBar1->setValue(ProgressBar1->maximum());
     return true;
 }
 
@@ -314,37 +387,31 @@ bool Tfrmexport::exportSchedule()
     period.all = allRecords->isChecked();
     period.from = startDate->date();
     period.to = endDate->date();
-    QByteArray bytes;
-    int total = 0;
-    // Counting first sets the bar's maximum; the second pass advances it.
-    // The window keeps painting through both.
-    QElapsedTimer sincePaint;
-    sincePaint.start();
-    const auto keepPainting = [&sincePaint] {
-        if (sincePaint.elapsed() >= 50) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sincePaint.restart();
-        }
-        return true;
+    const QString target = Edit1->text().trimmed();
+    const auto failed = [this](const QString& message) {
+        endRun();
+        MsgBox::show(this, message, QMessageBox::Warning, QMessageBox::Ok);
+        return false;
     };
-    if (!ICalWriter::WriteICalendar(Db(), period, Clock::now(), bytes, &total, keepPainting)) {
-        MsgBox::show(this, QStringLiteral("导出失败！"), QMessageBox::Warning, QMessageBox::Ok);
-        return false;
-    }
-    ProgressBar1->setRange(0, std::max(total, 1));
+    // A cheap count sets the bar; each row is a step as it is read and
+    // another as it is written.
+    const int total = ICalWriter::RowCount(Db(), period);
+    beginRun(2 * std::max(total, 0));
+    if (total < 0) return failed(QStringLiteral("导出失败！"));
+    QByteArray bytes;
     int done = 0;
-    ICalWriter::WriteICalendar(Db(), period, Clock::now(), bytes, nullptr, [&] {
-        ProgressBar1->setValue(++done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return true;
-    });
+    const bool written =
+        ICalWriter::WriteICalendar(Db(), period, Clock::now(), bytes, nullptr, [&] { return keepGoing(++done); });
+    if (cancelled_) return endRun(), false;
+    if (!written) return failed(QStringLiteral("导出失败！"));
+    // The file is written whole or not at all; an older file stays as it was
+    // until then.
     QString error;
-    if (!SafeWrite::wholeFile(Edit1->text().trimmed(), bytes, &error, SafeWrite::Access::Shared)) {
+    if (!SafeWrite::wholeFile(target, bytes, &error, SafeWrite::Access::Shared)) {
         qWarning("iCalendar export: %s", qPrintable(error));
-        MsgBox::show(this, QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(Edit1->text().trimmed()),
-                     QMessageBox::Warning, QMessageBox::Ok);
-        return false;
+        return failed(QStringLiteral("导出失败！无法写入文件：") + QDir::toNativeSeparators(target));
     }
+    endRun();
     ProgressBar1->setValue(ProgressBar1->maximum());
     return true;
 }

@@ -5,6 +5,7 @@
 // Pages: page1 the target (a folder tree for vCard, 文件... for
 // iCalendar), page2 the period, page3 the progress, page4 which contacts.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 
@@ -63,8 +64,22 @@ public:
     QStackedWidget* pages = nullptr;
 
     int currentPage() const;
+    // Whether an export is running (its 取消 stops it).
+    bool running() const { return running_; }
+
+    // 退出 and Esc close the dialog; while an export runs they cancel it.
+    void reject() override;
 
 private:
+    // An export's run: the bar from 0 to steps, 退出 reading 取消, the
+    // other buttons disabled until it ends.
+    void beginRun(int steps);
+    // Ends the run; after a cancelled run the bar is empty and 导出 and
+    // 上一步 can be pressed again.
+    void endRun();
+    // Reports done steps: the bar moves and the window paints (and takes
+    // 取消) every few milliseconds. False once 取消 was pressed.
+    bool keepGoing(int done);
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn4Click();
@@ -72,4 +87,9 @@ private:
     void showPage(int page);
     bool exportContacts();
     bool exportSchedule();
+
+    bool running_ = false;
+    bool cancelled_ = false;
+    QString exitText_;
+    QElapsedTimer sinceEvents_;
 };

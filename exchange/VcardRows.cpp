@@ -6,7 +6,7 @@
 #include "platform/SqlCursor.h"
 
 bool VcardRows::read(Database& db, const QString& where, const QVariantList& params, QVector<VcardContact>& out,
-                     const QString& orderBy)
+                     const QString& orderBy, const std::function<bool()>& tick)
 {
     // where and orderBy are fixed texts of the callers, never data.
     SqlCursor c(db, QStringLiteral("select * from userinfo where ") + where + QStringLiteral(" order by ") + orderBy,
@@ -36,6 +36,16 @@ bool VcardRows::read(Database& db, const QString& where, const QVariantList& par
         }
         v.glrq = ContactDates::readDate(c.textOr(cBirthday).trimmed());
         out << v;
+        if (tick && !tick()) return false;
     }
     return !c.failed();
+}
+
+int VcardRows::count(Database& db, const QString& where, const QVariantList& params)
+{
+    // where is a fixed text of the callers, never data.
+    SqlCursor c(db, QStringLiteral("select count(*) as n from userinfo where ") + where, params);
+    const int cN = c.column(QLatin1StringView("n"));
+    if (!c.next() || c.failed()) return -1;
+    return int(c.integer(cN));
 }

@@ -4,8 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +46,35 @@ bool SafeWrite::wholeFile(const QString& path, const QByteArray& bytes, QString*
         return failWith(error, QStringLiteral("cannot write ") + path + QStringLiteral(": ") + why);
     }
     if (!out.commit()) return failWith(error, QStringLiteral("cannot replace ") + path + QStringLiteral(": ") + out.errorString());
+    return true;
+}
+
+bool SafeWrite::flushFileSystem(const QString& folder, const std::function<void()>& tick)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // The flush runs beside the caller, which keeps its windows painting.
+    std::atomic<int> result{1};
+    std::thread flusher([fd, &result] { result = ::syncfs(fd); });
+    while (result.load() == 1) {
+        if (tick) tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    flusher.join();
+    const bool ok = result.load() == 0 && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool SafeWrite::replaceWith(const QString& target, const QString& source, QString* error)
+{
+    const QByteArray to = QFile::encodeName(target);
+    const QByteArray from = QFile::encodeName(source);
+    struct stat old {};
+    if (::stat(to.constData(), &old) == 0) ::chmod(from.constData(), old.st_mode & 07777);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return failWith(error, QStringLiteral("cannot replace ") + target + QStringLiteral(": ") +
+                                   QString::fromLocal8Bit(std::strerror(errno)));
     return true;
 }
 

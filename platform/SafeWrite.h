@@ -37,6 +37,15 @@ public:
     static bool copyFile(const QString& source, const QString& target, QString* error = nullptr,
                          const std::function<void()>& tick = {});
 
+    // Flushes what was written to the file system that holds folder to the
+    // disk: one flush for many files written without one each. tick is
+    // called every few milliseconds while the disk works. False when the
+    // flush failed.
+    static bool flushFileSystem(const QString& folder, const std::function<void()>& tick = {});
+    // Renames the finished file source over target (one file system): an
+    // existing target is replaced in one step and its mode kept.
+    static bool replaceWith(const QString& target, const QString& source, QString* error = nullptr);
+
     // Restricts an existing file to its owner (0600).
     static bool makePrivate(const QString& path);
 };

@@ -2,6 +2,7 @@
 // running main window, and 导出 › 日程 › ICalendar: the export dialog's pages
 // and choices, the files it writes, and the import dialog putting a card's
 // contact on the contacts page.
+#include "exchange/ExportMenu.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -33,16 +34,6 @@
 using namespace ContactRows;
 
 namespace {
-
-QAction* namedAction(QMenu* menu, const QString& objectName)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->objectName() == objectName) return a;
-        if (a->menu())
-            if (QAction* inner = namedAction(a->menu(), objectName)) return inner;
-    }
-    return nullptr;
-}
 
 QStringList filesIn(const QString& folder)
 {
@@ -76,13 +67,7 @@ class TestVcardDialogs : public QObject, protected ContactsPageProgram {
     // drives the dialog it opens.
     void runMenu(const QString& name, const std::function<void(QDialog*)>& act)
     {
-        WhenShown<QDialog> dialog([&](QDialog* d) { act(d); });
-        QAction* a = namedAction(main_->importMenu(), name);
-        if (!a) a = namedAction(main_->exportMenu(), name);
-        QVERIFY2(a, qPrintable(name));
-        QVERIFY(a->isEnabled() && a->isVisible());
-        a->trigger();
-        QVERIFY(dialog.fired());
+        runFileMenuCommand(main_.get(), name, act);
     }
 
 private Q_SLOTS:
