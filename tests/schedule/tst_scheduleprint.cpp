@@ -3,6 +3,7 @@
 #include "support/PdfPages.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
+#include "PrintItems.h"
 #include "ScheduleViewKit.h"
 
 #include "schedule/SchedulePrint.h"
@@ -20,22 +21,10 @@ using namespace ScheduleViewKit;
 
 Q_DECLARE_METATYPE(SchedulePrintItem)
 
-namespace {
-QDateTime at(const char* text) { return QDateTime::fromString(QLatin1String(text), QStringLiteral("yyyy-MM-dd HH:mm")); }
+using namespace PrintItems;
 
-SchedulePrintItem item(const char* caption, const char* start, const char* end, bool allDay = false,
-                       const char* kind = "日程", int icons = 0)
-{
-    SchedulePrintItem i;
-    i.caption = QString::fromUtf8(caption);
-    i.kind = QString::fromUtf8(kind);
-    i.start = at(start);
-    i.end = at(end);
-    i.allDay = allDay;
-    i.color = QColor(0xFF, 0xE0, 0xA0);
-    for (int k = 0; k < icons; ++k) i.icons << k;
-    return i;
-}
+namespace {
+
 
 QString pdfText(const Report& report)
 {
@@ -63,16 +52,16 @@ private Q_SLOTS:
         QTest::addColumn<SchedulePrintItem>("it");
         QTest::addColumn<QList<QDate>>("days");
         QTest::newRow("22:00 to 02:00 on both days")
-            << item("夜班", "2025-03-01 22:00", "2025-03-02 02:00") << QList<QDate>{QDate(2025, 3, 1), QDate(2025, 3, 2)};
+            << printItem("夜班", "2025-03-01 22:00", "2025-03-02 02:00") << QList<QDate>{QDate(2025, 3, 1), QDate(2025, 3, 2)};
         QTest::newRow("all day ending at the next midnight")
-            << item("全天", "2025-03-01 00:00", "2025-03-02 00:00", true) << QList<QDate>{QDate(2025, 3, 1)};
+            << printItem("全天", "2025-03-01 00:00", "2025-03-02 00:00", true) << QList<QDate>{QDate(2025, 3, 1)};
         QTest::newRow("all day over two days")
-            << item("两天", "2025-03-01 00:00", "2025-03-03 00:00", true)
+            << printItem("两天", "2025-03-01 00:00", "2025-03-03 00:00", true)
             << QList<QDate>{QDate(2025, 3, 1), QDate(2025, 3, 2)};
         QTest::newRow("timed ending at midnight")
-            << item("到午夜", "2025-03-01 20:00", "2025-03-02 00:00") << QList<QDate>{QDate(2025, 3, 1)};
+            << printItem("到午夜", "2025-03-01 20:00", "2025-03-02 00:00") << QList<QDate>{QDate(2025, 3, 1)};
         QTest::newRow("a birthday on its start day")
-            << item("张三-阳历生日", "2025-03-01 00:00", "2025-03-02 00:00", true, "人脉") << QList<QDate>{QDate(2025, 3, 1)};
+            << printItem("张三-阳历生日", "2025-03-01 00:00", "2025-03-02 00:00", true, "人脉") << QList<QDate>{QDate(2025, 3, 1)};
     }
     void itemsOfADay()
     {
@@ -90,9 +79,9 @@ private Q_SLOTS:
         // Monday 25 February: 6.
         QCOMPARE(SchedulePrint::monthRows(QDate(2009, 2, 1)), 5);
         QCOMPARE(SchedulePrint::monthRows(QDate(2008, 2, 25)), 6);
-        const QVector<SchedulePrintItem> items{item("二月底的会", "2008-02-26 09:00", "2008-02-26 10:00"),
-                                               item("三月的会", "2008-03-05 09:00", "2008-03-05 10:00"),
-                                               item("全天活动", "2008-03-06 00:00", "2008-03-07 00:00", true)};
+        const QVector<SchedulePrintItem> items{printItem("二月底的会", "2008-02-26 09:00", "2008-02-26 10:00"),
+                                               printItem("三月的会", "2008-03-05 09:00", "2008-03-05 10:00"),
+                                               printItem("全天活动", "2008-03-06 00:00", "2008-03-07 00:00", true)};
         const Report r = SchedulePrint::monthReport(QDate(2008, 2, 25), items);
         const QString html = r.html();
         QCOMPARE(html.count("<tr>"), 7); // the weekday captions and six weeks
@@ -111,8 +100,8 @@ private Q_SLOTS:
 
     void dayList()
     {
-        const QVector<SchedulePrintItem> items{item("夜班", "2025-03-03 22:00", "2025-03-04 02:00", false, "日程", 7),
-                                               item("早会", "2025-03-04 09:00", "2025-03-04 10:00", false, "日程", 2)};
+        const QVector<SchedulePrintItem> items{printItem("夜班", "2025-03-03 22:00", "2025-03-04 02:00", false, "日程", 7),
+                                               printItem("早会", "2025-03-04 09:00", "2025-03-04 10:00", false, "日程", 2)};
         const Report r = SchedulePrint::dayReport(QDate(2025, 3, 2), 3, items, icon);
         const QString html = r.html();
         // At most five icons a line.

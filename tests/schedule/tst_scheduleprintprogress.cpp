@@ -7,6 +7,7 @@
 #include "support/PdfPages.h"
 #include "support/ProgressWatch.h"
 #include "support/TestMain.h"
+#include "PrintItems.h"
 #include "ScheduleViewKit.h"
 
 #include "core/ReportPreview.h"
@@ -20,9 +21,10 @@
 
 using namespace ScheduleViewKit;
 
+using namespace PrintItems;
+
 namespace {
 
-QDateTime at(const char* text) { return QDateTime::fromString(QLatin1String(text), QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 const QString kLaying = QStringLiteral("正在准备打印预览...");
 const QString kDrawing = QStringLiteral("正在生成预览页面...");
@@ -45,18 +47,6 @@ void addItems(int count)
     QVERIFY(t.commit());
 }
 
-SchedulePrintItem printItem(const char* caption, const char* start, const char* end, bool allDay = false,
-                            const char* kind = "日程")
-{
-    SchedulePrintItem i;
-    i.caption = QString::fromUtf8(caption);
-    i.kind = QString::fromUtf8(kind);
-    i.start = at(start);
-    i.end = at(end);
-    i.allDay = allDay;
-    i.color = QColor(0xFF, 0xE0, 0xA0);
-    return i;
-}
 
 // Items whose days are told by their ends, kinds and all-day marks.
 QVector<SchedulePrintItem> trickyItems()
