@@ -1,9 +1,12 @@
 // The account book window's first open (工具 › 墨舟记帐本): the records of
-// the last 30 days with their totals, the item trees and the three analyses,
-// on 10 000 and 100 000 records all inside the window's first period.
+// the last 30 days with their totals and the item trees, on 10 000 and
+// 100 000 records all inside the window's first period. The analyses run
+// when their sheet is first shown, not with the window: they have lines of
+// their own.
 //
-// The yardstick is the raw read of the listed rows (the columns the list
-// shows, for the same period) through the SQLite API on the same connection.
+// The yardstick is the raw read of the listed rows (the select the window
+// runs: the same columns, the same period, the same order) through the
+// SQLite API on the same connection.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
 #include "core/TCustomerData.h"

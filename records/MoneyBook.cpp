@@ -147,7 +147,7 @@ QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
     // Read in id order, then put in the list's first order (by day, newest
     // first; equal days keep id order) by ordering the days alone and moving
     // the rows into place within the one list.
-    QVector<TMoneyRow> rows = readRows(db_, sql, params);
+    QVector<TMoneyRow> rows = readRows(db_, sql, params, recordCount(db_));
     const std::vector<int> from = newestDayFirst(rows);
     std::vector<bool> placed(from.size(), false);
     for (size_t start = 0; start < from.size(); ++start) {
@@ -166,9 +166,17 @@ QVector<TMoneyRow> MoneyBook::records(const MoneyFilter& f) const
     return rows;
 }
 
-QVector<TMoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const QVariantList& params)
+qsizetype MoneyBook::recordCount(Database& db)
+{
+    // Counted from the smallest index's pages, no record is read.
+    SqlCursor c(db, QStringLiteral("select count(*) from moneylist"));
+    return c.next() ? qsizetype(c.integerOr(0, 0)) : 0;
+}
+
+QVector<TMoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const QVariantList& params, qsizetype atMost)
 {
     QVector<TMoneyRow> rows;
+    if (atMost > 0) rows.reserve(atMost);
     SqlCursor c(db, sql, params);
     const int cId = c.column(QLatin1StringView("id")), cType = c.column(QLatin1StringView("xmlx")),
               cItem = c.column(QLatin1StringView("xmname")), cDate = c.column(QLatin1StringView("szrq")),
@@ -188,6 +196,7 @@ QVector<TMoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const Q
         r.Remark = c.textOr(cRemark);
         r.Member = members.of(c, cMember);
     }
+    if (rows.capacity() > rows.size()) rows.squeeze();
     return rows;
 }
 

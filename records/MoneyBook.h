@@ -54,8 +54,13 @@ public:
     // The records of the filter, newest day first (ties keep the stored order).
     QVector<TMoneyRow> records(const MoneyFilter& filter) const;
     // The rows of a select of moneylist's id,xmlx,xmname,szrq,remark,srje,
-    // zcje,jtcy, in the order read.
-    static QVector<TMoneyRow> readRows(Database& db, const QString& sql, const QVariantList& params = {});
+    // zcje,jtcy, in the order read. atMost, when known, bounds how many the
+    // select can give (the table's count): the list is sized once for it and
+    // trimmed to what was read, instead of growing by steps.
+    static QVector<TMoneyRow> readRows(Database& db, const QString& sql, const QVariantList& params = {},
+                                       qsizetype atMost = 0);
+    // How many records the book holds: a bound for any select of them.
+    static qsizetype recordCount(Database& db);
     // The sums of rows: income, expense.
     static std::pair<double, double> sums(const QVector<TMoneyRow>& rows);
 

@@ -46,7 +46,8 @@ std::optional<QByteArray> MoneyCsv::content(const QVector<TMoneyRow>& rows, cons
 
 QVector<TMoneyRow> MoneyCsv::allRecords(Database& db)
 {
-    return MoneyBook::readRows(db, QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist order by id"));
+    return MoneyBook::readRows(db, QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist order by id"), {},
+                              MoneyBook::recordCount(db));
 }
 
 bool MoneyCsv::run(QWidget* parent, const QVector<TMoneyRow>& rows)

@@ -197,6 +197,37 @@ private Q_SLOTS:
         }
     }
 
+    // The bound a reader is given sizes its list, never cuts it: every row
+    // comes back whatever the bound, in the order read, and the list keeps
+    // no room beyond its rows.
+    void readRowsTakesEveryRowWhateverItsBound()
+    {
+        for (int i = 0; i < 40; ++i)
+            AddMoneyRecord(i % 3 ? 1 : 0, i % 2 ? QStringLiteral("午餐") : QStringLiteral("工资"),
+                           QStringLiteral("2024-03-%1 10:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')), i + 0.5,
+                           QStringLiteral("说明 %1").arg(i), i % 4 ? QString() : QStringLiteral("妈妈"));
+        QCOMPARE(MoneyBook::recordCount(Db()), qsizetype(40));
+        const QString sql = QStringLiteral("select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist where id>? order by id");
+        const QVector<TMoneyRow> plain = MoneyBook::readRows(Db(), sql, {5});
+        QCOMPARE(plain.size(), qsizetype(35));
+        for (const qsizetype bound : {qsizetype(0), qsizetype(1), qsizetype(35), qsizetype(40), qsizetype(5000)}) {
+            const QVector<TMoneyRow> rows = MoneyBook::readRows(Db(), sql, {5}, bound);
+            QCOMPARE(rows.size(), plain.size());
+            QCOMPARE(rows.capacity(), rows.size());
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                QCOMPARE(rows[i].Id, plain[i].Id);
+                QCOMPARE(rows[i].Income, plain[i].Income);
+                QCOMPARE(rows[i].Expense, plain[i].Expense);
+                QCOMPARE(rows[i].ItemName, plain[i].ItemName);
+                QCOMPARE(rows[i].Date.value(), plain[i].Date.value());
+                QCOMPARE(rows[i].Remark, plain[i].Remark);
+                QCOMPARE(rows[i].Member, plain[i].Member);
+            }
+        }
+        // Every record, read with the book's count as its bound.
+        QCOMPARE(MoneyCsv::allRecords(Db()).size(), qsizetype(40));
+    }
+
     void recordSaveKeepsTheTypesAmountOnly()
     {
         MoneyBook book(Db());
