@@ -13,8 +13,16 @@ int DayTreeDelegate::titleOffset(const QFont& font)
 {
     // 68 pixels hold the widest time part in the tree's own font; a wider
     // font moves the title along rather than over the times.
-    const QFontMetrics fm(font);
-    return qMax(68, fm.horizontalAdvance(QStringLiteral("00:00-00:00")) + 6);
+    // Every node asks with the tree's one font: its offset is kept.
+    static QString lastFont;
+    static int lastOffset = -1;
+    const QString key = font.key();
+    if (lastOffset < 0 || key != lastFont) {
+        const QFontMetrics fm(font);
+        lastFont = key;
+        lastOffset = qMax(68, fm.horizontalAdvance(QStringLiteral("00:00-00:00")) + 6);
+    }
+    return lastOffset;
 }
 
 QSize DayTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

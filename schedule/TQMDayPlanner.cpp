@@ -776,6 +776,9 @@ void TQMDayPlanner::PaintAllDay(QPainter& p, const QRect& rect)
     TQMBasePlanner::PaintAllDay(p, rect);
     const int groups = int(allDayLists_.size());
     const bool byDate = Grouping() && GroupBy() == grDate;
+    // A band of many lines reaches below the window: its lines out of view
+    // are not drawn.
+    const QRect shown = rect.intersected(viewport()->rect());
     for (int g = 0; g < groups; ++g) {
         TQMDisplayItems* list = AllDayItems(g);
         const int runs = byDate ? dayCount_ : 1;
@@ -787,7 +790,7 @@ void TQMDayPlanner::PaintAllDay(QPainter& p, const QRect& rect)
                 if (!d->Item || !d->Item->Visible()) continue;
                 bool before = false, after = false;
                 const QRect r = bandItemRect(d, g, firstDay, lastDay, before, after);
-                if (r.width() <= 0 || PP::BottomOf(r) > PP::BottomOf(rect)) continue;
+                if (r.width() <= 0 || PP::BottomOf(r) > PP::BottomOf(rect) || !r.intersects(shown)) continue;
                 paintBandItem(p, d, r, before, after, rect);
             }
         }

@@ -8,6 +8,7 @@
 #include "schedule/TQMPlanItem.h"
 
 #include <QLocale>
+#include <array>
 #include <climits>
 #include <QPainter>
 
@@ -225,8 +226,9 @@ void TQMMonthPlanner::addDisplayItem(TQMPlanItem* item, const QString& resource,
     }
     const PlanTime s = item->StartTime().addMs(offset);
     const PlanTime e = item->EndTime().addMs(offset);
+    const PlanTime gridStart = PlanTime::fromDate(startDate_);
     for (int week = 0; week < 6; ++week) {
-        const PlanTime first = PlanTime::fromDate(startDate_.addDays(7 * week));
+        const PlanTime first = gridStart.addDays(7 * week);
         if (e > first && s < first.addDays(7))
             if (TQMDisplayItems* list = WeekItems(week + 6 * group)) list->Add(item, offset);
     }
@@ -521,9 +523,47 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
             // changes no pixel (the art is opaque where it is not clear): a
             // full cell draws it once, not once per hidden item.
             QPoint lastMark(INT_MIN, INT_MIN);
+            // A bar's lane gives its height; the days it covers (its slots
+            // clamped to the week, before and after it) give its width and so
+            // the place of its mark, kept per span for the many bars of a
+            // full week row that do not fit.
+            const int firstBarBottom = BodyRect().top() + RowTop(row) + 2 * LineHeight + 2;
+            const int barsEnd = rowBottom(row);
+            struct SpanMark {
+                bool known = false;
+                bool shown = false; // the bar has a width
+                int startCol = 0;
+                QRect mark;
+                QRect markRect;
+            };
+            std::array<SpanMark, 81> spans{};
             for (int i = 0; list && i < list->Count(); ++i) {
                 TQMDisplayItem* item = list->Get(i);
                 if (!item->Item || !item->Item->Visible()) continue;
+                if (firstBarBottom + (LineHeight + 4) * item->Column >= barsEnd) {
+                    // Below the cell: only its mark.
+                    const int key = (qBound(-1, item->StartSlot, 7) + 1) * 9 + qBound(-1, item->EndSlot, 7) + 1;
+                    SpanMark& span = spans[size_t(key)];
+                    if (!span.known) {
+                        bool before = false, after = false;
+                        QRect bar;
+                        GetDisplayItemRect(item, col0, row, before, after, bar);
+                        span.known = true;
+                        span.shown = bar.width() > 0;
+                        span.startCol = qMin(qMax(item->StartSlot, 0), 6);
+                        span.mark = rtl ? PP::Box(PP::RightOf(bar) - 20, top, PP::RightOf(bar) + 5, bottom)
+                                        : PP::Box(bar.left(), top, PP::RightOf(bar), bottom);
+                        span.markRect = PP::MoreMarkRect(span.mark, rtl);
+                    }
+                    if (!span.shown) continue;
+                    const int flag = row * ncols + col0 + span.startCol;
+                    if (flag < moreMarks_.size()) moreMarks_[flag] |= span.markRect;
+                    if (span.markRect.topLeft() != lastMark) {
+                        PP::MoreMark(p, span.mark, rtl);
+                        lastMark = span.markRect.topLeft();
+                    }
+                    continue;
+                }
                 bool before = false, after = false;
                 QRect bar;
                 GetDisplayItemRect(item, col0, row, before, after, bar);

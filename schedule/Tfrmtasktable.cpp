@@ -174,6 +174,23 @@ struct Tfrmtasktable::MenuEntries {
 
 Tfrmtasktable* Tfrmtasktable::instance() { return g_scheduleView; }
 
+ScheduleReviewPanel* Tfrmtasktable::reviewPanel() const
+{
+    if (!gridPanel) {
+        // The review table is made when it is first needed (shown, asked
+        // for its rows or its column layout): the planners open without it.
+        auto* self = const_cast<Tfrmtasktable*>(this);
+        self->gridPanel = new ScheduleReviewPanel(images_, client_);
+        client_->addWidget(gridPanel);
+        gridPanel->applyGridValue(gridValue_);
+        connect(gridPanel, &ScheduleReviewPanel::tableMenuRequested, self, [self](const QPoint& pos) {
+            self->tablePopupMenuPopup();
+            self->taskPopupMenu->popup(pos);
+        });
+    }
+    return gridPanel;
+}
+
 // The inputs of one load of the planners: the connection's change mark,
 // the window, the settings that add or hide items and the calendar types
 // (their order gives the images, their colours the fills).
@@ -389,12 +406,6 @@ void Tfrmtasktable::buildUi()
         client_->addWidget(p);
         connectPlanner(p);
     }
-    gridPanel = new ScheduleReviewPanel(images_, client_);
-    client_->addWidget(gridPanel);
-    connect(gridPanel, &ScheduleReviewPanel::tableMenuRequested, this, [this](const QPoint& pos) {
-        tablePopupMenuPopup();
-        taskPopupMenu->popup(pos);
-    });
     splitter_->addWidget(rcrwpanel);
     splitter_->addWidget(client_);
     splitter_->setStretchFactor(1, 1);
@@ -495,10 +506,10 @@ void Tfrmtasktable::buildMenus()
         ->setObjectName(QStringLiteral("N13"));
     m_->viewsMenu = views->menuAction();
     m_->exportSep = taskPopupMenu->addSeparator();
-    m_->exportAll = taskPopupMenu->addAction(QStringLiteral("导出当前窗口数据"), this, [this] { gridPanel->exportAll(); });
+    m_->exportAll = taskPopupMenu->addAction(QStringLiteral("导出当前窗口数据"), this, [this] { reviewPanel()->exportAll(); });
     m_->exportAll->setObjectName(QStringLiteral("N31"));
     m_->exportSelected =
-        taskPopupMenu->addAction(QStringLiteral("导出当前选择日程"), this, [this] { gridPanel->exportSelected(); });
+        taskPopupMenu->addAction(QStringLiteral("导出当前选择日程"), this, [this] { reviewPanel()->exportSelected(); });
     m_->exportSelected->setObjectName(QStringLiteral("N37"));
     // Pages on time management, and the view's own help.
     Help::AddTopicMenu(taskPopupMenu, {QStringLiteral("传统的时间管理方法已显得力不从心"),
@@ -533,7 +544,7 @@ void Tfrmtasktable::readSettings()
     if (leftWidth_ <= 4) leftWidth_ = 10;
     splitter_->setSizes({leftWidth_, qMax(100, width() - leftWidth_)});
     firstView_ = ini.readInteger(SYS, QStringLiteral("ViewType"), 2);
-    gridPanel->applyGridValue(ini.readString(TASK, QStringLiteral("ListGridValue"), QString()));
+    gridValue_ = ini.readString(TASK, QStringLiteral("ListGridValue"), QString());
     SetTimeScaleMinutes(ini.readInteger(TASK, QStringLiteral("TimeScale"), 30));
     const QTime start = QTime::fromString(ini.readString(TASK, QStringLiteral("TimeDayStart"), QStringLiteral("08:00:00")),
                                           QStringLiteral("HH:mm:ss"));
@@ -637,13 +648,13 @@ void Tfrmtasktable::saveLayout()
     const int w = splitter_->sizes().value(0, leftWidth_);
     ini.writeInteger(QStringLiteral("TASK"), QStringLiteral("LEFTWidth"), w > 0 ? w : leftWidth_);
     ini.writeInteger(QStringLiteral("TASK"), QStringLiteral("TimeScale"), QMDayPlanner1->SlotMinutes());
-    ini.writeString(QStringLiteral("TASK"), QStringLiteral("ListGridValue"), gridPanel->gridValue());
+    ini.writeString(QStringLiteral("TASK"), QStringLiteral("ListGridValue"), reviewPanel()->gridValue());
 }
 
 void Tfrmtasktable::closeView()
 {
     // Typed remark and summary are kept.
-    gridPanel->saveNotes();
+    if (gridPanel) gridPanel->saveNotes();
 }
 
 bool Tfrmtasktable::supports(ViewCommand command) const
@@ -662,7 +673,7 @@ void Tfrmtasktable::runCommand(ViewCommand command)
         break;
     case ViewCommand::GoToday: GoToday(); break;
     case ViewCommand::SelectAll:
-        if (tableShown()) gridPanel->selectAll();
+        if (tableShown()) reviewPanel()->selectAll();
         break;
     case ViewCommand::PrintPreview: printButtonClick(); break;
     case ViewCommand::Print: PrintSchedule(); break;
@@ -821,7 +832,7 @@ void Tfrmtasktable::RefreshDayTree()
 
 void Tfrmtasktable::setViewButtons(View v)
 {
-    if (view_ == View::Table && v != View::Table) gridPanel->saveNotes();
+    if (view_ == View::Table && v != View::Table && gridPanel) gridPanel->saveNotes();
     view_ = v;
     if (v == View::Table) {
         if (QAction* checked = viewGroup_->checkedAction()) checked->setChecked(false);
@@ -831,15 +842,18 @@ void Tfrmtasktable::setViewButtons(View v)
     a->setChecked(true);
 }
 
-bool Tfrmtasktable::tableShown() const { return view_ == View::Table && client_->currentWidget() == gridPanel; }
+bool Tfrmtasktable::tableShown() const
+{
+    return view_ == View::Table && gridPanel && client_->currentWidget() == gridPanel;
+}
 
 void Tfrmtasktable::ToolButton10Click()
 {
     endInplaceEdits();
     QMMonthPlanner1->EndInplaceEdit(true);
     setViewButtons(View::Table);
-    gridPanel->openView(Clock::today());
-    client_->setCurrentWidget(gridPanel);
+    reviewPanel()->openView(Clock::today());
+    client_->setCurrentWidget(reviewPanel());
     currentPlanner_ = nullptr;
 }
 
@@ -1161,7 +1175,7 @@ void Tfrmtasktable::openRecord(const TRC_Info& info)
 
 void Tfrmtasktable::ItemUpdateExecute()
 {
-    if (tableShown()) return gridPanel->openFocused();
+    if (tableShown()) return reviewPanel()->openFocused();
     endInplaceEdits();
     TQMPlanItem* item = selectedItem();
     if (!item || !hasInfo(item)) return;
@@ -1387,7 +1401,7 @@ void Tfrmtasktable::openMail(const TRC_Info& info)
 void Tfrmtasktable::MailItem()
 {
     if (tableShown()) {
-        TRC_Info r = gridPanel->focusedRow();
+        TRC_Info r = reviewPanel()->focusedRow();
         if (r.Id > 0) openMail(r);
         return;
     }
@@ -1401,7 +1415,7 @@ void Tfrmtasktable::MailItem()
 void Tfrmtasktable::CopyItem()
 {
     if (tableShown()) {
-        const TRC_Info r = gridPanel->focusedRow();
+        const TRC_Info r = reviewPanel()->focusedRow();
         if (r.Id > 0) QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(r.Id));
         return;
     }
@@ -1667,7 +1681,7 @@ bool ScheduleViewExists() { return Tfrmtasktable::instance() != nullptr; }
 
 void Tfrmtasktable::tablePopupMenuPopup()
 {
-    const TRC_Info r = gridPanel->focusedRow();
+    const TRC_Info r = reviewPanel()->focusedRow();
     const bool row = r.Id > 0;
     for (QAction* a : {m_->paste, m_->newItem, static_cast<QAction*>(N40), m_->timeScale, m_->toToday, m_->goTo,
                        m_->afterGoToSep, m_->viewsMenu})
@@ -1681,16 +1695,16 @@ void Tfrmtasktable::tablePopupMenuPopup()
     m_->mail->setText(QStringLiteral("通过邮件发送"));
     for (QAction* a : {m_->exportSep, m_->exportAll, m_->exportSelected}) a->setVisible(true);
     // 删除 and the links act on the selected rows.
-    const bool selected = !gridPanel->selectedRows().isEmpty();
+    const bool selected = !reviewPanel()->selectedRows().isEmpty();
     m_->del->setEnabled(selected);
     m_->link->setEnabled(selected);
-    m_->exportAll->setEnabled(gridPanel->foundCount() > 0);
-    m_->exportSelected->setEnabled(!gridPanel->table()->selectionModel()->selectedRows().isEmpty());
+    m_->exportAll->setEnabled(reviewPanel()->foundCount() > 0);
+    m_->exportSelected->setEnabled(!reviewPanel()->table()->selectionModel()->selectedRows().isEmpty());
 }
 
 void Tfrmtasktable::tableDelete()
 {
-    const QVector<TRC_Info> rows = gridPanel->selectedRows();
+    const QVector<TRC_Info> rows = reviewPanel()->selectedRows();
     if (rows.isEmpty()) {
         MsgBox::show(this, QStringLiteral("请在日历表中选择要删除的日程！"), QMessageBox::Warning, QMessageBox::Ok);
         return;
@@ -1703,19 +1717,19 @@ void Tfrmtasktable::tableDelete()
         if (gone.contains(r.Id)) continue; // a row listed under two headings
         if (!store.deleteOccurrence(r.Id, r.GroupId)) {
             --ownWrites_;
-            gridPanel->removeRows(gone);
+            reviewPanel()->removeRows(gone);
             return reportFailure(QStringLiteral("删除失败"), store.error());
         }
         gone.insert(r.Id);
     }
     --ownWrites_;
-    gridPanel->removeRows(gone);
+    reviewPanel()->removeRows(gone);
     scheduleReload();
 }
 
 void Tfrmtasktable::tableSetProgress(int progress)
 {
-    const TRC_Info r = gridPanel->focusedRow();
+    const TRC_Info r = reviewPanel()->focusedRow();
     if (r.Id <= 0) return;
     ScheduleCommandStore::ProgressScope scope = ScheduleCommandStore::ProgressScope::Single;
     if (r.InSeries) {
@@ -1730,7 +1744,7 @@ void Tfrmtasktable::tableSetProgress(int progress)
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     const bool series = scope == ScheduleCommandStore::ProgressScope::Series;
-    gridPanel->changeRows([&](TRC_Info& row) {
+    reviewPanel()->changeRows([&](TRC_Info& row) {
         if (row.Id != r.Id && !(series && row.GroupId == r.GroupId)) return false;
         row.Progress = progress;
         if (scope == ScheduleCommandStore::ProgressScope::Occurrence && row.Id == r.Id) row.InSeries = false;
@@ -1741,14 +1755,14 @@ void Tfrmtasktable::tableSetProgress(int progress)
 
 void Tfrmtasktable::tableSetImportance(int tag)
 {
-    const TRC_Info r = gridPanel->focusedRow();
+    const TRC_Info r = reviewPanel()->focusedRow();
     if (r.Id <= 0) return;
     ScheduleCommandStore store(Db());
     ++ownWrites_;
     const bool ok = store.setImportance(r.Id, tag - 1);
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
-    gridPanel->changeRows([&](TRC_Info& row) {
+    reviewPanel()->changeRows([&](TRC_Info& row) {
         if (row.Id != r.Id) return false;
         row.Importance = tag - 1;
         row.InSeries = false;
@@ -1759,7 +1773,7 @@ void Tfrmtasktable::tableSetImportance(int tag)
 
 void Tfrmtasktable::tableSaveAsTask(bool convert)
 {
-    const TRC_Info r = gridPanel->focusedRow();
+    const TRC_Info r = reviewPanel()->focusedRow();
     if (r.Id <= 0) return;
     if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
     ScheduleCommandStore store(Db());
@@ -1772,7 +1786,7 @@ void Tfrmtasktable::tableSaveAsTask(bool convert)
         return reportFailure(convert ? QStringLiteral("转换失败") : QStringLiteral("另存为任务失败"), store.error());
     Tasks::RefreshTask(int(taskId));
     if (convert) {
-        gridPanel->removeRows({r.Id});
+        reviewPanel()->removeRows({r.Id});
         scheduleReload();
     }
     MsgBox::info(this, QStringLiteral("完成！"));
@@ -1781,7 +1795,7 @@ void Tfrmtasktable::tableSaveAsTask(bool convert)
 void Tfrmtasktable::tableCopyLinks()
 {
     QString text;
-    for (const TRC_Info& r : gridPanel->selectedRows())
+    for (const TRC_Info& r : reviewPanel()->selectedRows())
         text += QStringLiteral("\r\n{日程}") + r.Title + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Schedule"), r.Id);
     if (text.isEmpty()) return;
     QApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
@@ -1811,7 +1825,7 @@ std::optional<Report> Tfrmtasktable::scheduleReport(LongWork* work) const
     };
     if (tableShown()) {
         static const int importanceImages[4] = {2, 3, 4, 7};
-        const QVector<TRC_Info> rows = gridPanel->printRows();
+        const QVector<TRC_Info> rows = reviewPanel()->printRows();
         sized(int(rows.size()));
         return unlessCancelled(SchedulePrint::listReport(
             rows,

@@ -138,7 +138,8 @@ public:
     QMenu* treeMenu() const { return PopupMenu1; }
     QDate LoadedMonth() const { return loadedMonth_; }
     TQMImageList* images() const { return images_; }
-    ScheduleReviewPanel* reviewPanel() const { return gridPanel; }
+    // The review table, made when first asked for.
+    ScheduleReviewPanel* reviewPanel() const;
     // The report the last 打印预览 showed.
     // The report last previewed or printed.
     const Report* lastPreviewedReport() const { return lastReport_.get(); }
@@ -206,7 +207,8 @@ private:
     QAction* timetablebut = nullptr;
     QAction* ToolButton10 = nullptr; // 回顾&&搜索
     QAction* printButton = nullptr;  // 打印预览
-    ScheduleReviewPanel* gridPanel = nullptr;
+    ScheduleReviewPanel* gridPanel = nullptr; // made by reviewPanel()
+    QString gridValue_;                       // [TASK] ListGridValue as read
     QActionGroup* viewGroup_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* rcrwpanel = nullptr;

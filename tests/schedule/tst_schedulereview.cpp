@@ -609,6 +609,68 @@ private Q_SLOTS:
         QTRY_VERIFY(!rowWithId(panel, b).isValid());
     }
 
+    // The planners open without the table; the table is made when it is first
+    // reached and then holds what the account holds at that moment, in the
+    // column layout read at the view's opening.
+    void madeWhenFirstReached()
+    {
+        writeConfig({{"TASK", "ListGridValue", "cp0=1,cw0=150,cp1=0,cw1=90,"}});
+        Program p(at("2025-01-15 10:00"));
+        addRow({"开始前", "2025-01-05 09:00", "2025-01-05 10:00"});
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v && !v->tableShown());
+        QVERIFY(v->monthPlanner()->isVisible());
+        QVERIFY(!v->findChild<ScheduleReviewPanel*>());
+        // Added after the view opened, elsewhere, and marked done there.
+        const qint64 later = addRow({"之后加的", "2025-01-20 09:00", "2025-01-20 10:00", 0, 1, 100});
+        ChangeNotices::announce(RecordKind::ScheduleOccurrence, later, ChangeKind::Inserted);
+        QApplication::processEvents();
+        QVERIFY(!v->findChild<ScheduleReviewPanel*>());
+
+        QAction* button = v->findChild<QAction*>("ToolButton10");
+        QVERIFY(button);
+        button->trigger();
+        QVERIFY(v->tableShown());
+        ScheduleReviewPanel* panel = v->reviewPanel();
+        QCOMPARE(v->findChildren<ScheduleReviewPanel*>().size(), 1);
+        QStringList found = titles(panel->allRows());
+        found.sort();
+        QCOMPARE(found, (QStringList{"之后加的", "开始前"}));
+        QCOMPARE(panel->model()->info(rowNamed(panel, "之后加的")).Progress, 100);
+        QHeaderView* header = panel->table()->header();
+        QCOMPARE(header->visualIndex(0), 1);
+        QCOMPARE(header->sectionSize(0), 150);
+        QCOMPARE(header->sectionSize(1), 90);
+        // Its context menu is the view's table menu.
+        focusRow(panel, rowNamed(panel, "之后加的"));
+        v->tablePopupMenuPopup();
+        QVERIFY(v->findChild<QAction*>("N31")->isVisible());
+        QVERIFY(v->findChild<QAction*>("N31")->isEnabled());
+        // A planner view again, then the table: the same table, searched anew.
+        v->findChild<QAction*>("monthview")->trigger();
+        QVERIFY(!v->tableShown());
+        button->trigger();
+        QCOMPARE(v->reviewPanel(), panel);
+        QCOMPARE(panel->allRows().size(), 2);
+    }
+
+    // A view closed without the table ever shown writes back the column
+    // layout it read, whole, as the table gives it once shown.
+    void layoutKeptWhenNeverShown()
+    {
+        writeConfig({{"TASK", "ListGridValue", "cp0=1,cw0=150,cp1=0,cw1=90,"}});
+        Program p(at("2025-01-15 10:00"));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v && !v->tableShown());
+        v->saveLayout();
+        const QString saved = IniFile(ConfigIniPath()).readString("TASK", "ListGridValue", "");
+        QVERIFY(saved.startsWith("cp0=1,cw0=150,cp1=0,cw1=90,cp2=2,cw2=120,cp3=3,"));
+        QVERIFY(saved.endsWith(",cp5=5,cw5=200,"));
+        v->findChild<QAction*>("ToolButton10")->trigger();
+        QVERIFY(v->tableShown());
+        QCOMPARE(v->reviewPanel()->gridValue(), saved);
+    }
+
     // ---- end to end
 
     void editorItemFoundAndExported()
