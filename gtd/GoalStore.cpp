@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
+#include <compare>
 #include <vector>
 
 namespace {
@@ -42,7 +44,6 @@ TTag goalTagOf(const SqlQuery& q)
     t.tagjd = q.toInt(QStringLiteral("tagjd"));
     t.taglx = q.str(QStringLiteral("taglx"));
     t.tagjb = q.str(QStringLiteral("tagjb"));
-    t.hasSummary = !q.str(QStringLiteral("tagzj")).trimmed().isEmpty();
     t.nodeindex = q.toInt(QStringLiteral("nodeindex"));
     return t;
 }
@@ -59,21 +60,46 @@ LocalMoment goalMomentOf(const SqlCursor& c, int column)
     return m;
 }
 
-// Whether a text column holds anything but blanks (QString::trimmed's).
-bool goalHasText(const SqlCursor& c, int column)
-{
-    if (!c.isText(column)) return !c.textOr(column).trimmed().isEmpty();
-    const QByteArrayView b = c.utf8(column);
-    for (const char ch : b) {
-        const uchar u = uchar(ch);
-        if (u >= 0x80) return !c.text(column).trimmed().isEmpty(); // other blanks are QString's to judge
-        if (!QChar::isSpace(u)) return true;
-    }
-    return false;
-}
-
 const QString kGoalTagColumns =
-    QStringLiteral("id,pid,tagname,startdate,enddate,tagstate,tagjd,taglx,tagjb,tagzj,nodeindex,overdate");
+    QStringLiteral("id,pid,tagname,startdate,enddate,tagstate,tagjd,taglx,tagjb,nodeindex,overdate");
+
+// A goal of the tree from a row of kGoalTagColumns; the column positions
+// are looked up once.
+class GoalTagReader {
+public:
+    explicit GoalTagReader(const SqlCursor& c)
+        : c_(c), id_(c.column(QLatin1StringView("id"))), pid_(c.column(QLatin1StringView("pid"))),
+          name_(c.column(QLatin1StringView("tagname"))), start_(c.column(QLatin1StringView("startdate"))),
+          end_(c.column(QLatin1StringView("enddate"))), over_(c.column(QLatin1StringView("overdate"))),
+          state_(c.column(QLatin1StringView("tagstate"))), progress_(c.column(QLatin1StringView("tagjd"))),
+          kind_(c.column(QLatin1StringView("taglx"))), level_(c.column(QLatin1StringView("tagjb"))),
+          index_(c.column(QLatin1StringView("nodeindex")))
+    {
+    }
+    TTag read()
+    {
+        TTag t;
+        t.id = c_.integerOr(id_, 0);
+        t.pid = c_.integerOr(pid_, 0);
+        t.tagname = c_.textOr(name_);
+        t.startdate = goalMomentOf(c_, start_);
+        t.enddate = goalMomentOf(c_, end_);
+        t.overdate = goalMomentOf(c_, over_);
+        t.tagstate = states_.of(c_, state_);
+        t.tagjd = int(c_.integerOr(progress_, 0));
+        t.taglx = kinds_.of(c_, kind_);
+        t.tagjb = levels_.of(c_, level_);
+        t.nodeindex = int(c_.integerOr(index_, 0));
+        return t;
+    }
+
+private:
+    const SqlCursor& c_;
+    const int id_, pid_, name_, start_, end_, over_, state_, progress_, kind_, level_, index_;
+    // States, kinds and levels are a few texts repeated on every row: an
+    // equal text shares the one made before.
+    SqlRepeatedText states_, kinds_, levels_;
+};
 
 } // namespace
 
@@ -107,32 +133,54 @@ const QStringList& GoalStore::SortTexts()
 
 void GoalStore::readTree(const std::function<void(TTag&&)>& take) const
 {
-    SqlCursor c(db_, QStringLiteral("select ") + kGoalTagColumns + QStringLiteral(" from target order by nodelevel,nodeindex,id"));
-    const int cId = c.column(QLatin1StringView("id")), cPid = c.column(QLatin1StringView("pid")),
-              cName = c.column(QLatin1StringView("tagname")), cStart = c.column(QLatin1StringView("startdate")),
-              cEnd = c.column(QLatin1StringView("enddate")), cOver = c.column(QLatin1StringView("overdate")),
-              cState = c.column(QLatin1StringView("tagstate")), cProgress = c.column(QLatin1StringView("tagjd")),
-              cKind = c.column(QLatin1StringView("taglx")), cLevel = c.column(QLatin1StringView("tagjb")),
-              cSummary = c.column(QLatin1StringView("tagzj")), cIndex = c.column(QLatin1StringView("nodeindex"));
-    // States, kinds and levels are a few texts repeated on every row: an
-    // equal text shares the one made before.
-    SqlRepeatedText state, kind, level;
-    while (c.next()) {
-        TTag t;
-        t.id = c.integerOr(cId, 0);
-        t.pid = c.integerOr(cPid, 0);
-        t.tagname = c.textOr(cName);
-        t.startdate = goalMomentOf(c, cStart);
-        t.enddate = goalMomentOf(c, cEnd);
-        t.overdate = goalMomentOf(c, cOver);
-        t.tagstate = state.of(c, cState);
-        t.tagjd = int(c.integerOr(cProgress, 0));
-        t.taglx = kind.of(c, cKind);
-        t.tagjb = level.of(c, cLevel);
-        t.hasSummary = goalHasText(c, cSummary);
-        t.nodeindex = int(c.integerOr(cIndex, 0));
-        take(std::move(t));
+    // The rows are read as stored and put in tree order here: sorting a few
+    // integers per goal costs far less than the database's sorting of whole
+    // rows. Depths and positions are integers (NULL in some older rows);
+    // a file holding anything else there is read in the database's order.
+    SqlCursor c(db_, QStringLiteral("select ") + kGoalTagColumns + QStringLiteral(",nodelevel from target"));
+    const int cLevelNo = c.column(QLatin1StringView("nodelevel")), cIndex = c.column(QLatin1StringView("nodeindex"));
+    GoalTagReader reader(c);
+    // A depth or position: NULL (first) or an integer.
+    struct Key {
+        bool stored;
+        qint64 value;
+        auto operator<=>(const Key&) const = default;
+    };
+    struct Place {
+        Key depth;
+        Key position;
+        qint64 id;
+        qsizetype at;
+        bool operator<(const Place& o) const
+        {
+            if (depth != o.depth) return depth < o.depth;
+            if (position != o.position) return position < o.position;
+            return id < o.id;
+        }
+    };
+    auto placeOf = [&c](int column, bool& plain) -> Key {
+        if (c.isInteger(column)) return {true, c.integer(column)};
+        if (!c.isNull(column)) plain = false;
+        return {false, 0};
+    };
+    QList<TTag> goals;
+    std::vector<Place> places;
+    bool plain = true;
+    while (plain && c.next()) {
+        const Key depth = placeOf(cLevelNo, plain), position = placeOf(cIndex, plain);
+        TTag t = reader.read();
+        places.push_back({depth, position, t.id, goals.size()});
+        goals.append(std::move(t));
     }
+    if (!plain) {
+        SqlCursor ordered(db_, QStringLiteral("select ") + kGoalTagColumns +
+                                   QStringLiteral(" from target order by nodelevel,nodeindex,id"));
+        GoalTagReader inOrder(ordered);
+        while (ordered.next()) take(inOrder.read());
+        return;
+    }
+    std::sort(places.begin(), places.end());
+    for (const Place& p : places) take(std::move(goals[p.at]));
 }
 
 std::optional<TTag> GoalStore::loadTag(qint64 id) const

@@ -95,9 +95,9 @@ public:
     // The sort texts of the tree page: the states, the levels, the kinds.
     static const QStringList& SortTexts();
 
-    // Every goal in tree order (by depth, then position), handed to take
-    // one by one as it is read: the caller keeps them in its own shape (the
-    // tree page's nodes) and no list of every goal is made on the way.
+    // Every goal in tree order (by depth, then position, then id), handed to
+    // take one by one: the caller keeps them in its own shape (the tree
+    // page's nodes).
     void readTree(const std::function<void(TTag&&)>& take) const;
     std::optional<TTag> loadTag(qint64 id) const;
     std::optional<GoalRecord> load(qint64 id) const;

@@ -21,7 +21,6 @@ struct TTag {
     QString taglx;        // kind text (related items: the name of the record's kind)
     int tagjd = 0;        // progress (related items: the record's progress)
     QString tagjb;        // level text
-    bool hasSummary = false;
     int nodeindex = 0;    // position among siblings as stored
     int level = 0;        // depth; filled for printing
 

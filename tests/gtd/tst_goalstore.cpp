@@ -1,4 +1,4 @@
-// The goal records: links written by a save, unlinking, deleting a goal
+// The goal records: the tree's order as read, links written by a save, unlinking, deleting a goal
 // with its sub-goals, contacts and attachments, and a save that writes only
 // what its user changed.
 #include "support/FixedClock.h"
@@ -10,6 +10,9 @@
 #include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
 #include "gtd/GoalStore.h"
+#include "platform/Database.h"
+#include "platform/RunSql.h"
+#include "platform/SqlQuery.h"
 
 #include <QSignalSpy>
 
@@ -39,6 +42,47 @@ private Q_SLOTS:
     {
         account_.reset();
         clock_.reset();
+    }
+
+    // The tree's order is the stored one: by depth, then position, then id,
+    // as the database orders them (NULL first, other values of older files
+    // included); each goal keeps its parent and fields.
+    void readTreeKeepsTheStoredOrder_data()
+    {
+        QTest::addColumn<QString>("rows");
+        // Each row: id, pid, nodelevel, nodeindex (empty: NULL; quoted: text).
+        QTest::newRow("plain") << "1,0,0,1;2,0,0,0;3,2,1,0;4,1,1,0;5,2,1,1";
+        QTest::newRow("ties broken by id") << "9,0,0,0;3,0,0,0;7,9,1,2;4,9,1,2;5,3,1,2";
+        QTest::newRow("missing positions") << "1,0,0,;2,0,0,0;3,1,,;4,2,1,;6,0,,5";
+        QTest::newRow("negative and large") << "1,0,0,-3;2,0,0,2147483648;3,0,0,0;4,1,1,-1";
+        QTest::newRow("text in older files") << "1,0,0,'2';2,0,0,1;3,0,'1',0;4,3,1,'x';5,0,0,";
+    }
+    void readTreeKeepsTheStoredOrder()
+    {
+        QFETCH(QString, rows);
+        auto stored = [](const QString& v) -> QVariant {
+            if (v.isEmpty()) return QVariant();
+            if (v.startsWith(QLatin1Char('\''))) return v.mid(1, v.size() - 2);
+            return v.toLongLong();
+        };
+        for (const QString& row : rows.split(QLatin1Char(';'))) {
+            const QStringList f = row.split(QLatin1Char(','));
+            exec("insert into target (id,pid,nodelevel,nodeindex,tagname,tagjd) values (?,?,?,?,?,?)",
+                 {f[0].toLongLong(), f[1].toLongLong(), stored(f[2]), stored(f[3]), QStringLiteral("目标") + f[0],
+                  f[0].toInt() * 10});
+        }
+        QList<qint64> expected;
+        SqlQuery q(&Db());
+        QVERIFY(RunSql(q, "select id from target order by nodelevel,nodeindex,id"));
+        for (; !q.eof(); q.next()) expected << q.toInt64(QStringLiteral("id"));
+        QList<qint64> read;
+        GoalStore(Db()).readTree([&](TTag&& t) {
+            read << t.id;
+            QCOMPARE(t.tagname, QStringLiteral("目标") + QString::number(t.id));
+            QCOMPARE(t.tagjd, int(t.id) * 10);
+            QCOMPARE(t.pid, goalValue(t.id, "pid").toLongLong());
+        });
+        QCOMPARE(read, expected);
     }
 
     void newGoalLinksItsRecordsAndContacts()
