@@ -318,6 +318,9 @@ void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const
         const TypeLook& look = lookOf(int(c.integerOr(cStyle, -1)));
         e.color = look.color;
         e.icons.clear(); // keeps its room for the next row
+        // Room for every icon a row can bring at once (take may have moved
+        // the list out): one allocation instead of growing in steps.
+        if (e.icons.capacity() < 5) e.icons.reserve(5);
         if (look.image >= 0) e.icons.append(look.image);
         if (c.flag(cAlarm)) e.icons.append(1);
         if (!c.isNull(cLevel)) {

@@ -29,9 +29,9 @@ struct ScheduleEntry {
     QDateTime end;
     // start and end as planner times, when the loader made them (read from
     // the stored fields, without a time zone lookup per entry).
-    bool hasPlanTimes = false;
     PlanTime planStart;
     PlanTime planEnd;
+    bool hasPlanTimes = false;
     bool allDay = false;
     bool marked = false;
     bool readOnly = false;

@@ -1,13 +1,15 @@
 #include "schedule/TQMPlanIcons.h"
 
-// The room is reserved when the first icon comes: most items carry none.
+#include <algorithm>
+#include <iterator>
+
 TQMPlanIcons::TQMPlanIcons() = default;
 
 int TQMPlanIcons::Add(int imageIndex)
 {
     if (count_ == capacity_) capacity_ += Step;
-    if (slots_.size() < capacity_) slots_.resize(capacity_);
-    slots_[count_] = imageIndex;
+    if (more_.size() < capacity_ - Step) more_.resize(capacity_ - Step);
+    slot(count_) = imageIndex;
     ++count_;
     notify();
     return count_ - 1;
@@ -16,23 +18,24 @@ int TQMPlanIcons::Add(int imageIndex)
 void TQMPlanIcons::Delete(int index)
 {
     if (index < 0 || index >= count_) return;
-    for (int i = index; i < count_ - 1; ++i) slots_[i] = slots_[i + 1];
+    for (int i = index; i < count_ - 1; ++i) slot(i) = slot(i + 1);
     --count_;
     if (capacity_ - count_ >= Step && capacity_ > Step) {
         capacity_ -= Step;
-        slots_.resize(capacity_);
+        more_.resize(capacity_ - Step);
     }
     notify();
 }
 
 int TQMPlanIcons::Items(int index) const
 {
-    return index >= 0 && index < count_ ? slots_[index] : -1;
+    return index >= 0 && index < count_ ? slot(index) : -1;
 }
 
 void TQMPlanIcons::Assign(const TQMPlanIcons& other)
 {
-    slots_ = other.slots_;
+    std::copy(std::begin(other.first_), std::end(other.first_), std::begin(first_));
+    more_ = other.more_;
     count_ = other.count_;
     capacity_ = other.capacity_;
     notify();

@@ -1,6 +1,8 @@
 #pragma once
 // The icons of a planner item: image indexes into the item source's image
-// list, drawn at the item's leading edge. Room is kept in steps of eight.
+// list, drawn at the item's leading edge. Room is kept in steps of eight;
+// the first eight live in the list itself (an item carries a handful at
+// most), so a load of many items makes no room for them on the heap.
 #include <QVector>
 #include <functional>
 
@@ -28,8 +30,11 @@ public:
 
 private:
     void notify();
+    int& slot(int index) { return index < Step ? first_[index] : more_[index - Step]; }
+    int slot(int index) const { return index < Step ? first_[index] : more_[index - Step]; }
 
-    QVector<int> slots_; // empty until the first Add
+    int first_[Step] = {};
+    QVector<int> more_; // the entries after the first eight; empty until needed
     int count_ = 0;
     int capacity_ = Step;
 };
