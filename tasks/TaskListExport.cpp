@@ -23,6 +23,52 @@ bool going(const Progress& progress, int done) { return !progress || progress(do
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// The bytes of a text written row by row: the text is converted every few
+// rows, so no single step converts a long list whole. Rows end where a
+// conversion may cut (no character spans two rows).
+class RowBytes {
+public:
+    using Convert = QByteArray (*)(const QString&);
+    explicit RowBytes(Convert convert) : convert_(convert) {}
+    QString& text() { return text_; }
+    void rowDone()
+    {
+        if (++rows_ % 256 == 0) flush();
+    }
+    QByteArray take()
+    {
+        flush();
+        return std::move(bytes_);
+    }
+
+private:
+    void flush()
+    {
+        bytes_ += convert_(text_);
+        text_.resize(0);
+    }
+    Convert convert_;
+    QString text_;
+    QByteArray bytes_;
+    int rows_ = 0;
+};
+
+QByteArray utf8(const QString& s) { return s.toUtf8(); }
+QByteArray latin1(const QString& s) { return s.toLatin1(); }
+QByteArray gbk(const QString& s) { return Gbk::encode(s); }
+// UTF-16LE without a byte-order mark.
+QByteArray utf16(const QString& s)
+{
+    QByteArray out;
+    out.reserve(s.size() * 2);
+    for (QChar ch : s) {
+        const ushort u = ch.unicode();
+        out.append(char(u & 0xFF));
+        out.append(char(u >> 8));
+    }
+    return out;
+}
+
 // A cell in a line of a tab-separated text: no tab or line break inside.
 QString flat(const QString& s)
 {
@@ -38,17 +84,19 @@ QString indented(const ExportTable& t, int row, int column, const QString& text)
     return QString(2 * t.levels[row], QLatin1Char(' ')) + text;
 }
 
-std::optional<QString> tabLines(const ExportTable& t, const Progress& progress)
+std::optional<QByteArray> tabLines(const ExportTable& t, const Progress& progress, RowBytes::Convert convert)
 {
-    QString out;
+    RowBytes bytes(convert);
+    QString& out = bytes.text();
     out += QStringList(t.headers).replaceInStrings(QStringLiteral("\t"), QStringLiteral(" ")).join(QLatin1Char('\t')) + kCrLf;
     for (int r = 0; r < t.rows.size(); ++r) {
         if (!going(progress, r)) return std::nullopt;
         QStringList cells;
         for (int c = 0; c < t.rows[r].size(); ++c) cells << flat(indented(t, r, c, t.rows[r][c]));
         out += cells.join(QLatin1Char('\t')) + kCrLf;
+        bytes.rowDone();
     }
-    return out;
+    return bytes.take();
 }
 
 // A field of comma-separated values: quoted when it holds the separator, a
@@ -181,7 +229,8 @@ QByteArray TaskListExport::html(const ExportTable& t) { return *html(t, {}); }
 
 std::optional<QByteArray> TaskListExport::html(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
 {
-    QString h;
+    RowBytes bytes(utf8);
+    QString& h = bytes.text();
     h += QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\">") + kCrLf;
     h += QStringLiteral("<html>") + kCrLf;
     h += QStringLiteral("<head>") + kCrLf;
@@ -206,34 +255,26 @@ std::optional<QByteArray> TaskListExport::html(const ExportTable& t, const std::
                             : QStringLiteral("<td>") + cell + QStringLiteral("</td>");
         }
         h += QStringLiteral("</tr>") + kCrLf;
+        bytes.rowDone();
     }
     h += QStringLiteral("</table>") + kCrLf;
     h += QStringLiteral("</body></html>") + kCrLf;
-    return h.toUtf8();
+    return bytes.take();
 }
 
 QByteArray TaskListExport::unicode(const ExportTable& t) { return *unicode(t, {}); }
 
 std::optional<QByteArray> TaskListExport::unicode(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
 {
-    const std::optional<QString> lines = tabLines(t, progress);
-    if (!lines) return std::nullopt;
-    const QString& s = *lines;
-    QByteArray out;
-    out.reserve(s.size() * 2);
-    for (QChar ch : s) {
-        const ushort u = ch.unicode();
-        out.append(char(u & 0xFF));
-        out.append(char(u >> 8));
-    }
-    return out;
+    return tabLines(t, progress, utf16);
 }
 
 QByteArray TaskListExport::rtf(const ExportTable& t) { return *rtf(t, {}); }
 
 std::optional<QByteArray> TaskListExport::rtf(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
 {
-    QString s;
+    RowBytes bytes(latin1);
+    QString& s = bytes.text();
     s += QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}") + kCrLf;
     s += QStringLiteral("\\uc1\\pard\\plain\\f0\\fs20") + kCrLf;
     auto row = [&](const QStringList& cells, bool bold, int rowIndex) {
@@ -255,16 +296,18 @@ std::optional<QByteArray> TaskListExport::rtf(const ExportTable& t, const std::f
     for (int r = 0; r < t.rows.size(); ++r) {
         if (!going(progress, r)) return std::nullopt;
         row(t.rows[r], t.groupRows.value(r), r);
+        bytes.rowDone();
     }
     s += QStringLiteral("\\pard") + kCrLf + QStringLiteral("}") + kCrLf;
-    return s.toLatin1();
+    return bytes.take();
 }
 
 QByteArray TaskListExport::csv(const ExportTable& t) { return *csv(t, {}); }
 
 std::optional<QByteArray> TaskListExport::csv(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
 {
-    QString s;
+    RowBytes bytes(gbk);
+    QString& s = bytes.text();
     QStringList header;
     for (const QString& h : t.headers) header << csvField(h);
     s += header.join(QLatin1Char(',')) + kCrLf;
@@ -273,17 +316,16 @@ std::optional<QByteArray> TaskListExport::csv(const ExportTable& t, const std::f
         QStringList cells;
         for (const QString& c : t.rows[r]) cells << csvField(c);
         s += cells.join(QLatin1Char(',')) + kCrLf;
+        bytes.rowDone();
     }
-    return Gbk::encode(s);
+    return bytes.take();
 }
 
 QByteArray TaskListExport::text(const ExportTable& t) { return *text(t, {}); }
 
 std::optional<QByteArray> TaskListExport::text(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
 {
-    const std::optional<QString> lines = tabLines(t, progress);
-    if (!lines) return std::nullopt;
-    return Gbk::encode(*lines);
+    return tabLines(t, progress, gbk);
 }
 
 QByteArray TaskListExport::encode(const ExportTable& t, int format) { return *encode(t, format, {}); }
