@@ -1,9 +1,11 @@
 // Long work the user starts, at 10 000 and 100 000 rows of its kind, through
 // the real main window: every print preview (in-basket, goal page, today
-// page, memos, contacts, tasks, the schedule's month and week), the
-// schedule's 文件 › 打印, every export of the File menu and of the pages (CSV,
-// database file, a task as Word document, the account book's 导出全部数据),
-// the vCard and iCalendar export wizard's run, and the automatic backup. Each line: when the
+// page, memos, contacts, tasks, the schedule's month and week, the account
+// book's records), the schedule's 文件 › 打印, every export of the File menu
+// and of the pages (CSV, database file, the task tree's 另存为... in each of
+// its formats, a task as Word document, the schedule review's CSV, the
+// account book's 导出全部数据), the vCard and iCalendar export wizard's run,
+// the global search in every kind of record, and the automatic backup. Each line: when the
 // progress dialog first showed, the longest freeze of the window and the
 // total (bench/BenchFreeze.h). The goal: no freeze over half a second, a
 // progress from the start of work that takes longer.
