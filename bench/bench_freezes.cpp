@@ -1,9 +1,11 @@
 // Long work the user starts, at 10 000 and 100 000 rows of its kind, through
 // the real main window: every print preview (in-basket, goal page, today
-// page, memos, contacts, tasks, the schedule's month and week), the
-// schedule's 文件 › 打印, every export of the File menu and of the pages (CSV,
-// database file, a task as Word document, the account book's 导出全部数据),
-// the vCard and iCalendar export wizard's run, and the automatic backup. Each line: when the
+// page, memos, contacts, tasks, the schedule's month and week, the account
+// book's records), the schedule's 文件 › 打印, every export of the File menu
+// and of the pages (CSV, database file, the task tree's 另存为... in each of
+// its formats, a task as Word document, the schedule review's CSV, the
+// account book's 导出全部数据), the vCard and iCalendar export wizard's run,
+// the global search in every kind of record, and the automatic backup. Each line: when the
 // progress dialog first showed, the longest freeze of the window and the
 // total (bench/BenchFreeze.h). The goal: no freeze over half a second, a
 // progress from the start of work that takes longer.
@@ -13,6 +15,7 @@
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Tfuserfrm.h"
+#include "core/MainWindow.h"
 #include "core/Backup.h"
 #include "core/TaskFileDialogs.h"
 #include "exchange/AccessExport.h"
@@ -31,6 +34,10 @@
 #include "platform/Shell.h"
 #include "schedule/Schedule.h"
 #include "schedule/SchedulePrint.h"
+#include "schedule/ScheduleReviewPanel.h"
+#include "schedule/Tfrmtasktable.h"
+#include "shell/SearchResultModel.h"
+#include "shell/TForm6.h"
 #include "tasks/TaskListExport.h"
 #include "tasks/TaskTreeView.h"
 #include "tasks/Tfrmtaskfrm.h"
@@ -44,6 +51,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QTreeView>
 
@@ -153,6 +161,11 @@ QMenu* fileMenu(Tfrmmain& main)
 void closePreviews(Tfrmmain& main)
 {
     for (QPrintPreviewDialog* d : main.findChildren<QPrintPreviewDialog*>()) delete d;
+    // Previews of windows of their own (the account book's).
+    QList<QPointer<QPrintPreviewDialog>> others;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QPrintPreviewDialog*>(w)) others << d;
+    for (const QPointer<QPrintPreviewDialog>& d : others) delete d.data();
     QCoreApplication::processEvents();
 }
 
@@ -171,12 +184,13 @@ int main(int argc, char** argv)
     AccessExport::pickSave = [&out](QWidget*, const QString&, const QString&) { return out + QStringLiteral(".db"); };
     InboxCsvExport::pickFile() = [&out](QWidget*) { return out + QStringLiteral(".csv"); };
     ContactFileDialogs::saveExport = [&out](QWidget*, const QString&, const QString&) { return out + QStringLiteral(".csv"); };
-    // The task view's 另存为... as Word document: the file is not opened.
-    bool word = false;
-    TaskFileDialogs::save = [&out, &word](QWidget*, const QString&, const QStringList&, int* format, bool) {
-        if (!word) return out + QStringLiteral(".csv");
-        if (format) *format = TaskListExport::Word;
-        return out + QStringLiteral(".docx");
+    // The task view's 另存为... in the format chosen (0: the dialogs that
+    // offer CSV alone); a Word document is not opened.
+    int saveFormat = 0;
+    TaskFileDialogs::save = [&out, &saveFormat](QWidget*, const QString&, const QStringList&, int* format, bool) {
+        if (!saveFormat) return out + QStringLiteral(".csv");
+        if (format) *format = saveFormat;
+        return TaskListExport::targetName(out, saveFormat);
     };
     Shell::setHandler([](const QUrl&) { return true; });
     SchedulePrint::choosePrinter = [&out](QWidget*, QPrinter& printer) {
@@ -213,7 +227,7 @@ int main(int argc, char** argv)
             bench::reportWait(what + QStringLiteral(", ") + n + QStringLiteral(" rows"), command, reps, [&] {
                 if (after) after();
                 closePreviews(main);
-                for (const char* ext : {".csv", ".db", ".docx", ".pdf", ".ics"}) QFile::remove(out + QLatin1String(ext));
+                for (const char* ext : {".csv", ".db", ".docx", ".pdf", ".ics", ".html", ".uni", ".rtf", ".txt"}) QFile::remove(out + QLatin1String(ext));
                 QDir(out + QStringLiteral("-cards")).removeRecursively();
             });
         };
@@ -252,9 +266,20 @@ int main(int argc, char** argv)
         line(QStringLiteral("task print preview (Ctrl+P)"), [&] { mainCommand(main, QStringLiteral("打印预览"))->trigger(); });
         auto* tasks = qobject_cast<Tfrmtaskfrm*>(main.view(ViewKind::Task));
         tasks->tree()->setCurrentIndex(tasks->tree()->model()->index(0, 0));
-        word = true;
-        line(QStringLiteral("task 另存为... Word document"), [&] { actionOf(tasks, QStringLiteral("N8"))->trigger(); });
-        word = false;
+        std::printf("(task tree: %d rows)\n", tasks->tree()->model()->rowCount());
+        const std::pair<int, const char*> saveFormats[] = {
+            {TaskListExport::Html, "HTML"}, {TaskListExport::Unicode, "UTF-16 text"}, {TaskListExport::Rtf, "RTF"},
+            {TaskListExport::Csv, "CSV"},   {TaskListExport::Text, "text"},          {TaskListExport::Word, "Word document"}};
+        for (const auto& [format, name] : saveFormats) {
+            saveFormat = format;
+            const QString written = TaskListExport::targetName(out, format);
+            line(QStringLiteral("task 另存为... %1").arg(QLatin1String(name)), [&] {
+                actionOf(tasks, QStringLiteral("N8"))->trigger();
+                // A line that ended before the file was written times nothing.
+                if (!QFile::exists(written)) qFatal("bench: 另存为 wrote no %s", qPrintable(written));
+            });
+        }
+        saveFormat = 0;
 
         program.switchTo(ViewKind::Schedule);
         RunScheduleViewCommand(ScheduleViewCommand::MonthView);
@@ -264,6 +289,20 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         line(QStringLiteral("schedule print preview, week"), [&] { mainCommand(main, QStringLiteral("打印预览"))->trigger(); });
         line(QStringLiteral("schedule File > print, week"), [&] { menuAction(file, {QStringLiteral("打印")})->trigger(); });
+        // 回顾&&搜索 lists this month's items (every item of the bench);
+        // its menu's 导出当前窗口数据 writes them.
+        if (auto* planner = qobject_cast<Tfrmtasktable*>(main.view(ViewKind::Schedule))) {
+            actionOf(planner, QStringLiteral("ToolButton10"))->trigger();
+            QCoreApplication::processEvents();
+            std::printf("(schedule review list: %d items)\n", planner->reviewPanel()->foundCount());
+            line(QStringLiteral("schedule review export CSV"), [&] {
+                planner->tablePopupMenuPopup();
+                planner->plannerMenu()->findChild<QAction*>(QStringLiteral("N31"))->trigger();
+                if (!QFile::exists(out + QStringLiteral(".csv"))) qFatal("bench: the review export wrote nothing");
+            });
+            RunScheduleViewCommand(ScheduleViewCommand::WeekView);
+            QCoreApplication::processEvents();
+        }
 
         // The export wizard's run (its last page's 导出).
         {
@@ -286,8 +325,10 @@ int main(int argc, char** argv)
         // The account book's 导出全部数据.
         Records::OpenAccountBook(&main);
         QCoreApplication::processEvents();
-        if (TfrmMoney* money = TfrmMoney::instance())
+        if (TfrmMoney* money = TfrmMoney::instance()) {
             line(QStringLiteral("account book 导出全部数据"), [&] { actionOf(money, QStringLiteral("导出全部数据"))->trigger(); });
+            line(QStringLiteral("account book print preview"), [&] { actionOf(money, QStringLiteral("打印预览"))->trigger(); });
+        }
         if (QWidget* w = Records::AccountBookWindow()) delete w;
         QCoreApplication::processEvents();
 
@@ -299,6 +340,23 @@ int main(int argc, char** argv)
                  [&] { menuAction(file, {QStringLiteral("导出"), sub, QStringLiteral("CSV")})->trigger(); });
             line(QStringLiteral("File > export %1 database file").arg(QLatin1String(kind)),
                  [&] { menuAction(file, {QStringLiteral("导出"), sub, QStringLiteral("数据库文件")})->trigger(); });
+        }
+
+        // The global search window's 搜索 in every kind of record; the
+        // keyword is in every in-basket item and every task.
+        {
+            MainWindow::showSearchWindow();
+            TForm6* search = TForm6::shared();
+            if (!search) qFatal("bench: no search window");
+            if (!search->CheckBox9->isChecked()) search->CheckBox9->click();
+            search->Edit1->setText(QStringLiteral("会议纪要"));
+            QCoreApplication::processEvents();
+            line(QStringLiteral("global search, every kind"), [&] {
+                search->Button1->click();
+                if (search->results()->rowCount() < 2 * count) qFatal("bench: the search found too little");
+            });
+            search->hide();
+            QCoreApplication::processEvents();
         }
 
         // The automatic backup of the account (every row above).

@@ -1,5 +1,6 @@
 #include "records/MoneyReports.h"
 
+#include "core/LongWork.h"
 #include "core/ReportPreview.h"
 #include "core/ReportTitle.h"
 #include "records/MoneyBook.h"
@@ -36,7 +37,10 @@ QStringList MoneyCaptions(MoneyReports::Kind kind)
     return {};
 }
 
-Report::Table MoneyTable(MoneyReports::Kind kind, const QList<MoneyReports::Cells>& rows, const QString& title)
+// The report's table; progress hears before each row how many are done,
+// and nothing is made once it returned false.
+std::optional<Report::Table> MoneyTable(MoneyReports::Kind kind, const QList<MoneyReports::Cells>& rows,
+                                        const QString& title, const std::function<bool(int done)>& progress)
 {
     const QStringList captions = MoneyCaptions(kind);
     // The composition report leaves text5 out.
@@ -53,7 +57,10 @@ Report::Table MoneyTable(MoneyReports::Kind kind, const QList<MoneyReports::Cell
     for (int c : columns)
         t.tableStart += QStringLiteral("<th bgcolor=\"#e4e4e4\" style=\"font-weight:normal;\">%1</th>").arg(MoneyCellHtml(captions[c]));
     t.tableStart += QStringLiteral("</tr></thead>");
+    int done = 0;
     for (const MoneyReports::Cells& r : rows) {
+        if (progress && !progress(done)) return std::nullopt;
+        ++done;
         QString html = QStringLiteral("<tr>");
         for (int c : columns) html += QStringLiteral("<td>%1</td>").arg(MoneyCellHtml(r.value(c)));
         html += QStringLiteral("</tr>");
@@ -63,20 +70,42 @@ Report::Table MoneyTable(MoneyReports::Kind kind, const QList<MoneyReports::Cell
     return t;
 }
 
-QPrintPreviewDialog* MoneyPreview(QWidget* parent, MoneyReports::Kind kind, const QList<MoneyReports::Cells>& rows)
+// A4 portrait, 10 mm margins, no table yet.
+Report MoneyReport()
 {
-    Report r = MoneyReports::report(kind, rows, DefaultReportTitle());
+    Report r;
+    r.setPageSize(QPageSize(QPageSize::A4));
+    r.setMargins(QMarginsF(10, 10, 10, 10));
+    r.setTitle(QStringLiteral("打印预览"));
+    return r;
+}
+
+// The preview of a report's rows, made and laid out under work (started
+// before the rows were gathered); a new title makes the table again under a
+// progress of its own.
+QPrintPreviewDialog* MoneyPreview(const std::shared_ptr<LongWork>& work, QWidget* parent, MoneyReports::Kind kind,
+                                  const QList<MoneyReports::Cells>& rows)
+{
+    std::optional<Report::Table> table =
+        MoneyTable(kind, rows, DefaultReportTitle(), [&work](int done) { return work->step(done); });
+    if (!table) return nullptr;
+    Report r = MoneyReport();
+    r.setTable(std::move(*table));
     auto title = std::make_shared<QString>(DefaultReportTitle());
     r.setFirstPageClick(QRectF(10, 10, 190, kMoneyTitleBandMm), [kind, rows, title](Report& shown, QWidget* dialog) {
         const std::optional<QString> text = MoneyReports::askTitle(dialog, *title);
         if (!text) return false;
+        const std::shared_ptr<LongWork> retitling = StartPreviewWork(dialog, int(rows.size()));
+        std::optional<Report::Table> retitled =
+            MoneyTable(kind, rows, *text, [&retitling](int done) { return retitling->step(done); });
+        if (!retitled) return false;
         *title = *text;
-        shown.setTable(MoneyTable(kind, rows, *text));
+        shown.setTable(std::move(*retitled));
         MoneyReports::lastReport = shown;
         return true;
     });
     MoneyReports::lastReport = r;
-    return PreviewReportWithProgress(parent, r, int(rows.size()));
+    return PreviewReportUnder(work, parent, r);
 }
 
 } // namespace
@@ -92,11 +121,17 @@ std::function<QPrinter*(QWidget*)> MoneyReports::choosePrinter = [](QWidget* par
 };
 std::optional<Report> MoneyReports::lastReport;
 
-QList<MoneyReports::Cells> MoneyReports::recordRows(const QVector<TMoneyRow>& rows)
+QList<MoneyReports::Cells> MoneyReports::recordRows(const QVector<TMoneyRow>& rows) { return *recordRows(rows, {}); }
+
+std::optional<QList<MoneyReports::Cells>> MoneyReports::recordRows(const QVector<TMoneyRow>& rows,
+                                                                   const std::function<bool(int done)>& progress)
 {
     QList<Cells> out;
     double in = 0, ex = 0;
+    int done = 0;
     for (const TMoneyRow& r : rows) {
+        if (progress && !progress(done)) return std::nullopt;
+        ++done;
         out.append({QString(r.PrintIndent, QLatin1Char(' ')) + r.ItemName,
                     MoneyBook::dayText(r.Date), r.Remark, MoneyBook::money(r.Income),
                     MoneyBook::money(r.Expense), r.Member});
@@ -141,27 +176,30 @@ QList<MoneyReports::Cells> MoneyReports::comparisonRows(const MoneyComparison& c
 
 Report MoneyReports::report(Kind kind, const QList<Cells>& rows, const QString& title)
 {
-    Report r;
-    r.setPageSize(QPageSize(QPageSize::A4));
-    r.setMargins(QMarginsF(10, 10, 10, 10));
-    r.setTitle(QStringLiteral("打印预览"));
-    r.setTable(MoneyTable(kind, rows, title));
+    Report r = MoneyReport();
+    r.setTable(*MoneyTable(kind, rows, title, {}));
     return r;
 }
 
 QPrintPreviewDialog* MoneyReports::previewRecords(QWidget* parent, const QVector<TMoneyRow>& rows)
 {
-    return MoneyPreview(parent, Kind::Records, recordRows(rows));
+    // The progress shows from the start of a long report, before its rows are made.
+    const std::shared_ptr<LongWork> work = StartPreviewWork(parent, int(rows.size()));
+    const std::optional<QList<Cells>> cells = recordRows(rows, [&work](int done) { return work->step(done); });
+    if (!cells) return nullptr;
+    return MoneyPreview(work, parent, Kind::Records, *cells);
 }
 
 QPrintPreviewDialog* MoneyReports::previewComposition(QWidget* parent, const MoneyComposition& c)
 {
-    return MoneyPreview(parent, Kind::Composition, compositionRows(c));
+    const QList<Cells> rows = compositionRows(c);
+    return MoneyPreview(StartPreviewWork(parent, int(rows.size())), parent, Kind::Composition, rows);
 }
 
 QPrintPreviewDialog* MoneyReports::previewComparison(QWidget* parent, const MoneyComparison& c)
 {
-    return MoneyPreview(parent, Kind::Comparison, comparisonRows(c));
+    const QList<Cells> rows = comparisonRows(c);
+    return MoneyPreview(StartPreviewWork(parent, int(rows.size())), parent, Kind::Comparison, rows);
 }
 
 bool MoneyReports::printChart(QChartView* chart, QWidget* parent)

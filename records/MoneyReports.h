@@ -19,12 +19,17 @@ public:
     using Cells = QStringList;
     // The rows of each report, the totals row last.
     static QList<Cells> recordRows(const QVector<TMoneyRow>& rows);
+    // The same, telling progress before each record how many are done;
+    // nothing when progress returned false.
+    static std::optional<QList<Cells>> recordRows(const QVector<TMoneyRow>& rows, const std::function<bool(int done)>& progress);
     static QList<Cells> compositionRows(const MoneyComposition& c);
     static QList<Cells> comparisonRows(const MoneyComparison& c);
 
     enum class Kind { Records, Composition, Comparison };
     static Report report(Kind kind, const QList<Cells>& rows, const QString& title);
 
+    // Each preview is made under the shared progress with 取消 (shown at
+    // once for a long report); null when cancelled before it opened.
     static QPrintPreviewDialog* previewRecords(QWidget* parent, const QVector<TMoneyRow>& rows);
     static QPrintPreviewDialog* previewComposition(QWidget* parent, const MoneyComposition& c);
     static QPrintPreviewDialog* previewComparison(QWidget* parent, const MoneyComparison& c);

@@ -2,6 +2,7 @@
 
 #include "contacts/Contacts.h"
 #include "core/ChangeNotices.h"
+#include "core/LongWork.h"
 #include "core/AttachmentList.h"
 #include "core/TCustomerData.h"
 #include "core/SaveFailure.h"
@@ -462,8 +463,18 @@ bool ScheduleReviewPanel::writeCsv(const QVector<TRC_Info>& rows)
         MsgBox::show(this, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
+    // A long list is encoded under a progress with 取消, shown at once for a
+    // list long from its start, while the windows keep painting; a
+    // cancelled export writes nothing and says nothing.
+    std::optional<QByteArray> content;
+    {
+        LongWork work(this, QStringLiteral("正在导出..."), int(rows.size()), true);
+        work.showNowIfLong(int(rows.size()));
+        content = ScheduleReviewStore::csv(rows, [&work](int done) { return work.step(done); });
+    }
+    if (!content) return false;
+    const QByteArray& bytes = *content;
     QSaveFile file(name);
-    const QByteArray bytes = ScheduleReviewStore::csv(rows);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         MsgBox::show(this, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
         return false;

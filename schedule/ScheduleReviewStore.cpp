@@ -227,13 +227,18 @@ QString ScheduleReviewStore::withCsvExtension(const QString& fileName)
     return fileName.toLower().endsWith(QLatin1String(".csv")) ? fileName : fileName + QStringLiteral(".csv");
 }
 
-QByteArray ScheduleReviewStore::csv(const QVector<TRC_Info>& rows)
+QByteArray ScheduleReviewStore::csv(const QVector<TRC_Info>& rows) { return *csv(rows, {}); }
+
+std::optional<QByteArray> ScheduleReviewStore::csv(const QVector<TRC_Info>& rows, const std::function<bool(int done)>& progress)
 {
     QString text;
     for (const char* caption : {"主题", "开始时间", "结束时间", "重要性", "类型", "标签"})
         text += reviewCsvField(QString::fromUtf8(caption)) + QLatin1Char(',');
     text += QStringLiteral("\r\n");
+    int done = 0;
     for (const TRC_Info& r : rows) {
+        if (progress && !progress(done)) return std::nullopt;
+        ++done;
         if (r.Id <= 0) continue;
         QString labels = r.Labels;
         labels.replace(Separator, QLatin1Char(' '));

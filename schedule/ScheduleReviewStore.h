@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -67,6 +68,9 @@ public:
     // "主题","开始时间","结束时间","重要性","类型","标签", and one line per
     // row (headings, Id below 1, left out); quotes inside values doubled.
     static QByteArray csv(const QVector<TRC_Info>& rows);
+    // The same, telling progress before each row how many rows are done;
+    // nothing when progress returned false.
+    static std::optional<QByteArray> csv(const QVector<TRC_Info>& rows, const std::function<bool(int done)>& progress);
     // A date as the file writes it: "yyyy-MM-dd HH:mm:ss", the time left
     // out at midnight.
     static QString csvDate(const QDateTime& moment);

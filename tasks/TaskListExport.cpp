@@ -1,6 +1,7 @@
 #include "tasks/TaskListExport.h"
 
 #include "core/FileRoutines.h"
+#include "core/LongWork.h"
 #include "core/RtfCodec.h"
 #include "platform/Gbk.h"
 #include "platform/MsgBox.h"
@@ -10,11 +11,63 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTreeView>
 
 namespace {
 
+using Progress = std::function<bool(int done)>;
+
+// Whether the work goes on after done steps (always without a progress).
+bool going(const Progress& progress, int done) { return !progress || progress(done); }
+
 const QString kCrLf = QStringLiteral("\r\n");
+
+// The bytes of a text written row by row: the text is converted every few
+// rows, so no single step converts a long list whole. Rows end where a
+// conversion may cut (no character spans two rows).
+class RowBytes {
+public:
+    using Convert = QByteArray (*)(const QString&);
+    explicit RowBytes(Convert convert) : convert_(convert) {}
+    QString& text() { return text_; }
+    void rowDone()
+    {
+        if (++rows_ % 256 == 0) flush();
+    }
+    QByteArray take()
+    {
+        flush();
+        return std::move(bytes_);
+    }
+
+private:
+    void flush()
+    {
+        bytes_ += convert_(text_);
+        text_.resize(0);
+    }
+    Convert convert_;
+    QString text_;
+    QByteArray bytes_;
+    int rows_ = 0;
+};
+
+QByteArray utf8(const QString& s) { return s.toUtf8(); }
+QByteArray latin1(const QString& s) { return s.toLatin1(); }
+QByteArray gbk(const QString& s) { return Gbk::encode(s); }
+// UTF-16LE without a byte-order mark.
+QByteArray utf16(const QString& s)
+{
+    QByteArray out;
+    out.reserve(s.size() * 2);
+    for (QChar ch : s) {
+        const ushort u = ch.unicode();
+        out.append(char(u & 0xFF));
+        out.append(char(u >> 8));
+    }
+    return out;
+}
 
 // A cell in a line of a tab-separated text: no tab or line break inside.
 QString flat(const QString& s)
@@ -31,16 +84,19 @@ QString indented(const ExportTable& t, int row, int column, const QString& text)
     return QString(2 * t.levels[row], QLatin1Char(' ')) + text;
 }
 
-QString tabLines(const ExportTable& t)
+std::optional<QByteArray> tabLines(const ExportTable& t, const Progress& progress, RowBytes::Convert convert)
 {
-    QString out;
+    RowBytes bytes(convert);
+    QString& out = bytes.text();
     out += QStringList(t.headers).replaceInStrings(QStringLiteral("\t"), QStringLiteral(" ")).join(QLatin1Char('\t')) + kCrLf;
     for (int r = 0; r < t.rows.size(); ++r) {
+        if (!going(progress, r)) return std::nullopt;
         QStringList cells;
         for (int c = 0; c < t.rows[r].size(); ++c) cells << flat(indented(t, r, c, t.rows[r][c]));
         out += cells.join(QLatin1Char('\t')) + kCrLf;
+        bytes.rowDone();
     }
-    return out;
+    return bytes.take();
 }
 
 // A field of comma-separated values: quoted when it holds the separator, a
@@ -55,11 +111,16 @@ QString csvField(const QString& s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-void walk(const QTreeView* view, const QModelIndex& parent, int level, const QVector<int>& columns, ExportTable& t)
+// The shown rows below parent in tree order; progress hears of each row with
+// the number of top-level rows done before it (top: the top-level row the
+// walk is in). False when the progress stopped the walk.
+bool walk(const QTreeView* view, const QModelIndex& parent, int level, int top, const QVector<int>& columns,
+          ExportTable& t, const Progress& progress)
 {
     const QAbstractItemModel* m = view->model();
     const int n = m->rowCount(parent);
     for (int r = 0; r < n; ++r) {
+        if (!going(progress, level == 0 ? r : top)) return false;
         if (view->isRowHidden(r, parent)) continue;
         const QModelIndex first = m->index(r, 0, parent);
         QStringList cells;
@@ -72,9 +133,40 @@ void walk(const QTreeView* view, const QModelIndex& parent, int level, const QVe
         t.rows.append(cells);
         t.levels.append(level);
         t.groupRows.append(first.data(TaskItemRoles::TaskIdRole).toInt() < 0);
-        if (view->isExpanded(first)) walk(view, first, level + 1, columns, t);
+        if (view->isExpanded(first) && !walk(view, first, level + 1, level == 0 ? r : top, columns, t, progress))
+            return false;
     }
+    return true;
 }
+
+// Whether the rows of a model stayed as they were since it was made: a
+// change (new, removed or moved rows, a new layout or a reset) or the model's
+// end makes the rows read so far useless.
+class RowsKept {
+public:
+    explicit RowsKept(const QAbstractItemModel* m) : model_(m)
+    {
+        if (!m) return;
+        auto changed = [this] { kept_ = false; };
+        links_ << QObject::connect(m, &QAbstractItemModel::modelAboutToBeReset, changed)
+               << QObject::connect(m, &QAbstractItemModel::layoutAboutToBeChanged, changed)
+               << QObject::connect(m, &QAbstractItemModel::rowsAboutToBeInserted, changed)
+               << QObject::connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, changed)
+               << QObject::connect(m, &QAbstractItemModel::rowsAboutToBeMoved, changed);
+    }
+    ~RowsKept()
+    {
+        for (const QMetaObject::Connection& c : links_) QObject::disconnect(c);
+    }
+    RowsKept(const RowsKept&) = delete;
+    RowsKept& operator=(const RowsKept&) = delete;
+    bool kept() const { return kept_ && model_; }
+
+private:
+    QPointer<const QAbstractItemModel> model_;
+    bool kept_ = true;
+    QList<QMetaObject::Connection> links_;
+};
 
 } // namespace
 
@@ -91,7 +183,9 @@ const QStringList& TaskListExport::filters()
     return list;
 }
 
-ExportTable TaskListExport::tableOf(const QTreeView* view)
+ExportTable TaskListExport::tableOf(const QTreeView* view) { return *tableOf(view, {}); }
+
+std::optional<ExportTable> TaskListExport::tableOf(const QTreeView* view, const std::function<bool(int topDone)>& progress)
 {
     ExportTable t;
     if (!view || !view->model()) return t;
@@ -107,7 +201,7 @@ ExportTable TaskListExport::tableOf(const QTreeView* view)
         t.headers << caption;
         t.widths << header->sectionSize(logical);
     }
-    walk(view, view->rootIndex(), 0, columns, t);
+    if (!walk(view, view->rootIndex(), 0, 0, columns, t, progress)) return std::nullopt;
     return t;
 }
 
@@ -131,9 +225,12 @@ QString TaskListExport::targetName(const QString& chosen, int format)
     }
 }
 
-QByteArray TaskListExport::html(const ExportTable& t)
+QByteArray TaskListExport::html(const ExportTable& t) { return *html(t, {}); }
+
+std::optional<QByteArray> TaskListExport::html(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
 {
-    QString h;
+    RowBytes bytes(utf8);
+    QString& h = bytes.text();
     h += QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\">") + kCrLf;
     h += QStringLiteral("<html>") + kCrLf;
     h += QStringLiteral("<head>") + kCrLf;
@@ -147,6 +244,7 @@ QByteArray TaskListExport::html(const ExportTable& t)
         h += QStringLiteral("<th width=\"%1\">%2</th>").arg(t.widths.value(c)).arg(t.headers[c].toHtmlEscaped());
     h += QStringLiteral("</tr>") + kCrLf;
     for (int r = 0; r < t.rows.size(); ++r) {
+        if (!going(progress, r)) return std::nullopt;
         h += QStringLiteral("<tr>");
         for (int c = 0; c < t.rows[r].size(); ++c) {
             QString cell = t.rows[r][c].toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
@@ -157,28 +255,26 @@ QByteArray TaskListExport::html(const ExportTable& t)
                             : QStringLiteral("<td>") + cell + QStringLiteral("</td>");
         }
         h += QStringLiteral("</tr>") + kCrLf;
+        bytes.rowDone();
     }
     h += QStringLiteral("</table>") + kCrLf;
     h += QStringLiteral("</body></html>") + kCrLf;
-    return h.toUtf8();
+    return bytes.take();
 }
 
-QByteArray TaskListExport::unicode(const ExportTable& t)
+QByteArray TaskListExport::unicode(const ExportTable& t) { return *unicode(t, {}); }
+
+std::optional<QByteArray> TaskListExport::unicode(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
 {
-    const QString s = tabLines(t);
-    QByteArray out;
-    out.reserve(s.size() * 2);
-    for (QChar ch : s) {
-        const ushort u = ch.unicode();
-        out.append(char(u & 0xFF));
-        out.append(char(u >> 8));
-    }
-    return out;
+    return tabLines(t, progress, utf16);
 }
 
-QByteArray TaskListExport::rtf(const ExportTable& t)
+QByteArray TaskListExport::rtf(const ExportTable& t) { return *rtf(t, {}); }
+
+std::optional<QByteArray> TaskListExport::rtf(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
 {
-    QString s;
+    RowBytes bytes(latin1);
+    QString& s = bytes.text();
     s += QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}") + kCrLf;
     s += QStringLiteral("\\uc1\\pard\\plain\\f0\\fs20") + kCrLf;
     auto row = [&](const QStringList& cells, bool bold, int rowIndex) {
@@ -197,35 +293,52 @@ QByteArray TaskListExport::rtf(const ExportTable& t)
         s += QStringLiteral("\\row") + kCrLf;
     };
     row(t.headers, true, -1);
-    for (int r = 0; r < t.rows.size(); ++r) row(t.rows[r], t.groupRows.value(r), r);
+    for (int r = 0; r < t.rows.size(); ++r) {
+        if (!going(progress, r)) return std::nullopt;
+        row(t.rows[r], t.groupRows.value(r), r);
+        bytes.rowDone();
+    }
     s += QStringLiteral("\\pard") + kCrLf + QStringLiteral("}") + kCrLf;
-    return s.toLatin1();
+    return bytes.take();
 }
 
-QByteArray TaskListExport::csv(const ExportTable& t)
+QByteArray TaskListExport::csv(const ExportTable& t) { return *csv(t, {}); }
+
+std::optional<QByteArray> TaskListExport::csv(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
 {
-    QString s;
+    RowBytes bytes(gbk);
+    QString& s = bytes.text();
     QStringList header;
     for (const QString& h : t.headers) header << csvField(h);
     s += header.join(QLatin1Char(',')) + kCrLf;
-    for (const QStringList& r : t.rows) {
+    for (int r = 0; r < t.rows.size(); ++r) {
+        if (!going(progress, r)) return std::nullopt;
         QStringList cells;
-        for (const QString& c : r) cells << csvField(c);
+        for (const QString& c : t.rows[r]) cells << csvField(c);
         s += cells.join(QLatin1Char(',')) + kCrLf;
+        bytes.rowDone();
     }
-    return Gbk::encode(s);
+    return bytes.take();
 }
 
-QByteArray TaskListExport::text(const ExportTable& t) { return Gbk::encode(tabLines(t)); }
+QByteArray TaskListExport::text(const ExportTable& t) { return *text(t, {}); }
 
-QByteArray TaskListExport::encode(const ExportTable& t, int format)
+std::optional<QByteArray> TaskListExport::text(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
+{
+    return tabLines(t, progress, gbk);
+}
+
+QByteArray TaskListExport::encode(const ExportTable& t, int format) { return *encode(t, format, {}); }
+
+std::optional<QByteArray> TaskListExport::encode(const ExportTable& t, int format,
+                                                 const std::function<bool(int rowsDone)>& progress)
 {
     switch (format) {
-    case Html: return html(t);
-    case Unicode: return unicode(t);
-    case Rtf: return rtf(t);
-    case Csv: return csv(t);
-    default: return text(t);
+    case Html: return html(t, progress);
+    case Unicode: return unicode(t, progress);
+    case Rtf: return rtf(t, progress);
+    case Csv: return csv(t, progress);
+    default: return text(t, progress);
     }
 }
 
@@ -240,5 +353,30 @@ void TaskListExport::saveAs(QWidget* parent, const QTreeView* view, int focusedT
     }
     if (format < Html || format > Text) format = Text;
     const QString path = targetName(chosen, format);
-    if (!WriteBinaryFile(path, encode(tableOf(view), format))) MsgBox::warn(parent, QStringLiteral("导出失败!"));
+    // A long list is gathered and encoded under a progress with 取消, shown
+    // at once for a list that is long from its start; the windows keep
+    // painting. A cancelled export writes nothing and says nothing; a list
+    // that changed while it was gathered is not written either.
+    const QAbstractItemModel* model = view ? view->model() : nullptr;
+    const int top = model ? model->rowCount(view->rootIndex()) : 0;
+    LongWork work(parent, QStringLiteral("正在导出..."), top, true);
+    work.showNowIfLong(top);
+    const QPointer<const QTreeView> shown(view);
+    std::optional<ExportTable> table;
+    {
+        const RowsKept rows(model);
+        table = tableOf(view, [&](int done) { return work.step(done) && shown && rows.kept(); });
+        // A view that went took its window along: nothing is left to tell.
+        if (work.cancelled() || !shown) return;
+        if (!table || !rows.kept()) {
+            work.finish();
+            MsgBox::warn(parent, QStringLiteral("导出失败!"));
+            return;
+        }
+    }
+    work.setTotal(int(table->rows.size()));
+    const std::optional<QByteArray> bytes = encode(*table, format, [&work](int done) { return work.step(done); });
+    if (!bytes) return;
+    work.finish();
+    if (!WriteBinaryFile(path, *bytes)) MsgBox::warn(parent, QStringLiteral("导出失败!"));
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+#include <optional>
 
 class QTreeView;
 class QWidget;
@@ -29,6 +31,9 @@ public:
     // in tree order, with the shown columns in their screen order. Cells
     // are the models' cell texts (icon columns give their hint texts).
     static ExportTable tableOf(const QTreeView* view);
+    // The same, telling progress before each row how many top-level rows
+    // are done; nothing when progress returned false.
+    static std::optional<ExportTable> tableOf(const QTreeView* view, const std::function<bool(int topDone)>& progress);
 
     // The name written for a chosen name and format: HTML appends ".html"
     // when the name has no dot; UTF-16, RTF, CSV and text replace the
@@ -43,8 +48,19 @@ public:
 
     static QByteArray encode(const ExportTable& table, int format);
 
+    // The same encodings, telling progress before each row how many rows
+    // are done; nothing when progress returned false.
+    using RowProgress = std::function<bool(int rowsDone)>;
+    static std::optional<QByteArray> html(const ExportTable& table, const RowProgress& progress);
+    static std::optional<QByteArray> unicode(const ExportTable& table, const RowProgress& progress);
+    static std::optional<QByteArray> rtf(const ExportTable& table, const RowProgress& progress);
+    static std::optional<QByteArray> csv(const ExportTable& table, const RowProgress& progress);
+    static std::optional<QByteArray> text(const ExportTable& table, const RowProgress& progress);
+    static std::optional<QByteArray> encode(const ExportTable& table, int format, const RowProgress& progress);
+
     // The whole command on a list's view; focusedTaskId is the task of the
     // focused row (0 none) for the Word choice. A failed write says
-    // "导出失败!".
+    // "导出失败!". A long list is written under a progress with 取消
+    // (core/LongWork); a cancelled export writes nothing.
     static void saveAs(QWidget* parent, const QTreeView* view, int focusedTaskId);
 };

@@ -238,6 +238,34 @@ private Q_SLOTS:
         QCOMPARE(rows[5][5], QStringLiteral("合计：7.50￥"));
     }
 
+    // The preview of a long list of records shows a window-modal progress
+    // with 取消 at once, before its rows are made; 取消 opens no preview.
+    void longRecordsPreviewShowsProgressFromTheStartAndCancels()
+    {
+        exec(QStringLiteral("insert into moneylist (tagid,xmlx,xmname,szrq,remark,srje,zcje,jtcy) "
+                            "with recursive k(i) as (select 1 union all select i+1 from k where i<?) "
+                            "select 0, 1, '汽油费', datetime('2024-03-01 08:00:00', '+' || (i % 600) || ' minutes'), "
+                            "'说明' || i, 0, i % 90 + 0.5, '' from k"),
+             {LongWork::kLongRows});
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        // Only a dialog shown from the start is seen: the usual one waits a minute.
+        ProgressWatch watch(60000);
+        watch.restart(true);
+        MoneyReports::lastReport.reset();
+        QVERIFY(menu(w, QStringLiteral("打印预览")));
+        // Stopped before any report was made of the rows.
+        QVERIFY(!MoneyReports::lastReport);
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QCOMPARE(watch.labels, QStringList{QStringLiteral("正在准备打印预览...")});
+        QCoreApplication::processEvents();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(!qobject_cast<QPrintPreviewDialog*>(top) || !top->isVisible(), "a preview opened");
+        QCOMPARE(boxes_->count(), 0);
+    }
+
     void printedRecordsEndWithTotals()
     {
         addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-01 08:00:00"), 5000);

@@ -3,6 +3,7 @@
 // commands and the details tabs, reached through the running main window.
 #include "support/TestMain.h"
 #include "support/Widgets.h"
+#include "support/ProgressWatch.h"
 #include "ScheduleViewKit.h"
 
 #include "core/AttachmentList.h"
@@ -12,6 +13,7 @@
 #include "platform/Gbk.h"
 #include "platform/SqlQuery.h"
 #include "schedule/ScheduleReviewPanel.h"
+#include "schedule/ScheduleReviewStore.h"
 #include "schedule/TrcForm8.h"
 #include "core/CheckedDateEdit.h"
 #include "core/TaskCharts.h"
@@ -333,6 +335,55 @@ private Q_SLOTS:
     }
 
     // ---- CSV
+
+    // 导出当前窗口数据 of a list long from its start shows a window-modal
+    // progress with 取消 at once and writes the list's bytes; 取消 writes
+    // nothing and says nothing.
+    void longCsvExportShowsProgressFromTheStartAndCancels()
+    {
+        Program p(at("2025-01-15 10:00"));
+        const int n = LongWork::kLongRows;
+        QVERIFY(ScheduleTestKit::run(
+            "insert into rctable (rctitle,startdate,enddate,groupid,isgroup,tasklevel,rwjindw) "
+            "with recursive k(i) as (select 1 union all select i+1 from k where i<?) "
+            "select '长列表日程 ' || i || ', \"引\"', datetime('2025-01-02 08:00:00', '+' || (i % 600) || ' minutes'), "
+            "datetime('2025-01-02 09:00:00', '+' || (i % 600) || ' minutes'), 0, 0, i % 4, 0 from k",
+            {n}));
+        ScheduleReviewPanel* panel = openTable(p);
+        QVERIFY(panel);
+        QCOMPARE(panel->foundCount(), n);
+        QTemporaryDir dir;
+        QString chosen = dir.filePath("long");
+        TaskFileDialogs::save = [&](QWidget*, const QString&, const QStringList&, int*, bool) { return chosen; };
+        auto exportAll = [&p] {
+            p.main->findChild<Tfrmtasktable*>()->tablePopupMenuPopup();
+            p.main->findChild<Tfrmtasktable*>()->plannerMenu()->findChild<QAction*>("N31")->trigger();
+        };
+        // Only a dialog shown from the start is seen: the usual one waits a minute.
+        ProgressWatch watch(60000);
+        exportAll();
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QCOMPARE(watch.labels, QStringList{"正在导出..."});
+        QCOMPARE(p.boxes.texts(), QStringList{"导出完成！"});
+        QFile f(dir.filePath("long.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), ScheduleReviewStore::csv(panel->allRows()));
+        QVERIFY(!QApplication::activeModalWidget());
+
+        p.boxes.clear();
+        watch.restart(true);
+        chosen = dir.filePath("stopped");
+        exportAll();
+        QVERIFY(watch.sawDialog);
+        QCOMPARE(p.boxes.count(), 0);
+        QVERIFY(!QFile::exists(dir.filePath("stopped.csv")));
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // A stop while the rows are encoded gives nothing.
+        QVERIFY(!ScheduleReviewStore::csv(panel->allRows(), [](int done) { return done < 10; }));
+    }
 
     void csvExport()
     {

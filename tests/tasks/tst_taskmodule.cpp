@@ -12,6 +12,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 #include "support/FileSizeLimit.h"
+#include "support/ProgressWatch.h"
 #include "tasks/ListWidgets.h"
 #include "TaskRows.h"
 
@@ -56,6 +57,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -1054,6 +1056,79 @@ sys.stdout.write('\n'.join(out))
                           QPoint(reviewHeader->sectionViewportPosition(0) + 20, reviewHeader->height() / 2));
         const QStringList review = listSubjects(reviewList());
         QVERIFY(review == ascending || review == descending);
+    }
+
+    // 另存为... of a list long from its start shows a window-modal progress
+    // with 取消 at once (before any row is gathered) and writes the bytes of
+    // the list as before; 取消 writes nothing and says nothing. A stop
+    // while the rows are encoded gives nothing either.
+    void longSaveAsShowsProgressFromTheStartAndCancels_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("HTML") << int(TaskListExport::Html) << "list.html";
+        QTest::newRow("UTF-16") << int(TaskListExport::Unicode) << "list.uni";
+        QTest::newRow("RTF") << int(TaskListExport::Rtf) << "list.rtf";
+        QTest::newRow("CSV") << int(TaskListExport::Csv) << "list.csv";
+        QTest::newRow("text") << int(TaskListExport::Text) << "list.txt";
+    }
+    void longSaveAsShowsProgressFromTheStartAndCancels()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, file);
+        const int n = LongWork::kLongRows;
+        QVERIFY(Db().exec("insert into mytask (rctitle, parentid, nodeindex, progress, nodelevel, remarck) "
+                          "with recursive k(i) as (select 1 union all select i+1 from k where i<?) "
+                          "select '长列表任务 ' || i || ', \"引\" <b>', 0, i, i % 100, 0, '备注' from k",
+                          {n}));
+        const int parent = add("有子任务的任务", 0, n + 1, 0);
+        add("子任务", parent, 0, 30);
+        openTaskView();
+        clickTab("任务树");
+        QCOMPARE(view()->tree()->model()->rowCount(), n + 1);
+        auto saveAs = [this] {
+            Q_EMIT view()->tree()->customContextMenuRequested(QPoint(2, 2));
+            QMenu* popup = view()->findChild<QMenu*>("taskPopupMenu");
+            popup->hide();
+            return choose(popup, "另存为...");
+        };
+        QTemporaryDir dir;
+        // Only a dialog shown from the start is seen: the usual one waits a minute.
+        ProgressWatch watch(60000);
+        answerSave(dir.filePath("list"), format);
+        QVERIFY(saveAs());
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QCOMPARE(watch.labels, QStringList{"正在导出..."});
+        QCOMPARE(boxes_->count(), 0);
+        const QByteArray written = readFile(dir.filePath(file));
+        const ExportTable table = TaskListExport::tableOf(view()->tree());
+        QCOMPARE(table.rows.size(), n + 2);
+        QCOMPARE(written, TaskListExport::encode(table, format));
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // 取消 as the dialog shows: no file, no message, no dialog left.
+        watch.restart(true);
+        answerSave(dir.filePath("stopped/list"), format);
+        QVERIFY(QDir(dir.path()).mkdir("stopped"));
+        QVERIFY(saveAs());
+        QVERIFY(watch.sawDialog);
+        QCOMPARE(boxes_->count(), 0);
+        QCOMPARE(QDir(dir.filePath("stopped")).entryList(QDir::Files), QStringList());
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // Encoding under a progress gives the same bytes, row by row; a
+        // stop gives nothing.
+        int heard = 0;
+        const auto counted = TaskListExport::encode(table, format, [&heard](int done) {
+            heard = done + 1;
+            return true;
+        });
+        QVERIFY(counted);
+        QCOMPARE(*counted, written);
+        QCOMPARE(heard, int(table.rows.size()));
+        QVERIFY(!TaskListExport::encode(table, format, [](int done) { return done < 10; }));
     }
 
     // ------------------------------------------------------------ looks
