@@ -286,6 +286,26 @@ void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const
         if (typeImage >= 0 && typeImage < imageCount) l.image = typeImage;
         return *looks.insert(styleId, l);
     };
+    // The icons of an occurrence, in drawing order: its type's image, the
+    // reminder, the importance, the repeat and the attachment. Rows bring
+    // only a few different sets, so each set is made once per load and
+    // every entry showing it shares the list.
+    QHash<int, QVector<int>> iconLists;
+    auto iconList = [&iconLists](int image, bool alarm, int importance, bool recurring,
+                                 bool files) -> const QVector<int>& {
+        const int key = ((((image + 1) * 16 + (importance + 1)) * 2 + int(alarm)) * 2 + int(recurring)) * 2 + int(files);
+        auto it = iconLists.constFind(key);
+        if (it != iconLists.cend()) return *it;
+        QVector<int> icons;
+        icons.reserve(5);
+        if (image >= 0) icons.append(image);
+        if (alarm) icons.append(1);
+        if (importance >= 0) icons.append(importance);
+        if (recurring) icons.append(5);
+        if (files) icons.append(6);
+        icons.squeeze();
+        return *iconLists.insert(key, icons);
+    };
     LoaderMoments moments;
     const QString kind = QStringLiteral("日程");
     // Every field a row gives is set anew for each row; the others keep
@@ -317,19 +337,11 @@ void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const
         e.status = 2;
         const TypeLook& look = lookOf(int(c.integerOr(cStyle, -1)));
         e.color = look.color;
-        e.icons.clear(); // keeps its room for the next row
-        // Room for every icon a row can bring at once (take may have moved
-        // the list out): one allocation instead of growing in steps.
-        if (e.icons.capacity() < 5) e.icons.reserve(5);
-        if (look.image >= 0) e.icons.append(look.image);
-        if (c.flag(cAlarm)) e.icons.append(1);
-        if (!c.isNull(cLevel)) {
-            const int imp = importanceIcon(int(c.integerOr(cLevel, -1)));
-            if (imp >= 0) e.icons.append(imp);
-        }
+        const bool alarm = c.flag(cAlarm);
+        const int importance = c.isNull(cLevel) ? -1 : importanceIcon(int(c.integerOr(cLevel, -1)));
         const bool recurring = c.integerOr(cRepeat, 0) > 0;
-        if (recurring) e.icons.append(5);
-        if (c.flag(cFiles)) e.icons.append(6);
+        const bool files = c.flag(cFiles);
+        e.icons = iconList(look.image, alarm, importance, recurring, files);
         e.progress = int(c.integerOr(cProgress, 0));
         e.hasInfo = true;
         e.info.Id = int(c.integerOr(cId, 0));

@@ -35,6 +35,37 @@ int TQMPlanItem::CompareCaptions(const TQMPlanItem& a, const TQMPlanItem& b)
     return Gbk::compare(a.caption_, b.caption_);
 }
 
+QVariant TQMPlanItem::Data() const
+{
+    if (hasInfo_) return QVariant::fromValue(info_);
+    return data_;
+}
+
+void TQMPlanItem::SetData(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<TRC_Info>()) {
+        SetInfo(value.value<TRC_Info>());
+        return;
+    }
+    hasInfo_ = false;
+    info_ = TRC_Info();
+    data_ = value;
+}
+
+void TQMPlanItem::SetInfo(const TRC_Info& value)
+{
+    data_ = QVariant();
+    info_ = value;
+    hasInfo_ = true;
+}
+
+void TQMPlanItem::SetInfo(TRC_Info&& value)
+{
+    data_ = QVariant();
+    info_ = std::move(value);
+    hasInfo_ = true;
+}
+
 void TQMPlanItem::SetAllDay(bool value)
 {
     if (allDay_ == value) return;

@@ -7,6 +7,7 @@
 // item to the owner's OnItemSave.
 #include "schedule/PlanTime.h"
 #include "schedule/TQMPlanIcons.h"
+#include "schedule/TRC_Info.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -26,9 +27,15 @@ public:
 
     bool AllDay() const { return allDay_; }
     void SetAllDay(bool value);
-    // The owner's record for the item; the item never looks into it.
-    QVariant Data() const { return data_; }
-    void SetData(const QVariant& value) { data_ = value; }
+    // The owner's record for the item; the item never looks into it. A
+    // schedule record handed in is kept as Info, and read back from there.
+    QVariant Data() const;
+    void SetData(const QVariant& value);
+    // The schedule record the item carries, held in the item itself (no
+    // allocation of its own); null when it carries none.
+    const TRC_Info* Info() const { return hasInfo_ ? &info_ : nullptr; }
+    void SetInfo(const TRC_Info& value);
+    void SetInfo(TRC_Info&& value);
     QString Caption() const { return caption_; }
     void SetCaption(const QString& value);
     // The part of the caption the planners lay out (its lines kept, its
@@ -115,6 +122,8 @@ private:
     TQMCustomSource* source_ = nullptr;
     bool allDay_ = false;
     QVariant data_;
+    bool hasInfo_ = false;
+    TRC_Info info_;
     QString caption_;
     QString displayCaption_;
     PlanTime endTime_;

@@ -75,7 +75,8 @@ private:
 
 TRC_Info infoOf(const TQMPlanItem* item)
 {
-    return item ? item->Data().value<TRC_Info>() : TRC_Info();
+    const TRC_Info* info = item ? item->Info() : nullptr;
+    return info ? *info : TRC_Info();
 }
 
 // Both planners lay their lists out once, when the view has finished
@@ -100,7 +101,7 @@ private:
     TQMBasePlanner* b_;
 };
 
-bool hasInfo(const TQMPlanItem* item) { return item && item->Data().canConvert<TRC_Info>(); }
+bool hasInfo(const TQMPlanItem* item) { return item && item->Info(); }
 
 // The whole title of a shown schedule entry: views read only the first
 // characters of a long title, so it is read again where it is edited or
@@ -709,7 +710,7 @@ TQMPlanItem* Tfrmtasktable::addEntry(const ScheduleEntry& e)
     return PlannerSource->AddItem(QString(), e.caption, start, end,
                                   e.allDay, e.marked, e.color, e.status, [&e, hide](TQMPlanItem* item) {
                                       item->SetKind(e.kind);
-                                      if (e.hasInfo) item->SetData(QVariant::fromValue(e.info));
+                                      if (e.hasInfo) item->SetInfo(e.info);
                                       for (int icon : e.icons) item->Icons().Add(icon);
                                       item->SetProgress(e.progress);
                                       item->SetReadOnly(e.readOnly);
@@ -1207,7 +1208,7 @@ void Tfrmtasktable::PlannerSourceItemSave(TQMPlanItem* item)
         info.End = end;
         SaveDetach detach(saveDetached_);
         item->SetKind(QStringLiteral("日程"));
-        item->SetData(QVariant::fromValue(info));
+        item->SetInfo(info);
         MymonthCalendar->MarkDay(false, start.date());
         RefreshDayTree();
         return;
@@ -1248,7 +1249,7 @@ void Tfrmtasktable::PlannerSourceItemSave(TQMPlanItem* item)
     info.Start = start;
     info.End = end;
     info.InSeries = false;
-    item->SetData(QVariant::fromValue(info));
+    item->SetInfo(info);
     RefreshDayTree();
 }
 
@@ -1331,7 +1332,7 @@ void Tfrmtasktable::SetImportance(int tag)
     --ownWrites_;
     if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
     info.InSeries = false;
-    item->SetData(QVariant::fromValue(info));
+    item->SetInfo(info);
     TQMPlanIcons& icons = item->Icons();
     for (int i = 0; i < icons.Count(); ++i) {
         const int v = icons.Get(i);
@@ -1374,7 +1375,7 @@ void Tfrmtasktable::SetProgress(int progress)
     } else {
         if (scope == ScheduleCommandStore::ProgressScope::Occurrence) {
             info.InSeries = false;
-            item->SetData(QVariant::fromValue(info));
+            item->SetInfo(info);
         }
         item->SetProgress(progress);
         if (progress == 100 && N40->isChecked()) item->SetVisible(false);

@@ -329,6 +329,57 @@ private Q_SLOTS:
         QCOMPARE(b->Caption(), QStringLiteral("talk"));
     }
 
+    // The owner's record: a schedule record is kept in the item and read
+    // back the same through Data and Info; any other value replaces it.
+    void recordRoundTripsThroughDataAndInfo()
+    {
+        TQMPlannerSource source;
+        TRC_Info info;
+        info.Id = 7;
+        info.GroupId = 3;
+        info.Title = QString::fromUtf8("讨论方案");
+        info.Kind = QString::fromUtf8("日程");
+        info.Start = QDateTime(QDate(2025, 3, 4), QTime(9, 0));
+        info.End = QDateTime(QDate(2025, 3, 4), QTime(10, 30));
+        info.Recurring = true;
+        info.TitleCut = true;
+        auto same = [](const TRC_Info& a, const TRC_Info& b) {
+            return a.Id == b.Id && a.GroupId == b.GroupId && a.Title == b.Title && a.Kind == b.Kind &&
+                   a.Start == b.Start && a.End == b.End && a.Recurring == b.Recurring && a.TitleCut == b.TitleCut;
+        };
+        const struct {
+            const char* how;
+            bool throughData;
+        } cases[] = {{"SetInfo", false}, {"SetData", true}};
+        for (const auto& c : cases) {
+            TQMPlanItem* item = source.AddItem("", "talk", at(9, 0), at(10, 0), false, false, QColor(), 2);
+            QVERIFY2(!item->Info(), c.how);
+            QVERIFY2(!item->Data().isValid(), c.how);
+            if (c.throughData) item->SetData(QVariant::fromValue(info));
+            else item->SetInfo(info);
+            QVERIFY2(item->Info(), c.how);
+            QVERIFY2(same(*item->Info(), info), c.how);
+            QVERIFY2(item->Data().canConvert<TRC_Info>(), c.how);
+            QVERIFY2(same(item->Data().value<TRC_Info>(), info), c.how);
+            // Assign leaves the record where it was.
+            TQMPlanItem* copy = source.NewItem();
+            copy->Assign(*item);
+            QVERIFY2(!copy->Info(), c.how);
+            QVERIFY2(!copy->Data().isValid(), c.how);
+            // Another value replaces the record, and a record replaces it.
+            item->SetData(42);
+            QVERIFY2(!item->Info(), c.how);
+            QCOMPARE(item->Data().toInt(), 42);
+            QVERIFY2(!item->Data().canConvert<TRC_Info>(), c.how);
+            item->SetInfo(info);
+            QVERIFY2(item->Info(), c.how);
+            QVERIFY2(item->Data().canConvert<TRC_Info>(), c.how);
+            item->SetData(QVariant());
+            QVERIFY2(!item->Info(), c.how);
+            QVERIFY2(!item->Data().isValid(), c.how);
+        }
+    }
+
     void imageListChangesRepaintThePlanners()
     {
         TQMPlannerSource source;
