@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <array>
+
 namespace {
 
 // Weekday header texts, 0 = Sunday.
@@ -14,6 +16,18 @@ const char16_t* const kCalendarWeekdayTexts[7] = {u"日", u"一", u"二", u"三"
 
 // 0 Sunday .. 6 Saturday.
 int calendarWeekday(const QDate& date) { return date.dayOfWeek() % 7; }
+
+// The text of a day cell: the day number followed by a blank, a lone digit
+// between blanks.
+const QString& calendarDayText(int day)
+{
+    static const auto texts = [] {
+        std::array<QString, 32> t;
+        for (int d = 1; d <= 31; ++d) t[size_t(d)] = d < 10 ? QStringLiteral(" %1 ").arg(d) : QStringLiteral("%1 ").arg(d);
+        return t;
+    }();
+    return texts[size_t(day)];
+}
 
 } // namespace
 
@@ -28,6 +42,7 @@ TMyCalendar::TMyCalendar(QWidget* parent) : QWidget(parent)
     selRow_ = 0;
     resize(185, 160);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    for (auto& widths : dayTextWidths_) widths.fill(-1);
 }
 
 void TMyCalendar::SetDate(const QDate& value)
@@ -183,6 +198,11 @@ void TMyCalendar::paintEvent(QPaintEvent*)
     p.drawLine(WeekColumnWidth, 5, WeekColumnWidth, h - 6);
 
     const QFont normal = font();
+    if (normal != widthsFont_) {
+        // The widths of the day texts are measured again in a new font.
+        widthsFont_ = normal;
+        for (auto& widths : dayTextWidths_) widths.fill(-1);
+    }
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics fm(normal);
@@ -224,8 +244,10 @@ void TMyCalendar::paintEvent(QPaintEvent*)
             }
             const QFont& f = isBold ? bold : normal;
             const QFontMetrics m(f);
-            const QString text = d.day() < 10 ? QStringLiteral(" %1 ").arg(d.day()) : QStringLiteral("%1 ").arg(d.day());
-            const int tw = m.horizontalAdvance(text);
+            const QString& text = calendarDayText(d.day());
+            int& cachedWidth = dayTextWidths_[isBold ? 1 : 0][size_t(d.day())];
+            if (cachedWidth < 0) cachedWidth = m.horizontalAdvance(text);
+            const int tw = cachedWidth;
             const int x = left + (colW - tw) / 2;
             const int y = top + (rowH - m.height()) / 2;
             p.setFont(f);

@@ -6,8 +6,11 @@
 // GetSelectedDate(). The hosts provide the month navigation (SetDate with a
 // day a month or a year away).
 #include <QDate>
+#include <QFont>
 #include <QSet>
 #include <QWidget>
+
+#include <array>
 
 class TMyCalendar : public QWidget {
     Q_OBJECT
@@ -87,4 +90,8 @@ private:
     int selRow_ = 0;
     QSet<QDate> marked_;
     bool pressed_ = false;
+    // The width of each day's text in the normal [0] and bold [1] font,
+    // measured when first drawn (-1 until then) in widthsFont_.
+    QFont widthsFont_;
+    std::array<std::array<int, 32>, 2> dayTextWidths_{};
 };

@@ -8,17 +8,24 @@
 
 namespace {
 
+// What display order compares of one item, read once per arrange rather
+// than through the item at every comparison.
+struct DisplayOrderKey {
+    PlanTime start;
+    PlanTime end;
+    const TQMPlanItem* item;
+    size_t index; // position before sorting
+    bool allDay;
+};
+
 // Display order: all-day first, then displayed start, displayed end, and the
 // caption whose bytes sort later first.
-bool displayOrderBefore(const std::unique_ptr<TQMDisplayItem>& a,
-                        const std::unique_ptr<TQMDisplayItem>& b)
+bool displayOrderBefore(const DisplayOrderKey& a, const DisplayOrderKey& b)
 {
-    const TQMPlanItem* x = a->Item.data();
-    const TQMPlanItem* y = b->Item.data();
-    if (x->AllDay() != y->AllDay()) return x->AllDay();
-    if (a->DisplayStart() != b->DisplayStart()) return a->DisplayStart() < b->DisplayStart();
-    if (a->DisplayEnd() != b->DisplayEnd()) return a->DisplayEnd() < b->DisplayEnd();
-    return TQMPlanItem::CompareCaptions(*y, *x) < 0;
+    if (a.allDay != b.allDay) return a.allDay;
+    if (a.start != b.start) return a.start < b.start;
+    if (a.end != b.end) return a.end < b.end;
+    return TQMPlanItem::CompareCaptions(*b.item, *a.item) < 0;
 }
 
 } // namespace
@@ -90,11 +97,11 @@ void TQMDisplayItems::SetSlotLength(qint64 ms)
     Arrange();
 }
 
-void TQMDisplayItems::computeSlots(TQMDisplayItem& d) const
+void TQMDisplayItems::computeSlots(TQMDisplayItem& d, PlanTime start, PlanTime end) const
 {
     const qint64 len = slotLength_;
-    const qint64 s = d.DisplayStart() - origin_;
-    const qint64 e = d.DisplayEnd() - origin_;
+    const qint64 s = start - origin_;
+    const qint64 e = end - origin_;
     d.StartSlot = int(PlanTime::floorDiv(s + OneMs, len));
     d.StartFraction = double(s - qint64(d.StartSlot) * len) / double(len);
     d.EndSlot = int(PlanTime::floorDiv(e - OneMs, len));
@@ -114,10 +121,21 @@ void TQMDisplayItems::Arrange()
     if (updateCount_ > 0) return;
     items_.erase(std::remove_if(items_.begin(), items_.end(), [](const auto& d) { return !d->Item; }),
                  items_.end());
-    std::stable_sort(items_.begin(), items_.end(), displayOrderBefore);
-    for (auto& d : items_) computeSlots(*d);
     const int n = int(items_.size());
     if (n == 0) return;
+    std::vector<DisplayOrderKey> keys;
+    keys.reserve(size_t(n));
+    for (size_t i = 0; i < size_t(n); ++i) {
+        const TQMDisplayItem& d = *items_[i];
+        const TQMPlanItem* item = d.Item.data();
+        keys.push_back({item->StartTime().addMs(d.Offset), item->EndTime().addMs(d.Offset), item, i, item->AllDay()});
+    }
+    std::stable_sort(keys.begin(), keys.end(), displayOrderBefore);
+    std::vector<std::unique_ptr<TQMDisplayItem>> sorted;
+    sorted.reserve(size_t(n));
+    for (const DisplayOrderKey& k : keys) sorted.push_back(std::move(items_[k.index]));
+    items_.swap(sorted);
+    for (size_t i = 0; i < size_t(n); ++i) computeSlots(*items_[i], keys[i].start, keys[i].end);
 
     // The first start among the items from each position on.
     std::vector<int> firstStartFrom(size_t(n) + 1, std::numeric_limits<int>::max());
@@ -174,29 +192,39 @@ void TQMDisplayItems::layoutClusters(const std::function<bool(int i, int maxEnd)
 // holding an item that ends before it starts is compared pair by pair.
 bool TQMDisplayItems::linesShared() const
 {
-    std::vector<std::vector<const TQMDisplayItem*>> lines;
-    for (const auto& d : items_) {
-        const int first = d->ColumnCount == 0 ? 0 : d->Column;
-        const int end = d->ColumnCount == 0 ? 1 : d->ColumnEnd;
-        if (int(lines.size()) < end) lines.resize(size_t(end));
-        for (int lane = first; lane < end; ++lane) lines[size_t(lane)].push_back(d.get());
+    auto firstLine = [](const TQMDisplayItem& d) { return d.ColumnCount == 0 ? 0 : d.Column; };
+    auto endLine = [](const TQMDisplayItem& d) { return d.ColumnCount == 0 ? 1 : d.ColumnEnd; };
+    // The items of each line in display order, one line after another:
+    // line l holds lineItems[lineStart[l] .. lineStart[l + 1]).
+    int lines = 0;
+    for (const auto& d : items_) lines = std::max(lines, endLine(*d));
+    std::vector<size_t> lineStart(size_t(lines) + 1, 0);
+    for (const auto& d : items_)
+        for (int line = firstLine(*d); line < endLine(*d); ++line) ++lineStart[size_t(line) + 1];
+    for (size_t line = 0; line < size_t(lines); ++line) lineStart[line + 1] += lineStart[line];
+    std::vector<const TQMDisplayItem*> lineItems(lineStart.back());
+    {
+        std::vector<size_t> fill(lineStart.begin(), lineStart.end() - 1);
+        for (const auto& d : items_)
+            for (int line = firstLine(*d); line < endLine(*d); ++line) lineItems[fill[size_t(line)]++] = d.get();
     }
     auto meet = [](const TQMDisplayItem* a, const TQMDisplayItem* b) {
         return a->StartSlot <= b->EndSlot && b->StartSlot <= a->EndSlot;
     };
-    for (std::vector<const TQMDisplayItem*>& line : lines) {
-        if (std::any_of(line.begin(), line.end(), [](const TQMDisplayItem* d) { return d->EndSlot < d->StartSlot; })) {
-            for (size_t i = 0; i < line.size(); ++i)
-                for (size_t j = i + 1; j < line.size(); ++j)
-                    if (meet(line[i], line[j])) return true;
+    for (size_t line = 0; line < size_t(lines); ++line) {
+        const auto begin = lineItems.begin() + std::ptrdiff_t(lineStart[line]);
+        const auto end = lineItems.begin() + std::ptrdiff_t(lineStart[line + 1]);
+        if (std::any_of(begin, end, [](const TQMDisplayItem* d) { return d->EndSlot < d->StartSlot; })) {
+            for (auto i = begin; i != end; ++i)
+                for (auto j = i + 1; j != end; ++j)
+                    if (meet(*i, *j)) return true;
             continue;
         }
-        std::sort(line.begin(), line.end(),
-                  [](const TQMDisplayItem* a, const TQMDisplayItem* b) { return a->StartSlot < b->StartSlot; });
+        std::sort(begin, end, [](const TQMDisplayItem* a, const TQMDisplayItem* b) { return a->StartSlot < b->StartSlot; });
         int latestEnd = std::numeric_limits<int>::min();
-        for (const TQMDisplayItem* d : line) {
-            if (d->StartSlot <= latestEnd) return true;
-            latestEnd = std::max(latestEnd, d->EndSlot);
+        for (auto i = begin; i != end; ++i) {
+            if ((*i)->StartSlot <= latestEnd) return true;
+            latestEnd = std::max(latestEnd, (*i)->EndSlot);
         }
     }
     return false;
@@ -217,8 +245,9 @@ bool TQMDisplayItems::linesShared() const
 void TQMDisplayItems::layoutCluster(int first, int last)
 {
     auto at = [this](int i) -> TQMDisplayItem& { return *items_[size_t(i)]; };
-    // The items of each lane in placing order, and the latest end in it.
-    std::vector<std::vector<TQMDisplayItem*>> laneItems;
+    // The last item placed in each lane, the latest end in it, and whether
+    // its items' starts and ends only grow.
+    std::vector<const TQMDisplayItem*> laneLast;
     std::vector<int> laneEnd;
     std::vector<char> laneOrdered;
     // The lowest lane whose latest end lies before a start, found in a tree
@@ -242,30 +271,40 @@ void TQMDisplayItems::layoutCluster(int first, int last)
         TQMDisplayItem& p = at(i);
         const int lane = lowestFreeLane(p.StartSlot);
         if (lane == int(laneEnd.size())) {
-            laneItems.emplace_back();
+            laneLast.push_back(&p);
             laneEnd.push_back(p.EndSlot);
             laneOrdered.push_back(1);
         } else {
-            const TQMDisplayItem* before = laneItems[size_t(lane)].back();
+            const TQMDisplayItem* before = laneLast[size_t(lane)];
             if (p.EndSlot < before->EndSlot || p.StartSlot < before->StartSlot) laneOrdered[size_t(lane)] = 0;
             laneEnd[size_t(lane)] = std::max(laneEnd[size_t(lane)], p.EndSlot);
+            laneLast[size_t(lane)] = &p;
         }
         setLaneEnd(lane, laneEnd[size_t(lane)]);
-        laneItems[size_t(lane)].push_back(&p);
         p.Column = lane;
         p.ColumnEnd = lane + 1;
     }
-    const int lanes = int(laneItems.size());
+    const int lanes = int(laneEnd.size());
+    // The items of each lane in placing order, one lane after another:
+    // lane l holds laneItems[laneStart[l] .. laneStart[l + 1]).
+    std::vector<int> laneStart(size_t(lanes) + 1, 0);
+    for (int i = first; i <= last; ++i) ++laneStart[size_t(at(i).Column) + 1];
+    for (int l = 0; l < lanes; ++l) laneStart[size_t(l) + 1] += laneStart[size_t(l)];
+    std::vector<const TQMDisplayItem*> laneItems(size_t(last - first + 1));
+    {
+        std::vector<int> fill(laneStart.begin(), laneStart.end() - 1);
+        for (int i = first; i <= last; ++i) laneItems[size_t(fill[size_t(at(i).Column)]++)] = &at(i);
+    }
     auto laneMeets = [&](int lane, int start, int end) {
-        const std::vector<TQMDisplayItem*>& list = laneItems[size_t(lane)];
+        const auto begin = laneItems.begin() + laneStart[size_t(lane)];
+        const auto stop = laneItems.begin() + laneStart[size_t(lane) + 1];
         if (!laneOrdered[size_t(lane)]) {
-            for (const TQMDisplayItem* q : list)
-                if (start <= q->EndSlot && q->StartSlot <= end) return true;
+            for (auto q = begin; q != stop; ++q)
+                if (start <= (*q)->EndSlot && (*q)->StartSlot <= end) return true;
             return false;
         }
-        const auto q = std::lower_bound(list.begin(), list.end(), start,
-                                        [](const TQMDisplayItem* d, int s) { return d->EndSlot < s; });
-        return q != list.end() && (*q)->StartSlot <= end;
+        const auto q = std::lower_bound(begin, stop, start, [](const TQMDisplayItem* d, int s) { return d->EndSlot < s; });
+        return q != stop && (*q)->StartSlot <= end;
     };
     for (int i = first; i <= last; ++i) {
         TQMDisplayItem& p = at(i);

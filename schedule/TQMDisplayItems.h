@@ -63,7 +63,8 @@ public:
     void Arrange();
 
 private:
-    void computeSlots(TQMDisplayItem& d) const;
+    // Slots of d shown from start to end; clears its lanes.
+    void computeSlots(TQMDisplayItem& d, PlanTime start, PlanTime end) const;
     // Walks the sorted items with the running latest end since the last
     // cluster closed; closesAfter(i, maxEnd) says whether a cluster closes
     // after item i. Lays out each cluster.

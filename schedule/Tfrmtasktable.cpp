@@ -61,6 +61,67 @@ QPointer<Tfrmtasktable> g_scheduleView;
 const char* const kMonthNames[12] = {"一月", "二月", "三月", "四月", "五月", "六月",
                                      "七月", "八月", "九月", "十月", "十一月", "十二月"};
 
+// A record's node of the day tree. Its caption, record and icon are
+// answered from the entry it was made from rather than stored as item data
+// when the tree is filled; data set on it later (the record after an edit)
+// is stored and answered instead. It is not editable.
+class DayTreeRecordNode : public QStandardItem {
+public:
+    // A node without an icon when hasIcon is false.
+    DayTreeRecordNode(DayTreeEntry entry, bool hasIcon, QPixmap icon)
+        : entry_(std::move(entry)), icon_(std::move(icon)), set_(hasIcon ? 0 : NoIcon)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            if (!(set_ & CaptionSet)) return entry_.caption;
+            break;
+        case Qt::DecorationRole:
+            if (!(set_ & (IconSet | NoIcon))) return QVariant(icon_);
+            break;
+        case DayTreeDelegate::InfoRole:
+            if (!(set_ & InfoSet)) return QVariant::fromValue(entry_.info);
+            break;
+        case FlagsRole:
+            if (!(set_ & FlagsSet))
+                return int(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+            break;
+        default:
+            break;
+        }
+        return QStandardItem::data(role);
+    }
+    void multiData(QModelRoleDataSpan roleDataSpan) const override
+    {
+        for (QModelRoleData& roleData : roleDataSpan) roleData.setData(data(roleData.role()));
+    }
+    void setData(const QVariant& value, int role) override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: set_ |= CaptionSet; break;
+        case Qt::DecorationRole: set_ |= IconSet; break;
+        case DayTreeDelegate::InfoRole: set_ |= InfoSet; break;
+        case FlagsRole: set_ |= FlagsSet; break;
+        default: break;
+        }
+        QStandardItem::setData(value, role);
+    }
+
+private:
+    // Where an item keeps its flags.
+    static constexpr int FlagsRole = Qt::UserRole - 1;
+    enum : quint8 { CaptionSet = 1, IconSet = 2, InfoSet = 4, FlagsSet = 8, NoIcon = 16 };
+
+    DayTreeEntry entry_;
+    QPixmap icon_;
+    quint8 set_;
+};
+
 // Keeps the source's OnItemSave from writing while the view changes items.
 class SaveDetach {
 public:
@@ -812,15 +873,14 @@ void Tfrmtasktable::RefreshDayTree()
     ScheduleLoader loader(Db());
     const QVector<TStyle>& styles = Account().CalendarStyles;
     // The nodes join the tree in one insertion.
-    const QVector<DayTreeEntry> entries = loader.dayTree(D, styles);
+    QVector<DayTreeEntry> entries = loader.dayTree(D, styles);
     QList<QStandardItem*> nodes;
     nodes.reserve(entries.size());
-    for (const DayTreeEntry& e : entries) {
-        auto* node = new QStandardItem(e.caption);
-        node->setEditable(false);
-        node->setData(QVariant::fromValue(e.info), DayTreeDelegate::InfoRole);
-        if (e.image >= 0 && e.image < images_->Count()) node->setData(images_->Pixmap(e.image), Qt::DecorationRole);
-        nodes.append(node);
+    const int images = images_->Count();
+    for (DayTreeEntry& e : entries) {
+        const bool hasIcon = e.image >= 0 && e.image < images;
+        QPixmap icon = hasIcon ? images_->Pixmap(e.image) : QPixmap();
+        nodes.append(new DayTreeRecordNode(std::move(e), hasIcon, std::move(icon)));
     }
     if (!nodes.isEmpty()) root->appendRows(nodes);
     TreeView1->setUpdatesEnabled(true);

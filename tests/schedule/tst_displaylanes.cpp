@@ -6,6 +6,7 @@
 // out, item by item.
 #include "support/TestMain.h"
 
+#include "platform/Gbk.h"
 #include "schedule/TQMDisplayItems.h"
 #include "schedule/TQMPlanItem.h"
 #include "schedule/TQMPlannerSource.h"
@@ -194,6 +195,69 @@ private slots:
         for (const LaneCase& c : expected) most = std::max(most, c.columnCount);
         QVERIFY(most > 3);
         QVERIFY(widened > 0);
+    }
+
+    // Display order: all-day items first, then by displayed start, by
+    // displayed end (both moved by the item's offset), and the caption whose
+    // code page 936 bytes sort later first; items alike in all of these keep
+    // the order they were added in. Few distinct times and captions make
+    // ties on every key; arranging again keeps the order.
+    void displayOrder_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<qint64>("slot");
+        QTest::newRow("week row, many ties") << 300 << PlanTime::MsPerDay;
+        QTest::newRow("day column, half hours") << 200 << 30 * PlanTime::MsPerMinute;
+        QTest::newRow("a few items") << 7 << PlanTime::MsPerDay;
+    }
+    void displayOrder()
+    {
+        QFETCH(int, items);
+        QFETCH(qint64, slot);
+        QRandomGenerator rng(20240611u + quint32(items));
+        TQMPlannerSource source;
+        const PlanTime origin = PlanTime::at(2024, 5, 6);
+        const QString captions[] = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("项目"), QStringLiteral("项目b"),
+                                    QStringLiteral("Ab"), QStringLiteral("ab"), QString()};
+        struct Added {
+            TQMPlanItem* item;
+            qint64 offset;
+            int order; // position of adding
+        };
+        std::vector<Added> added;
+        TQMDisplayItems list;
+        list.SetOrigin(origin);
+        list.SetSlotLength(slot);
+        list.BeginUpdate();
+        for (int i = 0; i < items; ++i) {
+            const PlanTime start = origin.addDays(rng.bounded(3)).addMs(qint64(rng.bounded(3)) * PlanTime::MsPerHour);
+            const PlanTime end = start.addMs(qint64(rng.bounded(3)) * PlanTime::MsPerHour);
+            const bool allDay = rng.bounded(4) == 0;
+            const qint64 offset = rng.bounded(5) == 0 ? qint64(rng.bounded(3)) * PlanTime::MsPerHour : 0;
+            TQMPlanItem* item = source.AddItem(QString(), captions[rng.bounded(int(std::size(captions)))], start, end,
+                                               allDay, false, QColor(), 2);
+            list.Add(item, offset);
+            added.push_back({item, offset, i});
+        }
+        list.EndUpdate();
+
+        std::stable_sort(added.begin(), added.end(), [](const Added& a, const Added& b) {
+            if (a.item->AllDay() != b.item->AllDay()) return a.item->AllDay();
+            const PlanTime as = a.item->StartTime().addMs(a.offset), bs = b.item->StartTime().addMs(b.offset);
+            if (as != bs) return as < bs;
+            const PlanTime ae = a.item->EndTime().addMs(a.offset), be = b.item->EndTime().addMs(b.offset);
+            if (ae != be) return ae < be;
+            return Gbk::compareBytes(Gbk::encode(b.item->Caption()), Gbk::encode(a.item->Caption())) < 0;
+        });
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(list.Count(), items);
+            for (int i = 0; i < items; ++i) {
+                const QByteArray where = QByteArray::number(round) + "/" + QByteArray::number(i);
+                QVERIFY2(list.Get(i)->Item == added[size_t(i)].item, where);
+                QVERIFY2(list.Get(i)->Offset == added[size_t(i)].offset, where);
+            }
+            list.SetSlotLength(slot * 2); // arranges the sorted items again
+        }
     }
 
     // All-day and timed items in one week row: every layout of four items

@@ -263,6 +263,63 @@ private Q_SLOTS:
         // Week numbers in sky blue.
         QVERIFY(hasPixel(img, QRect(0, 25, 20, 22), QColor(166, 202, 240)));
     }
+
+    // A calendar painted, then changed, paints as one made with the change
+    // from the start: a new font, marked days (drawn bold), another month
+    // (texts of other days), another selected day.
+    void repaintedAsMadeAnew_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("larger font") << 0;
+        QTest::newRow("bold font") << 1;
+        QTest::newRow("marked days") << 2;
+        QTest::newRow("another month") << 3;
+        QTest::newRow("another selected day") << 4;
+    }
+    void repaintedAsMadeAnew()
+    {
+        QFETCH(int, change);
+        FixedClock clock(kNow);
+        auto apply = [change](TMyCalendar& c) {
+            QFont f = c.font();
+            switch (change) {
+            case 0:
+                f.setPointSize(f.pointSize() + 4);
+                c.setFont(f);
+                break;
+            case 1:
+                f.setBold(true);
+                c.setFont(f);
+                break;
+            case 2:
+                c.MarkDay(false, QDate(2024, 5, 9));
+                c.MarkDay(false, QDate(2024, 5, 28));
+                break;
+            case 3:
+                c.SetDate(QDate(2024, 2, 20));
+                break;
+            case 4:
+                c.SetSelectedDate(QDate(2024, 5, 31));
+                break;
+            }
+        };
+        TMyCalendar painted;
+        painted.resize(185, 160);
+        painted.SetDate(QDate(2024, 5, 10));
+        painted.MarkDay(false, QDate(2024, 5, 3));
+        const QImage before = painted.grab().toImage();
+        apply(painted);
+        const QImage after = painted.grab().toImage();
+
+        TMyCalendar fresh;
+        fresh.resize(185, 160);
+        fresh.SetDate(QDate(2024, 5, 10));
+        fresh.MarkDay(false, QDate(2024, 5, 3));
+        apply(fresh);
+        const QImage expected = fresh.grab().toImage();
+        QVERIFY(after != before);
+        QVERIFY(after == expected);
+    }
 };
 
 QM_TEST_MAIN(TestMiniCalendar)

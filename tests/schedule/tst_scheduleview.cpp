@@ -497,6 +497,25 @@ private Q_SLOTS:
                                                "09:00-10:30     上午会", "13:00-14:00     午后会", "多日事件  出差"}));
         QCOMPARE(treeCaptions(v).size(), 6);
         QVERIFY(v->dayTree()->isExpanded(v->dayTreeModel()->index(0, 0)));
+        // The nodes of records: selectable, not editable, each with its icon
+        // and record, alike when asked one role or several at once.
+        QStandardItemModel* m = v->dayTreeModel();
+        const QModelIndex root = m->index(0, 0);
+        QCOMPARE(m->rowCount(root), 5);
+        for (int i = 0; i < m->rowCount(root); ++i) {
+            const QModelIndex node = m->index(i, 0, root);
+            QCOMPARE(m->flags(node), Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+            QCOMPARE(node.data(Qt::EditRole).toString(), treeCaptions(v).at(i + 1));
+            QVERIFY(!node.data(Qt::DecorationRole).value<QPixmap>().isNull());
+            QVERIFY(node.data(DayTreeDelegate::InfoRole).canConvert<TRC_Info>());
+            QModelRoleData roles[] = {QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::DecorationRole),
+                                      QModelRoleData(DayTreeDelegate::InfoRole), QModelRoleData(Qt::ToolTipRole)};
+            m->multiData(node, roles);
+            QCOMPARE(roles[0].data().toString(), treeCaptions(v).at(i + 1));
+            QCOMPARE(roles[1].data().value<QPixmap>().cacheKey(), node.data(Qt::DecorationRole).value<QPixmap>().cacheKey());
+            QCOMPARE(roles[2].data().value<TRC_Info>().Title, node.data(DayTreeDelegate::InfoRole).value<TRC_Info>().Title);
+            QVERIFY(!roles[3].data().isValid());
+        }
     }
 
     void dayTreeRendering()

@@ -894,6 +894,7 @@ private Q_SLOTS:
         TestWidgets::triggerAction(v->treeMenu(), "已完成");
         QCOMPARE(count("select count(*) from rctable where groupid=? and rwjindw=100", {two}), 1);
         QCOMPARE(scalar("select rwjindw from rctable where id=?", {two1}).toInt(), 100);
+        QCOMPARE(node("双").data(DayTreeDelegate::InfoRole).value<TRC_Info>().Progress, 100); // the node's record too
         QVERIFY(scalar("select progress from rcmytask where id=?", {two}).toInt() != 100);
         // On a single-occurrence series: the series row too; 未完成 stores 50.
         tree->setCurrentIndex(node("单"));
