@@ -131,13 +131,6 @@ const QStringList& GoalStore::SortTexts()
     return s;
 }
 
-void GoalStore::readTree(const std::function<void(TTag&&)>& take) const
-{
-    QList<TTag> goals;
-    readTree([&goals](TTag&& t) { goals.append(std::move(t)); },
-             [&goals, &take](qsizetype number) { take(std::move(goals[number])); });
-}
-
 void GoalStore::readTree(const std::function<void(TTag&&)>& keep, const std::function<void(qsizetype)>& place) const
 {
     // The rows are read as stored and put in tree order here: sorting a few
