@@ -73,11 +73,13 @@ int main(int argc, char** argv)
         GrowGoals(count, rng, ids, levels);
         sqlite3* h = Db().handle();
         // The reader alone: every goal decoded into its record and handed
-        // over (the page makes its node of it).
+        // over (the page makes its node of it), then the tree order handed
+        // over.
         bench::compare(QStringLiteral("GoalStore::readTree, %1 goals").arg(count),
                        [] {
                            qint64 n = 0;
-                           GoalStore(Db()).readTree([&n](TTag&& t) { n += t.id; });
+                           GoalStore(Db()).readTree([&n](TTag&& t) { n += t.id; },
+                                                    [&n](qsizetype number) { n += number; });
                            volatile qint64 k = n;
                            (void)k;
                        },

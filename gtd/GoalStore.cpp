@@ -131,12 +131,12 @@ const QStringList& GoalStore::SortTexts()
     return s;
 }
 
-void GoalStore::readTree(const std::function<void(TTag&&)>& take) const
+void GoalStore::readTree(const std::function<void(TTag&&)>& keep, const std::function<void(qsizetype)>& place) const
 {
     // The rows are read as stored and put in tree order here: sorting a few
     // integers per goal costs far less than the database's sorting of whole
     // rows. Depths and positions are integers (NULL in some older rows);
-    // a file holding anything else there is read in the database's order.
+    // a file holding anything else there is put in the database's order.
     SqlCursor c(db_, QStringLiteral("select ") + kGoalTagColumns + QStringLiteral(",nodelevel from target"));
     const int cLevelNo = c.column(QLatin1StringView("nodelevel")), cIndex = c.column(QLatin1StringView("nodeindex"));
     GoalTagReader reader(c);
@@ -150,7 +150,7 @@ void GoalStore::readTree(const std::function<void(TTag&&)>& take) const
         Key depth;
         Key position;
         qint64 id;
-        qsizetype at;
+        qsizetype number;
         bool operator<(const Place& o) const
         {
             if (depth != o.depth) return depth < o.depth;
@@ -163,24 +163,27 @@ void GoalStore::readTree(const std::function<void(TTag&&)>& take) const
         if (!c.isNull(column)) plain = false;
         return {false, 0};
     };
-    QList<TTag> goals;
     std::vector<Place> places;
     bool plain = true;
-    while (plain && c.next()) {
+    while (c.next()) {
         const Key depth = placeOf(cLevelNo, plain), position = placeOf(cIndex, plain);
         TTag t = reader.read();
-        places.push_back({depth, position, t.id, goals.size()});
-        goals.append(std::move(t));
+        places.push_back({depth, position, t.id, qsizetype(places.size())});
+        keep(std::move(t));
     }
-    if (!plain) {
-        SqlCursor ordered(db_, QStringLiteral("select ") + kGoalTagColumns +
-                                   QStringLiteral(" from target order by nodelevel,nodeindex,id"));
-        GoalTagReader inOrder(ordered);
-        while (ordered.next()) take(inOrder.read());
+    if (plain) {
+        std::sort(places.begin(), places.end());
+        for (const Place& p : places) place(p.number);
         return;
     }
-    std::sort(places.begin(), places.end());
-    for (const Place& p : places) take(std::move(goals[p.at]));
+    QHash<qint64, qsizetype> numbers;
+    numbers.reserve(qsizetype(places.size()));
+    for (const Place& p : places) numbers.insert(p.id, p.number);
+    SqlCursor ordered(db_, QStringLiteral("select id from target order by nodelevel,nodeindex,id"));
+    while (ordered.next()) {
+        const auto n = numbers.constFind(ordered.integerOr(0, 0));
+        if (n != numbers.cend()) place(*n);
+    }
 }
 
 std::optional<TTag> GoalStore::loadTag(qint64 id) const

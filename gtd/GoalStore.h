@@ -95,10 +95,11 @@ public:
     // The sort texts of the tree page: the states, the levels, the kinds.
     static const QStringList& SortTexts();
 
-    // Every goal in tree order (by depth, then position, then id), handed to
-    // take one by one: the caller keeps them in its own shape (the tree
-    // page's nodes).
-    void readTree(const std::function<void(TTag&&)>& take) const;
+    // Every goal, in two steps: each handed to keep as stored (the first
+    // kept is number 0, the next 1, ...), where the caller keeps it in its
+    // own shape (the tree page's nodes); then place called with those
+    // numbers in tree order (by depth, then position, then id).
+    void readTree(const std::function<void(TTag&&)>& keep, const std::function<void(qsizetype)>& place) const;
     std::optional<TTag> loadTag(qint64 id) const;
     std::optional<GoalRecord> load(qint64 id) const;
     bool exists(qint64 id) const;

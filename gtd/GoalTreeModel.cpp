@@ -45,9 +45,8 @@ void GoalTreeModel::clearGoals()
     endResetModel();
 }
 
-GoalTreeModel::Node* GoalTreeModel::attach(TTag tag, Node*& slot)
+GoalTreeModel::Node* GoalTreeModel::make(TTag&& tag)
 {
-    Node* parent = tag.pid > 0 ? nodes_.value(tag.pid, &root_) : &root_;
     if (pool_.empty() || pool_.back().used == pool_.back().size) {
         // Blocks grow with the tree: a small account keeps small blocks.
         const int size = pool_.empty() ? 64 : std::min(4096, pool_.back().size * 2);
@@ -55,22 +54,49 @@ GoalTreeModel::Node* GoalTreeModel::attach(TTag tag, Node*& slot)
     }
     NodeBlock& block = pool_.back();
     // Made in its place from the record (no empty node filled afterwards).
-    Node* n = new (block.nodes + block.used) Node{std::move(tag), parent, int(parent->children.size()), {}};
+    Node* n = new (block.nodes + block.used) Node{std::move(tag), nullptr, 0, {}};
     ++block.used;
+    return n;
+}
+
+void GoalTreeModel::link(Node* n)
+{
+    Node* parent = n->tag.pid > 0 ? nodes_.value(n->tag.pid, &root_) : &root_;
+    n->parent = parent;
+    n->row = int(parent->children.size());
     parent->children.append(n);
+}
+
+GoalTreeModel::Node* GoalTreeModel::attach(TTag tag, Node*& slot)
+{
+    Node* n = make(std::move(tag));
+    link(n);
     slot = n;
     return n;
 }
 
-void GoalTreeModel::setGoals(const std::function<void(const GoalSink&)>& read)
+void GoalTreeModel::setGoals(const std::function<void(const GoalKeep&, const GoalPlace&)>& read)
 {
     beginResetModel();
     dropNodes();
-    read([this](TTag&& t) {
-        Node*& slot = nodes_[t.id];
-        if (slot) slot->tag = std::move(t);
-        else attach(std::move(t), slot);
-    });
+    // Each goal becomes its node as it is read, in the stored order; the
+    // nodes are linked to their parents in tree order afterwards, so a
+    // parent is in the tree before its sub-goals (as goals appended one by
+    // one).
+    std::vector<Node*> made;
+    read([this, &made](TTag&& t) { made.push_back(make(std::move(t))); },
+         [this, &made](qsizetype number) {
+             if (nodes_.isEmpty()) nodes_.reserve(qsizetype(made.size()));
+             Node* n = made[size_t(number)];
+             Node*& slot = nodes_[n->tag.id];
+             // A goal read twice keeps its first place and the later record;
+             // the spare node stays unlinked until the pool goes.
+             if (slot) slot->tag = std::move(n->tag);
+             else {
+                 link(n);
+                 slot = n;
+             }
+         });
     endResetModel();
 }
 
@@ -336,6 +362,10 @@ Qt::ItemFlags GoalTreeModel::flags(const QModelIndex& index) const
     if (!index.isValid()) return Qt::ItemIsDropEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (index.column() == ColSubject) f |= Qt::ItemIsUserCheckable;
+    // A goal without sub-goals says so: a view laying out the tree then
+    // asks nothing more about its row (whether it is open, its children).
+    // The flag goes as soon as a sub-goal is added.
+    if (index.column() != ColSubject || nodeOf(index)->children.isEmpty()) f |= Qt::ItemNeverHasChildren;
     return f;
 }
 

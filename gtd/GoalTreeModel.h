@@ -31,11 +31,13 @@ public:
     // Calls visit with the row of every goal that has sub-goals, parents
     // before their children.
     void forEachParent(const std::function<void(const QModelIndex&)>& visit) const;
-    // Replaces every goal by those read hands over, each appended as
-    // appendGoal does, in one reset; each goal becomes its node as it is
-    // read.
-    using GoalSink = std::function<void(TTag&&)>;
-    void setGoals(const std::function<void(const GoalSink&)>& read);
+    // Replaces every goal by those read hands over, in one reset: read
+    // hands each goal to keep as it is read (the first kept is number 0,
+    // the next 1, ...) and becomes its node there; then it calls place with
+    // those numbers in tree order, each goal appended as appendGoal does.
+    using GoalKeep = std::function<void(TTag&&)>;
+    using GoalPlace = std::function<void(qsizetype)>;
+    void setGoals(const std::function<void(const GoalKeep&, const GoalPlace&)>& read);
     // Appends a goal as the last child of its parent goal (top level when the
     // parent is not in the tree); its row.
     QModelIndex appendGoal(const TTag& tag);
@@ -89,8 +91,12 @@ private:
 
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOfNode(const Node* node, int column = 0) const;
-    // A new node (from the pool) for tag, the last child of its parent;
-    // slot, its entry in nodes_, is set to it.
+    // A new node (from the pool) for tag, not yet in the tree.
+    Node* make(TTag&& tag);
+    // Puts a made node in the tree as the last child of its parent (top
+    // level when the parent is not in the tree).
+    void link(Node* n);
+    // A new node for tag, linked; slot, its entry in nodes_, is set to it.
     Node* attach(TTag tag, Node*& slot);
     void dropNodes();
     static void renumber(Node* parent, int from = 0);

@@ -426,7 +426,9 @@ bool Tfrmtagmain::eventFilter(QObject* watched, QEvent* event)
 void Tfrmtagmain::LoadGoals()
 {
     loading_ = true;
-    model->setGoals([](const GoalTreeModel::GoalSink& take) { GoalStore(Db()).readTree(take); });
+    model->setGoals([](const GoalTreeModel::GoalKeep& keep, const GoalTreeModel::GoalPlace& place) {
+        GoalStore(Db()).readTree(keep, place);
+    });
     if (sortColumn_ >= 0) model->sortGoals(sortColumn_, sortOrder_);
     expandEveryParent();
     applyCompletedFilter();

@@ -75,13 +75,17 @@ private Q_SLOTS:
         SqlQuery q(&Db());
         QVERIFY(RunSql(q, "select id from target order by nodelevel,nodeindex,id"));
         for (; !q.eof(); q.next()) expected << q.toInt64(QStringLiteral("id"));
+        QList<TTag> kept;
         QList<qint64> read;
-        GoalStore(Db()).readTree([&](TTag&& t) {
-            read << t.id;
-            QCOMPARE(t.tagname, QStringLiteral("目标") + QString::number(t.id));
-            QCOMPARE(t.tagjd, int(t.id) * 10);
-            QCOMPARE(t.pid, goalValue(t.id, "pid").toLongLong());
-        });
+        GoalStore(Db()).readTree([&](TTag&& t) { kept << std::move(t); },
+                                 [&](qsizetype number) {
+                                     QVERIFY(number >= 0 && number < kept.size());
+                                     const TTag& t = kept[number];
+                                     read << t.id;
+                                     QCOMPARE(t.tagname, QStringLiteral("目标") + QString::number(t.id));
+                                     QCOMPARE(t.tagjd, int(t.id) * 10);
+                                     QCOMPARE(t.pid, goalValue(t.id, "pid").toLongLong());
+                                 });
         QCOMPARE(read, expected);
     }
 

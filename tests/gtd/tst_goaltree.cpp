@@ -256,6 +256,63 @@ private Q_SLOTS:
         QCOMPARE(shownTree().first(), QString("乙"));
     }
 
+    // Goals with sub-goals show them, a goal without says it has none, and a
+    // goal given its first sub-goal (by a move, by a drop, after a sort)
+    // opens to show it.
+    void goalsWithSubGoalsAreOpen()
+    {
+        addGoal(1, 0, "甲", 0, 0);
+        addGoal(2, 1, "甲的子目标", 0, 1);
+        addGoal(3, 0, "乙", 1, 0);
+        addGoal(4, 0, "丙", 2, 0);
+        addGoal(5, 0, "丁", 3, 0);
+        QVERIFY(openPage());
+        QTreeView* t = page()->tree;
+        // The rows the view shows, from the top, indented by depth.
+        auto viewRows = [&] {
+            QStringList out;
+            for (QModelIndex i = t->model()->index(0, 0); i.isValid(); i = t->indexBelow(i)) {
+                int depth = 0;
+                for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) ++depth;
+                out << QString(2 * depth, QLatin1Char(' ')) + i.data().toString();
+            }
+            return out;
+        };
+        auto isLeaf = [&](qint64 id) { return bool(t->model()->flags(node(id)) & Qt::ItemNeverHasChildren); };
+        QCOMPARE(viewRows(), QStringList({"甲", "  甲的子目标", "乙", "丙", "丁"}));
+        QVERIFY(t->isExpanded(node(1)));
+        QVERIFY(!isLeaf(1));
+        for (qint64 leaf : {2, 3, 4, 5}) {
+            QVERIFY2(isLeaf(leaf), qPrintable(QString::number(leaf)));
+            QVERIFY(!t->isExpanded(node(leaf)));
+        }
+        // Only the first column carries sub-goals.
+        QVERIFY(t->model()->flags(node(1).siblingAtColumn(GoalTreeModel::ColState)) & Qt::ItemNeverHasChildren);
+        // 移入: 丙 goes under 乙, which opens.
+        clickGoal(4);
+        page()->moveInButton->click();
+        QVERIFY(!isLeaf(3));
+        QCOMPARE(viewRows(), QStringList({"甲", "  甲的子目标", "乙", "  丙", "丁"}));
+        // 移出: 丙 comes back and 乙 has none again.
+        clickGoal(4);
+        page()->moveOutButton->click();
+        QVERIFY(isLeaf(3));
+        QCOMPARE(viewRows(), QStringList({"甲", "  甲的子目标", "乙", "丙", "丁"}));
+        // After a header sort and 手动排序, a drop onto a goal without
+        // sub-goals opens it.
+        page()->SortByColumn(GoalTreeModel::ColSubject);
+        page()->manualSortButton->click();
+        clickGoal(5);
+        page()->DropFocusedOn(2, Tfrmtagmain::DropPlace::On);
+        QVERIFY(!isLeaf(2));
+        QCOMPARE(viewRows(), QStringList({"甲", "  甲的子目标", "    丁", "乙", "丙"}));
+        // Reopened, the page shows the same.
+        main_->FreeModuleViews();
+        QVERIFY(openPage());
+        t = page()->tree;
+        QCOMPARE(viewRows(), QStringList({"甲", "  甲的子目标", "    丁", "乙", "丙"}));
+    }
+
     void dropMovesTheFocusedGoal()
     {
         addGoal(1, 0, "甲", 0, 0);
