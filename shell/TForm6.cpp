@@ -193,6 +193,8 @@ void TForm6::Button1Click()
     if (TCustomerData* data = TCustomerData::instance())
         moved = connect(data, &TCustomerData::connectionChanged, this, gone);
     GlobalSearch search(Db());
+    // The dialog shows before the first row is read when there are many.
+    work.showNowIfLong(search.rowsToSearch(kinds));
     search.setKeepGoing([&] { return !accountGone && work.step(0); });
     const QVector<SearchHit> hits = search.run(Edit1->text(), kinds);
     disconnect(closing);
