@@ -5,11 +5,69 @@
 #include "core/PasswordDigest.h"
 #include "core/TextCipher.h"
 #include "platform/Database.h"
+#include "platform/Gbk.h"
 #include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <numeric>
+
+// One row of a scanned kind, read as the statement steps, with the readings
+// SqlQuery gives (the kinds' readers are written against those).
+class GlobalSearchRow {
+public:
+    explicit GlobalSearchRow(const SqlCursor& c) : c_(c), names_(c.columnNames()) {}
+    const QStringList& names() const { return names_; }
+    int fieldIndex(const QString& name) const
+    {
+        for (int i = 0; i < names_.size(); ++i)
+            if (names_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+        return -1;
+    }
+    QVariant value(int column) const
+    {
+        if (column < 0 || column >= names_.size()) return {};
+        return c_.value(column);
+    }
+    QVariant value(const QString& name) const { return value(fieldIndex(name)); }
+    QString str(const QString& name) const
+    {
+        const QVariant v = value(name);
+        if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+        return v.toString();
+    }
+    int toInt(const QString& name, int def = 0) const
+    {
+        const QVariant v = value(name);
+        if (!v.isValid() || v.isNull()) return def;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? int(d) : def;
+    }
+    bool toBool(const QString& name) const
+    {
+        const QVariant v = value(name);
+        if (!v.isValid() || v.isNull()) return false;
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+            bool ok = false;
+            const double d = s.toDouble(&ok);
+            return ok && d != 0;
+        }
+        return v.toDouble() != 0;
+    }
+
+private:
+    const SqlCursor& c_;
+    QStringList names_;
+};
 
 namespace {
+
+QString columnText(const GlobalSearchRow& q, int column) { return q.value(column).toString(); }
 
 std::array<GlobalSearch::Opener, size_t(SearchTarget::Count)>& openers()
 {
@@ -19,7 +77,37 @@ std::array<GlobalSearch::Opener, size_t(SearchTarget::Count)>& openers()
 
 const QString kTwo = QStringLiteral("2");
 
-QString columnText(const SqlQuery& q, int column) { return q.value(column).toString(); }
+// Rows asked between two questions whether the search goes on.
+constexpr int kRowsPerStep = 256;
+// Rows of a table that one database match looks at in a step.
+constexpr qint64 kRowidsPerStep = 4096;
+
+// The order of values under the GBK collation as the database sorts them:
+// NULL first, then numbers, texts (by their code page 936 bytes) and blobs.
+int storageClass(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return 0;
+    switch (v.typeId()) {
+    case QMetaType::QString: return 2;
+    case QMetaType::QByteArray: return 3;
+    default: return 1;
+    }
+}
+
+int compareAsCollated(const QVariant& a, const QVariant& b)
+{
+    const int ca = storageClass(a), cb = storageClass(b);
+    if (ca != cb) return ca - cb;
+    switch (ca) {
+    case 1: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case 2: return Gbk::compare(a.toString(), b.toString());
+    case 3: return Gbk::compareBytes(a.toByteArray(), b.toByteArray());
+    default: return 0;
+    }
+}
 
 void setId(SearchHit& hit, const QVariant& value)
 {
@@ -177,22 +265,25 @@ struct GlobalSearch::Scan {
     QVariantList params;
     HitType type = HitType::None;
     // The row's caption (deciphered where the kind says so).
-    std::function<QString(const SqlQuery&)> caption;
+    std::function<QString(const GlobalSearchRow&)> caption;
     // The text of one column as it is tested; null: the stored text.
-    std::function<QString(const SqlQuery&, int column, const QString& name)> decipher;
+    std::function<QString(const GlobalSearchRow&, int column, const QString& name)> decipher;
     // Only these columns are tested; empty: every column but the first and
     // any named id or keyid.
     QStringList onlyColumns;
     // Fills the hit's record (id and the rest) from the row.
-    std::function<void(const SqlQuery&, SearchHit&)> record;
+    std::function<void(const GlobalSearchRow&, SearchHit&)> record;
 };
 
 void GlobalSearch::scan(const Scan& plan, const QString& k, QVector<SearchHit>& hits)
 {
     if (k.isEmpty()) return;
-    SqlQuery q(&db_);
-    if (!RunSql(q, plan.sql, plan.params)) return;
-    const QStringList names = q.fieldNames();
+    // The rows are read as the statement steps, so the windows get their
+    // turn from the first row on.
+    SqlCursor cursor(db_, plan.sql, plan.params);
+    if (cursor.failed()) return;
+    const GlobalSearchRow q(cursor);
+    const QStringList& names = q.names();
     QVector<int> tested;
     if (plan.onlyColumns.isEmpty()) {
         for (int c = 1; c < names.size(); ++c) {
@@ -208,8 +299,8 @@ void GlobalSearch::scan(const Scan& plan, const QString& k, QVector<SearchHit>& 
     }
 
     int sinceAsked = 0;
-    for (; !q.eof(); q.next()) {
-        if (++sinceAsked == 256) {
+    while (cursor.next()) {
+        if (++sinceAsked == kRowsPerStep) {
             sinceAsked = 0;
             if (!goOn()) return;
         }
@@ -230,6 +321,39 @@ void GlobalSearch::scan(const Scan& plan, const QString& k, QVector<SearchHit>& 
         plan.record(q, hit);
         hits.append(hit);
     }
+}
+
+int GlobalSearch::rowsToSearch(SearchKinds kinds)
+{
+    // The highest rowid of a table stands for its rows: the database finds
+    // it without reading the table.
+    const auto rows = [this](const char* table) -> qint64 {
+        SqlQuery q(&db_);
+        if (!RunSql(q, QStringLiteral("select max(rowid) from ") + QLatin1String(table)) || q.eof()) return 0;
+        return std::max<qint64>(0, q.value(0).toLongLong());
+    };
+    struct KindTables {
+        SearchKind kind;
+        const char* tables[6];
+    };
+    static const KindTables kTables[] = {
+        {SearchKind::Label, {"mytask", "rctable", "usernote", "newnote", "userlinkplace", "doclinkplace"}},
+        {SearchKind::Task, {"mytask"}},
+        {SearchKind::Schedule, {"rctable"}},
+        {SearchKind::Contact, {"userinfo"}},
+        {SearchKind::Document, {"dydoc"}},
+        {SearchKind::Info, {"mz_mrmy", "quillmarchinfo"}},
+        {SearchKind::Inbox, {"usernote"}},
+        {SearchKind::Memo, {"newnote"}},
+        {SearchKind::Attachment, {"doc"}},
+        {SearchKind::Goal, {"target"}},
+    };
+    qint64 total = 0;
+    for (const KindTables& k : kTables)
+        if (kinds & k.kind)
+            for (const char* t : k.tables)
+                if (t) total += rows(t);
+    return int(std::min<qint64>(total, std::numeric_limits<int>::max()));
 }
 
 bool GlobalSearch::goOn()
@@ -267,8 +391,8 @@ void GlobalSearch::searchTasks(const QString& k, QVector<SearchHit>& hits)
     s.sql = QStringLiteral("select id, rctitle, remarck, text1, text2, text3, text4, text5, startdate, enddate, "
                            "progress from mytask");
     s.type = HitType::Task;
-    s.caption = [](const SqlQuery& q) { return q.str(QStringLiteral("rctitle")); };
-    s.record = [](const SqlQuery& q, SearchHit& h) {
+    s.caption = [](const GlobalSearchRow& q) { return q.str(QStringLiteral("rctitle")); };
+    s.record = [](const GlobalSearchRow& q, SearchHit& h) {
         setId(h, q.value(QStringLiteral("id")));
         h.progress = q.toInt(QStringLiteral("progress"));
     };
@@ -280,8 +404,8 @@ void GlobalSearch::searchSchedule(const QString& k, QVector<SearchHit>& hits)
     Scan s;
     s.sql = QStringLiteral("select id, rctitle, qvtext4, rwjindw from rctable");
     s.type = HitType::Schedule;
-    s.caption = [](const SqlQuery& q) { return q.str(QStringLiteral("rctitle")); };
-    s.record = [](const SqlQuery& q, SearchHit& h) {
+    s.caption = [](const GlobalSearchRow& q) { return q.str(QStringLiteral("rctitle")); };
+    s.record = [](const GlobalSearchRow& q, SearchHit& h) {
         setId(h, q.value(QStringLiteral("id")));
         h.progress = q.toInt(QStringLiteral("rwjindw"));
     };
@@ -294,18 +418,34 @@ void GlobalSearch::searchContacts(const QString& k, QVector<SearchHit>& hits)
     Scan s;
     s.sql = QStringLiteral("select keyid, kzfield2, uname, uwkaddress, uzw, unc, uxb, usx, uxx, uah, utc, uqq, "
                            "uzgxl, ubyyx, uzczg, umtel, uwtlp, uhtlp, uwcz, uemail, uhtml, uqq, ufz, ujtdz "
-                           "from userinfo where nodetype=? order by uname collate GBK");
+                           "from userinfo where nodetype=?");
     s.params = {2};
     s.type = HitType::Contact;
-    s.caption = [](const SqlQuery& q) {
+    s.caption = [](const GlobalSearchRow& q) {
         const QString name = q.str(QStringLiteral("uname"));
         return q.str(QStringLiteral("kzfield2")) == kTwo ? name : DecryptHex(name);
     };
-    s.decipher = [](const SqlQuery& q, int column, const QString& name) {
+    s.decipher = [](const GlobalSearchRow& q, int column, const QString& name) {
         return CryptContactField(columnText(q, column), name, q.str(QStringLiteral("kzfield2")), true);
     };
-    s.record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
-    scan(s, k, hits);
+    // The contacts are listed by their stored names in GBK order. The
+    // database is not asked to sort them: that would call the collation
+    // for every comparison of every row before the first row came, with
+    // the windows frozen. The hits alone are put in order here, equal
+    // names in the order the rows were read.
+    QVector<QVariant> names;
+    s.record = [&names](const GlobalSearchRow& q, SearchHit& h) {
+        setId(h, q.value(QStringLiteral("keyid")));
+        names.append(q.value(QStringLiteral("uname")));
+    };
+    QVector<SearchHit> found;
+    scan(s, k, found);
+    std::vector<int> order(size_t(found.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&names](int a, int b) { return compareAsCollated(names.at(a), names.at(b)) < 0; });
+    hits.reserve(hits.size() + found.size());
+    for (const int i : order) hits.append(std::move(found[i]));
 }
 
 void GlobalSearch::searchDocuments(const QString& k, QVector<SearchHit>& hits)
@@ -314,10 +454,10 @@ void GlobalSearch::searchDocuments(const QString& k, QVector<SearchHit>& hits)
     s.sql = QStringLiteral("select bhdoc, bhpsd, id, nodelevel, title from dydoc where nodetype=?");
     s.params = {kTwo};
     s.type = HitType::Document;
-    s.caption = [](const SqlQuery& q) { return DecryptHex(q.str(QStringLiteral("title"))); };
+    s.caption = [](const GlobalSearchRow& q) { return DecryptHex(q.str(QStringLiteral("title"))); };
     s.onlyColumns = {QStringLiteral("title")};
-    s.decipher = [](const SqlQuery& q, int column, const QString&) { return DecryptHex(columnText(q, column)); };
-    s.record = [](const SqlQuery& q, SearchHit& h) {
+    s.decipher = [](const GlobalSearchRow& q, int column, const QString&) { return DecryptHex(columnText(q, column)); };
+    s.record = [](const GlobalSearchRow& q, SearchHit& h) {
         setId(h, q.value(QStringLiteral("id")));
         h.docFlag = q.toBool(QStringLiteral("bhdoc"));
         h.docMarker = q.str(QStringLiteral("bhpsd")).trimmed();
@@ -327,9 +467,9 @@ void GlobalSearch::searchDocuments(const QString& k, QVector<SearchHit>& hits)
 
 void GlobalSearch::searchInfo(const QString& k, QVector<SearchHit>& hits)
 {
-    const auto decipherAll = [](const SqlQuery& q, int column, const QString&) { return DecryptHex(columnText(q, column)); };
-    const auto caption = [](const SqlQuery& q) { return DecryptHex(q.str(QStringLiteral("nodetitle"))); };
-    const auto record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
+    const auto decipherAll = [](const GlobalSearchRow& q, int column, const QString&) { return DecryptHex(columnText(q, column)); };
+    const auto caption = [](const GlobalSearchRow& q) { return DecryptHex(q.str(QStringLiteral("nodetitle"))); };
+    const auto record = [](const GlobalSearchRow& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
 
     Scan sayings;
     sayings.sql = QStringLiteral("select keyid, nodetitle from mz_mrmy where nodetype=?");
@@ -351,15 +491,15 @@ void GlobalSearch::searchInbox(const QString& k, QVector<SearchHit>& hits)
     Scan s;
     s.sql = QStringLiteral("select keyid, nodetitle, isjm from usernote");
     s.type = HitType::Inbox;
-    s.caption = [](const SqlQuery& q) {
+    s.caption = [](const GlobalSearchRow& q) {
         const QString title = q.str(QStringLiteral("nodetitle"));
         return q.str(QStringLiteral("isjm")) == kTwo ? title : DecryptHex(title);
     };
-    s.decipher = [](const SqlQuery& q, int column, const QString&) {
+    s.decipher = [](const GlobalSearchRow& q, int column, const QString&) {
         const QString value = columnText(q, column);
         return q.str(QStringLiteral("isjm")) == kTwo ? value : DecryptHex(value);
     };
-    s.record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
+    s.record = [](const GlobalSearchRow& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
     scan(s, k, hits);
 }
 
@@ -368,8 +508,8 @@ void GlobalSearch::searchMemos(const QString& k, QVector<SearchHit>& hits)
     Scan s;
     s.sql = QStringLiteral("select keyid, nodetitle, remark from newnote");
     s.type = HitType::Memo;
-    s.caption = [](const SqlQuery& q) { return q.str(QStringLiteral("nodetitle")); };
-    s.record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
+    s.caption = [](const GlobalSearchRow& q) { return q.str(QStringLiteral("nodetitle")); };
+    s.record = [](const GlobalSearchRow& q, SearchHit& h) { setId(h, q.value(QStringLiteral("keyid"))); };
     scan(s, k, hits);
 }
 
@@ -378,8 +518,8 @@ void GlobalSearch::searchGoals(const QString& k, QVector<SearchHit>& hits)
     Scan s;
     s.sql = QStringLiteral("select id, tagname, tagstate, taglx, tagjb, taglh, tagzj from target");
     s.type = HitType::Goal;
-    s.caption = [](const SqlQuery& q) { return q.str(QStringLiteral("tagname")); };
-    s.record = [](const SqlQuery& q, SearchHit& h) { setId(h, q.value(QStringLiteral("id"))); };
+    s.caption = [](const GlobalSearchRow& q) { return q.str(QStringLiteral("tagname")); };
+    s.record = [](const GlobalSearchRow& q, SearchHit& h) { setId(h, q.value(QStringLiteral("id"))); };
     scan(s, k, hits);
 }
 
@@ -407,39 +547,68 @@ void GlobalSearch::searchAttachments(const QString& k, QVector<SearchHit>& hits)
     }
 }
 
+// The rows sql finds in table, asked in steps of a few thousand rows (sql
+// takes the bounds of a step, rowid>? and rowid<=?, before params), so the
+// windows get their turn between them; the rows come in the order of a scan
+// of the whole table. False once the search is to stop.
+bool GlobalSearch::inRowidSteps(const QString& table, const QString& sql, const QVariantList& params,
+                                const std::function<void(const SqlQuery&)>& row)
+{
+    SqlQuery bound(&db_);
+    const QString nextBound = QStringLiteral("select max(rowid) from (select rowid from ") + table +
+                              QStringLiteral(" where rowid>? order by rowid limit ?)");
+    SqlQuery q(&db_);
+    for (qint64 from = std::numeric_limits<qint64>::min();;) {
+        if (!RunSql(bound, nextBound, {from, kRowidsPerStep}) || bound.eof()) return goOn();
+        const QVariant to = bound.value(0);
+        if (!to.isValid() || to.isNull()) return true;
+        if (!RunSql(q, sql, QVariantList{from, to} + params)) return goOn();
+        for (; !q.eof(); q.next()) row(q);
+        if (!goOn()) return false;
+        from = to.toLongLong();
+    }
+}
+
 void GlobalSearch::searchLabels(const QString& k, QVector<SearchHit>& hits)
 {
-    const QString pattern = containsPattern(k);
+    const QVariantList pattern{containsPattern(k)};
+
+    if (!inRowidSteps(QStringLiteral("mytask"),
+                      QStringLiteral("select id, rctitle, progress from mytask where rowid>? and rowid<=? and "
+                                     "placenames like ? escape '\\'"),
+                      pattern, [&hits](const SqlQuery& q) {
+                          SearchHit h;
+                          h.caption = q.str(QStringLiteral("rctitle"));
+                          h.type = HitType::Task;
+                          setId(h, q.value(QStringLiteral("id")));
+                          h.progress = q.toInt(QStringLiteral("progress"));
+                          hits.append(h);
+                      }))
+        return;
+
+    if (!inRowidSteps(QStringLiteral("rctable"),
+                      QStringLiteral("select id, rctitle, rwjindw from rctable where rowid>? and rowid<=? and "
+                                     "qvtext1 like ? escape '\\'"),
+                      pattern, [&hits](const SqlQuery& q) {
+                          SearchHit h;
+                          h.caption = q.str(QStringLiteral("rctitle"));
+                          h.type = HitType::Schedule;
+                          setId(h, q.value(QStringLiteral("id")));
+                          h.progress = q.toInt(QStringLiteral("rwjindw"));
+                          hits.append(h);
+                      }))
+        return;
+
     SqlQuery q(&db_);
-
-    if (RunSql(q, QStringLiteral("select id, rctitle, progress from mytask where placenames like ? escape '\\'"),
-               {pattern})) {
-        for (; !q.eof(); q.next()) {
-            SearchHit h;
-            h.caption = q.str(QStringLiteral("rctitle"));
-            h.type = HitType::Task;
-            setId(h, q.value(QStringLiteral("id")));
-            h.progress = q.toInt(QStringLiteral("progress"));
-            hits.append(h);
-        }
-    }
-
-    if (RunSql(q, QStringLiteral("select id, rctitle, rwjindw from rctable where qvtext1 like ? escape '\\'"),
-               {pattern})) {
-        for (; !q.eof(); q.next()) {
-            SearchHit h;
-            h.caption = q.str(QStringLiteral("rctitle"));
-            h.type = HitType::Schedule;
-            setId(h, q.value(QStringLiteral("id")));
-            h.progress = q.toInt(QStringLiteral("rwjindw"));
-            hits.append(h);
-        }
-    }
-
     SqlQuery row(&db_);
+    int sinceAsked = 0;
     if (RunSql(q, QStringLiteral("select distinct keyid from userlinkplace where placename like ? escape '\\'"),
-               {pattern})) {
+               pattern)) {
         for (; !q.eof(); q.next()) {
+            if (++sinceAsked == kRowsPerStep) {
+                sinceAsked = 0;
+                if (!goOn()) return;
+            }
             const std::optional<qint64> keyid = wholeNumber(q.value(0));
             if (!keyid) continue;
             if (!RunSql(row, QStringLiteral("select keyid, uname, kzfield2 from userinfo where keyid=?"), {*keyid})
@@ -454,10 +623,15 @@ void GlobalSearch::searchLabels(const QString& k, QVector<SearchHit>& hits)
             hits.append(h);
         }
     }
+    if (!goOn()) return;
 
     if (RunSql(q, QStringLiteral("select distinct docid from doclinkplace where placename like ? escape '\\'"),
-               {pattern})) {
+               pattern)) {
         for (; !q.eof(); q.next()) {
+            if (++sinceAsked == kRowsPerStep) {
+                sinceAsked = 0;
+                if (!goOn()) return;
+            }
             const std::optional<qint64> docid = wholeNumber(q.value(0));
             if (!docid) continue;
             if (!RunSql(row, QStringLiteral("select id, title, bhdoc, bhpsd from dydoc where nodetype=? and id=?"),
@@ -474,27 +648,29 @@ void GlobalSearch::searchLabels(const QString& k, QVector<SearchHit>& hits)
             hits.append(h);
         }
     }
+    if (!goOn()) return;
 
-    if (RunSql(q, QStringLiteral("select keyid, nodetitle, isjm from usernote where placenames like ? escape '\\'"),
-               {pattern})) {
-        for (; !q.eof(); q.next()) {
-            SearchHit h;
-            const QString title = q.str(QStringLiteral("nodetitle"));
-            h.caption = q.str(QStringLiteral("isjm")) == kTwo ? title : DecryptHex(title);
-            h.type = HitType::Inbox;
-            setId(h, q.value(QStringLiteral("keyid")));
-            hits.append(h);
-        }
-    }
+    if (!inRowidSteps(QStringLiteral("usernote"),
+                      QStringLiteral("select keyid, nodetitle, isjm from usernote where rowid>? and rowid<=? and "
+                                     "placenames like ? escape '\\'"),
+                      pattern, [&hits](const SqlQuery& q) {
+                          SearchHit h;
+                          const QString title = q.str(QStringLiteral("nodetitle"));
+                          h.caption = q.str(QStringLiteral("isjm")) == kTwo ? title : DecryptHex(title);
+                          h.type = HitType::Inbox;
+                          setId(h, q.value(QStringLiteral("keyid")));
+                          hits.append(h);
+                      }))
+        return;
 
-    if (RunSql(q, QStringLiteral("select keyid, nodetitle from newnote where placenames like ? escape '\\'"),
-               {pattern})) {
-        for (; !q.eof(); q.next()) {
-            SearchHit h;
-            h.caption = q.str(QStringLiteral("nodetitle"));
-            h.type = HitType::Memo;
-            setId(h, q.value(QStringLiteral("keyid")));
-            hits.append(h);
-        }
-    }
+    inRowidSteps(QStringLiteral("newnote"),
+                 QStringLiteral("select keyid, nodetitle from newnote where rowid>? and rowid<=? and "
+                                "placenames like ? escape '\\'"),
+                 pattern, [&hits](const SqlQuery& q) {
+                     SearchHit h;
+                     h.caption = q.str(QStringLiteral("nodetitle"));
+                     h.type = HitType::Memo;
+                     setId(h, q.value(QStringLiteral("keyid")));
+                     hits.append(h);
+                 });
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class Database;
+class SqlQuery;
 
 enum class SearchKind : unsigned {
     Inbox = 1u << 0,      // 工作篮
@@ -117,6 +118,10 @@ public:
     // Whether the last run was stopped before it looked everywhere.
     bool stopped() const { return stopped_; }
 
+    // About how many rows a search of these kinds reads, found without
+    // reading them: enough to tell a long search before it starts.
+    int rowsToSearch(SearchKinds kinds);
+
     // The hits for keyword (trimmed of blanks) in the chosen kinds, in the
     // order 标签, 任务, 日程, 人脉, 日记资料, 墨舟资讯, 工作篮, 备忘录, 附件, 目标.
     // A kind whose statement fails adds nothing; the others still run.
@@ -135,6 +140,9 @@ private:
     void searchMemos(const QString& k, QVector<SearchHit>& hits);
     void searchAttachments(const QString& k, QVector<SearchHit>& hits);
     void searchGoals(const QString& k, QVector<SearchHit>& hits);
+
+    bool inRowidSteps(const QString& table, const QString& sql, const QVariantList& params,
+                      const std::function<void(const SqlQuery&)>& row);
 
     // False once the search is to stop.
     bool goOn();

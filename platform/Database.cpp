@@ -227,7 +227,9 @@ void Database::release(sqlite3_stmt* stmt)
     sqlite3_clear_bindings(stmt);
     const char* text = sqlite3_sql(stmt);
     QString key = QString::fromUtf8(text ? text : "");
-    if (key.isEmpty() || cache_.contains(key) || !db_) {
+    // A statement of a connection closed meanwhile (a reader that let the
+    // windows run while it stepped) goes with that connection.
+    if (key.isEmpty() || cache_.contains(key) || !db_ || sqlite3_db_handle(stmt) != db_) {
         sqlite3_finalize(stmt);
         return;
     }

@@ -193,7 +193,13 @@ void TForm6::Button1Click()
     if (TCustomerData* data = TCustomerData::instance())
         moved = connect(data, &TCustomerData::connectionChanged, this, gone);
     GlobalSearch search(Db());
-    search.setKeepGoing([&] { return !accountGone && work.step(0); });
+    // The dialog shows before the first row is read when there are many.
+    work.showNowIfLong(search.rowsToSearch(kinds));
+    // The account may close while the windows run: asked after they ran.
+    search.setKeepGoing([&] {
+        const bool go = work.step(0);
+        return go && !accountGone;
+    });
     const QVector<SearchHit> hits = search.run(Edit1->text(), kinds);
     disconnect(closing);
     disconnect(moved);

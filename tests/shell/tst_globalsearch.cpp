@@ -21,6 +21,7 @@
 #include <QProgressDialog>
 #include "core/LongWork.h"
 #include "platform/Database.h"
+#include "platform/RunSql.h"
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,6 +183,51 @@ private Q_SLOTS:
         hits = find("2", SearchKind::Contact);
         QCOMPARE(captions(hits), QStringList{"李四"});
         QCOMPARE(hits[0].id, plain);
+    }
+
+    // Contacts are listed in the order of their stored names under the GBK
+    // collation, as the database sorts them; equal names keep the order of
+    // their rows. Rows that do not hold the keyword are left out.
+    void contactsInGbkOrder_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("latin, mixed case") << QStringList{"bob", "Alice", "alice", "Bob", "ALICE", "b", "Ab", "aB"};
+        QTest::newRow("digits and signs") << QStringList{"10", "9", "1", "2a", "_x", " space", "-dash", "100"};
+        QTest::newRow("chinese by pinyin") << QStringList{"张三", "李四", "王五", "阿明", "赵六", "陈七", "啊", "钱八"};
+        QTest::newRow("mixed") << QStringList{"张三", "zhang", "Zhang", "12张", "张3", "李", "li", "ＡＢ", "é"};
+        QTest::newRow("equal names") << QStringList{"王五", "Ann", "王五", "ann", "Ann", "王五", "王", "Ann"};
+        QTest::newRow("legacy rows by their stored text") << QStringList{"#张三", "李四", "#李四", "Bob", "#Bob", "#Bob"};
+    }
+    void contactsInGbkOrder()
+    {
+        QFETCH(QStringList, names);
+        QList<qint64> keys;
+        for (const QString& name : names) {
+            // "#": a row of an earlier version, its name enciphered.
+            const bool legacy = name.startsWith(QLatin1Char('#'));
+            const QString plain = legacy ? name.mid(1) : name;
+            const QString phone = QStringLiteral("鲸 %1").arg(keys.size());
+            keys << exec("insert into userinfo (nodetype, nodeindex, uname, kzfield2, umtel) values (2,0,?,?,?)",
+                         {legacy ? EncryptHex(plain) : plain, legacy ? QVariant() : QVariant("2"),
+                          legacy ? EncryptHex(phone) : phone});
+            // A contact without the keyword between them.
+            exec("insert into userinfo (nodetype, nodeindex, uname, kzfield2, umtel) values (2,1,?,?,?)",
+                 {plain + QStringLiteral(" x"), "2", QStringLiteral("none")});
+        }
+        QList<qint64> expected;
+        SqlQuery q(&Db());
+        QVERIFY(RunSql(q, QStringLiteral("select keyid from userinfo where nodetype=2 and nodeindex=0 "
+                                         "order by uname collate GBK")));
+        for (; !q.eof(); q.next()) expected << q.value(0).toLongLong();
+        QCOMPARE(expected.size(), names.size());
+        const QVector<SearchHit> hits = find(QStringLiteral("鲸"), SearchKind::Contact);
+        QList<qint64> listed;
+        for (const SearchHit& h : hits) listed << h.id;
+        QCOMPARE(listed, expected);
+        // The captions are the names, deciphered.
+        QStringList plainNames;
+        for (const QString& n : names) plainNames << (n.startsWith(QLatin1Char('#')) ? n.mid(1) : n);
+        for (const SearchHit& h : hits) QCOMPARE(h.caption, plainNames.at(keys.indexOf(h.id)));
     }
 
     void enciphered_data()
