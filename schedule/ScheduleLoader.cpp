@@ -92,23 +92,21 @@ ScheduleEntry loaderContactEntry(const QString& caption, const QDate& day, int i
                                  const LoaderContactColumns& k, qint32 id, QTime endTime = QTime(20, 0))
 {
     ScheduleEntry e;
-    e.kind = QStringLiteral("人脉");
+    e.kind = ScheduleEntry::Kind::Contact;
     e.caption = caption;
-    e.start = QDateTime(day, QTime(8, 0));
-    e.end = QDateTime(day, endTime);
+    e.recordStart = QDateTime(day, QTime(8, 0));
+    e.recordEnd = QDateTime(day, endTime);
+    e.planStart = PlanTime::fromDateTime(e.recordStart);
+    e.planEnd = PlanTime::fromDateTime(e.recordEnd);
     e.allDay = true;
     e.marked = marked;
     e.readOnly = true;
     e.icons = {icon};
     e.hasInfo = true;
-    e.info.Id = id;
-    e.info.GroupId = int(c.integerOr(k.key, 0));
-    e.info.Text = loaderMail(c, k);
-    e.info.Title = caption;
-    e.info.Kind = e.kind;
-    e.info.Start = e.start;
-    e.info.End = e.end;
-    e.info.AllDay = true;
+    e.id = id;
+    e.groupId = int(c.integerOr(k.key, 0));
+    e.text = loaderMail(c, k);
+    e.recordAllDay = true;
     return e;
 }
 
@@ -179,6 +177,36 @@ QString loaderDayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-M
 const QString kContactColumns = QStringLiteral("keyid,uname,kzfield2,uemail,text1");
 
 } // namespace
+
+const QString& ScheduleEntry::kindText(Kind kind)
+{
+    static const QString occurrence = QStringLiteral("日程"), holiday = QStringLiteral("节日"),
+                         contact = QStringLiteral("人脉");
+    switch (kind) {
+    case Kind::Holiday: return holiday;
+    case Kind::Contact: return contact;
+    case Kind::Occurrence: break;
+    }
+    return occurrence;
+}
+
+TRC_Info ScheduleEntry::record() const
+{
+    TRC_Info i;
+    i.Id = id;
+    i.GroupId = groupId;
+    i.Recurring = recurring;
+    i.AllDay = recordAllDay;
+    i.InSeries = inSeries;
+    i.TitleCut = titleCut;
+    i.Title = caption;
+    // Only a contact entry's record names its kind.
+    if (kind == Kind::Contact) i.Kind = kindText();
+    i.Text = text;
+    i.Start = recordStart;
+    i.End = recordEnd;
+    return i;
+}
 
 ScheduleLoader::ScheduleLoader(Database& db) : db_(db) {}
 
@@ -286,31 +314,13 @@ void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const
         if (typeImage >= 0 && typeImage < imageCount) l.image = typeImage;
         return *looks.insert(styleId, l);
     };
-    // The icons of an occurrence, in drawing order: its type's image, the
-    // reminder, the importance, the repeat and the attachment. Rows bring
-    // only a few different sets, so each set is made once per load and
-    // every entry showing it shares the list.
-    QHash<int, QVector<int>> iconLists;
-    auto iconList = [&iconLists](int image, bool alarm, int importance, bool recurring,
-                                 bool files) -> const QVector<int>& {
-        const int key = ((((image + 1) * 16 + (importance + 1)) * 2 + int(alarm)) * 2 + int(recurring)) * 2 + int(files);
-        auto it = iconLists.constFind(key);
-        if (it != iconLists.cend()) return *it;
-        QVector<int> icons;
-        icons.reserve(5);
-        if (image >= 0) icons.append(image);
-        if (alarm) icons.append(1);
-        if (importance >= 0) icons.append(importance);
-        if (recurring) icons.append(5);
-        if (files) icons.append(6);
-        icons.squeeze();
-        return *iconLists.insert(key, icons);
-    };
     LoaderMoments moments;
-    const QString kind = QStringLiteral("日程");
     // Every field a row gives is set anew for each row; the others keep
-    // their defaults (take may have moved the entry's parts out).
+    // the values set here (take may have moved the entry's parts out).
     ScheduleEntry e;
+    e.kind = ScheduleEntry::Kind::Occurrence;
+    e.status = 2;
+    e.hasInfo = true;
     while (c.next()) {
         const LoaderMoment s = moments.moment(c, cStart);
         const QDateTime& start = s.at;
@@ -319,38 +329,36 @@ void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const
         if (!stored.at.isValid()) stored = s;
         const QDateTime& storedEnd = stored.at;
         const bool allDay = c.flag(cAllDay);
-        e.kind = kind;
         // Views lay out a bounded prefix; the whole title is read again
         // where it is edited or copied (see TitleCut).
-        e.caption = c.textPrefix(cTitle, kDisplayReadChars, &e.info.TitleCut);
-        e.start = start;
+        e.caption = c.textPrefix(cTitle, kDisplayReadChars, &e.titleCut);
         e.planStart = s.plan;
-        e.hasPlanTimes = true;
-        if (storedEnd > start) {
-            e.end = storedEnd;
+        if (storedEnd > start)
             e.planEnd = stored.plan;
-        } else {
-            e.end = shownEnd(start, storedEnd, allDay);
+        else
             e.planEnd = allDay ? s.plan.dayStart().addDays(1) : s.plan.addMs(PlanTime::MsPerMinute);
-        }
         e.allDay = allDay;
-        e.status = 2;
         const TypeLook& look = lookOf(int(c.integerOr(cStyle, -1)));
         e.color = look.color;
-        const bool alarm = c.flag(cAlarm);
-        const int importance = c.isNull(cLevel) ? -1 : importanceIcon(int(c.integerOr(cLevel, -1)));
+        // The icons in drawing order: the type's image, the reminder, the
+        // importance, the repeat and the attachment.
         const bool recurring = c.integerOr(cRepeat, 0) > 0;
-        const bool files = c.flag(cFiles);
-        e.icons = iconList(look.image, alarm, importance, recurring, files);
+        e.icons = ScheduleIcons();
+        if (look.image >= 0) e.icons.append(look.image);
+        if (c.flag(cAlarm)) e.icons.append(1);
+        if (!c.isNull(cLevel)) {
+            const int importance = importanceIcon(int(c.integerOr(cLevel, -1)));
+            if (importance >= 0) e.icons.append(importance);
+        }
+        if (recurring) e.icons.append(5);
+        if (c.flag(cFiles)) e.icons.append(6);
         e.progress = int(c.integerOr(cProgress, 0));
-        e.hasInfo = true;
-        e.info.Id = int(c.integerOr(cId, 0));
-        e.info.GroupId = int(c.integerOr(cGroup, 0));
-        e.info.InSeries = c.flag(cSeries);
-        e.info.Title = e.caption;
-        e.info.Start = start;
-        e.info.End = storedEnd;
-        e.info.Recurring = recurring;
+        e.id = int(c.integerOr(cId, 0));
+        e.groupId = int(c.integerOr(cGroup, 0));
+        e.inSeries = c.flag(cSeries);
+        e.recordStart = start;
+        e.recordEnd = storedEnd;
+        e.recurring = recurring;
         take(e);
     }
 }
@@ -370,7 +378,7 @@ ScheduleEntry ScheduleLoader::occurrence(qint64 id, const QVector<TStyle>& style
         day = c.moment(0).date();
     }
     for (const ScheduleEntry& e : occurrences(day, day, styles, imageCount))
-        if (e.info.Id == id) return e;
+        if (e.id == id) return e;
     return {};
 }
 
@@ -381,10 +389,10 @@ QVector<ScheduleEntry> ScheduleLoader::holidays(const QDate& shownMonth, const Q
     const QDate last = first.addDays(41);
     auto add = [&out](const QDate& day, const QString& name) {
         ScheduleEntry e;
-        e.kind = QStringLiteral("节日");
+        e.kind = ScheduleEntry::Kind::Holiday;
         e.caption = name;
-        e.start = QDateTime(day, QTime(0, 0));
-        e.end = QDateTime(day, QTime(23, 0));
+        e.planStart = PlanTime::fromDateTime(QDateTime(day, QTime(0, 0)));
+        e.planEnd = PlanTime::fromDateTime(QDateTime(day, QTime(23, 0)));
         e.allDay = true;
         e.marked = true;
         e.readOnly = true;

@@ -17,35 +17,81 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QVector>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 class Database;
 
-// One planner item as the view adds it.
+// The icons of a planner item, in drawing order: at most five (an
+// occurrence's type image, reminder, importance, repeat, attachment), kept
+// in the entry itself. Image indexes are those of the view's image list.
+class ScheduleIcons {
+public:
+    static constexpr int Capacity = 5;
+    ScheduleIcons() = default;
+    ScheduleIcons(std::initializer_list<int> icons)
+    {
+        for (int icon : icons) append(icon);
+    }
+    // Beyond Capacity an icon is left out.
+    void append(int icon)
+    {
+        if (count_ < Capacity) at_[count_++] = qint16(icon);
+    }
+    int size() const { return count_; }
+    bool isEmpty() const { return count_ == 0; }
+    const qint16* begin() const { return at_; }
+    const qint16* end() const { return at_ + count_; }
+    QVector<int> toVector() const { return QVector<int>(begin(), end()); }
+    friend bool operator==(const ScheduleIcons& a, const ScheduleIcons& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    qint16 at_[Capacity] = {};
+    quint8 count_ = 0;
+};
+
+// One planner item as the view adds it. A window holds up to a hundred
+// thousand of these, so an entry keeps each value once and no empty text of
+// the record: record() makes the TRC_Info the item carries.
 struct ScheduleEntry {
-    QString kind;          // "日程", "节日" or "人脉"
-    QString caption;
-    QDateTime start;
-    QDateTime end;
-    // start and end as planner times, when the loader made them (read from
-    // the stored fields, without a time zone lookup per entry).
+    enum class Kind : quint8 { Occurrence, Holiday, Contact };
+    // "日程", "节日" or "人脉".
+    static const QString& kindText(Kind kind);
+    const QString& kindText() const { return kindText(kind); }
+
+    QString caption;        // also the record's Title
+    QString text;           // the record's Text (contact entries: the e-mail address)
+    // Where the planners draw it.
     PlanTime planStart;
     PlanTime planEnd;
-    bool hasPlanTimes = false;
+    // The record's Start and End: the stored moments (the stored end may
+    // lie at or before the start, where planEnd does not).
+    QDateTime recordStart;
+    QDateTime recordEnd;
+    QColor color;           // invalid: no colour of its own
+    qint32 id = 0;          // the record's Id
+    qint32 groupId = 0;     // the record's GroupId
+    qint32 progress = 0;
+    ScheduleIcons icons;
+    Kind kind = Kind::Occurrence;
+    quint8 status = 0;
     bool allDay = false;
     bool marked = false;
     bool readOnly = false;
-    QColor color;          // invalid: no colour of its own
-    int status = 0;
-    QVector<int> icons;    // image indexes, in drawing order
-    int progress = 0;
-    bool hasInfo = false;  // holidays carry no record
-    TRC_Info info;
+    bool hasInfo = false;   // holidays carry no record
+    // The record's flags.
+    bool recurring = false;
+    bool inSeries = false;
+    bool titleCut = false;
+    bool recordAllDay = false;
+
+    // The record the item carries (when hasInfo).
+    TRC_Info record() const;
 };
-
-// Its parts move as bytes, so a growing list moves entries without copying.
-Q_DECLARE_TYPEINFO(ScheduleEntry, Q_RELOCATABLE_TYPE);
-
 // One node below the day tree's root.
 struct DayTreeEntry {
     QString caption;

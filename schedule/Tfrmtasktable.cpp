@@ -766,12 +766,10 @@ void Tfrmtasktable::scheduleReload()
 TQMPlanItem* Tfrmtasktable::addEntry(const ScheduleEntry& e)
 {
     const bool hide = e.progress == 100 && N40->isChecked();
-    const PlanTime start = e.hasPlanTimes ? e.planStart : PlanTime::fromDateTime(e.start);
-    const PlanTime end = e.hasPlanTimes ? e.planEnd : PlanTime::fromDateTime(e.end);
-    return PlannerSource->AddItem(QString(), e.caption, start, end,
+    return PlannerSource->AddItem(QString(), e.caption, e.planStart, e.planEnd,
                                   e.allDay, e.marked, e.color, e.status, [&e, hide](TQMPlanItem* item) {
-                                      item->SetKind(e.kind);
-                                      if (e.hasInfo) item->SetInfo(e.info);
+                                      item->SetKind(e.kindText());
+                                      if (e.hasInfo) item->SetInfo(e.record());
                                       for (int icon : e.icons) item->Icons().Add(icon);
                                       item->SetProgress(e.progress);
                                       item->SetReadOnly(e.readOnly);
@@ -827,7 +825,7 @@ void Tfrmtasktable::RefreshSchedule(bool force)
         loader.eachOccurrence(first, first.addDays(41), Account().CalendarStyles, images_->Count(),
                               [this](ScheduleEntry& e) {
                                   addEntry(e);
-                                  MymonthCalendar->MarkDay(false, e.hasPlanTimes ? e.planStart.date() : e.start.date());
+                                  MymonthCalendar->MarkDay(false, e.planStart.date());
                               });
         if (Settings().ShowHolidays) AddHolidays();
         if (Settings().ShowContactDates) AddContactDates();
@@ -1506,16 +1504,14 @@ void Tfrmtasktable::PasteItem()
     ScheduleLoader loader(Db());
     ScheduleEntry entry = loader.occurrence(id, Account().CalendarStyles, images_->Count());
     if (!entry.hasInfo) return;
-    entry.start = s.toDateTime();
-    entry.end = e.toDateTime();
-    entry.info.Start = entry.start;
-    entry.info.End = entry.end;
-    entry.info.GroupId = -1;
-    entry.info.Recurring = false;
-    entry.info.InSeries = false;
+    entry.recordStart = s.toDateTime();
+    entry.recordEnd = e.toDateTime();
+    entry.groupId = -1;
+    entry.recurring = false;
+    entry.inSeries = false;
     SaveDetach detach(saveDetached_);
     addEntry(entry);
-    MymonthCalendar->MarkDay(false, entry.start.date());
+    MymonthCalendar->MarkDay(false, entry.recordStart.date());
     RefreshDayTree();
 }
 

@@ -237,7 +237,7 @@ private slots:
 
         QList<qint64> entries;
         for (const ScheduleEntry& e : ScheduleLoader(Db()).occurrences(kFirst, kLast, Account().CalendarStyles, 64))
-            entries << e.info.Id;
+            entries << e.id;
         QCOMPARE(entries.contains(id), shown);
         QList<qint64> expected = old;
         if (!shown) expected.removeAll(id);
@@ -380,7 +380,7 @@ private slots:
 
         QList<qint64> entries;
         for (const ScheduleEntry& e : ScheduleLoader(Db()).contactDates(kFirst, kLast))
-            if (e.icons == QVector<int>{11}) entries << e.info.Id;
+            if (e.icons.toVector() == QVector<int>{11}) entries << e.id;
         QCOMPARE(entries, old);
     }
 };

@@ -7,6 +7,7 @@
 
 #include "core/LunarCalendar.h"
 #include "core/TextCipher.h"
+#include "core/TextRoutines.h"
 #include "support/Widgets.h"
 #include "platform/Database.h"
 #include "platform/VclColor.h"
@@ -349,12 +350,12 @@ private Q_SLOTS:
         QList<QDate> days;
         for (const ScheduleEntry& e : ScheduleLoader::holidays(month, first))
             if (e.caption == name) {
-                days << e.start.date();
-                QCOMPARE(e.kind, QString("节日"));
+                days << e.planStart.date();
+                QCOMPARE(e.kindText(), QString("节日"));
                 QVERIFY(e.allDay && e.marked && e.readOnly && !e.hasInfo);
-                QCOMPARE(e.start.time(), QTime(0, 0));
-                QCOMPARE(e.end, QDateTime(e.start.date(), QTime(23, 0)));
-                QCOMPARE(e.icons, QVector<int>({10}));
+                QCOMPARE(e.planStart.time(), QTime(0, 0));
+                QCOMPARE(e.planEnd, PlanTime::of(e.planStart.date(), QTime(23, 0)));
+                QCOMPARE(e.icons.toVector(), QVector<int>({10}));
             }
         QCOMPARE(days, QList<QDate>({day}));
     }
@@ -382,7 +383,7 @@ private Q_SLOTS:
             names << e.caption;
         QCOMPARE(names, QStringList({"廿九"}));
         const auto shown = ScheduleLoader::holidays(QDate(month.year(), month.month(), 1), first, {}, table);
-        QCOMPARE(shown.first().start.date(), first.addDays(29 - o));
+        QCOMPARE(shown.first().planStart.date(), first.addDays(29 - o));
         QCOMPARE(LunarDay(first.addDays(30 - o)), 1);
     }
 
@@ -426,6 +427,61 @@ private Q_SLOTS:
         QVERIFY(!itemsNamed(v, "全天").first()->Visible());
         action(v->plannerMenu(), "隐藏已完成")->trigger();
         QVERIFY(itemsNamed(v, "全天").first()->Visible());
+    }
+
+    // The record each item carries: an occurrence's row as stored (its
+    // stored end even where the planner draws a minute, its title cut where
+    // the caption is), a contact date's kind, mail and day; the texts no row
+    // gives stay empty.
+    void recordsTheItemsCarry()
+    {
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        const QDateTime at(QDate(2024, 12, 4), QTime(10, 0));
+        const qint64 series = 7;
+        const qint64 backwards = addOccurrence("倒置", at, at.addSecs(-3600), series, false, 2);
+        const QString longTitle = QString(kDisplayReadChars + 10, QChar(u'长'));
+        const qint64 cut = addOccurrence(longTitle, at.addDays(1), at.addDays(1).addSecs(1800));
+        const qint64 friendKey = addContact("腊月生", false, {{"glrq", "1990-12-20 00:00:00"}, {"udtfmt", "阳历"},
+                                                             {"uisalart", 1}, {"srtxsj", 0}, {"text1", "dec@example.org"}});
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        auto unsetTextsEmpty = [](const TRC_Info& i) {
+            return i.Labels.isEmpty() && i.TypeName.isEmpty() && i.Contacts.isEmpty() && i.Extra.isEmpty();
+        };
+
+        QCOMPARE(itemsNamed(v, "倒置").size(), 1);
+        TQMPlanItem* b = itemsNamed(v, "倒置").first();
+        QCOMPARE(b->StartTime().toDateTime(), at);
+        QCOMPARE(b->EndTime().toDateTime(), at.addSecs(60));
+        const TRC_Info r = b->Data().value<TRC_Info>();
+        QCOMPARE(qint64(r.Id), backwards);
+        QCOMPARE(qint64(r.GroupId), series);
+        QCOMPARE(r.Title, QString("倒置"));
+        QCOMPARE(r.Start, at);
+        QCOMPARE(r.End, at.addSecs(-3600));
+        QVERIFY(r.Recurring && r.InSeries && !r.TitleCut && !r.AllDay);
+        QVERIFY(r.Kind.isEmpty() && r.Text.isEmpty() && unsetTextsEmpty(r));
+
+        const QString shown = longTitle.left(kDisplayReadChars);
+        QCOMPARE(itemsNamed(v, shown).size(), 1);
+        const TRC_Info c = itemsNamed(v, shown).first()->Data().value<TRC_Info>();
+        QCOMPARE(qint64(c.Id), cut);
+        QCOMPARE(c.Title, shown);
+        QVERIFY(c.TitleCut && !c.Recurring && !c.InSeries);
+        QCOMPARE(c.End, at.addDays(1).addSecs(1800));
+
+        QCOMPARE(itemsNamed(v, "腊月生-阳历生日").size(), 1);
+        TQMPlanItem* f = itemsNamed(v, "腊月生-阳历生日").first();
+        QCOMPARE(f->Kind(), QString("人脉"));
+        const TRC_Info k = f->Data().value<TRC_Info>();
+        QCOMPARE(k.Kind, QString("人脉"));
+        QCOMPARE(k.Title, QString("腊月生-阳历生日"));
+        QCOMPARE(k.Text, QString("dec@example.org"));
+        QCOMPARE(qint64(k.Id), friendKey);
+        QCOMPARE(qint64(k.GroupId), friendKey);
+        QCOMPARE(k.Start, QDateTime(QDate(2024, 12, 20), QTime(8, 0)));
+        QCOMPARE(k.End, QDateTime(QDate(2024, 12, 20), QTime(20, 0)));
+        QVERIFY(k.AllDay && !k.Recurring && !k.TitleCut && unsetTextsEmpty(k));
     }
 
     void contactDatesInTheWindow()
