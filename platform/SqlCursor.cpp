@@ -9,6 +9,77 @@
 
 #include <algorithm>
 
+namespace {
+
+// The text of well-formed UTF-8 in a string of exactly its length:
+// QString::fromUtf8 reserves a character for every byte, three times what
+// a Chinese text needs, and a list of many rows keeps every one of them.
+// Anything else (a malformed, cut or overlong sequence, an encoded
+// surrogate, a leading byte order mark) is read by QString::fromUtf8, which
+// replaces or skips it as it always has; so is plain ASCII, where it
+// already reserves exactly.
+QString exactUtf8(QByteArrayView b)
+{
+    const auto* s = reinterpret_cast<const uchar*>(b.data());
+    const qsizetype n = b.size();
+    qsizetype units = 0;
+    bool ascii = true;
+    for (qsizetype i = 0; i < n;) {
+        const uchar lead = s[i];
+        if (lead < 0x80) {
+            ++units;
+            ++i;
+            continue;
+        }
+        ascii = false;
+        qsizetype length = 0;
+        uchar low = 0x80, high = 0xBF; // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;       // overlong below
+            else if (lead == 0xED) high = 0x9F; // surrogates above
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;       // overlong below
+            else if (lead == 0xF4) high = 0x8F; // beyond U+10FFFF above
+        } else {
+            return QString::fromUtf8(b);
+        }
+        if (n - i < length || s[i + 1] < low || s[i + 1] > high) return QString::fromUtf8(b);
+        for (qsizetype k = 2; k < length; ++k)
+            if ((s[i + k] & 0xC0) != 0x80) return QString::fromUtf8(b);
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    if (ascii || (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)) return QString::fromUtf8(b);
+    QString out(units, Qt::Uninitialized);
+    auto* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n;) {
+        const uchar lead = s[i];
+        if (lead < 0x80) {
+            *d++ = lead;
+            ++i;
+        } else if (lead < 0xE0) {
+            *d++ = char16_t(((lead & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else if (lead < 0xF0) {
+            *d++ = char16_t(((lead & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            const char32_t code = (char32_t(lead & 0x07) << 18) | (char32_t(s[i + 1] & 0x3F) << 12) |
+                                  (char32_t(s[i + 2] & 0x3F) << 6) | char32_t(s[i + 3] & 0x3F);
+            *d++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
+            *d++ = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+            i += 4;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 SqlCursor::SqlCursor(Database& db, const QString& sql, const QVariantList& params) : db_(db), sql_(sql)
 {
     stmt_ = db_.isOpen() ? db_.prepare(sql, params) : nullptr;
@@ -70,8 +141,7 @@ QString SqlCursor::textPrefix(int column, qsizetype maxChars, bool* more) const
         at = qMin(at + step, b.size());
     }
     if (more) *more = at < b.size();
-    if (at == b.size()) return QString::fromUtf8(b);
-    return QString::fromUtf8(b.first(at));
+    return exactUtf8(at == b.size() ? b : b.first(at));
 }
 
 QVariant SqlCursor::value(int column) const { return Database::columnValue(stmt_, column); }

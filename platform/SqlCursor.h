@@ -65,8 +65,9 @@ public:
     // The first maxChars UTF-16 characters of a text column (one more
     // where the last would split a surrogate pair), converted without
     // looking at the rest: a list that shows a bounded part of a text
-    // never pays for a long one. more, when given, tells whether the stored
-    // text goes on. Any other column reads as textOr, whole.
+    // never pays for a long one, and held in a string of its own length.
+    // more, when given, tells whether the stored text goes on. Any other
+    // column reads as textOr, whole.
     QString textPrefix(int column, qsizetype maxChars, bool* more = nullptr) const;
 
     // Readings that forgive what older files hold: an integer stored as text

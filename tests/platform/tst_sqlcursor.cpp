@@ -116,6 +116,45 @@ private Q_SLOTS:
         if (!more) QCOMPARE(c.textPrefix(0, maxChars), c.textOr(0));
         else QVERIFY(c.textOr(0).startsWith(prefix));
     }
+    // A prefix reads as QString::fromUtf8 reads the same bytes, whatever
+    // they hold; a well-formed one fills a string of exactly its length.
+    void prefixDecodesAsQtDoes_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("ascii") << QByteArray("plain words") << true;
+        QTest::newRow("chinese") << QStringLiteral("日程 12345 讨论方案").toUtf8() << true;
+        QTest::newRow("every width") << (QStringLiteral("aé墨") + QString::fromUcs4(U"\U0001D11E\U0010FFFF") +
+                                         QChar(0xFFFD) + QChar(0xD7FF) + QChar(0xE000)).toUtf8()
+                                      << true;
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF\xE5\xA2\xA8") << false;
+        QTest::newRow("mark inside") << QByteArray("\xE5\xA2\xA8\xEF\xBB\xBF") << true;
+        QTest::newRow("lone continuation") << QByteArray("a\x80" "b") << false;
+        QTest::newRow("overlong two") << QByteArray("\xC0\xAF\xE5\xA2\xA8") << false;
+        QTest::newRow("overlong three") << QByteArray("\xE0\x80\xAF") << false;
+        QTest::newRow("overlong four") << QByteArray("\xF0\x80\x80\xAF") << false;
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80x") << false;
+        QTest::newRow("beyond the last") << QByteArray("\xF4\x90\x80\x80") << false;
+        QTest::newRow("invalid lead") << QByteArray("\xF8\x88\x80\x80\x80") << false;
+        QTest::newRow("cut at the end") << QByteArray("\xE5\xA2\xA8\xE5\xA2") << false;
+        QTest::newRow("missing continuation") << QByteArray("\xE5\x41\xA8z") << false;
+        QTest::newRow("embedded nul") << QByteArray("\xE5\xA2\xA8\0z", 5) << true;
+    }
+    void prefixDecodesAsQtDoes()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, wellFormed);
+        QVERIFY(db.exec("delete from t"));
+        QVERIFY(db.exec("insert into t (id, Name, v) values (1, 'x', cast(? as text))", {stored}));
+        SqlCursor c(db, "select v from t");
+        QVERIFY(c.next());
+        QVERIFY(c.isText(0));
+        QCOMPARE(c.utf8(0).toByteArray(), stored);
+        const QString read = c.textPrefix(0, 1000);
+        QCOMPARE(read, QString::fromUtf8(stored));
+        if (wellFormed) QCOMPARE(read.capacity(), read.size());
+    }
+
     // Texts that repeat over the rows: each the text of its own row, equal
     // ones sharing one string while fewer than the kept number are known,
     // and a text made another way made once per distinct stored text.
