@@ -128,6 +128,12 @@ QString SqlCursor::textPrefix(int column, qsizetype maxChars, bool* more) const
         return textOr(column);
     }
     const QByteArrayView b = utf8(column);
+    // Every UTF-16 character takes at least one byte: a text of no more
+    // bytes than maxChars is read whole.
+    if (b.size() <= maxChars) {
+        if (more) *more = false;
+        return exactUtf8(b);
+    }
     // Walks lead bytes: one UTF-16 character for each sequence of up to
     // three bytes, two for a four-byte one (a surrogate pair, kept whole).
     qsizetype at = 0, units = 0;
