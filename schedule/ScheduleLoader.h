@@ -92,6 +92,10 @@ struct ScheduleEntry {
     // The record the item carries (when hasInfo).
     TRC_Info record() const;
 };
+
+// Its parts move as bytes, so a growing list moves entries without copying.
+Q_DECLARE_TYPEINFO(ScheduleEntry, Q_RELOCATABLE_TYPE);
+
 // One node below the day tree's root.
 struct DayTreeEntry {
     QString caption;
