@@ -218,7 +218,7 @@ private Q_SLOTS:
     void destroyingTheSourceUnlinksAndFreesSilently()
     {
         CountingLink planner;
-        QPointer<TQMPlanItem> item;
+        TQMItemRef item;
         int deletes = 0;
         {
             TQMPlannerSource source;
@@ -271,6 +271,116 @@ private Q_SLOTS:
         item->SetCaption("fourth");
         item->Cancel();
         QCOMPARE(item->Caption(), QStringLiteral("third"));
+    }
+
+    // The snapshot is the item as added (fill included), saved or cancelled
+    // to; changes the owner makes after the add are edits like any other.
+    void snapshotIsTheStateAsAddedOrSaved()
+    {
+        TQMPlannerSource source;
+        TQMPlanItem* item = source.AddItem("r", "first", at(9, 0), at(10, 0), false, false, QColor(Qt::red), 1,
+                                           [](TQMPlanItem* it) {
+                                               it->SetCaption("filled");
+                                               it->SetBusyStatus(3);
+                                           });
+        QVERIFY(!item->ChangedSinceSnapshot());
+        item->SetColor(QColor(Qt::blue)); // kept by the snapshot but not an edit of it
+        QVERIFY(!item->ChangedSinceSnapshot());
+        item->MoveBy(kHalfHour);
+        item->SetResource("other");
+        item->SetPrivate(true);
+        QVERIFY(item->ChangedSinceSnapshot());
+        item->Cancel();
+        QVERIFY(!item->ChangedSinceSnapshot());
+        QCOMPARE(item->Caption(), QStringLiteral("filled"));
+        QCOMPARE(item->BusyStatus(), 3);
+        QCOMPARE(item->StartTime(), at(9, 0));
+        QCOMPARE(item->EndTime(), at(10, 0));
+        QCOMPARE(item->Resource(), QStringLiteral("r"));
+        QVERIFY(!item->Private());
+        QCOMPARE(item->Color(), QColor(Qt::red));
+
+        // A refused end changes nothing to return to.
+        QVERIFY_THROWS_EXCEPTION(PlannerError, item->SetEndTime(at(8, 0)));
+        QVERIFY(!item->ChangedSinceSnapshot());
+
+        item->SetStartTime(at(11, 0)); // moves the end along
+        QVERIFY(item->ChangedSinceSnapshot());
+        item->Save();
+        QVERIFY(!item->ChangedSinceSnapshot());
+        item->SetAllDay(true);
+        item->Cancel();
+        QVERIFY(!item->AllDay());
+        QCOMPARE(item->StartTime(), at(11, 0));
+        QCOMPARE(item->EndTime(), at(11, 0));
+        // Cancelling with nothing changed still tells the planners.
+        QSignalSpy itemChanges(&source, &TQMCustomSource::OnItemChange);
+        item->Cancel();
+        QCOMPARE(itemChanges.count(), 1);
+        QCOMPARE(item->Caption(), QStringLiteral("filled"));
+    }
+
+    // Handles on an item read null once it is freed, whichever way it goes;
+    // handles on other items and copies made before keep working.
+    void handlesOutliveTheirItems()
+    {
+        const struct {
+            const char* how;
+            std::function<void(std::unique_ptr<TQMPlannerSource>&, TQMPlanItem*)> free;
+            bool otherStays = true;
+        } cases[] = {
+            {"Delete", [](auto&, TQMPlanItem* item) { item->Delete(); }},
+            {"delete", [](auto&, TQMPlanItem* item) { delete item; }},
+            {"Clear", [](auto& source, TQMPlanItem*) { source->Clear(); }, false},
+            {"source freed", [](auto& source, TQMPlanItem*) { source.reset(); }, false},
+            {"save handler", [](auto& source, TQMPlanItem* item) {
+                 QObject::connect(source.get(), &TQMCustomSource::OnItemSave, source.get(),
+                                  [](TQMPlanItem* saved) { delete saved; });
+                 item->Save();
+             }},
+            {"change handler", [](auto& source, TQMPlanItem* item) {
+                 QObject::connect(source.get(), &TQMCustomSource::OnItemChange, source.get(),
+                                  [](TQMPlanItem* changed) { delete changed; });
+                 item->SetCaption("gone");
+             }},
+        };
+        for (const auto& c : cases) {
+            auto source = std::make_unique<TQMPlannerSource>();
+            TQMPlanItem* item = addTimed(*source, "a", at(8, 0), at(9, 0));
+            TQMPlanItem* other = addTimed(*source, "b", at(9, 0), at(10, 0));
+            TQMItemRef first(item);
+            TQMItemRef second = first;
+            TQMItemRef moved(other);
+            moved = item; // reassigned: now on item only
+            QList<TQMItemRef> kept{item, other, item};
+            kept.removeAt(0);
+            TQMItemRef onOther(other);
+            {
+                TQMItemRef gone(item); // leaves before the item does
+                QCOMPARE(gone.data(), item);
+            }
+            QCOMPARE(first.data(), item);
+            QCOMPARE(kept.at(1).data(), item);
+
+            c.free(source, item);
+
+            QVERIFY2(first.isNull(), c.how);
+            QVERIFY2(second.isNull(), c.how);
+            QVERIFY2(moved.isNull(), c.how);
+            QVERIFY2(kept.at(1).isNull(), c.how);
+            if (c.otherStays) {
+                QCOMPARE(onOther.data(), other);
+                QCOMPARE(kept.at(0).data(), other);
+                QCOMPARE(source->IndexOf(other), 0);
+                // A handle taken again later works as new.
+                first = other;
+                QCOMPARE(first->Caption(), QStringLiteral("b"));
+                delete other;
+                QVERIFY2(first.isNull() && onOther.isNull() && kept.at(0).isNull(), c.how);
+            } else {
+                QVERIFY2(onOther.isNull() && kept.at(0).isNull(), c.how);
+            }
+        }
     }
 
     void saveAllSavesEveryItem()
