@@ -54,7 +54,19 @@ void TQMItemRef::detach()
 void TQMPlanItem::setCaptionText(const QString& value)
 {
     caption_ = value;
-    displayCaption_ = DisplayPrefix(value, DisplayBreaks::Keep);
+    if (displayCaptionMade_) {
+        displayCaption_ = QString();
+        displayCaptionMade_ = false;
+    }
+}
+
+const QString& TQMPlanItem::DisplayCaption() const
+{
+    if (!displayCaptionMade_) {
+        displayCaption_ = DisplayPrefix(caption_, DisplayBreaks::Keep);
+        displayCaptionMade_ = true;
+    }
+    return displayCaption_;
 }
 
 int TQMPlanItem::CompareCaptions(const TQMPlanItem& a, const TQMPlanItem& b)

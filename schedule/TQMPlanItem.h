@@ -44,7 +44,8 @@ public:
     void SetCaption(const QString& value);
     // The part of the caption the planners lay out (its lines kept, its
     // length bounded); the in-place editor and the owner keep the whole.
-    const QString& DisplayCaption() const { return displayCaption_; }
+    // Made when first asked for: most loaded items are never drawn.
+    const QString& DisplayCaption() const;
     // The order of two captions by their code page 936 bytes (as
     // Gbk::compareBytes orders them): below, at or above zero.
     static int CompareCaptions(const TQMPlanItem& a, const TQMPlanItem& b);
@@ -136,7 +137,8 @@ private:
     bool hasInfo_ = false;
     TRC_Info info_;
     QString caption_;
-    QString displayCaption_;
+    mutable QString displayCaption_;
+    mutable bool displayCaptionMade_ = false;
     PlanTime endTime_;
     PlanTime startTime_;
     TQMPlanIcons icons_;

@@ -3,6 +3,7 @@
 // lanes, widening), all without a window.
 #include "support/TestMain.h"
 
+#include "core/TextRoutines.h"
 #include "schedule/PlannerError.h"
 #include "schedule/TQMDisplayItems.h"
 #include "schedule/TQMImageList.h"
@@ -146,6 +147,65 @@ private Q_SLOTS:
         QCOMPARE(b->EndTime(), at(17, 0));
     }
 
+    // Items added out of order and then changed always sit in source order:
+    // start, end, all-day first, the caption that sorts later first. Equals
+    // keep the order they were added in; a changed item still in order stays
+    // where it is, any other goes after the last item not after it.
+    void placementKeepsSourceOrder()
+    {
+        TQMPlannerSource source;
+        quint32 seed = 20240506;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % quint32(n));
+        };
+        auto before = [](const TQMPlanItem* a, const TQMPlanItem* b) {
+            if (a->StartTime() != b->StartTime()) return a->StartTime() < b->StartTime();
+            if (a->EndTime() != b->EndTime()) return a->EndTime() < b->EndTime();
+            if (a->AllDay() != b->AllDay()) return a->AllDay();
+            return a->Caption() > b->Caption();
+        };
+        auto itemsOf = [&source] {
+            QList<TQMPlanItem*> out;
+            for (int i = 0; i < source.Count(); ++i) out << source.GetItem(i);
+            return out;
+        };
+        const int count = 300;
+        source.BeginUpdate();
+        for (int i = 0; i < count; ++i) {
+            const PlanTime start = at(8, 0).addMs(next(24) * 15 * PlanTime::MsPerMinute);
+            const PlanTime end = start.addMs(next(3) * kHalfHour);
+            source.AddItem(QString(), QString::number(next(4)), start, end, next(5) == 0, false, QColor(), 2,
+                           [i](TQMPlanItem* it) { it->SetKind(QString::number(i)); });
+        }
+        source.EndUpdate();
+        QCOMPARE(source.Count(), count);
+        for (int i = 1; i < count; ++i) {
+            const TQMPlanItem* a = source.GetItem(i - 1);
+            const TQMPlanItem* b = source.GetItem(i);
+            QVERIFY2(!before(b, a), qPrintable(QString::number(i)));
+            if (!before(a, b)) QVERIFY2(a->Kind().toInt() < b->Kind().toInt(), qPrintable(QString::number(i)));
+        }
+
+        for (int round = 0; round < 200; ++round) {
+            QList<TQMPlanItem*> expected = itemsOf();
+            TQMPlanItem* changed = expected.at(next(count));
+            switch (next(3)) {
+            case 0: changed->MoveBy((next(17) - 8) * 15 * PlanTime::MsPerMinute); break;
+            case 1: changed->SetCaption(QString::number(next(4))); break;
+            default: changed->SetAllDay(!changed->AllDay()); break;
+            }
+            const qsizetype was = expected.indexOf(changed);
+            const bool inOrder = (was == 0 || !before(changed, expected.at(was - 1)))
+                                 && (was == count - 1 || !before(expected.at(was + 1), changed));
+            if (!inOrder) {
+                expected.removeAt(was);
+                expected.insert(std::upper_bound(expected.begin(), expected.end(), changed, before), changed);
+            }
+            QVERIFY2(itemsOf() == expected, qPrintable(QString::number(round)));
+        }
+    }
+
     void updatesNotifyOnce()
     {
         TQMPlannerSource source;
@@ -247,6 +307,41 @@ private Q_SLOTS:
         item->SetStartTime(at(11, 0));
         QCOMPARE(item->StartTime(), at(11, 0));
         QCOMPARE(item->EndTime(), at(11, 0));
+    }
+
+    // The planners lay out the caption's lines but only its first
+    // characters (a cut one ends in an ellipsis); the shown part follows
+    // every way the caption changes.
+    void displayCaptionFollowsTheCaption()
+    {
+        const QString longText = QString(kDisplayPrefixChars + 40, QLatin1Char('x'));
+        const QString cutPair = QString(kDisplayPrefixChars - 1, QLatin1Char('y')) + QString::fromUtf8("😀") + "z";
+        const struct {
+            const char* name;
+            QString caption;
+            QString shown;
+        } cases[] = {
+            {"short", QString::fromUtf8("例会"), QString::fromUtf8("例会")},
+            {"lines kept", "a\nb\r\nc", "a\nb\r\nc"},
+            {"long", longText, longText.left(kDisplayPrefixChars) + QChar(0x2026)},
+            {"never half a character", cutPair, cutPair.left(kDisplayPrefixChars - 1) + QChar(0x2026)},
+        };
+        TQMPlannerSource source;
+        TQMPlanItem* other = addTimed(source, "other", at(8, 0), at(9, 0));
+        for (const auto& c : cases) {
+            TQMPlanItem* item = addTimed(source, c.caption, at(9, 0), at(10, 0));
+            QCOMPARE(item->DisplayCaption(), c.shown);
+            item->SetCaption("edited");
+            QCOMPARE(item->DisplayCaption(), QStringLiteral("edited"));
+            item->Cancel();
+            QCOMPARE(item->DisplayCaption(), c.shown);
+            other->Assign(*item);
+            QCOMPARE(other->DisplayCaption(), c.shown);
+            item->SetCaption("edited");
+            other->Assign(*item);
+            QCOMPARE(other->DisplayCaption(), QStringLiteral("edited"));
+            delete item;
+        }
     }
 
     void snapshotCancelAndSave()
