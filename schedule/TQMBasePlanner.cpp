@@ -541,7 +541,7 @@ void TQMBasePlanner::toggleSelectedItem(TQMPlanItem* item)
 {
     if (!item) return;
     if (IsSelected(item)) {
-        selectedItems_.removeIf([item](const QPointer<TQMPlanItem>& s) { return s == item; });
+        selectedItems_.removeIf([item](const TQMItemRef& s) { return s == item; });
     } else {
         selectedItems_.append(item);
     }
@@ -550,12 +550,12 @@ void TQMBasePlanner::toggleSelectedItem(TQMPlanItem* item)
 void TQMBasePlanner::pruneSelectedItems()
 {
     TQMCustomSource* s = source_;
-    selectedItems_.removeIf([s](const QPointer<TQMPlanItem>& item) { return !item || !s || item->Source() != s; });
+    selectedItems_.removeIf([s](const TQMItemRef& item) { return !item || !s || item->Source() != s; });
 }
 
 void TQMBasePlanner::ItemFreed(TQMPlanItem* item)
 {
-    selectedItems_.removeIf([item](const QPointer<TQMPlanItem>& s) { return !s || s == item; });
+    selectedItems_.removeIf([item](const TQMItemRef& s) { return !s || s == item; });
     if (hotItem_ == item) hotItem_ = nullptr;
     if (pendingEditItem_ == item) {
         editTimer_.stop();
@@ -1097,7 +1097,7 @@ void TQMBasePlanner::BeginInplaceEdit(TQMPlanItem* item)
 
 void TQMBasePlanner::EndInplaceEdit(bool accept)
 {
-    QPointer<TQMPlanItem> item = editedItem_;
+    TQMItemRef item = editedItem_;
     const bool wasNew = newItemPending_;
     const bool open = editor_ && editor_->isVisible() && item;
     editedItem_ = nullptr;
@@ -1180,7 +1180,7 @@ bool TQMBasePlanner::typeNewItem(const QString& typed)
     if (!GetSelectedRange(resource, start, end)) return false;
     TQMCustomSource* source = source_;
     source->BeginUpdate();
-    QPointer<TQMPlanItem> item =
+    TQMItemRef item =
         source->AddItem(resource, QString(), start, end, selection_.Top == -1, false, QColor(), 2);
     if (item) {
         addSelectedItem(item);
@@ -1394,13 +1394,13 @@ void TQMBasePlanner::handleDrop(QDropEvent* e)
     bool copy = src->Source() != Source();
     if (copyOnDrop_ && src->Source() == Source())
         copy = Grouping() && src->SelectedCount() > 0 && target != src->GetSelected(0)->Resource();
-    QList<QPointer<TQMPlanItem>> items;
+    QList<TQMItemRef> items;
     for (int i = 0; i < src->SelectedCount(); ++i) items.append(src->GetSelected(i));
     TQMCustomSource* source = source_;
     source->BeginUpdate();
-    for (const QPointer<TQMPlanItem>& dragged : items) {
+    for (const TQMItemRef& dragged : items) {
         if (!dragged) continue;
-        QPointer<TQMPlanItem> item = dragged;
+        TQMItemRef item = dragged;
         if (copy) {
             item = source->NewItem();
             item->Assign(*dragged);

@@ -7,6 +7,7 @@
 // the grids override, and keeps the selection that the mouse and keyboard
 // change. The items come from an item source; the control never stores them.
 #include "schedule/PlanTime.h"
+#include "schedule/TQMItemRef.h"
 #include "schedule/PlannerTypes.h"
 #include "schedule/TQMPlannerColumns.h"
 #include "schedule/TQMPlannerLink.h"
@@ -252,8 +253,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
-    QList<QPointer<TQMPlanItem>> selectedItems_;
-    QPointer<TQMPlanItem> hotItem_;
+    QList<TQMItemRef> selectedItems_;
+    TQMItemRef hotItem_;
 
 private:
     int displayHold_ = 0;
@@ -319,11 +320,11 @@ private:
     int resizeMode_ = 0;
     int hitZone_ = 0;
     bool clickedSelected_ = false;
-    QPointer<TQMPlanItem> pendingEditItem_;
+    TQMItemRef pendingEditItem_;
     QTimer editTimer_;
     TQMInplaceEdit* editor_ = nullptr;
     std::function<QString(const TQMPlanItem*)> editText_;
-    QPointer<TQMPlanItem> editedItem_;
+    TQMItemRef editedItem_;
     bool newItemPending_ = false;
     bool leftDown_ = false;
     QPoint pressPos_;

@@ -5,8 +5,6 @@
 #include "schedule/TQMPlanItem.h"
 #include "schedule/TQMPlannerLink.h"
 
-#include <QMetaMethod>
-#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -88,15 +86,8 @@ TQMPlanItem* TQMCustomSource::AddItem(const QString& resource, const QString& ca
     lastPlacedAt_ = items_.size() - 1;
     placeItem(item);
     item->TakeSnapshot();
-    // A receiver of OnItemChange may free the item: only then is it watched
-    // (a watch costs an allocation per item on every load).
-    static const QMetaMethod changeSignal = QMetaMethod::fromSignal(&TQMCustomSource::OnItemChange);
-    if (!isSignalConnected(changeSignal)) {
-        DoItemChange(item);
-        notify();
-        return item;
-    }
-    QPointer<TQMPlanItem> guard(item);
+    // A receiver of OnItemChange may free the item.
+    const TQMItemRef guard(item);
     DoItemChange(item);
     notify();
     return guard.data();
@@ -131,10 +122,10 @@ int TQMCustomSource::IndexOf(const TQMPlanItem* item) const
 void TQMCustomSource::SaveAll()
 {
     // Saving may change the list (an owner that reloads); walk a guarded copy.
-    QList<QPointer<TQMPlanItem>> items;
+    QList<TQMItemRef> items;
     items.reserve(items_.size());
     for (TQMPlanItem* item : items_) items.append(item);
-    for (const QPointer<TQMPlanItem>& item : items)
+    for (const TQMItemRef& item : items)
         if (item && item->Source() == this) item->Save();
 }
 
@@ -240,7 +231,6 @@ void TQMCustomSource::placeItem(TQMPlanItem* item)
 void TQMCustomSource::ItemChanged(TQMPlanItem* item)
 {
     placeItem(item);
-    QPointer<TQMPlanItem> guard(item);
     DoItemChange(item);
     notify();
 }

@@ -5,8 +5,8 @@
 // side (lanes of a day column, lines of a band or week row), widening an item
 // over free lanes to its right.
 #include "schedule/PlanTime.h"
+#include "schedule/TQMItemRef.h"
 
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,7 +22,7 @@ public:
     int EndSlot = 0;
     int StartSlot = 0;
     int Column = 0;      // its first lane
-    QPointer<TQMPlanItem> Item; // not owned; null once the item is freed
+    TQMItemRef Item; // not owned; null once the item is freed
     double EndFraction = 0;   // 0..1, where in its end slot it ends
     double StartFraction = 0; // 0..1, where in its start slot it starts
     qint64 Offset = 0;        // added to the item's times (drag preview)

@@ -5,8 +5,6 @@
 #include "schedule/PlannerError.h"
 #include "schedule/TQMCustomSource.h"
 
-#include <QPointer>
-
 TQMPlanItem::TQMPlanItem(TQMCustomSource* source) : source_(source)
 {
     icons_.OnChange = [this] { Changed(); };
@@ -20,12 +18,55 @@ TQMPlanItem::~TQMPlanItem()
         source_ = nullptr;
         s->ItemDestroyed(this);
     }
+    // Only now: the planners told above still find the item in their handles.
+    for (TQMItemRef* r = refs_; r;) {
+        TQMItemRef* next = r->next_;
+        r->item_ = nullptr;
+        r->prev_ = nullptr;
+        r->next_ = nullptr;
+        r = next;
+    }
+    refs_ = nullptr;
+}
+
+void TQMItemRef::attach(TQMPlanItem* item)
+{
+    item_ = item;
+    prev_ = nullptr;
+    next_ = nullptr;
+    if (!item) return;
+    next_ = item->refs_;
+    if (next_) next_->prev_ = this;
+    item->refs_ = this;
+}
+
+void TQMItemRef::detach()
+{
+    if (!item_) return;
+    if (prev_) prev_->next_ = next_;
+    else item_->refs_ = next_;
+    if (next_) next_->prev_ = prev_;
+    item_ = nullptr;
+    prev_ = nullptr;
+    next_ = nullptr;
 }
 
 void TQMPlanItem::setCaptionText(const QString& value)
 {
     caption_ = value;
-    displayCaption_ = DisplayPrefix(value, DisplayBreaks::Keep);
+    if (displayCaptionMade_) {
+        displayCaption_ = QString();
+        displayCaptionMade_ = false;
+    }
+}
+
+const QString& TQMPlanItem::DisplayCaption() const
+{
+    if (!displayCaptionMade_) {
+        displayCaption_ = DisplayPrefix(caption_, DisplayBreaks::Keep);
+        displayCaptionMade_ = true;
+    }
+    return displayCaption_;
 }
 
 int TQMPlanItem::CompareCaptions(const TQMPlanItem& a, const TQMPlanItem& b)
@@ -38,7 +79,7 @@ int TQMPlanItem::CompareCaptions(const TQMPlanItem& a, const TQMPlanItem& b)
 QVariant TQMPlanItem::Data() const
 {
     if (hasInfo_) return QVariant::fromValue(info_);
-    return data_;
+    return data_ ? *data_ : QVariant();
 }
 
 void TQMPlanItem::SetData(const QVariant& value)
@@ -49,19 +90,20 @@ void TQMPlanItem::SetData(const QVariant& value)
     }
     hasInfo_ = false;
     info_ = TRC_Info();
-    data_ = value;
+    if (value.isValid()) data_ = std::make_unique<QVariant>(value);
+    else data_.reset();
 }
 
 void TQMPlanItem::SetInfo(const TRC_Info& value)
 {
-    data_ = QVariant();
+    data_.reset();
     info_ = value;
     hasInfo_ = true;
 }
 
 void TQMPlanItem::SetInfo(TRC_Info&& value)
 {
-    data_ = QVariant();
+    data_.reset();
     info_ = std::move(value);
     hasInfo_ = true;
 }
@@ -69,6 +111,7 @@ void TQMPlanItem::SetInfo(TRC_Info&& value)
 void TQMPlanItem::SetAllDay(bool value)
 {
     if (allDay_ == value) return;
+    keepSnapshot();
     allDay_ = value;
     Changed();
 }
@@ -76,6 +119,7 @@ void TQMPlanItem::SetAllDay(bool value)
 void TQMPlanItem::SetCaption(const QString& value)
 {
     if (caption_ == value) return;
+    keepSnapshot();
     setCaptionText(value);
     Changed();
 }
@@ -83,6 +127,7 @@ void TQMPlanItem::SetCaption(const QString& value)
 void TQMPlanItem::SetStartTime(PlanTime value)
 {
     if (startTime_ == value) return;
+    keepSnapshot();
     startTime_ = value;
     if (startTime_ > endTime_) endTime_ = startTime_;
     Changed();
@@ -92,6 +137,7 @@ void TQMPlanItem::SetEndTime(PlanTime value)
 {
     if (endTime_ == value) return;
     if (value < startTime_) throw PlannerError("End time cannot be earlier than start time");
+    keepSnapshot();
     endTime_ = value;
     Changed();
 }
@@ -99,6 +145,7 @@ void TQMPlanItem::SetEndTime(PlanTime value)
 void TQMPlanItem::SetColor(const QColor& value)
 {
     if (color_ == value) return;
+    keepSnapshot();
     color_ = value;
     Changed();
 }
@@ -106,6 +153,7 @@ void TQMPlanItem::SetColor(const QColor& value)
 void TQMPlanItem::SetPrivate(bool value)
 {
     if (private_ == value) return;
+    keepSnapshot();
     private_ = value;
     Changed();
 }
@@ -113,6 +161,7 @@ void TQMPlanItem::SetPrivate(bool value)
 void TQMPlanItem::SetResource(const QString& value)
 {
     if (resource_ == value) return;
+    keepSnapshot();
     resource_ = value;
     Changed();
 }
@@ -120,6 +169,7 @@ void TQMPlanItem::SetResource(const QString& value)
 void TQMPlanItem::SetBusyStatus(int value)
 {
     if (busyStatus_ == value) return;
+    keepSnapshot();
     busyStatus_ = value;
     Changed();
 }
@@ -148,6 +198,7 @@ void TQMPlanItem::SetVisible(bool value)
 void TQMPlanItem::MoveBy(qint64 deltaMs)
 {
     if (deltaMs == 0) return;
+    keepSnapshot();
     startTime_ = startTime_.addMs(deltaMs);
     endTime_ = endTime_.addMs(deltaMs);
     Changed();
@@ -174,46 +225,47 @@ void TQMPlanItem::Changed()
 
 void TQMPlanItem::Save()
 {
-    QPointer<TQMPlanItem> self(this);
+    const TQMItemRef self(this);
     if (source_) source_->DoItemSave(this);
     if (self) TakeSnapshot();
 }
 
 void TQMPlanItem::Cancel()
 {
-    allDay_ = snapshot_.allDay;
-    setCaptionText(snapshot_.caption);
-    endTime_ = snapshot_.endTime;
-    startTime_ = snapshot_.startTime;
-    color_ = snapshot_.color;
-    private_ = snapshot_.isPrivate;
-    resource_ = snapshot_.resource;
-    busyStatus_ = snapshot_.busyStatus;
+    if (snapshot_) {
+        // Back to the snapshot, which is then the item as it is.
+        const std::unique_ptr<Snapshot> snap = std::move(snapshot_);
+        allDay_ = snap->allDay;
+        setCaptionText(snap->caption);
+        endTime_ = snap->endTime;
+        startTime_ = snap->startTime;
+        color_ = snap->color;
+        private_ = snap->isPrivate;
+        resource_ = snap->resource;
+        busyStatus_ = snap->busyStatus;
+    }
     Changed();
 }
 
 void TQMPlanItem::Delete()
 {
     if (!source_) return;
-    QPointer<TQMPlanItem> self(this);
+    const TQMItemRef self(this);
     source_->DoItemDelete(this);
     if (self) delete this;
 }
 
-void TQMPlanItem::TakeSnapshot()
+void TQMPlanItem::keepSnapshot()
 {
-    snapshot_.allDay = allDay_;
-    snapshot_.caption = caption_;
-    snapshot_.endTime = endTime_;
-    snapshot_.startTime = startTime_;
-    snapshot_.color = color_;
-    snapshot_.isPrivate = private_;
-    snapshot_.resource = resource_;
-    snapshot_.busyStatus = busyStatus_;
+    if (snapshot_) return;
+    snapshot_ = std::make_unique<Snapshot>(
+        Snapshot{allDay_, caption_, endTime_, startTime_, color_, private_, resource_, busyStatus_});
 }
 
 bool TQMPlanItem::ChangedSinceSnapshot() const
 {
-    return allDay_ != snapshot_.allDay || startTime_ != snapshot_.startTime || endTime_ != snapshot_.endTime ||
-           caption_ != snapshot_.caption || resource_ != snapshot_.resource;
+    if (!snapshot_) return false;
+    const Snapshot& snap = *snapshot_;
+    return allDay_ != snap.allDay || startTime_ != snap.startTime || endTime_ != snap.endTime ||
+           caption_ != snap.caption || resource_ != snap.resource;
 }

@@ -4,23 +4,27 @@
 // a source (TQMCustomSource::AddItem / NewItem), which owns them and keeps
 // them in its order. Every change tells the source, and through it every
 // planner on it; every edit a user finishes ends in Save, which hands the
-// item to the owner's OnItemSave.
+// item to the owner's OnItemSave. A plain object: whoever keeps one beyond
+// the moment holds it through a TQMItemRef, which reads null once it is freed.
 #include "schedule/PlanTime.h"
+#include "schedule/TQMItemRef.h"
 #include "schedule/TQMPlanIcons.h"
 #include "schedule/TRC_Info.h"
 
 #include <QByteArray>
 #include <QColor>
-#include <QObject>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 class TQMCustomSource;
 
-class TQMPlanItem : public QObject {
-    Q_OBJECT
+class TQMPlanItem {
 public:
-    ~TQMPlanItem() override;
+    // Clears every handle on the item once its source has been told.
+    virtual ~TQMPlanItem();
+    TQMPlanItem(const TQMPlanItem&) = delete;
+    TQMPlanItem& operator=(const TQMPlanItem&) = delete;
 
     // The owning source; null once the item is detached.
     TQMCustomSource* Source() const { return source_; }
@@ -40,7 +44,8 @@ public:
     void SetCaption(const QString& value);
     // The part of the caption the planners lay out (its lines kept, its
     // length bounded); the in-place editor and the owner keep the whole.
-    const QString& DisplayCaption() const { return displayCaption_; }
+    // Made when first asked for: most loaded items are never drawn.
+    const QString& DisplayCaption() const;
     // The order of two captions by their code page 936 bytes (as
     // Gbk::compareBytes orders them): below, at or above zero.
     static int CompareCaptions(const TQMPlanItem& a, const TQMPlanItem& b);
@@ -93,7 +98,9 @@ public:
     // Returns to the snapshot (an aborted resize).
     void Cancel();
     // Whether its all-day flag, caption, times or resource differ from the
-    // snapshot: an edit not yet saved.
+    // snapshot: an edit not yet saved. The snapshot is the item as it was
+    // added, last saved or assigned; it is copied out only when one of its
+    // fields first changes after that.
     bool ChangedSinceSnapshot() const;
     // Fires the source's OnItemDelete and frees the item; an item without a
     // source is left alone.
@@ -101,10 +108,12 @@ public:
 
 protected:
     explicit TQMPlanItem(TQMCustomSource* source);
-    void TakeSnapshot();
+    // The item as it is now becomes the snapshot.
+    void TakeSnapshot() { snapshot_.reset(); }
 
 private:
     friend class TQMCustomSource;
+    friend class TQMItemRef;
 
     struct Snapshot {
         bool allDay = false;
@@ -118,14 +127,18 @@ private:
     };
 
     void setCaptionText(const QString& value);
+    // Copies the snapshot out before a field of it changes.
+    void keepSnapshot();
 
     TQMCustomSource* source_ = nullptr;
+    TQMItemRef* refs_ = nullptr; // the handles on the item
     bool allDay_ = false;
-    QVariant data_;
+    std::unique_ptr<QVariant> data_; // only for a record other than Info
     bool hasInfo_ = false;
     TRC_Info info_;
     QString caption_;
-    QString displayCaption_;
+    mutable QString displayCaption_;
+    mutable bool displayCaptionMade_ = false;
     PlanTime endTime_;
     PlanTime startTime_;
     TQMPlanIcons icons_;
@@ -133,7 +146,7 @@ private:
     bool private_ = false;
     QString resource_;
     int busyStatus_ = 2;
-    Snapshot snapshot_;
+    std::unique_ptr<Snapshot> snapshot_; // null: the item as it is
     int progress_ = 0;
     QColor textColor_;
     bool visible_ = true;

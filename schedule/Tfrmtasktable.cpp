@@ -1560,7 +1560,7 @@ void Tfrmtasktable::DeleteSelectedScheduleItem()
 
 bool Tfrmtasktable::deleteScheduleItem(TQMPlanItem* selected)
 {
-    QPointer<TQMPlanItem> item(selected); // removing the series may free it
+    TQMItemRef item(selected); // removing the series may free it
     if (hasInfo(item)) {
         const TRC_Info info = infoOf(item);
         const bool whole = !info.Recurring && info.GroupId > 0;

@@ -3,6 +3,7 @@
 // lanes, widening), all without a window.
 #include "support/TestMain.h"
 
+#include "core/TextRoutines.h"
 #include "schedule/PlannerError.h"
 #include "schedule/TQMDisplayItems.h"
 #include "schedule/TQMImageList.h"
@@ -146,6 +147,65 @@ private Q_SLOTS:
         QCOMPARE(b->EndTime(), at(17, 0));
     }
 
+    // Items added out of order and then changed always sit in source order:
+    // start, end, all-day first, the caption that sorts later first. Equals
+    // keep the order they were added in; a changed item still in order stays
+    // where it is, any other goes after the last item not after it.
+    void placementKeepsSourceOrder()
+    {
+        TQMPlannerSource source;
+        quint32 seed = 20240506;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % quint32(n));
+        };
+        auto before = [](const TQMPlanItem* a, const TQMPlanItem* b) {
+            if (a->StartTime() != b->StartTime()) return a->StartTime() < b->StartTime();
+            if (a->EndTime() != b->EndTime()) return a->EndTime() < b->EndTime();
+            if (a->AllDay() != b->AllDay()) return a->AllDay();
+            return a->Caption() > b->Caption();
+        };
+        auto itemsOf = [&source] {
+            QList<TQMPlanItem*> out;
+            for (int i = 0; i < source.Count(); ++i) out << source.GetItem(i);
+            return out;
+        };
+        const int count = 300;
+        source.BeginUpdate();
+        for (int i = 0; i < count; ++i) {
+            const PlanTime start = at(8, 0).addMs(next(24) * 15 * PlanTime::MsPerMinute);
+            const PlanTime end = start.addMs(next(3) * kHalfHour);
+            source.AddItem(QString(), QString::number(next(4)), start, end, next(5) == 0, false, QColor(), 2,
+                           [i](TQMPlanItem* it) { it->SetKind(QString::number(i)); });
+        }
+        source.EndUpdate();
+        QCOMPARE(source.Count(), count);
+        for (int i = 1; i < count; ++i) {
+            const TQMPlanItem* a = source.GetItem(i - 1);
+            const TQMPlanItem* b = source.GetItem(i);
+            QVERIFY2(!before(b, a), qPrintable(QString::number(i)));
+            if (!before(a, b)) QVERIFY2(a->Kind().toInt() < b->Kind().toInt(), qPrintable(QString::number(i)));
+        }
+
+        for (int round = 0; round < 200; ++round) {
+            QList<TQMPlanItem*> expected = itemsOf();
+            TQMPlanItem* changed = expected.at(next(count));
+            switch (next(3)) {
+            case 0: changed->MoveBy((next(17) - 8) * 15 * PlanTime::MsPerMinute); break;
+            case 1: changed->SetCaption(QString::number(next(4))); break;
+            default: changed->SetAllDay(!changed->AllDay()); break;
+            }
+            const qsizetype was = expected.indexOf(changed);
+            const bool inOrder = (was == 0 || !before(changed, expected.at(was - 1)))
+                                 && (was == count - 1 || !before(expected.at(was + 1), changed));
+            if (!inOrder) {
+                expected.removeAt(was);
+                expected.insert(std::upper_bound(expected.begin(), expected.end(), changed, before), changed);
+            }
+            QVERIFY2(itemsOf() == expected, qPrintable(QString::number(round)));
+        }
+    }
+
     void updatesNotifyOnce()
     {
         TQMPlannerSource source;
@@ -218,7 +278,7 @@ private Q_SLOTS:
     void destroyingTheSourceUnlinksAndFreesSilently()
     {
         CountingLink planner;
-        QPointer<TQMPlanItem> item;
+        TQMItemRef item;
         int deletes = 0;
         {
             TQMPlannerSource source;
@@ -249,6 +309,41 @@ private Q_SLOTS:
         QCOMPARE(item->EndTime(), at(11, 0));
     }
 
+    // The planners lay out the caption's lines but only its first
+    // characters (a cut one ends in an ellipsis); the shown part follows
+    // every way the caption changes.
+    void displayCaptionFollowsTheCaption()
+    {
+        const QString longText = QString(kDisplayPrefixChars + 40, QLatin1Char('x'));
+        const QString cutPair = QString(kDisplayPrefixChars - 1, QLatin1Char('y')) + QString::fromUtf8("😀") + "z";
+        const struct {
+            const char* name;
+            QString caption;
+            QString shown;
+        } cases[] = {
+            {"short", QString::fromUtf8("例会"), QString::fromUtf8("例会")},
+            {"lines kept", "a\nb\r\nc", "a\nb\r\nc"},
+            {"long", longText, longText.left(kDisplayPrefixChars) + QChar(0x2026)},
+            {"never half a character", cutPair, cutPair.left(kDisplayPrefixChars - 1) + QChar(0x2026)},
+        };
+        TQMPlannerSource source;
+        TQMPlanItem* other = addTimed(source, "other", at(8, 0), at(9, 0));
+        for (const auto& c : cases) {
+            TQMPlanItem* item = addTimed(source, c.caption, at(9, 0), at(10, 0));
+            QCOMPARE(item->DisplayCaption(), c.shown);
+            item->SetCaption("edited");
+            QCOMPARE(item->DisplayCaption(), QStringLiteral("edited"));
+            item->Cancel();
+            QCOMPARE(item->DisplayCaption(), c.shown);
+            other->Assign(*item);
+            QCOMPARE(other->DisplayCaption(), c.shown);
+            item->SetCaption("edited");
+            other->Assign(*item);
+            QCOMPARE(other->DisplayCaption(), QStringLiteral("edited"));
+            delete item;
+        }
+    }
+
     void snapshotCancelAndSave()
     {
         TQMPlannerSource source;
@@ -271,6 +366,116 @@ private Q_SLOTS:
         item->SetCaption("fourth");
         item->Cancel();
         QCOMPARE(item->Caption(), QStringLiteral("third"));
+    }
+
+    // The snapshot is the item as added (fill included), saved or cancelled
+    // to; changes the owner makes after the add are edits like any other.
+    void snapshotIsTheStateAsAddedOrSaved()
+    {
+        TQMPlannerSource source;
+        TQMPlanItem* item = source.AddItem("r", "first", at(9, 0), at(10, 0), false, false, QColor(Qt::red), 1,
+                                           [](TQMPlanItem* it) {
+                                               it->SetCaption("filled");
+                                               it->SetBusyStatus(3);
+                                           });
+        QVERIFY(!item->ChangedSinceSnapshot());
+        item->SetColor(QColor(Qt::blue)); // kept by the snapshot but not an edit of it
+        QVERIFY(!item->ChangedSinceSnapshot());
+        item->MoveBy(kHalfHour);
+        item->SetResource("other");
+        item->SetPrivate(true);
+        QVERIFY(item->ChangedSinceSnapshot());
+        item->Cancel();
+        QVERIFY(!item->ChangedSinceSnapshot());
+        QCOMPARE(item->Caption(), QStringLiteral("filled"));
+        QCOMPARE(item->BusyStatus(), 3);
+        QCOMPARE(item->StartTime(), at(9, 0));
+        QCOMPARE(item->EndTime(), at(10, 0));
+        QCOMPARE(item->Resource(), QStringLiteral("r"));
+        QVERIFY(!item->Private());
+        QCOMPARE(item->Color(), QColor(Qt::red));
+
+        // A refused end changes nothing to return to.
+        QVERIFY_THROWS_EXCEPTION(PlannerError, item->SetEndTime(at(8, 0)));
+        QVERIFY(!item->ChangedSinceSnapshot());
+
+        item->SetStartTime(at(11, 0)); // moves the end along
+        QVERIFY(item->ChangedSinceSnapshot());
+        item->Save();
+        QVERIFY(!item->ChangedSinceSnapshot());
+        item->SetAllDay(true);
+        item->Cancel();
+        QVERIFY(!item->AllDay());
+        QCOMPARE(item->StartTime(), at(11, 0));
+        QCOMPARE(item->EndTime(), at(11, 0));
+        // Cancelling with nothing changed still tells the planners.
+        QSignalSpy itemChanges(&source, &TQMCustomSource::OnItemChange);
+        item->Cancel();
+        QCOMPARE(itemChanges.count(), 1);
+        QCOMPARE(item->Caption(), QStringLiteral("filled"));
+    }
+
+    // Handles on an item read null once it is freed, whichever way it goes;
+    // handles on other items and copies made before keep working.
+    void handlesOutliveTheirItems()
+    {
+        const struct {
+            const char* how;
+            std::function<void(std::unique_ptr<TQMPlannerSource>&, TQMPlanItem*)> free;
+            bool otherStays = true;
+        } cases[] = {
+            {"Delete", [](auto&, TQMPlanItem* item) { item->Delete(); }},
+            {"delete", [](auto&, TQMPlanItem* item) { delete item; }},
+            {"Clear", [](auto& source, TQMPlanItem*) { source->Clear(); }, false},
+            {"source freed", [](auto& source, TQMPlanItem*) { source.reset(); }, false},
+            {"save handler", [](auto& source, TQMPlanItem* item) {
+                 QObject::connect(source.get(), &TQMCustomSource::OnItemSave, source.get(),
+                                  [](TQMPlanItem* saved) { delete saved; });
+                 item->Save();
+             }},
+            {"change handler", [](auto& source, TQMPlanItem* item) {
+                 QObject::connect(source.get(), &TQMCustomSource::OnItemChange, source.get(),
+                                  [](TQMPlanItem* changed) { delete changed; });
+                 item->SetCaption("gone");
+             }},
+        };
+        for (const auto& c : cases) {
+            auto source = std::make_unique<TQMPlannerSource>();
+            TQMPlanItem* item = addTimed(*source, "a", at(8, 0), at(9, 0));
+            TQMPlanItem* other = addTimed(*source, "b", at(9, 0), at(10, 0));
+            TQMItemRef first(item);
+            TQMItemRef second = first;
+            TQMItemRef moved(other);
+            moved = item; // reassigned: now on item only
+            QList<TQMItemRef> kept{item, other, item};
+            kept.removeAt(0);
+            TQMItemRef onOther(other);
+            {
+                TQMItemRef gone(item); // leaves before the item does
+                QCOMPARE(gone.data(), item);
+            }
+            QCOMPARE(first.data(), item);
+            QCOMPARE(kept.at(1).data(), item);
+
+            c.free(source, item);
+
+            QVERIFY2(first.isNull(), c.how);
+            QVERIFY2(second.isNull(), c.how);
+            QVERIFY2(moved.isNull(), c.how);
+            QVERIFY2(kept.at(1).isNull(), c.how);
+            if (c.otherStays) {
+                QCOMPARE(onOther.data(), other);
+                QCOMPARE(kept.at(0).data(), other);
+                QCOMPARE(source->IndexOf(other), 0);
+                // A handle taken again later works as new.
+                first = other;
+                QCOMPARE(first->Caption(), QStringLiteral("b"));
+                delete other;
+                QVERIFY2(first.isNull() && onOther.isNull() && kept.at(0).isNull(), c.how);
+            } else {
+                QVERIFY2(onOther.isNull() && kept.at(0).isNull(), c.how);
+            }
+        }
     }
 
     void saveAllSavesEveryItem()

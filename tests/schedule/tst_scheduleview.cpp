@@ -237,7 +237,7 @@ private Q_SLOTS:
         Tfrmtasktable* v = p.showSchedule();
         QVERIFY(v);
         QCOMPARE(itemsNamed(v, "复盘").size(), 1);
-        const QPointer<TQMPlanItem> before = itemsNamed(v, "复盘").first();
+        const TQMItemRef before = itemsNamed(v, "复盘").first();
 
         if (change == "insert") {
             QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,groupid) values ('后加',?,?,0)",
