@@ -537,10 +537,12 @@ const char* const ScheduleLoader::DayContactReminderSql =
 // The occurrences of the day tree: starting on or before the day and ending
 // at or after its minute, in two ranges of the stored end, so the
 // occurrences of later days are not walked:
-// - ending on the day: the end-and-start index between the day and the
-//   next, the end compared by its minute: the first sixteen characters of
-//   its text, a day alone being its midnight and a "T" read as the blank
-//   (other shapes were rewritten by the upgrade);
+// - ending on the day: the end-and-start index between the day's minute
+//   and the next day, the end compared by its minute: the first sixteen
+//   characters of its text, a day alone being its midnight and a "T" read
+//   as the blank (other shapes were rewritten by the upgrade). A text that
+//   passes sorts at or after the minute's own text, but for the day alone
+//   at midnight: at midnight the range begins at the day itself;
 // - ending after the day: such an occurrence starts before the next day, so
 //   it ends on a later day than it starts: the index of those alone (its
 //   condition is repeated word for word: the planner takes an index with a
@@ -551,7 +553,8 @@ const char* const ScheduleLoader::DayContactReminderSql =
 const char* const ScheduleLoader::DayOccurrenceSql =
     "select id,groupid,rctitle,startdate,enddate,isqtsj,styletype,activelevel,rwjindw from rctable "
     "where id in (select id from rctable "
-    "where enddate>=?1 and enddate<?2 and +startdate>'' and +startdate<?2 and "
+    "where enddate>=(case when ?3>?1||' 00:00' then ?3 else ?1 end) and enddate<?2 and +startdate>'' and "
+    "+startdate<?2 and "
     "replace(substr(enddate||' 00:00',1,16),'T',' ')>=?3 "
     "union all select id from rctable "
     "where enddate>=?2 and enddate<'9999-12-32' and +startdate>'' and +startdate<?2 and "

@@ -313,6 +313,11 @@ private slots:
         QTest::newRow("T shape ends after") << "2024-05-20T09:00:00" << "2024-05-20T10:31:00" << morning << true;
         QTest::newRow("day alone at midnight") << "2024-05-20" << "2024-05-20" << midnight << true;
         QTest::newRow("day alone later") << "2024-05-20" << "2024-05-20" << morning << false;
+        QTest::newRow("day alone, a minute past midnight") << "2024-05-20" << "2024-05-20" << "00:01" << false;
+        QTest::newRow("minutes, ends after") << "2024-05-20 09:00" << "2024-05-20 10:31" << morning << true;
+        QTest::newRow("T shape ends on the minute") << "2024-05-20T09:00:00" << "2024-05-20T10:30:00" << morning << true;
+        QTest::newRow("ends at midnight, a minute past") << "2024-05-19 22:00:00" << "2024-05-20 00:00:00" << "00:01" << false;
+        QTest::newRow("ends late, on the minute") << "2024-05-20 09:00:00" << "2024-05-20 23:00:30" << "23:00" << true;
         QTest::newRow("ends at midnight, picked day") << "2024-05-19 22:00:00" << "2024-05-20 00:00:00" << midnight << true;
         QTest::newRow("ends the day before") << "2024-05-19 22:00:00" << "2024-05-19 23:59:59" << midnight << false;
         QTest::newRow("ends the next day") << "2024-05-20 23:00:00" << "2024-05-21 00:00:00" << morning << true;
