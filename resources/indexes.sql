@@ -60,6 +60,9 @@ create index if not exists ix_userinfo_tree on userinfo (nodelevel, nodeindex);
 -- reminders by their start.
 create index if not exists ix_rctable_enddate on rctable (enddate, startdate);
 create index if not exists ix_usertable_startdate on usertable (startdate);
+-- The occurrences that end on a later day than they start, by their end:
+-- the day tree finds those running through a day among them alone.
+create index if not exists ix_rctable_spans on rctable (enddate, startdate) where substr(enddate,1,10)>substr(startdate,1,10);
 -- The today page's lists, read on every open and switch: the stored moments
 -- by the day they begin with (the text sorts as time). Indexed as that
 -- expression, so only the statements that ask for it use them and no other

@@ -543,18 +543,30 @@ const char* const ScheduleLoader::DayContactReminderSql =
     "where i.keyid=u.groupid and u.startdate>=?1 and u.startdate<?2 order by u.startdate,u.id";
 
 // The occurrences of the day tree: starting on or before the day and ending
-// at or after its minute. The end is walked in its index from the day on:
-// a text from the next day on always ends later; one of the day itself is
-// compared by its minute: the first sixteen characters of its text, a day
-// alone being its midnight and a "T" read as the blank (other shapes were
-// rewritten by the upgrade). The start is tested in the same index: the
-// inner select reads nothing but that index (it holds end, start and id),
-// so only the rows of the day are read from the table.
+// at or after its minute, in two ranges of the stored end, so the
+// occurrences of later days are not walked:
+// - ending on the day: the end-and-start index between the day's minute
+//   and the next day, the end compared by its minute: the first sixteen
+//   characters of its text, a day alone being its midnight and a "T" read
+//   as the blank (other shapes were rewritten by the upgrade). A text that
+//   passes sorts at or after the minute's own text, but for the day alone
+//   at midnight: at midnight the range begins at the day itself;
+// - ending after the day: such an occurrence starts before the next day, so
+//   it ends on a later day than it starts: the index of those alone (its
+//   condition is repeated word for word: the planner takes an index with a
+//   condition only for a statement that states it).
+// The start is tested in the index in both: the inner select reads nothing
+// but the indexes (each holds end, start and id), so only the rows of the
+// day are read from the table.
 const char* const ScheduleLoader::DayOccurrenceSql =
     "select id,groupid,rctitle,startdate,enddate,isqtsj,styletype,activelevel,rwjindw from rctable "
     "where id in (select id from rctable "
-    "where enddate>=?1 and enddate<'9999-12-32' and +startdate>'' and +startdate<?2 and "
-    "(enddate>=?2 or replace(substr(enddate||' 00:00',1,16),'T',' ')>=?3)) order by startdate,id";
+    "where enddate>=(case when ?3>?1||' 00:00' then ?3 else ?1 end) and enddate<?2 and +startdate>'' and "
+    "+startdate<?2 and "
+    "replace(substr(enddate||' 00:00',1,16),'T',' ')>=?3 "
+    "union all select id from rctable "
+    "where enddate>=?2 and enddate<'9999-12-32' and +startdate>'' and +startdate<?2 and "
+    "substr(enddate,1,10)>substr(startdate,1,10)) order by startdate,id";
 
 QVector<DayTreeEntry> ScheduleLoader::dayTree(const QDateTime& day, const QVector<TStyle>& styles)
 {

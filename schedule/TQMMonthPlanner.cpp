@@ -469,6 +469,7 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
     const bool noItemSelected = SelectedCount() == 0;
     moreMarks_.fill(QRect(), RowCount() * ncols);
     moreCols_ = ncols;
+    const BarText barText(font());
     const int rows = RowCount();
 
     for (int row = 0; row < rows; ++row) {
@@ -569,7 +570,7 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
                 GetDisplayItemRect(item, col0, row, before, after, bar);
                 if (bar.width() <= 0) continue;
                 if (barFits(bar, row)) {
-                    paintBar(p, item, bar, before, after, rect);
+                    paintBar(p, item, bar, before, after, rect, barText);
                     lastMark = QPoint(INT_MIN, INT_MIN);
                 } else {
                     const int startCol = qMin(qMax(item->StartSlot, 0), 6);
@@ -588,8 +589,13 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
     }
 }
 
+TQMMonthPlanner::BarText::BarText(const QFont& font)
+    : metrics(font), lineHeight(metrics.boundingRect(QStringLiteral("W")).height())
+{
+}
+
 void TQMMonthPlanner::paintBar(QPainter& p, TQMDisplayItem* d, const QRect& bar, bool before, bool after,
-                               const QRect& clip)
+                               const QRect& clip, const BarText& barText)
 {
     using PP = PlannerPaint;
     TQMPlanItem* item = d->Item;
@@ -614,11 +620,12 @@ void TQMMonthPlanner::paintBar(QPainter& p, TQMDisplayItem* d, const QRect& bar,
     const bool rtl = RightToLeft();
     PP::Icons(p, inner, rtl, item->Icons(), Source() ? Source()->Images() : nullptr);
     const QString text = BarCaption(item, bar.width());
-    const QFontMetrics fm(font());
-    const bool fits = fm.horizontalAdvance(text) <= inner.width();
+    // Only a bar over whole days centres its text, and only text that fits:
+    // the others never measure it.
     Qt::Alignment align = rtl ? Qt::AlignRight : Qt::AlignLeft;
-    if ((item->AllDay() || spansDays) && fits) align = Qt::AlignHCenter;
-    const int textTop = inner.top() + (inner.height() - fm.boundingRect(QStringLiteral("W")).height()) / 2;
+    if ((item->AllDay() || spansDays) && barText.metrics.horizontalAdvance(text) <= inner.width())
+        align = Qt::AlignHCenter;
+    const int textTop = inner.top() + (inner.height() - barText.lineHeight) / 2;
     p.save();
     p.setPen(color);
     p.setClipRect(inner, Qt::IntersectClip);

@@ -7,6 +7,7 @@
 #include "schedule/TQMBasePlanner.h"
 
 #include <QDate>
+#include <QFontMetrics>
 #include <QRect>
 #include <QVector>
 #include <memory>
@@ -91,7 +92,15 @@ private:
     bool barFits(const QRect& bar, int row) const;
     int rowBottom(int row) const;
     void addDisplayItem(TQMPlanItem* item, const QString& resource, qint64 offset);
-    void paintBar(QPainter& p, TQMDisplayItem* d, const QRect& bar, bool before, bool after, const QRect& clip);
+    // The measures every bar's text takes from the planner's font, found
+    // once per paint.
+    struct BarText {
+        explicit BarText(const QFont& font);
+        QFontMetrics metrics;
+        int lineHeight; // of "W", which the text is centred by
+    };
+    void paintBar(QPainter& p, TQMDisplayItem* d, const QRect& bar, bool before, bool after, const QRect& clip,
+                  const BarText& barText);
 
     QDate firstOfMonth_;
     QDate startDate_;

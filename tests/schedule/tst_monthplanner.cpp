@@ -242,6 +242,60 @@ private Q_SLOTS:
         QCOMPARE(grid.planner.GetHitZone(item, QPoint(bar.left() + 2, bar.top() - 2)), 0);
     }
 
+    // A bar's text is centred in a bar over whole days (all day, or over
+    // several days) when it fits; otherwise, as in a timed bar of one day,
+    // it runs from the bar's leading edge.
+    void barTextPlacement_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("allDay");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("all day, fits") << "ab" << true << 1 << true;
+        QTest::newRow("all day, too long") << "a caption far too long for its bar" << true << 1 << false;
+        QTest::newRow("timed, one day") << "ab" << false << 1 << false;
+        QTest::newRow("timed over two days, fits") << "ab" << false << 2 << true;
+        QTest::newRow("timed over two days, too long") << "a caption far too long for the two days of its bar"
+                                                        << false << 2 << false;
+    }
+    void barTextPlacement()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, allDay);
+        QFETCH(int, days);
+        QFETCH(bool, centred);
+        FixedClock clock(kNow);
+        MonthGrid grid;
+        // From Tuesday 21 May (third column of the fourth row).
+        const PlanTime start = allDay ? dayAt(5, 21) : PlanTime::at(2024, 5, 21, 9, 0);
+        const PlanTime end = allDay ? dayAt(5, 21 + days) : PlanTime::at(2024, 5, 20 + days, 10, 0);
+        TQMPlanItem* item = grid.source.AddItem({}, caption, start, end, allDay, false, QColor(), 2);
+        bool before = false, after = false;
+        const QRect bar = grid.bar(item, 2, 3, before, after);
+        QVERIFY(bar.width() > 0);
+        const QImage img = grid.planner.viewport()->grab().toImage();
+        // The first and last columns inside the frame with a dark text pixel.
+        int first = -1, last = -1;
+        for (int x = bar.left() + 1; x < PlannerPaint::RightOf(bar) - 1; ++x)
+            for (int y = bar.top() + 1; y < PlannerPaint::BottomOf(bar) - 1; ++y) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() < 100 && c.green() < 100 && c.blue() < 100) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+            }
+        QVERIFY(first >= 0);
+        const int leading = first - bar.left(), trailing = PlannerPaint::RightOf(bar) - 1 - last;
+        const QString gaps = QStringLiteral("%1 | %2").arg(leading).arg(trailing);
+        if (centred) {
+            QVERIFY2(leading > 6 && qAbs(leading - trailing) <= 3, qPrintable(gaps));
+        } else {
+            QVERIFY2(leading <= 20, qPrintable(gaps));
+            QVERIFY2(leading + 6 < trailing || trailing <= 6, qPrintable(gaps));
+        }
+    }
+
     void weekdayNames_data()
     {
         QTest::addColumn<int>("charsPerColumn");

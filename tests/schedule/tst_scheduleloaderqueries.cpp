@@ -64,6 +64,22 @@ QList<qint64> newIds(const char* sql, const QVariantList& params)
     return out;
 }
 
+// The ids a statement of the loader finds and the steps of the virtual
+// machine it took to find them: a count of work, the same on every run.
+QPair<QList<qint64>, int> idsAndSteps(const char* sql, const QVariantList& params)
+{
+    QList<qint64> ids;
+    int steps = -1;
+    Database& db = Db();
+    if (sqlite3_stmt* st = db.prepare(QString::fromLatin1(sql), params)) {
+        sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1); // a kept statement counts on from its last run
+        while (sqlite3_step(st) == SQLITE_ROW) ids << sqlite3_column_int64(st, 0);
+        steps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
+        db.release(st);
+    }
+    return {ids, steps};
+}
+
 QVariant stored(const QString& text)
 {
     if (text == QLatin1String("NULL")) return QVariant();
@@ -158,8 +174,10 @@ private slots:
         QVERIFY2(searched, qPrintable(sql + "\n" + text));
     }
 
-    // The day tree's rows are chosen in the end-and-start index alone: a
-    // row of another day is never read from the table to test its start.
+    // The day tree's rows are chosen in the indexes alone, each range bounded
+    // on both sides: the ends on the day in the end-and-start index, the
+    // later ends among the occurrences over several days. A row of another
+    // day is never read from the table to test its start.
     void dayOccurrencesAreChosenInTheIndex()
     {
         for (int i = 0; i < 50; ++i) {
@@ -168,12 +186,45 @@ private slots:
         }
         const QStringList plan = planOf(QString::fromLatin1(ScheduleLoader::DayOccurrenceSql), 3);
         const QString text = plan.join(QStringLiteral(" | "));
-        QVERIFY2(text.contains(QStringLiteral("SEARCH TABLE rctable USING COVERING INDEX ix_rctable_enddate")),
-                 qPrintable(text));
+        for (const char* index : {"ix_rctable_enddate", "ix_rctable_spans"})
+            QVERIFY2(text.contains(QStringLiteral("SEARCH TABLE rctable USING COVERING INDEX %1 (enddate>? AND enddate<?)")
+                                       .arg(QLatin1String(index))),
+                     qPrintable(text));
         // The rest of each chosen row comes by its id.
         QVERIFY2(text.contains(QStringLiteral("SEARCH TABLE rctable USING INTEGER PRIMARY KEY")), qPrintable(text));
         for (const QString& line : plan)
             QVERIFY2(!line.startsWith(QStringLiteral("SCAN TABLE rctable")), qPrintable(text));
+    }
+
+    // The day tree's statement does no more work for the occurrences of
+    // other days: one-day ones before and after the day, and spans that end
+    // before it, are not stepped over; the rows found stay the same.
+    void dayOccurrencesSkipOtherDays()
+    {
+        const QDate day(2024, 5, 20);
+        const QVariantList params = {dayText(day), dayText(day.addDays(1)), dayText(day) + QStringLiteral(" 10:30")};
+        const QStringList shapes = {"2024-05-20 08:00:00|2024-05-20 23:00:00", "2024-05-20 09:00:00|2024-05-20 10:00:00",
+                                    "2024-05-18 09:00:00|2024-05-22 10:00:00", "2024-05-20 22:00:00|2024-05-21 01:00:00",
+                                    "2024-05-20 11:00:00|2024-05-20 11:00:00"};
+        for (const QString& shape : shapes) {
+            const QStringList ends = shape.split(QLatin1Char('|'));
+            QVERIFY(addOccurrence(ends[0], ends[1]) > 0);
+        }
+        const auto before = idsAndSteps(ScheduleLoader::DayOccurrenceSql, params);
+        QCOMPARE(before.first.size(), 4);
+        QVERIFY(before.second > 0);
+        for (int i = 1; i <= 150; ++i) {
+            for (const QDate& d : {day.addDays(i % 30 + 1), day.addDays(-(i % 30) - 1)}) {
+                const QString at = dayText(d) + QStringLiteral(" %1:00:00").arg(8 + i % 10, 2, 10, QLatin1Char('0'));
+                QVERIFY(addOccurrence(at, at) > 0);
+            }
+            const QDate from = day.addDays(-(i % 30) - 3);
+            QVERIFY(addOccurrence(dayText(from) + QStringLiteral(" 09:00:00"),
+                                  dayText(from.addDays(2)) + QStringLiteral(" 09:00:00")) > 0);
+        }
+        const auto after = idsAndSteps(ScheduleLoader::DayOccurrenceSql, params);
+        QCOMPARE(after.first, before.first);
+        QCOMPARE(after.second, before.second);
     }
 
     // One occurrence row against the window 2024-04-29 .. 2024-06-09: found
@@ -262,6 +313,11 @@ private slots:
         QTest::newRow("T shape ends after") << "2024-05-20T09:00:00" << "2024-05-20T10:31:00" << morning << true;
         QTest::newRow("day alone at midnight") << "2024-05-20" << "2024-05-20" << midnight << true;
         QTest::newRow("day alone later") << "2024-05-20" << "2024-05-20" << morning << false;
+        QTest::newRow("day alone, a minute past midnight") << "2024-05-20" << "2024-05-20" << "00:01" << false;
+        QTest::newRow("minutes, ends after") << "2024-05-20 09:00" << "2024-05-20 10:31" << morning << true;
+        QTest::newRow("T shape ends on the minute") << "2024-05-20T09:00:00" << "2024-05-20T10:30:00" << morning << true;
+        QTest::newRow("ends at midnight, a minute past") << "2024-05-19 22:00:00" << "2024-05-20 00:00:00" << "00:01" << false;
+        QTest::newRow("ends late, on the minute") << "2024-05-20 09:00:00" << "2024-05-20 23:00:30" << "23:00" << true;
         QTest::newRow("ends at midnight, picked day") << "2024-05-19 22:00:00" << "2024-05-20 00:00:00" << midnight << true;
         QTest::newRow("ends the day before") << "2024-05-19 22:00:00" << "2024-05-19 23:59:59" << midnight << false;
         QTest::newRow("ends the next day") << "2024-05-20 23:00:00" << "2024-05-21 00:00:00" << morning << true;
