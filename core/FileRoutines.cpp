@@ -229,6 +229,8 @@ bool WriteBinaryFile(const QString& path, const QByteArray& bytes)
     return false;
 }
 
+BinaryFileInSteps::BinaryFileInSteps(const QString& path) : SafeWrite::Steps(path, accessFor(path)) {}
+
 bool CopyPrivateFile(const QString& source, const QString& dest, QString* error)
 {
     if (!SafeWrite::makeFolderOf(dest)) {

@@ -1,10 +1,13 @@
 #pragma once
 // Free-standing routines for paths, folders, text files, resources of the
-// program, database files and the proxy setting. They hold no state and show
-// no messages: failures are false results or a FileError, as noted below.
+// program, database files and the proxy setting. They hold no state (a file
+// written in steps aside) and show no messages: failures are false results or
+// a FileError, as noted below.
 //
 // Paths use "/". Paths and file names that come from older data may use "\"
 // instead; the path-splitting routines accept either as a separator.
+#include "platform/SafeWrite.h"
+
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>
@@ -69,6 +72,15 @@ bool IsInDataFolder(const QString& path);
 // stays whole until the new one is complete). False when it cannot be
 // written.
 bool WriteBinaryFile(const QString& path, const QByteArray& bytes);
+
+// A file whose bytes are made and written piece by piece (long exports):
+// each piece goes to a file beside path at once, which replaces path only at
+// commit; a write that failed or was cancelled leaves the old file whole.
+// The file gets the access WriteBinaryFile gives it.
+class BinaryFileInSteps : public SafeWrite::Steps {
+public:
+    explicit BinaryFileInSteps(const QString& path);
+};
 
 // Copies source to dest as a private file (0600): written beside dest and
 // renamed over it in one step, missing folders made private (0700). False

@@ -28,25 +28,87 @@ bool failWith(QString* error, const QString& why)
 
 bool SafeWrite::wholeFile(const QString& path, const QByteArray& bytes, QString* error, Access access)
 {
-    if (path.trimmed().isEmpty()) return failWith(error, QStringLiteral("no file name"));
+    Steps out(path, access);
+    if (!out.open(error)) return false;
+    out.write(bytes);
+    return out.commit(error);
+}
+
+SafeWrite::Steps::Steps(const QString& path, Access access) : path_(path), access_(access) {}
+
+SafeWrite::Steps::~Steps() { cancel(); }
+
+bool SafeWrite::Steps::open(QString* error)
+{
+    cancel();
+    failed_ = false;
+    if (path_.trimmed().isEmpty()) return failWith(error, QStringLiteral("no file name"));
     // Unbuffered: every write reaches the temporary file at once, so a short
     // write shows in its count instead of vanishing in a late flush.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failWith(error, out.errorString());
-    if (access == Access::Private) out.setPermissions(OwnerOnly);
+    file_ = std::make_unique<QSaveFile>(path_);
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QString why = file_->errorString();
+        file_.reset();
+        return failWith(error, why);
+    }
+    if (access_ == Access::Private) file_->setPermissions(OwnerOnly);
+    return true;
+}
+
+bool SafeWrite::Steps::write(const QByteArray& bytes)
+{
+    if (!file_ || failed_) return false;
     qint64 done = 0;
     while (done < bytes.size()) {
-        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        const qint64 n = file_->write(bytes.constData() + done, bytes.size() - done);
         if (n <= 0) break;
         done += n;
     }
-    if (done != bytes.size() || out.error() != QFileDevice::NoError) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return failWith(error, QStringLiteral("cannot write ") + path + QStringLiteral(": ") + why);
+    failed_ = done != bytes.size() || file_->error() != QFileDevice::NoError;
+    return !failed_;
+}
+
+bool SafeWrite::Steps::commit(QString* error, const std::function<bool()>& tick)
+{
+    if (!file_) return failWith(error, QStringLiteral("cannot write ") + path_);
+    if (failed_ || file_->error() != QFileDevice::NoError) {
+        const QString why = file_->errorString();
+        cancel();
+        return failWith(error, QStringLiteral("cannot write ") + path_ + QStringLiteral(": ") + why);
     }
-    if (!out.commit()) return failWith(error, QStringLiteral("cannot replace ") + path + QStringLiteral(": ") + out.errorString());
+    // The bytes reach the disk beside the caller, which keeps its windows
+    // painting; the commit's own flush then finds nothing left to do.
+    bool going = true;
+    if (tick) {
+        std::atomic<bool> flushed{false};
+        const int fd = file_->handle();
+        std::thread flusher([fd, &flushed] {
+            if (fd >= 0) ::fdatasync(fd);
+            flushed = true;
+        });
+        while (!flushed.load()) {
+            if (going && !tick()) going = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        flusher.join();
+        if (going && !tick()) going = false;
+    }
+    if (!going) {
+        cancel();
+        return failWith(error, QStringLiteral("cancelled: ") + path_);
+    }
+    const bool ok = file_->commit();
+    const QString why = file_->errorString();
+    file_.reset();
+    if (!ok) return failWith(error, QStringLiteral("cannot replace ") + path_ + QStringLiteral(": ") + why);
     return true;
+}
+
+void SafeWrite::Steps::cancel()
+{
+    if (!file_) return;
+    file_->cancelWriting();
+    file_.reset();
 }
 
 bool SafeWrite::flushFileSystem(const QString& folder, const std::function<void()>& tick)

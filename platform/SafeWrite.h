@@ -9,9 +9,12 @@
 // target. On a full disk, a file-size limit or an unwritable folder the call
 // reports false and the old file keeps every byte.
 #include <functional>
+#include <memory>
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+
+class QSaveFile;
 
 class SafeWrite {
 public:
@@ -23,6 +26,38 @@ public:
     // error when any step failed; the old file is then unchanged.
     static bool wholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                           Access access = Access::Private);
+
+    // A file written in steps (long work that hands its bytes on as it makes
+    // them): the bytes go to a temporary file beside path, which takes the
+    // place of path only at commit. A write that failed, a cancel, or the
+    // object's end before commit leave path as it was and no temporary file.
+    class Steps {
+    public:
+        explicit Steps(const QString& path, Access access = Access::Private);
+        ~Steps();
+        Steps(const Steps&) = delete;
+        Steps& operator=(const Steps&) = delete;
+
+        // Starts the temporary file (path's folder must exist). False and a
+        // reason in error when it cannot be made.
+        bool open(QString* error = nullptr);
+        // Appends bytes; false once a write failed (every later one fails too).
+        bool write(const QByteArray& bytes);
+        // Flushes the file to the disk beside the caller, calling tick every
+        // few milliseconds while the disk works, then puts it in place of
+        // path. A tick that returns false cancels: the flush is waited for,
+        // the file dropped. False and a reason in error when a step failed
+        // or the write was cancelled.
+        bool commit(QString* error = nullptr, const std::function<bool()>& tick = {});
+        // Drops what was written; path stays as it was.
+        void cancel();
+
+    private:
+        QString path_;
+        Access access_;
+        std::unique_ptr<QSaveFile> file_;
+        bool failed_ = false;
+    };
 
     // Makes folder and every missing parent, each new level 0700. True when
     // the folder exists afterwards.

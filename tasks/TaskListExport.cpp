@@ -9,6 +9,7 @@
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskWordExport.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPointer>
@@ -24,32 +25,29 @@ bool going(const Progress& progress, int done) { return !progress || progress(do
 const QString kCrLf = QStringLiteral("\r\n");
 
 // The bytes of a text written row by row: the text is converted every few
-// rows, so no single step converts a long list whole. Rows end where a
-// conversion may cut (no character spans two rows).
+// rows and each converted piece is handed on at once (to the file being
+// written), so no single step converts, holds or writes a long list whole.
+// Rows end where a conversion may cut (no character spans two rows).
 class RowBytes {
 public:
     using Convert = QByteArray (*)(const QString&);
-    explicit RowBytes(Convert convert) : convert_(convert) {}
+    RowBytes(Convert convert, const TaskListExport::Sink& sink) : convert_(convert), sink_(sink) {}
     QString& text() { return text_; }
-    void rowDone()
-    {
-        if (++rows_ % 256 == 0) flush();
-    }
-    QByteArray take()
-    {
-        flush();
-        return std::move(bytes_);
-    }
+    // False once the sink refused a piece.
+    bool rowDone() { return ++rows_ % 256 != 0 || flush(); }
+    // Hands on what is left.
+    bool finish() { return flush(); }
 
 private:
-    void flush()
+    bool flush()
     {
-        bytes_ += convert_(text_);
+        const bool ok = sink_(convert_(text_));
         text_.resize(0);
+        return ok;
     }
     Convert convert_;
+    const TaskListExport::Sink& sink_;
     QString text_;
-    QByteArray bytes_;
     int rows_ = 0;
 };
 
@@ -84,19 +82,18 @@ QString indented(const ExportTable& t, int row, int column, const QString& text)
     return QString(2 * t.levels[row], QLatin1Char(' ')) + text;
 }
 
-std::optional<QByteArray> tabLines(const ExportTable& t, const Progress& progress, RowBytes::Convert convert)
+bool tabLines(const ExportTable& t, const Progress& progress, RowBytes& bytes)
 {
-    RowBytes bytes(convert);
     QString& out = bytes.text();
     out += QStringList(t.headers).replaceInStrings(QStringLiteral("\t"), QStringLiteral(" ")).join(QLatin1Char('\t')) + kCrLf;
     for (int r = 0; r < t.rows.size(); ++r) {
-        if (!going(progress, r)) return std::nullopt;
+        if (!going(progress, r)) return false;
         QStringList cells;
         for (int c = 0; c < t.rows[r].size(); ++c) cells << flat(indented(t, r, c, t.rows[r][c]));
         out += cells.join(QLatin1Char('\t')) + kCrLf;
-        bytes.rowDone();
+        if (!bytes.rowDone()) return false;
     }
-    return bytes.take();
+    return true;
 }
 
 // A field of comma-separated values: quoted when it holds the separator, a
@@ -225,11 +222,10 @@ QString TaskListExport::targetName(const QString& chosen, int format)
     }
 }
 
-QByteArray TaskListExport::html(const ExportTable& t) { return *html(t, {}); }
+namespace {
 
-std::optional<QByteArray> TaskListExport::html(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
+bool htmlRows(const ExportTable& t, const Progress& progress, RowBytes& bytes)
 {
-    RowBytes bytes(utf8);
     QString& h = bytes.text();
     h += QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\">") + kCrLf;
     h += QStringLiteral("<html>") + kCrLf;
@@ -244,7 +240,7 @@ std::optional<QByteArray> TaskListExport::html(const ExportTable& t, const std::
         h += QStringLiteral("<th width=\"%1\">%2</th>").arg(t.widths.value(c)).arg(t.headers[c].toHtmlEscaped());
     h += QStringLiteral("</tr>") + kCrLf;
     for (int r = 0; r < t.rows.size(); ++r) {
-        if (!going(progress, r)) return std::nullopt;
+        if (!going(progress, r)) return false;
         h += QStringLiteral("<tr>");
         for (int c = 0; c < t.rows[r].size(); ++c) {
             QString cell = t.rows[r][c].toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
@@ -255,25 +251,15 @@ std::optional<QByteArray> TaskListExport::html(const ExportTable& t, const std::
                             : QStringLiteral("<td>") + cell + QStringLiteral("</td>");
         }
         h += QStringLiteral("</tr>") + kCrLf;
-        bytes.rowDone();
+        if (!bytes.rowDone()) return false;
     }
     h += QStringLiteral("</table>") + kCrLf;
     h += QStringLiteral("</body></html>") + kCrLf;
-    return bytes.take();
+    return true;
 }
 
-QByteArray TaskListExport::unicode(const ExportTable& t) { return *unicode(t, {}); }
-
-std::optional<QByteArray> TaskListExport::unicode(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
+bool rtfRows(const ExportTable& t, const Progress& progress, RowBytes& bytes)
 {
-    return tabLines(t, progress, utf16);
-}
-
-QByteArray TaskListExport::rtf(const ExportTable& t) { return *rtf(t, {}); }
-
-std::optional<QByteArray> TaskListExport::rtf(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
-{
-    RowBytes bytes(latin1);
     QString& s = bytes.text();
     s += QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}") + kCrLf;
     s += QStringLiteral("\\uc1\\pard\\plain\\f0\\fs20") + kCrLf;
@@ -294,51 +280,105 @@ std::optional<QByteArray> TaskListExport::rtf(const ExportTable& t, const std::f
     };
     row(t.headers, true, -1);
     for (int r = 0; r < t.rows.size(); ++r) {
-        if (!going(progress, r)) return std::nullopt;
+        if (!going(progress, r)) return false;
         row(t.rows[r], t.groupRows.value(r), r);
-        bytes.rowDone();
+        if (!bytes.rowDone()) return false;
     }
     s += QStringLiteral("\\pard") + kCrLf + QStringLiteral("}") + kCrLf;
-    return bytes.take();
+    return true;
 }
 
-QByteArray TaskListExport::csv(const ExportTable& t) { return *csv(t, {}); }
-
-std::optional<QByteArray> TaskListExport::csv(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
+bool csvRows(const ExportTable& t, const Progress& progress, RowBytes& bytes)
 {
-    RowBytes bytes(gbk);
     QString& s = bytes.text();
     QStringList header;
     for (const QString& h : t.headers) header << csvField(h);
     s += header.join(QLatin1Char(',')) + kCrLf;
     for (int r = 0; r < t.rows.size(); ++r) {
-        if (!going(progress, r)) return std::nullopt;
+        if (!going(progress, r)) return false;
         QStringList cells;
         for (const QString& c : t.rows[r]) cells << csvField(c);
         s += cells.join(QLatin1Char(',')) + kCrLf;
-        bytes.rowDone();
+        if (!bytes.rowDone()) return false;
     }
-    return bytes.take();
+    return true;
 }
 
-QByteArray TaskListExport::text(const ExportTable& t) { return *text(t, {}); }
-
-std::optional<QByteArray> TaskListExport::text(const ExportTable& t, const std::function<bool(int rowsDone)>& progress)
+// The bytes of a whole text, gathered from its pieces; nothing when the
+// progress stopped it.
+std::optional<QByteArray> gathered(const ExportTable& t, int format, const Progress& progress)
 {
-    return tabLines(t, progress, gbk);
+    QByteArray out;
+    if (!TaskListExport::encode(t, format, progress, [&out](const QByteArray& piece) {
+            out += piece;
+            return true;
+        }))
+        return std::nullopt;
+    return out;
 }
 
-QByteArray TaskListExport::encode(const ExportTable& t, int format) { return *encode(t, format, {}); }
+} // namespace
 
-std::optional<QByteArray> TaskListExport::encode(const ExportTable& t, int format,
-                                                 const std::function<bool(int rowsDone)>& progress)
+QByteArray TaskListExport::html(const ExportTable& t) { return *html(t, {}); }
+QByteArray TaskListExport::unicode(const ExportTable& t) { return *unicode(t, {}); }
+QByteArray TaskListExport::rtf(const ExportTable& t) { return *rtf(t, {}); }
+QByteArray TaskListExport::csv(const ExportTable& t) { return *csv(t, {}); }
+QByteArray TaskListExport::text(const ExportTable& t) { return *text(t, {}); }
+QByteArray TaskListExport::encode(const ExportTable& t, int format) { return *encode(t, format, RowProgress{}); }
+
+std::optional<QByteArray> TaskListExport::html(const ExportTable& t, const RowProgress& progress)
+{
+    return gathered(t, Html, progress);
+}
+
+std::optional<QByteArray> TaskListExport::unicode(const ExportTable& t, const RowProgress& progress)
+{
+    return gathered(t, Unicode, progress);
+}
+
+std::optional<QByteArray> TaskListExport::rtf(const ExportTable& t, const RowProgress& progress)
+{
+    return gathered(t, Rtf, progress);
+}
+
+std::optional<QByteArray> TaskListExport::csv(const ExportTable& t, const RowProgress& progress)
+{
+    return gathered(t, Csv, progress);
+}
+
+std::optional<QByteArray> TaskListExport::text(const ExportTable& t, const RowProgress& progress)
+{
+    return gathered(t, Text, progress);
+}
+
+std::optional<QByteArray> TaskListExport::encode(const ExportTable& t, int format, const RowProgress& progress)
+{
+    return gathered(t, format, progress);
+}
+
+bool TaskListExport::encode(const ExportTable& t, int format, const RowProgress& progress, const Sink& sink)
 {
     switch (format) {
-    case Html: return html(t, progress);
-    case Unicode: return unicode(t, progress);
-    case Rtf: return rtf(t, progress);
-    case Csv: return csv(t, progress);
-    default: return text(t, progress);
+    case Html: {
+        RowBytes bytes(utf8, sink);
+        return htmlRows(t, progress, bytes) && bytes.finish();
+    }
+    case Unicode: {
+        RowBytes bytes(utf16, sink);
+        return tabLines(t, progress, bytes) && bytes.finish();
+    }
+    case Rtf: {
+        RowBytes bytes(latin1, sink);
+        return rtfRows(t, progress, bytes) && bytes.finish();
+    }
+    case Csv: {
+        RowBytes bytes(gbk, sink);
+        return csvRows(t, progress, bytes) && bytes.finish();
+    }
+    default: {
+        RowBytes bytes(gbk, sink);
+        return tabLines(t, progress, bytes) && bytes.finish();
+    }
     }
 }
 
@@ -374,9 +414,24 @@ void TaskListExport::saveAs(QWidget* parent, const QTreeView* view, int focusedT
             return;
         }
     }
-    work.setTotal(int(table->rows.size()));
-    const std::optional<QByteArray> bytes = encode(*table, format, [&work](int done) { return work.step(done); });
-    if (!bytes) return;
+    // Each piece goes to the file as it is made, and the file reaches the
+    // disk under the progress too: the old file stays whole until the new
+    // one is complete, and 取消 at any step leaves it so.
+    const int rows = int(table->rows.size());
+    work.setTotal(rows);
+    BinaryFileInSteps file(path);
+    QString why;
+    bool written = file.open(&why);
+    if (written) {
+        encode(*table, format, [&work](int done) { return work.step(done); },
+               [&file](const QByteArray& piece) { return file.write(piece); });
+        if (work.cancelled()) return;
+        written = file.commit(&why, [&work, rows] { return work.step(rows); });
+        if (work.cancelled()) return;
+    }
     work.finish();
-    if (!WriteBinaryFile(path, *bytes)) MsgBox::warn(parent, QStringLiteral("导出失败!"));
+    if (!written) {
+        qWarning().noquote() << why;
+        MsgBox::warn(parent, QStringLiteral("导出失败!"));
+    }
 }

@@ -57,10 +57,15 @@ public:
     static std::optional<QByteArray> csv(const ExportTable& table, const RowProgress& progress);
     static std::optional<QByteArray> text(const ExportTable& table, const RowProgress& progress);
     static std::optional<QByteArray> encode(const ExportTable& table, int format, const RowProgress& progress);
+    // The same bytes handed to sink piece by piece as they are made (each
+    // piece ends with a row); false when progress or sink returned false.
+    using Sink = std::function<bool(const QByteArray& piece)>;
+    static bool encode(const ExportTable& table, int format, const RowProgress& progress, const Sink& sink);
 
     // The whole command on a list's view; focusedTaskId is the task of the
     // focused row (0 none) for the Word choice. A failed write says
     // "导出失败!". A long list is written under a progress with 取消
-    // (core/LongWork); a cancelled export writes nothing.
+    // (core/LongWork), piece by piece; a cancelled export writes nothing
+    // and leaves a file of that name as it was.
     static void saveAs(QWidget* parent, const QTreeView* view, int focusedTaskId);
 };

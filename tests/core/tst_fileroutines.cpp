@@ -274,6 +274,81 @@ private Q_SLOTS:
         QVERIFY(!SaveResourceToFile(res, root() + "no/such/folder/x.png"));
     }
 
+    // A file written piece by piece replaces the old one only when it is
+    // committed whole; a cancel, a tick that stops the flush or an end
+    // before the commit leave the old file (or no file) and nothing beside it.
+    void binaryFileInSteps_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("old");
+        for (const char* end : {"commit", "commit ticking", "cancel", "tick stops", "no commit"}) {
+            QTest::newRow(qPrintable(QString("%1, new file").arg(end))) << QString(end) << false;
+            QTest::newRow(qPrintable(QString("%1, over a file").arg(end))) << QString(end) << true;
+        }
+    }
+    void binaryFileInSteps()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, old);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.rtf");
+        if (old) writeBytes(path, "old bytes");
+        const QByteArray pieces[] = {"{\\rtf1 ", QByteArray(300000, 'x'), "", "}\r\n"};
+        int ticks = 0;
+        bool committed = false;
+        {
+            BinaryFileInSteps file(path);
+            QString why;
+            QVERIFY2(file.open(&why), qPrintable(why));
+            for (const QByteArray& piece : pieces) QVERIFY(file.write(piece));
+            if (end == "commit") {
+                QVERIFY2(file.commit(&why), qPrintable(why));
+                committed = true;
+            } else if (end == "commit ticking") {
+                QVERIFY2(file.commit(&why, [&ticks] { return ++ticks > 0; }), qPrintable(why));
+                QVERIFY(ticks > 0);
+                committed = true;
+            } else if (end == "cancel") {
+                file.cancel();
+                QVERIFY(!file.commit(&why));
+            } else if (end == "tick stops") {
+                QVERIFY(!file.commit(&why, [&ticks] { return ++ticks < 1; }));
+                QVERIFY(!why.isEmpty());
+            }
+            // Until the commit the old file is untouched.
+            if (!committed) QCOMPARE(readBytes(path), old ? QByteArray("old bytes") : QByteArray());
+        }
+        const QByteArray whole = pieces[0] + pieces[1] + pieces[2] + pieces[3];
+        if (committed) QCOMPARE(readBytes(path), whole);
+        else if (old) QCOMPARE(readBytes(path), QByteArray("old bytes"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 committed || old ? QStringList{"out.rtf"} : QStringList());
+    }
+
+    void binaryFileInStepsRefusals()
+    {
+        // No folder: nothing opens, nothing is written.
+        BinaryFileInSteps nowhere(root() + "no/such/folder/x.rtf");
+        QString why;
+        QVERIFY(!nowhere.open(&why));
+        QVERIFY(!why.isEmpty());
+        QVERIFY(!nowhere.write("x"));
+        QVERIFY(!nowhere.commit(&why));
+        QVERIFY(!QFileInfo::exists(root() + "no/such/folder"));
+        // An export outside the data folder keeps the mode of the file it replaces.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shared.txt");
+        writeBytes(path, "old");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther));
+        BinaryFileInSteps shared(path);
+        QVERIFY(shared.open());
+        QVERIFY(shared.write("new"));
+        QVERIFY(shared.commit());
+        QCOMPARE(readBytes(path), QByteArray("new"));
+        QVERIFY(QFile::permissions(path).testFlag(QFileDevice::ReadOther));
+    }
+
     void createDatabase()
     {
         const QString keyed = root() + "created.db";

@@ -1118,6 +1118,73 @@ sys.stdout.write('\n'.join(out))
         QCOMPARE(QDir(dir.filePath("stopped")).entryList(QDir::Files), QStringList());
         QVERIFY(!QApplication::activeModalWidget());
 
+        // 取消 while the rows are written (half of them done), or while the
+        // written file goes to the disk (all done): a file of that name
+        // keeps its bytes and nothing is left beside it. Every step lets
+        // the events through, so the press lands where it is meant to.
+        struct EventsEvery {
+            int kept = LongWork::eventsEveryMs;
+            ~EventsEvery() { LongWork::eventsEveryMs = kept; }
+        } eventsEvery;
+        LongWork::eventsEveryMs = 0;
+        const int rows = int(table.rows.size());
+        for (const bool allDone : {false, true}) {
+            const QString old = dir.filePath("stopped/" + file);
+            QFile f(old);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("old export");
+            f.close();
+            watch.restart(false);
+            int pressedAt = -1;
+            QTimer press;
+            press.setInterval(0);
+            connect(&press, &QTimer::timeout, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    auto* d = qobject_cast<QProgressDialog*>(w);
+                    // The encoding's total is the rows; the gathering's the top-level ones.
+                    if (!d || !d->isVisible() || d->wasCanceled() || d->maximum() != rows) continue;
+                    if (allDone ? d->value() == rows : d->value() >= rows / 2 && d->value() < rows) {
+                        pressedAt = d->value();
+                        d->cancel();
+                    }
+                }
+            });
+            press.start();
+            answerSave(dir.filePath("stopped/list"), format);
+            QVERIFY(saveAs());
+            press.stop();
+            QVERIFY(pressedAt >= 0);
+            QCOMPARE(boxes_->count(), 0);
+            QCOMPARE(readFile(old), QByteArray("old export"));
+            QCOMPARE(QDir(dir.filePath("stopped")).entryList(QDir::Files | QDir::Hidden), QStringList{file});
+            QVERIFY(!QApplication::activeModalWidget());
+        }
+
+        // A write that fails part way (the disk full after the first
+        // pieces) says so; the old file keeps its bytes, nothing is left
+        // beside it.
+        {
+            const FileSizeLimit full(20000);
+            answerSave(dir.filePath("stopped/list"), format);
+            QVERIFY(saveAs());
+        }
+        QCOMPARE(boxes_->texts(), QStringList{"导出失败!"});
+        QCOMPARE(readFile(dir.filePath("stopped/" + file)), QByteArray("old export"));
+        QCOMPARE(QDir(dir.filePath("stopped")).entryList(QDir::Files | QDir::Hidden), QStringList{file});
+
+        // Handed on piece by piece the bytes are the same, in more than one
+        // piece; a sink that refuses a piece stops the encoding.
+        QByteArray joined;
+        int pieces = 0;
+        QVERIFY(TaskListExport::encode(table, format, {}, [&](const QByteArray& piece) {
+            joined += piece;
+            ++pieces;
+            return true;
+        }));
+        QCOMPARE(joined, written);
+        QVERIFY(pieces > 1);
+        QVERIFY(!TaskListExport::encode(table, format, {}, [](const QByteArray&) { return false; }));
+
         // Encoding under a progress gives the same bytes, row by row; a
         // stop gives nothing.
         int heard = 0;
