@@ -138,6 +138,37 @@ ContactNodePool& contactNodePool()
 
 } // namespace
 
+namespace {
+
+// Asks for a node's memory ahead of its freeing.
+void fetchNodeAhead(const ContactTreeNode* node)
+{
+    const char* at = reinterpret_cast<const char*>(node);
+    for (std::size_t offset = 0; offset < sizeof(ContactTreeNode); offset += 64) __builtin_prefetch(at + offset, 1);
+}
+
+// Asks for the texts a node holds (its memory asked for before).
+void fetchTextsAhead(const ContactTreeNode* node)
+{
+    const TIQ& r = node->record;
+    for (const QString* text : {&node->text, &r.Id, &r.Name, &r.Mobile, &r.OfficePhone, &r.HomePhone, &r.WorkUnit,
+                                &r.Email, &r.Sex, &r.ImportanceText})
+        if (const void* d = const_cast<QString*>(text)->data_ptr().d_ptr()) __builtin_prefetch(d, 1);
+}
+
+} // namespace
+
+ContactTreeNode::~ContactTreeNode()
+{
+    constexpr std::size_t kNodesAhead = 8, kTextsAhead = 4;
+    const std::size_t n = children.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kNodesAhead < n) fetchNodeAhead(children[i + kNodesAhead].get());
+        if (i + kTextsAhead < n) fetchTextsAhead(children[i + kTextsAhead].get());
+        children[i].reset();
+    }
+}
+
 void* ContactTreeNode::operator new(std::size_t size)
 {
     if (size != sizeof(ContactTreeNode)) return ::operator new(size);

@@ -20,6 +20,13 @@ struct ContactTreeNode {
     int row = 0;               // place among the parent's children
     std::vector<std::unique_ptr<ContactTreeNode>> children;
 
+    ContactTreeNode() = default;
+    ContactTreeNode(ContactTreeNode&&) = default;
+    ContactTreeNode& operator=(ContactTreeNode&&) = default;
+    // Frees the subtree: the members of a large group lie anywhere in the
+    // node blocks, so the next ones are fetched while one is freed.
+    ~ContactTreeNode();
+
     bool isRoot() const { return parent == nullptr; }
     // Nodes come from blocks of their own: a tree of many thousand nodes is
     // made and freed at once, which the general heap serves slowly once an

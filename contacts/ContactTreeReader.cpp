@@ -103,6 +103,35 @@ void ContactTreeReader::sortGroupsFirst(ContactTreeNode& node)
     for (auto& c : node.children) sortGroupsFirst(*c);
 }
 
+namespace {
+
+// A group that takes members while the tree is read: whether a contact is
+// among them, and whether a group came after one (only then do its members
+// need putting groups first).
+struct ContactTreeParent {
+    ContactTreeNode* node = nullptr;
+    bool hasContact = false;
+    bool unordered = false;
+
+    void adopt(std::unique_ptr<ContactTreeNode> child)
+    {
+        if (!child->isGroup) hasContact = true;
+        else if (hasContact) unordered = true;
+        child->parent = node;
+        child->row = int(node->children.size());
+        node->children.push_back(std::move(child));
+    }
+};
+
+void putGroupsFirst(ContactTreeNode& node)
+{
+    std::stable_partition(node.children.begin(), node.children.end(),
+                          [](const std::unique_ptr<ContactTreeNode>& c) { return c->isGroup; });
+    node.renumberChildren();
+}
+
+} // namespace
+
 std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
 {
     std::unique_ptr<ContactTreeNode> root = makeRoot();
@@ -111,24 +140,36 @@ std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
     const ContactRowReader row(c);
     const ContactTreeColumns at(row);
     ContactTreeRepeats seen;
-    QHash<qint64, ContactTreeNode*> groups;
+    QHash<qint64, ContactTreeParent> groups;
     groups.reserve(64);
-    groups.insert(0, root.get());
+    groups.insert(0, {root.get()});
+    // The parent of the row before, reused while rows share it (until the
+    // next group is added, which may move the entries).
+    qint64 lastKey = 0;
+    ContactTreeParent* last = nullptr;
     // Rows whose parent group was not read before them wait here.
     std::vector<std::unique_ptr<ContactTreeNode>> waiting;
     while (c.next()) {
         auto node = std::make_unique<ContactTreeNode>();
         readContactTreeNode(row, at, seen, *node);
         ContactTreeNode* raw = node.get();
-        const bool parentKnown = !row.isNullAt(at.nodeparentkey);
-        ContactTreeNode* parent = parentKnown ? groups.value(node->storedParent, nullptr) : nullptr;
-        if (parent) {
-            node->parent = parent;
-            parent->children.push_back(std::move(node));
-        } else {
-            waiting.push_back(std::move(node));
+        ContactTreeParent* parent = nullptr;
+        if (!row.isNullAt(at.nodeparentkey)) {
+            if (last && lastKey == raw->storedParent) {
+                parent = last;
+            } else {
+                const auto found = groups.find(raw->storedParent);
+                parent = found == groups.end() ? nullptr : &found.value();
+                last = parent;
+                lastKey = raw->storedParent;
+            }
         }
-        if (raw->isGroup && !groups.contains(raw->keyid)) groups.insert(raw->keyid, raw);
+        if (parent) parent->adopt(std::move(node));
+        else waiting.push_back(std::move(node));
+        if (raw->isGroup && !groups.contains(raw->keyid)) {
+            groups.insert(raw->keyid, {raw});
+            last = nullptr;
+        }
     }
     // A step that failed leaves the root alone, as a statement that failed.
     if (c.failed()) return makeRoot();
@@ -138,7 +179,11 @@ std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
         if (node->isGroup) root->children.insert(root->children.begin(), std::move(node));
         else root->children.push_back(std::move(node));
     }
-    sortGroupsFirst(*root);
+    // Groups before contacts at every level: only the parents that took a
+    // group after a contact are put in order.
+    putGroupsFirst(*root);
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        if (it.key() != 0 && it.value().unordered) putGroupsFirst(*it.value().node);
     return root;
 }
 

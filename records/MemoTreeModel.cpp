@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/SqlCursor.h"
+#include "platform/StoredMoment.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -10,12 +11,77 @@
 
 MemoTreeModel::MemoTreeModel(QObject* parent) : QAbstractItemModel(parent)
 {
-    groupIcon_ = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-    memoIcon_ = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     Node root;
     root.title = QStringLiteral("分类");
     nodes_ << root;
     byKey_.insert(0, 0);
+}
+
+namespace {
+
+// The Julian day of a Gregorian day of year 1 or later, as QDate counts it.
+constexpr qint64 julianDayOf(int year, int month, int day)
+{
+    const int a = (14 - month) / 12;
+    const qint64 y = qint64(year) + 4800 - a;
+    const int m = month + 12 * a - 3;
+    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}
+
+// A stored moment of the common shape read by its fields straight into the
+// day number and time, any other as the cursor reads it: the same moment.
+LocalMoment memoMoment(const SqlCursor& c, int column)
+{
+    StoredMoment::Fields f;
+    if (c.isText(column) && StoredMoment::read(c.utf8(column), f))
+        return LocalMoment::fromFields(QDate::fromJulianDay(julianDayOf(f.year, f.month, f.day)),
+                                       QTime::fromMSecsSinceStartOfDay(((f.hour * 60 + f.minute) * 60 + f.second) * 1000));
+    return c.localMoment(column);
+}
+
+} // namespace
+
+void MemoTreeModel::KeyIndex::clear()
+{
+    dense_.clear();
+    sparse_.clear();
+    count_ = 0;
+}
+
+void MemoTreeModel::KeyIndex::insert(qint64 key, int node)
+{
+    // Positions up to eight per node (and a first thousand) are kept by
+    // position; the list grows by doubling, never past that bound.
+    const qint64 bound = 1024 + 8 * qint64(count_ + 1);
+    if (key >= 0 && key < bound) {
+        if (key >= qint64(dense_.size()))
+            dense_.resize(size_t(std::min(bound, std::max(key + 1, 2 * qint64(dense_.size())))), -1);
+        int& at = dense_[size_t(key)];
+        if (at < 0) {
+            // A key kept by the hash before the list reached it moves over.
+            if (!sparse_.isEmpty() && sparse_.remove(key)) --count_;
+            ++count_;
+        }
+        at = node;
+        return;
+    }
+    if (key >= 0 && key < qint64(dense_.size()) && dense_[size_t(key)] >= 0) {
+        dense_[size_t(key)] = node;
+        return;
+    }
+    const qsizetype before = sparse_.size();
+    sparse_.insert(key, node);
+    count_ += sparse_.size() - before;
+}
+
+void MemoTreeModel::KeyIndex::remove(qint64 key)
+{
+    if (key >= 0 && key < qint64(dense_.size()) && dense_[size_t(key)] >= 0) {
+        dense_[size_t(key)] = -1;
+        --count_;
+        return;
+    }
+    if (!sparse_.isEmpty() && sparse_.remove(key)) --count_;
 }
 
 int MemoTreeModel::load(Database& db)
@@ -38,13 +104,8 @@ int MemoTreeModel::load(Database& db)
     qint64 lastParentKey = -1;
     int lastParent = 0;
     while (c.next()) {
-        Node n;
-        n.key = c.integer(cKey);
-        if (n.key == 0 || byKey_.contains(n.key)) continue;
-        n.title = c.textOr(cTitle);
-        n.type = c.integerOr(cType, 2) == 1 ? 1 : 2;
-        n.created = c.localMoment(cCreated);
-        n.updated = c.localMoment(cUpdated);
+        const qint64 key = c.integer(cKey);
+        if (key == 0 || byKey_.value(key, -1) >= 0) continue;
         const qint64 parentKey = c.integerOr(cParent, 0);
         int parent = 0;
         if (c.integerOr(cLevel, 0) > 1) {
@@ -54,11 +115,17 @@ int MemoTreeModel::load(Database& db)
         }
         lastParentKey = parentKey;
         lastParent = parent;
-        n.parent = parent;
         const int at = int(nodes_.size());
-        nodes_.append(std::move(n));
+        // Made in its place in the list (which grows in place).
+        Node& n = nodes_.emplace_back();
+        n.key = key;
+        n.parent = parent;
+        n.title = c.textOr(cTitle);
+        n.type = c.integerOr(cType, 2) == 1 ? 1 : 2;
+        n.created = memoMoment(c, cCreated);
+        n.updated = memoMoment(c, cUpdated);
         nodes_[parent].children.append(at);
-        byKey_.insert(nodes_[at].key, at);
+        byKey_.insert(key, at);
         ++rows;
     }
     endResetModel();
@@ -119,10 +186,19 @@ QVariant MemoTreeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: return node.title;
-    case Qt::DecorationRole: return node.type == 2 ? memoIcon_ : groupIcon_;
+    case Qt::DecorationRole: return iconOf(node.type);
     case KeyRole: return node.key;
     default: return {};
     }
+}
+
+const QIcon& MemoTreeModel::iconOf(int type) const
+{
+    // The style's pictures, asked for when first drawn.
+    const bool memo = type == 2;
+    QIcon& icon = memo ? memoIcon_ : groupIcon_;
+    if (icon.isNull()) icon = QApplication::style()->standardIcon(memo ? QStyle::SP_FileIcon : QStyle::SP_DirIcon);
+    return icon;
 }
 
 bool MemoTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QVector>
 #include <functional>
+#include <vector>
 
 class Database;
 class QMimeData;
@@ -81,8 +82,32 @@ Q_SIGNALS:
     void renamed(int node, const QString& title);
 
 private:
+    // Node numbers by key. Keys are row ids, mostly small and close
+    // together: a key below a bound that follows the number of nodes finds
+    // its node by position, any other through a hash.
+    class KeyIndex {
+    public:
+        void clear();
+        void insert(qint64 key, int node);
+        void remove(qint64 key);
+        int value(qint64 key, int none) const
+        {
+            if (key >= 0 && key < qint64(dense_.size()) && dense_[size_t(key)] >= 0) return dense_[size_t(key)];
+            return sparse_.isEmpty() ? none : sparse_.value(key, none);
+        }
+
+    private:
+        std::vector<int> dense_;   // -1 where no node has the key
+        QHash<qint64, int> sparse_;
+        qsizetype count_ = 0;
+    };
+
     QVector<Node> nodes_;
-    QHash<qint64, int> byKey_;
-    QIcon groupIcon_;
-    QIcon memoIcon_;
+    KeyIndex byKey_;
+    // The pictures of groups and memos, made when first drawn.
+    const QIcon& iconOf(int type) const;
+    mutable QIcon groupIcon_;
+    mutable QIcon memoIcon_;
 };
+// A node is moved as its bytes: the list of nodes grows in place.
+Q_DECLARE_TYPEINFO(MemoTreeModel::Node, Q_RELOCATABLE_TYPE);

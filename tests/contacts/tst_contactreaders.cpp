@@ -329,6 +329,42 @@ private Q_SLOTS:
         QCOMPARE(root->text, QStringLiteral("分组"));
     }
 
+    void groupsComeFirstUnderEveryParentWhateverTheirStoredPlace()
+    {
+        // Under A a group stored between contacts and one after them, under
+        // its first subgroup the same one level down; B holds its groups
+        // first already; rows of a parent stored after them wait under the
+        // root (a group first, a contact last).
+        const qint64 a = addGroup(QStringLiteral("A"), 0, 1, 0);
+        const qint64 b = addGroup(QStringLiteral("B"), 0, 1, 1);
+        addContact(QStringLiteral("a1"), a, {{"nodeindex", 0}});
+        addContact(QStringLiteral("a2"), a, {{"nodeindex", 1}});
+        const qint64 a3 = addGroup(QStringLiteral("a3"), a, 2, 2);
+        addContact(QStringLiteral("a4"), a, {{"nodeindex", 3}});
+        addGroup(QStringLiteral("a5"), a, 2, 5);
+        addContact(QStringLiteral("a3x"), a3, {{"nodelevel", 3}, {"nodeindex", 0}});
+        addGroup(QStringLiteral("a3y"), a3, 3, 1);
+        addGroup(QStringLiteral("b1"), b, 2, 0);
+        addContact(QStringLiteral("b2"), b, {{"nodeindex", 1}});
+        const qint64 late = addGroup(QStringLiteral("late"), 0, 4, 0);
+        addContact(QStringLiteral("lost"), late, {{"nodelevel", 2}, {"nodeindex", 7}});
+        addGroup(QStringLiteral("lostgroup"), late, 2, 8);
+        const auto root = ContactTreeReader(Db()).load();
+        QStringList out;
+        std::function<void(const ContactTreeNode&, int)> walk = [&](const ContactTreeNode& n, int depth) {
+            for (size_t i = 0; i < n.children.size(); ++i) {
+                const ContactTreeNode& c = *n.children[i];
+                QCOMPARE(c.row, int(i));
+                QCOMPARE(c.parent, &n);
+                out << QString(depth * 2, QLatin1Char(' ')) + c.text;
+                walk(c, depth + 1);
+            }
+        };
+        walk(*root, 0);
+        QCOMPARE(out, QStringList({"lostgroup", "A", "  a3", "    a3y", "    a3x", "  a5", "  a1", "  a2", "  a4", "B",
+                                   "  b1", "  b2", "late", "lost"}));
+    }
+
     void siblingsInOnePlaceKeepTheirKeyOrder()
     {
         // Rows of one parent, level and place come in the order of their

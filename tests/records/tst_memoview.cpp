@@ -11,6 +11,7 @@
 #include "core/LongWork.h"
 #include "core/ProgramSettings.h"
 #include "platform/SqlCursor.h"
+#include "platform/DbTime.h"
 #include "platform/Database.h"
 #include "core/TRichEditUrl.h"
 #include "platform/Report.h"
@@ -42,6 +43,9 @@
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QTreeView>
+#include <QStyle>
+#include <QIcon>
+#include <QImage>
 
 namespace {
 
@@ -141,6 +145,69 @@ private Q_SLOTS:
         QCOMPARE(p.boxes->count(), 0);
         QTest::keyClick(p.main.get(), Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(childTitles(v, 0), QStringList({"家", "工作", "孤儿"}));
+    }
+
+    void treeKeepsAnyKeyAndEveryStoredMoment()
+    {
+        MemoProgram p;
+        // Keys far apart, negative and huge among small ones; members under
+        // each kind of parent.
+        struct Row {
+            qint64 key;
+            const char* title;
+            int type;
+            qint64 parent;
+            int level;
+            const char* created;
+        };
+        const Row rows[] = {
+            {1, "小", 1, 0, 1, "2024-02-29 23:59:59"},
+            {-7, "负", 1, 0, 1, "0001-01-01 00:00:00"},
+            {5000000000LL, "大", 1, 0, 1, "9999-12-31 23:59:59"},
+            {2, "小的", 2, 1, 2, "1900-03-01 12:00:00"},
+            {3, "负的", 2, -7, 2, "2000-02-29 00:00:00"},
+            {4000, "大的", 2, 5000000000LL, 2, "1582-10-10 06:30:15"},
+            {5000000001LL, "大大", 1, 5000000000LL, 2, "2023-02-29 10:00:00"},
+            {6, "深", 2, 5000000001LL, 3, "2024-1-5 8:00"},
+            {70000, "远", 2, 1, 2, ""},
+        };
+        for (int i = 0; i < int(std::size(rows)); ++i) {
+            const Row& r = rows[i];
+            addRow(r.key, QString::fromUtf8(r.title), r.type, r.parent, r.level, i, QString::fromUtf8(r.created));
+        }
+        MemoProgram::exec("update newnote set createdate=null where keyid=70000");
+        Tfbignotefrm* v = p.openView();
+        QVERIFY(v);
+        const MemoTreeModel* m = v->treeModel();
+        QCOMPARE(childTitles(v, 0), QStringList({"小", "负", "大"}));
+        QCOMPARE(childTitles(v, m->findByKey(1)), QStringList({"小的", "远"}));
+        QCOMPARE(childTitles(v, m->findByKey(-7)), QStringList({"负的"}));
+        QCOMPARE(childTitles(v, m->findByKey(5000000000LL)), QStringList({"大的", "大大"}));
+        QCOMPARE(childTitles(v, m->findByKey(5000000001LL)), QStringList({"深"}));
+        QCOMPARE(m->findByKey(5), -1);
+        QCOMPARE(m->findByKey(4001), -1);
+        for (const Row& r : rows) {
+            const int n = m->findByKey(r.key);
+            QVERIFY2(n > 0, r.title);
+            const MemoTreeModel::Node& node = m->node(n);
+            QCOMPARE(node.key, r.key);
+            QCOMPARE(node.type, r.type);
+            // Each moment as the stored text reads anywhere else.
+            const QDateTime stored = r.key == 70000 ? QDateTime() : DbTime::fromDb(QString::fromUtf8(r.created));
+            QCOMPARE(node.created.value(), stored);
+            QCOMPARE(node.created.isValid(), stored.isValid());
+            QCOMPARE(node.created.day(), stored.date());
+        }
+        QCOMPARE(m->node(m->findByKey(2)).created.value(), QDateTime(QDate(1900, 3, 1), QTime(12, 0)));
+        QCOMPARE(m->node(m->findByKey(1)).updated.value(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
+        QVERIFY(!m->node(m->findByKey(5000000001LL)).created.isValid());
+        // Groups and memos draw the style's two pictures.
+        const QIcon group = m->data(m->indexOf(m->findByKey(1)), Qt::DecorationRole).value<QIcon>();
+        const QIcon memo = m->data(m->indexOf(m->findByKey(2)), Qt::DecorationRole).value<QIcon>();
+        QVERIFY(!group.isNull() && !memo.isNull());
+        QCOMPARE(group.pixmap(16).toImage(), QApplication::style()->standardIcon(QStyle::SP_DirIcon).pixmap(16).toImage());
+        QCOMPARE(memo.pixmap(16).toImage(), QApplication::style()->standardIcon(QStyle::SP_FileIcon).pixmap(16).toImage());
+        QCOMPARE(m->data(m->indexOf(0), Qt::DecorationRole).value<QIcon>().pixmap(16).toImage(), group.pixmap(16).toImage());
     }
 
     void newGroupDeleteAndMoves()
