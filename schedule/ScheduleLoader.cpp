@@ -8,6 +8,7 @@
 #include "platform/StoredMoment.h"
 
 #include <QHash>
+#include <optional>
 
 namespace {
 
@@ -176,7 +177,103 @@ QString loaderDayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-M
 
 const QString kContactColumns = QStringLiteral("keyid,uname,kzfield2,uemail,text1");
 
+// The columns a day-tree node of an occurrence reads, found once per
+// statement (the day's own and the window's name them alike).
+struct LoaderDayColumns {
+    int id, group, title, start, end, allDay, style, repeat, progress;
+    explicit LoaderDayColumns(const SqlCursor& c)
+        : id(c.column(QLatin1StringView("id"))), group(c.column(QLatin1StringView("groupid"))),
+          title(c.column(QLatin1StringView("rctitle"))), start(c.column(QLatin1StringView("startdate"))),
+          end(c.column(QLatin1StringView("enddate"))), allDay(c.column(QLatin1StringView("isqtsj"))),
+          style(c.column(QLatin1StringView("styletype"))), repeat(c.column(QLatin1StringView("activelevel"))),
+          progress(c.column(QLatin1StringView("rwjindw")))
+    {
+    }
+};
+
+// The day-tree node of the cursor's occurrence row.
+void loaderDayNode(const SqlCursor& c, const LoaderDayColumns& k, LoaderMoments& moments, const QVector<TStyle>& styles,
+                   QVector<DayTreeEntry>& out)
+{
+    DayTreeEntry& e = out.emplace_back();
+    TRC_Info& i = e.info;
+    i.Kind = QStringLiteral("日程");
+    i.Id = int(c.integerOr(k.id, 0));
+    i.GroupId = int(c.integerOr(k.group, 0));
+    i.Title = c.textPrefix(k.title, kDisplayReadChars, &i.TitleCut);
+    i.AllDay = c.flag(k.allDay);
+    i.Recurring = c.integerOr(k.repeat, 0) > 0;
+    const LoaderMoment start = moments.moment(c, k.start), end = moments.moment(c, k.end);
+    i.Start = start.at;
+    i.End = end.at;
+    i.Progress = int(c.integerOr(k.progress, 0));
+    const int image = ScheduleLoader::styleImage(styles, int(c.integerOr(k.style, -1)));
+    e.image = image < 0 ? 0 : image;
+    i.ImageIndex = e.image;
+    if (i.AllDay) e.caption = QStringLiteral("全天事件  ") + i.Title;
+    else if (loaderSpansDay(start, end))
+        e.caption = QStringLiteral("多日事件  ") + i.Title;
+    else
+        e.caption = loaderHourMinute(i.Start) + QLatin1Char('-') + loaderHourMinute(i.End) + QStringLiteral("     ") +
+                    i.Title;
+}
+
+// The first n characters of a stored text as SQLite's substr counts them,
+// or false where that count could differ from the bytes' (a NUL or a
+// non-ASCII byte among them).
+bool loaderAsciiPrefix(QByteArrayView text, qsizetype n, QByteArrayView& prefix)
+{
+    prefix = text.first(std::min(n, text.size()));
+    for (char ch : prefix)
+        if (ch == 0 || uchar(ch) >= 0x80) return false;
+    return true;
+}
+
 } // namespace
+
+DayTreePick::DayTreePick(const QDateTime& day) : day_(day)
+{
+    const QDate d = day.date();
+    dayText_ = loaderDayText(d).toLatin1();
+    nextDayText_ = loaderDayText(d.addDays(1)).toLatin1();
+    minuteText_ = day.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toUtf8();
+    const QByteArray midnight = dayText_ + " 00:00";
+    lowestEnd_ = minuteText_ > midnight ? minuteText_ : dayText_;
+}
+
+bool DayTreePick::matches(QByteArrayView start, QByteArrayView end)
+{
+    // Texts compare as SQLite's binary collation does: bytes, then length.
+    if (start.isEmpty() || !(start < QByteArrayView(nextDayText_))) return false;
+    if (end < QByteArrayView(nextDayText_)) {
+        // Ending on the day: its minute (a day alone at midnight, a "T"
+        // read as the blank) at or after the day's minute.
+        if (end < QByteArrayView(lowestEnd_)) return false;
+        QByteArrayView head;
+        if (!loaderAsciiPrefix(end, 16, head)) {
+            sure_ = false;
+            return false;
+        }
+        char minute[16];
+        qsizetype n = 0;
+        for (char ch : head) minute[n++] = ch;
+        for (char ch : QByteArrayView(" 00:00")) {
+            if (n == 16) break;
+            minute[n++] = ch;
+        }
+        for (qsizetype i = 0; i < n; ++i)
+            if (minute[i] == 'T') minute[i] = ' ';
+        return !(QByteArrayView(minute, n) < QByteArrayView(minuteText_));
+    }
+    // Ending after the day, on a later day than it starts.
+    if (!(end < QByteArrayView("9999-12-32"))) return false;
+    QByteArrayView endDay, startDay;
+    if (!loaderAsciiPrefix(end, 10, endDay) || !loaderAsciiPrefix(start, 10, startDay)) {
+        sure_ = false;
+        return false;
+    }
+    return startDay < endDay;
+}
 
 const QString& ScheduleEntry::kindText(Kind kind)
 {
@@ -283,9 +380,11 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
 }
 
 void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const QVector<TStyle>& styles,
-                                    int imageCount, const std::function<void(ScheduleEntry&)>& take)
+                                    int imageCount, const std::function<void(ScheduleEntry&)>& take, DayTreePick* pick)
 {
-    SqlCursor c(db_, QString::fromLatin1(OccurrenceSql), {loaderDayText(first), loaderDayText(last.addDays(1))});
+    const QString firstText = loaderDayText(first), endText = loaderDayText(last.addDays(1));
+    const QByteArray firstBytes = firstText.toLatin1(), endBytes = endText.toLatin1();
+    SqlCursor c(db_, QString::fromLatin1(OccurrenceSql), {firstText, endText});
     const int cId = c.column(QLatin1StringView("id")), cGroup = c.column(QLatin1StringView("groupid")),
               cTitle = c.column(QLatin1StringView("rctitle")), cStart = c.column(QLatin1StringView("startdate")),
               cEnd = c.column(QLatin1StringView("enddate")), cAllDay = c.column(QLatin1StringView("isqtsj")),
@@ -321,7 +420,17 @@ void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const
     e.kind = ScheduleEntry::Kind::Occurrence;
     e.status = 2;
     e.hasInfo = true;
+    // Every row of a day inside the window is among the window's rows
+    // (the day's bounds lie within the window's as texts).
+    const bool pickHeld = pick && QByteArrayView(firstBytes) <= QByteArrayView(pick->dayText_) &&
+                          QByteArrayView(pick->nextDayText_) <= QByteArrayView(endBytes);
+    std::optional<LoaderDayColumns> dayColumns;
+    if (pickHeld) dayColumns.emplace(c);
     while (c.next()) {
+        // A start or end that is no text (NULL, a number) never meets the
+        // day statement's text ranges.
+        if (pickHeld && c.isText(cStart) && c.isText(cEnd) && pick->matches(c.utf8(cStart), c.utf8(cEnd)))
+            loaderDayNode(c, *dayColumns, moments, styles, pick->nodes_);
         const LoaderMoment s = moments.moment(c, cStart);
         const QDateTime& start = s.at;
         if (!start.isValid()) continue;
@@ -361,6 +470,7 @@ void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const
         e.recurring = recurring;
         take(e);
     }
+    if (pick) pick->complete_ = pickHeld && pick->sure_ && !c.failed();
 }
 
 QDateTime ScheduleLoader::shownEnd(const QDateTime& start, const QDateTime& storedEnd, bool allDay)
@@ -570,8 +680,14 @@ const char* const ScheduleLoader::DayOccurrenceSql =
 
 QVector<DayTreeEntry> ScheduleLoader::dayTree(const QDateTime& day, const QVector<TStyle>& styles)
 {
+    QVector<DayTreeEntry> out = dayTreeContacts(day.date());
+    out += dayTreeOccurrences(day, styles);
+    return out;
+}
+
+QVector<DayTreeEntry> ScheduleLoader::dayTreeContacts(const QDate& d)
+{
     QVector<DayTreeEntry> out;
-    const QDate d = day.date();
     const QString dayText = loaderDayText(d), nextDayText = loaderDayText(d.addDays(1));
     const QString md = loaderMonthDay(d), lmd = loaderLunarMonthDay(d);
     const QString solar = QStringLiteral("阳历"), lunar = QStringLiteral("阴历"), both = QStringLiteral("阳历阴历");
@@ -637,39 +753,18 @@ QVector<DayTreeEntry> ScheduleLoader::dayTree(const QDateTime& day, const QVecto
                 contact(c, k, loaderPlain(c, k, k.name) + QStringLiteral("-阳历纪念日"), 8, true);
         }
     }
-    // Occurrences touching the day (ending at or after its minute).
-    {
-        SqlCursor c(db_, QString::fromLatin1(DayOccurrenceSql),
-                    {dayText, nextDayText, day.toString(QStringLiteral("yyyy-MM-dd HH:mm"))});
-        const int cId = c.column(QLatin1StringView("id")), cGroup = c.column(QLatin1StringView("groupid")),
-                  cTitle = c.column(QLatin1StringView("rctitle")), cStart = c.column(QLatin1StringView("startdate")),
-                  cEnd = c.column(QLatin1StringView("enddate")), cAllDay = c.column(QLatin1StringView("isqtsj")),
-                  cStyle = c.column(QLatin1StringView("styletype")), cRepeat = c.column(QLatin1StringView("activelevel")),
-                  cProgress = c.column(QLatin1StringView("rwjindw"));
-        LoaderMoments moments;
-        while (c.next()) {
-            DayTreeEntry& e = out.emplace_back();
-            TRC_Info& i = e.info;
-            i.Kind = QStringLiteral("日程");
-            i.Id = int(c.integerOr(cId, 0));
-            i.GroupId = int(c.integerOr(cGroup, 0));
-            i.Title = c.textPrefix(cTitle, kDisplayReadChars, &i.TitleCut);
-            i.AllDay = c.flag(cAllDay);
-            i.Recurring = c.integerOr(cRepeat, 0) > 0;
-            const LoaderMoment start = moments.moment(c, cStart), end = moments.moment(c, cEnd);
-            i.Start = start.at;
-            i.End = end.at;
-            i.Progress = int(c.integerOr(cProgress, 0));
-            const int image = styleImage(styles, int(c.integerOr(cStyle, -1)));
-            e.image = image < 0 ? 0 : image;
-            i.ImageIndex = e.image;
-            if (i.AllDay) e.caption = allDay + i.Title;
-            else if (loaderSpansDay(start, end))
-                e.caption = QStringLiteral("多日事件  ") + i.Title;
-            else
-                e.caption = loaderHourMinute(i.Start) + QLatin1Char('-') + loaderHourMinute(i.End) +
-                            QStringLiteral("     ") + i.Title;
-        }
-    }
+    return out;
+}
+
+QVector<DayTreeEntry> ScheduleLoader::dayTreeOccurrences(const QDateTime& day, const QVector<TStyle>& styles)
+{
+    QVector<DayTreeEntry> out;
+    const QDate d = day.date();
+    // Touching the day, ending at or after its minute.
+    SqlCursor c(db_, QString::fromLatin1(DayOccurrenceSql),
+                {loaderDayText(d), loaderDayText(d.addDays(1)), day.toString(QStringLiteral("yyyy-MM-dd HH:mm"))});
+    const LoaderDayColumns k(c);
+    LoaderMoments moments;
+    while (c.next()) loaderDayNode(c, k, moments, styles, out);
     return out;
 }

@@ -12,6 +12,8 @@
 #include "schedule/PlanTime.h"
 #include "schedule/TRC_Info.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
@@ -105,6 +107,37 @@ struct DayTreeEntry {
 
 Q_DECLARE_TYPEINFO(DayTreeEntry, Q_RELOCATABLE_TYPE);
 
+// The occurrence nodes of one day's tree, picked out of a window's rows as
+// eachOccurrence reads them, so a tree of a day inside a window just read
+// needs no statement of its own. A row is picked by the day statement's own
+// conditions on the stored texts (DayOccurrenceSql), and the window's
+// statement returns every row of a day it holds in the same order (start
+// text, then id), so the nodes are those the statement gives. Where a text
+// is one the conditions could read otherwise (a NUL or a non-ASCII
+// character where characters are counted), the pick gives up.
+class DayTreePick {
+public:
+    // day: the day and its minute, as dayTree takes them.
+    explicit DayTreePick(const QDateTime& day);
+    const QDateTime& day() const { return day_; }
+    // Whether the nodes are the whole list: the window's statement held
+    // the day, ran to its end, and every row could be judged.
+    bool complete() const { return complete_; }
+    const QVector<DayTreeEntry>& nodes() const { return nodes_; }
+
+private:
+    friend class ScheduleLoader;
+    // Whether a row with these stored texts is an occurrence of the day;
+    // sure_ drops when one cannot be judged.
+    bool matches(QByteArrayView start, QByteArrayView end);
+
+    QDateTime day_;
+    QByteArray dayText_, nextDayText_, minuteText_, lowestEnd_;
+    QVector<DayTreeEntry> nodes_;
+    bool sure_ = true;
+    bool complete_ = false;
+};
+
 class ScheduleLoader {
 public:
     explicit ScheduleLoader(Database& db);
@@ -126,9 +159,10 @@ public:
                                        int imageCount);
     // The same entries handed to take one by one as they are read, in the
     // same order; the entry is reused for the next row (take copies or moves
-    // out what it keeps), so no list of them is built.
+    // out what it keeps), so no list of them is built. pick, when given,
+    // collects the day tree's occurrence nodes of its day on the way.
     void eachOccurrence(const QDate& first, const QDate& last, const QVector<TStyle>& styles, int imageCount,
-                        const std::function<void(ScheduleEntry&)>& take);
+                        const std::function<void(ScheduleEntry&)>& take, DayTreePick* pick = nullptr);
     // One occurrence row as a planner item (paste adds its row this way).
     ScheduleEntry occurrence(qint64 id, const QVector<TStyle>& styles, int imageCount);
 
@@ -149,6 +183,10 @@ public:
     // minute are listed.
     static QString dayTreeRootCaption(const QDate& day);
     QVector<DayTreeEntry> dayTree(const QDateTime& day, const QVector<TStyle>& styles);
+    // Its two parts: the contacts' nodes (reminders, birthdays,
+    // anniversaries) and then the occurrences' (DayOccurrenceSql).
+    QVector<DayTreeEntry> dayTreeContacts(const QDate& day);
+    QVector<DayTreeEntry> dayTreeOccurrences(const QDateTime& day, const QVector<TStyle>& styles);
 
     // The importance icon of a tasklevel (0 → 2, 1 → 3, 2 → 4, 3 → 7), -1 none.
     static int importanceIcon(int taskLevel);

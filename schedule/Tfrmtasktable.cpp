@@ -267,6 +267,25 @@ struct Tfrmtasktable::LoadedWindowMark {
     bool operator==(const LoadedWindowMark&) const = default;
 };
 
+// The occurrences of the selected day's tree as the window's load picked
+// them, good while the rows (the connection's change mark) and the
+// calendar types (their order gives the images) stay as they were.
+struct Tfrmtasktable::LoadedDay {
+    DayTreePick pick;
+    Database::ChangeMark rows;
+    QVector<int> types;
+};
+
+namespace {
+QVector<int> calendarTypeIds(const QVector<TStyle>& styles)
+{
+    QVector<int> ids;
+    ids.reserve(styles.size());
+    for (const TStyle& t : styles) ids.append(t.id);
+    return ids;
+}
+} // namespace
+
 Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuEntries)
 {
     g_scheduleView = this;
@@ -812,6 +831,7 @@ void Tfrmtasktable::RefreshSchedule(bool force)
         return;
     loadedMonth_ = M;
     loadedMark_.reset();
+    loadedDay_.reset();
     MymonthCalendar->MarkDay(true, QDate());
     SaveDetach detach(saveDetached_);
     PlannerSource->Clear();
@@ -821,12 +841,22 @@ void Tfrmtasktable::RefreshSchedule(bool force)
     if (data && data->isConnected()) {
         const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());
         ScheduleLoader loader(Db());
+        // The selected day's tree is picked on the way: the rows as they
+        // were before the read (a write since leaves the pick unused).
+        const QDateTime day = selectedDayMoment();
+        auto loadedDay = day.date().isValid()
+                             ? std::make_unique<LoadedDay>(LoadedDay{DayTreePick(day), Db().changeMark(),
+                                                                     calendarTypeIds(Account().CalendarStyles)})
+                             : nullptr;
         // Each row becomes its item as it is read: no list of entries.
-        loader.eachOccurrence(first, first.addDays(41), Account().CalendarStyles, images_->Count(),
-                              [this](ScheduleEntry& e) {
-                                  addEntry(e);
-                                  MymonthCalendar->MarkDay(false, e.planStart.date());
-                              });
+        loader.eachOccurrence(
+            first, first.addDays(41), Account().CalendarStyles, images_->Count(),
+            [this](ScheduleEntry& e) {
+                addEntry(e);
+                MymonthCalendar->MarkDay(false, e.planStart.date());
+            },
+            loadedDay ? &loadedDay->pick : nullptr);
+        if (loadedDay && loadedDay->pick.complete()) loadedDay_ = std::move(loadedDay);
         if (Settings().ShowHolidays) AddHolidays();
         if (Settings().ShowContactDates) AddContactDates();
     }
@@ -859,6 +889,7 @@ QDateTime Tfrmtasktable::selectedDayMoment() const
 void Tfrmtasktable::RefreshDayTree()
 {
     dayModel_->clear();
+    dayTreeFromLoad_ = false;
     TCustomerData* data = TCustomerData::instance();
     if (!data || !data->isConnected()) return;
     const QDateTime D = selectedDayMoment();
@@ -871,7 +902,14 @@ void Tfrmtasktable::RefreshDayTree()
     ScheduleLoader loader(Db());
     const QVector<TStyle>& styles = Account().CalendarStyles;
     // The nodes join the tree in one insertion.
-    QVector<DayTreeEntry> entries = loader.dayTree(D, styles);
+    QVector<DayTreeEntry> entries = loader.dayTreeContacts(D.date());
+    // The day of the window just loaded, its rows unchanged since: its
+    // occurrences as the load picked them.
+    dayTreeFromLoad_ = loadedDay_ && loadedDay_->pick.day().date() == D.date() &&
+                       loadedDay_->pick.day().time() == D.time() && loadedDay_->rows == Db().changeMark() &&
+                       loadedDay_->types == calendarTypeIds(styles);
+    if (dayTreeFromLoad_) entries += loadedDay_->pick.nodes();
+    else entries += loader.dayTreeOccurrences(D, styles);
     QList<QStandardItem*> nodes;
     nodes.reserve(entries.size());
     const int images = images_->Count();

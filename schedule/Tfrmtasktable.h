@@ -130,6 +130,9 @@ public:
     TMyCalendar* calendar() const { return MymonthCalendar; }
     QTreeView* dayTree() const { return TreeView1; }
     QStandardItemModel* dayTreeModel() const { return dayModel_; }
+    // Whether the last fill of the day tree took its occurrences from the
+    // window's load instead of reading them again.
+    bool dayTreeFromLoad() const { return dayTreeFromLoad_; }
     QWidget* leftPanel() const { return rcrwpanel; }
     QLabel* dateLabelWidget() const { return dateLabel; }
     QToolBar* toolbar() const { return ToolBar3; }
@@ -184,6 +187,9 @@ private:
     // What the planners' items were loaded from; null when they hold no load.
     struct LoadedWindowMark;
     LoadedWindowMark currentWindowMark() const;
+    // The day tree's occurrences of the selected day, picked while the
+    // window loaded; null when there is none.
+    struct LoadedDay;
     void loadImages();
     QDateTime selectedDayMoment() const;
     bool treeRecord(TRC_Info& info) const;
@@ -242,6 +248,8 @@ private:
     int ownWrites_ = 0;        // notices of the view's own writes are not applied again
     bool reloadPending_ = false;
     std::unique_ptr<LoadedWindowMark> loadedMark_;
+    std::unique_ptr<LoadedDay> loadedDay_;
+    bool dayTreeFromLoad_ = false;
     std::shared_ptr<Report> lastReport_;
     // Items whose last write failed: their next save writes even unchanged.
     QSet<const TQMPlanItem*> unsavedItems_;

@@ -57,6 +57,53 @@ qint64 addContact(const QString& name, bool enciphered, const QVariantMap& colum
     return insert("insert into userinfo (" + cols.join(',') + ") values (" + marks + ")", values);
 }
 
+// The nodes below the day tree's root: caption and record, one line each.
+QStringList treeNodes(const QList<QPair<QString, TRC_Info>>& nodes)
+{
+    QStringList out;
+    for (const auto& [caption, i] : nodes)
+        out << QStringLiteral("%1 | %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
+                   .arg(caption, i.Kind, i.Title, i.Start.toString(Qt::ISODate), i.End.toString(Qt::ISODate))
+                   .arg(i.Id)
+                   .arg(i.GroupId)
+                   .arg(i.ImageIndex)
+                   .arg(i.Progress)
+                   .arg(i.AllDay)
+                   .arg(i.Recurring)
+                   .arg(i.TitleCut);
+    return out;
+}
+
+QStringList shownTreeNodes(Tfrmtasktable* v)
+{
+    QList<QPair<QString, TRC_Info>> nodes;
+    QStandardItemModel* m = v->dayTreeModel();
+    if (m->rowCount() == 0) return {};
+    QStandardItem* root = m->item(0);
+    for (int i = 0; i < root->rowCount(); ++i)
+        nodes.append({root->child(i)->text(), root->child(i)->data(DayTreeDelegate::InfoRole).value<TRC_Info>()});
+    return treeNodes(nodes);
+}
+
+// The day tree of a moment as the account's statements give it.
+QStringList readTreeNodes(const QDateTime& moment)
+{
+    ScheduleLoader loader(Db());
+    QList<QPair<QString, TRC_Info>> nodes;
+    for (const DayTreeEntry& e : loader.dayTree(moment, Account().CalendarStyles)) nodes.append({e.caption, e.info});
+    return treeNodes(nodes);
+}
+
+// An occurrence row with its stored texts as given (a null QVariant stores
+// NULL).
+qint64 addStoredOccurrence(const QString& title, const QVariant& start, const QVariant& end, bool allDay = false,
+                           int progress = 0, int type = -1)
+{
+    return insert("insert into rctable (rctitle,startdate,enddate,isqtsj,rwjindw,styletype,groupid,activelevel,tasklevel,"
+                  "isgroup) values (?,?,?,?,?,?,0,0,-1,0)",
+                  {title, start, end, allDay, progress, type});
+}
+
 } // namespace
 
 class TestScheduleView : public QObject {
@@ -572,6 +619,74 @@ private Q_SLOTS:
             QCOMPARE(roles[2].data().value<TRC_Info>().Title, node.data(DayTreeDelegate::InfoRole).value<TRC_Info>().Title);
             QVERIFY(!roles[3].data().isValid());
         }
+    }
+
+    // The tree of the day the view opens on is built from the window's
+    // rows: the same nodes, in the same order, as the day's own statement
+    // lists, around the clock's minute and the window's edges.
+    void dayTreeFromTheLoadedWindow_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::newRow("late morning") << QDateTime(QDate(2024, 12, 16), QTime(11, 0));
+        QTest::newRow("midnight") << QDateTime(QDate(2024, 12, 16), QTime(0, 0));
+        QTest::newRow("last minute") << QDateTime(QDate(2024, 12, 16), QTime(23, 59));
+        QTest::newRow("first of the month, before the window's first week") << QDateTime(QDate(2024, 12, 1), QTime(9, 30));
+        QTest::newRow("last of the month") << QDateTime(QDate(2024, 12, 31), QTime(18, 15));
+        QTest::newRow("month beginning on the window's first day") << QDateTime(QDate(2024, 7, 1), QTime(8, 0));
+    }
+    void dayTreeFromTheLoadedWindow()
+    {
+        QFETCH(QDateTime, now);
+        Program p(now);
+        const QDate d = now.date();
+        auto at = [](const QDate& day, const QString& time) { return day.toString("yyyy-MM-dd") + time; };
+        const QString minute = now.toString(" HH:mm"), before = now.addSecs(-60).toString(" HH:mm");
+        const int type = Account().CalendarStyles.isEmpty() ? 7 : Account().CalendarStyles.first().id;
+        addStoredOccurrence("跨多日", at(d.addDays(-2), " 10:00:00"), at(d.addDays(2), " 09:00:00"));
+        addStoredOccurrence("跨整个窗口", at(d.addDays(-60), " 10:00:00"), at(d.addDays(60), " 09:00:00"));
+        addStoredOccurrence("到次日", at(d, " 22:00:00"), at(d.addDays(1), " 02:00:00"));
+        addStoredOccurrence("正好此刻结束", at(d.addDays(-1), " 23:00:00"), at(d, minute + ":00"));
+        addStoredOccurrence("此刻前一分钟结束", at(d.addDays(-1), " 23:00:00"), at(d, before + ":00"));
+        addStoredOccurrence("此刻带秒结束", at(d.addDays(-1), " 23:00:00"), at(d, minute + ":59"));
+        addStoredOccurrence("T分隔", at(d.addDays(-1), " 23:00:00"), at(d, "T" + minute.mid(1) + ":00"));
+        addStoredOccurrence("只有日子的结束", at(d.addDays(-1), " 10:00:00"), at(d, ""));
+        addStoredOccurrence("午夜结束", at(d.addDays(-1), " 20:00:00"), at(d, " 00:00:00"));
+        addStoredOccurrence("全天", at(d, " 00:00:00"), at(d, " 23:59:00"), true);
+        addStoredOccurrence("结束早于开始", at(d, " 12:00:00"), at(d, " 08:00:00"));
+        addStoredOccurrence("结束早于开始的前日", at(d.addDays(-1), " 12:00:00"), at(d.addDays(-1), " 08:00:00"));
+        addStoredOccurrence("没有结束", at(d, " 10:00:00"), QVariant());
+        addStoredOccurrence("空结束", at(d, " 10:00:00"), QString(""));
+        addStoredOccurrence("已完成", at(d, " 10:00:00"), at(d, " 23:59:00"), false, 100);
+        addStoredOccurrence("有类型", at(d, " 10:00:00"), at(d, " 23:59:00"), false, 0, type);
+        addStoredOccurrence("同时开始乙", at(d, " 14:00:00"), at(d, " 23:59:59"));
+        addStoredOccurrence("同时开始甲", at(d, " 14:00:00"), at(d, " 23:59:59"));
+        addStoredOccurrence("前一天", at(d.addDays(-1), " 10:00:00"), at(d.addDays(-1), " 11:00:00"));
+        addStoredOccurrence("后一天", at(d.addDays(1), " 00:00:00"), at(d.addDays(1), " 11:00:00"));
+        addStoredOccurrence(QString(3000, QChar(u'长')), at(d, " 16:00:00"), at(d, " 23:59:00"));
+        addContact("老王", false, {{"glrq", at(d.addYears(-40), " 00:00:00")}, {"udtfmt", "阳历"}, {"srtxsj", 0}});
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        QCOMPARE(v->calendar()->GetSelectedDate(), d);
+        QVERIFY(v->dayTreeFromLoad());
+        const QStringList fromLoad = shownTreeNodes(v);
+        QCOMPARE(fromLoad, readTreeNodes(now));
+        QVERIFY(fromLoad.size() > 10);
+        QVERIFY(fromLoad.first().contains("老王-阳历生日"));
+        QVERIFY(fromLoad.filter("前一天").isEmpty());
+        QVERIFY(fromLoad.filter("后一天").isEmpty());
+        QVERIFY(fromLoad.filter("没有结束").isEmpty());
+
+        // A row written since the load: the day's statement lists it.
+        addStoredOccurrence("后来写入", at(d, " 23:59:00"), at(d.addDays(3), " 01:00:00"));
+        v->RefreshDayTree();
+        QVERIFY(!v->dayTreeFromLoad());
+        QCOMPARE(shownTreeNodes(v), readTreeNodes(now));
+        QCOMPARE(shownTreeNodes(v).filter("后来写入").size(), 1);
+        // A load of the window picks it up again.
+        v->RefreshSchedule(true);
+        v->RefreshDayTree();
+        QVERIFY(v->dayTreeFromLoad());
+        QCOMPARE(shownTreeNodes(v), readTreeNodes(now));
     }
 
     void dayTreeRendering()
