@@ -191,31 +191,55 @@ struct LoaderDayColumns {
     }
 };
 
-// The day-tree node of the cursor's occurrence row.
-void loaderDayNode(const SqlCursor& c, const LoaderDayColumns& k, LoaderMoments& moments, const QVector<TStyle>& styles,
-                   QVector<DayTreeEntry>& out)
+// What a day-tree node of an occurrence shows.
+struct LoaderDayRow {
+    qint32 id = 0, groupId = 0, progress = 0;
+    int styleId = -1;
+    QString title;
+    bool titleCut = false, allDay = false, recurring = false;
+    LoaderMoment start, end; // as stored (an end that cannot be read stays invalid)
+};
+
+void loaderDayNode(const LoaderDayRow& r, const QVector<TStyle>& styles, QVector<DayTreeEntry>& out)
 {
     DayTreeEntry& e = out.emplace_back();
     TRC_Info& i = e.info;
     i.Kind = QStringLiteral("日程");
-    i.Id = int(c.integerOr(k.id, 0));
-    i.GroupId = int(c.integerOr(k.group, 0));
-    i.Title = c.textPrefix(k.title, kDisplayReadChars, &i.TitleCut);
-    i.AllDay = c.flag(k.allDay);
-    i.Recurring = c.integerOr(k.repeat, 0) > 0;
-    const LoaderMoment start = moments.moment(c, k.start), end = moments.moment(c, k.end);
-    i.Start = start.at;
-    i.End = end.at;
-    i.Progress = int(c.integerOr(k.progress, 0));
-    const int image = ScheduleLoader::styleImage(styles, int(c.integerOr(k.style, -1)));
+    i.Id = r.id;
+    i.GroupId = r.groupId;
+    i.Title = r.title;
+    i.TitleCut = r.titleCut;
+    i.AllDay = r.allDay;
+    i.Recurring = r.recurring;
+    i.Start = r.start.at;
+    i.End = r.end.at;
+    i.Progress = r.progress;
+    const int image = ScheduleLoader::styleImage(styles, r.styleId);
     e.image = image < 0 ? 0 : image;
     i.ImageIndex = e.image;
     if (i.AllDay) e.caption = QStringLiteral("全天事件  ") + i.Title;
-    else if (loaderSpansDay(start, end))
+    else if (loaderSpansDay(r.start, r.end))
         e.caption = QStringLiteral("多日事件  ") + i.Title;
     else
         e.caption = loaderHourMinute(i.Start) + QLatin1Char('-') + loaderHourMinute(i.End) + QStringLiteral("     ") +
                     i.Title;
+}
+
+// The day-tree node of the cursor's occurrence row.
+void loaderDayNode(const SqlCursor& c, const LoaderDayColumns& k, LoaderMoments& moments, const QVector<TStyle>& styles,
+                   QVector<DayTreeEntry>& out)
+{
+    LoaderDayRow r;
+    r.id = int(c.integerOr(k.id, 0));
+    r.groupId = int(c.integerOr(k.group, 0));
+    r.title = c.textPrefix(k.title, kDisplayReadChars, &r.titleCut);
+    r.allDay = c.flag(k.allDay);
+    r.recurring = c.integerOr(k.repeat, 0) > 0;
+    r.start = moments.moment(c, k.start);
+    r.end = moments.moment(c, k.end);
+    r.progress = int(c.integerOr(k.progress, 0));
+    r.styleId = int(c.integerOr(k.style, -1));
+    loaderDayNode(r, styles, out);
 }
 
 // The first n characters of a stored text as SQLite's substr counts them,
@@ -429,13 +453,16 @@ void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const
     while (c.next()) {
         // A start or end that is no text (NULL, a number) never meets the
         // day statement's text ranges.
-        if (pickHeld && c.isText(cStart) && c.isText(cEnd) && pick->matches(c.utf8(cStart), c.utf8(cEnd)))
-            loaderDayNode(c, *dayColumns, moments, styles, pick->nodes_);
+        const bool dayRow =
+            pickHeld && c.isText(cStart) && c.isText(cEnd) && pick->matches(c.utf8(cStart), c.utf8(cEnd));
         const LoaderMoment s = moments.moment(c, cStart);
         const QDateTime& start = s.at;
-        if (!start.isValid()) continue;
-        LoaderMoment stored = moments.moment(c, cEnd);
-        if (!stored.at.isValid()) stored = s;
+        if (!start.isValid()) {
+            if (dayRow) loaderDayNode(c, *dayColumns, moments, styles, pick->nodes_);
+            continue;
+        }
+        const LoaderMoment readEnd = moments.moment(c, cEnd);
+        const LoaderMoment& stored = readEnd.at.isValid() ? readEnd : s;
         const QDateTime& storedEnd = stored.at;
         const bool allDay = c.flag(cAllDay);
         // Views lay out a bounded prefix; the whole title is read again
@@ -447,7 +474,8 @@ void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const
         else
             e.planEnd = allDay ? s.plan.dayStart().addDays(1) : s.plan.addMs(PlanTime::MsPerMinute);
         e.allDay = allDay;
-        const TypeLook& look = lookOf(int(c.integerOr(cStyle, -1)));
+        const int styleId = int(c.integerOr(cStyle, -1));
+        const TypeLook& look = lookOf(styleId);
         e.color = look.color;
         // The icons in drawing order: the type's image, the reminder, the
         // importance, the repeat and the attachment.
@@ -468,6 +496,22 @@ void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const
         e.recordStart = start;
         e.recordEnd = storedEnd;
         e.recurring = recurring;
+        // The node of a day-tree row from what the entry read (take may
+        // move the entry's parts out).
+        if (dayRow) {
+            LoaderDayRow r;
+            r.id = e.id;
+            r.groupId = e.groupId;
+            r.progress = e.progress;
+            r.styleId = styleId;
+            r.title = e.caption;
+            r.titleCut = e.titleCut;
+            r.allDay = allDay;
+            r.recurring = recurring;
+            r.start = s;
+            r.end = readEnd;
+            loaderDayNode(r, styles, pick->nodes_);
+        }
         take(e);
     }
     if (pick) pick->complete_ = pickHeld && pick->sure_ && !c.failed();

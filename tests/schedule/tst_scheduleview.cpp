@@ -649,6 +649,7 @@ private Q_SLOTS:
         addStoredOccurrence("此刻前一分钟结束", at(d.addDays(-1), " 23:00:00"), at(d, before + ":00"));
         addStoredOccurrence("此刻带秒结束", at(d.addDays(-1), " 23:00:00"), at(d, minute + ":59"));
         addStoredOccurrence("T分隔", at(d.addDays(-1), " 23:00:00"), at(d, "T" + minute.mid(1) + ":00"));
+        addStoredOccurrence("T分隔前一分钟", at(d.addDays(-1), " 23:00:00"), at(d, "T" + before.mid(1) + ":00"));
         addStoredOccurrence("只有日子的结束", at(d.addDays(-1), " 10:00:00"), at(d, ""));
         addStoredOccurrence("午夜结束", at(d.addDays(-1), " 20:00:00"), at(d, " 00:00:00"));
         addStoredOccurrence("全天", at(d, " 00:00:00"), at(d, " 23:59:00"), true);
