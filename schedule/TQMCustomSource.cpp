@@ -44,6 +44,7 @@ TQMPlanItem* TQMCustomSource::CreateItem() { return new TQMPlanItem(this); }
 
 TQMPlanItem* TQMCustomSource::NewItem()
 {
+    sortInAdded();
     TQMPlanItem* item = CreateItem();
     item->source_ = this;
     items_.append(item);
@@ -82,9 +83,14 @@ TQMPlanItem* TQMCustomSource::AddItem(const QString& resource, const QString& ca
         fill(item);
         item->source_ = this;
     }
-    items_.append(item);
-    lastPlacedAt_ = items_.size() - 1;
-    placeItem(item);
+    if (bulkCount_ > 0) {
+        if (addedFrom_ < 0) addedFrom_ = items_.size();
+        items_.append(item);
+    } else {
+        items_.append(item);
+        lastPlacedAt_ = items_.size() - 1;
+        placeItem(item);
+    }
     item->TakeSnapshot();
     // A receiver of OnItemChange may free the item.
     const TQMItemRef guard(item);
@@ -102,6 +108,31 @@ void TQMCustomSource::EndUpdate()
     if (pending_) Changed();
 }
 
+void TQMCustomSource::BeginBulkAdd()
+{
+    BeginUpdate();
+    ++bulkCount_;
+}
+
+void TQMCustomSource::EndBulkAdd()
+{
+    if (bulkCount_ <= 0) return;
+    if (--bulkCount_ == 0) sortInAdded();
+    EndUpdate();
+}
+
+void TQMCustomSource::sortInAdded() const
+{
+    if (addedFrom_ < 0) return;
+    const qsizetype from = addedFrom_;
+    addedFrom_ = -1;
+    // Adding one by one puts each item after every item not after it: a
+    // stable sort of the list in the order the items came.
+    const auto mid = items_.begin() + from;
+    std::stable_sort(mid, items_.end(), sourceOrderBefore);
+    std::inplace_merge(items_.begin(), mid, items_.end(), sourceOrderBefore);
+}
+
 void TQMCustomSource::Clear()
 {
     BeginUpdate();
@@ -111,17 +142,20 @@ void TQMCustomSource::Clear()
 
 TQMPlanItem* TQMCustomSource::GetItem(int index) const
 {
+    if (addedFrom_ >= 0) sortInAdded();
     return index >= 0 && index < items_.size() ? items_[index] : nullptr;
 }
 
 int TQMCustomSource::IndexOf(const TQMPlanItem* item) const
 {
+    sortInAdded();
     return int(items_.indexOf(const_cast<TQMPlanItem*>(item)));
 }
 
 void TQMCustomSource::SaveAll()
 {
     // Saving may change the list (an owner that reloads); walk a guarded copy.
+    sortInAdded();
     QList<TQMItemRef> items;
     items.reserve(items_.size());
     for (TQMPlanItem* item : items_) items.append(item);
@@ -131,6 +165,7 @@ void TQMCustomSource::SaveAll()
 
 void TQMCustomSource::Changed()
 {
+    sortInAdded();
     pending_ = false;
     const QList<TQMPlannerLink*> links = links_;
     for (TQMPlannerLink* link : links)
@@ -201,6 +236,7 @@ void TQMCustomSource::DoRequestItems(PlanTime startTime, PlanTime endTime)
 
 void TQMCustomSource::placeItem(TQMPlanItem* item)
 {
+    sortInAdded();
     // The list is in order but for this item: take it out and put it back
     // after every item that does not come after it.
     // A change of an item (a fill's, a save's) finds it where it was last
@@ -237,6 +273,7 @@ void TQMCustomSource::ItemChanged(TQMPlanItem* item)
 
 void TQMCustomSource::ItemDestroyed(TQMPlanItem* item)
 {
+    sortInAdded();
     const qsizetype at = items_.lastIndexOf(item);
     if (at >= 0) items_.removeAt(at);
     const QList<TQMPlannerLink*> links = links_;

@@ -130,11 +130,21 @@ void TQMDisplayItems::Arrange()
         const TQMPlanItem* item = d.Item.data();
         keys.push_back({item->StartTime().addMs(d.Offset), item->EndTime().addMs(d.Offset), item, i, item->AllDay()});
     }
-    std::stable_sort(keys.begin(), keys.end(), displayOrderBefore);
-    std::vector<std::unique_ptr<TQMDisplayItem>> sorted;
-    sorted.reserve(size_t(n));
-    for (const DisplayOrderKey& k : keys) sorted.push_back(std::move(items_[k.index]));
-    items_.swap(sorted);
+    // Items come mostly in source order, which is display order but for
+    // all-day items going first: with those put first (keeping the order
+    // of each kind), the sort has nothing left to do unless the order
+    // changed since.
+    const auto timed = std::stable_partition(keys.begin(), keys.end(), [](const DisplayOrderKey& k) { return k.allDay; });
+    if (!std::is_sorted(keys.begin(), timed, displayOrderBefore)) std::stable_sort(keys.begin(), timed, displayOrderBefore);
+    if (!std::is_sorted(timed, keys.end(), displayOrderBefore)) std::stable_sort(timed, keys.end(), displayOrderBefore);
+    bool moved = false;
+    for (size_t i = 0; i < size_t(n) && !moved; ++i) moved = keys[i].index != i;
+    if (moved) {
+        std::vector<std::unique_ptr<TQMDisplayItem>> sorted;
+        sorted.reserve(size_t(n));
+        for (const DisplayOrderKey& k : keys) sorted.push_back(std::move(items_[k.index]));
+        items_.swap(sorted);
+    }
     for (size_t i = 0; i < size_t(n); ++i) computeSlots(*items_[i], keys[i].start, keys[i].end);
 
     // The first start among the items from each position on.
