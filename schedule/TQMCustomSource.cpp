@@ -5,6 +5,7 @@
 #include "schedule/TQMPlanItem.h"
 #include "schedule/TQMPlannerLink.h"
 
+#include <QMetaMethod>
 #include <algorithm>
 
 namespace {
@@ -128,9 +129,30 @@ void TQMCustomSource::sortInAdded() const
     addedFrom_ = -1;
     // Adding one by one puts each item after every item not after it: a
     // stable sort of the list in the order the items came.
+    // Filled by start (as a store reads them), in a few stretches: within a
+    // stretch only the items of one start need sorting among themselves,
+    // then each joins the sorted ones before it. Past a few stretches the
+    // rest is sorted whole.
     const auto mid = items_.begin() + from;
-    std::stable_sort(mid, items_.end(), sourceOrderBefore);
-    std::inplace_merge(items_.begin(), mid, items_.end(), sourceOrderBefore);
+    const auto end = items_.end();
+    auto sorted = mid; // [mid, sorted) is in order
+    for (int stretches = 0; sorted != end && stretches < 8; ++stretches) {
+        auto stop = sorted + 1;
+        while (stop != end && !((*stop)->StartTime() < (*(stop - 1))->StartTime())) ++stop;
+        for (auto first = sorted; first != stop;) {
+            auto last = first + 1;
+            while (last != stop && (*last)->StartTime() == (*first)->StartTime()) ++last;
+            if (last - first > 1) std::stable_sort(first, last, sourceOrderBefore);
+            first = last;
+        }
+        std::inplace_merge(mid, sorted, stop, sourceOrderBefore);
+        sorted = stop;
+    }
+    if (sorted != end) {
+        std::stable_sort(sorted, end, sourceOrderBefore);
+        std::inplace_merge(mid, sorted, end, sourceOrderBefore);
+    }
+    std::inplace_merge(items_.begin(), mid, end, sourceOrderBefore);
 }
 
 void TQMCustomSource::Clear()
@@ -226,7 +248,18 @@ void TQMCustomSource::UnregisterLink(TQMPlannerLink* link)
     if (links_.removeAll(link) > 0) link->Source = nullptr;
 }
 
-void TQMCustomSource::DoItemChange(TQMPlanItem* item) { Q_EMIT OnItemChange(item); }
+void TQMCustomSource::DoItemChange(TQMPlanItem* item)
+{
+    // A fill adds many items and mostly no one listens to each one.
+    if (itemChangeHeard_) Q_EMIT OnItemChange(item);
+}
+
+void TQMCustomSource::connectNotify(const QMetaMethod& signal)
+{
+    // Never cleared again: emitting to no one is only slower.
+    if (signal == QMetaMethod::fromSignal(&TQMCustomSource::OnItemChange)) itemChangeHeard_ = true;
+    QObject::connectNotify(signal);
+}
 void TQMCustomSource::DoItemDelete(TQMPlanItem* item) { Q_EMIT OnItemDelete(item); }
 void TQMCustomSource::DoItemSave(TQMPlanItem* item) { Q_EMIT OnItemSave(item); }
 void TQMCustomSource::DoRequestItems(PlanTime startTime, PlanTime endTime)

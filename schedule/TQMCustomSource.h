@@ -94,6 +94,7 @@ Q_SIGNALS:
     void OnRequestItems(PlanTime startTime, PlanTime endTime);
 
 protected:
+    void connectNotify(const QMetaMethod& signal) override;
     // Makes an item of the source's item class.
     virtual TQMPlanItem* CreateItem();
     virtual void DoItemChange(TQMPlanItem* item);
@@ -117,6 +118,7 @@ private:
     mutable QList<TQMPlanItem*> items_;
     mutable qsizetype addedFrom_ = -1;
     int bulkCount_ = 0;
+    bool itemChangeHeard_ = false; // OnItemChange has had a receiver
     qsizetype lastPlacedAt_ = -1; // where placeItem last left an item
     bool pending_ = false;
     int updateCount_ = 0;

@@ -210,8 +210,16 @@ private Q_SLOTS:
     // ties (same start, end, kind and caption) in the order they came, after
     // the items already there; reading the list in the middle of it sees
     // that order too, and the planners hear of it once, at its end.
+    void bulkAddKeepsTheOrderOfSingleAdds_data()
+    {
+        QTest::addColumn<bool>("byStart");
+        QTest::newRow("in any order") << false;
+        QTest::newRow("by start, as a store reads them") << true;
+    }
+
     void bulkAddKeepsTheOrderOfSingleAdds()
     {
+        QFETCH(bool, byStart);
         struct Spec {
             QString caption;
             int startQuarter;
@@ -230,7 +238,9 @@ private Q_SLOTS:
             return out;
         };
         const QList<Spec> before = specs(40);
-        const QList<Spec> bulk = specs(400);
+        QList<Spec> bulk = specs(400);
+        if (byStart)
+            std::stable_sort(bulk.begin(), bulk.end(), [](const Spec& a, const Spec& b) { return a.startQuarter < b.startQuarter; });
         auto add = [](TQMCustomSource& s, const Spec& e, int tag) {
             const PlanTime start = at(8, 0).addMs(e.startQuarter * 15 * PlanTime::MsPerMinute);
             s.AddItem(QString(), e.caption, start, start.addMs(e.halfHours * kHalfHour), e.allDay, false, QColor(), 2,
