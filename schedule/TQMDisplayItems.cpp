@@ -42,22 +42,25 @@ PlanTime TQMDisplayItem::DisplayEnd() const
 
 TQMDisplayItem* TQMDisplayItems::Add(TQMPlanItem* item, qint64 offsetMs)
 {
-    auto d = std::make_unique<TQMDisplayItem>();
+    if (blocks_.empty() || blockUsed_ == BlockSize) {
+        blocks_.push_back(std::make_unique<TQMDisplayItem[]>(BlockSize));
+        blockUsed_ = 0;
+    }
+    TQMDisplayItem* d = &blocks_.back()[blockUsed_++];
     d->Owner = this;
     d->Item = item;
     d->Offset = offsetMs;
-    TQMDisplayItem* raw = d.get();
-    items_.push_back(std::move(d));
+    items_.push_back(d);
     if (updateCount_ == 0) Arrange();
-    return raw;
+    return d;
 }
 
 void TQMDisplayItems::Remove(TQMDisplayItem* displayItem)
 {
-    const auto it = std::find_if(items_.begin(), items_.end(),
-                                 [&](const auto& d) { return d.get() == displayItem; });
+    const auto it = std::find(items_.begin(), items_.end(), displayItem);
     if (it == items_.end()) return;
     items_.erase(it);
+    displayItem->Item = nullptr;
     if (updateCount_ == 0) Arrange();
 }
 
@@ -65,6 +68,8 @@ void TQMDisplayItems::Clear()
 {
     BeginUpdate();
     items_.clear();
+    blocks_.clear();
+    blockUsed_ = 0;
     EndUpdate();
 }
 
@@ -78,8 +83,8 @@ void TQMDisplayItems::EndUpdate()
 
 TQMDisplayItem* TQMDisplayItems::Find(const TQMPlanItem* item) const
 {
-    for (const auto& d : items_)
-        if (d->Item == item) return d.get();
+    for (TQMDisplayItem* d : items_)
+        if (d->Item == item) return d;
     return nullptr;
 }
 
@@ -140,9 +145,9 @@ void TQMDisplayItems::Arrange()
     bool moved = false;
     for (size_t i = 0; i < size_t(n) && !moved; ++i) moved = keys[i].index != i;
     if (moved) {
-        std::vector<std::unique_ptr<TQMDisplayItem>> sorted;
+        std::vector<TQMDisplayItem*> sorted;
         sorted.reserve(size_t(n));
-        for (const DisplayOrderKey& k : keys) sorted.push_back(std::move(items_[k.index]));
+        for (const DisplayOrderKey& k : keys) sorted.push_back(items_[k.index]);
         items_.swap(sorted);
     }
     for (size_t i = 0; i < size_t(n); ++i) computeSlots(*items_[i], keys[i].start, keys[i].end);
@@ -216,7 +221,7 @@ bool TQMDisplayItems::linesShared() const
     {
         std::vector<size_t> fill(lineStart.begin(), lineStart.end() - 1);
         for (const auto& d : items_)
-            for (int line = firstLine(*d); line < endLine(*d); ++line) lineItems[fill[size_t(line)]++] = d.get();
+            for (int line = firstLine(*d); line < endLine(*d); ++line) lineItems[fill[size_t(line)]++] = d;
     }
     auto meet = [](const TQMDisplayItem* a, const TQMDisplayItem* b) {
         return a->StartSlot <= b->EndSlot && b->StartSlot <= a->EndSlot;
