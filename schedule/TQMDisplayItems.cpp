@@ -179,7 +179,8 @@ void TQMDisplayItems::Arrange()
     layoutClusters([&](int i, int maxEnd) { return firstStartFrom[size_t(i) + 1] > maxEnd; });
 }
 
-void TQMDisplayItems::layoutClusters(const std::function<bool(int i, int maxEnd)>& closesAfter)
+template <typename ClosesAfter>
+void TQMDisplayItems::layoutClusters(const ClosesAfter& closesAfter)
 {
     const int n = int(items_.size());
     int clusterStart = -1;
@@ -280,7 +281,12 @@ void TQMDisplayItems::layoutCluster(int first, int last)
     auto setLaneEnd = [&](int lane, int end) {
         size_t node = leaves + size_t(lane);
         least[node] = end;
-        for (node /= 2; node >= 1; node /= 2) least[node] = std::min(least[2 * node], least[2 * node + 1]);
+        // Above a node whose least end stays, nothing changes.
+        for (node /= 2; node >= 1; node /= 2) {
+            const int value = std::min(least[2 * node], least[2 * node + 1]);
+            if (least[node] == value) break;
+            least[node] = value;
+        }
     };
     for (int i = first; i <= last; ++i) {
         TQMDisplayItem& p = at(i);

@@ -68,7 +68,8 @@ private:
     // Walks the sorted items with the running latest end since the last
     // cluster closed; closesAfter(i, maxEnd) says whether a cluster closes
     // after item i. Lays out each cluster.
-    void layoutClusters(const std::function<bool(int i, int maxEnd)>& closesAfter);
+    template <typename ClosesAfter>
+    void layoutClusters(const ClosesAfter& closesAfter);
     void layoutCluster(int first, int last);
     bool linesShared() const;
 
