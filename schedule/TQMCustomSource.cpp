@@ -5,6 +5,7 @@
 #include "schedule/TQMPlanItem.h"
 #include "schedule/TQMPlannerLink.h"
 
+#include <QMetaMethod>
 #include <algorithm>
 
 namespace {
@@ -44,6 +45,7 @@ TQMPlanItem* TQMCustomSource::CreateItem() { return new TQMPlanItem(this); }
 
 TQMPlanItem* TQMCustomSource::NewItem()
 {
+    sortInAdded();
     TQMPlanItem* item = CreateItem();
     item->source_ = this;
     items_.append(item);
@@ -82,9 +84,14 @@ TQMPlanItem* TQMCustomSource::AddItem(const QString& resource, const QString& ca
         fill(item);
         item->source_ = this;
     }
-    items_.append(item);
-    lastPlacedAt_ = items_.size() - 1;
-    placeItem(item);
+    if (bulkCount_ > 0) {
+        if (addedFrom_ < 0) addedFrom_ = items_.size();
+        items_.append(item);
+    } else {
+        items_.append(item);
+        lastPlacedAt_ = items_.size() - 1;
+        placeItem(item);
+    }
     item->TakeSnapshot();
     // A receiver of OnItemChange may free the item.
     const TQMItemRef guard(item);
@@ -102,6 +109,52 @@ void TQMCustomSource::EndUpdate()
     if (pending_) Changed();
 }
 
+void TQMCustomSource::BeginBulkAdd()
+{
+    BeginUpdate();
+    ++bulkCount_;
+}
+
+void TQMCustomSource::EndBulkAdd()
+{
+    if (bulkCount_ <= 0) return;
+    if (--bulkCount_ == 0) sortInAdded();
+    EndUpdate();
+}
+
+void TQMCustomSource::sortInAdded() const
+{
+    if (addedFrom_ < 0) return;
+    const qsizetype from = addedFrom_;
+    addedFrom_ = -1;
+    // Adding one by one puts each item after every item not after it: a
+    // stable sort of the list in the order the items came.
+    // Filled by start (as a store reads them), in a few stretches: within a
+    // stretch only the items of one start need sorting among themselves,
+    // then each joins the sorted ones before it. Past a few stretches the
+    // rest is sorted whole.
+    const auto mid = items_.begin() + from;
+    const auto end = items_.end();
+    auto sorted = mid; // [mid, sorted) is in order
+    for (int stretches = 0; sorted != end && stretches < 8; ++stretches) {
+        auto stop = sorted + 1;
+        while (stop != end && !((*stop)->StartTime() < (*(stop - 1))->StartTime())) ++stop;
+        for (auto first = sorted; first != stop;) {
+            auto last = first + 1;
+            while (last != stop && (*last)->StartTime() == (*first)->StartTime()) ++last;
+            if (last - first > 1) std::stable_sort(first, last, sourceOrderBefore);
+            first = last;
+        }
+        std::inplace_merge(mid, sorted, stop, sourceOrderBefore);
+        sorted = stop;
+    }
+    if (sorted != end) {
+        std::stable_sort(sorted, end, sourceOrderBefore);
+        std::inplace_merge(mid, sorted, end, sourceOrderBefore);
+    }
+    std::inplace_merge(items_.begin(), mid, end, sourceOrderBefore);
+}
+
 void TQMCustomSource::Clear()
 {
     BeginUpdate();
@@ -111,17 +164,20 @@ void TQMCustomSource::Clear()
 
 TQMPlanItem* TQMCustomSource::GetItem(int index) const
 {
+    if (addedFrom_ >= 0) sortInAdded();
     return index >= 0 && index < items_.size() ? items_[index] : nullptr;
 }
 
 int TQMCustomSource::IndexOf(const TQMPlanItem* item) const
 {
+    sortInAdded();
     return int(items_.indexOf(const_cast<TQMPlanItem*>(item)));
 }
 
 void TQMCustomSource::SaveAll()
 {
     // Saving may change the list (an owner that reloads); walk a guarded copy.
+    sortInAdded();
     QList<TQMItemRef> items;
     items.reserve(items_.size());
     for (TQMPlanItem* item : items_) items.append(item);
@@ -131,6 +187,7 @@ void TQMCustomSource::SaveAll()
 
 void TQMCustomSource::Changed()
 {
+    sortInAdded();
     pending_ = false;
     const QList<TQMPlannerLink*> links = links_;
     for (TQMPlannerLink* link : links)
@@ -191,7 +248,18 @@ void TQMCustomSource::UnregisterLink(TQMPlannerLink* link)
     if (links_.removeAll(link) > 0) link->Source = nullptr;
 }
 
-void TQMCustomSource::DoItemChange(TQMPlanItem* item) { Q_EMIT OnItemChange(item); }
+void TQMCustomSource::DoItemChange(TQMPlanItem* item)
+{
+    // A fill adds many items and mostly no one listens to each one.
+    if (itemChangeHeard_) Q_EMIT OnItemChange(item);
+}
+
+void TQMCustomSource::connectNotify(const QMetaMethod& signal)
+{
+    // Never cleared again: emitting to no one is only slower.
+    if (signal == QMetaMethod::fromSignal(&TQMCustomSource::OnItemChange)) itemChangeHeard_ = true;
+    QObject::connectNotify(signal);
+}
 void TQMCustomSource::DoItemDelete(TQMPlanItem* item) { Q_EMIT OnItemDelete(item); }
 void TQMCustomSource::DoItemSave(TQMPlanItem* item) { Q_EMIT OnItemSave(item); }
 void TQMCustomSource::DoRequestItems(PlanTime startTime, PlanTime endTime)
@@ -201,6 +269,7 @@ void TQMCustomSource::DoRequestItems(PlanTime startTime, PlanTime endTime)
 
 void TQMCustomSource::placeItem(TQMPlanItem* item)
 {
+    sortInAdded();
     // The list is in order but for this item: take it out and put it back
     // after every item that does not come after it.
     // A change of an item (a fill's, a save's) finds it where it was last
@@ -237,6 +306,7 @@ void TQMCustomSource::ItemChanged(TQMPlanItem* item)
 
 void TQMCustomSource::ItemDestroyed(TQMPlanItem* item)
 {
+    sortInAdded();
     const qsizetype at = items_.lastIndexOf(item);
     if (at >= 0) items_.removeAt(at);
     const QList<TQMPlannerLink*> links = links_;

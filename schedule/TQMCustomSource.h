@@ -53,6 +53,13 @@ public:
     // a change is pending, notifies at once.
     void EndUpdate();
     int UpdateCount() const { return updateCount_; }
+    // A fill of many items: BeginUpdate, and the items added until
+    // EndBulkAdd join the list unsorted and are sorted in once at its end,
+    // in the order adding them one by one gives (equals in the order they
+    // were added). Whatever reads or changes the list meanwhile sorts them
+    // in first. EndBulkAdd then resumes updates as EndUpdate does.
+    void BeginBulkAdd();
+    void EndBulkAdd();
 
     // Frees every item (no OnItemDelete), notifying once.
     void Clear();
@@ -87,6 +94,7 @@ Q_SIGNALS:
     void OnRequestItems(PlanTime startTime, PlanTime endTime);
 
 protected:
+    void connectNotify(const QMetaMethod& signal) override;
     // Makes an item of the source's item class.
     virtual TQMPlanItem* CreateItem();
     virtual void DoItemChange(TQMPlanItem* item);
@@ -98,12 +106,19 @@ private:
     friend class TQMPlanItem;
 
     void placeItem(TQMPlanItem* item);
+    // Sorts the items added in bulk into the list.
+    void sortInAdded() const;
     void notify();
     void ItemChanged(TQMPlanItem* item);
     void ItemDestroyed(TQMPlanItem* item);
 
     QList<TQMPlannerLink*> links_;
-    QList<TQMPlanItem*> items_;
+    // Sorted but for items_[addedFrom_ ..] when addedFrom_ >= 0: the items
+    // of an open bulk add, sorted in when the list is next read.
+    mutable QList<TQMPlanItem*> items_;
+    mutable qsizetype addedFrom_ = -1;
+    int bulkCount_ = 0;
+    bool itemChangeHeard_ = false; // OnItemChange has had a receiver
     qsizetype lastPlacedAt_ = -1; // where placeItem last left an item
     bool pending_ = false;
     int updateCount_ = 0;

@@ -42,22 +42,25 @@ PlanTime TQMDisplayItem::DisplayEnd() const
 
 TQMDisplayItem* TQMDisplayItems::Add(TQMPlanItem* item, qint64 offsetMs)
 {
-    auto d = std::make_unique<TQMDisplayItem>();
+    if (blocks_.empty() || blockUsed_ == BlockSize) {
+        blocks_.push_back(std::make_unique<TQMDisplayItem[]>(BlockSize));
+        blockUsed_ = 0;
+    }
+    TQMDisplayItem* d = &blocks_.back()[blockUsed_++];
     d->Owner = this;
     d->Item = item;
     d->Offset = offsetMs;
-    TQMDisplayItem* raw = d.get();
-    items_.push_back(std::move(d));
+    items_.push_back(d);
     if (updateCount_ == 0) Arrange();
-    return raw;
+    return d;
 }
 
 void TQMDisplayItems::Remove(TQMDisplayItem* displayItem)
 {
-    const auto it = std::find_if(items_.begin(), items_.end(),
-                                 [&](const auto& d) { return d.get() == displayItem; });
+    const auto it = std::find(items_.begin(), items_.end(), displayItem);
     if (it == items_.end()) return;
     items_.erase(it);
+    displayItem->Item = nullptr;
     if (updateCount_ == 0) Arrange();
 }
 
@@ -65,6 +68,8 @@ void TQMDisplayItems::Clear()
 {
     BeginUpdate();
     items_.clear();
+    blocks_.clear();
+    blockUsed_ = 0;
     EndUpdate();
 }
 
@@ -78,8 +83,8 @@ void TQMDisplayItems::EndUpdate()
 
 TQMDisplayItem* TQMDisplayItems::Find(const TQMPlanItem* item) const
 {
-    for (const auto& d : items_)
-        if (d->Item == item) return d.get();
+    for (TQMDisplayItem* d : items_)
+        if (d->Item == item) return d;
     return nullptr;
 }
 
@@ -130,11 +135,21 @@ void TQMDisplayItems::Arrange()
         const TQMPlanItem* item = d.Item.data();
         keys.push_back({item->StartTime().addMs(d.Offset), item->EndTime().addMs(d.Offset), item, i, item->AllDay()});
     }
-    std::stable_sort(keys.begin(), keys.end(), displayOrderBefore);
-    std::vector<std::unique_ptr<TQMDisplayItem>> sorted;
-    sorted.reserve(size_t(n));
-    for (const DisplayOrderKey& k : keys) sorted.push_back(std::move(items_[k.index]));
-    items_.swap(sorted);
+    // Items come mostly in source order, which is display order but for
+    // all-day items going first: with those put first (keeping the order
+    // of each kind), the sort has nothing left to do unless the order
+    // changed since.
+    const auto timed = std::stable_partition(keys.begin(), keys.end(), [](const DisplayOrderKey& k) { return k.allDay; });
+    if (!std::is_sorted(keys.begin(), timed, displayOrderBefore)) std::stable_sort(keys.begin(), timed, displayOrderBefore);
+    if (!std::is_sorted(timed, keys.end(), displayOrderBefore)) std::stable_sort(timed, keys.end(), displayOrderBefore);
+    bool moved = false;
+    for (size_t i = 0; i < size_t(n) && !moved; ++i) moved = keys[i].index != i;
+    if (moved) {
+        std::vector<TQMDisplayItem*> sorted;
+        sorted.reserve(size_t(n));
+        for (const DisplayOrderKey& k : keys) sorted.push_back(items_[k.index]);
+        items_.swap(sorted);
+    }
     for (size_t i = 0; i < size_t(n); ++i) computeSlots(*items_[i], keys[i].start, keys[i].end);
 
     // The first start among the items from each position on.
@@ -164,7 +179,8 @@ void TQMDisplayItems::Arrange()
     layoutClusters([&](int i, int maxEnd) { return firstStartFrom[size_t(i) + 1] > maxEnd; });
 }
 
-void TQMDisplayItems::layoutClusters(const std::function<bool(int i, int maxEnd)>& closesAfter)
+template <typename ClosesAfter>
+void TQMDisplayItems::layoutClusters(const ClosesAfter& closesAfter)
 {
     const int n = int(items_.size());
     int clusterStart = -1;
@@ -206,7 +222,7 @@ bool TQMDisplayItems::linesShared() const
     {
         std::vector<size_t> fill(lineStart.begin(), lineStart.end() - 1);
         for (const auto& d : items_)
-            for (int line = firstLine(*d); line < endLine(*d); ++line) lineItems[fill[size_t(line)]++] = d.get();
+            for (int line = firstLine(*d); line < endLine(*d); ++line) lineItems[fill[size_t(line)]++] = d;
     }
     auto meet = [](const TQMDisplayItem* a, const TQMDisplayItem* b) {
         return a->StartSlot <= b->EndSlot && b->StartSlot <= a->EndSlot;
@@ -265,7 +281,12 @@ void TQMDisplayItems::layoutCluster(int first, int last)
     auto setLaneEnd = [&](int lane, int end) {
         size_t node = leaves + size_t(lane);
         least[node] = end;
-        for (node /= 2; node >= 1; node /= 2) least[node] = std::min(least[2 * node], least[2 * node + 1]);
+        // Above a node whose least end stays, nothing changes.
+        for (node /= 2; node >= 1; node /= 2) {
+            const int value = std::min(least[2 * node], least[2 * node + 1]);
+            if (least[node] == value) break;
+            least[node] = value;
+        }
     };
     for (int i = first; i <= last; ++i) {
         TQMDisplayItem& p = at(i);

@@ -50,7 +50,7 @@ public:
 
     // Display items in display order (as of the last arrange).
     int Count() const { return int(items_.size()); }
-    TQMDisplayItem* Get(int index) const { return items_[size_t(index)].get(); }
+    TQMDisplayItem* Get(int index) const { return items_[size_t(index)]; }
     // The display item that shows item; null when none.
     TQMDisplayItem* Find(const TQMPlanItem* item) const;
 
@@ -68,11 +68,17 @@ private:
     // Walks the sorted items with the running latest end since the last
     // cluster closed; closesAfter(i, maxEnd) says whether a cluster closes
     // after item i. Lays out each cluster.
-    void layoutClusters(const std::function<bool(int i, int maxEnd)>& closesAfter);
+    template <typename ClosesAfter>
+    void layoutClusters(const ClosesAfter& closesAfter);
     void layoutCluster(int first, int last);
     bool linesShared() const;
 
-    std::vector<std::unique_ptr<TQMDisplayItem>> items_;
+    // The display items live in blocks, handed out in turn and freed
+    // together by Clear: a removed one keeps its place until then.
+    static constexpr size_t BlockSize = 256;
+    std::vector<std::unique_ptr<TQMDisplayItem[]>> blocks_;
+    size_t blockUsed_ = 0;
+    std::vector<TQMDisplayItem*> items_;
     int updateCount_ = 0;
     PlanTime origin_;
     qint64 slotLength_ = PlanTime::MsPerDay;

@@ -533,6 +533,7 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
             struct SpanMark {
                 bool known = false;
                 bool shown = false; // the bar has a width
+                bool marked = false; // its mark joined its cell's marks
                 int startCol = 0;
                 QRect mark;
                 QRect markRect;
@@ -557,8 +558,12 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
                         span.markRect = PP::MoreMarkRect(span.mark, rtl);
                     }
                     if (!span.shown) continue;
-                    const int flag = row * ncols + col0 + span.startCol;
-                    if (flag < moreMarks_.size()) moreMarks_[flag] |= span.markRect;
+                    // Joining the same mark to the same cell again changes nothing.
+                    if (!span.marked) {
+                        span.marked = true;
+                        const int flag = row * ncols + col0 + span.startCol;
+                        if (flag < moreMarks_.size()) moreMarks_[flag] |= span.markRect;
+                    }
                     if (span.markRect.topLeft() != lastMark) {
                         PP::MoreMark(p, span.mark, rtl);
                         lastMark = span.markRect.topLeft();

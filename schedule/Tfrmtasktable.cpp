@@ -836,7 +836,7 @@ void Tfrmtasktable::RefreshSchedule(bool force)
     SaveDetach detach(saveDetached_);
     PlannerSource->Clear();
     unsavedItems_.clear();
-    PlannerSource->BeginUpdate();
+    PlannerSource->BeginBulkAdd();
     TCustomerData* data = TCustomerData::instance();
     if (data && data->isConnected()) {
         const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());
@@ -860,7 +860,7 @@ void Tfrmtasktable::RefreshSchedule(bool force)
         if (Settings().ShowHolidays) AddHolidays();
         if (Settings().ShowContactDates) AddContactDates();
     }
-    PlannerSource->EndUpdate();
+    PlannerSource->EndBulkAdd();
     if (data && data->isConnected()) loadedMark_ = std::make_unique<LoadedWindowMark>(currentWindowMark());
 }
 

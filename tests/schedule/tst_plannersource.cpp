@@ -206,6 +206,84 @@ private Q_SLOTS:
         }
     }
 
+    // A bulk add ends in the order adding the same items one by one gives,
+    // ties (same start, end, kind and caption) in the order they came, after
+    // the items already there; reading the list in the middle of it sees
+    // that order too, and the planners hear of it once, at its end.
+    void bulkAddKeepsTheOrderOfSingleAdds_data()
+    {
+        QTest::addColumn<bool>("byStart");
+        QTest::newRow("in any order") << false;
+        QTest::newRow("by start, as a store reads them") << true;
+    }
+
+    void bulkAddKeepsTheOrderOfSingleAdds()
+    {
+        QFETCH(bool, byStart);
+        struct Spec {
+            QString caption;
+            int startQuarter;
+            int halfHours;
+            bool allDay;
+        };
+        quint32 seed = 7;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % quint32(n));
+        };
+        auto specs = [&next](int count) {
+            QList<Spec> out;
+            for (int i = 0; i < count; ++i)
+                out.append({QString::number(next(3)), next(8), next(3), next(6) == 0});
+            return out;
+        };
+        const QList<Spec> before = specs(40);
+        QList<Spec> bulk = specs(400);
+        if (byStart)
+            std::stable_sort(bulk.begin(), bulk.end(), [](const Spec& a, const Spec& b) { return a.startQuarter < b.startQuarter; });
+        auto add = [](TQMCustomSource& s, const Spec& e, int tag) {
+            const PlanTime start = at(8, 0).addMs(e.startQuarter * 15 * PlanTime::MsPerMinute);
+            s.AddItem(QString(), e.caption, start, start.addMs(e.halfHours * kHalfHour), e.allDay, false, QColor(), 2,
+                      [tag](TQMPlanItem* it) { it->SetKind(QString::number(tag)); });
+        };
+        auto tagsOf = [](const TQMCustomSource& s, int count) {
+            QStringList out;
+            for (int i = 0; i < count; ++i) out << s.GetItem(i)->Kind();
+            return out;
+        };
+
+        TQMPlannerSource single;
+        for (int i = 0; i < before.size(); ++i) add(single, before[i], i);
+        for (int i = 0; i < bulk.size(); ++i) add(single, bulk[i], 1000 + i);
+
+        TQMPlannerSource bulked;
+        CountingLink planner;
+        bulked.RegisterLink(&planner.link);
+        for (int i = 0; i < before.size(); ++i) add(bulked, before[i], i);
+        planner.changes = 0;
+        bulked.BeginBulkAdd();
+        const int half = int(bulk.size()) / 2;
+        for (int i = 0; i < half; ++i) add(bulked, bulk[i], 1000 + i);
+        {
+            // Read halfway: the items so far, in order.
+            TQMPlannerSource partial;
+            for (int i = 0; i < before.size(); ++i) add(partial, before[i], i);
+            for (int i = 0; i < half; ++i) add(partial, bulk[i], 1000 + i);
+            QCOMPARE(bulked.Count(), partial.Count());
+            QCOMPARE(tagsOf(bulked, bulked.Count()), tagsOf(partial, partial.Count()));
+        }
+        for (int i = half; i < bulk.size(); ++i) add(bulked, bulk[i], 1000 + i);
+        QCOMPARE(planner.changes, 0);
+        bulked.EndBulkAdd();
+        QCOMPARE(planner.changes, 1);
+        bulked.EndBulkAdd(); // without BeginBulkAdd: nothing
+        QCOMPARE(planner.changes, 1);
+        QCOMPARE(bulked.UpdateCount(), 0);
+        QCOMPARE(bulked.Count(), single.Count());
+        QCOMPARE(tagsOf(bulked, bulked.Count()), tagsOf(single, single.Count()));
+        bulked.UnregisterLink(&planner.link);
+    }
+
     void updatesNotifyOnce()
     {
         TQMPlannerSource source;
