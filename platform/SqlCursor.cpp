@@ -7,31 +7,25 @@
 
 #include <sqlite3.h>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace {
 
-// The text of well-formed UTF-8 in a string of exactly its length:
-// QString::fromUtf8 reserves a character for every byte, three times what
-// a Chinese text needs, and a list of many rows keeps every one of them.
-// Anything else (a malformed, cut or overlong sequence, an encoded
-// surrogate, a leading byte order mark) is read by QString::fromUtf8, which
-// replaces or skips it as it always has; so is plain ASCII, where it
-// already reserves exactly.
-QString exactUtf8(QByteArrayView b)
+// Decodes well-formed UTF-8 into d, which has room for as many units as
+// there are bytes; -1 at the first malformed, cut or overlong sequence or
+// encoded surrogate.
+qsizetype decodeWellFormed(const uchar* s, qsizetype n, char16_t* d)
 {
-    const auto* s = reinterpret_cast<const uchar*>(b.data());
-    const qsizetype n = b.size();
-    qsizetype units = 0;
-    bool ascii = true;
+    char16_t* const first = d;
     for (qsizetype i = 0; i < n;) {
         const uchar lead = s[i];
         if (lead < 0x80) {
-            ++units;
+            *d++ = lead;
             ++i;
             continue;
         }
-        ascii = false;
         qsizetype length = 0;
         uchar low = 0x80, high = 0xBF; // the range of the second byte
         if (lead >= 0xC2 && lead <= 0xDF) {
@@ -45,37 +39,42 @@ QString exactUtf8(QByteArrayView b)
             if (lead == 0xF0) low = 0x90;       // overlong below
             else if (lead == 0xF4) high = 0x8F; // beyond U+10FFFF above
         } else {
-            return QString::fromUtf8(b);
+            return -1;
         }
-        if (n - i < length || s[i + 1] < low || s[i + 1] > high) return QString::fromUtf8(b);
+        if (n - i < length || s[i + 1] < low || s[i + 1] > high) return -1;
         for (qsizetype k = 2; k < length; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return QString::fromUtf8(b);
-        units += length == 4 ? 2 : 1;
-        i += length;
-    }
-    if (ascii || (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)) return QString::fromUtf8(b);
-    QString out(units, Qt::Uninitialized);
-    auto* d = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0; i < n;) {
-        const uchar lead = s[i];
-        if (lead < 0x80) {
-            *d++ = lead;
-            ++i;
-        } else if (lead < 0xE0) {
+            if ((s[i + k] & 0xC0) != 0x80) return -1;
+        if (length == 2) {
             *d++ = char16_t(((lead & 0x1F) << 6) | (s[i + 1] & 0x3F));
-            i += 2;
-        } else if (lead < 0xF0) {
+        } else if (length == 3) {
             *d++ = char16_t(((lead & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
-            i += 3;
         } else {
             const char32_t code = (char32_t(lead & 0x07) << 18) | (char32_t(s[i + 1] & 0x3F) << 12) |
                                   (char32_t(s[i + 2] & 0x3F) << 6) | char32_t(s[i + 3] & 0x3F);
             *d++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
             *d++ = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
-            i += 4;
         }
+        i += length;
     }
-    return out;
+    return d - first;
+}
+
+// The text of well-formed UTF-8 in a string of exactly its length:
+// QString::fromUtf8 reserves a character for every byte, three times what
+// a Chinese text needs, and a list of many rows keeps every one of them.
+// The bytes are decoded once, into a buffer on the stack for the usual
+// short texts, and copied into the string. Anything else (a malformed, cut
+// or overlong sequence, an encoded surrogate, a leading byte order mark) is
+// read by QString::fromUtf8, which replaces or skips it as it always has.
+QString exactUtf8(QByteArrayView b)
+{
+    const auto* s = reinterpret_cast<const uchar*>(b.data());
+    const qsizetype n = b.size();
+    if (n == 0 || (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)) return QString::fromUtf8(b);
+    QVarLengthArray<char16_t, 256> units(n);
+    const qsizetype count = decodeWellFormed(s, n, units.data());
+    if (count < 0) return QString::fromUtf8(b);
+    return QString(reinterpret_cast<const QChar*>(units.constData()), count);
 }
 
 } // namespace
