@@ -220,7 +220,7 @@ private Q_SLOTS:
     void bulkAddKeepsTheOrderOfSingleAdds()
     {
         QFETCH(bool, byStart);
-        struct Spec {
+        struct Shape {
             QString caption;
             int startQuarter;
             int halfHours;
@@ -231,17 +231,17 @@ private Q_SLOTS:
             seed = seed * 1103515245u + 12345u;
             return int((seed >> 16) % quint32(n));
         };
-        auto specs = [&next](int count) {
-            QList<Spec> out;
+        auto shapes = [&next](int count) {
+            QList<Shape> out;
             for (int i = 0; i < count; ++i)
                 out.append({QString::number(next(3)), next(8), next(3), next(6) == 0});
             return out;
         };
-        const QList<Spec> before = specs(40);
-        QList<Spec> bulk = specs(400);
+        const QList<Shape> before = shapes(40);
+        QList<Shape> bulk = shapes(400);
         if (byStart)
-            std::stable_sort(bulk.begin(), bulk.end(), [](const Spec& a, const Spec& b) { return a.startQuarter < b.startQuarter; });
-        auto add = [](TQMCustomSource& s, const Spec& e, int tag) {
+            std::stable_sort(bulk.begin(), bulk.end(), [](const Shape& a, const Shape& b) { return a.startQuarter < b.startQuarter; });
+        auto add = [](TQMCustomSource& s, const Shape& e, int tag) {
             const PlanTime start = at(8, 0).addMs(e.startQuarter * 15 * PlanTime::MsPerMinute);
             s.AddItem(QString(), e.caption, start, start.addMs(e.halfHours * kHalfHour), e.allDay, false, QColor(), 2,
                       [tag](TQMPlanItem* it) { it->SetKind(QString::number(tag)); });
