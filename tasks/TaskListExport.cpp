@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QTreeView>
+#include <utility>
 
 namespace {
 
@@ -358,28 +359,19 @@ std::optional<QByteArray> TaskListExport::encode(const ExportTable& t, int forma
 
 bool TaskListExport::encode(const ExportTable& t, int format, const RowProgress& progress, const Sink& sink)
 {
-    switch (format) {
-    case Html: {
-        RowBytes bytes(utf8, sink);
-        return htmlRows(t, progress, bytes) && bytes.finish();
-    }
-    case Unicode: {
-        RowBytes bytes(utf16, sink);
-        return tabLines(t, progress, bytes) && bytes.finish();
-    }
-    case Rtf: {
-        RowBytes bytes(latin1, sink);
-        return rtfRows(t, progress, bytes) && bytes.finish();
-    }
-    case Csv: {
-        RowBytes bytes(gbk, sink);
-        return csvRows(t, progress, bytes) && bytes.finish();
-    }
-    default: {
-        RowBytes bytes(gbk, sink);
-        return tabLines(t, progress, bytes) && bytes.finish();
-    }
-    }
+    // Each format: how its text is converted to bytes, and how its rows are written.
+    using Rows = bool (*)(const ExportTable&, const Progress&, RowBytes&);
+    auto [convert, rows] = [format]() -> std::pair<RowBytes::Convert, Rows> {
+        switch (format) {
+        case Html: return {utf8, htmlRows};
+        case Unicode: return {utf16, tabLines};
+        case Rtf: return {latin1, rtfRows};
+        case Csv: return {gbk, csvRows};
+        default: return {gbk, tabLines};
+        }
+    }();
+    RowBytes bytes(convert, sink);
+    return rows(t, progress, bytes) && bytes.finish();
 }
 
 void TaskListExport::saveAs(QWidget* parent, const QTreeView* view, int focusedTaskId)
