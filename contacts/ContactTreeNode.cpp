@@ -136,10 +136,6 @@ ContactNodePool& contactNodePool()
     return *pool;
 }
 
-} // namespace
-
-namespace {
-
 // Asks for a node's memory ahead of its freeing.
 void fetchNodeAhead(const ContactTreeNode* node)
 {
