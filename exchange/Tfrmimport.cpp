@@ -5,6 +5,8 @@
 #include "exchange/CsvImport.h"
 #include "exchange/ExchangeDialogFrame.h"
 #include "exchange/VcardCodec.h"
+#include "platform/Clock.h"
+#include "platform/DbTime.h"
 #include "platform/MsgBox.h"
 
 #include <QEvent>
@@ -125,9 +127,14 @@ void Tfrmimport::importFile()
         MsgBox::show(this, QStringLiteral("导入失败！文件中没有名片。"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
+    // Each contact with the moment it was added, as the editor shows it.
+    const QString added = DbTime::toDb(Clock::now()).toString();
     QList<ImportRow> rows;
     rows.reserve(cards.size());
-    for (const VcardContact& c : cards) rows << importRowOf(c);
+    for (const VcardContact& c : cards) {
+        rows << importRowOf(c);
+        rows.last().values.append({QStringLiteral("inserttime"), added});
+    }
 
     // Every card or none, in one transaction; a long import shows its
     // progress with 取消, and a cancelled one writes nothing.

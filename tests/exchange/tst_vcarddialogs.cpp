@@ -352,11 +352,12 @@ private Q_SLOTS:
 
         // Three contacts in the group, in the file's order.
         SqlQuery q(&Db());
-        QVERIFY(RunSql(q, "select uname,nodeparentkey,nodelevel from userinfo where nodetype=2 and uname<>'已有' "
-                          "order by keyid"));
+        QVERIFY(RunSql(q, "select uname,nodeparentkey,nodelevel,inserttime from userinfo where nodetype=2 and "
+                          "uname<>'已有' order by keyid"));
         QStringList names;
         for (; !q.eof(); q.next()) {
             names << q.str("uname");
+            QVERIFY(QDateTime::fromString(q.str("inserttime"), "yyyy-MM-dd HH:mm:ss").isValid());
             QCOMPARE(q.toInt64("nodeparentkey"), g);
             QCOMPARE(q.toInt("nodelevel"), 2);
         }
