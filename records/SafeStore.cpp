@@ -318,12 +318,19 @@ std::shared_ptr<SealKey> SafeStore::answerKey(const QString& answer, const QStri
 
 bool SafeStore::hasUnsealed() const
 {
-    QString where;
+    // An entry is always written whole, in one form: its first text
+    // (boxtype, the labels text every save writes) tells, and it lies at the
+    // head of the row, so the check reads no more of a long row. A row
+    // without it is judged by its other texts.
+    QString others;
     for (const char* column : kSafeTextColumns) {
-        if (!where.isEmpty()) where += QStringLiteral(" or ");
-        where += QStringLiteral("(%1<>'' and substr(%1,1,3)<>'S1:')").arg(QLatin1String(column));
+        if (QByteArrayView(column) == "boxtype") continue;
+        if (!others.isEmpty()) others += QStringLiteral(" or ");
+        others += QStringLiteral("(%1<>'' and substr(%1,1,3)<>'S1:')").arg(QLatin1String(column));
     }
-    SqlCursor c(db_, QStringLiteral("select 1 from psdbox where ") + where + QStringLiteral(" limit 1"));
+    SqlCursor c(db_, QStringLiteral("select 1 from psdbox where case when ifnull(boxtype,'')<>'' then "
+                                    "substr(boxtype,1,3)<>'S1:' else (") +
+                         others + QStringLiteral(") end limit 1"));
     return c.next();
 }
 
