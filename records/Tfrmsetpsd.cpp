@@ -87,6 +87,8 @@ Tfrmsetpsd::Tfrmsetpsd(QWidget* parent) : QDialog(parent)
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
+    // The notes wrap at this width; the height follows what is shown.
+    setMinimumWidth(380);
     resize(380, 190);
 
     connect(okButton, &QPushButton::clicked, this, &Tfrmsetpsd::confirm);
@@ -128,7 +130,10 @@ void Tfrmsetpsd::startWait()
     okButton->setEnabled(false);
     Edit2->setEnabled(false);
     waitNote->setText(QStringLiteral("答案已错 %1 次，请 %2 秒后再试。").arg(g_safeWrongAnswers).arg((ms + 999) / 1000));
-    waitNote->show();
+    if (!waitNote->isVisible()) {
+        waitNote->show();
+        adjustSize();
+    }
     Clock::after(ms, this, [this] { endWait(); });
 }
 
@@ -142,7 +147,10 @@ void Tfrmsetpsd::endWait()
     waiting_ = false;
     okButton->setEnabled(true);
     Edit2->setEnabled(CheckBox1->isHidden() || CheckBox1->isChecked());
-    waitNote->hide();
+    if (waitNote->isVisible()) {
+        waitNote->hide();
+        adjustSize();
+    }
     if (was) {
         Edit2->selectAll();
         Edit2->setFocus();
@@ -155,7 +163,10 @@ void Tfrmsetpsd::enableClicked()
     for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Label1),
                        static_cast<QWidget*>(Label2), static_cast<QWidget*>(showAnswer)})
         w->setEnabled(on);
-    if (!CheckBox1->isHidden()) plainNote->setVisible(!on);
+    if (!CheckBox1->isHidden() && plainNote->isVisible() == on) {
+        plainNote->setVisible(!on);
+        if (isVisible()) adjustSize();
+    }
 }
 
 void Tfrmsetpsd::confirm()
