@@ -163,8 +163,11 @@ void Tfrmsetpsd::enableClicked()
     for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Label1),
                        static_cast<QWidget*>(Label2), static_cast<QWidget*>(showAnswer)})
         w->setEnabled(on);
-    if (!CheckBox1->isHidden() && plainNote->isVisible() == on) {
-        plainNote->setVisible(!on);
+    // Without a question (now, or once the box stays unticked) the entries
+    // keep only the program's own cipher: the note says so.
+    const bool plain = !on || !QuestionInForce;
+    if (!CheckBox1->isHidden() && plainNote->isVisible() != plain) {
+        plainNote->setVisible(plain);
         if (isVisible()) adjustSize();
     }
 }
@@ -232,6 +235,7 @@ bool Tfrmsetpsd::setQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<
     dlg.Edit1->setText(question);
     dlg.CheckBox1->setChecked(true);
     dlg.answerNote->show();
+    dlg.QuestionInForce = inForce;
     dlg.accountNote->setVisible(Account().AccountPasswordDigest.isEmpty());
     if (dlg.exec() != QDialog::Accepted) return false;
     const bool on = dlg.CheckBox1->isChecked();

@@ -30,6 +30,8 @@ public:
     // The stored form of the expected answer (a digest, or the enciphered
     // text of an older account); empty: 确定 checks nothing.
     QString ExpectedAnswer;
+    // Setting: whether a question guards the safe now.
+    bool QuestionInForce = false;
     // Checks a typed answer against ExpectedAnswer (set by the safe).
     std::function<bool(const QString& typed, const QString& stored)> verify;
 
@@ -43,7 +45,7 @@ public:
     QPushButton* okButton;
     QPushButton* cancelButton;
     QLabel* answerNote;    // setting: a forgotten answer cannot be recovered
-    QLabel* plainNote;     // setting, box unticked: only the program's own cipher
+    QLabel* plainNote;     // setting, no question now or box unticked: only the program's own cipher
     QLabel* accountNote;   // setting, no account password: 密码保护 encrypts the file
     QLabel* waitNote;      // verification: how long until the next try
 

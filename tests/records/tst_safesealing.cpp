@@ -674,16 +674,17 @@ private Q_SLOTS:
     }
 
     // The setting dialog says what the answer does: a forgotten one cannot
-    // be recovered; without a question only the program's own cipher; on an
-    // account without a password, 密码保护 encrypts the file.
+    // be recovered; without a question (none set, or the box unticked) only
+    // the program's own cipher; on an account without a password, 密码保护
+    // encrypts the file.
     void settingDialogSaysWhatTheAnswerDoes()
     {
         start();
         Tfrmpassbox* w = openSafe();
         QVERIFY(w);
         struct Seen {
-            bool answerNote = false, plainTicked = true, plainUnticked = false, accountNote = false;
-            QString answerText, accountText;
+            bool answerNote = false, plainTicked = false, plainUnticked = false, accountNote = false;
+            QString answerText, plainText, accountText;
         };
         const auto look = [](Seen& seen) {
             return [&seen](Tfrmsetpsd* d) {
@@ -692,33 +693,43 @@ private Q_SLOTS:
                 seen.plainTicked = d->plainNote->isVisible();
                 QTest::mouseClick(d->CheckBox1, Qt::LeftButton);
                 seen.plainUnticked = d->plainNote->isVisible();
+                seen.plainText = d->plainNote->text();
                 seen.accountNote = d->accountNote->isVisible();
                 seen.accountText = d->accountNote->text();
                 d->reject();
             };
         };
-        Seen without;
+        Seen none;
         {
-            WhenShown<Tfrmsetpsd> dialog(look(without));
+            WhenShown<Tfrmsetpsd> dialog(look(none));
             toolbar(w, QStringLiteral("设置"));
             QVERIFY(dialog.fired());
         }
-        QVERIFY(without.answerNote);
-        QVERIFY(without.answerText.contains(QStringLiteral("忘记答案")));
-        QVERIFY(!without.plainTicked);
-        QVERIFY(without.plainUnticked);
-        QVERIFY(without.accountNote);
-        QVERIFY(without.accountText.contains(QStringLiteral("密码保护")));
+        QVERIFY(none.answerNote);
+        QVERIFY(none.answerText.contains(QStringLiteral("忘记答案")));
+        QVERIFY(none.plainTicked);
+        QVERIFY(none.plainUnticked);
+        QVERIFY(none.plainText.contains(QStringLiteral("程序自带的密钥")));
+        QVERIFY(none.accountNote);
+        QVERIFY(none.accountText.contains(QStringLiteral("文件 › 密码保护")));
 
+        setQuestion(w, {}, QStringLiteral("问题"), QStringLiteral("答案"));
         QVERIFY(AccountService::SetAccountPassword(QStringLiteral("账户密码")));
-        Seen with;
+        Seen set;
         {
-            WhenShown<Tfrmsetpsd> dialog(look(with));
+            std::unique_ptr<WhenShown<Tfrmsetpsd>> setting;
+            WhenShown<Tfrmsetpsd> verify([&](Tfrmsetpsd* d) {
+                d->Edit2->setText(QStringLiteral("答案"));
+                setting = std::make_unique<WhenShown<Tfrmsetpsd>>(look(set), d);
+                QTest::mouseClick(d->okButton, Qt::LeftButton);
+            });
             toolbar(w, QStringLiteral("设置"));
-            QVERIFY(dialog.fired());
+            QVERIFY(setting && setting->fired());
         }
-        QVERIFY(with.answerNote);
-        QVERIFY(!with.accountNote);
+        QVERIFY(set.answerNote);
+        QVERIFY(!set.plainTicked);
+        QVERIFY(set.plainUnticked);
+        QVERIFY(!set.accountNote);
     }
 };
 
