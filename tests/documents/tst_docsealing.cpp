@@ -242,11 +242,22 @@ private Q_SLOTS:
     void aNewPasswordResealsEveryProtectedDocument()
     {
         ownDocPassword(QStringLiteral("旧密码"));
-        DocPasswordAnswer answer(QStringLiteral("旧密码"));
-        const QString pic = picture(outside_.path() + QStringLiteral("/q.png"), Qt::red, 24);
-        const qint64 a = writeProtected(QStringLiteral("甲"), QStringLiteral("甲的内容"), pic);
-        const qint64 b = writeProtected(QStringLiteral("乙"), QStringLiteral("乙的内容"), pic);
+        // The editor's way to a sealed document is shown above: two saved
+        // by the store, with the key held.
+        QVERIFY(VerifyDocPassword(QStringLiteral("旧密码")));
+        const auto save = [](const QString& title) {
+            DocumentSave s;
+            s.title = title;
+            s.created = QDateTime(QDate(2026, 3, 5), QTime(9, 30));
+            s.page = Gbk::encode(QStringLiteral("<html><body>") + title + QStringLiteral("的内容</body></html>"));
+            s.pictures = QByteArray::fromHex("46494C4532000000FFFF") + title.toUtf8();
+            s.protect = true;
+            return DocumentStore(Db()).save(s);
+        };
+        const qint64 a = save(QStringLiteral("甲"));
+        const qint64 b = save(QStringLiteral("乙"));
         QVERIFY(a > 0 && b > 0);
+        QVERIFY(SealKey::isSealedBytes(docColumn("filemsg", a)) && SealKey::isSealedBytes(docColumn("imgfiles", b)));
         const QByteArray beforeA = docColumn("filemsg", a);
         const QString oldDigest = storedDocPassword();
 
