@@ -309,7 +309,14 @@ bool Tfrmhtmledit::writeWorkingFile(const QByteArray& bytes)
 bool Tfrmhtmledit::loadWorkingFile()
 {
     HtmlEdit1->LoadFromFile(WorkingFile());
-    return HtmlEdit1->waitLoaded();
+    const bool ok = HtmlEdit1->waitLoaded();
+    dropProtectedPage();
+    return ok;
+}
+
+void Tfrmhtmledit::dropProtectedPage()
+{
+    if (SpTBXItem41->isChecked()) QFile::remove(WorkingFile());
 }
 
 void Tfrmhtmledit::showAttachments(bool on) { fileListView->setVisible(on); }
@@ -326,6 +333,7 @@ void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
     dytitle->clear();
     DocId = -1;
     Stored = false;
+    sealedPage_ = false;
     fileListView->clear();
     showAttachments(false);
     QByteArray page;
@@ -346,6 +354,7 @@ void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
             dytitle->setText(r->title);
             setWindowTitle(r->title);
             SpTBXItem41->setChecked(!r->marker.isEmpty());
+            sealedPage_ = r->sealed;
             page = r->page;
             Edit1->setEditText(r->labels);
             if (!r->pictures.isEmpty()) {
@@ -461,6 +470,10 @@ void Tfrmhtmledit::ShowTab(int index)
             });
         }
         WebBrowser1->LoadFromFile(WorkingFile());
+        if (SpTBXItem41->isChecked()) {
+            WebBrowser1->waitLoaded();
+            dropProtectedPage();
+        }
         showAttachments(fileListView->count() > 0);
     } else if (index == 2) {
         RichEdit1->setProperty("filling", true);
@@ -478,6 +491,11 @@ void Tfrmhtmledit::failSave()
 bool Tfrmhtmledit::SaveDocument(int mode)
 {
     if (saving_) return false;
+    if (sealedPage_) {
+        // The page shown is not the stored one: writing it would lose it.
+        MsgBox::warn(this, QStringLiteral("这篇资料已加密，未输入日记资料密码，不能保存。"));
+        return false;
+    }
     saving_ = true;
     struct Reset {
         bool& flag;
@@ -527,6 +545,12 @@ bool Tfrmhtmledit::SaveDocument(int mode)
         return false;
     }
 
+    // A protected page is sealed with the documents key: the password is
+    // asked here when it was not typed since the account opened.
+    if (SpTBXItem41->isChecked() && !Documents::EnsureDocumentsKey(this)) {
+        failSave();
+        return false;
+    }
     DocumentSave s;
     s.id = DocId > 0 ? DocId : -1;
     s.reservedId = reserved;
@@ -556,7 +580,8 @@ bool Tfrmhtmledit::SaveDocument(int mode)
         return false;
     }
     moveOnSave_ = false;
-    writeWorkingFile(s.page);
+    if (s.protect) QFile::remove(WorkingFile());
+    else writeWorkingFile(s.page);
     for (const QString& r : std::as_const(refused))
         MsgBox::warn(this, QStringLiteral("不能添加标签 ") + r + QStringLiteral("！"));
 
@@ -610,10 +635,13 @@ void Tfrmhtmledit::SaveTo()
 
 void Tfrmhtmledit::ToggleProtection()
 {
+    // Sealing or opening the stored page needs the documents key.
+    if (!Documents::EnsureDocumentsKey(this)) return;
     const bool on = !SpTBXItem41->isChecked();
     SpTBXItem41->setChecked(on);
     if (on) Documents::Hooks::showProtectionHint(this);
     if (DocId > 0) DocumentStore(Db()).setProtection(DocId, on);
+    dropProtectedPage();
 }
 
 void Tfrmhtmledit::DeleteDocument()

@@ -120,6 +120,9 @@ private:
     void resetWorkingFolder();
     bool writeWorkingFile(const QByteArray& bytes);
     bool loadWorkingFile();
+    // A protected document's page stays in the working folder only while a
+    // view loads it: removed once loaded.
+    void dropProtectedPage();
     bool carrySourceBack();
     void fixTemplatePaths();
     // Writes picture references back into the page; false when the page
@@ -133,5 +136,7 @@ private:
     bool saving_ = false;
     bool closing_ = false;
     bool moveOnSave_ = false;
+    // The stored page is sealed and could not be opened: never written back.
+    bool sealedPage_ = false;
     int lastTab_ = 0;
 };
