@@ -309,17 +309,19 @@ bool TForm1::checkTargets(bool withSpace)
             qWarning().noquote() << "update: entry" << i + 1 << "cannot be put in place";
             return false;
         }
-        if (entry.size > 0) needed += entry.size;
+        // A list may announce sizes that add up past what a number holds.
+        if (entry.size > 0) needed = entry.size > LLONG_MAX - needed ? LLONG_MAX : needed + entry.size;
     }
     if (!withSpace) return true;
     // The downloads wait beside the installation until they are put in place.
     const QStorageInfo disk(programFolder());
     const qint64 free = disk.isValid() ? disk.bytesAvailable() : -1;
     constexpr qint64 kSpare = 1 << 20;
-    if (free >= 0 && free < needed + kSpare) {
+    needed = needed > LLONG_MAX - kSpare ? LLONG_MAX : needed + kSpare;
+    if (free >= 0 && free < needed) {
         const QLocale cn(QLocale::Chinese, QLocale::China);
         log(QStringLiteral("磁盘空间不足：升级需要 %1，程序所在的磁盘只剩 %2。")
-                .arg(cn.formattedDataSize(needed + kSpare), cn.formattedDataSize(free)));
+                .arg(cn.formattedDataSize(needed), cn.formattedDataSize(free)));
         qWarning() << "update: not enough free space";
         return false;
     }
