@@ -78,6 +78,9 @@ bool DocFileTransfer::exportDocument(QWidget* parent, qint64 id, const QString& 
     bool allOk = true;
     const QStringList names = QDir(unpacked).entryList(QDir::Files);
     for (const QString& name : names) {
+        // Only pictures leave: a file an older save packed that is none
+        // stays inside.
+        if (!PagePictures::isPicture(unpacked + name)) continue;
         bool ok = false;
         const QByteArray bytes = readTransferFile(unpacked + name, &ok);
         if (!ok) {

@@ -408,15 +408,49 @@ void Tfrmhtmledit::fixTemplatePaths()
     const QVariant v = HtmlEdit1->evaluate(QString::fromLatin1(kGatherScript), &ok);
     if (!ok) return;
     DocumentPage::PageRefs refs = DocumentPage::PageRefs::fromJson(QJsonDocument::fromJson(v.toString().toUtf8()).object());
-    // Pictures, backgrounds and style pictures alike.
-    const auto absolute = [&base](const QString& ref, QString& fixed) {
-        const QString path = PagePictures::localPath(ref);
-        if (path.isEmpty() || QFileInfo(path).isAbsolute() || !QFileInfo::exists(base + path)) fixed = ref;
-        else fixed = QUrl::fromLocalFile(base + path).toString();
+    // Pictures, backgrounds and style pictures alike: those of the page's
+    // folder come along; those elsewhere only when the user agrees, asked once.
+    BroughtInPictures pictures(base, Commands->pictureAdmission);
+    const auto note = [&pictures](const QString& ref, QString& same) {
+        pictures.note(ref);
+        same = ref;
         return true;
     };
-    refs.map(absolute, absolute);
+    DocumentPage::PageRefs noted = refs;
+    noted.map(note, note);
+    pictures.decide(!pictures.others().isEmpty() &&
+                    HtmlCommandSet::askToTakeOthers(this, QStringLiteral("这一页还用到它所在文件夹以外的 %1 个图片："),
+                                                    pictures.others()));
+    const auto fixed = [&pictures](const QString& ref, QString& out) {
+        out = pictures.mapped(ref, true);
+        return true;
+    };
+    refs.map(fixed, fixed);
     applyRefs(refs);
+}
+
+bool Tfrmhtmledit::decideOutsidePictures(const DocumentPage::PageRefs& refs, const PagePictures& pictures)
+{
+    QStringList undecided;
+    const auto note = [&](const QString& ref, QString& same) {
+        same = ref;
+        const QString file = pictures.sourceOf(ref);
+        if (file.isEmpty() || pictures.isOwn(file) || undecided.contains(file) ||
+            Commands->pictureAdmission.verdict(file) != PictureAdmission::Verdict::Undecided)
+            return true;
+        if (QFileInfo(file).isFile() && PagePictures::isPicture(file)) undecided << file;
+        return true;
+    };
+    DocumentPage::PageRefs noted = refs;
+    noted.map(note, note);
+    if (undecided.isEmpty()) return false;
+    const bool take = HtmlCommandSet::askToTakeOthers(
+        this, QStringLiteral("资料中有 %1 个图片来自资料以外的文件夹（例如粘贴进来的内容）："), undecided);
+    for (const QString& f : std::as_const(undecided)) {
+        if (take) Commands->pictureAdmission.admit(f);
+        else Commands->pictureAdmission.refuse(f);
+    }
+    return true;
 }
 
 bool Tfrmhtmledit::applyRefs(const DocumentPage::PageRefs& refs)
@@ -526,8 +560,10 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     DocumentStore store(Db());
     const qint64 reserved = DocId > 0 ? -1 : store.nextId();
     const qint64 idForNames = DocId > 0 ? DocId : reserved;
-    PagePictures pictures(folder_);
+    PagePictures pictures(folder_, &Commands->pictureAdmission);
     DocumentPage::PageRefs refs = DocumentPage::PageRefs::fromJson(page);
+    // Pictures from elsewhere that nobody picked (pasted ones): asked once.
+    decideOutsidePictures(refs, pictures);
     const bool placed = refs.map([&pictures](const QString& ref, QString& newRef) { return pictures.place(ref, newRef); },
                                  [&pictures, idForNames](const QString& ref, QString& newRef) {
                                      return pictures.placeBackground(ref, idForNames, newRef);
@@ -584,6 +620,15 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     else writeWorkingFile(s.page);
     for (const QString& r : std::as_const(refused))
         MsgBox::warn(this, QStringLiteral("不能添加标签 ") + r + QStringLiteral("！"));
+    if (!pictures.dropped().isEmpty()) {
+        QStringList shown;
+        for (const QString& d : pictures.dropped()) {
+            const QString f = PagePictures::localPath(d);
+            shown << QDir::toNativeSeparators(f.isEmpty() ? d : f);
+        }
+        shown.removeDuplicates();
+        MsgBox::info(this, QStringLiteral("以下图片找不到或不是图片文件，已从资料中去掉：\n") + shown.join(QLatin1Char('\n')));
+    }
 
     dytitle->setText(s.title);
     setWindowTitle(s.title);

@@ -15,6 +15,7 @@ struct PageRefs;
 }
 
 class AttachmentList;
+class PagePictures;
 class QAction;
 class QComboBox;
 class QDateEdit;
@@ -125,6 +126,9 @@ private:
     void dropProtectedPage();
     bool carrySourceBack();
     void fixTemplatePaths();
+    // Asks once about the pictures from outside the editor's folder that
+    // nobody picked or agreed to yet; true when it asked.
+    bool decideOutsidePictures(const DocumentPage::PageRefs& refs, const PagePictures& pictures);
     // Writes picture references back into the page; false when the page
     // did not take them.
     bool applyRefs(const DocumentPage::PageRefs& refs);
