@@ -94,8 +94,8 @@ const SyncContactField kSyncContactTexts[] = {
 };
 constexpr int kSyncTextsBeforeDates = 4;
 
-const QString kSolar = QStringLiteral("阳历");
-const QString kLunar = QStringLiteral("阴历");
+const QString kSyncSolar = QStringLiteral("阳历");
+const QString kSyncLunar = QStringLiteral("阴历");
 
 class SyncContactsMap : public SyncKindMap {
 public:
@@ -215,7 +215,7 @@ public:
                 // A failing date leaves the other fields to be set.
                 if (syncHasDay(row.birthday))
                     (void)item.setProperty(QStringLiteral("Birthday"), QDateTime(row.birthday.date(), QTime(0, 0)));
-                else if (row.kind == kLunar && !row.lunar.trimmed().isEmpty())
+                else if (row.kind == kSyncLunar && !row.lunar.trimmed().isEmpty())
                     (void)item.setProperty(QStringLiteral("LunarBirthday"), row.lunar.trimmed());
                 if (!row.anniversary.trimmed().isEmpty()) {
                     const QDateTime a = DbTime::fromDb(row.anniversary.trimmed());
@@ -255,17 +255,17 @@ private:
         const QString lunar = item.text(QStringLiteral("LunarBirthday")).trimmed();
         const QDateTime birthday = item.moment(QStringLiteral("Birthday"));
         if (!lunar.isEmpty()) {
-            if (row && row->kind == kLunar && row->lunar.trimmed() == lunar) return;
+            if (row && row->kind == kSyncLunar && row->lunar.trimmed() == lunar) return;
             cols << QStringLiteral("udtfmt") << QStringLiteral("uhsr") << QStringLiteral("srmd")
                  << QStringLiteral("glrq");
-            vals << kLunar << lunar << lunar.mid(5) << QVariant();
+            vals << kSyncLunar << lunar << lunar.mid(5) << QVariant();
             return;
         }
         if (IsStoreNoDate(birthday)) return;
         const QDate day = birthday.date();
-        if (row && row->kind.startsWith(kSolar) && row->birthday.date() == day) return;
+        if (row && row->kind.startsWith(kSyncSolar) && row->birthday.date() == day) return;
         cols << QStringLiteral("glrq") << QStringLiteral("udtfmt") << QStringLiteral("uhsr") << QStringLiteral("srmd");
-        vals << DbTime::toDb(QDateTime(day, QTime(0, 0))) << kSolar << day.toString(QStringLiteral("yyyy-MM-dd"))
+        vals << DbTime::toDb(QDateTime(day, QTime(0, 0))) << kSyncSolar << day.toString(QStringLiteral("yyyy-MM-dd"))
              << day.toString(QStringLiteral("MM-dd"));
     }
 

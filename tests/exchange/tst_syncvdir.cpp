@@ -612,6 +612,28 @@ private Q_SLOTS:
         QCOMPARE(Db().scalar("select udtfmt from userinfo where keyid=?", {k}).toString(), QStringLiteral("阳历"));
     }
 
+    // A lunar birthday goes out marked as one (the card's BDAY is left to
+    // Gregorian dates) and comes back into another account as lunar.
+    void lunarBirthdayRoundTrip()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("lunar"));
+        emptyAccount();
+        addContact(QStringLiteral("阿婆"), 0,
+                   {{"udtfmt", "阴历"}, {"uhsr", "1940-08-15"}, {"srmd", "08-15"}, {"updatetime", "2020-01-01 00:00:00"}});
+        QVERIFY(sync(&SyncPasses::SyncContacts, 1).ok());
+        const QByteArray card = readFile(fileHolding("contacts", "FN:阿婆"));
+        QVERIFY2(card.contains("X-ALTBDAY;CALSCALE=chinese:19400815\r\n") && !card.contains("BDAY:"), card.constData());
+        QString err;
+        QVERIFY2(!pythonReading(&err).isNull(), qPrintable(err));
+        account_.reset();
+        account_ = std::make_unique<TestAccount>(QStringLiteral("lunar2"));
+        emptyAccount();
+        QVERIFY(sync(&SyncPasses::SyncContacts, 2).ok());
+        QCOMPARE(Db().scalar("select udtfmt||' '||uhsr||' '||srmd from userinfo where uname='阿婆'").toString(),
+                 QStringLiteral("阴历 1940-08-15 08-15"));
+        QVERIFY(Db().scalar("select glrq from userinfo where uname='阿婆'").isNull());
+    }
+
     void twoWayFromTheMenuEndToEnd()
     {
         QVERIFY(openProgram("endtoend", true));
