@@ -19,6 +19,7 @@ SyncPassDriver::SyncPassDriver(Database& db, StoreFolder& folder, SyncKindMap& m
                                SyncResult& result)
     : db_(db), folder_(folder), map_(map), progress_(progress), r_(result), state_(db, map.stateKind())
 {
+    map_.tick = [this] { tick(); };
 }
 
 QDateTime SyncPassDriver::itemTime(const StoreItem& item)
@@ -124,6 +125,7 @@ void SyncPassDriver::indexRows()
     rowById_.clear();
     rowsByKey_.clear();
     for (int row = 0, n = map_.rowCount(); row < n; ++row) {
+        if ((row & 255) == 255) tick();
         const qint64 id = map_.rowId(row);
         rowById_.insert(id, row);
         const SyncStateEntry* e = state_.byRow(id);
@@ -265,9 +267,7 @@ void SyncPassDriver::fromStore()
         }
         step();
     }
-    ChangeNotices::announceBatch(map_.noticeKind(), notices_);
-    notices_.clear();
-    if (!t.commit()) r_.failed = true;
+    announceAfter(t.commit());
 }
 
 // Sets the item from the row and writes it; records both.
@@ -280,24 +280,9 @@ bool SyncPassDriver::send(int row, int slot, bool isNew)
         return false;
     }
     slots_[slot - 1].linked = true;
-    const qint64 id = map_.rowId(row);
-    QString rowTime = map_.rowTime(row);
     // A store without stamps writes on every save.
-    const bool written = isNew || stampBefore.isEmpty() || item.stamp() != stampBefore;
-    if (written) {
-        ++r_.sent;
-        // The row takes the time the item was saved with.
-        const QDateTime saved = item.moment(kSyncModified);
-        if (saved.isValid() && !IsStoreNoDate(saved) &&
-            db_.exec(QStringLiteral("update ") + QLatin1String(map_.table()) + QStringLiteral(" set ") +
-                         QLatin1String(map_.timeColumn()) + QStringLiteral("=? where ") +
-                         QLatin1String(map_.keyColumn()) + QStringLiteral("=?"),
-                     {DbTime::toDb(saved), id})) {
-            rowTime = DbTime::toText(saved);
-            notices_.append({id, ChangeKind::Updated});
-        }
-    }
-    return record(id, item, rowTime);
+    if (isNew || stampBefore.isEmpty() || item.stamp() != stampBefore) ++r_.sent;
+    return record(map_.rowId(row), item, map_.rowTime(row));
 }
 
 void SyncPassDriver::toStore()
@@ -372,9 +357,21 @@ void SyncPassDriver::toStore()
         if (!ok && map_.failureEndsSend()) break;
     }
     if (!folder_.flush([this] { tick(); })) r_.failed = true;
+    announceAfter(t.isActive() && t.commit());
+}
+
+// The rows the pass wrote, announced once it committed (the windows get
+// their turn first).
+void SyncPassDriver::announceAfter(bool committed)
+{
+    if (!committed) {
+        r_.failed = r_.failed || !notices_.isEmpty();
+        notices_.clear();
+        return;
+    }
+    tick();
     ChangeNotices::announceBatch(map_.noticeKind(), notices_);
     notices_.clear();
-    if (t.isActive() && !t.commit()) r_.failed = true;
 }
 
 void SyncPassDriver::finish()

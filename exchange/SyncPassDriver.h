@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class Database;
 
@@ -31,16 +32,13 @@ public:
     virtual StoreItemKind itemKind() const = 0;
     virtual const char* stateKind() const = 0;
     virtual RecordKind noticeKind() const = 0;
-    // The account table, its key column and its change-time column.
-    virtual const char* table() const = 0;
-    virtual const char* keyColumn() const = 0;
-    virtual const char* timeColumn() const = 0;
     // The window's caption during the pass from the store and its label
     // during the pass to the store.
     virtual QString captionFromStore() const = 0;
     virtual QString labelToStore() const = 0;
 
-    // Reads every row of the kind; false when the statement failed.
+    // Reads every row of the kind (calling tick now and then); false when
+    // the statement failed.
     virtual bool loadRows(Database& db) = 0;
     virtual int rowCount() const = 0;
     virtual qint64 rowId(int row) const = 0;
@@ -67,6 +65,16 @@ public:
     virtual qint64 takeIn(Database& db, const StoreItem& item, int row, const QDateTime& time) = 0;
     // Sets the item's properties from the row (isNew: an item just added).
     virtual bool sendOut(int row, StoreItem& item, bool isNew) = 0;
+
+    // Work goes on (the windows may repaint); set by the driver.
+    std::function<void()> tick;
+
+protected:
+    // For loadRows: every 256 rows.
+    void rowRead(qint64 rows) const
+    {
+        if ((rows & 255) == 0 && tick) tick();
+    }
 };
 
 class SyncPassDriver {
@@ -115,6 +123,7 @@ private:
     void skip(const QString& name, const QString& why);
     void takeIn(int slot, int row, bool update);
     bool send(int row, int slot, bool isNew);
+    void announceAfter(bool committed);
 
     Database& db_;
     StoreFolder& folder_;

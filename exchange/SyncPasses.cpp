@@ -109,9 +109,6 @@ public:
     StoreItemKind itemKind() const override { return StoreItemKind::Contact; }
     const char* stateKind() const override { return SyncState::Contacts; }
     RecordKind noticeKind() const override { return RecordKind::Contact; }
-    const char* table() const override { return "userinfo"; }
-    const char* keyColumn() const override { return "keyid"; }
-    const char* timeColumn() const override { return "updatetime"; }
     QString captionFromStore() const override { return QStringLiteral("正在同步人脉到墨舟..."); }
     QString labelToStore() const override { return QStringLiteral("正在同步人脉到OutLook..."); }
 
@@ -128,6 +125,7 @@ public:
         const int cName = c.column(QLatin1StringView("uname")), cNote = c.column(QLatin1StringView("ufz")),
                   cAnniversary = c.column(QLatin1StringView("ujhjnr"));
         while (c.next()) {
+            rowRead(c.rowNumber());
             const QString mark = c.textOr(cMark);
             auto plain = [&c, &mark](int at, const char* column) {
                 return CryptContactField(c.textOr(at), syncLatin(column), mark, true);
@@ -284,9 +282,6 @@ public:
     StoreItemKind itemKind() const override { return StoreItemKind::Task; }
     const char* stateKind() const override { return SyncState::Tasks; }
     RecordKind noticeKind() const override { return RecordKind::Task; }
-    const char* table() const override { return "mytask"; }
-    const char* keyColumn() const override { return "id"; }
-    const char* timeColumn() const override { return "updatetime"; }
     QString captionFromStore() const override { return QStringLiteral("正在同步任务到墨舟..."); }
     QString labelToStore() const override { return QStringLiteral("正在同步任务到OutLook..."); }
 
@@ -295,9 +290,11 @@ public:
         rows_.clear();
         SqlCursor c(db, QStringLiteral("select id,rctitle,startdtime,enddtime,alarmdate,soundfile,remarck,progress,"
                                        "isalarm,updatetime from mytask order by id"));
-        while (c.next())
+        while (c.next()) {
+            rowRead(c.rowNumber());
             rows_ << Row{c.integer(0), c.textOr(1), c.textOr(5),  c.textOr(6),           c.moment(2),
                          c.moment(3),  c.moment(4), c.textOr(9), int(c.integerOr(7, 0)), c.flag(8)};
+        }
         return !c.failed();
     }
     int rowCount() const override { return int(rows_.size()); }
@@ -393,9 +390,6 @@ public:
     StoreItemKind itemKind() const override { return StoreItemKind::Appointment; }
     const char* stateKind() const override { return SyncState::Calendar; }
     RecordKind noticeKind() const override { return RecordKind::ScheduleOccurrence; }
-    const char* table() const override { return "rctable"; }
-    const char* keyColumn() const override { return "id"; }
-    const char* timeColumn() const override { return "updatetime"; }
     QString captionFromStore() const override { return QStringLiteral("正在同步日程到墨舟..."); }
     QString labelToStore() const override { return QStringLiteral("正在同步日程到OutLook..."); }
     bool updatesFirstMatch() const override { return false; }
@@ -406,9 +400,11 @@ public:
         rows_.clear();
         SqlCursor c(db, QStringLiteral("select id,rctitle,soundfile,qvtext4,startdate,enddate,alarmdate,updatetime,"
                                        "isqtsj,isalarm from rctable order by id"));
-        while (c.next())
+        while (c.next()) {
+            rowRead(c.rowNumber());
             rows_ << Row{c.integer(0), c.textOr(1), c.textOr(2),  c.textOr(3), c.moment(4),
                          c.moment(5),  c.moment(6), c.textOr(7), c.flag(8),   c.flag(9)};
+        }
         return !c.failed();
     }
     int rowCount() const override { return int(rows_.size()); }
@@ -502,9 +498,6 @@ public:
     StoreItemKind itemKind() const override { return StoreItemKind::Note; }
     const char* stateKind() const override { return SyncState::Notes; }
     RecordKind noticeKind() const override { return RecordKind::Inbox; }
-    const char* table() const override { return "usernote"; }
-    const char* keyColumn() const override { return "keyid"; }
-    const char* timeColumn() const override { return "updatedate"; }
     QString captionFromStore() const override { return QStringLiteral("正在同步便签到墨舟..."); }
     QString labelToStore() const override { return QStringLiteral("正在同步便签到OutLook..."); }
 
@@ -514,7 +507,10 @@ public:
         lastKey_ = -1;
         // Notes are matched on their whole text (a subject is only its first line).
         SqlCursor c(db, QStringLiteral("select keyid,nodetitle,isjm,updatedate from usernote order by rowid"));
-        while (c.next()) rows_ << Row{c.integer(0), syncNoteText(c.textOr(1), c.textOr(2)), c.textOr(3)};
+        while (c.next()) {
+            rowRead(c.rowNumber());
+            rows_ << Row{c.integer(0), syncNoteText(c.textOr(1), c.textOr(2)), c.textOr(3)};
+        }
         return !c.failed();
     }
     int rowCount() const override { return int(rows_.size()); }

@@ -16,7 +16,7 @@
 // (committed with what it wrote when an item ends it), and the rows written
 // are announced through the notice hub after the commit. A row written from
 // the store takes the item's LastModificationTime as its time; a row sent
-// to the store takes the time the item was saved with.
+// to the store is left as it was.
 #include "exchange/ItemStore.h"
 
 #include <QList>
