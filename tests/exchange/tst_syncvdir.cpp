@@ -330,7 +330,8 @@ private Q_SLOTS:
         emptyAccount();
         const QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:keep-1\r\nFN:李四\r\nN:李;四;;;\r\n"
                                 "item1.X-CUSTOM;X-PARAM=Value:保留 我\r\nTEL;TYPE=pager:999\r\n"
-                                "TEL;TYPE=cell:13900000000\r\nREV:20000101T000000Z\r\nEND:VCARD\r\n";
+                                "TEL;TYPE=cell:13900000000\r\nTEL;VALUE=uri;TYPE=home:tel:+86-10-1234\r\n"
+                                "REV:20000101T000000Z\r\nEND:VCARD\r\n";
         QVERIFY(writeFile(storeRoot() + "contacts/keep-1.vcf", card));
         const QByteArray broken = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:坏的\r\n";
         QVERIFY(writeFile(storeRoot() + "contacts/broken.vcf", broken));
@@ -346,9 +347,12 @@ private Q_SLOTS:
         QCOMPARE(r.skipped, 1);
         QCOMPARE(Db().scalar("select umtel from userinfo where uname='李四'").toString(), QStringLiteral("13900000000"));
         QCOMPARE(Db().scalar("select text30 from userinfo where uname='李四'").toString(), QStringLiteral("李"));
+        // A 4.0 "tel:" URI gives the bare number.
+        QCOMPARE(Db().scalar("select uhtlp from userinfo where uname='李四'").toString(), QStringLiteral("+86-10-1234"));
         // Changed in the account: the file takes the new number and keeps
         // the lines the store does not map.
-        QVERIFY(Db().exec("update userinfo set umtel='13700000000',updatetime='2030-01-01 00:00:00' where uname='李四'"));
+        QVERIFY(Db().exec("update userinfo set umtel='13700000000',uhtlp='+86-10-5678',updatetime='2030-01-01 00:00:00' "
+                          "where uname='李四'"));
         r = sync(&SyncPasses::SyncContacts, 1);
         QVERIFY(r.ok());
         QCOMPARE(r.sent, 1);
@@ -356,6 +360,7 @@ private Q_SLOTS:
         QVERIFY2(now.contains("item1.X-CUSTOM;X-PARAM=Value:保留 我\r\n"), now.constData());
         QVERIFY(now.contains("TEL;TYPE=pager:999\r\n"));
         QVERIFY(now.contains("TEL;TYPE=cell:13700000000\r\n"));
+        QVERIFY(now.contains("TEL;VALUE=uri;TYPE=home:tel:+86-10-5678\r\n"));
         QVERIFY(now.contains("VERSION:4.0\r\n"));
         QVERIFY(!now.contains("13900000000"));
         QCOMPARE(readFile(storeRoot() + "contacts/broken.vcf"), broken);
