@@ -251,6 +251,11 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
         }
     }
 
+    if (!u.hasTable(QStringLiteral("syncstate")))
+        u.run(QStringLiteral("create table syncstate (kind varchar(20), recid integer, uid varchar(255), "
+                             "filename varchar(255), itemtime text, filestamp varchar(60), rowtime text, "
+                             "unique (kind, recid))"));
+
     u.addColumn(QStringLiteral("usermsg"), QStringLiteral("opendocform"),
                 QStringLiteral("alter table usermsg add [opendocform] integer default 0"));
     u.docdefpsd();
@@ -297,6 +302,7 @@ bool AccountIsUpToDate(Database& db, const QString& storedVersion)
 {
     return storedVersion == QLatin1String(DataVersion) &&
            db.scalar(QStringLiteral("pragma user_version")).toInt() >= kMomentsNormalisedVersion &&
+           db.hasTable(QStringLiteral("syncstate")) &&
            !AccountMarkOf(db).isEmpty();
 }
 
@@ -312,5 +318,5 @@ QStringList UpgradeCreatedTables()
 {
     return {QStringLiteral("gtdnotemain"), QStringLiteral("gtdnote"),  QStringLiteral("moneylist"),
             QStringLiteral("moneyuser"),   QStringLiteral("moneytype"), QStringLiteral("taruser"),
-            QStringLiteral("target"),      QStringLiteral("psdboxpls")};
+            QStringLiteral("target"),      QStringLiteral("psdboxpls"), QStringLiteral("syncstate")};
 }

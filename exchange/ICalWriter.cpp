@@ -2,6 +2,7 @@
 
 #include "core/AccountState.h"
 #include "core/RepeatRule.h"
+#include "exchange/SyncState.h"
 #include "platform/Database.h"
 #include "platform/SqlCursor.h"
 
@@ -352,6 +353,13 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
         icalEventTail(o, r);
     };
 
+    // Every item keeps one UID across exports and accounts: the sync's,
+    // else one kept for its row (a series: for its series row).
+    SyncState eventUids(db, SyncState::Calendar);
+    SyncState seriesUids(db, SyncState::Series);
+    eventUids.load();
+    seriesUids.load();
+
     int written = 0;
     QSet<qint64> seriesDone;
     for (const ICalRow& row : rows) {
@@ -386,7 +394,7 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
             continue;  // written with its series
         }
         if (!repeating) {
-            single(row, QString::number(row.id));
+            single(row, eventUids.uidFor(row.id));
             continue;
         }
         seriesDone.insert(row.series);
@@ -404,7 +412,7 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
         const QList<QDate> dates = rule.dates(first.start.date(), RepeatRule::MaxOccurrences,
                                               RepeatRule::WeekdayOrder::ByDate);
         if (dates.isEmpty()) {
-            for (const ICalRow& r : own) single(r, QString::number(r.id));
+            for (const ICalRow& r : own) single(r, eventUids.uidFor(r.id));
             continue;
         }
         // Each rule date with the row on it; rows on no rule date were moved
@@ -446,7 +454,7 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
             overrides.append({r, missing.takeAt(pick)});
         }
 
-        const QString uid = QString::number(first.id);
+        const QString uid = seriesUids.uidFor(row.series);
         ICalRow master = first;
         master.start = QDateTime(dates.first(), at);
         const ICalRow* shown = onDate.value(master.start, nullptr);
@@ -472,9 +480,11 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
             o.line(QStringLiteral("UID:") + uid);
             icalEventTail(o, *r);
         }
-        for (const ICalRow* r : loose) single(*r, uid + QLatin1Char('-') + QString::number(r->id));
+        for (const ICalRow* r : loose) single(*r, eventUids.uidFor(r->id));
     }
     o.line(QStringLiteral("END:VCALENDAR"));
+    if (!eventUids.storeReserved() || !seriesUids.storeReserved())
+        qWarning("iCalendar: the items' UIDs could not be kept; a later export gives them new ones");
     out = o.bytes;
     if (rowCount) *rowCount = written;
     return true;

@@ -385,7 +385,8 @@ private Q_SLOTS:
     }
 
     // A deleted occurrence becomes an EXDATE, a moved one an event with
-    // RECURRENCE-ID; the series keeps one UID, its lowest row id.
+    // RECURRENCE-ID; the series keeps one UID, kept for it across exports
+    // (no bare row id, which is not unique across accounts).
     void deletedAndMovedOccurrences()
     {
         FixedClock clock(kIcalNow);
@@ -414,7 +415,10 @@ private Q_SLOTS:
         QCOMPARE(texts(o["starts"]), startsOf(series));
         QSet<QString> uids;
         for (const QJsonValue& e : o["events"].toArray()) uids << e.toObject()["uid"].toString();
-        QCOMPARE(uids, QSet<QString>{QString::number(ids[0])});
+        QCOMPARE(uids.size(), 1);
+        const QString uid = *uids.begin();
+        QVERIFY2(uid.size() >= 32 && uid != QString::number(ids[0]), qPrintable(uid));
+        QVERIFY(icalLines(exportAll()).contains("UID:" + uid));
     }
 };
 
