@@ -23,6 +23,10 @@
 // goal is met on wall time when the machine is quiet; on a shared machine
 // read the CPU columns.
 //
+// The samples run on the window system QT_QPA_PLATFORM names (offscreen
+// when it is unset, as in CI); for the desktop's own path run it under an X
+// server (DISPLAY=... QT_QPA_PLATFORM=xcb), where windows cost more.
+//
 //   QM_BENCH_ROWS=10000,100000  QM_BENCH_REPS=5  QM_BENCH_PAGES=today,schedule
 //   QM_BENCH_SHOT=folder  keeps what each sample painted there (untimed), to
 //                         look at the pages the figures are of

@@ -323,11 +323,13 @@ int main(int argc, char** argv)
         // above 0, replaces the repetitions.
         auto line = [&](const QString& what, const std::function<void()>& command, const std::function<void()>& after = {},
                         int times = 0) {
-            // QM_BENCH_ONLY=text|text... runs only the lines whose label holds one of them.
-            const QStringList only = qEnvironmentVariable("QM_BENCH_ONLY").split(QLatin1Char('|'), Qt::SkipEmptyParts);
-            if (!only.isEmpty() &&
-                std::none_of(only.begin(), only.end(), [&what](const QString& t) { return what.contains(t, Qt::CaseInsensitive); }))
-                return;
+            // QM_BENCH_ONLY=text|text... runs only the lines whose label holds
+            // one of them; QM_BENCH_SKIP=text|text... leaves those out.
+            auto listed = [&what](const char* variable) {
+                const QStringList texts = qEnvironmentVariable(variable).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+                return std::any_of(texts.begin(), texts.end(), [&what](const QString& t) { return what.contains(t, Qt::CaseInsensitive); });
+            };
+            if ((!qEnvironmentVariableIsEmpty("QM_BENCH_ONLY") && !listed("QM_BENCH_ONLY")) || listed("QM_BENCH_SKIP")) return;
             bench::reportWait(what + QStringLiteral(", ") + n + QStringLiteral(" rows"), command, times > 0 ? times : reps, [&] {
                 if (after) after();
                 closePreviews(main);
@@ -533,13 +535,15 @@ int main(int argc, char** argv)
                 }, [&] {
                     if (prepared++ < times) QDir(folder).removeRecursively();
                 }, times);
-                int items = 0;
-                QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-                for (; it.hasNext(); it.next()) ++items;
-                std::printf("(store folder: %d files)\n", items);
                 line(QStringLiteral("File > OutLook同步 %1 from the store").arg(QLatin1String(kind)), [&] {
                     menuAction(file, {QStringLiteral("OutLook同步"), sub, QStringLiteral("从outlook同步到墨舟")})->trigger();
-                }, {}, times);
+                }, [&folder, counted = false]() mutable {
+                    if (counted) return;
+                    counted = true;
+                    int items = 0;
+                    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++items;
+                    std::printf("(store folder: %d files)\n", items);
+                }, times);
             }
             QDir(folder).removeRecursively();
         }

@@ -12,7 +12,9 @@
 // and alternating with it, is a bare Qt window's start to its first paint
 // (qm_barewindow). A line gives both in wall time and in CPU time of the
 // main thread up to the paint, and the program's own time beyond the bare
-// window's; the goal is at most one second.
+// window's; the goal is at most one second. Both run on the window system
+// QT_QPA_PLATFORM names (offscreen when it is unset, as in CI); for the
+// desktop's own path run it under an X server (QT_QPA_PLATFORM=xcb).
 //   QM_BENCH_ROWS=10000,100000  QM_BENCH_REPS=5
 #include "bench/BenchColdStart.h"
 #include "bench/BenchCompare.h"
