@@ -19,6 +19,7 @@
 //   cost on an account without entries.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
+#include "bench/PageReads.h"
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
 #include "platform/Database.h"
@@ -37,63 +38,6 @@
 #include <vector>
 
 namespace {
-
-struct RawSafeRow {
-    qint64 id = 0;
-    QString title, user, password, url, remark, updated, second;
-};
-
-QString rawSafeText(sqlite3_stmt* st, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column));
-}
-
-size_t rawSafeRead(sqlite3* h)
-{
-    std::vector<RawSafeRow> rows;
-    bench::stepAll(h,
-                   "select psdbox.id,boxtitle,boxname,boxpsd1,boxurl,boxremark,updatetime,psdwordtow from psdbox "
-                   "join psdboxplace on psdbox.id=psdboxplace.psdboxid where placename=?",
-                   {QStringLiteral("网站")}, [&](sqlite3_stmt* st) {
-                       RawSafeRow r;
-                       r.id = sqlite3_column_int64(st, 0);
-                       r.title = rawSafeText(st, 1);
-                       r.user = rawSafeText(st, 2);
-                       r.password = rawSafeText(st, 3);
-                       r.url = rawSafeText(st, 4);
-                       r.remark = rawSafeText(st, 5);
-                       r.updated = rawSafeText(st, 6);
-                       r.second = rawSafeText(st, 7);
-                       rows.push_back(std::move(r));
-                   });
-    return rows.size();
-}
-
-struct RawInfoRow {
-    qint64 key = 0, parent = 0, level = 0;
-    QString title, type;
-};
-
-size_t rawInfoRead(sqlite3* h)
-{
-    std::vector<RawInfoRow> rows;
-    auto take = [&](sqlite3_stmt* st) {
-        RawInfoRow r;
-        r.key = sqlite3_column_int64(st, 0);
-        r.title = rawSafeText(st, 1);
-        r.parent = sqlite3_column_int64(st, 2);
-        r.level = sqlite3_column_int64(st, 3);
-        r.type = rawSafeText(st, 4);
-        rows.push_back(std::move(r));
-    };
-    bench::stepAll(h, "select keyid,nodetitle,nodeparentkey,nodelevel,nodetype from mz_mrmy order by nodelevel,nodetype", {},
-                   take);
-    bench::stepAll(h,
-                   "select keyid,nodetitle,nodeparentkey,nodelevel,nodetype,createdate,updatedate from quillmarchinfo "
-                   "order by nodelevel,nodetype",
-                   {}, take);
-    return rows.size();
-}
 
 void growSafe(int& have, int count)
 {
@@ -217,14 +161,14 @@ int main(int argc, char** argv)
         const QString n = QString::number(count);
         bench::compare(QStringLiteral("safe first open, %1").arg(n),
                        [&main] { volatile qint64 k = safeFirstOpen(main); (void)k; },
-                       [h] { volatile size_t k = rawSafeRead(h); (void)k; }, reps, [] { closeSafe(); });
+                       [h] { volatile size_t k = bench::readSafeEntries(h); (void)k; }, reps, [] { closeSafe(); });
         program.compareFirstOpen(QStringLiteral("sayings first open, %1").arg(n), ViewKind::Info,
-                                 [h] { volatile size_t k = rawInfoRead(h); (void)k; }, reps);
+                                 [h] { volatile size_t k = bench::readInfoTrees(h); (void)k; }, reps);
         closeSafe();
         setBenchQuestion(true);
         bench::compare(QStringLiteral("sealed safe first open, %1").arg(n),
                        [&main] { volatile qint64 k = safeFirstOpen(main); (void)k; },
-                       [h] { volatile size_t k = rawSafeRead(h); (void)k; }, reps, [] { closeSafe(); });
+                       [h] { volatile size_t k = bench::readSafeEntries(h); (void)k; }, reps, [] { closeSafe(); });
         closeSafe();
         setBenchQuestion(false);
     }
