@@ -1492,7 +1492,7 @@ void Tfrmtasktable::openMail(const TRC_Info& info)
         text = QStringLiteral("mailto:?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(title)) +
                QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body));
     }
-    if (!text.isEmpty()) OpenMailTo(text);
+    if (!text.isEmpty()) SendMailTo(this, text);
 }
 
 void Tfrmtasktable::MailItem()

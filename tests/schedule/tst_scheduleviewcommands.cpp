@@ -749,6 +749,12 @@ private Q_SLOTS:
         QVERIFY2(encoded.contains("%3D"), qPrintable(encoded)); // the notes' "=" stays in the body
         QCOMPARE(QUrl::fromPercentEncoding(encoded.section("body=", 1).toLatin1()),
                  QString("日程:面试 & 签约;行动备注:带简历=两份"));
+        // No mail program takes it: said, not silently dropped.
+        Shell::setHandler([](const QUrl&) { return false; });
+        p.boxes.clear();
+        v->taskPopupMenuPopup();
+        action(menu, "通过邮件发送")->trigger();
+        QCOMPARE(p.boxes.texts(), QStringList{NoMailProgramText()});
         Shell::setHandler({});
     }
 
