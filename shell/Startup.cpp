@@ -14,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/QtTranslations.h"
+#include "platform/SafeWrite.h"
 #include "platform/TempDir.h"
 #include "core/ProgramSettings.h"
 #include "shell/Install.h"
@@ -77,7 +78,7 @@ bool PassInstanceGuard(InstanceGuard& guard, int& exitCode)
     case InstanceGuard::Result::Acquired:
         return true;
     case InstanceGuard::Result::Held:
-        InstanceGuard::sendToggleRequest();
+        InstanceGuard::sendShowRequest();
         exitCode = 0;
         return false;
     case InstanceGuard::Result::Failed:
@@ -89,6 +90,14 @@ bool PassInstanceGuard(InstanceGuard& guard, int& exitCode)
     MsgBox::error(nullptr, StartupLockFailedText(AppDir()));
     exitCode = 1;
     return false;
+}
+
+void ConnectInstanceGuard(InstanceGuard& guard, Tfrmmain& main)
+{
+    QObject::connect(&guard, &InstanceGuard::showRequested, &main, &Tfrmmain::BringToFront);
+    QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
+    // The update program asks over the guard's socket: the normal exit.
+    guard.setQuitHandler([&main] { return main.quitProgram(); });
 }
 
 bool SetUpApplication(QApplication& app)
@@ -117,6 +126,8 @@ int RunQuillmarch(int argc, char** argv)
     if (!SetUpApplication(app)) qWarning("Qt's Chinese translations were not found; standard buttons stay English");
     AppDir();
     DebugLog::install();
+    // Settings an earlier version wrote readable by others become the user's alone.
+    if (QFileInfo::exists(ConfigIniPath())) SafeWrite::makePrivate(ConfigIniPath());
 
     bool several = false, minimizeAfterAutoStart = true;
     {
@@ -137,9 +148,7 @@ int RunQuillmarch(int argc, char** argv)
     InstallDefaultSounds();
     InstallReminderPolls(&data);
     Tfrmmain main;
-    QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
-    // The update program asks over the guard's socket: the normal exit.
-    guard.setQuitHandler([&main] { return main.quitProgram(); });
+    ConnectInstanceGuard(guard, main);
 
     // The first start finds no account: the example is put there to try.
     ExampleAccount::installIfNoAccount(Clock::today());
