@@ -102,7 +102,11 @@ private Q_SLOTS:
         QVERIFY(!cmake.isEmpty());
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(cmake, {QStringLiteral("--install"), QStringLiteral(QM_BINARY_DIR), QStringLiteral("--prefix"), prefix});
+        // Every rule is of the one unnamed component; installing it by name
+        // writes its own manifest and leaves the one of the user's own
+        // installation (install_manifest.txt) alone.
+        install.start(cmake, {QStringLiteral("--install"), QStringLiteral(QM_BINARY_DIR), QStringLiteral("--component"),
+                              QStringLiteral("Unspecified"), QStringLiteral("--prefix"), prefix});
         QVERIFY(install.waitForFinished(120000));
         const QString log = QString::fromLocal8Bit(install.readAll());
         QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0, qPrintable(log));
@@ -141,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(lines.first(), QStringLiteral("[Desktop Entry]"));
         for (const QString& line : lines) QVERIFY2(line.startsWith('[') || line.contains('='), qPrintable(line));
         // Removing it again: the manifest names every file put there.
-        QFile manifest(QStringLiteral(QM_BINARY_DIR "/install_manifest.txt"));
+        QFile manifest(QStringLiteral(QM_BINARY_DIR "/install_manifest_Unspecified.txt"));
         QVERIFY(manifest.open(QIODevice::ReadOnly));
         const QString installed = QString::fromUtf8(manifest.readAll());
         for (const QString& file : {folder + "quillmarch", folder + "update", prefix + "/bin/quillmarch", icon,
