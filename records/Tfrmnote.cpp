@@ -301,6 +301,7 @@ void Tfrmnote::addAttachmentItems(const QList<TDoc>& docs)
 
 bool Tfrmnote::SaveNote()
 {
+    saveFailed_ = false;
     if (!Modified) return true;
     MemoSave m;
     bool ok = false;
@@ -331,7 +332,6 @@ bool Tfrmnote::SaveNote()
         return true;
     };
     const MemoSaveResult res = MemoStore(Db()).SaveNote(m);
-    saveFailed_ = false;
     if (res.outcome == MemoSaveResult::Blank || res.outcome == MemoSaveResult::Missing) return false;
     if (res.outcome != MemoSaveResult::Saved) {
         saveFailed_ = true;
