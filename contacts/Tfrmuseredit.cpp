@@ -862,7 +862,7 @@ void Tfrmuseredit::mailTo(const QString& column)
 {
     const QString address = columnText(column).trimmed();
     if (address.isEmpty()) return;
-    OpenMailTo(QStringLiteral("mailto:") + address);
+    SendMailTo(this, QStringLiteral("mailto:") + address);
 }
 
 void Tfrmuseredit::openWebPage()

@@ -946,7 +946,7 @@ void Tfuserfrm::mailTo(const QString& address, const QString& name)
     const QString url = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed(), "@+")) +
                         QStringLiteral("?body=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(name + QStringLiteral(",你好！")));
-    OpenMailTo(url);
+    SendMailTo(this, url);
 }
 
 void Tfuserfrm::mailFromTree()
