@@ -1,6 +1,7 @@
 #include "core/CsvValues.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -75,7 +76,8 @@ std::optional<double> CsvValues::number(const QString& text)
     if (!pattern.match(t).hasMatch()) return std::nullopt;
     bool ok = false;
     const double v = t.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    // A number too large for a double is none (it would be stored as inf).
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
 std::optional<qint64> CsvValues::integer(const QString& text)

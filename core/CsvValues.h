@@ -6,7 +6,8 @@
 //   H:mm or H:mm:ss with an optional AM/PM (any case) or 上午/下午 before or
 //   after it;
 // - yes/no: true/false (any case), 是/否, or a number where 0 is no;
-// - a number with "." as the decimal point; an integer with an optional sign.
+// - a number with "." as the decimal point (a finite one); an integer with
+//   an optional sign.
 #include <QDateTime>
 #include <QString>
 #include <QTime>
