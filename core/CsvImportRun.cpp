@@ -3,6 +3,7 @@
 #include "core/LongWork.h"
 #include "platform/Database.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <optional>
@@ -16,6 +17,8 @@ QStringList ImportReport::lines() const
     for (const ImportNote& n : all) out << QStringLiteral("第 %1 行：%2").arg(n.line).arg(n.text);
     return out;
 }
+
+int CsvImportRun::flushEveryMs = 1000;
 
 QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对"); }
 
@@ -41,7 +44,10 @@ std::optional<CsvImportFile> ReadCsvImportFile(LongWork& work, const QString& pa
     work.setTotal(f.lines);
     work.showNowIfLong(f.lines);
     if (progress) progress(0, f.lines);
-    f.text = CsvReader::decode(bytes);
+    // Decoded a block at a time: the windows paint and 取消 answers.
+    std::optional<QString> text = CsvReader::decode(bytes, [&work] { return work.step(0); });
+    if (!text) return std::nullopt;
+    f.text = std::move(*text);
     return f;
 }
 
@@ -79,11 +85,30 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
         return report;
     };
     const std::optional<CsvImportFile> file = ReadCsvImportFile(work, path, progress);
-    if (!file) return failed();
+    if (!file) {
+        report.cancelled = work.cancelled();
+        return failed();
+    }
     Transaction tx(db);
-    if (!tx.isActive() || !rules.begin(report)) return failed();
+    rules.step_ = [&work] { return work.step(0); };
+    if (!tx.isActive() || !rules.begin(report)) {
+        report.cancelled = work.cancelled();
+        return failed();
+    }
     bool writeFailed = false;
+    // The pages written so far go to the file now and then (the journal
+    // keeps the transaction whole): the commit then writes only the last
+    // of them, a short step however many rows there are.
+    QElapsedTimer sinceFlush;
+    sinceFlush.start();
     const bool walked = WalkCsvRecords(work, *file, progress, [&](const CsvReader::Record& r) {
+        if (sinceFlush.elapsed() >= flushEveryMs) {
+            if (!db.flushCache()) {
+                writeFailed = true;
+                return false;
+            }
+            sinceFlush.restart();
+        }
         if (r.unclosed) {
             report.skipped.append({r.line, unclosedText()});
             return true;

@@ -49,6 +49,15 @@ public:
     // After the last record, before the commit (announcing what was
     // written: the notices go out once the commit holds); false fails.
     virtual bool end(ImportReport& report) = 0;
+
+protected:
+    // Lets the windows paint in a long step of begin() (reading the rows
+    // that exist); false once the user pressed 取消.
+    bool stillWanted() const { return !step_ || step_(); }
+
+private:
+    friend class CsvImportRun;
+    std::function<bool()> step_;
 };
 
 class CsvImportRun {
@@ -69,4 +78,8 @@ public:
 
     // The text of a record left out for a quote not closed.
     static QString unclosedText();
+
+    // How often (ms) a long import writes the pages it changed so far to
+    // the file; tests shorten it.
+    static int flushEveryMs;
 };

@@ -211,6 +211,46 @@ QString CsvReader::decode(const QByteArray& bytes)
     return Gbk::decode(bytes);
 }
 
+std::optional<QString> CsvReader::decode(const QByteArray& bytes, const std::function<bool()>& between)
+{
+    // Blocks end at a line break: no character of UTF-8 or code page 936
+    // holds the byte of LF, so each block decodes as it does in the whole.
+    constexpr qsizetype kBlock = 1 << 20;
+    enum class Pass { Done, NotThisEncoding, Stopped };
+    auto blocks = [&bytes, &between](qsizetype from, const std::function<bool(QByteArrayView)>& decodeBlock) {
+        while (from < bytes.size()) {
+            qsizetype end = qMin(bytes.size(), from + kBlock);
+            if (end < bytes.size()) {
+                const qsizetype lf = bytes.indexOf('\n', end);
+                end = lf < 0 ? bytes.size() : lf + 1;
+            }
+            if (!decodeBlock(QByteArrayView(bytes).sliced(from, end - from))) return Pass::NotThisEncoding;
+            from = end;
+            if (!between()) return Pass::Stopped;
+        }
+        return Pass::Done;
+    };
+    // A file with the mark of UTF-8 is UTF-8; another is when it is valid
+    // UTF-8 throughout, else it is code page 936.
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    QString text;
+    text.reserve(bytes.size());
+    const Pass utf8 = blocks(marked ? 3 : 0, [&text, marked](QByteArrayView block) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text += decoder.decode(block);
+        return marked || !decoder.hasError();
+    });
+    if (utf8 == Pass::Done) return text;
+    if (utf8 == Pass::Stopped) return std::nullopt;
+    text.clear();
+    const Pass gbk = blocks(0, [&text](QByteArrayView block) {
+        text += Gbk::decode(block.toByteArray());
+        return true;
+    });
+    if (gbk == Pass::Done) return text;
+    return std::nullopt;
+}
+
 std::optional<QString> CsvReader::readText(const QString& path)
 {
     QFile file(path);

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QByteArray;
@@ -66,6 +67,9 @@ public:
     // The text of a file's bytes (UTF-8 with or without its mark, else
     // code page 936).
     static QString decode(const QByteArray& bytes);
+    // The same a block of lines at a time, calling between() after each
+    // block (work that lets the windows paint); nothing once it says stop.
+    static std::optional<QString> decode(const QByteArray& bytes, const std::function<bool()>& between);
     // Reads a file; nothing when it cannot be read.
     static std::optional<Table> readFile(const QString& path);
     // A file's text; nothing when it cannot be read.

@@ -17,6 +17,14 @@ class CsvValues {
 public:
     // Invalid when the text is none of the forms or names no real day.
     static QDateTime dateTime(const QString& text);
+    // The same as its day and time of day (midnight when none is given),
+    // without a time zone: what an import stores. Nothing for other texts.
+    struct Moment {
+        QDate day;
+        QTime time;
+        bool timeGiven = false;
+    };
+    static std::optional<Moment> moment(const QString& text);
     // Invalid when the text is no time.
     static QTime time(const QString& text);
     static std::optional<bool> yesNo(const QString& text);

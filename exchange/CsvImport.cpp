@@ -56,15 +56,15 @@ private:
 
 // A moment built from a day column and a time column of the file.
 struct ImportMoment {
-    QDateTime day;
+    QDate day;
     QTime time;
     bool given = false;
     QVariant value() const
     {
         if (!day.isValid()) return QVariant();
-        return DbTime::toDb(time.isValid() ? QDateTime(day.date(), time) : day);
+        return DbTime::toText(day, time.isValid() ? time : QTime(0, 0));
     }
-    QDateTime moment() const { return !day.isValid() ? QDateTime() : time.isValid() ? QDateTime(day.date(), time) : day; }
+    QDateTime moment() const { return !day.isValid() ? QDateTime() : QDateTime(day, time.isValid() ? time : QTime(0, 0)); }
 };
 
 const char* ImportKindWord(ImportMode mode)
@@ -89,10 +89,17 @@ RecordKind ImportRecordKind(ImportMode mode)
 
 } // namespace
 
+// A statement of the import and the columns it writes.
+struct ImportStatement {
+    QStringList columns;
+    QString sql;
+};
+
 // What the import keeps from its start to its commit.
 struct CsvImport::State {
     QHash<QString, ImportColumnType> types;
     QDateTime now;
+    QString nowText; // as stored
     qint64 group = 0;
     int groupLevel = 0;
     // The rows that exist (and those written so far), by their key: the
@@ -101,6 +108,8 @@ struct CsvImport::State {
     QHash<QString, qint64> byKey;
     QHash<QString, qint64> bySubject;
     QList<QPair<qint64, ChangeKind>> written;
+    std::optional<SqlQuery> q; // the statements of every row
+    ImportStatement insert, update;
 };
 
 namespace {
@@ -120,7 +129,8 @@ void AddImportKey(QHash<QString, qint64>& keys, const QString& key, qint64 id)
 
 // Reads the keys of the rows that exist, once: the first row of a key
 // wins, as the lookup it stands for took the row of the smallest id.
-bool ReadImportKeys(Database& db, ImportMode mode, QHash<QString, qint64>& byKey, QHash<QString, qint64>& bySubject)
+bool ReadImportKeys(Database& db, ImportMode mode, QHash<QString, qint64>& byKey, QHash<QString, qint64>& bySubject,
+                    const std::function<bool()>& stillWanted)
 {
     QString sql;
     switch (mode) {
@@ -134,7 +144,9 @@ bool ReadImportKeys(Database& db, ImportMode mode, QHash<QString, qint64>& byKey
     }
     SqlCursor c(db, sql);
     if (c.failed()) return false;
+    qint64 read = 0;
     while (c.next()) {
+        if (++read % 4096 == 0 && !stillWanted()) return false;
         const qint64 id = c.integer(0);
         const QString subject = c.textOr(1);
         if (mode == ImportMode::Contacts) {
@@ -235,6 +247,8 @@ bool CsvImport::begin(ImportReport&)
     s.types = ImportColumnTypes(db_, tableOf(mode_));
     if (s.types.isEmpty()) return false;
     s.now = Clock::now();
+    s.nowText = DbTime::toText(s.now);
+    s.q.emplace(&db_);
     // Contacts: the receiving group and its level (a group that is gone
     // gives the top level).
     if (mode_ == ImportMode::Contacts && parentGroup > 0) {
@@ -244,7 +258,9 @@ bool CsvImport::begin(ImportReport&)
             s.groupLevel = int(c.integerOr(0, 0));
         }
     }
-    if (duplicates != DuplicateRule::Allow && !ReadImportKeys(db_, mode_, s.byKey, s.bySubject)) return false;
+    if (duplicates != DuplicateRule::Allow &&
+        !ReadImportKeys(db_, mode_, s.byKey, s.bySubject, [this] { return stillWanted(); }))
+        return false;
     return true;
 }
 
@@ -293,16 +309,16 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
             if (!row.endDate || row.endDate->isEmpty()) return skip(QStringLiteral("没有结束日期"));
             QString text = *row.endDate;
             if (row.endTime && !row.endTime->isEmpty()) text += QLatin1Char(' ') + *row.endTime;
-            QDateTime end = CsvValues::dateTime(text);
-            if (!end.isValid() && row.endTime && !row.endTime->isEmpty()) {
+            std::optional<CsvValues::Moment> end = CsvValues::moment(text);
+            if (!end && row.endTime && !row.endTime->isEmpty()) {
                 // A date written with its time column apart from it.
-                const QDateTime day = CsvValues::dateTime(*row.endDate);
+                const std::optional<CsvValues::Moment> day = CsvValues::moment(*row.endDate);
                 const QTime time = CsvValues::time(*row.endTime);
-                if (day.isValid() && time.isValid()) end = QDateTime(day.date(), time);
+                if (day && time.isValid()) end = CsvValues::Moment{day->day, time, true};
             }
-            if (!end.isValid()) return skip(QStringLiteral("结束日期“%1”无法识别").arg(text));
+            if (!end) return skip(QStringLiteral("结束日期“%1”无法识别").arg(text));
             keys = &s.byKey;
-            rowKey = ImportKeyOf(key, end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            rowKey = ImportKeyOf(key, DbTime::toText(end->day, end->time));
         }
     } else if (duplicates != DuplicateRule::Allow) {
         // Tasks: by subject, and by due day when that column is there.
@@ -311,10 +327,10 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
             rowKey = key.trimmed();
         } else {
             if (row.endDate->isEmpty()) return skip(QStringLiteral("没有结束日期"));
-            const QDateTime end = CsvValues::dateTime(*row.endDate);
-            if (!end.isValid()) return skip(QStringLiteral("结束日期“%1”无法识别").arg(*row.endDate));
+            const std::optional<CsvValues::Moment> end = CsvValues::moment(*row.endDate);
+            if (!end) return skip(QStringLiteral("结束日期“%1”无法识别").arg(*row.endDate));
             keys = &s.byKey;
-            rowKey = ImportKeyOf(key, end.toString(QStringLiteral("yyyy-MM-dd")));
+            rowKey = ImportKeyOf(key, DbTime::dayText(end->day));
         }
     }
 
@@ -326,7 +342,7 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
     }
 
     ImportValues v;
-    v.set(QStringLiteral("updatetime"), DbTime::toDb(s.now));
+    v.set(QStringLiteral("updatetime"), s.nowText);
     switch (mode_) {
     case ImportMode::Contacts:
         v.set(QStringLiteral("nodelevel"), s.groupLevel + 1);
@@ -338,7 +354,7 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
     case ImportMode::Tasks:
         v.set(QStringLiteral("parentid"), 0);
         v.set(QStringLiteral("nodelevel"), 0);
-        if (!existing) v.set(QStringLiteral("inserttime"), DbTime::toDb(s.now));
+        if (!existing) v.set(QStringLiteral("inserttime"), s.nowText);
         break;
     case ImportMode::Schedule: break;
     }
@@ -356,14 +372,14 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
         bool timePart = false;
         if (mode_ == ImportMode::Contacts) {
             if (t == QLatin1String("glrq") || t == QLatin1String("ujhjnr")) {
-                const QDateTime d = CsvValues::dateTime(trimmed);
-                if (!d.isValid()) {
+                const std::optional<CsvValues::Moment> d = CsvValues::moment(trimmed);
+                if (!d) {
                     note(t == QLatin1String("glrq") ? QStringLiteral("阳历生日") : QStringLiteral("阳历婚纪念日"), text);
                     continue;
                 }
                 const bool birthday = t == QLatin1String("glrq");
                 v.set(birthday ? QStringLiteral("udtfmt") : QStringLiteral("jnrfmt"), QStringLiteral("阳历"));
-                v.set(t, DbTime::toDb(QDateTime(d.date(), QTime(0, 0))));
+                v.set(t, DbTime::toText(d->day, QTime(0, 0)));
                 (birthday ? solarBirthday : solarAnniversary) = true;
                 continue;
             }
@@ -392,14 +408,14 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
                 }
                 moment->time = time;
             } else {
-                const QDateTime d = CsvValues::dateTime(trimmed);
-                if (!d.isValid()) {
+                const std::optional<CsvValues::Moment> d = CsvValues::moment(trimmed);
+                if (!d) {
                     note(QStringLiteral("日期"), text);
                     continue;
                 }
-                moment->day = d;
+                moment->day = d->day;
                 // A time given with the date counts unless a time column follows.
-                if (d.time() != QTime(0, 0) && !moment->time.isValid()) moment->time = d.time();
+                if (d->time != QTime(0, 0) && !moment->time.isValid()) moment->time = d->time;
             }
             moment->given = true;
             continue;
@@ -461,35 +477,41 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
     }
 
     // The write: only columns the table has; names are the table's own.
-    QString columns, marks;
+    // Rows of one file mostly fill the same columns: their statement is
+    // made once and used again.
+    QStringList columns;
     QVariantList params;
+    columns.reserve(v.order().size());
     params.reserve(v.order().size() + 1);
     for (const QString& c : v.order()) {
         if (!s.types.contains(c)) continue;
-        if (!params.isEmpty()) {
-            columns += QLatin1Char(',');
-            marks += QLatin1Char(',');
-        }
-        columns += QLatin1Char('[') + c + (existing > 0 ? QStringLiteral("]=?") : QStringLiteral("]"));
-        marks += QLatin1Char('?');
+        columns << c;
         params << v.get(c);
     }
-    const QString table = tableOf(mode_);
-    SqlQuery q(&db_);
-    bool ok;
-    qint64 id = existing;
-    if (existing > 0) {
-        params << existing;
-        ok = RunSql(q, QStringLiteral("update ") + table + QStringLiteral(" set ") + columns + QStringLiteral(" where ") +
-                           (mode_ == ImportMode::Contacts ? QStringLiteral("keyid") : QStringLiteral("id")) +
-                           QStringLiteral("=?"),
-                    params);
-    } else {
-        ok = RunSql(q, QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns + QStringLiteral(") values (") +
-                           marks + QLatin1Char(')'),
-                    params);
-        if (ok) id = db_.lastInsertId();
+    ImportStatement& statement = existing > 0 ? s.update : s.insert;
+    if (statement.sql.isEmpty() || statement.columns != columns) {
+        statement.columns = columns;
+        const QString table = tableOf(mode_);
+        QString names, marks;
+        for (const QString& c : columns) {
+            if (!names.isEmpty()) {
+                names += QLatin1Char(',');
+                marks += QLatin1Char(',');
+            }
+            names += QLatin1Char('[') + c + (existing > 0 ? QStringLiteral("]=?") : QStringLiteral("]"));
+            marks += QLatin1Char('?');
+        }
+        statement.sql = existing > 0 ? QStringLiteral("update ") + table + QStringLiteral(" set ") + names + QStringLiteral(" where ") +
+                                           (mode_ == ImportMode::Contacts ? QStringLiteral("keyid") : QStringLiteral("id")) +
+                                           QStringLiteral("=?")
+                                     : QStringLiteral("insert into ") + table + QStringLiteral(" (") + names +
+                                           QStringLiteral(") values (") + marks + QLatin1Char(')');
     }
+    SqlQuery& q = *s.q;
+    qint64 id = existing;
+    if (existing > 0) params << existing;
+    bool ok = RunSql(q, statement.sql, params);
+    if (ok && existing <= 0) id = db_.lastInsertId();
     if (ok && mode_ == ImportMode::Tasks && alarmOn) {
         // Reminder rows, as the task editor writes them: without them
         // the reminder never comes.

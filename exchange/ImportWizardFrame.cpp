@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProgressBar>
 #include <QScreen>
 #include <QStringListModel>
 #include <QPushButton>
@@ -120,6 +121,13 @@ void ImportWizardDialog::showResult(const QString& summary, const QStringList& l
         move(qBound(free.left(), frame.left(), qMax(free.left(), free.right() - frame.width() + 1)),
              qBound(free.top(), frame.top(), qMax(free.top(), free.bottom() - frame.height() + 1)));
     }
+}
+
+void ImportWizardDialog::followProgress(QProgressBar* bar, int done, int total)
+{
+    const int top = qMax(1, total);
+    if (bar->maximum() != top) bar->setRange(0, top);
+    if (done >= total || done - bar->value() >= qMax(1, total / 100)) bar->setValue(qMin(done, top));
 }
 
 void ImportWizardDialog::addButtons()

@@ -11,6 +11,7 @@
 class ColumnMapPage;
 class QLabel;
 class QListView;
+class QProgressBar;
 class QStringListModel;
 class QLineEdit;
 class QPushButton;
@@ -55,6 +56,8 @@ protected:
     // After the pages: the three buttons (上一步 → back(), 下一步 → next(),
     // 取消 closes) and page 1.
     void addButtons();
+    // Moves a page's bar with the import (by hundredths: each move repaints).
+    static void followProgress(QProgressBar* bar, int done, int total);
     // Shows page s: 上一步 on the middle pages, 完成 and no 取消 on the last.
     void showStep(int s);
 

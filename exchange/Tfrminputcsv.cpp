@@ -122,10 +122,8 @@ void Tfrminputcsv::import()
         engine.columns = {columns->tickedTargets(), KeyColumn, EndDateColumn, EndTimeColumn};
         // Reading, mapping and writing run under the progress with 取消 (a
         // cancelled import writes nothing); the page's bar follows it.
-        report_ = engine.runFile(this, fileEdit->text().trimmed(), [this](int done, int total) {
-            progress->setRange(0, qMax(1, total));
-            progress->setValue(qMin(done, qMax(1, total)));
-        });
+        report_ = engine.runFile(this, fileEdit->text().trimmed(),
+                                 [this](int done, int total) { followProgress(progress, done, total); });
         nextButton->setEnabled(true);
     }
     finished_ = true;

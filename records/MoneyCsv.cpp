@@ -176,9 +176,9 @@ public:
                 if (!v) return skip(QStringLiteral("“%1”不是有效的金额").arg(value));
                 income = expense = *v;
             } else if (target == QLatin1String("szrq")) {
-                const QDateTime d = MoneyCsv::parseDate(value);
-                if (!d.isValid()) return skip(QStringLiteral("日期“%1”无法识别").arg(value));
-                date = DbTime::toDb(d);
+                const std::optional<CsvValues::Moment> d = CsvValues::moment(value);
+                if (!d) return skip(QStringLiteral("日期“%1”无法识别").arg(value));
+                date = DbTime::toText(d->day, d->time);
             } else if (target == QLatin1String("remark")) {
                 remark = row[col]; // as the file has it
             } else if (target == QLatin1String("jtcy")) {

@@ -113,10 +113,7 @@ void Tfrminputmoney::write()
     showStep(4);
     for (QPushButton* b : {backButton, nextButton, cancelButton}) b->setEnabled(false);
     report_ = MoneyCsv::importFile(this, Db(), fileEdit->text().trimmed(), columns->tickedTargets(), mapRows_,
-                                   [this](int done, int total) {
-                                       progress->setRange(0, qMax(1, total));
-                                       progress->setValue(qMin(done, qMax(1, total)));
-                                   });
+                                   [this](int done, int total) { followProgress(progress, done, total); });
     writtenOnce_ = true;
     // The rows are read again only by another import.
     mapRows_.clear();

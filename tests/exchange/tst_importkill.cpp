@@ -5,7 +5,9 @@
 // the function childImport, which opens the account in the real main
 // window, runs the command as the user does and tells on its output how
 // many rows its own connection sees while it writes; this program kills it
-// once that count has passed a mark drawn at random.
+// once that count has passed a mark drawn at random. The child writes the
+// pages it changed to the file every few steps (as a long import does every
+// second), so the kill finds the file itself part-written.
 #include "CsvProgram.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -13,6 +15,7 @@
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
+#include "core/CsvImportRun.h"
 #include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "exchange/Tfrminputcsv.h"
@@ -22,6 +25,7 @@
 #include "records/Tfrminputmoney.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -174,8 +178,10 @@ private Q_SLOTS:
         startProgram(QString(), false);
         QVERIFY(main_->OpenAccount(account, false));
         // Every step lets the events through, so the count below is told
-        // while the rows are written.
+        // while the rows are written; the pages written so far go to the
+        // file often, so a kill also finds some of them there.
         LongWork::eventsEveryMs = 0;
+        CsvImportRun::flushEveryMs = 20;
         QTimer tell;
         tell.setInterval(5);
         const QString sql = KillCountSql(kind);
@@ -243,6 +249,8 @@ private Q_SLOTS:
                 AccountService::PathForName(QStringLiteral("killed-%1-%2").arg(QLatin1String(KillTableOf(kind))).arg(run));
             QVERIFY(AccountService::CreateAccountFile(path));
             const ChildRun r = runChild(kind, path, file, mark);
+            // Killed inside its transaction: the journal that undoes it is there.
+            if (r.midWrite) QVERIFY(QFile::exists(path + QStringLiteral("-journal")));
             const int rows = countRows(path, kind);
             qInfo("%s: mark %d, last told %d, %s, %d rows after", KillTableOf(kind), mark, r.lastSeen,
                   r.killed ? "killed" : "not killed", rows);
