@@ -18,7 +18,7 @@ QStringList ImportReport::lines() const
     return out;
 }
 
-int CsvImportRun::flushEveryMs = 1000;
+int CsvImportRun::flushEveryMs = 500;
 
 QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对"); }
 
