@@ -42,7 +42,11 @@ QString CsvWriter::text(const QVariant& value) { return CsvField::text(value); }
 QString CsvWriter::askFile(QWidget* parent, const QString& title)
 {
     int filter = 1;
-    QString name = TaskFileDialogs::save(parent, title, {QStringLiteral("文件(*.csv)")}, &filter, false);
+    return confirmFile(parent, TaskFileDialogs::save(parent, title, {QStringLiteral("文件(*.csv)")}, &filter, false));
+}
+
+QString CsvWriter::confirmFile(QWidget* parent, QString name)
+{
     if (name.trimmed().isEmpty()) return {};
     if (FileExtOf(name) != QLatin1String("csv")) name += QStringLiteral(".csv");
     if (QFileInfo::exists(name) &&

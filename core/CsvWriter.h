@@ -43,6 +43,10 @@ public:
     // unless the name ends so; a file of that name is replaced only when
     // the user says so. Empty when the user stopped.
     static QString askFile(QWidget* parent, const QString& title);
+    // The same steps for a name chosen elsewhere: ".csv" appended unless it
+    // ends so, the question before a file is replaced. Empty when the user
+    // stopped (or name is empty).
+    static QString confirmFile(QWidget* parent, QString name);
     // After the work: writes the bytes to name in one piece and says
     // "导出完成！", or "导出失败!" when there are none or they cannot be
     // written (an earlier file stays whole). True when written.
