@@ -243,6 +243,13 @@ private Q_SLOTS:
         const QString text = fileText(answer_);
         QVERIFY2(text.contains(QStringLiteral("\"工资\",\"2024-03-01\",\"退回\",\"-50\",\"\"")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("\"-3.25\"")), qPrintable(text));
+        // The window's own rows are written the same way.
+        answer_ = dir_.filePath(QStringLiteral("window.csv"));
+        QVERIFY(menu(w, QStringLiteral("导出当前窗口数据")));
+        const QString window = fileText(answer_);
+        QVERIFY2(window.contains(QStringLiteral("\"退回\",\"-50\"")) && window.contains(QStringLiteral("\"-3.25\"")),
+                 qPrintable(window));
+        answer_ = dir_.filePath(QStringLiteral("all.csv"));
         exec("delete from moneylist");
         const ImportSeen seen = importThroughTheWizard(w, answer_);
         QVERIFY(seen.reached);
