@@ -3,7 +3,6 @@
 #include "core/LongWork.h"
 #include "platform/Database.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <optional>
@@ -17,8 +16,6 @@ QStringList ImportReport::lines() const
     for (const ImportNote& n : all) out << QStringLiteral("第 %1 行：%2").arg(n.line).arg(n.text);
     return out;
 }
-
-int CsvImportRun::flushEveryMs = 500;
 
 QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对"); }
 
@@ -96,19 +93,7 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
         return failed();
     }
     bool writeFailed = false;
-    // The pages written so far go to the file now and then (the journal
-    // keeps the transaction whole): the commit then writes only the last
-    // of them, a short step however many rows there are.
-    QElapsedTimer sinceFlush;
-    sinceFlush.start();
     const bool walked = WalkCsvRecords(work, *file, progress, [&](const CsvReader::Record& r) {
-        if (sinceFlush.elapsed() >= flushEveryMs) {
-            if (!db.flushCache()) {
-                writeFailed = true;
-                return false;
-            }
-            sinceFlush.restart();
-        }
         if (r.unclosed) {
             report.skipped.append({r.line, unclosedText()});
             return true;

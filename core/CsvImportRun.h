@@ -78,8 +78,4 @@ public:
 
     // The text of a record left out for a quote not closed.
     static QString unclosedText();
-
-    // How often (ms) a long import writes the pages it changed so far to
-    // the file; tests shorten it.
-    static int flushEveryMs;
 };

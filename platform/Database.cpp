@@ -268,14 +268,6 @@ QVariant Database::columnValue(sqlite3_stmt* stmt, int column)
     }
 }
 
-bool Database::flushCache()
-{
-    if (!db_) return false;
-    const int rc = sqlite3_db_cacheflush(db_);
-    if (rc != SQLITE_OK) lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
-    return rc == SQLITE_OK;
-}
-
 bool Database::exec(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* stmt = prepare(sql, params);

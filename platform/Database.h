@@ -89,11 +89,6 @@ public:
     bool commit();
     bool rollback();
     int transactionDepth() const { return depth_; }
-    // Writes the pages a transaction changed so far to the file (their
-    // old content is in the journal first, so a rollback or a crash still
-    // undoes them): a long transaction then leaves its commit a part of
-    // its pages, not all of them. False on failure.
-    bool flushCache();
     // Runs fn once the transaction in force is committed (at once when none
     // is open); a rollback of the transaction or savepoint it was queued in
     // drops it. Used to announce changes only after they stick.

@@ -5,9 +5,7 @@
 // the function childImport, which opens the account in the real main
 // window, runs the command as the user does and tells on its output how
 // many rows its own connection sees while it writes; this program kills it
-// once that count has passed a mark drawn at random. The child writes the
-// pages it changed to the file every few steps (as a long import does every
-// second), so the kill finds the file itself part-written.
+// once that count has passed a mark drawn at random.
 #include "CsvProgram.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -15,7 +13,6 @@
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
-#include "core/CsvImportRun.h"
 #include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "exchange/Tfrminputcsv.h"
@@ -178,10 +175,8 @@ private Q_SLOTS:
         startProgram(QString(), false);
         QVERIFY(main_->OpenAccount(account, false));
         // Every step lets the events through, so the count below is told
-        // while the rows are written; the pages written so far go to the
-        // file often, so a kill also finds some of them there.
+        // while the rows are written.
         LongWork::eventsEveryMs = 0;
-        CsvImportRun::flushEveryMs = 20;
         QTimer tell;
         tell.setInterval(5);
         const QString sql = KillCountSql(kind);
