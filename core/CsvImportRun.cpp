@@ -87,6 +87,11 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
         return failed();
     }
     Transaction tx(db);
+    // The rules hear of this run's progress while it lasts.
+    struct StepsOfThisRun {
+        CsvRowRules& rules;
+        ~StepsOfThisRun() { rules.step_ = {}; }
+    } steps{rules};
     rules.step_ = [&work] { return work.step(0); };
     if (!tx.isActive() || !rules.begin(report)) {
         report.cancelled = work.cancelled();

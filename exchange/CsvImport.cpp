@@ -87,13 +87,13 @@ RecordKind ImportRecordKind(ImportMode mode)
     return RecordKind::Task;
 }
 
-} // namespace
-
 // A statement of the import and the columns it writes.
 struct ImportStatement {
     QStringList columns;
     QString sql;
 };
+
+} // namespace
 
 // What the import keeps from its start to its commit.
 struct CsvImport::State {
@@ -201,14 +201,6 @@ QString CsvImport::summaryText(ImportMode mode, const ImportReport& report)
     if (!report.ok) return QStringLiteral("导入失败！");
     QString s = QStringLiteral("共导入 %1 条%2记录").arg(report.imported).arg(QString::fromUtf8(ImportKindWord(mode)));
     if (!report.skipped.isEmpty()) s += QStringLiteral("，跳过 %1 条").arg(report.skipped.size());
-    return s;
-}
-
-QString CsvImport::resultText(ImportMode mode, const ImportReport& report)
-{
-    QString s = summaryText(mode, report);
-    if (report.ok)
-        for (const QString& line : report.lines()) s += QLatin1Char('\n') + line;
     return s;
 }
 

@@ -89,8 +89,6 @@ public:
     // "导入失败！" alone when nothing was written, and a cancelled import
     // says so. The rows left out are the report's lines().
     static QString summaryText(ImportMode mode, const ImportReport& report);
-    // The summary followed by the report's lines, one a line.
-    static QString resultText(ImportMode mode, const ImportReport& report);
 
     // The rules of the shared run.
     bool begin(ImportReport& report) override;
