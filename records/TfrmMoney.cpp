@@ -718,15 +718,19 @@ void TfrmMoney::importFile()
 
 void TfrmMoney::exportRows(int which)
 {
+    if (which == 2) {
+        // Every record, read in steps while the file is made.
+        MoneyCsv::runAll(this, Db());
+        return;
+    }
     QVector<TMoneyRow> rows;
     if (which == 0) rows = records_->rows();
-    else if (which == 1) {
+    else {
         QModelIndexList sel = recordsView->selectionModel()->selectedRows();
         std::sort(sel.begin(), sel.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
         for (const QModelIndex& i : sel)
             if (const TMoneyRow* r = records_->rowAt(i.row())) rows.append(*r);
-    } else
-        rows = MoneyCsv::allRecords(Db());
+    }
     MoneyCsv::run(this, rows);
 }
 
