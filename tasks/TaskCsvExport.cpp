@@ -9,11 +9,11 @@
 
 const QVector<QPair<QString, QString>>& TaskCsvExport::columns()
 {
-    static const QVector<QPair<QString, QString>> list = FieldMaps::pairs(FieldMaps::taskFields());
+    static const QVector<QPair<QString, QString>> list = Exchange::TaskCsvColumns();
     return list;
 }
 
-QString TaskCsvExport::progressText(int progress) { return FieldMaps::progressText(progress); }
+QString TaskCsvExport::progressText(int progress) { return Exchange::TaskProgressText(progress); }
 
 QByteArray TaskCsvExport::content(Database& db, const QVector<int>& rootIds)
 {
