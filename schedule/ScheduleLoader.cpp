@@ -98,16 +98,42 @@ QString loaderMail(const SqlCursor& c, const LoaderContactColumns& k)
     return mail.isEmpty() ? c.textOr(k.text1) : mail;
 }
 
-ScheduleEntry loaderContactEntry(const QString& caption, const QDate& day, int icon, bool marked, const SqlCursor& c,
-                                 const LoaderContactColumns& k, qint32 id, QTime endTime = QTime(20, 0))
+// The moments of the contacts' entries: a window lists thousands of them
+// on its 42 days, each at 08:00 to 16:00 or 20:00, and each QDateTime of
+// the local clock asks the C library for the zone: each is made once.
+class LoaderContactMoments {
+public:
+    struct Moment {
+        QDateTime at;
+        PlanTime plan; // the same moment on the planners' time line
+    };
+    Moment at(const QDate& day, QTime time)
+    {
+        const qint64 key = day.toJulianDay() * 1440 + time.hour() * 60 + time.minute();
+        auto it = made_.constFind(key);
+        if (it == made_.constEnd()) {
+            const QDateTime moment(day, time);
+            it = made_.insert(key, {moment, PlanTime::fromDateTime(moment)});
+        }
+        return *it;
+    }
+
+private:
+    QHash<qint64, Moment> made_;
+};
+
+ScheduleEntry loaderContactEntry(LoaderContactMoments& moments, const QString& caption, const QDate& day, int icon,
+                                 bool marked, const SqlCursor& c, const LoaderContactColumns& k, qint32 id,
+                                 QTime endTime = QTime(20, 0))
 {
     ScheduleEntry e;
     e.kind = ScheduleEntry::Kind::Contact;
     e.caption = caption;
-    e.recordStart = QDateTime(day, QTime(8, 0));
-    e.recordEnd = QDateTime(day, endTime);
-    e.planStart = PlanTime::fromDateTime(e.recordStart);
-    e.planEnd = PlanTime::fromDateTime(e.recordEnd);
+    const LoaderContactMoments::Moment start = moments.at(day, QTime(8, 0)), end = moments.at(day, endTime);
+    e.recordStart = start.at;
+    e.planStart = start.plan;
+    e.recordEnd = end.at;
+    e.planEnd = end.plan;
     e.allDay = true;
     e.marked = marked;
     e.readOnly = true;
@@ -678,6 +704,7 @@ QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QD
     const QString F = loaderMonthDay(first), L = loaderMonthDay(last);
     const QString lf = loaderLunarMonthDay(first), ll = loaderLunarMonthDay(last);
     const QString solar = QStringLiteral("阳历"), lunar = QStringLiteral("阴历"), both = QStringLiteral("阳历阴历");
+    LoaderContactMoments moments;
 
     // Dates of the Gregorian calendar kept in a column (birthdays, wedding
     // anniversaries), each listed on its day of the window. The statement
@@ -693,7 +720,7 @@ QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QD
             const QDate day = loaderDayInYear(loaderYearFor(g.month(), first, last), g.month(), g.day());
             if (!day.isValid()) continue;
             const int key = int(c.integerOr(k.key, 0));
-            out.append(loaderContactEntry(loaderPlain(c, k, k.name) + suffix, day, image, flag, c, k, key));
+            out.append(loaderContactEntry(moments, loaderPlain(c, k, k.name) + suffix, day, image, flag, c, k, key));
         }
     };
     // Gregorian birthdays.
@@ -713,7 +740,7 @@ QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QD
             const QDate d = loaderLunarDay(month, day, first, last);
             if (!d.isValid()) continue;
             const int key = int(c.integerOr(k.key, 0));
-            out.append(loaderContactEntry(loaderPlain(c, k, k.name) + QString::fromUtf8(p.suffix), d, 8, true, c, k, key));
+            out.append(loaderContactEntry(moments, loaderPlain(c, k, k.name) + QString::fromUtf8(p.suffix), d, 8, true, c, k, key));
         }
     }
     // Gregorian wedding anniversaries.
@@ -727,7 +754,7 @@ QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QD
         while (c.next()) {
             const QDate day = c.moment(cStart).date();
             if (!day.isValid()) continue;
-            out.append(loaderContactEntry(c.textOr(cTitle), day, 11, true, c, k, int(c.integerOr(cId, 0)), QTime(16, 0)));
+            out.append(loaderContactEntry(moments, c.textOr(cTitle), day, 11, true, c, k, int(c.integerOr(cId, 0)), QTime(16, 0)));
         }
     }
     return out;
