@@ -4,8 +4,10 @@
 #include "platform/DebugLog.h"
 #include "platform/Gbk.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <nettle/pbkdf2.h>
 #include <sqlite3.h>
 #include <utility>
 
@@ -22,6 +24,30 @@ int gbkCollate(void*, int lenA, const void* a, int lenB, const void* b)
     QString sa = QString::fromUtf8(static_cast<const char*>(a), lenA);
     QString sb = QString::fromUtf8(static_cast<const char*>(b), lenB);
     return Gbk::compare(sa, sb);
+}
+
+// The engine's key of an existing keyed file, made here and handed over
+// ready ("x'<key><salt>'"): the engine derives it from the passphrase with
+// PBKDF2-HMAC-SHA1 over the file's salt (its first 16 bytes), 64 000 rounds,
+// 32 bytes, and so does this, several times faster, on every open of an
+// account or a copy. Empty where the engine is left to derive it itself (a
+// new or empty file, a key handed over ready already, a plain database).
+QByteArray readyKeyOf(const QString& path, const QByteArray& passphrase)
+{
+    constexpr unsigned kRounds = 64000;
+    constexpr int kSaltBytes = 16, kKeyBytes = 32;
+    if (passphrase.isEmpty() || passphrase.startsWith("x'")) return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray salt = f.read(kSaltBytes);
+    if (salt.size() != kSaltBytes || salt == QByteArray("SQLite format 3\0", kSaltBytes)) return {};
+    uint8_t key[kKeyBytes];
+    pbkdf2_hmac_sha1(size_t(passphrase.size()), reinterpret_cast<const uint8_t*>(passphrase.constData()), kRounds,
+                     size_t(kSaltBytes), reinterpret_cast<const uint8_t*>(salt.constData()), size_t(kKeyBytes), key);
+    const QByteArray ready =
+        "x'" + QByteArray(reinterpret_cast<const char*>(key), kKeyBytes).toHex() + salt.toHex() + "'";
+    std::fill(std::begin(key), std::end(key), uint8_t(0));
+    return ready;
 }
 
 bool bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
@@ -102,7 +128,11 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
         if (db) sqlite3_close(db);
         return false;
     }
-    if (!key.isEmpty() && sqlite3_key(db, key.constData(), key.size()) != SQLITE_OK) {
+    QByteArray ready = readyKeyOf(path, key);
+    const QByteArray& given = ready.isEmpty() ? key : ready;
+    const int keyed = given.isEmpty() ? SQLITE_OK : sqlite3_key(db, given.constData(), int(given.size()));
+    ready.fill('0');
+    if (keyed != SQLITE_OK) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
         return false;
