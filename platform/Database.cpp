@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <nettle/pbkdf2.h>
 #include <sqlite3.h>
@@ -26,28 +27,36 @@ int gbkCollate(void*, int lenA, const void* a, int lenB, const void* b)
     return Gbk::compare(sa, sb);
 }
 
-// The engine's key of an existing keyed file, made here and handed over
-// ready ("x'<key><salt>'"): the engine derives it from the passphrase with
-// PBKDF2-HMAC-SHA1 over the file's salt (its first 16 bytes), 64 000 rounds,
-// 32 bytes, and so does this, several times faster, on every open of an
-// account or a copy. Empty where the engine is left to derive it itself (a
-// new or empty file, a key handed over ready already, a plain database).
-QByteArray readyKeyOf(const QString& path, const QByteArray& passphrase)
+// The engine's key, made here and handed over ready ("x'<key><salt>'"):
+// the engine derives it from the passphrase with PBKDF2-HMAC-SHA1 over the
+// file's salt (16 bytes, the first of the file), 64 000 rounds, 32 bytes,
+// and so does this, several times faster, on every open, copy and re-key.
+constexpr int kKeySaltBytes = 16;
+
+QByteArray readyKeyWithSalt(const QByteArray& passphrase, const QByteArray& salt)
 {
     constexpr unsigned kRounds = 64000;
-    constexpr int kSaltBytes = 16, kKeyBytes = 32;
-    if (passphrase.isEmpty() || passphrase.startsWith("x'")) return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray salt = f.read(kSaltBytes);
-    if (salt.size() != kSaltBytes || salt == QByteArray("SQLite format 3\0", kSaltBytes)) return {};
+    constexpr int kKeyBytes = 32;
     uint8_t key[kKeyBytes];
     pbkdf2_hmac_sha1(size_t(passphrase.size()), reinterpret_cast<const uint8_t*>(passphrase.constData()), kRounds,
-                     size_t(kSaltBytes), reinterpret_cast<const uint8_t*>(salt.constData()), size_t(kKeyBytes), key);
+                     size_t(salt.size()), reinterpret_cast<const uint8_t*>(salt.constData()), size_t(kKeyBytes), key);
     const QByteArray ready =
         "x'" + QByteArray(reinterpret_cast<const char*>(key), kKeyBytes).toHex() + salt.toHex() + "'";
     std::fill(std::begin(key), std::end(key), uint8_t(0));
     return ready;
+}
+
+// The key of an existing keyed file; empty where the engine is left to
+// derive it itself (a new or empty file, a key handed over ready already,
+// a plain database).
+QByteArray readyKeyOf(const QString& path, const QByteArray& passphrase)
+{
+    if (passphrase.isEmpty() || passphrase.startsWith("x'")) return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray salt = f.read(kKeySaltBytes);
+    if (salt.size() != kKeySaltBytes || salt == QByteArray("SQLite format 3\0", kKeySaltBytes)) return {};
+    return readyKeyWithSalt(passphrase, salt);
 }
 
 bool bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
@@ -195,12 +204,25 @@ bool Database::rekey(const QByteArray& newKey)
     }
     // Inside a transaction the engine rewrites every page into it and
     // commits the lot; "commit" afterwards finds nothing left to do.
-    if (sqlite3_rekey(db_, newKey.constData(), newKey.size()) != SQLITE_OK) {
+    // The file keeps its salt: the new key is made over it here.
+    QByteArray ready = readyKeyOf(path_, newKey);
+    const QByteArray& given = ready.isEmpty() ? newKey : ready;
+    const int rekeyed = sqlite3_rekey(db_, given.constData(), int(given.size()));
+    ready.fill('0');
+    if (rekeyed != SQLITE_OK) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
         return false;
     }
     key_ = newKey;
     return true;
+}
+
+QByteArray Database::keyForNewFile(const QByteArray& passphrase)
+{
+    if (passphrase.isEmpty() || passphrase.startsWith("x'")) return passphrase;
+    QByteArray salt(kKeySaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kKeySaltBytes / 4);
+    return readyKeyWithSalt(passphrase, salt);
 }
 
 bool Database::rawExec(const QByteArray& sql)
