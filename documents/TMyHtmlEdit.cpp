@@ -85,6 +85,7 @@ void TMyHtmlEdit::LoadFromFile(const QString& path)
     file_ = path;
     loaded_ = false;
     loadOk_ = false;
+    ++loadCount_;
     const QUrl url = QUrl::fromLocalFile(path);
     page_->allowed = url;
     page_->load(url);
@@ -93,25 +94,42 @@ void TMyHtmlEdit::LoadFromFile(const QString& path)
 void TMyHtmlEdit::onLoadFinished(bool ok)
 {
     loadOk_ = ok;
-    if (ok) {
-        // Design mode, the change watch and the link catcher, in the
-        // application's world.
-        const QString script =
-            QStringLiteral(
-                "(function(){var n=%1;if(!window.__qm){window.__qm={dirty:false};"
-                "document.addEventListener('input',function(){if(!window.__qm.dirty){window.__qm.dirty=true;"
-                "console.log(n+'edited');}},true);"
-                "document.addEventListener('click',function(e){var t=e.target;while(t&&t.nodeName!=='A')t=t.parentNode;"
-                "if(!t||!t.getAttribute)return;var h=t.getAttribute('href')||'';"
-                "if(h.toLowerCase().indexOf('\\\\\\\\quillmarch:')===0){e.preventDefault();"
-                "if(!%2)console.log(n+'link:'+h);}},true);}"
-                "if(%2)document.designMode='on';return true;})()")
-                .arg(quoted(nonce_), editable_ ? QStringLiteral("true") : QStringLiteral("false"));
-        bool done = false;
-        evaluate(script, &done);
+    if (!ok) {
+        loaded_ = true;
+        Q_EMIT loaded(false);
+        return;
     }
-    loaded_ = true;
-    Q_EMIT loaded(ok);
+    // Design mode, the change watch and the link catcher, in the
+    // application's world. The page counts as loaded once the script has
+    // run: its answer is awaited in the event loop, not in this handler
+    // (the engine finishes the load only after the handler returns, so a
+    // wait in it lasts until the engine gives up).
+    const QString script =
+        QStringLiteral(
+            "(function(){var n=%1;if(!window.__qm){window.__qm={dirty:false};"
+            "document.addEventListener('input',function(){if(!window.__qm.dirty){window.__qm.dirty=true;"
+            "console.log(n+'edited');}},true);"
+            "document.addEventListener('click',function(e){var t=e.target;while(t&&t.nodeName!=='A')t=t.parentNode;"
+            "if(!t||!t.getAttribute)return;var h=t.getAttribute('href')||'';"
+            "if(h.toLowerCase().indexOf('\\\\\\\\quillmarch:')===0){e.preventDefault();"
+            "if(!%2)console.log(n+'link:'+h);}},true);}"
+            "if(%2)document.designMode='on';return true;})()")
+            .arg(quoted(nonce_), editable_ ? QStringLiteral("true") : QStringLiteral("false"));
+    const quint64 load = ++loadCount_;
+    QPointer<TMyHtmlEdit> self(this);
+    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, load](const QVariant&) {
+        // Told from the event loop, not from inside the engine's answer: a
+        // listener may run scripts of its own and wait for them.
+        QMetaObject::invokeMethod(
+            self,
+            [self, load] {
+                // A later load started meanwhile: that one reports.
+                if (!self || load != self->loadCount_) return;
+                self->loaded_ = true;
+                Q_EMIT self->loaded(true);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TMyHtmlEdit::onConsole(const QString& message)

@@ -90,6 +90,7 @@ private:
     bool editable_;
     bool loaded_ = false;
     bool loadOk_ = false;
+    quint64 loadCount_ = 0; // the loads started, so an answer of an earlier one is told apart
     QString nonce_;
     QString file_;
     QWebEngineProfile* profile_ = nullptr;
