@@ -366,6 +366,54 @@ int ReminderPoller::PollMemos()
     return int(fired.size());
 }
 
+namespace {
+
+// The distinct days of notice (srtxsj, jnrtxsj) from the least up, each
+// found by one seek of the notice's index: the dates are then looked up
+// per number of days, by month and day, through the same index.
+QVector<int> BirthdayNoticeDays(Database& db, const QString& column, int least)
+{
+    // Names from the two callers below, never from data.
+    QVector<int> days;
+    SqlQuery q(&db);
+    QVariant after = least;
+    QString sql = QStringLiteral("select min(%1) from userinfo where %1>=?").arg(column);
+    while (RunSql(q, sql, {after}) && !q.eof()) {
+        const QVariant v = q.value(0);
+        if (!v.isValid() || v.isNull()) break;
+        // A number of days that is no whole number lists nothing; the ones
+        // after it still do.
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) days << v.toInt();
+        after = v;
+        sql = QStringLiteral("select min(%1) from userinfo where %1>?").arg(column);
+    }
+    return days;
+}
+
+// The months and days "MM-dd" that a date stored in any year has when,
+// days earlier, it was today's month and day (across a leap day or not):
+// the calendar repeats every 400 years.
+QStringList BirthdayMonthDaysAhead(const QDate& today, int days)
+{
+    QStringList out;
+    for (int y = 2000; y < 2400; ++y) {
+        const QDate d(y, today.month(), today.day());
+        if (!d.isValid()) continue;
+        const QString md = d.addDays(days).toString(QStringLiteral("MM-dd"));
+        if (!out.contains(md)) out << md;
+    }
+    return out;
+}
+
+QString BirthdayPlaceholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+} // namespace
+
 int ReminderPoller::CheckBirthdays()
 {
     if (busy_ || !LunarMonthDay) return 0;
@@ -381,8 +429,18 @@ int ReminderPoller::CheckBirthdays()
     const QString lunar = QStringLiteral("阴历");
     const QString both = QStringLiteral("阳历阴历");
     const QString sound = ContactSound ? ContactSound() : QString();
+    // Each kind of date is listed in the order of the contacts' keys (a
+    // contact's lunar birthday before its lunar anniversary); every lookup
+    // goes through an index on the notice and the stored month and day, so
+    // the check reads only the contacts it lists.
+    struct Found {
+        qint64 key;
+        int order;
+        ReminderEntry entry;
+    };
     QVector<ReminderEntry> found;
-    auto add = [&](const SqlQuery& q, const QString& what, int notice, const QString& timeText) {
+    QVector<Found> kind;
+    auto add = [&](const SqlQuery& q, const QString& what, int notice, const QString& timeText, int order = 0) {
         QString name = q.str(QStringLiteral("uname"));
         if (q.str(QStringLiteral("kzfield2")).trimmed() != QStringLiteral("2")) name = DecryptHex(name);
         ReminderEntry e;
@@ -392,57 +450,85 @@ int ReminderPoller::CheckBirthdays()
         e.record.Id = q.str(QStringLiteral("keyid"));
         e.record.Kind = TIQContact;
         e.sound = sound;
-        found.append(std::move(e));
+        kind.append({q.toInt64(QStringLiteral("keyid")), order, std::move(e)});
+    };
+    auto endKind = [&] {
+        std::stable_sort(kind.begin(), kind.end(),
+                         [](const Found& a, const Found& b) { return a.key != b.key ? a.key < b.key : a.order < b.order; });
+        for (Found& f : kind) found.append(std::move(f.entry));
+        kind.clear();
     };
     SqlQuery q(db);
+    const QVector<int> birthdayNotices = BirthdayNoticeDays(*db, QStringLiteral("srtxsj"), 0);
+    const QVector<int> anniversaryNotices = BirthdayNoticeDays(*db, QStringLiteral("jnrtxsj"), 0);
 
     // Solar birthdays whose days of notice begin today.
-    if (RunSql(q, QStringLiteral("select keyid,uname,glrq,kzfield2,srtxsj from userinfo where srtxsj>=0 and glrq>=? "
-                                 "and (udtfmt=? or udtfmt=?) and strftime('%m-%d',glrq,(-srtxsj)||' days')=? "
-                                 "order by keyid"),
-               {NoDate, solar, both, today.toString(QStringLiteral("MM-dd"))}))
-        for (; !q.eof(); q.next())
-            add(q, QStringLiteral("阳历生日"), q.toInt(QStringLiteral("srtxsj")), q.str(QStringLiteral("glrq")));
+    for (const int n : birthdayNotices) {
+        const QStringList days = BirthdayMonthDaysAhead(today, n);
+        if (days.isEmpty()) continue;
+        QVariantList params{n};
+        for (const QString& d : days) params << d;
+        params << NoDate << solar << both << today.toString(QStringLiteral("MM-dd"));
+        if (RunSql(q, QStringLiteral("select keyid,uname,glrq,kzfield2,srtxsj from userinfo where srtxsj=? and "
+                                     "substr(glrq,6,5) in (%1) and glrq>=? and (udtfmt=? or udtfmt=?) and "
+                                     "strftime('%m-%d',glrq,(-srtxsj)||' days')=?")
+                              .arg(BirthdayPlaceholders(days.size())),
+                   params))
+            for (; !q.eof(); q.next())
+                add(q, QStringLiteral("阳历生日"), q.toInt(QStringLiteral("srtxsj")), q.str(QStringLiteral("glrq")));
+    }
+    endKind();
 
     // Lunar birthdays and anniversaries on the day.
-    if (RunSql(q, QStringLiteral("select keyid,uname,uhsr,kzfield2 from userinfo where srtxsj=0 "
+    if (RunSql(q, QStringLiteral("select keyid,uname,uhsr,kzfield2 from userinfo where +srtxsj=0 "
                                  "and (udtfmt=? or udtfmt=?) and srmd=? order by keyid"),
                {lunar, both, lunarToday}))
         for (; !q.eof(); q.next()) add(q, QStringLiteral("阴历生日"), 0, q.str(QStringLiteral("uhsr")));
-    if (RunSql(q, QStringLiteral("select keyid,uname,jnrylrq,kzfield2 from userinfo where jnrtxsj=0 "
+    endKind();
+    if (RunSql(q, QStringLiteral("select keyid,uname,jnrylrq,kzfield2 from userinfo where +jnrtxsj=0 "
                                  "and (jnrfmt=? or jnrfmt=?) and jnrmd=? order by keyid"),
                {lunar, both, lunarToday}))
         for (; !q.eof(); q.next()) add(q, QStringLiteral("阴历纪念日"), 0, q.str(QStringLiteral("jnrylrq")));
+    endKind();
 
-    // Solar anniversaries whose days of notice begin today: the stored date's
-    // month and day, or an older "mm-dd" as it stands.
-    if (RunSql(q, QStringLiteral("select keyid,uname,ujhjnr,kzfield2,jnrtxsj from userinfo where jnrtxsj>=0 "
-                                 "and ujhjnr<>'' and (jnrfmt=? or jnrfmt=?) "
-                                 "and (case when length(trim(ujhjnr))<=5 then trim(ujhjnr) "
-                                 "else strftime('%m-%d',ujhjnr) end)=strftime('%m-%d',?,jnrtxsj||' days') "
-                                 "order by keyid"),
-               {solar, both, DbTime::toDb(today)}))
+    // Solar anniversaries whose days of notice begin today: the stored
+    // date's month and day, or an older "mm-dd" as it stands.
+    const QVariant todayText = DbTime::toDb(today);
+    for (const int n : anniversaryNotices) {
+        if (RunSql(q, QStringLiteral("select keyid,uname,ujhjnr,kzfield2,jnrtxsj from userinfo where jnrtxsj=? "
+                                     "and substr(ujhjnr,6,5)=? and ujhjnr<>'' and (jnrfmt=? or jnrfmt=?) "
+                                     "and length(trim(ujhjnr))>5 and strftime('%m-%d',ujhjnr)=strftime('%m-%d',?,jnrtxsj||' days')"),
+                   {n, today.addDays(n).toString(QStringLiteral("MM-dd")), solar, both, todayText}))
+            for (; !q.eof(); q.next())
+                add(q, QStringLiteral("阳历纪念日"), q.toInt(QStringLiteral("jnrtxsj")), q.str(QStringLiteral("ujhjnr")));
+    }
+    if (RunSql(q, QStringLiteral("select keyid,uname,ujhjnr,kzfield2,jnrtxsj from userinfo where length(trim(ujhjnr))<=5 "
+                                 "and ujhjnr<>'' and jnrtxsj>=0 and (jnrfmt=? or jnrfmt=?) "
+                                 "and trim(ujhjnr)=strftime('%m-%d',?,jnrtxsj||' days')"),
+               {solar, both, todayText}))
         for (; !q.eof(); q.next())
             add(q, QStringLiteral("阳历纪念日"), q.toInt(QStringLiteral("jnrtxsj")), q.str(QStringLiteral("ujhjnr")));
+    endKind();
 
     // Lunar birthdays and anniversaries a number of days ahead.
-    if (RunSql(q, QStringLiteral("select keyid,uname,udtfmt,jnrfmt,jnrmd,srmd,kzfield2,srtxsj,jnrtxsj from userinfo "
-                                 "where (jnrtxsj>0 and (jnrfmt=? or jnrfmt=?)) or (srtxsj>0 and (udtfmt=? or udtfmt=?)) "
-                                 "order by keyid"),
-               {lunar, both, lunar, both})) {
-        for (; !q.eof(); q.next()) {
-            const int birthdayNotice = q.toInt(QStringLiteral("srtxsj"));
-            const QString birthday = q.str(QStringLiteral("srmd")).trimmed();
-            if (birthdayNotice > 0 && q.str(QStringLiteral("udtfmt")).contains(lunar) && !birthday.isEmpty() &&
-                birthday == LunarMonthDay(today.addDays(birthdayNotice)))
-                add(q, QStringLiteral("阴历生日"), birthdayNotice, q.str(QStringLiteral("srmd")));
-            const int anniversaryNotice = q.toInt(QStringLiteral("jnrtxsj"));
-            const QString anniversary = q.str(QStringLiteral("jnrmd")).trimmed();
-            if (anniversaryNotice > 0 && q.str(QStringLiteral("jnrfmt")).contains(lunar) &&
-                anniversary == LunarMonthDay(today.addDays(anniversaryNotice)))
-                add(q, QStringLiteral("阴历纪念日"), anniversaryNotice, q.str(QStringLiteral("jnrmd")));
-        }
+    for (const int n : birthdayNotices) {
+        if (n <= 0) continue;
+        const QString key = LunarMonthDay(today.addDays(n));
+        if (key.trimmed().isEmpty()) continue;
+        if (RunSql(q, QStringLiteral("select keyid,uname,srmd,kzfield2 from userinfo where +srtxsj=? and srmd=? "
+                                     "and (udtfmt=? or udtfmt=?)"),
+                   {n, key, lunar, both}))
+            for (; !q.eof(); q.next()) add(q, QStringLiteral("阴历生日"), n, q.str(QStringLiteral("srmd")), 0);
     }
+    for (const int n : anniversaryNotices) {
+        if (n <= 0) continue;
+        const QString key = LunarMonthDay(today.addDays(n));
+        if (RunSql(q, QStringLiteral("select keyid,uname,jnrmd,kzfield2 from userinfo where +jnrtxsj=? and jnrmd=? "
+                                     "and (jnrfmt=? or jnrfmt=?)"),
+                   {n, key, lunar, both}))
+            for (; !q.eof(); q.next()) add(q, QStringLiteral("阴历纪念日"), n, q.str(QStringLiteral("jnrmd")), 1);
+    }
+    endKind();
     q.close();
 
     if (!found.isEmpty()) {

@@ -21,18 +21,26 @@ std::optional<QuoteLineStore::Line> QuoteLineStore::next(Database& db, const QSt
 {
     // Only the two tables of the collector's lines are ever named here.
     if (table != QLatin1String("mz_mrmy") && table != QLatin1String("quillmarchinfo")) return std::nullopt;
-    const QString sql =
-        QStringLiteral("select keyid,nodetitle from %1 where nodetype='2' and keyid>? order by keyid").arg(table);
+    // The shown rows after last are counted, then the one drawn is read at
+    // its position: both walk the index on (nodetype, keyid), so no other
+    // row's text is read.
+    const QString rows = QStringLiteral(" from %1 where nodetype='2' and keyid>?").arg(table);
     SqlQuery q(&db);
-    if (!RunSql(q, sql, {last})) return std::nullopt;
-    int n = q.recordCount();
+    auto count = [&](qint64 after) {
+        return RunSql(q, QStringLiteral("select count(*)") + rows, {after}) && !q.eof() ? q.value(0).toInt() : -1;
+    };
+    qint64 after = last;
+    int n = count(after);
     if (n == 0) {
-        if (!RunSql(q, sql, {0})) return std::nullopt;
-        n = q.recordCount();
-        if (n == 0) return std::nullopt;
+        after = 0;
+        n = count(after);
     }
+    if (n <= 0) return std::nullopt;
     const int p = quotePosition(n, random);
-    if (!q.seek(p - 1)) return std::nullopt;
+    if (!RunSql(q, QStringLiteral("select keyid,nodetitle") + rows + QStringLiteral(" order by keyid limit 1 offset ?"),
+                {after, p - 1}) ||
+        q.eof())
+        return std::nullopt;
     Line line;
     line.key = q.toInt64(QStringLiteral("keyid"));
     line.text = DecryptHex(q.str(QStringLiteral("nodetitle")), DesKey());

@@ -86,3 +86,14 @@ create index if not exists ix_userinfo_birthday on userinfo (substr(glrq,6,5));
 create index if not exists ix_userinfo_anniversary on userinfo (substr(ujhjnr,6,5));
 create index if not exists ix_userinfo_lunarbirthday on userinfo (srmd);
 create index if not exists ix_userinfo_lunaranniversary on userinfo (jnrmd);
+-- The daily check of the contacts' yearly dates steps through the days of
+-- notice in use and finds each one's contacts by the month and day their
+-- Gregorian date falls on (the lunar ones by their keys above); an older
+-- anniversary kept as "mm-dd" alone is found through the last.
+create index if not exists ix_userinfo_birthdaynotice on userinfo (srtxsj, substr(glrq,6,5));
+create index if not exists ix_userinfo_anniversarynotice on userinfo (jnrtxsj, substr(ujhjnr,6,5));
+create index if not exists ix_userinfo_shortanniversary on userinfo (jnrtxsj) where length(trim(ujhjnr))<=5 and ujhjnr<>'';
+-- The collector's rotating lines: the shown rows counted and one of them
+-- read at a position, without reading the others' texts.
+create index if not exists ix_mz_mrmy_shown on mz_mrmy (nodetype, keyid);
+create index if not exists ix_quillmarchinfo_shown on quillmarchinfo (nodetype, keyid);

@@ -1,6 +1,7 @@
 // Reminder polling: which rows fire when, that they fire once, what the
 // pop-up gets, and that the statements read the pending-reminder indexes.
 #include "support/FixedClock.h"
+#include "support/StatementTrace.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
@@ -679,6 +680,94 @@ private Q_SLOTS:
         QCOMPARE(next.PollReminders(), 1);
         QCOMPARE(captions(sink), QStringList{"交报告"});
         QCOMPARE(value("select gqwtx from rwtable where id=?", {row}).toInt(), 1);
+    }
+
+    // The daily contact-date check lists the same contacts as reading
+    // every contact would, around leap days and the year's end, for short
+    // and long days of notice.
+    void contactDatesAsEveryContactReadsThem_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::newRow("the day before a leap day") << QDate(2024, 2, 28);
+        QTest::newRow("a leap day") << QDate(2024, 2, 29);
+        QTest::newRow("the last of February, no leap year") << QDate(2025, 2, 28);
+        QTest::newRow("the year's last day") << QDate(2024, 12, 31);
+        QTest::newRow("the year's first day") << QDate(2025, 1, 1);
+        QTest::newRow("an ordinary day") << QDate(2024, 5, 6);
+    }
+    void contactDatesAsEveryContactReadsThem()
+    {
+        QFETCH(QDate, today);
+        TestAccount acc;
+        FixedClock clock(QDateTime(today, QTime(9, 0)));
+        const QList<int> notices{0, 1, 2, 3, 30, 365, 366, 400, 1461, 10000};
+        QStringList expected;
+        int made = 0;
+        Transaction t(Db());
+        for (const int n : notices)
+            for (int back = -2; back <= 2; ++back)
+                for (const int year : {1900, 1996, 2000, 2001, 2023}) {
+                    // Born on the day the notice ends, give or take a day,
+                    // in leap and common years.
+                    const QDate ends = today.addDays(n + back);
+                    const QDate born(year, ends.month(), ends.day());
+                    if (!born.isValid()) continue;
+                    const QString name = QStringLiteral("c%1").arg(++made);
+                    const QString stored = born.toString("yyyy-MM-dd") + " 00:00:00";
+                    QVERIFY(exec("insert into userinfo (uname,kzfield2,udtfmt,srtxsj,glrq,jnrfmt,jnrtxsj,ujhjnr,nodetype) "
+                                 "values (?,'2','阳历',?,?,'阳历',?,?,2)",
+                                 {name, n, stored, n, made % 3 ? stored : born.toString("MM-dd")}));
+                }
+        QVERIFY(t.commit());
+        // The contacts a reading of every row finds, in the order of their keys.
+        SqlQuery q(&Db());
+        QVERIFY(RunSql(q, "select uname,srtxsj from userinfo where srtxsj>=0 and glrq>='1900' and udtfmt='阳历' and "
+                          "strftime('%m-%d',glrq,(-srtxsj)||' days')=? order by keyid",
+                       {today.toString("MM-dd")}));
+        for (; !q.eof(); q.next())
+            expected << q.str("uname") + (q.toInt("srtxsj") ? QStringLiteral("-%1天后").arg(q.toInt("srtxsj")) : "-今日") + "阳历生日";
+        QVERIFY(RunSql(q, "select uname,jnrtxsj from userinfo where jnrtxsj>=0 and ujhjnr<>'' and jnrfmt='阳历' and "
+                          "(case when length(trim(ujhjnr))<=5 then trim(ujhjnr) else strftime('%m-%d',ujhjnr) end)="
+                          "strftime('%m-%d',?,jnrtxsj||' days') order by keyid",
+                       {today.toString("yyyy-MM-dd")}));
+        for (; !q.eof(); q.next())
+            expected << q.str("uname") + (q.toInt("jnrtxsj") ? QStringLiteral("-%1天后").arg(q.toInt("jnrtxsj")) : "-今日") + "阳历纪念日";
+        q.close();
+        QVERIFY(expected.size() > 20);
+
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        poller.LunarMonthDay = [](const QDate& d) { return d.addDays(-38).toString("MM-dd"); };
+        QCOMPARE(poller.CheckBirthdays(), int(expected.size()));
+        QCOMPARE(captions(sink), expected);
+    }
+
+    // The daily check finds its contacts through indexes: no statement it
+    // runs reads every contact, however many days of notice are in use.
+    void contactDateCheckReadsThroughIndexes()
+    {
+        TestAccount acc;
+        FixedClock clock(at("09:00:00"));
+        for (int n = 0; n < 12; ++n)
+            QVERIFY(exec("insert into userinfo (uname,kzfield2,udtfmt,srtxsj,glrq,srmd,jnrfmt,jnrtxsj,ujhjnr,jnrmd,nodetype) "
+                         "values ('某','2',?,?,?,'03-01',?,?,?,'03-01',2)",
+                         {n % 2 ? "阳历" : "阳历阴历", n, Day.addDays(n).toString("yyyy-MM-dd"), n % 2 ? "阳历" : "阴历", n,
+                          n % 3 ? Day.addDays(n).toString("yyyy-MM-dd") : Day.addDays(n).toString("MM-dd")}));
+        FakeSink sink;
+        ReminderPoller poller([&] { return &sink; });
+        poller.LunarMonthDay = [](const QDate& d) { return d.toString("MM-dd"); };
+        int listed = 0;
+        const QStringList run = StatementsRunBy([&] { listed = poller.CheckBirthdays(); });
+        QVERIFY(listed > 0);
+        QVERIFY(run.size() > 12); // a lookup per day of notice
+        for (const QString& sql : run) {
+            const QStringList plan = QueryPlanOf(sql);
+            const QString text = plan.join(" | ");
+            QVERIFY2(!plan.isEmpty(), qPrintable(sql));
+            for (const QString& line : plan)
+                QVERIFY2(!line.startsWith("SCAN"), qPrintable(sql + "\n" + text));
+            QVERIFY2(text.contains("USING INDEX") || text.contains("USING COVERING INDEX"), qPrintable(sql + "\n" + text));
+        }
     }
 
     // Every poll statement reads an index, never the whole table.

@@ -14,6 +14,7 @@
 #include "gtd/InboxListReader.h"
 #include "gtd/InboxStore.h"
 #include "gtd/QuoteLineStore.h"
+#include "support/StatementTrace.h"
 #include "platform/Gbk.h"
 
 #include <QDir>
@@ -458,6 +459,32 @@ private Q_SLOTS:
         QCOMPARE(line->key, shown);
         QCOMPARE(line->text, QString("名言%1").arg(shown));
         QVERIFY(asked >= 1);
+    }
+
+    // A draw counts the shown rows and reads the one drawn through the
+    // index on (nodetype, keyid): no other row's text is read.
+    void quoteLinesReadThroughTheirIndex()
+    {
+        for (const QString table : {"mz_mrmy", "quillmarchinfo"}) {
+            exec("delete from " + table);
+            for (int k = 1; k <= 40; ++k)
+                exec("insert into " + table + " (keyid,nodetitle,nodetype) values (?,?,?)",
+                     {k, EncryptHex(QString("行%1").arg(k)), k % 5 ? "2" : "1"});
+            std::optional<QuoteLineStore::Line> line;
+            const QStringList run = StatementsRunBy([&] { line = QuoteLineStore::next(Db(), table, 38, [](int n) { return n - 1; }); });
+            // After 38 only 39 is shown (40 is a group).
+            QVERIFY(line);
+            QCOMPARE(line->key, qint64(39));
+            QCOMPARE(line->text, QString("行39"));
+            QVERIFY(!run.isEmpty());
+            for (const QString& sql : run) {
+                const QString plan = QueryPlanOf(sql).join(" | ");
+                QVERIFY2(plan.contains("USING COVERING INDEX ix_" + table + "_shown") ||
+                             plan.contains("USING INDEX ix_" + table + "_shown"),
+                         qPrintable(sql + "\n" + plan));
+                QVERIFY2(!plan.contains("SCAN") && !plan.contains("TEMP B-TREE"), qPrintable(sql + "\n" + plan));
+            }
+        }
     }
 
     void aSingleQuoteRowIsAlwaysShown()
