@@ -666,7 +666,8 @@ void Tfrmmain::accountOpened()
     else unlockContent();
     setStartCaption();
     updateAccountCommands();
-    CheckBirthdays();
+    // A shown window checks once it has painted (showEvent).
+    if (!birthdayCheckPending_) CheckBirthdays();
 }
 
 // The status line's buttons that work on the open account.
@@ -1254,8 +1255,27 @@ void Tfrmmain::showEvent(QShowEvent* event)
         wasShownOnce_ = true;
         toolbar01Click(nullptr);
     }
-    if (Account().AccountOpen) CheckBirthdays();
+    // The contacts' dates of today pop up (a window of their own and a
+    // sound) once this window has painted: they never hold up its first
+    // paint. A window never painted (minimised at once) checks all the same.
+    if (Account().AccountOpen && !birthdayCheckPending_) {
+        birthdayCheckPending_ = true;
+        QTimer::singleShot(2000, this, &Tfrmmain::runPendingBirthdayCheck);
+    }
     LayoutNavBar();
+}
+
+void Tfrmmain::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (birthdayCheckPending_) QTimer::singleShot(0, this, &Tfrmmain::runPendingBirthdayCheck);
+}
+
+void Tfrmmain::runPendingBirthdayCheck()
+{
+    if (!birthdayCheckPending_) return;
+    birthdayCheckPending_ = false;
+    if (Account().AccountOpen) CheckBirthdays();
 }
 
 void Tfrmmain::changeEvent(QEvent* event)

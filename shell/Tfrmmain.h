@@ -131,6 +131,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     ModuleView* makeView(ViewKind kind);
@@ -236,6 +237,10 @@ private:
     bool closing_ = false;
     bool closeConfirmed_ = false;
     bool wasShownOnce_ = false;
+    // The contacts' dates of today are checked once the shown window has
+    // painted (runPendingBirthdayCheck).
+    bool birthdayCheckPending_ = false;
+    void runPendingBirthdayCheck();
     bool backupFailureBoxShown_ = false;
     int reopenView_ = -1; // the view on show when the account closed
     bool backupFailureOnStatusLine_ = false;

@@ -4,6 +4,7 @@
 // is closed again with the format message and left exactly as it was.
 #include "shell/Install.h"
 #include "support/DamagedFile.h"
+#include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
 #include "support/TestAccount.h"
@@ -17,6 +18,9 @@
 #include "core/TForm1.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
+#include "schedule/Schedule.h"
+#include "schedule/AlarmListModel.h"
+#include "schedule/Tfrmalarmwin.h"
 #include "shell/Tfrmmain.h"
 
 #include <QFile>
@@ -26,15 +30,16 @@
 class TestStartCheck : public QObject {
     Q_OBJECT
 private:
-    // An account of rows enough to span many pages, opened once by this
-    // version (as the account of the last run is) and closed again.
-    static QString makeFilledAccount(const QString& name)
+    // An account of rows enough to span many pages (or of rows given),
+    // opened once by this version (as the account of the last run is) and
+    // closed again.
+    static QString makeFilledAccount(const QString& name, int rows = 300)
     {
         TestAccount made(name, false);
         {
             Database db;
             if (!db.open(made.path(), DbPassword())) return QString();
-            for (int i = 0; i < 300; ++i)
+            for (int i = 0; i < rows; ++i)
                 if (!db.exec("insert into mytask (rctitle, text1) values (?, ?)",
                              {QStringLiteral("任务%1").arg(i), QString(200, QLatin1Char('x'))}))
                     return QString();
@@ -66,6 +71,37 @@ private Q_SLOTS:
         QVERIFY(Db().isOpen());
         QVERIFY(boxes.texts().isEmpty());
         QVERIFY(w.showView(ViewKind::Task));
+        w.FreeModuleViews();
+    }
+
+    // A contact's birthday of today pops up at start once the main window
+    // has painted, never before it: its window and sound do not hold up the
+    // first paint.
+    void birthdayOfTodayPopsUpOnceTheWindowHasPainted()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(QDateTime(QDate(2031, 7, 15), QTime(9, 0)));
+        TCustomerData data;
+        TForm1 services;
+        InstallReminderPolls(&data);
+        Tfrmmain w;
+        const QString path = makeFilledAccount("birthday", 0);
+        QVERIFY(!path.isEmpty());
+        {
+            Database db;
+            QVERIFY(db.open(path, DbPassword()));
+            QVERIFY(db.exec("insert into userinfo (uname,kzfield2,udtfmt,srtxsj,glrq,nodetype) "
+                            "values ('李四','2','阳历',0,'1990-07-15 00:00:00',2)"));
+        }
+        ReleaseAlarmWindow();
+        QVERIFY(AccountService::OpenAccountAtStart(path, w));
+        QVERIFY(w.isVisible());
+        QVERIFY(!AlarmWindow(false));
+        QTRY_VERIFY(AlarmWindow(false) && AlarmWindow(false)->isVisible());
+        QCOMPARE(AlarmWindow(false)->model()->rowCount(), 1);
+        QCOMPARE(AlarmWindow(false)->model()->entry(0).caption, QStringLiteral("李四-今日阳历生日"));
+        ReleaseAlarmWindow();
+        Backup::WaitForBackgroundChecks();
         w.FreeModuleViews();
     }
 
