@@ -31,11 +31,10 @@
 #include "shell/UpdateCheck.h"
 #include "schedule/Schedule.h"
 #include "core/DocPassword.h"
-#include "shell/HotKeyTable.h"
+#include "core/HotKeyTable.h"
 #include "shell/ShortcutDispatcher.h"
 #include "platform/GlobalHotKeys.h"
 #include "contacts/Contacts.h"
-#include "tasks/TaskListLook.h"
 #include "tasks/Tasks.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
@@ -142,14 +141,6 @@ void Tfrmmain::FormCreate()
 {
     ProgramSettings& s = Settings();
     s.load();
-    SetTaskListLookSource([] {
-        TaskListLook look;
-        look.rowHeight = Settings().RowHeight;
-        look.rowFontSize = Settings().RowFontSize;
-        look.doneFontColor = Settings().DoneFontColor;
-        look.listBgColor = Settings().ListBgColor;
-        return look;
-    });
     prepareFolders();
     Account().CurrentDbFile = s.CurrentDbFile;
     Account().WindowLocked = s.OpenPsd;
@@ -202,6 +193,14 @@ void Tfrmmain::FormCreate()
     ticker_->setRunning(s.ShowStatusInfo);
     SettingsEvents* events = SettingsEvents::instance();
     connect(events, &SettingsEvents::applied, this, [this](const SysSettings& now, const SysSettings&) {
+        // The navigation bar's colour follows at once; the task lists take
+        // their colours from the values of this run.
+        if (QWidget* bar = navScroll_->widget()) {
+            QPalette pal = bar->palette();
+            pal.setColor(QPalette::Window, Settings().NavBarColor);
+            bar->setPalette(pal);
+        }
+        if (ModuleView* tasks = view(ViewKind::Task)) tasks->perSwitch();
         ticker_->setRunning(now.showStatusInfo);
     });
     connect(events, &SettingsEvents::taskListValueRemoved, this, [](int list, const QString&) {
@@ -209,10 +208,6 @@ void Tfrmmain::FormCreate()
         else if (list == 1) Tasks::LoadTimeFilter();
         else if (list == 2) Tasks::LoadEnergyFilter();
     });
-    // Timed shutdown: pending work is saved before the system is asked; the
-    // account closes only once the system accepted the request.
-    Tfrmsetdate::beforePowerAction = [this] { return SavePendingWork(); };
-    Tfrmsetdate::afterPowerAccepted = [this] { quitAfterSaving(); };
     // The views hold rows of the open account: they go before it closes, and
     // the one on show comes back, loaded from the next account.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
@@ -624,11 +619,6 @@ void Tfrmmain::accountConnected()
     if (TCustomerData* d = TCustomerData::instance()) {
         connect(d, &TCustomerData::autoBackupFailed, this, &Tfrmmain::onAutoBackupFailed, Qt::UniqueConnection);
         connect(d, &TCustomerData::autoBackupMade, this, &Tfrmmain::onAutoBackupMade, Qt::UniqueConnection);
-        // A long automatic backup shows its progress above this window while
-        // it is on screen.
-        d->onAutoBackup = [window = QPointer<Tfrmmain>(this)] {
-            AutoBackupWithProgress(window && window->isShowing() ? window.data() : nullptr);
-        };
     }
 }
 
