@@ -105,9 +105,8 @@ public:
     explicit StartedProgram(std::function<void(Tfrmmain&)> whenShown = {}) : whenShown_(std::move(whenShown))
     {
         InstallModules();
-        InstallAutoBackup(data_);
+        InstallDataModule(data_);
         InstallDefaultSounds();
-        InstallReminderPolls(&data_);
         main_ = std::make_unique<Tfrmmain>();
         ExampleAccount::installIfNoAccount(Clock::today());
         const QString last = Account().CurrentDbFile;

@@ -35,6 +35,11 @@ public:
         services_ = std::make_unique<TForm1>();
         data_ = std::make_unique<TCustomerData>();
         InstallModules();
+        // The automatic backup as the program runs it; no reminder poll
+        // comes between the samples.
+        InstallDataModule(*data_);
+        data_->onReminderPoll = nullptr;
+        data_->onMemoPoll = nullptr;
         main_ = std::make_unique<Tfrmmain>();
         path_ = AccountService::PathForName(account);
         AccountService::CreateAccountFile(path_);

@@ -44,6 +44,7 @@ public:
     // handler the copy answers "no".
     using QuitHandler = std::function<bool()>;
     void setQuitHandler(QuitHandler handler) { quitHandler_ = std::move(handler); }
+    bool hasQuitHandler() const { return bool(quitHandler_); }
 
 Q_SIGNALS:
     void toggleRequested();

@@ -115,4 +115,5 @@ void ProgramSettings::load()
             if (p.first == column) p.second = caption;
     }
     MinimizeToTray = ini.readBool(sys, QStringLiteral("mintoico"), true);
+    Loaded = true;
 }

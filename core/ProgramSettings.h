@@ -38,6 +38,9 @@ struct ProgramSettings {
     bool NavVisible[8] = {true, true, true, true, true, true, true, true};
     // column name -> caption of the contact table, in their fixed order
     QVector<QPair<QString, QString>> UserFieldCaptions;
+    // The values have been read (the main window reads them when it is
+    // created); until then each reader takes config.ini itself.
+    bool Loaded = false;
 
     // Reads everything from config.ini (the defaults where a key is missing).
     void load();

@@ -97,9 +97,10 @@ struct SysSettings {
     // is open). False when nothing could be stored.
     bool write() const;
     // Pushes the values into the running program: the values of this run,
-    // the backup timer, the task view, the main window, the hot keys; then
-    // tells the other modules through SettingsEvents. before: the values
-    // shown when the dialog opened (or last applied).
+    // the backup timer, the hot keys; then tells the windows through
+    // SettingsEvents (the main window's colours, the task view's lists and
+    // the other modules follow from there). before: the values shown when
+    // the dialog opened (or last applied).
     void apply(const SysSettings& before) const;
 
     // validate, write, apply. False and the message when refused or failed

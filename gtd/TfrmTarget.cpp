@@ -344,226 +344,241 @@ void TfrmTarget::buildTabs()
 {
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
-
-    // 日程&&任务
-    {
-        auto* page = new QWidget(tabs);
-        auto* v = new QVBoxLayout(page);
-        auto* buttons = new QHBoxLayout;
-        auto* newSchedule = new QPushButton(QStringLiteral("新日程"), page);
-        newSchedule->setObjectName(QStringLiteral("newSchedule"));
-        auto* newTask = new QPushButton(QStringLiteral("新任务"), page);
-        newTask->setObjectName(QStringLiteral("newTask"));
-        connect(newSchedule, &QPushButton::clicked, this, &TfrmTarget::NewScheduleItem);
-        connect(newTask, &QPushButton::clicked, this, &TfrmTarget::NewTask);
-        buttons->addWidget(newSchedule);
-        buttons->addWidget(newTask);
-        buttons->addStretch(1);
-        v->addLayout(buttons);
-        taskModel = new QStandardItemModel(0, 3, this);
-        taskModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("开始时间"), QStringLiteral("截止时间")});
-        taskList = goalReportList(page, taskModel, QStringLiteral("taskList"));
-        connect(taskList, &QTreeView::doubleClicked, this, &TfrmTarget::OpenLinkedRow);
-        connect(taskList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-            QMenu menu(this);
-            menu.addAction(QStringLiteral("新日程"), this, &TfrmTarget::NewScheduleItem);
-            menu.addAction(QStringLiteral("新任务"), this, &TfrmTarget::NewTask);
-            menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenLinkedRow);
-            menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(taskList); });
-            menu.exec(taskList->viewport()->mapToGlobal(pos));
-        });
-        v->addWidget(taskList, 1);
-        tabs->addTab(page, QStringLiteral("日程&&任务"));
-    }
-    // 人脉资源
-    {
-        auto* page = new QWidget(tabs);
-        auto* v = new QVBoxLayout(page);
-        auto* buttons = new QHBoxLayout;
-        auto* add = new QPushButton(QStringLiteral("添加"), page);
-        add->setObjectName(QStringLiteral("addContact"));
-        auto* remove = new QPushButton(QStringLiteral("删除"), page);
-        remove->setObjectName(QStringLiteral("removeContact"));
-        connect(add, &QPushButton::clicked, this, &TfrmTarget::AddContacts);
-        connect(remove, &QPushButton::clicked, this, &TfrmTarget::RemoveContacts);
-        buttons->addWidget(add);
-        buttons->addWidget(remove);
-        buttons->addStretch(1);
-        v->addLayout(buttons);
-        contactModel = new QStandardItemModel(this);
-        auto* list = new QListView(page);
-        list->setObjectName(QStringLiteral("contactList"));
-        list->setModel(contactModel);
-        list->setViewMode(QListView::IconMode);
-        list->setIconSize(QSize(32, 32));
-        list->setGridSize(QSize(90, 64));
-        list->setResizeMode(QListView::Adjust);
-        list->setMovement(QListView::Static);
-        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(list, &QListView::doubleClicked, this, &TfrmTarget::OpenContact);
-        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
-            QMenu menu(this);
-            menu.addAction(QStringLiteral("添加"), this, &TfrmTarget::AddContacts);
-            menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenContact);
-            menu.addAction(QStringLiteral("删除"), this, &TfrmTarget::RemoveContacts);
-            menu.exec(list->viewport()->mapToGlobal(pos));
-        });
-        contactList = nullptr;
-        list->setProperty("contactList", true);
-        v->addWidget(list, 1);
-        tabs->addTab(page, QStringLiteral("人脉资源"));
-    }
-    // 日记&&资料
-    {
-        auto* page = new QWidget(tabs);
-        auto* v = new QVBoxLayout(page);
-        documentModel = new QStandardItemModel(0, 3, this);
-        documentModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
-        // 新日记 and 新资料 where the article editor exists.
-        const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
-        if (docs.newForGoal) {
-            auto* buttons = new QHBoxLayout;
-            auto* newDiary = new QPushButton(QStringLiteral("新日记"), page);
-            newDiary->setObjectName(QStringLiteral("newDiary"));
-            auto* newReference = new QPushButton(QStringLiteral("新资料"), page);
-            newReference->setObjectName(QStringLiteral("newReference"));
-            connect(newDiary, &QPushButton::clicked, this, [this] { NewDocument(1); });
-            connect(newReference, &QPushButton::clicked, this, [this] { NewDocument(0); });
-            buttons->addWidget(newDiary);
-            buttons->addWidget(newReference);
-            buttons->addStretch(1);
-            v->addLayout(buttons);
-        }
-        documentList = goalReportList(page, documentModel, QStringLiteral("documentList"));
-        if (docs.open) connect(documentList, &QTreeView::doubleClicked, this, &TfrmTarget::OpenDocumentRow);
-        connect(documentList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-            const Gtd::DocumentOpeners& openers = Gtd::CurrentDocumentOpeners();
-            QMenu menu(this);
-            if (openers.newForGoal) {
-                menu.addAction(QStringLiteral("新日记"), this, [this] { NewDocument(1); });
-                menu.addAction(QStringLiteral("新资料"), this, [this] { NewDocument(0); });
-            }
-            if (openers.open) menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenDocumentRow);
-            menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(documentList); });
-            menu.exec(documentList->viewport()->mapToGlobal(pos));
-        });
-        v->addWidget(documentList, 1);
-        tabs->addTab(page, QStringLiteral("日记&&资料"));
-    }
-    // 附件
-    {
-        auto* page = new QWidget(tabs);
-        auto* v = new QVBoxLayout(page);
-        auto* buttons = new QHBoxLayout;
-        auto* add = new QPushButton(QStringLiteral("添加"), page);
-        add->setObjectName(QStringLiteral("addAttachment"));
-        auto* remove = new QPushButton(QStringLiteral("删除"), page);
-        remove->setObjectName(QStringLiteral("removeAttachment"));
-        buttons->addWidget(add);
-        buttons->addWidget(remove);
-        buttons->addStretch(1);
-        v->addLayout(buttons);
-        attachments = new AttachmentList(page);
-        attachments->setObjectName(QStringLiteral("attachments"));
-        connect(add, &QPushButton::clicked, attachments, &AttachmentList::addAttachments);
-        connect(remove, &QPushButton::clicked, attachments, &AttachmentList::deleteSelectedAttachment);
-        connect(attachments, &AttachmentList::modified, this, [this] {
-            if (!loading_) Modified = true;
-        });
-        v->addWidget(attachments, 1);
-        tabs->addTab(page, QStringLiteral("附件"));
-    }
-    // 备忘录
-    {
-        auto* page = new QWidget(tabs);
-        auto* v = new QVBoxLayout(page);
-        memoModel = new QStandardItemModel(0, 3, this);
-        memoModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
-        auto* newMemo = new QPushButton(QStringLiteral("新备忘录"), page);
-        newMemo->setObjectName(QStringLiteral("newMemo"));
-        connect(newMemo, &QPushButton::clicked, this, &TfrmTarget::NewMemo);
-        auto* memoButtons = new QHBoxLayout;
-        memoButtons->addWidget(newMemo);
-        memoButtons->addStretch(1);
-        v->addLayout(memoButtons);
-        memoList = goalReportList(page, memoModel, QStringLiteral("memoList"));
-        connect(memoList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-            QMenu menu(this);
-            menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(memoList); });
-            menu.exec(memoList->viewport()->mapToGlobal(pos));
-        });
-        v->addWidget(memoList, 1);
-        tabs->addTab(page, QStringLiteral("备忘录"));
-    }
-    // 记账
-    {
-        auto* page = new QWidget(tabs);
-        auto* v = new QVBoxLayout(page);
-        moneyModel = new QStandardItemModel(0, 5, this);
-        moneyModel->setHorizontalHeaderLabels({QStringLiteral("收支项目"), QStringLiteral("日期"), QStringLiteral("说明"),
-                                               QStringLiteral("收入金额"), QStringLiteral("支出金额")});
-        moneyList = new QTreeView(page);
-        moneyList->setObjectName(QStringLiteral("moneyList"));
-        moneyList->setModel(moneyModel);
-        moneyList->setRootIsDecorated(false);
-        moneyList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        moneyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        moneyList->header()->resizeSection(0, 150);
-        moneyList->header()->resizeSection(1, 80);
-        moneyList->header()->resizeSection(2, 200);
-        moneyList->header()->resizeSection(3, 80);
-        v->addWidget(moneyList, 1);
-        // The account book's record editor, where the program offers one.
-        if (Gtd::MoneyRecordEditorHook()) {
-            auto editMoney = [this](qint64 recordId) {
-                const Gtd::MoneyRecordEditor edit = Gtd::MoneyRecordEditorHook();
-                if (edit && edit(this, recordId, CurrentGoalId, goalText())) loadMoneyRows();
-            };
-            auto openFocused = [this, editMoney] {
-                const QModelIndex at = moneyList->currentIndex();
-                if (at.isValid()) editMoney(moneyModel->item(at.row(), 0)->data(RecordIdRole).toLongLong());
-            };
-            moneyList->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(moneyList, &QWidget::customContextMenuRequested, this, [this, editMoney, openFocused](const QPoint& pos) {
-                QMenu menu(this);
-                menu.addAction(QStringLiteral("新建"), this, [editMoney] { editMoney(0); });
-                menu.addAction(QStringLiteral("打开"), this, openFocused)->setEnabled(moneyList->indexAt(pos).isValid());
-                if (moneyList->indexAt(pos).isValid()) moneyList->setCurrentIndex(moneyList->indexAt(pos));
-                menu.exec(moneyList->viewport()->mapToGlobal(pos));
-            });
-            connect(moneyList, &QTreeView::doubleClicked, this, openFocused);
-            auto* buttons = new QHBoxLayout;
-            auto* add = new QPushButton(QStringLiteral("新建"), page);
-            add->setObjectName(QStringLiteral("newMoneyRecord"));
-            connect(add, &QPushButton::clicked, this, [editMoney] { editMoney(0); });
-            buttons->addWidget(add);
-            buttons->addStretch(1);
-            v->addLayout(buttons);
-        }
-        auto* totals = new QHBoxLayout;
-        incomeLabel = new QLabel(page);
-        incomeLabel->setObjectName(QStringLiteral("incomeLabel"));
-        expenseLabel = new QLabel(page);
-        expenseLabel->setObjectName(QStringLiteral("expenseLabel"));
-        balanceLabel = new QLabel(page);
-        balanceLabel->setObjectName(QStringLiteral("balanceLabel"));
-        totals->addWidget(incomeLabel);
-        totals->addWidget(expenseLabel);
-        totals->addWidget(balanceLabel);
-        totals->addStretch(1);
-        v->addLayout(totals);
-        tabs->addTab(page, QStringLiteral("记账"));
-    }
+    tabs->addTab(buildLinksTab(), QStringLiteral("日程&&任务"));
+    tabs->addTab(buildContactsTab(), QStringLiteral("人脉资源"));
+    tabs->addTab(buildDocumentsTab(), QStringLiteral("日记&&资料"));
+    tabs->addTab(buildAttachmentsTab(), QStringLiteral("附件"));
+    tabs->addTab(buildMemosTab(), QStringLiteral("备忘录"));
+    tabs->addTab(buildMoneyTab(), QStringLiteral("记账"));
     // 总结
-    {
-        summary = new TRichEditUrl(tabs);
-        summary->setObjectName(QStringLiteral("summary"));
-        summary->onUrlClick = analysis->onUrlClick;
-        connect(summary, &QTextEdit::textChanged, this, [this] { markChanged(GoalSave::Summary); });
-        tabs->addTab(summary, QStringLiteral("总结"));
+    summary = new TRichEditUrl(tabs);
+    summary->setObjectName(QStringLiteral("summary"));
+    summary->onUrlClick = analysis->onUrlClick;
+    connect(summary, &QTextEdit::textChanged, this, [this] { markChanged(GoalSave::Summary); });
+    tabs->addTab(summary, QStringLiteral("总结"));
+}
+
+// 日程&&任务: the schedule items and tasks of the goal.
+QWidget* TfrmTarget::buildLinksTab()
+{
+    auto* page = new QWidget(tabs);
+    auto* v = new QVBoxLayout(page);
+    auto* buttons = new QHBoxLayout;
+    auto* newSchedule = new QPushButton(QStringLiteral("新日程"), page);
+    newSchedule->setObjectName(QStringLiteral("newSchedule"));
+    auto* newTask = new QPushButton(QStringLiteral("新任务"), page);
+    newTask->setObjectName(QStringLiteral("newTask"));
+    connect(newSchedule, &QPushButton::clicked, this, &TfrmTarget::NewScheduleItem);
+    connect(newTask, &QPushButton::clicked, this, &TfrmTarget::NewTask);
+    buttons->addWidget(newSchedule);
+    buttons->addWidget(newTask);
+    buttons->addStretch(1);
+    v->addLayout(buttons);
+    taskModel = new QStandardItemModel(0, 3, this);
+    taskModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("开始时间"), QStringLiteral("截止时间")});
+    taskList = goalReportList(page, taskModel, QStringLiteral("taskList"));
+    connect(taskList, &QTreeView::doubleClicked, this, &TfrmTarget::OpenLinkedRow);
+    connect(taskList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("新日程"), this, &TfrmTarget::NewScheduleItem);
+        menu.addAction(QStringLiteral("新任务"), this, &TfrmTarget::NewTask);
+        menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenLinkedRow);
+        menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(taskList); });
+        menu.exec(taskList->viewport()->mapToGlobal(pos));
+    });
+    v->addWidget(taskList, 1);
+    return page;
+}
+
+// 人脉资源: the goal's contacts as icons.
+QWidget* TfrmTarget::buildContactsTab()
+{
+    auto* page = new QWidget(tabs);
+    auto* v = new QVBoxLayout(page);
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton(QStringLiteral("添加"), page);
+    add->setObjectName(QStringLiteral("addContact"));
+    auto* remove = new QPushButton(QStringLiteral("删除"), page);
+    remove->setObjectName(QStringLiteral("removeContact"));
+    connect(add, &QPushButton::clicked, this, &TfrmTarget::AddContacts);
+    connect(remove, &QPushButton::clicked, this, &TfrmTarget::RemoveContacts);
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    v->addLayout(buttons);
+    contactModel = new QStandardItemModel(this);
+    auto* list = new QListView(page);
+    list->setObjectName(QStringLiteral("contactList"));
+    list->setModel(contactModel);
+    list->setViewMode(QListView::IconMode);
+    list->setIconSize(QSize(32, 32));
+    list->setGridSize(QSize(90, 64));
+    list->setResizeMode(QListView::Adjust);
+    list->setMovement(QListView::Static);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QListView::doubleClicked, this, &TfrmTarget::OpenContact);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("添加"), this, &TfrmTarget::AddContacts);
+        menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenContact);
+        menu.addAction(QStringLiteral("删除"), this, &TfrmTarget::RemoveContacts);
+        menu.exec(list->viewport()->mapToGlobal(pos));
+    });
+    contactList = nullptr;
+    list->setProperty("contactList", true);
+    v->addWidget(list, 1);
+    return page;
+}
+
+// 日记&&资料: the goal's diary entries and reference documents.
+QWidget* TfrmTarget::buildDocumentsTab()
+{
+    auto* page = new QWidget(tabs);
+    auto* v = new QVBoxLayout(page);
+    documentModel = new QStandardItemModel(0, 3, this);
+    documentModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
+    // 新日记 and 新资料 where the article editor exists.
+    const Gtd::DocumentOpeners& docs = Gtd::CurrentDocumentOpeners();
+    if (docs.newForGoal) {
+        auto* buttons = new QHBoxLayout;
+        auto* newDiary = new QPushButton(QStringLiteral("新日记"), page);
+        newDiary->setObjectName(QStringLiteral("newDiary"));
+        auto* newReference = new QPushButton(QStringLiteral("新资料"), page);
+        newReference->setObjectName(QStringLiteral("newReference"));
+        connect(newDiary, &QPushButton::clicked, this, [this] { NewDocument(1); });
+        connect(newReference, &QPushButton::clicked, this, [this] { NewDocument(0); });
+        buttons->addWidget(newDiary);
+        buttons->addWidget(newReference);
+        buttons->addStretch(1);
+        v->addLayout(buttons);
     }
+    documentList = goalReportList(page, documentModel, QStringLiteral("documentList"));
+    if (docs.open) connect(documentList, &QTreeView::doubleClicked, this, &TfrmTarget::OpenDocumentRow);
+    connect(documentList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const Gtd::DocumentOpeners& openers = Gtd::CurrentDocumentOpeners();
+        QMenu menu(this);
+        if (openers.newForGoal) {
+            menu.addAction(QStringLiteral("新日记"), this, [this] { NewDocument(1); });
+            menu.addAction(QStringLiteral("新资料"), this, [this] { NewDocument(0); });
+        }
+        if (openers.open) menu.addAction(QStringLiteral("打开"), this, &TfrmTarget::OpenDocumentRow);
+        menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(documentList); });
+        menu.exec(documentList->viewport()->mapToGlobal(pos));
+    });
+    v->addWidget(documentList, 1);
+    return page;
+}
+
+// 附件: the goal's attachments.
+QWidget* TfrmTarget::buildAttachmentsTab()
+{
+    auto* page = new QWidget(tabs);
+    auto* v = new QVBoxLayout(page);
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton(QStringLiteral("添加"), page);
+    add->setObjectName(QStringLiteral("addAttachment"));
+    auto* remove = new QPushButton(QStringLiteral("删除"), page);
+    remove->setObjectName(QStringLiteral("removeAttachment"));
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    v->addLayout(buttons);
+    attachments = new AttachmentList(page);
+    attachments->setObjectName(QStringLiteral("attachments"));
+    connect(add, &QPushButton::clicked, attachments, &AttachmentList::addAttachments);
+    connect(remove, &QPushButton::clicked, attachments, &AttachmentList::deleteSelectedAttachment);
+    connect(attachments, &AttachmentList::modified, this, [this] {
+        if (!loading_) Modified = true;
+    });
+    v->addWidget(attachments, 1);
+    return page;
+}
+
+// 备忘录: the goal's memos.
+QWidget* TfrmTarget::buildMemosTab()
+{
+    auto* page = new QWidget(tabs);
+    auto* v = new QVBoxLayout(page);
+    memoModel = new QStandardItemModel(0, 3, this);
+    memoModel->setHorizontalHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建时间"), QStringLiteral("修改时间")});
+    auto* newMemo = new QPushButton(QStringLiteral("新备忘录"), page);
+    newMemo->setObjectName(QStringLiteral("newMemo"));
+    connect(newMemo, &QPushButton::clicked, this, &TfrmTarget::NewMemo);
+    auto* memoButtons = new QHBoxLayout;
+    memoButtons->addWidget(newMemo);
+    memoButtons->addStretch(1);
+    v->addLayout(memoButtons);
+    memoList = goalReportList(page, memoModel, QStringLiteral("memoList"));
+    connect(memoList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("删除"), this, [this] { UnlinkSelected(memoList); });
+        menu.exec(memoList->viewport()->mapToGlobal(pos));
+    });
+    v->addWidget(memoList, 1);
+    return page;
+}
+
+// 记账: the goal's account-book records and their totals.
+QWidget* TfrmTarget::buildMoneyTab()
+{
+    auto* page = new QWidget(tabs);
+    auto* v = new QVBoxLayout(page);
+    moneyModel = new QStandardItemModel(0, 5, this);
+    moneyModel->setHorizontalHeaderLabels({QStringLiteral("收支项目"), QStringLiteral("日期"), QStringLiteral("说明"),
+                                           QStringLiteral("收入金额"), QStringLiteral("支出金额")});
+    moneyList = new QTreeView(page);
+    moneyList->setObjectName(QStringLiteral("moneyList"));
+    moneyList->setModel(moneyModel);
+    moneyList->setRootIsDecorated(false);
+    moneyList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    moneyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    moneyList->header()->resizeSection(0, 150);
+    moneyList->header()->resizeSection(1, 80);
+    moneyList->header()->resizeSection(2, 200);
+    moneyList->header()->resizeSection(3, 80);
+    v->addWidget(moneyList, 1);
+    // The account book's record editor, where the program offers one.
+    if (Gtd::MoneyRecordEditorHook()) {
+        auto editMoney = [this](qint64 recordId) {
+            const Gtd::MoneyRecordEditor edit = Gtd::MoneyRecordEditorHook();
+            if (edit && edit(this, recordId, CurrentGoalId, goalText())) loadMoneyRows();
+        };
+        auto openFocused = [this, editMoney] {
+            const QModelIndex at = moneyList->currentIndex();
+            if (at.isValid()) editMoney(moneyModel->item(at.row(), 0)->data(RecordIdRole).toLongLong());
+        };
+        moneyList->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(moneyList, &QWidget::customContextMenuRequested, this, [this, editMoney, openFocused](const QPoint& pos) {
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("新建"), this, [editMoney] { editMoney(0); });
+            menu.addAction(QStringLiteral("打开"), this, openFocused)->setEnabled(moneyList->indexAt(pos).isValid());
+            if (moneyList->indexAt(pos).isValid()) moneyList->setCurrentIndex(moneyList->indexAt(pos));
+            menu.exec(moneyList->viewport()->mapToGlobal(pos));
+        });
+        connect(moneyList, &QTreeView::doubleClicked, this, openFocused);
+        auto* buttons = new QHBoxLayout;
+        auto* add = new QPushButton(QStringLiteral("新建"), page);
+        add->setObjectName(QStringLiteral("newMoneyRecord"));
+        connect(add, &QPushButton::clicked, this, [editMoney] { editMoney(0); });
+        buttons->addWidget(add);
+        buttons->addStretch(1);
+        v->addLayout(buttons);
+    }
+    auto* totals = new QHBoxLayout;
+    incomeLabel = new QLabel(page);
+    incomeLabel->setObjectName(QStringLiteral("incomeLabel"));
+    expenseLabel = new QLabel(page);
+    expenseLabel->setObjectName(QStringLiteral("expenseLabel"));
+    balanceLabel = new QLabel(page);
+    balanceLabel->setObjectName(QStringLiteral("balanceLabel"));
+    totals->addWidget(incomeLabel);
+    totals->addWidget(expenseLabel);
+    totals->addWidget(balanceLabel);
+    totals->addStretch(1);
+    v->addLayout(totals);
+    return page;
 }
 
 static QListView* goalContactView(const TfrmTarget* editor) { return editor->findChild<QListView*>(QStringLiteral("contactList")); }

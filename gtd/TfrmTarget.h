@@ -138,6 +138,13 @@ private:
     void buildToolbar();
     QWidget* buildFields();
     void buildTabs();
+    // The tabs' pages, one function each, in the order buildTabs adds them.
+    QWidget* buildLinksTab();
+    QWidget* buildContactsTab();
+    QWidget* buildDocumentsTab();
+    QWidget* buildAttachmentsTab();
+    QWidget* buildMemosTab();
+    QWidget* buildMoneyTab();
     void clearWindow();
     // The 记账 tab's records of the goal and their sums.
     void loadMoneyRows();

@@ -215,9 +215,6 @@ Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeS
     connect(showAllButton_, &QToolButton::clicked, this, &Tfrmpassbox::showAllEntries);
     connect(totalButton_, &QToolButton::clicked, this, &Tfrmpassbox::showAllEntries);
 
-    Tfrmpsdplace::setLabelsChangedHandler([] {
-        if (Tfrmpassbox* w = Tfrmpassbox::instance(); w && w->isVisible()) w->RefreshLabels(true);
-    });
     // Nothing of one account stays in the window when another opens.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
         hide();

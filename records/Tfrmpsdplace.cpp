@@ -19,6 +19,8 @@ bool Tfrmpsdplace::PickSafeLabels(QWidget* parent, QString& labels)
 
 void Tfrmpsdplace::setLabelsChangedHandler(std::function<void()> handler) { g_safeLabelsChanged = std::move(handler); }
 
+bool Tfrmpsdplace::hasLabelsChangedHandler() { return bool(g_safeLabelsChanged); }
+
 void Tfrmpsdplace::labelsChanged()
 {
     if (g_safeLabelsChanged) g_safeLabelsChanged();

@@ -19,8 +19,9 @@ public:
     static bool PickSafeLabels(QWidget* parent, QString& labels);
 
     // Runs after every change of the safe's labels (the safe window reloads
-    // its label list); set by whoever shows that list.
+    // its label list); set by the shell's installation routine.
     static void setLabelsChangedHandler(std::function<void()> handler);
+    static bool hasLabelsChangedHandler();
 
 protected:
     void labelsChanged() override;

@@ -2,6 +2,8 @@
 
 #include "contacts/Contacts.h"
 #include "core/AccountState.h"
+#include "core/InstanceGuard.h"
+#include "core/TCustomerData.h"
 #include "core/GlobalSearch.h"
 #include "core/MainWindow.h"
 #include "core/ModuleRegistry.h"
@@ -13,8 +15,12 @@
 #include "exchange/Tfrmupoutlook.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
+#include "records/Tfrmpassbox.h"
+#include "records/Tfrmpsdplace.h"
 #include "schedule/Schedule.h"
+#include "shell/BackupCommands.h"
 #include "shell/TForm6.h"
+#include "shell/Tfrmsetdate.h"
 #include "shell/Tfrmpsdhintdlg.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/Tasks.h"
@@ -79,6 +85,16 @@ void installMainWindowCommands()
             if (Tfrmmain* m = Tfrmmain::instance()) m->RegisterHotKeys();
         },
         [](QWidget* parent) { EditCalendarTypes(parent); });
+
+    // Timed shutdown: pending work is saved before the system is asked; the
+    // account closes only once the system accepted the request.
+    Tfrmsetdate::beforePowerAction = [] {
+        Tfrmmain* m = Tfrmmain::instance();
+        return !m || m->SavePendingWork();
+    };
+    Tfrmsetdate::afterPowerAccepted = [] {
+        if (Tfrmmain* m = Tfrmmain::instance()) m->quitAfterSaving();
+    };
 }
 
 // Internal links ("\\Quillmarch:<kind>_<id>") of the services window.
@@ -184,6 +200,12 @@ void installEditorsAndPickers()
     // 导入人脉到此组 › OutLook联系人: the item store's contacts into the group.
     Contacts::SetOutlookContactImporter(
         [](QWidget* parent, qint64 group) { Tfrmupoutlook::ImportContacts(parent, group, false); });
+
+    // The password safe's label manager changed the labels: the safe's
+    // window, while on screen, reloads its label list.
+    Tfrmpsdplace::setLabelsChangedHandler([] {
+        if (Tfrmpassbox* w = Tfrmpassbox::instance(); w && w->isVisible()) w->RefreshLabels(true);
+    });
 }
 
 // What a receiving editor is handed of an item turned into its record: an
@@ -291,4 +313,23 @@ void InstallModules()
     installHandOffReceivers();
     installGtdDocumentOpeners();
     installCardImport();
+}
+
+void InstallDataModule(TCustomerData& data)
+{
+    InstallReminderPolls(&data);
+    // A long automatic backup shows its progress above the main window
+    // while that is on screen.
+    data.onAutoBackup = [] {
+        Tfrmmain* m = Tfrmmain::instance();
+        AutoBackupWithProgress(m && m->isShowing() ? m : nullptr);
+    };
+}
+
+void ConnectInstanceGuard(InstanceGuard& guard, Tfrmmain& main)
+{
+    QObject::connect(&guard, &InstanceGuard::showRequested, &main, &Tfrmmain::BringToFront);
+    QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
+    // The update program asks over the guard's socket: the normal exit.
+    guard.setQuitHandler([&main] { return main.quitProgram(); });
 }

@@ -94,14 +94,6 @@ bool PassInstanceGuard(InstanceGuard& guard, int& exitCode)
     return false;
 }
 
-void ConnectInstanceGuard(InstanceGuard& guard, Tfrmmain& main)
-{
-    QObject::connect(&guard, &InstanceGuard::showRequested, &main, &Tfrmmain::BringToFront);
-    QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
-    // The update program asks over the guard's socket: the normal exit.
-    guard.setQuitHandler([&main] { return main.quitProgram(); });
-}
-
 bool SetUpApplication(QApplication& app)
 {
     // No display name: the window system would append it to every caption
@@ -159,9 +151,8 @@ int RunQuillmarch(int argc, char** argv)
     TForm1 services;
     TCustomerData data;
     InstallModules();
-    InstallAutoBackup(data);
+    InstallDataModule(data);
     InstallDefaultSounds();
-    InstallReminderPolls(&data);
     Tfrmmain main;
     ConnectInstanceGuard(guard, main);
 

@@ -4,7 +4,6 @@
 
 class InstanceGuard;
 class QApplication;
-class Tfrmmain;
 
 int RunQuillmarch(int argc, char** argv);
 // The message when the data folder refuses the single-instance lock file.
@@ -14,10 +13,6 @@ QString StartupLockFailedText(const QString& dataFolder);
 // after saying that the lock file cannot be made (never mistaken for a
 // running copy).
 bool PassInstanceGuard(InstanceGuard& guard, int& exitCode);
-// What the first copy does with its guard's requests: a second start brings
-// the main window to the front, the toggle shows or hides it, and the update
-// program's "quit" is the program's normal exit.
-void ConnectInstanceGuard(InstanceGuard& guard, Tfrmmain& main);
 
 // What the program sets on its application object before any window exists:
 // its name and icon, the Chinese locale, and Qt's own Chinese translations

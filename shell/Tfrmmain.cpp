@@ -31,11 +31,10 @@
 #include "shell/UpdateCheck.h"
 #include "schedule/Schedule.h"
 #include "core/DocPassword.h"
-#include "shell/HotKeyTable.h"
+#include "core/HotKeyTable.h"
 #include "shell/ShortcutDispatcher.h"
 #include "platform/GlobalHotKeys.h"
 #include "contacts/Contacts.h"
-#include "tasks/TaskListLook.h"
 #include "tasks/Tasks.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
@@ -142,14 +141,6 @@ void Tfrmmain::FormCreate()
 {
     ProgramSettings& s = Settings();
     s.load();
-    SetTaskListLookSource([] {
-        TaskListLook look;
-        look.rowHeight = Settings().RowHeight;
-        look.rowFontSize = Settings().RowFontSize;
-        look.doneFontColor = Settings().DoneFontColor;
-        look.listBgColor = Settings().ListBgColor;
-        return look;
-    });
     prepareFolders();
     Account().CurrentDbFile = s.CurrentDbFile;
     Account().WindowLocked = s.OpenPsd;
@@ -202,6 +193,14 @@ void Tfrmmain::FormCreate()
     ticker_->setRunning(s.ShowStatusInfo);
     SettingsEvents* events = SettingsEvents::instance();
     connect(events, &SettingsEvents::applied, this, [this](const SysSettings& now, const SysSettings&) {
+        // The navigation bar's colour follows at once; the task lists take
+        // their colours from the values of this run.
+        if (QWidget* bar = navScroll_->widget()) {
+            QPalette pal = bar->palette();
+            pal.setColor(QPalette::Window, Settings().NavBarColor);
+            bar->setPalette(pal);
+        }
+        if (ModuleView* tasks = view(ViewKind::Task)) tasks->perSwitch();
         ticker_->setRunning(now.showStatusInfo);
     });
     connect(events, &SettingsEvents::taskListValueRemoved, this, [](int list, const QString&) {
@@ -209,10 +208,6 @@ void Tfrmmain::FormCreate()
         else if (list == 1) Tasks::LoadTimeFilter();
         else if (list == 2) Tasks::LoadEnergyFilter();
     });
-    // Timed shutdown: pending work is saved before the system is asked; the
-    // account closes only once the system accepted the request.
-    Tfrmsetdate::beforePowerAction = [this] { return SavePendingWork(); };
-    Tfrmsetdate::afterPowerAccepted = [this] { quitAfterSaving(); };
     // The views hold rows of the open account: they go before it closes, and
     // the one on show comes back, loaded from the next account.
     connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, [this] {
@@ -247,8 +242,19 @@ void Tfrmmain::buildMenus()
     toolsMenu_ = bar->addMenu(QStringLiteral(" 工具(&T) "));
     helpMenu_ = bar->addMenu(QStringLiteral(" 帮助(&H) "));
     shortcutMenu_ = new QMenu(QStringLiteral("快捷键"), this);
+    QAction* refresh = buildFileMenu();
+    buildOperationMenu();
+    buildViewMenu();
+    buildToolsMenu();
+    buildHelpMenu();
+    buildShortcutMenu(refresh);
+    buildTrayMenus();
+}
 
-    // File
+// 文件: accounts, backups, imports and exports, protection, print, exit.
+// Returns 刷新数据, which only the hidden shortcut menu holds.
+QAction* Tfrmmain::buildFileMenu()
+{
     QAction* openAccount = fileMenu_->addAction(QStringLiteral("新建/打开帐户"), this,
                                                 [this] { Tfrmnewdataform::showShared(*this, this); });
     openAccount->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
@@ -283,8 +289,12 @@ void Tfrmmain::buildMenus()
     fileMenu_->addSeparator();
     QAction* quit = fileMenu_->addAction(QStringLiteral("退出"), this, &Tfrmmain::quitProgram);
     quit->setShortcut(QKeySequence(QStringLiteral("Alt+F4")));
+    return refresh;
+}
 
-    // Operations
+// 操作: the new records, selection and delete, search, to today.
+void Tfrmmain::buildOperationMenu()
+{
     QAction* newMessage = operationMenu_->addAction(QStringLiteral("新信息"), this, [] {
         if (Account().AccountOpen) Gtd::ShowFirstCollector();
     });
@@ -330,8 +340,11 @@ void Tfrmmain::buildMenus()
     toToday_ = operationMenu_->addAction(QStringLiteral("到今天"), this, [this] { runViewCommand(ViewCommand::GoToday); });
     toToday_->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
     toToday_->setEnabled(false);
+}
 
-    // View: one item per view whose module exists.
+// 视图: one item per view whose module exists.
+void Tfrmmain::buildViewMenu()
+{
     static const char* const viewKeys[8] = {"Ctrl+1", "Ctrl+2", "Ctrl+0", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7"};
     static const int viewMenuOrder[8] = {0, 1, 3, 4, 5, 6, 7, 2}; // today, inbox, schedule, tasks, contacts, docs, memos, goals
     for (int idx : viewMenuOrder) {
@@ -341,8 +354,12 @@ void Tfrmmain::buildMenus()
         a->setVisible(ModuleRegistry::has(n.kind));
         viewActions_[size_t(n.kind)] = a;
     }
+}
 
-    // Tools
+// 工具: the safe, timed shutdown, the account book, a calculator, the
+// stopwatch, the information view and the options.
+void Tfrmmain::buildToolsMenu()
+{
     safeAction_ = toolsMenu_->addAction(QStringLiteral("密码箱"), this, [this] { Records::OpenPasswordSafe(this); });
     safeAction_->setObjectName(QStringLiteral("safeAction"));
     safeAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+8")));
@@ -362,8 +379,12 @@ void Tfrmmain::buildMenus()
     infoAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+9")));
     infoAction_->setVisible(ModuleRegistry::has(ViewKind::Info));
     toolsMenu_->addAction(QStringLiteral("选项"), this, [this] { ShowSettingsDialog(this); });
+}
 
-    // Help
+// 帮助: contents, online help, and the commands that lead to an address or
+// to the update program, offered while those exist.
+void Tfrmmain::buildHelpMenu()
+{
     QAction* helpContents = helpMenu_->addAction(QStringLiteral("帮助目录"), this, [this] {
         if (!Help::ShowContents(this)) MsgBox::info(this, QStringLiteral("文件已经不存在！"));
     });
@@ -386,9 +407,13 @@ void Tfrmmain::buildMenus()
     };
     offerHelpCommands();
     connect(helpMenu_, &QMenu::aboutToShow, this, offerHelpCommands);
+}
 
-    // The hidden shortcut menu (never shown; a hidden action would lose its
-    // key): File's 刷新数据 and 打印预览, and keys that act on the visible view.
+// The hidden shortcut menu (never shown; a hidden action would lose its
+// key): File's 刷新数据 and 打印预览, keys that act on the visible view, and
+// the program-wide keys of the group 全局.
+void Tfrmmain::buildShortcutMenu(QAction* refresh)
+{
     shortcutMenu_->addAction(refresh);
     shortcutMenu_->addAction(printPreview_);
     struct Key { const char* seq; ViewCommand cmd; };
@@ -426,8 +451,12 @@ void Tfrmmain::buildMenus()
         for (const auto& k : scheduleKeys)
             globalMenu_->addAction(QString::fromUtf8(k.caption), this, [onSchedule, c = k.command] { onSchedule(c); });
     }
+}
 
-    // Tray menus.
+// The tray's menus: the one of the running program and the one shown while
+// no account is open (登陆).
+void Tfrmmain::buildTrayMenus()
+{
     icoPopupMenu_ = new QMenu(this);
     trayToggleMain_ = icoPopupMenu_->addAction(QStringLiteral("最小化/还原主窗口"), this, [this] { HandleHotKey(HotKeySysMin); });
     trayLock_ = icoPopupMenu_->addAction(QStringLiteral("锁定/解锁主窗口"), this, [this] { HandleHotKey(HotKeySysClose); });
@@ -624,11 +653,6 @@ void Tfrmmain::accountConnected()
     if (TCustomerData* d = TCustomerData::instance()) {
         connect(d, &TCustomerData::autoBackupFailed, this, &Tfrmmain::onAutoBackupFailed, Qt::UniqueConnection);
         connect(d, &TCustomerData::autoBackupMade, this, &Tfrmmain::onAutoBackupMade, Qt::UniqueConnection);
-        // A long automatic backup shows its progress above this window while
-        // it is on screen.
-        d->onAutoBackup = [window = QPointer<Tfrmmain>(this)] {
-            AutoBackupWithProgress(window && window->isShowing() ? window.data() : nullptr);
-        };
     }
 }
 

@@ -137,6 +137,14 @@ private:
     ModuleView* makeView(ViewKind kind);
     void FormCreate();
     void buildMenus();
+    // The menus, one function each, in the order buildMenus makes them.
+    QAction* buildFileMenu();
+    void buildOperationMenu();
+    void buildViewMenu();
+    void buildToolsMenu();
+    void buildHelpMenu();
+    void buildShortcutMenu(QAction* refresh);
+    void buildTrayMenus();
     // File › 导入 and 导出: one function per submenu, each adding that kind's
     // commands (a format is one line there).
     void buildExchangeMenus();

@@ -17,7 +17,7 @@
 #include "platform/RunSql.h"
 #include "shell/BackupCommands.h"
 #include "shell/ColorList.h"
-#include "shell/HotKeyTable.h"
+#include "core/HotKeyTable.h"
 #include "core/ModuleRegistry.h"
 #include "core/PasswordCommands.h"
 #include "core/ProgramSettings.h"

@@ -1,16 +1,9 @@
 #include "tasks/TaskListLook.h"
 
+#include "core/ProgramSettings.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/VclColor.h"
-
-namespace {
-std::function<TaskListLook()>& source()
-{
-    static std::function<TaskListLook()> s;
-    return s;
-}
-} // namespace
 
 TaskListLook ReadTaskListLook()
 {
@@ -30,6 +23,14 @@ TaskListLook ReadTaskListLook()
     return look;
 }
 
-TaskListLook CurrentTaskListLook() { return source() ? source()() : ReadTaskListLook(); }
-
-void SetTaskListLookSource(std::function<TaskListLook()> s) { source() = std::move(s); }
+TaskListLook CurrentTaskListLook()
+{
+    const ProgramSettings& s = Settings();
+    if (!s.Loaded) return ReadTaskListLook();
+    TaskListLook look;
+    look.rowHeight = s.RowHeight;
+    look.rowFontSize = s.RowFontSize;
+    look.doneFontColor = s.DoneFontColor;
+    look.listBgColor = s.ListBgColor;
+    return look;
+}

@@ -2,10 +2,11 @@
 // The installation-wide look of the task lists: row height and font size,
 // the colour of completed rows and the background of every other row.
 //
-// Until the main window hands its own values over (SetTaskListLookSource),
-// they are read from config.ini with their defaults: [SYS] ROWH 20,
-// [SYS] ROWFS 9, [TASK] EndFontColor "$00999999", [SYS] ListbgColor
-// "$00EDEDDC" (a text that is no colour keeps the default).
+// Once the program's settings are read (core/ProgramSettings.h, read when
+// the main window is created) they are the values the settings dialog
+// keeps; until then they are read from config.ini with their defaults:
+// [SYS] ROWH 20, [SYS] ROWFS 9, [TASK] EndFontColor "$00999999",
+// [SYS] ListbgColor "$00EDEDDC" (a text that is no colour keeps the default).
 #include <QColor>
 #include <functional>
 
@@ -19,5 +20,3 @@ struct TaskListLook {
 TaskListLook CurrentTaskListLook();
 // Reads the values from config.ini.
 TaskListLook ReadTaskListLook();
-// Where CurrentTaskListLook takes its values from; empty: config.ini.
-void SetTaskListLookSource(std::function<TaskListLook()> source);

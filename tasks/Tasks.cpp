@@ -256,13 +256,6 @@ QVector<TTask> CollectTaskPrintRows(const QTreeView* v, const TaskRecordOf& reco
 
 void PrintTaskRows(QWidget* parent, const QVector<TTask>& rows) { TaskPrint::preview(parent, rows); }
 
-void SetTaskPagePrintSource(QWidget* page, std::function<QVector<TTask>()> source, bool hiddenView)
-{
-    if (!view()) return;
-    if (hiddenView) view()->setHiddenPrintSource(source);
-    if (page) view()->setPrintSource(page, std::move(source));
-}
-
 void SaveTaskListAs(QWidget* parent, const QTreeView* v, int focusedTaskId)
 {
     TaskListExport::saveAs(parent, v, focusedTaskId);

@@ -230,10 +230,6 @@ void SaveTaskTreeAs();
 using TaskRecordOf = std::function<std::optional<TTask>(const QModelIndex&)>;
 QVector<TTask> CollectTaskPrintRows(const QTreeView* view, const TaskRecordOf& record);
 void PrintTaskRows(QWidget* parent, const QVector<TTask>& rows);
-// Registers the rows a page of the task view prints (the to-do and
-// delegated pages); hiddenView: the source used while the task view is
-// hidden (its to-do list shown in the today page).
-void SetTaskPagePrintSource(QWidget* page, std::function<QVector<TTask>()> source, bool hiddenView = false);
 
 // 另存为... of any task list (HTML, UTF-16, RTF, CSV, text, Word of the
 // focused task) and 导出当前窗口数据 of a list's top-level rows (ids;

@@ -112,8 +112,11 @@ Tfrmtaskfrm::Tfrmtaskfrm(QWidget* parent) : ModuleView(parent)
     listPages_ = new TaskListPages(this);
     // Tasks written anywhere (the editor, the reminder pop-up, another
     // module) reach the tree and, through it, every list of the view.
-    // What 选项 applies reaches the lists at once.
-    connect(SettingsEvents::instance(), &SettingsEvents::applied, this, [this] { applyRowMetrics(); });
+    // What 选项 applies reaches the lists at once, and the ticking of subtasks.
+    connect(SettingsEvents::instance(), &SettingsEvents::applied, this, [this](const SysSettings& now, const SysSettings&) {
+        SetAutoCheckSubtasks(now.autoCheckSubtasks);
+        applyRowMetrics();
+    });
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
             [this](RecordKind kind, qint64 id, ChangeKind change) {
                 if (kind != RecordKind::Task) return;

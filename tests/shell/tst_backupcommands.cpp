@@ -488,6 +488,7 @@ private Q_SLOTS:
         TForm1 services;
         Tfrmmain w;
         TestAccount acc("work", false);
+        InstallDataModule(*acc.data());
         QVERIFY(w.OpenAccount(acc.path(), false));
         addManyNames();
         w.show();
@@ -521,6 +522,7 @@ private Q_SLOTS:
         TForm1 services;
         Tfrmmain w;
         TestAccount acc("work", false);
+        InstallDataModule(*acc.data());
         QVERIFY(w.OpenAccount(acc.path(), false));
         addManyNames();
         w.show();

@@ -10,7 +10,7 @@
 #include "core/TForm1.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
-#include "shell/HotKeyTable.h"
+#include "core/HotKeyTable.h"
 #include "core/ModuleRegistry.h"
 #include "shell/ShortcutDispatcher.h"
 #include "core/Tfrminputpsd.h"

@@ -1,19 +1,26 @@
 // The shell's installation routine is the one place that connects the
-// modules: before it nothing is connected, after it every hook the modules
-// offer each other is set.
+// program: before it nothing is connected (the main window and the data
+// module made before it set nothing themselves), after it every hook the
+// modules offer each other is set, and the data module's and the single-copy
+// guard's handlers with them.
 #include "shell/Install.h"
 #include "support/TestMain.h"
 
 #include "contacts/Contacts.h"
 #include "core/GlobalSearch.h"
+#include "core/InstanceGuard.h"
 #include "core/MainWindow.h"
 #include "core/ModuleRegistry.h"
 #include "core/SettingsEvents.h"
+#include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "documents/DocumentHooks.h"
 #include "documents/Documents.h"
 #include "records/Records.h"
 #include "records/RecordsHooks.h"
+#include "records/Tfrmpsdplace.h"
+#include "shell/Tfrmmain.h"
+#include "shell/Tfrmsetdate.h"
 #include "tasks/TForm9.h"
 #include "gtd/Gtd.h"
 #include "schedule/Schedule.h"
@@ -28,11 +35,15 @@ Q_DECLARE_METATYPE(HookCheck)
 
 namespace {
 TForm1* services() { return TForm1::instance(); }
+InstanceGuard* g_guard = nullptr;
 } // namespace
 
 class TestInstall : public QObject {
     Q_OBJECT
     std::unique_ptr<TForm1> services_;
+    std::unique_ptr<TCustomerData> data_;
+    std::unique_ptr<Tfrmmain> main_;
+    std::unique_ptr<InstanceGuard> guard_;
 
     void hookTable()
     {
@@ -112,10 +123,35 @@ class TestInstall : public QObject {
         row("main window search", [] { return MainWindow::hasSearchWindow(); });
         row("main window views", [] { return bool(MainWindow::commands().showView); });
         row("main window collectors", [] { return bool(MainWindow::commands().toggleCollectors); });
+
+        // The data module's timers, the timed shutdown's steps, the safe's
+        // label manager and the update program's "quit".
+        row("data module reminder poll", [] { return bool(TCustomerData::instance()->onReminderPoll); });
+        row("data module memo poll", [] { return bool(TCustomerData::instance()->onMemoPoll); });
+        row("data module automatic backup", [] { return bool(TCustomerData::instance()->onAutoBackup); });
+        row("timed shutdown saves first", [] { return bool(Tfrmsetdate::beforePowerAction); });
+        row("timed shutdown closes", [] { return bool(Tfrmsetdate::afterPowerAccepted); });
+        row("safe labels changed", [] { return Tfrmpsdplace::hasLabelsChangedHandler(); });
+        row("single copy quit request", [] { return g_guard->hasQuitHandler(); });
     }
 
 private Q_SLOTS:
-    void initTestCase() { services_ = std::make_unique<TForm1>(); }
+    void initTestCase()
+    {
+        services_ = std::make_unique<TForm1>();
+        data_ = std::make_unique<TCustomerData>();
+        main_ = std::make_unique<Tfrmmain>();
+        guard_ = std::make_unique<InstanceGuard>();
+        g_guard = guard_.get();
+    }
+    void cleanupTestCase()
+    {
+        g_guard = nullptr;
+        guard_.reset();
+        main_.reset();
+        data_.reset();
+        services_.reset();
+    }
 
     // Nothing connects itself: a module built into the program stays apart
     // until the routine runs.
@@ -132,6 +168,8 @@ private Q_SLOTS:
         static bool installed = false;
         if (!installed) {
             InstallModules();
+            InstallDataModule(*data_);
+            ConnectInstanceGuard(*guard_, *main_);
             installed = true;
         }
         QFETCH(HookCheck, isSet);

@@ -259,6 +259,7 @@ private Q_SLOTS:
         MsgBoxAnswerer boxes;
         FixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
         TCustomerData data;
+        InstallDataModule(data);
         TForm1 services;
         Tfrmmain w;
         const QString path = AccountService::PathForName(QStringLiteral("家庭"));

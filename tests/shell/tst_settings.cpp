@@ -23,7 +23,7 @@
 #include "platform/RunSql.h"
 #include "shell/BackupCommands.h"
 #include "shell/ColorList.h"
-#include "shell/HotKeyTable.h"
+#include "core/HotKeyTable.h"
 #include "core/ModuleRegistry.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"

@@ -1,4 +1,4 @@
-#include "shell/HotKeyTable.h"
+#include "core/HotKeyTable.h"
 
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"

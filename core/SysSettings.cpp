@@ -10,16 +10,13 @@
 #include "platform/IniFile.h"
 #include "platform/SafeWrite.h"
 #include "platform/VclColor.h"
-#include "shell/HotKeyTable.h"
+#include "core/HotKeyTable.h"
 #include "core/ProgramSettings.h"
 #include "core/SettingsEvents.h"
-#include "shell/Tfrmmain.h"
-#include "tasks/Tasks.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
-#include <QScrollArea>
 #include <optional>
 
 namespace {
@@ -43,22 +40,6 @@ QString existingAncestor(QString path)
         path = up;
     }
     return {};
-}
-
-// The colours of the main window that follow at once.
-void applyMainWindow(const ProgramSettings& p)
-{
-    Tfrmmain* main = Tfrmmain::instance();
-    if (!main) return;
-    if (auto* nav = main->findChild<QScrollArea*>(QStringLiteral("navBar"))) {
-        if (QWidget* bar = nav->widget()) {
-            QPalette pal = bar->palette();
-            pal.setColor(QPalette::Window, p.NavBarColor);
-            bar->setPalette(pal);
-        }
-    }
-    // The task lists take their colours from the values of this run.
-    if (ModuleView* tasks = main->view(ViewKind::Task)) tasks->perSwitch();
 }
 
 } // namespace
@@ -268,8 +249,8 @@ void SysSettings::apply(const SysSettings& before) const
     if (Account().AccountOpen) Account().DocNeedsPassword = docNeedsPassword;
 
     if (TCustomerData* d = TCustomerData::instance()) d->setAutoBackup(autoBackup);
-    Tasks::SetAutoCheckSubtasks(autoCheckSubtasks);
-    applyMainWindow(p);
+    // The windows apply the rest when told (the main window its colours, the
+    // task view its lists and the ticking of subtasks).
     SettingsEvents* events = SettingsEvents::instance();
     events->runRegisterHotKeys();
     Q_EMIT events->applied(*this, before);
