@@ -4,7 +4,6 @@
 #include "platform/Database.h"
 #include "platform/DirtyPages.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <optional>
@@ -23,8 +22,8 @@ QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对
 
 namespace {
 
-// How often a run's written pages go to the file.
-constexpr int kDirtyPagesEveryMs = 150;
+// How often a run's written pages go to the file: every so many rows.
+constexpr int kDirtyPagesEveryRows = 1024;
 
 // A file read for an import: its text and its number of lines.
 struct CsvImportFile {
@@ -106,8 +105,7 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
     // The pages written so far go to the file now and then (still inside
     // the transaction): the commit then writes only the last few, and the
     // windows are not kept waiting for it.
-    QElapsedTimer sinceWrite;
-    sinceWrite.start();
+    int taken = 0;
     const bool walked = WalkCsvRecords(work, *file, progress, [&](const CsvReader::Record& r) {
         if (r.unclosed) {
             report.skipped.append({r.line, unclosedText()});
@@ -117,10 +115,7 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
             writeFailed = true;
             return false;
         }
-        if (sinceWrite.elapsed() >= kDirtyPagesEveryMs) {
-            WriteDirtyPages(db);
-            sinceWrite.restart();
-        }
+        if (++taken % kDirtyPagesEveryRows == 0) WriteDirtyPages(db);
         return true;
     });
     if (!walked) {

@@ -12,7 +12,6 @@
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 
 namespace {
@@ -224,17 +223,12 @@ ImportReport CsvImport::run(const QList<ImportRow>& rows, const std::function<bo
     Transaction tx(db_);
     if (!tx.isActive() || !begin(report)) return failed(false);
     int done = 0;
-    // Written pages go to the file now and then, as in a file's run.
-    QElapsedTimer sinceWrite;
-    sinceWrite.start();
+    // Written pages go to the file every so many rows, as in a file's run.
     for (const ImportRow& row : rows) {
         if (progress && !progress(done)) return failed(true);
         ++done;
         if (!add(row, report)) return failed(false);
-        if (sinceWrite.elapsed() >= 150) {
-            WriteDirtyPages(db_);
-            sinceWrite.restart();
-        }
+        if (done % 1024 == 0) WriteDirtyPages(db_);
     }
     if (progress && !progress(done)) return failed(true);
     if (!end(report) || !tx.commit()) return failed(false);
