@@ -2,6 +2,7 @@
 
 #include "core/LongWork.h"
 #include "platform/Database.h"
+#include "platform/DirtyPages.h"
 
 #include <QFile>
 #include <algorithm>
@@ -20,6 +21,9 @@ QStringList ImportReport::lines() const
 QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对"); }
 
 namespace {
+
+// How often a run's written pages go to the file: every so many rows.
+constexpr int kDirtyPagesEveryRows = 1024;
 
 // A file read for an import: its text and its number of lines.
 struct CsvImportFile {
@@ -98,14 +102,21 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
         return failed();
     }
     bool writeFailed = false;
+    // The pages written so far go to the file now and then (still inside
+    // the transaction): the commit then writes only the last few, and the
+    // windows are not kept waiting for it.
+    int taken = 0;
     const bool walked = WalkCsvRecords(work, *file, progress, [&](const CsvReader::Record& r) {
         if (r.unclosed) {
             report.skipped.append({r.line, unclosedText()});
             return true;
         }
-        if (rules.take(r, report)) return true;
-        writeFailed = true;
-        return false;
+        if (!rules.take(r, report)) {
+            writeFailed = true;
+            return false;
+        }
+        if (++taken % kDirtyPagesEveryRows == 0) WriteDirtyPages(db);
+        return true;
     });
     if (!walked) {
         report.cancelled = !writeFailed && work.cancelled();

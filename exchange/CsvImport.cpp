@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
+#include "platform/DirtyPages.h"
 #include "platform/Gbk.h"
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
@@ -222,10 +223,12 @@ ImportReport CsvImport::run(const QList<ImportRow>& rows, const std::function<bo
     Transaction tx(db_);
     if (!tx.isActive() || !begin(report)) return failed(false);
     int done = 0;
+    // Written pages go to the file every so many rows, as in a file's run.
     for (const ImportRow& row : rows) {
         if (progress && !progress(done)) return failed(true);
         ++done;
         if (!add(row, report)) return failed(false);
+        if (done % 1024 == 0) WriteDirtyPages(db_);
     }
     if (progress && !progress(done)) return failed(true);
     if (!end(report) || !tx.commit()) return failed(false);
@@ -266,23 +269,63 @@ bool CsvImport::end(ImportReport&)
     return true;
 }
 
+namespace {
+
+// A value of a row that could not be converted: listed with its line.
+void NoteImportValue(ImportReport& report, int line, const QString& caption, const QString& value)
+{
+    report.notes.append({line, QStringLiteral("“%1”无法识别为%2，未导入此项").arg(value.trimmed(), caption)});
+}
+
+} // namespace
+
+// Where a row is looked up among the rows that exist, and the row found.
+struct CsvImport::RowKey {
+    QHash<QString, qint64>* keys = nullptr; // none: duplicates are allowed
+    QString key;
+    qint64 existing = 0;
+};
+
+// A row's values as they are written, and what they are made from.
+struct CsvImport::MappedRow {
+    ImportValues v;
+    bool solarBirthday = false;
+    bool solarAnniversary = false;
+    ImportMoment start, end, alarm;
+    std::optional<bool> alarmOn;
+    int taskProgress = 0;
+};
+
 bool CsvImport::add(const ImportRow& row, ImportReport& report)
+{
+    RowKey key;
+    if (!keyOf(row, report, key)) return true; // left out
+    if (key.keys) {
+        key.existing = key.keys->value(key.key, 0);
+        if (key.existing > 0 && duplicates == DuplicateRule::Skip) {
+            report.skipped.append({row.line, QStringLiteral("重复项目")});
+            return true;
+        }
+    }
+    MappedRow m;
+    setKindValues(key.existing > 0, m);
+    mapFields(row, report, m);
+    completeValues(m);
+    return writeValues(row, key, m, report);
+}
+
+bool CsvImport::keyOf(const ImportRow& row, ImportReport& report, RowKey& out)
 {
     State& s = *state_;
     auto skip = [&report, &row](const QString& why) {
         report.skipped.append({row.line, why});
-        return true;
-    };
-    auto note = [&report, &row](const QString& caption, const QString& value) {
-        report.notes.append({row.line, QStringLiteral("“%1”无法识别为%2，未导入此项").arg(value.trimmed(), caption)});
+        return false;
     };
     if (!row.key) return skip(QStringLiteral("缺少关键字段"));
     const QString key = *row.key;
     if (mode_ != ImportMode::Contacts && key.isEmpty()) return skip(QStringLiteral("主题为空"));
 
     // The row's key, as the rows that exist are keyed.
-    QHash<QString, qint64>* keys = nullptr;
-    QString rowKey;
     if (mode_ == ImportMode::Contacts) {
         // The name the contact gets (below): 姓名, else 姓 and 名.
         QString name, surname, given;
@@ -294,8 +337,8 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
         }
         if (name.isEmpty()) name = surname + given;
         if (name.isEmpty()) name = QStringLiteral("无姓名");
-        if (duplicates != DuplicateRule::Allow) keys = &s.byKey;
-        rowKey = name.trimmed();
+        if (duplicates != DuplicateRule::Allow) out.keys = &s.byKey;
+        out.key = name.trimmed();
     } else if (mode_ == ImportMode::Schedule) {
         if (duplicates != DuplicateRule::Allow) {
             if (!row.endDate || row.endDate->isEmpty()) return skip(QStringLiteral("没有结束日期"));
@@ -309,31 +352,29 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
                 if (day && time.isValid()) end = CsvValues::Moment{day->day, time, true};
             }
             if (!end) return skip(QStringLiteral("结束日期“%1”无法识别").arg(text));
-            keys = &s.byKey;
-            rowKey = ImportKeyOf(key, DbTime::toText(end->day, end->time));
+            out.keys = &s.byKey;
+            out.key = ImportKeyOf(key, DbTime::toText(end->day, end->time));
         }
     } else if (duplicates != DuplicateRule::Allow) {
         // Tasks: by subject, and by due day when that column is there.
         if (!row.endDate) {
-            keys = &s.bySubject;
-            rowKey = key.trimmed();
+            out.keys = &s.bySubject;
+            out.key = key.trimmed();
         } else {
             if (row.endDate->isEmpty()) return skip(QStringLiteral("没有结束日期"));
             const std::optional<CsvValues::Moment> end = CsvValues::moment(*row.endDate);
             if (!end) return skip(QStringLiteral("结束日期“%1”无法识别").arg(*row.endDate));
-            keys = &s.byKey;
-            rowKey = ImportKeyOf(key, DbTime::dayText(end->day));
+            out.keys = &s.byKey;
+            out.key = ImportKeyOf(key, DbTime::dayText(end->day));
         }
     }
+    return true;
+}
 
-    // The row that already exists.
-    qint64 existing = 0;
-    if (keys) {
-        existing = keys->value(rowKey, 0);
-        if (existing > 0 && duplicates == DuplicateRule::Skip) return skip(QStringLiteral("重复项目"));
-    }
-
-    ImportValues v;
+void CsvImport::setKindValues(bool existing, MappedRow& m) const
+{
+    const State& s = *state_;
+    ImportValues& v = m.v;
     v.set(QStringLiteral("updatetime"), s.nowText);
     switch (mode_) {
     case ImportMode::Contacts:
@@ -350,46 +391,58 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
         break;
     case ImportMode::Schedule: break;
     }
+}
 
+bool CsvImport::mapContactDate(const QString& t, const QString& text, ImportReport& report, int line, MappedRow& m) const
+{
+    const QString trimmed = text.trimmed();
+    if (t == QLatin1String("glrq") || t == QLatin1String("ujhjnr")) {
+        const std::optional<CsvValues::Moment> d = CsvValues::moment(trimmed);
+        if (!d) {
+            NoteImportValue(report, line, t == QLatin1String("glrq") ? QStringLiteral("阳历生日") : QStringLiteral("阳历婚纪念日"),
+                            text);
+            return true;
+        }
+        const bool birthday = t == QLatin1String("glrq");
+        m.v.set(birthday ? QStringLiteral("udtfmt") : QStringLiteral("jnrfmt"), QStringLiteral("阳历"));
+        m.v.set(t, DbTime::toText(d->day, QTime(0, 0)));
+        (birthday ? m.solarBirthday : m.solarAnniversary) = true;
+        return true;
+    }
+    if (t == QLatin1String("uhsr") || t == QLatin1String("jnrylrq")) {
+        const bool birthday = t == QLatin1String("uhsr");
+        if (birthday ? m.solarBirthday : m.solarAnniversary) return true;
+        m.v.set(birthday ? QStringLiteral("udtfmt") : QStringLiteral("jnrfmt"), QStringLiteral("阴历"));
+        m.v.set(t, text);
+        return true;
+    }
+    return false;
+}
+
+void CsvImport::mapFields(const ImportRow& row, ImportReport& report, MappedRow& m) const
+{
+    const State& s = *state_;
+    auto note = [&report, &row](const QString& caption, const QString& value) {
+        NoteImportValue(report, row.line, caption, value);
+    };
+    ImportValues& v = m.v;
     // The columns, in the file's order. Texts are stored as read; the
     // values converted from them are read from their trimmed text.
-    bool solarBirthday = false, solarAnniversary = false;
-    ImportMoment start, end, alarm;
-    std::optional<bool> alarmOn;
-    int taskProgress = 0;
     for (const auto& [target, text] : row.values) {
         const QString t = target.toLower();
         const QString trimmed = text.trimmed();
         ImportMoment* moment = nullptr;
         bool timePart = false;
         if (mode_ == ImportMode::Contacts) {
-            if (t == QLatin1String("glrq") || t == QLatin1String("ujhjnr")) {
-                const std::optional<CsvValues::Moment> d = CsvValues::moment(trimmed);
-                if (!d) {
-                    note(t == QLatin1String("glrq") ? QStringLiteral("阳历生日") : QStringLiteral("阳历婚纪念日"), text);
-                    continue;
-                }
-                const bool birthday = t == QLatin1String("glrq");
-                v.set(birthday ? QStringLiteral("udtfmt") : QStringLiteral("jnrfmt"), QStringLiteral("阳历"));
-                v.set(t, DbTime::toText(d->day, QTime(0, 0)));
-                (birthday ? solarBirthday : solarAnniversary) = true;
-                continue;
-            }
-            if (t == QLatin1String("uhsr") || t == QLatin1String("jnrylrq")) {
-                const bool birthday = t == QLatin1String("uhsr");
-                if (birthday ? solarBirthday : solarAnniversary) continue;
-                v.set(birthday ? QStringLiteral("udtfmt") : QStringLiteral("jnrfmt"), QStringLiteral("阴历"));
-                v.set(t, text);
-                continue;
-            }
+            if (mapContactDate(t, text, report, row.line, m)) continue;
         } else {
             const bool tasks = mode_ == ImportMode::Tasks;
-            if (t == (tasks ? QLatin1String("startdtime") : QLatin1String("startdate"))) moment = &start;
-            else if (t == (tasks ? QLatin1String("enddtime") : QLatin1String("enddate"))) moment = &end;
-            else if (t == QLatin1String("alarmdate")) moment = &alarm;
-            else if (!tasks && t == QLatin1String("starttime")) moment = &start, timePart = true;
-            else if (!tasks && t == QLatin1String("endtime")) moment = &end, timePart = true;
-            else if (t == QLatin1String("alarmtime")) moment = &alarm, timePart = true;
+            if (t == (tasks ? QLatin1String("startdtime") : QLatin1String("startdate"))) moment = &m.start;
+            else if (t == (tasks ? QLatin1String("enddtime") : QLatin1String("enddate"))) moment = &m.end;
+            else if (t == QLatin1String("alarmdate")) moment = &m.alarm;
+            else if (!tasks && t == QLatin1String("starttime")) moment = &m.start, timePart = true;
+            else if (!tasks && t == QLatin1String("endtime")) moment = &m.end, timePart = true;
+            else if (t == QLatin1String("alarmtime")) moment = &m.alarm, timePart = true;
         }
         if (moment) {
             if (timePart) {
@@ -419,7 +472,7 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
                 continue;
             }
             v.set(t, *on ? 1 : 0);
-            if (t == QLatin1String("isalarm")) alarmOn = *on;
+            if (t == QLatin1String("isalarm")) m.alarmOn = *on;
             continue;
         }
         if (mode_ == ImportMode::Tasks && t == QLatin1String("progress")) {
@@ -428,7 +481,7 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
                 note(QStringLiteral("完成百分比"), text);
                 continue;
             }
-            taskProgress = *p;
+            m.taskProgress = *p;
             v.set(t, *p);
             continue;
         }
@@ -446,8 +499,12 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
         case ImportColumnType::Text: v.set(t, text); break;
         }
     }
+}
 
-    // After the columns.
+void CsvImport::completeValues(MappedRow& m) const
+{
+    const State& s = *state_;
+    ImportValues& v = m.v;
     if (mode_ == ImportMode::Contacts) {
         QString name = v.text(QStringLiteral("uname"));
         if (name.isEmpty()) name = v.text(QStringLiteral("text30")) + v.text(QStringLiteral("text44"));
@@ -459,15 +516,21 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
             if (v.text(QStringLiteral("text30")).isEmpty()) v.set(QStringLiteral("text30"), name.left(first));
             if (v.text(QStringLiteral("text44")).isEmpty()) v.set(QStringLiteral("text44"), name.mid(first));
         }
-    } else {
-        const bool tasks = mode_ == ImportMode::Tasks;
-        if (start.given) v.set(tasks ? QStringLiteral("startdtime") : QStringLiteral("startdate"), start.value());
-        if (end.given) v.set(tasks ? QStringLiteral("enddtime") : QStringLiteral("enddate"), end.value());
-        if (alarm.given) v.set(QStringLiteral("alarmdate"), alarm.value());
-        // A reminder already past is not shown again (as the editor saves it).
-        if (!tasks && alarm.moment().isValid()) v.set(QStringLiteral("gqwtx"), alarm.moment() < s.now ? 1 : 0);
+        return;
     }
+    const bool tasks = mode_ == ImportMode::Tasks;
+    if (m.start.given) v.set(tasks ? QStringLiteral("startdtime") : QStringLiteral("startdate"), m.start.value());
+    if (m.end.given) v.set(tasks ? QStringLiteral("enddtime") : QStringLiteral("enddate"), m.end.value());
+    if (m.alarm.given) v.set(QStringLiteral("alarmdate"), m.alarm.value());
+    // A reminder already past is not shown again (as the editor saves it).
+    if (!tasks && m.alarm.moment().isValid()) v.set(QStringLiteral("gqwtx"), m.alarm.moment() < s.now ? 1 : 0);
+}
 
+bool CsvImport::writeValues(const ImportRow& row, const RowKey& key, const MappedRow& m, ImportReport& report)
+{
+    State& s = *state_;
+    const ImportValues& v = m.v;
+    const qint64 existing = key.existing;
     // The write: only columns the table has; names are the table's own.
     // Rows of one file mostly fill the same columns: their statement is
     // made once and used again.
@@ -504,22 +567,22 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
     if (existing > 0) params << existing;
     bool ok = RunSql(q, statement.sql, params);
     if (ok && existing <= 0) id = db_.lastInsertId();
-    if (ok && mode_ == ImportMode::Tasks && alarmOn) {
+    if (ok && mode_ == ImportMode::Tasks && m.alarmOn) {
         // Reminder rows, as the task editor writes them: without them
         // the reminder never comes.
         TaskReminderPlan plan;
         plan.taskId = id;
-        plan.subject = v.text(QStringLiteral("rctitle")).isEmpty() ? key : v.text(QStringLiteral("rctitle"));
-        plan.progress = taskProgress;
-        plan.alarmOn = *alarmOn && alarm.moment().isValid();
-        plan.alarmAt = alarm.moment();
-        plan.taskStart = start.moment().date();
+        plan.subject = v.text(QStringLiteral("rctitle")).isEmpty() ? *row.key : v.text(QStringLiteral("rctitle"));
+        plan.progress = m.taskProgress;
+        plan.alarmOn = *m.alarmOn && m.alarm.moment().isValid();
+        plan.alarmAt = m.alarm.moment();
+        plan.taskStart = m.start.moment().date();
         ok = RebuildTaskReminders(db_, plan);
     }
     if (!ok) return false; // all or nothing: the caller rolls back
-    if (keys && !existing) AddImportKey(*keys, rowKey, id);
+    if (key.keys && !existing) AddImportKey(*key.keys, key.key, id);
     if (mode_ == ImportMode::Tasks && !existing && duplicates != DuplicateRule::Allow)
-        AddImportKey(s.bySubject, key.trimmed(), id);
+        AddImportKey(s.bySubject, row.key->trimmed(), id);
     s.written.append({id, existing > 0 ? ChangeKind::Updated : ChangeKind::Inserted});
     ++report.imported;
     return true;

@@ -98,6 +98,26 @@ public:
 private:
     // Writes one row; false when a write failed (the import then fails).
     bool add(const ImportRow& row, ImportReport& report);
+    // The steps of add.
+    struct RowKey;    // where a row is looked up among those that exist
+    struct MappedRow; // a row's values as they are written
+    // The row's key among the rows that exist; false when the row is left
+    // out (listed in report).
+    bool keyOf(const ImportRow& row, ImportReport& report, RowKey& out);
+    // The values every row of the kind gets first.
+    void setKindValues(bool existing, MappedRow& m) const;
+    // The row's fields converted into values of their columns (values that
+    // cannot be converted are listed in report).
+    void mapFields(const ImportRow& row, ImportReport& report, MappedRow& m) const;
+    // A contact's solar or lunar birthday or anniversary field; false when
+    // t is none of those.
+    bool mapContactDate(const QString& t, const QString& text, ImportReport& report, int line, MappedRow& m) const;
+    // The values made from others (a contact's name parts and initials, the
+    // moments of tasks and schedule items).
+    void completeValues(MappedRow& m) const;
+    // Inserts the row, or updates the one that exists; false when a write
+    // failed.
+    bool writeValues(const ImportRow& row, const RowKey& key, const MappedRow& m, ImportReport& report);
     struct State;
     Database& db_;
     ImportMode mode_;

@@ -483,8 +483,12 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
         for (const ICalRow* r : loose) single(*r, eventUids.uidFor(r->id));
     }
     o.line(QStringLiteral("END:VCALENDAR"));
-    if (!eventUids.storeReserved() || !seriesUids.storeReserved())
+    // The UIDs given out are kept, under the progress: 取消 here keeps none
+    // and the export ends as cancelled.
+    if (!eventUids.storeReserved(tick) || !seriesUids.storeReserved(tick)) {
+        if (tick && !tick()) return false;
         qWarning("iCalendar: the items' UIDs could not be kept; a later export gives them new ones");
+    }
     out = o.bytes;
     if (rowCount) *rowCount = written;
     return true;

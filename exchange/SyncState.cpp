@@ -1,6 +1,7 @@
 #include "exchange/SyncState.h"
 
 #include "platform/Database.h"
+#include "platform/DirtyPages.h"
 #include "platform/SqlCursor.h"
 
 #include <QUuid>
@@ -105,14 +106,18 @@ QString SyncState::uidFor(qint64 row)
     return e.uid;
 }
 
-bool SyncState::storeReserved()
+bool SyncState::storeReserved(const std::function<bool()>& keepGoing)
 {
     if (reserved_.isEmpty()) return true;
     Transaction t(db_);
-    for (const SyncStateEntry& e : std::as_const(reserved_))
+    int done = 0;
+    for (const SyncStateEntry& e : std::as_const(reserved_)) {
         if (!db_.exec(QStringLiteral("insert or ignore into syncstate (kind,recid,uid) values (?,?,?)"),
                       {kind_, e.row, e.uid}))
             return false;
+        if (++done % 256 == 0 && keepGoing && !keepGoing()) return false;
+        if (done % 1024 == 0) WriteDirtyPages(db_);
+    }
     if (!t.commit()) return false;
     reserved_.clear();
     return true;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class Database;
 
@@ -54,7 +55,11 @@ public:
     // its entry's, else a new one, remembered here and written by
     // storeReserved().
     QString uidFor(qint64 row);
-    bool storeReserved();
+    // Writes the UIDs given out, all or none (in one transaction; its pages
+    // go to the file every so many rows). keepGoing, when set, is asked
+    // every few hundred rows: false stops and writes none. False when a
+    // statement failed or it was stopped.
+    bool storeReserved(const std::function<bool()>& keepGoing = {});
 
 private:
     void index(int at);

@@ -148,6 +148,8 @@ Tfrmexport::Tfrmexport(QWidget* parent)
     });
 }
 
+Tfrmexport::~Tfrmexport() = default;
+
 void Tfrmexport::prepare(int exportKind, int fileFormat)
 {
     ExportKind = exportKind;
@@ -276,7 +278,7 @@ void Tfrmexport::reject()
     QDialog::reject();
 }
 
-void Tfrmexport::beginRun(int steps)
+void Tfrmexport::beginRun(int steps, int rows)
 {
     running_ = true;
     cancelled_ = false;
@@ -286,13 +288,17 @@ void Tfrmexport::beginRun(int steps)
     BitBtn3->setText(QStringLiteral("取消"));
     ProgressBar1->setRange(0, std::max(steps, 1));
     ProgressBar1->setValue(0);
-    // The bar and 取消 show before the first row is read.
+    work_ = std::make_unique<LongWork>(this, QStringLiteral("正在导出..."), std::max(steps, 1), true);
+    // The bar and 取消 show before the first row is read; a long run's
+    // progress dialog too.
+    work_->showNowIfLong(rows);
     QCoreApplication::processEvents();
     sinceEvents_.start();
 }
 
 void Tfrmexport::endRun()
 {
+    work_.reset();
     running_ = false;
     BitBtn3->setText(exitText_);
     // Contacts: the next button goes on to 完成 (or stays 导出 after a
@@ -310,9 +316,11 @@ bool Tfrmexport::keepGoing(int done)
 {
     if (sinceEvents_.elapsed() >= LongWork::eventsEveryMs) {
         ProgressBar1->setValue(std::min(done, ProgressBar1->maximum()));
-        QCoreApplication::processEvents();
+        // Until the progress dialog shows, the wizard's own 取消 answers.
+        if (!work_ || !work_->dialogShown()) QCoreApplication::processEvents();
         sinceEvents_.restart();
     }
+    if (work_ && !work_->step(done)) cancelled_ = true;
     return !cancelled_;
 }
 
@@ -346,7 +354,7 @@ bool Tfrmexport::WriteVCards(const QString& where, const QVariantList& params, c
     };
     // Three steps a contact: read, written, moved into the folder.
     const int total = VcardRows::count(Db(), where, params);
-    beginRun(3 * std::max(total, 0));
+    beginRun(3 * std::max(total, 0), total);
     if (total < 0) return failed(QStringLiteral("导出失败！"));
     int done = 0;
     QVector<VcardContact> rows;
@@ -372,6 +380,7 @@ bool Tfrmexport::WriteVCards(const QString& where, const QVariantList& params, c
     }
     // From here the cards go into place: the run ends by itself.
     BitBtn3->setEnabled(false);
+    if (work_) work_->setCancellable(false);
     QString error;
     const bool moved = cards.commit(&error, [&](int n) { keepGoing(moveFrom + n); });
     BitBtn3->setEnabled(true);
@@ -400,7 +409,7 @@ bool Tfrmexport::exportSchedule()
     // A cheap count sets the bar; each row is a step as it is read and
     // another as it is written.
     const int total = ICalWriter::RowCount(Db(), period);
-    beginRun(2 * std::max(total, 0));
+    beginRun(2 * std::max(total, 0), total);
     if (total < 0) return failed(QStringLiteral("导出失败！"));
     QByteArray bytes;
     int done = 0;

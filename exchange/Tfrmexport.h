@@ -9,7 +9,9 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
+class LongWork;
 class QCheckBox;
 class QDateEdit;
 class QFileSystemModel;
@@ -30,6 +32,7 @@ public:
     enum Page { Page1 = 0, Page2 = 1, Page3 = 2, Page4 = 3 };
 
     explicit Tfrmexport(QWidget* parent = nullptr);
+    ~Tfrmexport() override;
     // Sets the kind and format, shows page1 with 上一步 disabled (call
     // before showing).
     void prepare(int exportKind, int fileFormat);
@@ -72,14 +75,17 @@ public:
     void reject() override;
 
 private:
-    // An export's run: the bar from 0 to steps, 退出 reading 取消, the
-    // other buttons disabled until it ends.
-    void beginRun(int steps);
+    // An export's run of rows records: the bar from 0 to steps, 退出
+    // reading 取消, the other buttons disabled until it ends. The shared
+    // progress with 取消 goes above the wizard as well, from the start
+    // when rows say the run is long.
+    void beginRun(int steps, int rows);
     // Ends the run; after a cancelled run the bar is empty and 导出 and
     // 上一步 can be pressed again.
     void endRun();
     // Reports done steps: the bar moves and the window paints (and takes
-    // 取消) every few milliseconds. False once 取消 was pressed.
+    // 取消, its own or the progress dialog's) every few milliseconds.
+    // False once 取消 was pressed.
     bool keepGoing(int done);
     void BitBtn1Click();
     void BitBtn2Click();
@@ -101,4 +107,5 @@ private:
     bool cancelled_ = false;
     QString exitText_;
     QElapsedTimer sinceEvents_;
+    std::unique_ptr<LongWork> work_;
 };

@@ -25,6 +25,7 @@
 #include "tasks/TaskTreeModel.h"
 #include "tasks/Tfrmtaskfrm.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -629,6 +631,45 @@ private Q_SLOTS:
         QVERIFY(watch.modal);
         QCOMPARE(watch.cancelText, QStringLiteral("取消"));
         QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 0);
+    }
+
+    // A long file cancelled near its end, after its first rows' pages went
+    // to the account file (the commit then has little left to write): the
+    // account holds what it held before and the file passes its check; the
+    // same file imported to its end brings every row in.
+    void lateCancelOfALongFileWritesNothing()
+    {
+        startProgram(QStringLiteral("late"));
+        const QString account = Db().path();
+        const qint64 sizeBefore = QFileInfo(account).size();
+        const int n = LongWork::kLongRows;
+        QStringList lines{QStringLiteral("主题,结束日期")};
+        for (int i = 1; i <= n; ++i) lines << QStringLiteral("任务%1,2026-1-1").arg(i);
+        const QString file = csvFile(QStringLiteral("late.csv"), lines);
+        const int every = LongWork::eventsEveryMs;
+        LongWork::eventsEveryMs = 0; // the dialog's bar follows every line
+        qint64 sizeMidway = -1;
+        QTimer look;
+        look.setInterval(0);
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QProgressDialog*>(w);
+                if (!d || !d->isVisible() || d->value() < n - 200 || sizeMidway >= 0) continue;
+                sizeMidway = QFileInfo(account).size();
+                d->cancel();
+            }
+        });
+        look.start();
+        const QString cancelled = importFile(QStringLiteral("任务"), file);
+        look.stop();
+        LongWork::eventsEveryMs = every;
+        QCOMPARE(cancelled, QStringLiteral("导入已取消，没有导入任何记录。"));
+        QVERIFY2(sizeMidway > sizeBefore, "no page went to the file before the commit");
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 0);
+        QCOMPARE(Db().scalar(QStringLiteral("pragma quick_check")).toString(), QStringLiteral("ok"));
+
+        QCOMPARE(importFile(QStringLiteral("任务"), file), QStringLiteral("共导入 %1 条任务记录").arg(n));
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask where rctitle like ?"), {QStringLiteral("任务%")}), n);
     }
 
     // ---- each export comes back

@@ -1,11 +1,13 @@
 // The export wizard's run (导出 on its progress page) from the main window's
 // File menu: the bar moves from the start, 退出 reads 取消 while the run
 // goes on, 取消 stops it at any step and leaves the target folder or file as
-// it was, and a run to its end writes the same bytes as the writers.
+// it was, and a run to its end writes the same bytes as the writers. A long
+// run shows the shared progress with 取消 above the wizard from its start.
 #include "exchange/ExportMenu.h"
 #include "contacts/ContactRows.h"
 #include "contacts/ContactsPageProgram.h"
 #include "support/FixedClock.h"
+#include "support/ProgressWatch.h"
 #include "support/TestMain.h"
 
 #include "core/LongWork.h"
@@ -21,6 +23,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -84,6 +87,9 @@ private:
 
 constexpr int kContacts = 12;
 constexpr int kItems = 15;
+// Longer than any test runs: only work that shows its progress from its
+// start shows one.
+constexpr int kNeverMs = 3600 * 1000;
 
 } // namespace
 
@@ -280,6 +286,87 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(cal), expected);
         QCOMPARE(entriesIn(folder), QStringList{"cal.ics"});
         QCOMPARE(boxes_->count(), 2);
+    }
+
+    // A run of as many contacts or schedule items as make long work shows
+    // the shared progress (window-modal above the wizard, with 取消) from
+    // its start; its 取消 stops the run before anything is written (the
+    // folder or file as it was, the wizard ready to export again), and a
+    // run to its end writes every record.
+    void longRunShowsProgressFromItsStart_data()
+    {
+        QTest::addColumn<bool>("vcard");
+        QTest::newRow("vCard") << true;
+        QTest::newRow("iCalendar") << false;
+    }
+    void longRunShowsProgressFromItsStart()
+    {
+        QFETCH(bool, vcard);
+        FixedClock clock(QDateTime(QDate(2024, 6, 3), QTime(9, 30)));
+        QVERIFY(startProgram("long"));
+        const int n = LongWork::kLongRows;
+        QVERIFY(vcard ? Db().exec(QStringLiteral("insert into userinfo (nodetype, nodeparentkey, nodelevel, nodeindex, uname, kzfield2) "
+                                                 "with recursive k(i) as (select 1 union all select i+1 from k where i<?) "
+                                                 "select 2, 0, 1, i, ?||i, '2' from k"),
+                                  {n, QStringLiteral("客户")})
+                      : Db().exec(QStringLiteral("insert into rctable (rctitle, startdate, enddate, groupid) "
+                                                 "with recursive k(i) as (select 1 union all select i+1 from k where i<?) "
+                                                 "select ?||i, '2024-06-03 09:00:00', '2024-06-03 10:00:00', 0 from k"),
+                                  {n, QStringLiteral("日程 ")}));
+        const QString folder = home_.path() + QStringLiteral("/long");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString cal = folder + QStringLiteral("/cal.ics");
+        Tfrmexport::pickSave = [&](QWidget*, const QString&, const QString&) { return cal; };
+        auto toExport = [&](Tfrmexport* d) {
+            if (vcard) {
+                const QModelIndex i = d->folders->index(folder);
+                d->ShellTreeView1->scrollTo(i);
+                d->ShellTreeView1->setCurrentIndex(i);
+                clickOn(d->BitBtn2);
+            } else {
+                clickOn(d->BitBtn4);
+                clickOn(d->BitBtn2);
+                d->allRecords->setChecked(true);
+            }
+            clickOn(d->BitBtn2);
+            QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
+        };
+        runFileMenuCommand(main_.get(), vcard ? QStringLiteral("exportContactsVCard") : QStringLiteral("exportScheduleICalendar"),
+                           [&](QDialog* w) {
+                               auto* d = qobject_cast<Tfrmexport*>(w);
+                               QVERIFY(d);
+                               toExport(d);
+                               ProgressWatch watch(kNeverMs);
+                               watch.restart(true);
+                               clickOn(d->BitBtn2);
+                               QVERIFY(watch.sawDialog);
+                               QVERIFY(watch.modal);
+                               QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+                               QCOMPARE(watch.labels, QStringList{QStringLiteral("正在导出...")});
+                               // Stopped before anything was written.
+                               QVERIFY(!d->running());
+                               QVERIFY(entriesIn(folder).isEmpty());
+                               QCOMPARE(d->ProgressBar1->value(), 0);
+                               QCOMPARE(d->BitBtn2->text(), QStringLiteral("导出"));
+                               QVERIFY(d->BitBtn2->isEnabled());
+                               QVERIFY(d->findChildren<QProgressDialog*>().isEmpty());
+
+                               watch.restart(false);
+                               clickOn(d->BitBtn2);
+                               QVERIFY(watch.sawDialog);
+                               QCOMPARE(d->ProgressBar1->value(), d->ProgressBar1->maximum());
+                               clickOn(vcard ? d->BitBtn2 : d->BitBtn3);
+                               QVERIFY(!d->isVisible());
+                           });
+        if (vcard) {
+            QCOMPARE(entriesIn(folder).size(), n);
+        } else {
+            QByteArray expected;
+            QVERIFY(ICalWriter::WriteICalendar(Db(), ICalPeriod{}, Clock::now(), expected));
+            QCOMPARE(fileBytes(cal), expected);
+        }
+        QCOMPARE(boxes_->count(), 0);
     }
 };
 
