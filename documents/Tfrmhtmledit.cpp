@@ -3,6 +3,7 @@
 #include "core/AttachmentList.h"
 #include "core/Bundle.h"
 #include "core/ChangeNotices.h"
+#include "core/LabelStore.h"
 #include "core/PlainTextBox.h"
 #include "core/ProgramSettings.h"
 #include "core/TCustomerData.h"
@@ -375,7 +376,8 @@ void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
     const QString labels = Edit1->currentText();
     Edit1->blockSignals(true);
     Edit1->clear();
-    Edit1->addItems(names);
+    // Each item as one label of the box's text (a name with a blank quoted).
+    for (const QString& n : names) Edit1->addItem(LabelStore::quoteName(n));
     Edit1->setEditText(labels);
     Edit1->blockSignals(false);
     loadWorkingFile();
