@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -525,11 +526,26 @@ void HtmlCommandSet::InsertPicture(const QString& path)
     PasteHtml(EditorMarkup::PictureHtml(QFileInfo(path).absoluteFilePath()));
 }
 
+QString HtmlCommandSet::pictureFolder()
+{
+    IniFile ini(ConfigIniPath());
+    const QString last = ini.readString(QStringLiteral("DForm"), QStringLiteral("PictureFolder"));
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+    return QDir::homePath();
+}
+
 void HtmlCommandSet::ChoosePicture()
 {
-    InsertPicture(chooseFile(QStringLiteral("插入图像"),
-                             QStringLiteral("图片 (*.jpg *.jpeg *.gif *.png *.bmp *.ico);;所有文件 (*)"),
-                             AppDir() + QStringLiteral("res/Emotions/")));
+    // The user's pictures, or the folder a picture last came from.
+    const QString f = chooseFile(QStringLiteral("插入图像"),
+                                 QStringLiteral("图片 (*.jpg *.jpeg *.gif *.png *.bmp *.ico);;所有文件 (*)"), pictureFolder());
+    if (f.isEmpty()) return;
+    IniFile ini(ConfigIniPath());
+    ini.writeString(QStringLiteral("DForm"), QStringLiteral("PictureFolder"), QFileInfo(f).absolutePath());
+    ini.save();
+    InsertPicture(f);
 }
 
 void HtmlCommandSet::InsertMedia(EditorMarkup::Media kind)

@@ -83,7 +83,11 @@ public:
     void InsertTable();
     void InsertLink();
     void InsertPicture(const QString& path);
+    // 图片 and 图像: a picture chosen in pictureFolder().
     void ChoosePicture();
+    // Where 图片 opens: the folder a picture was last chosen in (config.ini
+    // [DForm] PictureFolder), else the user's pictures folder, else home.
+    static QString pictureFolder();
     void InsertMedia(EditorMarkup::Media kind);
     void InsertDate();
     void InsertTime();
