@@ -66,6 +66,7 @@ TMyHtmlEdit::TMyHtmlEdit(QWidget* parent, bool editable) : QWebEngineView(parent
 
 TMyHtmlEdit::~TMyHtmlEdit()
 {
+    dying_ = true;
     delete Commander;
     Commander = nullptr;
     // The page goes before its profile.
@@ -85,6 +86,7 @@ void TMyHtmlEdit::LoadFromFile(const QString& path)
     file_ = path;
     loaded_ = false;
     loadOk_ = false;
+    ++loadSerial_;
     const QUrl url = QUrl::fromLocalFile(path);
     page_->allowed = url;
     page_->load(url);
@@ -92,7 +94,6 @@ void TMyHtmlEdit::LoadFromFile(const QString& path)
 
 void TMyHtmlEdit::onLoadFinished(bool ok)
 {
-    loadOk_ = ok;
     if (ok) {
         // Design mode, the change watch and the link catcher, in the
         // application's world.
@@ -104,22 +105,63 @@ void TMyHtmlEdit::onLoadFinished(bool ok)
                 "document.addEventListener('click',function(e){var t=e.target;while(t&&t.nodeName!=='A')t=t.parentNode;"
                 "if(!t||!t.getAttribute)return;var h=t.getAttribute('href')||'';"
                 "if(h.toLowerCase().indexOf('\\\\\\\\quillmarch:')===0){e.preventDefault();"
-                "if(!%2)console.log(n+'link:'+h);}},true);}"
+                "if(!%2)console.log(n+'link:'+h);}},true);"
+                // Tab and Shift+Tab in a table cell go to the next or the
+                // previous cell, its content selected; Tab in the last cell
+                // adds a row.
+                "if(%2)document.addEventListener('keydown',function(e){"
+                "if(e.key!=='Tab'||e.ctrlKey||e.altKey||e.metaKey)return;var s=getSelection();if(!s.rangeCount)return;"
+                "var td=s.anchorNode;while(td&&td.nodeName!=='TD'&&td.nodeName!=='TH')td=td.parentNode;if(!td)return;"
+                "var tr=td.parentNode,t=tr;while(t&&t.nodeName!=='TABLE')t=t.parentNode;if(!t)return;"
+                "e.preventDefault();var cs=[];for(var i=0;i<t.rows.length;i++)"
+                "for(var j=0;j<t.rows[i].cells.length;j++)cs.push(t.rows[i].cells[j]);"
+                "var k=cs.indexOf(td),to=null;if(e.shiftKey){if(k>0)to=cs[k-1];}else if(k<cs.length-1){to=cs[k+1];}"
+                "else{var last=t.rows[t.rows.length-1],nr=last.parentNode.insertRow(last.sectionRowIndex+1);"
+                "for(var i=0;i<last.cells.length;i++){var c=nr.insertCell(-1);c.innerHTML='&nbsp;';"
+                "c.colSpan=last.cells[i].colSpan;}to=nr.cells[0];"
+                "if(!window.__qm.dirty){window.__qm.dirty=true;console.log(n+'edited');}}"
+                "if(!to)return;var r=document.createRange();r.selectNodeContents(to);s.removeAllRanges();s.addRange(r);"
+                "},true);}"
                 "if(%2)document.designMode='on';return true;})()")
                 .arg(quoted(nonce_), editable_ ? QStringLiteral("true") : QStringLiteral("false"));
-        bool done = false;
-        evaluate(script, &done);
+        // Run without waiting: this handler is called from inside the
+        // engine, and a nested wait here holds the answer back for seconds.
+        QPointer<TMyHtmlEdit> self(this);
+        const int serial = loadSerial_;
+        page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, serial](const QVariant&) {
+            if (self && !self->dying_ && self->loadSerial_ == serial) self->finishLoad(true);
+        });
+        return;
     }
-    loaded_ = true;
-    Q_EMIT loaded(ok);
+    finishLoad(false);
+}
+
+void TMyHtmlEdit::finishLoad(bool ok)
+{
+    // Done from the event loop, not from inside the engine's call: the
+    // handlers may run script and wait for it.
+    QMetaObject::invokeMethod(
+        this, [this, ok, serial = loadSerial_] {
+            if (dying_ || serial != loadSerial_) return;
+            loadOk_ = ok;
+            loaded_ = true;
+            Q_EMIT loaded(ok);
+        },
+        Qt::QueuedConnection);
 }
 
 void TMyHtmlEdit::onConsole(const QString& message)
 {
     if (!message.startsWith(nonce_)) return;
     const QString what = message.mid(nonce_.size());
-    if (what == QLatin1String("edited")) Q_EMIT edited();
-    else if (what.startsWith(QLatin1String("link:"))) Q_EMIT internalLinkClicked(what.mid(5));
+    // Told from the event loop (see finishLoad).
+    QMetaObject::invokeMethod(
+        this, [this, what] {
+            if (dying_) return;
+            if (what == QLatin1String("edited")) Q_EMIT edited();
+            else if (what.startsWith(QLatin1String("link:"))) Q_EMIT internalLinkClicked(what.mid(5));
+        },
+        Qt::QueuedConnection);
 }
 
 bool TMyHtmlEdit::waitLoaded(int timeoutMs)

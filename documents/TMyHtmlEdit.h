@@ -85,11 +85,14 @@ protected:
 private:
     friend class HtmlEditPage;
     void onLoadFinished(bool ok);
+    void finishLoad(bool ok);
     void onConsole(const QString& message);
 
     bool editable_;
     bool loaded_ = false;
     bool loadOk_ = false;
+    bool dying_ = false;
+    int loadSerial_ = 0;
     QString nonce_;
     QString file_;
     QWebEngineProfile* profile_ = nullptr;
