@@ -86,6 +86,7 @@ void TMyHtmlEdit::LoadFromFile(const QString& path)
     file_ = path;
     loaded_ = false;
     loadOk_ = false;
+    loading_ = true;
     ++loadSerial_;
     const QUrl url = QUrl::fromLocalFile(path);
     page_->allowed = url;
@@ -145,6 +146,7 @@ void TMyHtmlEdit::finishLoad(bool ok)
             if (dying_ || serial != loadSerial_) return;
             loadOk_ = ok;
             loaded_ = true;
+            loading_ = false;
             Q_EMIT loaded(ok);
         },
         Qt::QueuedConnection);
@@ -179,6 +181,12 @@ bool TMyHtmlEdit::waitLoaded(int timeoutMs)
 
 QVariant TMyHtmlEdit::evaluate(const QString& script, bool* ok, int timeoutMs)
 {
+    // Script for the page that is loading waits for it, so it never runs in
+    // the page before.
+    if (loading_ && !waitLoaded()) {
+        if (ok) *ok = false;
+        return {};
+    }
     struct Answer {
         bool done = false;
         QVariant value;

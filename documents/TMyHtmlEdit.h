@@ -27,11 +27,13 @@ public:
     bool editable() const { return editable_; }
 
     // Shows the page in the file (the only navigation the control makes).
+    // Returns at once; script run meanwhile (evaluate) waits for the page.
     void LoadFromFile(const QString& path);
     // Waits until the current load finished; false on a failed load or
     // after timeoutMs.
     bool waitLoaded(int timeoutMs = 20000);
     bool isLoaded() const { return loaded_; }
+    bool isLoading() const { return loading_; }
 
     // Runs script in the application world and waits for its result. ok is
     // false when it failed or did not answer within timeoutMs.
@@ -92,6 +94,7 @@ private:
     bool loaded_ = false;
     bool loadOk_ = false;
     bool dying_ = false;
+    bool loading_ = false;
     int loadSerial_ = 0;
     QString nonce_;
     QString file_;

@@ -380,7 +380,8 @@ void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
     for (const QString& n : names) Edit1->addItem(LabelStore::quoteName(n));
     Edit1->setEditText(labels);
     Edit1->blockSignals(false);
-    loadWorkingFile();
+    // The window shows at once; its page loads inside it.
+    HtmlEdit1->LoadFromFile(WorkingFile());
     const bool diary = DocMode >= 1 && DocMode <= 3;
     SpTBXItem28->setVisible(!diary);
     saveitem2->setVisible(!diary);

@@ -460,8 +460,8 @@ void Tfrmhtmlmyedit::showPage(const QString& html, const QString& baseFolder)
 {
     const QString file = work_ + QStringLiteral("edit.htm");
     WriteBinaryFile(file, DocumentPage::EncodePage(privatePage(html, baseFolder)));
+    // Loads inside the shown window; script run meanwhile waits for it.
     HtmlEdit1->LoadFromFile(file);
-    HtmlEdit1->waitLoaded();
 }
 
 void Tfrmhtmlmyedit::showBlank() { showPage(TemplateStore::BlankPage(), baseFolder()); }
