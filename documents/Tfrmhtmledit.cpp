@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/TempDir.h"
+#include "platform/WindowPlacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -100,11 +101,12 @@ Tfrmhtmledit::Tfrmhtmledit(QWidget* parent) : QWidget(parent, Qt::Window)
     name_ = QStringLiteral("frmhtmledit_%1").arg(serial);
     setObjectName(name_);
     folder_ = TempDir() + QStringLiteral("htmledit/%1/").arg(serial);
-    resize(799, 600);
     setWindowTitle(QStringLiteral("新文章"));
     const QString icon = AppDir() + QStringLiteral("res/image/文章.ico");
     if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
     buildWindow();
+    // 799 by 600 where the screen has room, whole on the screen.
+    PlaceOnScreen(this, QSize(799, 600));
     htmlEditors().append(this);
     EditorRegistry::add(this);
 }

@@ -14,6 +14,7 @@
 #include "gtd/Gtd.h"
 #include "records/Records.h"
 #include "schedule/Schedule.h"
+#include "shell/IdleStart.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrmpsdhintdlg.h"
 #include "shell/Tfrmmain.h"
@@ -291,4 +292,10 @@ void InstallModules()
     installHandOffReceivers();
     installGtdDocumentOpeners();
     installCardImport();
+}
+
+void InstallIdleWork(QWidget* mainWindow)
+{
+    // Half a second without input after the first paint.
+    new IdleStart(mainWindow, [] { Documents::WarmEditors(); }, 500);
 }

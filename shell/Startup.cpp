@@ -137,6 +137,7 @@ int RunQuillmarch(int argc, char** argv)
     InstallDefaultSounds();
     InstallReminderPolls(&data);
     Tfrmmain main;
+    InstallIdleWork(&main);
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
     // The update program asks over the guard's socket: the normal exit.
     guard.setQuitHandler([&main] { return main.quitProgram(); });

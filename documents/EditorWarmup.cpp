@@ -1,0 +1,58 @@
+// The editors' warm-up: the web engine's start and the editors' resources,
+// ahead of the first editor.
+#include "documents/Documents.h"
+
+#include "core/FileRoutines.h"
+#include "documents/DocumentPage.h"
+#include "documents/HtmlCommandSet.h"
+#include "documents/TMyHtmlEdit.h"
+#include "platform/TempDir.h"
+
+#include <QFile>
+
+namespace {
+
+struct Warmup {
+    bool started = false;
+    bool done = false;
+};
+
+Warmup& warmup()
+{
+    static Warmup w;
+    return w;
+}
+
+} // namespace
+
+namespace Documents {
+
+void WarmEditors()
+{
+    Warmup& w = warmup();
+    if (w.started) return;
+    w.started = true;
+    // Copied out on the first run only.
+    HtmlCommandSet::ensureResources();
+    // A page of our own, never shown: the engine starts, and a render
+    // process loads the blank page a new document starts from. It goes once
+    // loaded; the started engine stays for the editors.
+    const QString page = TempDir() + QStringLiteral("warmup.htm");
+    if (!WriteBinaryFile(page, DocumentPage::EncodePage(DocumentPage::DefaultPageFromSettings()))) {
+        w.done = true;
+        return;
+    }
+    auto* view = new TMyHtmlEdit(nullptr, true);
+    view->setObjectName(QStringLiteral("editorWarmup"));
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    QObject::connect(view, &TMyHtmlEdit::loaded, view, [view, page] {
+        warmup().done = true;
+        view->deleteLater();
+        QFile::remove(page);
+    });
+    view->LoadFromFile(page);
+}
+
+bool EditorsWarm() { return warmup().done; }
+
+} // namespace Documents
