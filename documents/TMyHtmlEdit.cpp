@@ -1,6 +1,7 @@
 #include "documents/TMyHtmlEdit.h"
 
 #include "core/FileRoutines.h"
+#include "core/LongWork.h"
 #include "documents/DocumentPage.h"
 #include "documents/TEditCommander.h"
 #include <QDebug>
@@ -8,6 +9,7 @@
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QKeyEvent>
@@ -88,10 +90,85 @@ void TMyHtmlEdit::LoadFromFile(const QString& path)
     loadOk_ = false;
     loading_ = true;
     ++loadSerial_;
+    loadedBytes_ = QFileInfo(path).size();
+    pastedChars_ = 0;
     const QUrl url = QUrl::fromLocalFile(path);
     page_->allowed = url;
     page_->load(url);
 }
+
+namespace {
+
+// A large paste of text, taken from the engine (whose own paste of plain
+// text slows down with the square of its length): the paste event keeps the
+// text, then runLargePaste() puts it in block by block. Each block is a
+// <div> of lines ended by <br>, blanks and tabs kept visible; the text goes
+// where the caret is (a paragraph is split there), over the selection.
+// Cancelled, everything is taken back as it was.
+const char* const kLargePasteScript = R"JS(
+window.__qm.big=null;
+document.addEventListener('paste',function(e){
+ var d=e.clipboardData;if(!d)return;
+ var t=d.getData('text/plain')||'',rich=Array.prototype.indexOf.call(d.types||[],'text/html')>=0;
+ if(t.length<=(rich?RICH_LIMIT:PLAIN_LIMIT))return;
+ e.preventDefault();e.stopImmediatePropagation();
+ var s=getSelection();
+ window.__qm.big={text:t.replace(/\r\n?/g,'\n'),pos:0,range:s.rangeCount?s.getRangeAt(0).cloneRange():null,nodes:[]};
+ console.log(n+'paste:'+window.__qm.big.text.length);
+},true);
+window.__qm.line=function(s){
+ s=s.replace(/&/g,'&amp;').replace(/</g,'&lt;').replace(/>/g,'&gt;');
+ s=s.replace(/ {2,}/g,function(m){var r='';for(var k=0;k<m.length;k++)r+=(k&1)?' ':'\u00a0';return r;});
+ s=s.replace(/^ /,'\u00a0').replace(/ $/,'\u00a0');
+ return s.replace(/\t/g,'<span style="white-space:pre">\t</span>');
+};
+window.__qm.pasteStep=function(){
+ var b=window.__qm.big;if(!b)return -1;
+ var t=b.text;if(b.pos>=t.length)return b.pos;
+ var end=Math.min(t.length,b.pos+CHUNK);
+ if(end<t.length){var nl=t.lastIndexOf('\n',end-1);if(nl>=b.pos)end=nl+1;
+  while(end-2>=b.pos&&t.charAt(end-2)==='\n')end--;}
+ var lines=t.substring(b.pos,end).split('\n');if(lines.length>1&&lines[lines.length-1]==='')lines.pop();
+ var h='';for(var i=0;i<lines.length;i++)h+=(i?'<br>':'')+window.__qm.line(lines[i]);
+ if(lines[lines.length-1]==='')h+='<br>';
+ var div=document.createElement('div');div.innerHTML=h;
+ if(!b.nodes.length){
+  var r=b.range;
+  if(!r||!document.body.contains(r.startContainer)){r=document.createRange();r.selectNodeContents(document.body);r.collapse(false);}
+  b.removed=r.collapsed?null:r.extractContents();
+  var blk=r.startContainer.nodeType===1?r.startContainer:r.startContainer.parentNode;
+  while(blk&&blk!==document.body&&!/^(P|H[1-6]|PRE|ADDRESS)$/.test(blk.nodeName))blk=blk.parentNode;
+  if(blk&&blk!==document.body){
+   var tail=document.createRange();tail.setStart(r.startContainer,r.startOffset);tail.setEndAfter(blk);
+   var rest=tail.extractContents().firstChild;
+   if(rest&&!rest.textContent&&!rest.querySelector('img,table,hr,embed'))rest=null;
+   b.block=blk;b.rest=rest;blk.parentNode.insertBefore(div,blk.nextSibling);
+   if(rest)div.parentNode.insertBefore(rest,div.nextSibling);
+  }else r.insertNode(div);
+ }else{var last=b.nodes[b.nodes.length-1];last.parentNode.insertBefore(div,last.nextSibling);}
+ b.nodes.push(div);b.pos=end;
+ void document.body.offsetHeight;
+ return b.pos;
+};
+window.__qm.pasteEnd=function(cancel){
+ var b=window.__qm.big;window.__qm.big=null;if(!b||!b.nodes.length)return true;
+ if(cancel){
+  var first=b.nodes[0];
+  if(b.block){
+   if(b.removed)b.block.appendChild(b.removed);
+   if(b.rest){while(b.rest.firstChild)b.block.appendChild(b.rest.firstChild);b.rest.parentNode.removeChild(b.rest);}
+  }else if(b.removed)first.parentNode.insertBefore(b.removed,first);
+  for(var i=0;i<b.nodes.length;i++)b.nodes[i].parentNode.removeChild(b.nodes[i]);
+  return true;
+ }
+ var r=document.createRange();r.selectNodeContents(b.nodes[b.nodes.length-1]);r.collapse(false);
+ var s=getSelection();s.removeAllRanges();s.addRange(r);
+ if(!window.__qm.dirty){window.__qm.dirty=true;console.log(n+'edited');}
+ return true;
+};
+)JS";
+
+} // namespace
 
 void TMyHtmlEdit::onLoadFinished(bool ok)
 {
@@ -122,9 +199,14 @@ void TMyHtmlEdit::onLoadFinished(bool ok)
                 "c.colSpan=last.cells[i].colSpan;}to=nr.cells[0];"
                 "if(!window.__qm.dirty){window.__qm.dirty=true;console.log(n+'edited');}}"
                 "if(!to)return;var r=document.createRange();r.selectNodeContents(to);s.removeAllRanges();s.addRange(r);"
-                "},true);}"
+                "},true);%3}"
                 "if(%2)document.designMode='on';return true;})()")
-                .arg(quoted(nonce_), editable_ ? QStringLiteral("true") : QStringLiteral("false"));
+                .arg(quoted(nonce_), editable_ ? QStringLiteral("true") : QStringLiteral("false"),
+                     editable_ ? QString::fromLatin1(kLargePasteScript)
+                                     .replace(QLatin1String("PLAIN_LIMIT"), QString::number(kPastePlainLimit))
+                                     .replace(QLatin1String("RICH_LIMIT"), QString::number(kPasteRichLimit))
+                                     .replace(QLatin1String("CHUNK"), QString::number(kPasteChunk))
+                               : QString());
         // Run without waiting: this handler is called from inside the
         // engine, and a nested wait here holds the answer back for seconds.
         QPointer<TMyHtmlEdit> self(this);
@@ -162,6 +244,7 @@ void TMyHtmlEdit::onConsole(const QString& message)
             if (dying_) return;
             if (what == QLatin1String("edited")) Q_EMIT edited();
             else if (what.startsWith(QLatin1String("link:"))) Q_EMIT internalLinkClicked(what.mid(5));
+            else if (what.startsWith(QLatin1String("paste:"))) runLargePaste(what.mid(6).toLongLong());
         },
         Qt::QueuedConnection);
 }
@@ -213,10 +296,11 @@ QVariant TMyHtmlEdit::evaluate(const QString& script, bool* ok, int timeoutMs)
     return answer->value;
 }
 
-QString TMyHtmlEdit::HTML(bool* ok)
+QString TMyHtmlEdit::HTML(bool* ok, int timeoutMs)
 {
     bool done = false;
-    const QVariant v = evaluate(QStringLiteral("document.documentElement?document.documentElement.outerHTML:''"), &done);
+    const QVariant v =
+        evaluate(QStringLiteral("document.documentElement?document.documentElement.outerHTML:''"), &done, timeoutMs);
     if (ok) *ok = done && v.typeId() == QMetaType::QString && !v.toString().isEmpty();
     return v.toString();
 }
@@ -355,4 +439,42 @@ bool TMyHtmlEdit::SaveToFile(const QString& path)
     bool ok = false;
     const QString html = HTML(&ok);
     return ok && WriteBinaryFile(path, DocumentPage::EncodePage(html));
+}
+
+void TMyHtmlEdit::runLargePaste(qint64 chars)
+{
+    if (chars <= 0 || pasting_) return;
+    pasting_ = true;
+    pastedChars_ += chars;
+    QPointer<TMyHtmlEdit> self(this);
+    const int steps = int((chars + kPasteChunk - 1) / kPasteChunk);
+    bool cancelled = false;
+    {
+        LongWork work(window(), QStringLiteral("正在粘贴……"), steps, true);
+        // Known to be long from its size: the progress shows at once.
+        if (chars > kPasteChunk) work.showNow();
+        int done = 0;
+        while (self) {
+            bool ok = false;
+            const qint64 at = evaluate(QStringLiteral("window.__qm.pasteStep()"), &ok, 120000).toLongLong();
+            if (!self) return;
+            if (!ok || at < 0) {
+                cancelled = true;
+                break;
+            }
+            ++done;
+            if (!work.step(done)) {
+                cancelled = true;
+                break;
+            }
+            if (at >= chars) break;
+        }
+        work.finish();
+    }
+    if (!self) return;
+    evaluate(QStringLiteral("window.__qm.pasteEnd(%1)").arg(cancelled ? QStringLiteral("true") : QStringLiteral("false")),
+             nullptr, 120000);
+    if (cancelled) pastedChars_ -= chars;
+    pasting_ = false;
+    Q_EMIT largePasteDone(!cancelled);
 }

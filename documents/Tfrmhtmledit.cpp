@@ -4,6 +4,7 @@
 #include "core/Bundle.h"
 #include "core/ChangeNotices.h"
 #include "core/LabelStore.h"
+#include "core/LongWork.h"
 #include "core/PlainTextBox.h"
 #include "core/ProgramSettings.h"
 #include "core/TCustomerData.h"
@@ -62,6 +63,9 @@ int& htmlEditorSerial()
     static int n = 0;
     return n;
 }
+
+// A page over this size is saved under the progress.
+constexpr qint64 kLargePageBytes = 1 << 20;
 
 QString stampText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
@@ -415,12 +419,12 @@ void Tfrmhtmledit::fixTemplatePaths()
     applyRefs(refs);
 }
 
-bool Tfrmhtmledit::applyRefs(const DocumentPage::PageRefs& refs)
+bool Tfrmhtmledit::applyRefs(const DocumentPage::PageRefs& refs, int timeoutMs)
 {
     bool ok = false;
     HtmlEdit1->evaluate(QString::fromLatin1(kApplyRefsScript)
                             .arg(QString::fromUtf8(QJsonDocument(refs.toJson()).toJson(QJsonDocument::Compact))),
-                        &ok);
+                        &ok, timeoutMs);
     return ok;
 }
 
@@ -477,6 +481,7 @@ void Tfrmhtmledit::ShowTab(int index)
 
 void Tfrmhtmledit::failSave()
 {
+    if (saveProgress_) saveProgress_->finish();
     MsgBox::show(this, QStringLiteral("保存失败！"), QMessageBox::Warning, QMessageBox::Ok);
 }
 
@@ -488,17 +493,28 @@ bool Tfrmhtmledit::SaveDocument(int mode)
         bool& flag;
         ~Reset() { flag = false; }
     } reset{saving_};
+    // A large page (known from what was loaded and pasted) is saved under
+    // the progress, shown at once, and the engine gets the time it needs.
+    const bool large = HtmlEdit1->loadedBytes() + 2 * HtmlEdit1->pastedChars() > kLargePageBytes;
+    LongWork progress(this, QStringLiteral("正在保存……"), 0, false);
+    if (large) progress.showNow();
+    saveProgress_ = &progress;
+    struct Unset {
+        LongWork*& p;
+        ~Unset() { p = nullptr; }
+    } unset{saveProgress_};
+    const int wait = large ? 120000 : 15000;
 
     if (lastTab_ == 2 && SourceChanged && !carrySourceBack()) {
         failSave();
         return false;
     }
-    if (!HtmlEdit1->waitLoaded()) {
+    if (!HtmlEdit1->waitLoaded(wait + 5000)) {
         failSave();
         return false;
     }
     bool ok = false;
-    const QVariant gathered = HtmlEdit1->evaluate(QString::fromLatin1(kGatherScript), &ok);
+    const QVariant gathered = HtmlEdit1->evaluate(QString::fromLatin1(kGatherScript), &ok, wait);
     if (!ok) {
         failSave();
         return false;
@@ -506,6 +522,7 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     const QJsonObject page = QJsonDocument::fromJson(gathered.toString().toUtf8()).object();
     const QString bodyText = page.value(QLatin1String("text")).toString();
     if (dytitle->text().trimmed().isEmpty() && bodyText.trimmed().isEmpty()) {
+        progress.finish();
         MsgBox::show(this, QStringLiteral("请输入标题，或内容！"), QMessageBox::Question, QMessageBox::Ok);
         return false;
     }
@@ -523,9 +540,9 @@ bool Tfrmhtmledit::SaveDocument(int mode)
         failSave();
         return false;
     }
-    ok = applyRefs(refs);
+    ok = applyRefs(refs, wait);
     bool read = false;
-    const QString html = ok ? HtmlEdit1->HTML(&read) : QString();
+    const QString html = ok ? HtmlEdit1->HTML(&read, wait) : QString();
     QByteArray bundle;
     if (!ok || !read || !pictures.bundle(bundle)) {
         failSave();
@@ -561,6 +578,7 @@ bool Tfrmhtmledit::SaveDocument(int mode)
         return false;
     }
     moveOnSave_ = false;
+    progress.finish();
     writeWorkingFile(s.page);
     for (const QString& r : std::as_const(refused))
         MsgBox::warn(this, QStringLiteral("不能添加标签 ") + r + QStringLiteral("！"));

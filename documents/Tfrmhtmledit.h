@@ -15,6 +15,7 @@ struct PageRefs;
 }
 
 class AttachmentList;
+class LongWork;
 class QAction;
 class QComboBox;
 class QDateEdit;
@@ -124,13 +125,14 @@ private:
     void fixTemplatePaths();
     // Writes picture references back into the page; false when the page
     // did not take them.
-    bool applyRefs(const DocumentPage::PageRefs& refs);
+    bool applyRefs(const DocumentPage::PageRefs& refs, int timeoutMs = 15000);
     void failSave();
     void showAttachments(bool on);
 
     QString folder_;
     QString name_;
     bool saving_ = false;
+    LongWork* saveProgress_ = nullptr; // the save's progress while it runs
     bool closing_ = false;
     bool moveOnSave_ = false;
     int lastTab_ = 0;
