@@ -1,16 +1,20 @@
 #pragma once
 // The wait of long work as the user meets it: a command started from the
 // event loop above a window, watched with a timer of 5 ms. A line gives when
-// a progress dialog first showed, the longest stretch in which the window's
-// events were not handled (a freeze: it neither paints nor answers), and
-// when the command was done with the events it left handled (what it opened
-// painted once). The goal: a progress from the start of long work and no
-// freeze over half a second.
+// a progress the user can stop first showed (a visible progress dialog with
+// an enabled 取消: a dialog or a bar alone does not count), the longest
+// stretch in which the window's events were not handled (a freeze: it
+// neither paints nor answers), and when the command was done with the
+// events it left handled (what it opened painted once). The goal: work
+// over half a second shows that progress from its start (within half a
+// second) and freezes no longer than half a second; a line says "ok" when
+// it holds and "FAIL" when not.
 #include "bench/BenchCompare.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -19,10 +23,35 @@
 namespace bench {
 
 struct Wait {
-    double progressShownMs = -1; // -1: none showed
+    double progressShownMs = -1; // a progress with 取消; -1: none showed
     double longestFreezeMs = 0;
     double totalMs = 0;
 };
+
+// Longer work than this shows its progress with 取消 from its start; no
+// freeze may last longer.
+inline constexpr double kLongWorkMs = 500;
+
+// Whether a progress the user can stop is on screen: a visible progress
+// dialog whose 取消 is shown and enabled.
+inline bool cancellableProgressShown()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QProgressDialog*>(top);
+        if (!dialog || !dialog->isVisible()) continue;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->isVisible() && b->isEnabled() && QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("取消"))
+                return true;
+    }
+    return false;
+}
+
+// Whether a wait meets the goal.
+inline bool waitMeetsGoal(const Wait& w)
+{
+    if (w.longestFreezeMs > kLongWorkMs) return false;
+    return w.totalMs <= kLongWorkMs || (w.progressShownMs >= 0 && w.progressShownMs <= kLongWorkMs);
+}
 
 // Runs command as a click runs it (from the event loop) and watches the loop.
 inline Wait watchWait(const std::function<void()>& command)
@@ -36,13 +65,7 @@ inline Wait watchWait(const std::function<void()>& command)
         const double now = double(clock.nsecsElapsed()) / 1e6;
         w.longestFreezeMs = std::max(w.longestFreezeMs, now - last);
         last = now;
-        if (w.progressShownMs >= 0) return;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QProgressDialog*>(top) && top->isVisible()) {
-                w.progressShownMs = now;
-                break;
-            }
-        }
+        if (w.progressShownMs < 0 && cancellableProgressShown()) w.progressShownMs = now;
     });
     bool done = false;
     QTimer::singleShot(0, [&] {
@@ -67,18 +90,21 @@ inline void reportWait(const QString& label, const std::function<void()>& comman
                        const std::function<void()>& untimed = {})
 {
     std::vector<double> shown, freeze, total;
+    int failed = 0;
     for (int i = 0; i < reps; ++i) {
         if (untimed) untimed();
         const Wait w = watchWait(command);
         shown.push_back(w.progressShownMs);
         freeze.push_back(w.longestFreezeMs);
         total.push_back(w.totalMs);
+        failed += waitMeetsGoal(w) ? 0 : 1;
     }
     if (untimed) untimed();
     const Spread s = spreadOf(shown), f = spreadOf(freeze), t = spreadOf(total);
-    std::printf("%-44s progress shown at min %7.1f med %7.1f ms | longest freeze min %7.1f med %7.1f ms | "
-                "total min %8.1f med %8.1f ms\n",
-                qPrintable(label), s.min, s.median, f.min, f.median, t.min, t.median);
+    std::printf("%-44s progress with 取消 at min %7.1f med %7.1f ms | longest freeze min %7.1f med %7.1f ms | "
+                "total min %8.1f med %8.1f ms | %s\n",
+                qPrintable(label), s.min, s.median, f.min, f.median, t.min, t.median,
+                failed ? qPrintable(QStringLiteral("FAIL (%1 of %2 runs)").arg(failed).arg(reps)) : "ok");
     std::fflush(stdout);
 }
 

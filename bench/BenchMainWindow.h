@@ -1,9 +1,13 @@
 #pragma once
-// What the user waits on at every start: a page's first open through the
-// real main window. The program is set up as at start-up (the services
-// window, the data module, the installation routine, the main window) on an
-// account of the bench's own home; firstOpen() frees every view, so the
-// page is created, loaded and painted anew, as after the account opened.
+// A page opened again and again through the real main window, in one
+// process: the program is set up as at start-up (the services window, the
+// data module, the installation routine, the main window) on an account of
+// the bench's own home; firstOpen() frees every view, so the page is
+// created, loaded and painted anew. Only the first creation in a process is
+// what the user waits on at a start; the later ones find Qt's and the
+// program's caches warm, so the lines these helpers print say "(warm)".
+// The cold first open, in a fresh process per sample with the default
+// settings, is bench_firstopen's (bench/BenchColdStart.h).
 #include "bench/BenchCompare.h"
 #include "core/AccountService.h"
 #include "core/ModuleView.h"
@@ -70,12 +74,14 @@ public:
     // The page's fixed cost: its first open on the account as it is (empty).
     void measureFixedCost(const QString& label, ViewKind kind, int reps)
     {
-        bench::measure(label, [&] { volatile qint64 k = firstOpen(kind); (void)k; }, reps, [&] { closeViews(); });
+        bench::measure(label + QStringLiteral(" (warm)"), [&] { volatile qint64 k = firstOpen(kind); (void)k; }, reps,
+                       [&] { closeViews(); });
     }
     // The page's first open against the raw read of its rows.
     void compareFirstOpen(const QString& label, ViewKind kind, const std::function<void()>& raw, int reps)
     {
-        bench::compare(label, [&] { volatile qint64 k = firstOpen(kind); (void)k; }, raw, reps, [&] { closeViews(); });
+        bench::compare(label + QStringLiteral(" (warm)"), [&] { volatile qint64 k = firstOpen(kind); (void)k; }, raw, reps,
+                       [&] { closeViews(); });
     }
     // Shows kind when it is not on screen yet (created once) and paints.
     qint64 switchTo(ViewKind kind)

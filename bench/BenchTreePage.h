@@ -1,22 +1,15 @@
 #pragma once
-// The set-up the benches of the tree pages share (memos, contacts): a text
-// column read as the raw yardsticks read it, and the run of one page's
-// bench: its fixed cost on the empty account, then for each row count the
-// account grown to it, the bench's own lines and the page's first open
-// against its raw read.
+// The set-up the benches of the tree pages share (memos, contacts): the run
+// of one page's bench: its fixed cost on the empty account, then for each
+// row count the account grown to it, the bench's own lines and the page's
+// reopen against its raw read (warm: see bench/BenchMainWindow.h).
 #include "bench/BenchMainWindow.h"
+#include "bench/PageReads.h"
 
 #include <QApplication>
 #include <functional>
 
 namespace bench {
-
-// A text column as a raw read keeps it.
-inline QString columnText(sqlite3_stmt* st, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                             sqlite3_column_bytes(st, column));
-}
 
 struct TreePageBench {
     QString account;                           // the bench account's name, also the lines' first word

@@ -79,53 +79,18 @@ void GrowContacts(ContactsGrowth& g, int count)
     t.commit();
 }
 
-// What the tree keeps of a row.
-struct RawContactNode {
-    qint64 keyid = 0, parent = 0, level = 0, type = 0, index = 0;
-    QString kz, email, name, unit, mobile, sex, office, home, importance;
-};
-
-// The yardstick of the tree and of the first open: the tree's select read
-// through the SQLite API, each row's numbers and texts kept in a record.
-size_t rawTreeRead(sqlite3* h)
-{
-    std::vector<RawContactNode> rows;
-    bench::stepAll(h,
-                   "select kzfield2,keyid,nodeparentkey,nodelevel,nodetype,nodeindex,uemail,uname,uwkaddress,umtel,"
-                   "uxb,uwtlp,uhtlp,ulevel from userinfo order by nodelevel,nodeindex",
-                   {}, [&](sqlite3_stmt* st) {
-                       RawContactNode n;
-                       n.kz = bench::columnText(st, 0);
-                       n.keyid = sqlite3_column_int64(st, 1);
-                       n.parent = sqlite3_column_int64(st, 2);
-                       n.level = sqlite3_column_int64(st, 3);
-                       n.type = sqlite3_column_int64(st, 4);
-                       n.index = sqlite3_column_int64(st, 5);
-                       n.email = bench::columnText(st, 6);
-                       n.name = bench::columnText(st, 7);
-                       n.unit = bench::columnText(st, 8);
-                       n.mobile = bench::columnText(st, 9);
-                       n.sex = bench::columnText(st, 10);
-                       n.office = bench::columnText(st, 11);
-                       n.home = bench::columnText(st, 12);
-                       n.importance = bench::columnText(st, 13);
-                       rows.push_back(std::move(n));
-                   });
-    return rows.size();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     ContactsGrowth growth;
     bench::TreePageBench b{QStringLiteral("contacts"), ViewKind::Contact,
-                           [&](int count) { GrowContacts(growth, count); }, rawTreeRead, {}};
+                           [&](int count) { GrowContacts(growth, count); }, bench::readContactTree, {}};
     b.lines = [&](sqlite3* h, const QString& n, int reps) {
         const QStringList columns = ContactViewLayout::defaultColumns();
         bench::compare(QStringLiteral("ContactTreeReader::load, %1").arg(n),
                        [] { volatile size_t k = ContactTreeReader(Db()).load()->children.size(); (void)k; },
-                       [h] { volatile size_t k = rawTreeRead(h); (void)k; }, reps);
+                       [h] { volatile size_t k = bench::readContactTree(h); (void)k; }, reps);
         const QString all = ContactListReader::allContactsSql();
         const QByteArray allUtf8 = all.toUtf8();
         bench::compare(QStringLiteral("ContactListReader::fill all, %1").arg(n),

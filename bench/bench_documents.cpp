@@ -10,6 +10,7 @@
 // - the page's fixed cost: its first open on an empty account.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
+#include "bench/PageReads.h"
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
 #include "platform/Clock.h"
@@ -64,48 +65,6 @@ void GrowDocuments(DocumentsGrowth& g, int count)
     t.commit();
 }
 
-struct RawDocumentRow {
-    qint64 id = 0, level = 0, parent = 0, flag = 0, mode = 0;
-    QString title, created, updated, type, marker;
-};
-
-QString rawDocText(sqlite3_stmt* st, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                             sqlite3_column_bytes(st, column));
-}
-
-void rawDocRows(sqlite3* h, const char* where, const QVariantList& params, std::vector<RawDocumentRow>& rows)
-{
-    const std::string sql = std::string("select bhdoc,bhpsd,id,nodelevel,title,parentid,createdate,updatedate,nodetype,"
-                                        "docmode from dydoc ") + where;
-    bench::stepAll(h, sql.c_str(), params, [&](sqlite3_stmt* st) {
-        RawDocumentRow r;
-        r.flag = sqlite3_column_int64(st, 0);
-        r.marker = rawDocText(st, 1);
-        r.id = sqlite3_column_int64(st, 2);
-        r.level = sqlite3_column_int64(st, 3);
-        r.title = rawDocText(st, 4);
-        r.parent = sqlite3_column_int64(st, 5);
-        r.created = rawDocText(st, 6);
-        r.updated = rawDocText(st, 7);
-        r.type = rawDocText(st, 8);
-        r.mode = sqlite3_column_int64(st, 9);
-        rows.push_back(std::move(r));
-    });
-}
-
-// The yardstick: the rows the page shows on its first open, read raw.
-size_t rawDocumentsRead(sqlite3* h)
-{
-    std::vector<RawDocumentRow> rows;
-    rawDocRows(h, "where docmode=0 order by nodelevel,nodetype,indexnum,updatedate", {}, rows);
-    rawDocRows(h, "where docmode=1 or docmode=2 or docmode=3 order by createdate", {}, rows);
-    rawDocRows(h, "where nodetype='2' and substr(createdate,1,7)=?",
-               {Clock::today().toString(QStringLiteral("yyyy-MM"))}, rows);
-    return rows.size();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,7 +82,7 @@ int main(int argc, char** argv)
         GrowDocuments(growth, count);
         const int reps = bench::repetitions(count >= 100000 ? 5 : 9);
         program.compareFirstOpen(QStringLiteral("documents first open, %1").arg(count), ViewKind::Document,
-                                 [h] { volatile size_t k = rawDocumentsRead(h); (void)k; }, reps);
+                                 [h] { volatile size_t k = bench::readDocumentsPage(h); (void)k; }, reps);
     }
     bench::releaseStatements(h);
     return 0;

@@ -24,6 +24,7 @@
 #include "documents/Tfrmhtmlmyedit.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
+#include "platform/WebSandbox.h"
 #include "shell/Install.h"
 
 #include <QAction>
@@ -33,7 +34,6 @@
 #include <QProcess>
 #include <QTimer>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -194,9 +194,9 @@ void line(const QString& label, const Samples& s)
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The web engine refuses its sandbox to root; without a GPU it draws in software.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine's sandbox as the program decides it; without a GPU it
+    // draws in software.
+    WebSandbox::Apply();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (argc > 1 && (std::strcmp(argv[1], "--warm") == 0 || std::strcmp(argv[1], "--cold") == 0)) {
@@ -205,7 +205,7 @@ int main(int argc, char** argv)
     }
 
     QCoreApplication app(argc, argv);
-    const int reps = bench::repetitions(5);
+    const int reps = qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 1 : bench::repetitions(5);
     for (const char* mode : {"--warm", "--cold"}) {
         Samples editor, manager;
         for (int i = 0; i < reps; ++i) {

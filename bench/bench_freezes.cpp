@@ -5,16 +5,23 @@
 // and of the pages (CSV, database file, the task tree's 另存为... in each of
 // its formats, a task as Word document, the schedule review's CSV, the
 // account book's 导出全部数据), the vCard and iCalendar export wizard's run,
-// the global search in every kind of record, and the automatic backup. Each line: when the
-// progress dialog first showed, the longest freeze of the window and the
-// total (bench/BenchFreeze.h). The goal: no freeze over half a second, a
-// progress from the start of work that takes longer.
+// the global search in every kind of record, the automatic backup, the
+// File menu's CSV imports (the wizard's steps clicked through on a file of
+// as many rows), OutLook同步 of contacts, tasks and schedule items in both
+// directions, the account book's analyses (each sheet as it is first
+// shown), the documents page's 模板管理 and its export of a large document
+// with pictures. Each line: when a progress with 取消 first showed, the
+// longest freeze of the window and the total (bench/BenchFreeze.h). The
+// goal: no freeze over half a second, and work that takes longer shows a
+// progress with 取消 from its start; a line ends "ok" or "FAIL".
 #include "bench/BenchFreeze.h"
 #include "bench/BenchMainWindow.h"
 #include "contacts/ContactFileDialogs.h"
 #include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
 #include "contacts/Tfuserfrm.h"
+#include "core/Bundle.h"
+#include "core/TextCipher.h"
 #include "core/MainWindow.h"
 #include "core/Backup.h"
 #include "core/TaskFileDialogs.h"
@@ -31,6 +38,11 @@
 #include "records/AccountBook.h"
 #include "records/TfrmMoney.h"
 #include "exchange/Tfrmexport.h"
+#include "exchange/Tfrminputcsv.h"
+#include "exchange/VdirItemStore.h"
+#include "documents/Tfdoctextfrm.h"
+#include "documents/DocTreeModel.h"
+#include "documents/Tfrmhtmlmyedit.h"
 #include "platform/Shell.h"
 #include "schedule/Schedule.h"
 #include "schedule/SchedulePrint.h"
@@ -43,6 +55,7 @@
 #include "tasks/Tfrmtaskfrm.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -52,7 +65,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QImage>
+#include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -169,14 +188,94 @@ void closePreviews(Tfrmmain& main)
     QCoreApplication::processEvents();
 }
 
+// A CSV file of count rows of a kind, as a spreadsheet saves it (UTF-8 with
+// a byte-order mark, CRLF), its columns captioned as the import maps them.
+void writeCsv(const QString& path, const QString& kind, int count)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("bench: %s cannot be written", qPrintable(path));
+    QByteArray text("\xEF\xBB\xBF");
+    const QString day = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+    if (kind == QLatin1String("contacts")) {
+        text += QStringLiteral("姓名,移动电话,单位,职务\r\n").toUtf8();
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("导入客户%1,138%2,墨舟公司%3部,经理\r\n").arg(i).arg(20000000 + i).arg(i % 30).toUtf8();
+    } else if (kind == QLatin1String("tasks")) {
+        text += QStringLiteral("主题,开始日期,结束日期,状态,完成百分比\r\n").toUtf8();
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("导入任务%1 整理材料,%2,%2,进行中,0.%3\r\n").arg(i).arg(day).arg(10 + i % 90).toUtf8();
+    } else {
+        text += QStringLiteral("主题,开始日期,开始时间,结束日期,结束时间\r\n").toUtf8();
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("导入日程%1 与客户讨论,%2,09:00:00,%2,10:00:00\r\n").arg(i).arg(day).toUtf8();
+    }
+    if (f.write(text) != text.size()) qFatal("bench: %s not written whole", qPrintable(path));
+}
+
+// Clicks the CSV import wizard through once it shows: the file, the columns
+// as mapped by their captions, the duplicates as offered, and 完成.
+void driveCsvWizard(const QString& path)
+{
+    Tfrminputcsv* wizard = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<Tfrminputcsv*>(w); c && c->isVisible()) wizard = c;
+    if (!wizard) {
+        QTimer::singleShot(0, [path] { driveCsvWizard(path); });
+        return;
+    }
+    wizard->fileEdit->setText(path);
+    for (int step = 1; step <= 4 && wizard->isVisible(); ++step) wizard->nextButton->click();
+    if (wizard->isVisible()) qFatal("bench: the CSV import wizard did not finish");
+}
+
+// A reference document of count paragraphs with count / 1000 + 1 pictures,
+// stored as the editor stores one; its id.
+qint64 addLargeDocument(int count, const QString& workFolder)
+{
+    QByteArray page("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head><body>");
+    const int pictures = count / 1000 + 1;
+    for (int i = 0; i < count; ++i) {
+        page += QStringLiteral("<p>第%1段：会议纪要与客户的讨论要点，整理后发给团队。</p>").arg(i).toUtf8();
+        if (i % 1000 == 0) page += QStringLiteral("<img src=\"template.files/pic%1.png\">").arg(i / 1000).toUtf8();
+    }
+    page += "</body></html>";
+    const QString bundlePath = workFolder + QStringLiteral("/pictures.img");
+    {
+        QFile bundle(bundlePath);
+        if (!bundle.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("bench: no picture bundle");
+        WriteBundleHeader(bundle);
+        for (int p = 0; p < pictures; ++p) {
+            QImage image(640, 480, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv((p * 37) % 360, 120, 220));
+            QPainter(&image).drawText(image.rect(), Qt::AlignCenter, QStringLiteral("图 %1").arg(p));
+            const QString file = workFolder + QStringLiteral("/pic%1.png").arg(p);
+            image.save(file);
+            AddFileToBundle(bundle, file);
+        }
+    }
+    QFile bundle(bundlePath);
+    if (!bundle.open(QIODevice::ReadOnly)) qFatal("bench: no picture bundle");
+    const qint64 id = Db().scalar(QStringLiteral("select coalesce(max(id), 0) + 1 from dydoc")).toLongLong();
+    const QString now = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!Db().exec(QStringLiteral("insert into dydoc (id,title,createdate,updatedate,filemsg,imgfiles,nodelevel,parentid,indexnum,"
+                                  "nodetype,bhdoc,bhpsd,docmode,tagid,tagpath) values (?,?,?,?,?,?,1,0,0,'2',0,'',0,0,'')"),
+                   {id, EncryptHex(QStringLiteral("大文档 %1 段").arg(count)), now, now, page, bundle.readAll()}))
+        qFatal("bench: the large document was not written: %s", qPrintable(Db().lastError()));
+    return id;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The template manager's editor is a web view (as in the tests).
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     bench::MainWindowProgram program;
     Tfrmmain& main = program.main();
+    QTemporaryDir work;
     const QString out = QFileInfo(program.accountPath()).absolutePath() + QStringLiteral("/export-out");
     // Every file dialog names a file of the bench's own; every box answers
     // as the user who goes on.
@@ -192,6 +291,7 @@ int main(int argc, char** argv)
         if (format) *format = saveFormat;
         return TaskListExport::targetName(out, saveFormat);
     };
+    Tfdoctextfrm::dialogs().saveFile = [&out](QWidget*, const QString&, const QString&) { return out + QStringLiteral(".html"); };
     Shell::setHandler([](const QUrl&) { return true; });
     SchedulePrint::choosePrinter = [&out](QWidget*, QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -207,7 +307,8 @@ int main(int argc, char** argv)
         qFatal("bench: no group");
     const qint64 group = Db().lastInsertId();
     QMenu* file = fileMenu(main);
-    const int reps = bench::repetitions(3);
+    // One run a line in the quick run of CI (bench/run-all --quick).
+    const int reps = qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 1 : bench::repetitions(3);
     int made = 0;
     for (const int count : bench::rowCounts({10000, 100000})) {
         {
@@ -218,13 +319,18 @@ int main(int argc, char** argv)
         made = count;
         program.closeViews();
         const QString n = QString::number(count);
-        auto line = [&](const QString& what, const std::function<void()>& command, const std::function<void()>& after = {}) {
-            // QM_BENCH_ONLY=text|text... runs only the lines whose label holds one of them.
-            const QStringList only = qEnvironmentVariable("QM_BENCH_ONLY").split(QLatin1Char('|'), Qt::SkipEmptyParts);
-            if (!only.isEmpty() &&
-                std::none_of(only.begin(), only.end(), [&what](const QString& t) { return what.contains(t, Qt::CaseInsensitive); }))
-                return;
-            bench::reportWait(what + QStringLiteral(", ") + n + QStringLiteral(" rows"), command, reps, [&] {
+        // after runs untimed before each run and after the last; times, when
+        // above 0, replaces the repetitions.
+        auto line = [&](const QString& what, const std::function<void()>& command, const std::function<void()>& after = {},
+                        int times = 0) {
+            // QM_BENCH_ONLY=text|text... runs only the lines whose label holds
+            // one of them; QM_BENCH_SKIP=text|text... leaves those out.
+            auto listed = [&what](const char* variable) {
+                const QStringList texts = qEnvironmentVariable(variable).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+                return std::any_of(texts.begin(), texts.end(), [&what](const QString& t) { return what.contains(t, Qt::CaseInsensitive); });
+            };
+            if ((!qEnvironmentVariableIsEmpty("QM_BENCH_ONLY") && !listed("QM_BENCH_ONLY")) || listed("QM_BENCH_SKIP")) return;
+            bench::reportWait(what + QStringLiteral(", ") + n + QStringLiteral(" rows"), command, times > 0 ? times : reps, [&] {
                 if (after) after();
                 closePreviews(main);
                 for (const char* ext : {".csv", ".db", ".docx", ".pdf", ".ics", ".html", ".uni", ".rtf", ".txt"}) QFile::remove(out + QLatin1String(ext));
@@ -331,6 +437,116 @@ int main(int argc, char** argv)
         }
         if (QWidget* w = Records::AccountBookWindow()) delete w;
         QCoreApplication::processEvents();
+
+        // The account book's analyses: each runs when its sheet is first
+        // shown (分析报表 opens on 收支对比分析), so each run opens the book
+        // anew, untimed.
+        {
+            auto reopenBook = [&] {
+                if (QWidget* w = Records::AccountBookWindow()) delete w;
+                QCoreApplication::processEvents();
+                Records::OpenAccountBook(&main);
+                QCoreApplication::processEvents();
+                if (!TfrmMoney::instance()) qFatal("bench: the account book did not open");
+            };
+            auto tabs = [](const char* name) {
+                auto* t = TfrmMoney::instance()->findChild<QTabWidget*>(QLatin1String(name));
+                if (!t) qFatal("bench: the account book has no %s", name);
+                return t->tabBar();
+            };
+            line(QStringLiteral("account book 分析报表 (收支对比分析)"), [&] { tabs("pages")->setCurrentIndex(2); }, reopenBook);
+            for (const auto& [sheet, name] : {std::pair{1, "收入组成分析"}, std::pair{2, "支出组成分析"}}) {
+                line(QStringLiteral("account book %1").arg(QString::fromUtf8(name)),
+                     [&, sheet = sheet] { tabs("analysisSheets")->setCurrentIndex(sheet); }, [&] {
+                         reopenBook();
+                         tabs("pages")->setCurrentIndex(2);
+                         QCoreApplication::processEvents();
+                     });
+            }
+            if (QWidget* w = Records::AccountBookWindow()) delete w;
+            QCoreApplication::processEvents();
+        }
+
+        // The documents page: 模板管理 (its window made and shown; closed
+        // between runs) and the tree menu's 导出 › Html of a document of as
+        // many paragraphs, with pictures.
+        {
+            program.switchTo(ViewKind::Document);
+            auto* docs = qobject_cast<Tfdoctextfrm*>(main.view(ViewKind::Document));
+            if (!docs) qFatal("bench: no documents page");
+            line(QStringLiteral("documents 模板管理"), [&] { actionOf(docs, QStringLiteral("templateManagerAction"))->trigger(); },
+                 [] {
+                     delete Tfrmhtmlmyedit::existing();
+                     QCoreApplication::processEvents();
+                 });
+            Db().exec(QStringLiteral("delete from dydoc where title=?"), {EncryptHex(QStringLiteral("大文档 %1 段").arg(count))});
+            const qint64 big = addLargeDocument(count, work.path());
+            program.closeViews();
+            program.switchTo(ViewKind::Document);
+            docs = qobject_cast<Tfdoctextfrm*>(main.view(ViewKind::Document));
+            DocNode* node = docs->referenceModel()->findById(QString::number(big));
+            if (!node) qFatal("bench: the large document is not in the tree");
+            docs->DyTreeView1->setCurrentIndex(docs->referenceModel()->indexOf(node));
+            QCoreApplication::processEvents();
+            line(QStringLiteral("documents export Html, pictures"), [&] {
+                actionOf(docs, QStringLiteral("exportHtml"))->trigger();
+                if (!QFile::exists(out + QStringLiteral(".html"))) qFatal("bench: the document export wrote nothing");
+            }, [&out] { QDir(QFileInfo(out).absolutePath() + QStringLiteral("/template.files")).removeRecursively(); });
+        }
+
+        // File › 导入 › <kind> › CSV: the wizard clicked through on a file of
+        // count rows; the rows it wrote go between runs.
+        struct CsvImportLine {
+            const char* menu;
+            const char* kind;
+            const char* table;
+            const char* key;
+        };
+        for (const CsvImportLine& im : {CsvImportLine{"人脉", "contacts", "userinfo", "keyid"},
+                                        CsvImportLine{"任务", "tasks", "mytask", "id"},
+                                        CsvImportLine{"日程", "schedule", "rctable", "id"}}) {
+            const QString csv = work.path() + QStringLiteral("/import-%1.csv").arg(QLatin1String(im.kind));
+            writeCsv(csv, QLatin1String(im.kind), count);
+            const QString table = QLatin1String(im.table), key = QLatin1String(im.key);
+            const qint64 mark = Db().scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(key, table)).toLongLong();
+            const QString sub = QString::fromUtf8(im.menu);
+            line(QStringLiteral("File > import %1 CSV").arg(QLatin1String(im.kind)), [&] {
+                QTimer::singleShot(0, [csv] { driveCsvWizard(csv); });
+                menuAction(file, {QStringLiteral("导入"), sub, QStringLiteral("CSV")})->trigger();
+            }, [&] {
+                if (!Db().exec(QStringLiteral("delete from %1 where %2>?").arg(table, key), {mark}))
+                    qFatal("bench: the imported rows stay");
+            }, count >= 100000 ? 1 : 0);
+        }
+
+        // File › OutLook同步 with the item store's folder: each kind sent to
+        // an empty folder (emptied before each run), then taken back from the
+        // folder the last send filled (both sides equal, as on every later
+        // sync).
+        {
+            const QString folder = VdirItemStore::configuredFolder();
+            const int times = count >= 100000 ? 1 : reps;
+            const std::pair<const char*, const char*> syncs[] = {{"人脉", "contacts"}, {"任务", "tasks"}, {"日程", "schedule"}};
+            for (const auto& [menu, kind] : syncs) {
+                const QString sub = QString::fromUtf8(menu);
+                int prepared = 0;
+                line(QStringLiteral("File > OutLook同步 %1 to the store").arg(QLatin1String(kind)), [&] {
+                    menuAction(file, {QStringLiteral("OutLook同步"), sub, QStringLiteral("从墨舟同步到outlook")})->trigger();
+                }, [&] {
+                    if (prepared++ < times) QDir(folder).removeRecursively();
+                }, times);
+                line(QStringLiteral("File > OutLook同步 %1 from the store").arg(QLatin1String(kind)), [&] {
+                    menuAction(file, {QStringLiteral("OutLook同步"), sub, QStringLiteral("从outlook同步到墨舟")})->trigger();
+                }, [&folder, counted = false]() mutable {
+                    if (counted) return;
+                    counted = true;
+                    int items = 0;
+                    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++items;
+                    std::printf("(store folder: %d files)\n", items);
+                }, times);
+            }
+            QDir(folder).removeRecursively();
+        }
 
         // The File menu's exports.
         const std::pair<const char*, const char*> kinds[] = {{"人脉", "contacts"}, {"任务", "tasks"}, {"日程", "schedule"}};

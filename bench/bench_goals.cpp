@@ -6,6 +6,7 @@
 // shows, in the stored order) through the SQLite API on the same connection.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
+#include "bench/PageReads.h"
 #include "core/TCustomerData.h"
 #include "gtd/GoalStore.h"
 #include "platform/Database.h"
@@ -51,12 +52,6 @@ void GrowGoals(int count, QRandomGenerator& rng, QVector<qint64>& ids, QVector<i
     t.commit();
 }
 
-int rawGoals(sqlite3* h)
-{
-    return bench::stepAll(h, "select id,pid,tagname,startdate,enddate,tagstate,tagjd,taglx,tagjb,tagzj,nodeindex,overdate "
-                             "from target order by nodelevel,nodeindex,id");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,9 +78,9 @@ int main(int argc, char** argv)
                            volatile qint64 k = n;
                            (void)k;
                        },
-                       [h] { volatile int n = rawGoals(h); (void)n; }, reps);
+                       [h] { volatile int n = bench::readGoalTree(h); (void)n; }, reps);
         program.compareFirstOpen(QStringLiteral("goal first open, %1 goals").arg(count), ViewKind::Goal,
-                             [h] { volatile int n = rawGoals(h); (void)n; }, reps);
+                             [h] { volatile int n = bench::readGoalTree(h); (void)n; }, reps);
     }
     bench::releaseStatements(Db().handle());
     return 0;

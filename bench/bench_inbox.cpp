@@ -6,6 +6,7 @@
 // on the same connection.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
+#include "bench/PageReads.h"
 #include "core/TCustomerData.h"
 #include "gtd/InboxListReader.h"
 #include "platform/Database.h"
@@ -41,14 +42,6 @@ void GrowInbox(int count, int& made)
     t.commit();
 }
 
-const char* const kRawList = "select a.isjm,a.nodetype,a.keyid,a.nodetitle,a.createdate,a.updatedate,a.placenames "
-                             "from usernote a order by a.createdate desc, a.keyid desc";
-const char* const kRawLabels = "select p.placesname,(select count(*) from notelinkplace l where l.placename=p.placesname "
-                               "and l.noteid in (select keyid from usernote)) as num from noteplaces p order by p.indexnum";
-
-int rawList(sqlite3* h) { return bench::stepAll(h, kRawList); }
-int rawPage(sqlite3* h) { return bench::stepAll(h, kRawList) + bench::stepAll(h, kRawLabels); }
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,9 +57,9 @@ int main(int argc, char** argv)
         sqlite3* h = Db().handle();
         bench::compare(QStringLiteral("InboxListReader::all, %1 items").arg(count),
                        [] { volatile auto n = InboxListReader(Db()).all().size(); (void)n; },
-                       [h] { volatile int n = rawList(h); (void)n; }, reps);
+                       [h] { volatile int n = bench::readInboxList(h); (void)n; }, reps);
         program.compareFirstOpen(QStringLiteral("inbox first open, %1 items").arg(count), ViewKind::Inbox,
-                             [h] { volatile int n = rawPage(h); (void)n; }, reps);
+                             [h] { volatile int n = bench::readInboxPage(h); (void)n; }, reps);
     }
     bench::releaseStatements(Db().handle());
     return 0;

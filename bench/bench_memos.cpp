@@ -51,38 +51,13 @@ void GrowMemos(MemosGrowth& g, int count)
     t.commit();
 }
 
-struct RawMemoNode {
-    qint64 key = 0, parent = 0, level = 0, type = 0;
-    QString title, created, updated;
-};
-
-size_t rawMemoTreeRead(sqlite3* h)
-{
-    std::vector<RawMemoNode> rows;
-    bench::stepAll(h,
-                   "select keyid,nodetitle,nodeparentkey,nodelevel,createdate,updatedate,nodetype from newnote "
-                   "order by nodelevel,nodeindex,nodetype",
-                   {}, [&](sqlite3_stmt* st) {
-                       RawMemoNode n;
-                       n.key = sqlite3_column_int64(st, 0);
-                       n.title = bench::columnText(st, 1);
-                       n.parent = sqlite3_column_int64(st, 2);
-                       n.level = sqlite3_column_int64(st, 3);
-                       n.created = bench::columnText(st, 4);
-                       n.updated = bench::columnText(st, 5);
-                       n.type = sqlite3_column_int64(st, 6);
-                       rows.push_back(std::move(n));
-                   });
-    return rows.size();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     MemosGrowth growth;
     bench::TreePageBench b{QStringLiteral("memos"), ViewKind::Memo, [&](int count) { GrowMemos(growth, count); },
-                           rawMemoTreeRead, {}};
+                           bench::readMemoTree, {}};
     b.lines = [](sqlite3* h, const QString& n, int reps) {
         bench::compare(QStringLiteral("MemoTreeModel::load, %1").arg(n),
                        [] {
@@ -90,7 +65,7 @@ int main(int argc, char** argv)
                            volatile int k = model.load(Db());
                            (void)k;
                        },
-                       [h] { volatile size_t k = rawMemoTreeRead(h); (void)k; }, reps);
+                       [h] { volatile size_t k = bench::readMemoTree(h); (void)k; }, reps);
     };
     return bench::runTreePageBench(argc, argv, b);
 }

@@ -9,6 +9,7 @@
 // SQLite API on the same connection.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
+#include "bench/PageReads.h"
 #include "core/TCustomerData.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -44,15 +45,6 @@ void GrowMoneyRecords(int from, int count, QRandomGenerator& rng)
     t.commit();
 }
 
-int RawMoneyRecords(sqlite3* h)
-{
-    const QDate today = Clock::today();
-    return bench::stepAll(h,
-                          "select id,xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist "
-                          "where substr(szrq,1,10) between ? and ? order by id",
-                          {today.addDays(-29).toString(QStringLiteral("yyyy-MM-dd")), today.toString(QStringLiteral("yyyy-MM-dd"))});
-}
-
 qint64 OpenMoneyBook(bench::MainWindowProgram& program)
 {
     Records::OpenAccountBook(&program.main());
@@ -85,7 +77,7 @@ int main(int argc, char** argv)
         sqlite3* h = Db().handle();
         bench::compare(QStringLiteral("account book first open, %1 records").arg(count),
                        [&] { volatile qint64 k = OpenMoneyBook(program); (void)k; },
-                       [h] { volatile int n = RawMoneyRecords(h); (void)n; }, reps, CloseMoneyBook);
+                       [h] { volatile int n = bench::readMoneyRecords(h); (void)n; }, reps, CloseMoneyBook);
         // What the user may wait on inside the window: each must stay short
         // or run under a progress dialog.
         OpenMoneyBook(program);

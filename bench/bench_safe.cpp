@@ -11,78 +11,33 @@
 // - the sayings page's first open through the real main window against the
 //   raw read of both trees' selects;
 // - each one's fixed cost on an account without entries (the template's
-//   sayings and articles only).
+//   sayings and articles only);
+// - the safe's first open with a question set, its entries sealed with the
+//   key of the answer: the question dialog answered as it shows, the answer
+//   checked and the key derived (once per open), the window filled and
+//   painted; against the same raw read of the sealed rows, and its fixed
+//   cost on an account without entries.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
+#include "bench/PageReads.h"
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
+#include "core/SealKey.h"
+#include "records/SafeStore.h"
 #include "records/Tfrmpassbox.h"
+#include "records/Tfrmsetpsd.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
 #include <vector>
 
 namespace {
-
-struct RawSafeRow {
-    qint64 id = 0;
-    QString title, user, password, url, remark, updated, second;
-};
-
-QString rawSafeText(sqlite3_stmt* st, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column));
-}
-
-size_t rawSafeRead(sqlite3* h)
-{
-    std::vector<RawSafeRow> rows;
-    bench::stepAll(h,
-                   "select psdbox.id,boxtitle,boxname,boxpsd1,boxurl,boxremark,updatetime,psdwordtow from psdbox "
-                   "join psdboxplace on psdbox.id=psdboxplace.psdboxid where placename=?",
-                   {QStringLiteral("网站")}, [&](sqlite3_stmt* st) {
-                       RawSafeRow r;
-                       r.id = sqlite3_column_int64(st, 0);
-                       r.title = rawSafeText(st, 1);
-                       r.user = rawSafeText(st, 2);
-                       r.password = rawSafeText(st, 3);
-                       r.url = rawSafeText(st, 4);
-                       r.remark = rawSafeText(st, 5);
-                       r.updated = rawSafeText(st, 6);
-                       r.second = rawSafeText(st, 7);
-                       rows.push_back(std::move(r));
-                   });
-    return rows.size();
-}
-
-struct RawInfoRow {
-    qint64 key = 0, parent = 0, level = 0;
-    QString title, type;
-};
-
-size_t rawInfoRead(sqlite3* h)
-{
-    std::vector<RawInfoRow> rows;
-    auto take = [&](sqlite3_stmt* st) {
-        RawInfoRow r;
-        r.key = sqlite3_column_int64(st, 0);
-        r.title = rawSafeText(st, 1);
-        r.parent = sqlite3_column_int64(st, 2);
-        r.level = sqlite3_column_int64(st, 3);
-        r.type = rawSafeText(st, 4);
-        rows.push_back(std::move(r));
-    };
-    bench::stepAll(h, "select keyid,nodetitle,nodeparentkey,nodelevel,nodetype from mz_mrmy order by nodelevel,nodetype", {},
-                   take);
-    bench::stepAll(h,
-                   "select keyid,nodetitle,nodeparentkey,nodelevel,nodetype,createdate,updatedate from quillmarchinfo "
-                   "order by nodelevel,nodetype",
-                   {}, take);
-    return rows.size();
-}
 
 void growSafe(int& have, int count)
 {
@@ -140,6 +95,39 @@ void closeSafe()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+const QString kBenchAnswer = QStringLiteral("答案 of the bench");
+
+// Answers the safe's question as soon as its dialog shows (what the user
+// types is not timed; the check of the answer and the key are).
+struct QuestionAnswerer : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* d = qobject_cast<Tfrmsetpsd*>(watched))
+                QTimer::singleShot(0, d, [d] {
+                    d->Edit2->setText(kBenchAnswer);
+                    d->okButton->click();
+                });
+        return false;
+    }
+};
+
+// Sets the question (every entry sealed with the key of the answer) or
+// takes it away again (every entry back in the text cipher).
+void setBenchQuestion(bool on)
+{
+    SafeStore store(Db());
+    std::shared_ptr<SealKey> from;
+    QString question, stored, digest;
+    store.readQuestion(question, stored);
+    if (SafeStore::questionInForce(question, stored)) {
+        if (!store.verifyAnswer(kBenchAnswer, stored, &digest)) qFatal("bench: the answer is not taken");
+        from = SafeStore::answerKey(kBenchAnswer, digest);
+    }
+    if (!store.setQuestion(on, QStringLiteral("问题"), kBenchAnswer, from.get()))
+        qFatal("bench: the question could not be set");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,9 +138,17 @@ int main(int argc, char** argv)
     sqlite3* h = Db().handle();
 
     Tfrmmain& main = program.main();
+    QuestionAnswerer answerer;
+    app.installEventFilter(&answerer);
     bench::measure(QStringLiteral("safe first open, empty account (fixed)"),
                    [&main] { volatile qint64 k = safeFirstOpen(main); (void)k; },
                    bench::repetitions(9), [] { closeSafe(); });
+    setBenchQuestion(true);
+    bench::measure(QStringLiteral("sealed safe first open, empty account (fixed)"),
+                   [&main] { volatile qint64 k = safeFirstOpen(main); (void)k; },
+                   bench::repetitions(9), [] { closeSafe(); });
+    closeSafe();
+    setBenchQuestion(false);
     program.measureFixedCost(QStringLiteral("sayings first open, template account (fixed)"), ViewKind::Info,
                              bench::repetitions(9));
 
@@ -165,9 +161,16 @@ int main(int argc, char** argv)
         const QString n = QString::number(count);
         bench::compare(QStringLiteral("safe first open, %1").arg(n),
                        [&main] { volatile qint64 k = safeFirstOpen(main); (void)k; },
-                       [h] { volatile size_t k = rawSafeRead(h); (void)k; }, reps, [] { closeSafe(); });
+                       [h] { volatile size_t k = bench::readSafeEntries(h); (void)k; }, reps, [] { closeSafe(); });
         program.compareFirstOpen(QStringLiteral("sayings first open, %1").arg(n), ViewKind::Info,
-                                 [h] { volatile size_t k = rawInfoRead(h); (void)k; }, reps);
+                                 [h] { volatile size_t k = bench::readInfoTrees(h); (void)k; }, reps);
+        closeSafe();
+        setBenchQuestion(true);
+        bench::compare(QStringLiteral("sealed safe first open, %1").arg(n),
+                       [&main] { volatile qint64 k = safeFirstOpen(main); (void)k; },
+                       [h] { volatile size_t k = bench::readSafeEntries(h); (void)k; }, reps, [] { closeSafe(); });
+        closeSafe();
+        setBenchQuestion(false);
     }
     closeSafe();
     bench::releaseStatements(h);

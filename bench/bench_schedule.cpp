@@ -14,6 +14,7 @@
 //   fixed cost   the first open and the switches on an empty account
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
+#include "bench/PageReads.h"
 #include "core/AccountState.h"
 #include "core/TCustomerData.h"
 #include "platform/Clock.h"
@@ -82,20 +83,6 @@ void FillSchedule(int count)
     for (int i = 0; i < count; ++i) add(w.first.addDays(-1 - int(rng.bounded(730))), count + i);
     for (int i = 0; i < count / 10; ++i) add(w.last.addDays(1 + int(rng.bounded(365))), 2 * count + i);
     t.commit();
-}
-
-// The raw read of the window's occurrence rows.
-const char* const kRawWindowSql =
-    "select r.id,r.groupid,r.rctitle,r.startdate,r.enddate,r.isqtsj,r.styletype,r.isalarm,r.tasklevel,"
-    "r.activelevel,r.fjnum,r.rwjindw,r.isgroup from rctable r where "
-    "(r.startdate>=?1 and r.startdate<?2) or (r.enddate>=?1 and r.enddate<?2) or "
-    "(r.enddate>=?2 and r.enddate<'9999-12-32' and +r.startdate<?1 and +r.startdate>'') "
-    "order by r.startdate,r.id";
-
-int rawWindow(sqlite3* h, const ShownWindow& w)
-{
-    return bench::stepAll(h, kRawWindowSql,
-                          {w.first.toString(Qt::ISODate), w.last.addDays(1).toString(Qt::ISODate)});
 }
 
 // A switch is timed alone: the planner shown before it is chosen untimed.
@@ -170,9 +157,9 @@ int main(int argc, char** argv)
         FillSchedule(count);
         sqlite3* h = Db().handle();
         const int reps = bench::repetitions(count >= 100000 ? 5 : 9);
-        const int rows = rawWindow(h, w);
+        const int rows = bench::readScheduleWindow(h, {w.first, w.last});
         std::printf("-- %d items in the week of today, %d rows in the shown window\n", count, rows);
-        auto raw = [h, &w] { volatile int n = rawWindow(h, w); (void)n; };
+        auto raw = [h, &w] { volatile int n = bench::readScheduleWindow(h, {w.first, w.last}); (void)n; };
 
         const QVector<TStyle> styles = Account().CalendarStyles;
         bench::compare(QStringLiteral("loader: window occurrences, %1").arg(count),

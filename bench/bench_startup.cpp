@@ -1,111 +1,135 @@
-// Start-up on a large account, as the user waits for it: from starting the
-// program to its main window painted with the start view (the task view)
-// filled. The real executable runs on a home of the bench's own whose last
-// account holds the tasks; it reports its first whole paint and ends. The
-// yardstick is the raw read of the tasks' rows on a keyed connection of the
-// bench, in the same run.
+// Start-up as the user waits for it: from starting the program to its main
+// window painted with the default start view (墨舟今日) filled, with the
+// program's default settings (the collector opens at start, the automatic
+// backup is on), on accounts holding every kind of record
+// (bench/BenchEveryKind.h: 10 000 and 100 000 of each), and on an empty one.
+//
+// Each sample is the real executable started afresh on a home of the
+// bench's own that names the account (bench/BenchColdStart.h: the account
+// and config.ini restored before each); with QUILLMARCH_STARTUP_PROBE set it
+// reports its first whole paint on standard output and ends through its
+// normal close, which is waited for untimed. The yardstick, in the same run
+// and alternating with it, is a bare Qt window's start to its first paint
+// (qm_barewindow). A line gives both in wall time and in CPU time of the
+// main thread up to the paint, and the program's own time beyond the bare
+// window's; the goal is at most one second. Both run on the window system
+// QT_QPA_PLATFORM names (offscreen when it is unset, as in CI); for the
+// desktop's own path run it under an X server (QT_QPA_PLATFORM=xcb).
+//   QM_BENCH_ROWS=10000,100000  QM_BENCH_REPS=5
+#include "bench/BenchColdStart.h"
 #include "bench/BenchCompare.h"
-#include "bench/BenchMainWindow.h"
-#include "platform/IniFile.h"
-#include "platform/RunSql.h"
+#include "bench/BenchEveryKind.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
+#include <unistd.h>
 
 namespace {
 
-void AddTasks(int from, int count, QRandomGenerator& rng)
+// CPU time of a process's main thread so far (its task of its own id).
+double mainThreadCpuMs(qint64 pid)
 {
-    Database& db = Db();
-    Transaction t(db);
-    SqlQuery q(&db);
-    for (int i = from; i < count; ++i) {
-        const QDate due = QDate(2024, 1, 1).addDays(rng.bounded(365));
-        const int parent = i > 10 && rng.bounded(100) < 60 ? 1 + int(rng.bounded(i - 1)) : 0;
-        RunSql(q,
-               "insert into mytask (rctitle, parentid, nodelevel, nodeindex, progress, txxxmsg, enddtime, startdtime, "
-               "updatetime, tasklevel, gzhj, sytime, xqjl) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {QStringLiteral("任务 %1 整理材料").arg(i), parent, parent ? 1 : 0, i % 7, int(rng.bounded(100)),
-                QStringLiteral("进行中"), due.toString("yyyy-MM-dd") + " 00:00:00",
-                due.addDays(-10).toString("yyyy-MM-dd") + " 09:00:00", "2024-05-01 12:00:00",
-                int(rng.bounded(5)) - 1, QStringLiteral("环境%1").arg(i % 9), QStringLiteral("%1小时").arg(i % 5),
-                QStringLiteral("精力%1").arg(i % 4)});
-    }
-    t.commit();
+    QFile f(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's closing parenthesis: state is the 3rd
+    // field, utime the 14th and stime the 15th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-int RawRead(sqlite3* h)
+struct StartFigures {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// Starts program and times it up to its "painted"; its close is waited for
+// untimed (the next start needs the single-instance lock back).
+StartFigures startToPaint(const QString& program, const QProcessEnvironment& env)
 {
-    return bench::stepAll(h, "select id, rctitle, enddtime, startdtime, updatetime, tasklevel, progress, existfile, "
-                             "isalarm, activelevel, gzyxj, parentid, nodeindex, Achievetime, gzhj, sytime, xqjl, "
-                             "txxxmsg, wprnum, placenames from mytask");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, {});
+    if (!p.waitForStarted(30000)) qFatal("bench_startup: %s did not start", qPrintable(program));
+    QByteArray out;
+    while (!out.contains("painted") && p.waitForReadyRead(300000)) out += p.readAllStandardOutput();
+    StartFigures f;
+    f.wallMs = double(t.nsecsElapsed()) / 1e6;
+    f.cpuMs = mainThreadCpuMs(p.processId());
+    if (!out.contains("painted")) {
+        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
+        qFatal("bench_startup: %s reported no paint", qPrintable(program));
+    }
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    return f;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../quillmarch");
-    if (!QFileInfo::exists(program)) qFatal("bench_startup: %s is missing", qPrintable(program));
+    QCoreApplication app(argc, argv);
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString program = dir + QStringLiteral("/../quillmarch");
+    const QString bare = dir + QStringLiteral("/qm_barewindow");
+    for (const QString& p : {program, bare})
+        if (!QFileInfo::exists(p)) qFatal("bench_startup: %s is missing", qPrintable(p));
+    QTemporaryDir generatorHome;
+    qputenv("QUILLMARCH_HOME", generatorHome.path().toUtf8());
+    ResetAppDir();
 
-    bench::MainWindowProgram setup;
-    const QString home = QDir(AppDir()).absolutePath();
-    {
-        IniFile ini(ConfigIniPath());
-        ini.writeInteger(QStringLiteral("MainWindow"), QStringLiteral("WinViewIndex"), 3); // 任务
-        ini.writeBool(QStringLiteral("SYS"), QStringLiteral("showTopfrm"), false);
-        ini.writeBool(QStringLiteral("SYS"), QStringLiteral("AUTOBak"), false);
-        ini.writeString(QStringLiteral("SYS"), QStringLiteral("dbfile"), setup.accountPath());
-        ini.save();
-    }
-    // Times the program from its start to its report of the first whole
-    // paint; its normal close after that is waited for untimed (the next
-    // run needs the single-instance lock back).
-    auto startToPaint = [&] {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLMARCH_HOME"), home);
+    const int reps = bench::coldRepetitions(5);
+    std::printf("start-up to the painted start view 墨舟今日, default settings, %d samples (ms; medians, min)\n", reps);
+    for (const int count : QList<int>{0} + bench::rowCounts({10000, 100000})) {
+        bench::ColdHome home(bench::EveryKindAccount(count));
+        QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("QUILLMARCH_STARTUP_PROBE"), QStringLiteral("1"));
-        p.setProcessEnvironment(env);
-        QElapsedTimer t;
-        t.start();
-        p.start(program, {});
-        if (!p.waitForStarted(10000)) qFatal("bench_startup: the program did not start");
-        QByteArray out;
-        while (!out.contains("painted") && p.waitForReadyRead(60000)) out += p.readAllStandardOutput();
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (!out.contains("painted")) qFatal("bench_startup: no paint reported");
-        p.waitForFinished(60000);
-        return ms;
-    };
-    // Like bench::compare, with ours timed by the program's own report.
-    auto compareStart = [&](const QString& label, const std::function<void()>& raw, int reps) {
-        std::vector<double> a, b;
+        QProcessEnvironment bareEnv = QProcessEnvironment::systemEnvironment();
+        if (!bareEnv.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            bareEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The installation's first start (resources copied out, settings
+        // written at its close) is not a sample.
+        home.reset();
+        startToPaint(program, env);
+        home.keepConfig();
+        std::vector<double> ours, oursCpu, yard, yardCpu;
         for (int i = 0; i < reps; ++i) {
-            if (i % 2 == 0) {
-                a.push_back(startToPaint());
-                b.push_back(bench::timeMs(raw));
+            home.reset();
+            auto runOurs = [&] {
+                const StartFigures f = startToPaint(program, env);
+                ours.push_back(f.wallMs);
+                oursCpu.push_back(f.cpuMs);
+            };
+            auto runBare = [&] {
+                const StartFigures f = startToPaint(bare, bareEnv);
+                yard.push_back(f.wallMs);
+                yardCpu.push_back(f.cpuMs);
+            };
+            if (i % 2) {
+                runBare();
+                runOurs();
             } else {
-                b.push_back(bench::timeMs(raw));
-                a.push_back(startToPaint());
+                runOurs();
+                runBare();
             }
         }
-        bench::report(label, a, b);
-    };
-
-    QRandomGenerator rng(20240611);
-    int have = 0;
-    for (const int count : bench::rowCounts({10000, 100000})) {
-        AddTasks(have, count, rng);
-        have = count;
-        sqlite3* h = Db().handle();
-        compareStart(QStringLiteral("start-up to painted task view, %1 tasks").arg(count),
-                     [h] { volatile int n = RawRead(h); (void)n; }, bench::repetitions(count >= 100000 ? 5 : 7));
+        const bench::Spread o = bench::spreadOf(ours), b = bench::spreadOf(yard);
+        const bench::Spread oc = bench::spreadOf(oursCpu), bc = bench::spreadOf(yardCpu);
+        const QString label = count ? QStringLiteral("start-up, %1 of every kind").arg(count) : QStringLiteral("start-up, empty account");
+        std::printf("%-34s | wall ours %8.1f (min %8.1f) bare %6.1f beyond %8.1f %s | cpu ours %8.1f bare %6.1f beyond %8.1f %s\n",
+                    qPrintable(label), o.median, o.min, b.median, o.median - b.median,
+                    o.median - b.median <= 1000 ? "met " : "OVER", oc.median, bc.median, oc.median - bc.median,
+                    oc.median - bc.median <= 1000 ? "met " : "OVER");
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 // the records linked to their parents and sorted among their siblings.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
+#include "bench/PageReads.h"
 #include "core/AccountService.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
@@ -65,90 +66,6 @@ void GrowTasks(int count, QRandomGenerator& rng, QVector<int>& ids, QVector<int>
     t.commit();
 }
 
-// What a task record holds: its numbers and the texts the lists show.
-struct RawTask {
-    qint64 id = 0, parent = 0, index = 0, level = 0, progress = 0;
-    QString subject, due, start, modified, status, environment, timeNeeded, energy, done, labels;
-    int delegates = 0;
-};
-
-// A text column as the raw read keeps it: the first chars characters of
-// the stored text (all of it when chars is negative).
-QString rawText(sqlite3_stmt* st, int column, int chars = -1)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    const int bytes = sqlite3_column_bytes(st, column);
-    return QString::fromUtf8(text, chars < 0 ? bytes : qMin(bytes, chars));
-}
-
-// The yardstick of the reader alone: the select the task store runs (the
-// same columns, the same bound blanks), each row's numbers and the texts
-// the store keeps (the subject, the day of the due and start times, the
-// minute of the change time, the status and filter fields, the completion
-// time) in a record, and the labels and delegate counts of the tasks.
-void rawRows(sqlite3* h, std::vector<RawTask>& rows, QHash<qint64, size_t>& at)
-{
-    QString blanks;
-    for (int c = 1; c <= 32; ++c) blanks += QChar(c);
-    bench::stepAll(h,
-                   "select id, rctitle, enddtime, startdtime, updatetime, tasklevel, progress, existfile, isalarm, "
-                   "case when remarck is null then 0 when unicode(remarck) > 32 then 1 "
-                   "when length(trim(remarck, ?)) > 0 then 1 else 0 end as hasnotes, "
-                   "activelevel, gzyxj, parentid, nodeindex, Achievetime, gzhj, sytime, xqjl, txxxmsg from mytask",
-                   {blanks}, [&](sqlite3_stmt* st) {
-                       RawTask t;
-                       t.id = sqlite3_column_int64(st, 0);
-                       t.subject = rawText(st, 1);
-                       t.due = rawText(st, 2, 10);
-                       t.start = rawText(st, 3, 10);
-                       t.modified = rawText(st, 4, 16);
-                       t.level = sqlite3_column_int64(st, 5);
-                       t.progress = sqlite3_column_int64(st, 6);
-                       t.parent = sqlite3_column_int64(st, 12);
-                       t.index = sqlite3_column_int64(st, 13);
-                       t.done = rawText(st, 14);
-                       t.environment = rawText(st, 15);
-                       t.timeNeeded = rawText(st, 16);
-                       t.energy = rawText(st, 17);
-                       t.status = rawText(st, 18);
-                       at.insert(t.id, rows.size());
-                       rows.push_back(std::move(t));
-                   });
-    bench::stepAll(h, "select taskid, placename from tasklinkplace", {}, [&](sqlite3_stmt* st) {
-        if (auto it = at.constFind(sqlite3_column_int64(st, 0)); it != at.cend())
-            rows[*it].labels += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))) + ' ';
-    });
-    bench::stepAll(h, "select linkid, count(*) from useraction where flag=1 group by linkid", {}, [&](sqlite3_stmt* st) {
-        if (auto it = at.constFind(sqlite3_column_int64(st, 0)); it != at.cend())
-            rows[*it].delegates = sqlite3_column_int(st, 1);
-    });
-}
-
-size_t rawRead(sqlite3* h)
-{
-    std::vector<RawTask> rows;
-    QHash<qint64, size_t> at;
-    rawRows(h, rows, at);
-    return rows.size();
-}
-
-// The yardstick of the view: the same rows, then each task linked under
-// its parent with the siblings in their order.
-size_t rawLoad(sqlite3* h)
-{
-    std::vector<RawTask> rows;
-    QHash<qint64, size_t> at;
-    rawRows(h, rows, at);
-    QHash<qint64, std::vector<size_t>> children;
-    for (size_t i = 0; i < rows.size(); ++i)
-        children[at.contains(rows[i].parent) ? rows[i].parent : 0].push_back(i);
-    for (auto& list : children)
-        std::sort(list.begin(), list.end(), [&](size_t a, size_t b) {
-            return rows[a].index != rows[b].index ? rows[a].index < rows[b].index : rows[a].id < rows[b].id;
-        });
-    return rows.size() + size_t(children.size());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,11 +85,11 @@ int main(int argc, char** argv)
         const int reps = bench::repetitions(count >= 100000 ? 5 : 9);
         bench::compare(QStringLiteral("TaskStore::loadTasks, %1 tasks").arg(count),
                        [] { volatile auto n = TaskStore(Db()).loadTasks().size(); (void)n; },
-                       [h] { volatile size_t n = rawRead(h); (void)n; }, reps);
+                       [h] { volatile size_t n = bench::readTasks(h); (void)n; }, reps);
         // What the user waits on at every start: the page created, loaded
         // and painted in the main window.
         program.compareFirstOpen(QStringLiteral("task view first open, %1 tasks").arg(count), ViewKind::Task,
-                                 [h] { volatile size_t n = rawLoad(h); (void)n; }, reps);
+                                 [h] { volatile size_t n = bench::readTaskTree(h); (void)n; }, reps);
         std::unique_ptr<ModuleView> view(Tasks::CreateTaskView(nullptr));
         view->resize(1200, 800);
         view->show();
@@ -183,7 +100,7 @@ int main(int argc, char** argv)
                            volatile qint64 k = shot.cacheKey();
                            (void)k;
                        },
-                       [h] { volatile size_t n = rawLoad(h); (void)n; }, reps);
+                       [h] { volatile size_t n = bench::readTaskTree(h); (void)n; }, reps);
     }
     return 0;
 }

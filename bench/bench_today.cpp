@@ -8,6 +8,7 @@
 // the same connection, through the same indexes.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
+#include "bench/PageReads.h"
 #include "core/TCustomerData.h"
 #include "gtd/TodayPeriod.h"
 #include "gtd/TodayStore.h"
@@ -52,28 +53,6 @@ void GrowToday(int count, int& made)
     t.commit();
 }
 
-// The rows of the 今天 tab, read raw.
-int rawToday(sqlite3* h)
-{
-    const QDate today = Clock::today();
-    const QString p = today.toString(QStringLiteral("yyyy-MM-dd")), q1 = today.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
-    int n = bench::stepAll(h,
-                           "select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where "
-                           "(substr(enddate,1,10)>=?1 and startdate<?2) or (startdate>=?1 and startdate<?2) or "
-                           "(substr(enddate,1,10)>=?1 and substr(enddate,1,10)<?2) order by +startdate desc",
-                           {p, q1});
-    n += bench::stepAll(h, "select title,alarmtime,groupid from usertable where alarmtime>=?1 and alarmtime<?2", {p, q1});
-    n += bench::stepAll(h,
-                        "select rctitle,startdtime,enddtime,id,Achievetime,progress from mytask where "
-                        "(substr(startdtime,1,10)=?1) or (substr(enddtime,1,10)=?1) or (substr(Achievetime,1,10)=?1)",
-                        {p, q1});
-    n += bench::stepAll(h,
-                        "select nodetitle,isjm,createdate,keyid from usernote where substr(createdate,1,10)=?1 "
-                        "order by createdate desc",
-                        {p, q1});
-    return n;
-}
-
 // Like bench::compare, for a switch: before each timed switch to the today
 // page another page is shown, untimed.
 void compareSwitch(const QString& label, bench::MainWindowProgram& program, const std::function<void()>& raw, int reps)
@@ -110,12 +89,12 @@ int main(int argc, char** argv)
                                              store.inboxRows(period).size();
                            (void)n;
                        },
-                       [h] { volatile int n = rawToday(h); (void)n; }, reps);
+                       [h] { volatile int n = bench::readTodayRows(h); (void)n; }, reps);
         program.compareFirstOpen(QStringLiteral("today first open, %1 rows each").arg(count), ViewKind::Today,
-                             [h] { volatile int n = rawToday(h); (void)n; }, reps);
+                             [h] { volatile int n = bench::readTodayRows(h); (void)n; }, reps);
         // A switch: the in-basket page is shown first (not timed), then the today page.
         compareSwitch(QStringLiteral("switch to today, %1 rows each").arg(count), program,
-                      [h] { volatile int n = rawToday(h); (void)n; }, reps);
+                      [h] { volatile int n = bench::readTodayRows(h); (void)n; }, reps);
     }
     bench::releaseStatements(Db().handle());
     return 0;

@@ -617,6 +617,10 @@ void Tfrmuseredit::applyRow(const ContactRow& row)
     anniversary_ = ContactDates::loadAnniversary(row.value(QStringLiteral("jnrfmt")), row.value(QStringLiteral("jnrylrq")),
                                                  row.value(QStringLiteral("ujhjnr")),
                                                  storedInt(row.value(QStringLiteral("jnrtxsj")), -1));
+    // The month and day of each date stay as stored until the date changes
+    // (the birthday lists and reminders look them up).
+    birthday_.monthDay = row.value(QStringLiteral("srmd"));
+    anniversary_.monthDay = row.value(QStringLiteral("jnrmd"));
     showDates();
 
     portrait_ = QImage();

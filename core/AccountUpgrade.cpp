@@ -9,6 +9,7 @@
 #include "platform/RunSql.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace {
@@ -68,6 +69,20 @@ struct Upgrader {
         };
         // The expense tops went in one after the other, so 饮食 is N+1 and so on.
         for (const Child& c : children) add(n + c.offset, 1, c.index, 1, QString::fromUtf8(c.name));
+    }
+
+    // The account's identity: a random text given once, which every copy
+    // of the file carries along (Backup::ProtectCopies knows the copies of
+    // an account by it, whatever their names).
+    void accountMark()
+    {
+        if (!addColumn(QStringLiteral("usermsg"), QStringLiteral("accountmark"),
+                       QStringLiteral("alter table usermsg add [accountmark] varchar(40)")))
+            return;
+        if (!AccountMarkOf(db).isEmpty()) return;
+        QByteArray bytes(16, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        run(QStringLiteral("update usermsg set accountmark=?"), {QString::fromLatin1(bytes.toHex())});
     }
 
     void docdefpsd()
@@ -205,6 +220,7 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
 
     u.addColumn(QStringLiteral("usermsg"), QStringLiteral("moneypassword"),
                 QStringLiteral("alter table usermsg add [moneypassword] varchar(200)"));
+    u.accountMark();
 
     if (!u.hasTable(QStringLiteral("moneylist")))
         u.run(QStringLiteral("create table moneylist (id integer primary key autoincrement, tagid integer, "
@@ -234,6 +250,11 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
                 u.addColumn(name, QStringLiteral("tagpath"), QStringLiteral("alter table %1 add [tagpath] text").arg(name));
         }
     }
+
+    if (!u.hasTable(QStringLiteral("syncstate")))
+        u.run(QStringLiteral("create table syncstate (kind varchar(20), recid integer, uid varchar(255), "
+                             "filename varchar(255), itemtime text, filestamp varchar(60), rowtime text, "
+                             "unique (kind, recid))"));
 
     u.addColumn(QStringLiteral("usermsg"), QStringLiteral("opendocform"),
                 QStringLiteral("alter table usermsg add [opendocform] integer default 0"));
@@ -280,12 +301,22 @@ void UpgradeAccount(Database& db, const QString& storedVersion)
 bool AccountIsUpToDate(Database& db, const QString& storedVersion)
 {
     return storedVersion == QLatin1String(DataVersion) &&
-           db.scalar(QStringLiteral("pragma user_version")).toInt() >= kMomentsNormalisedVersion;
+           db.scalar(QStringLiteral("pragma user_version")).toInt() >= kMomentsNormalisedVersion &&
+           db.hasTable(QStringLiteral("syncstate")) &&
+           !AccountMarkOf(db).isEmpty();
+}
+
+QString AccountMarkOf(Database& db)
+{
+    if (!db.columns(QStringLiteral("usermsg")).contains(QStringLiteral("accountmark"), Qt::CaseInsensitive)) return {};
+    return db.scalar(QStringLiteral("select accountmark from usermsg where ifnull(accountmark,'')<>'' order by id limit 1"))
+        .toString()
+        .trimmed();
 }
 
 QStringList UpgradeCreatedTables()
 {
     return {QStringLiteral("gtdnotemain"), QStringLiteral("gtdnote"),  QStringLiteral("moneylist"),
             QStringLiteral("moneyuser"),   QStringLiteral("moneytype"), QStringLiteral("taruser"),
-            QStringLiteral("target"),      QStringLiteral("psdboxpls")};
+            QStringLiteral("target"),      QStringLiteral("psdboxpls"), QStringLiteral("syncstate")};
 }

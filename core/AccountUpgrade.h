@@ -22,6 +22,11 @@ void UpgradeAccount(Database& db, const QString& storedVersion);
 // opens.
 bool AccountIsUpToDate(Database& db, const QString& storedVersion);
 
+// The account's identity mark (usermsg.accountmark): given at its first
+// opening by this version and carried by every copy of the file. Empty when
+// the file has none (an older copy, or one never opened).
+QString AccountMarkOf(Database& db);
+
 // Fills a new gtdnotemain from the built-in mind-sweep list.
 void SeedGtdNoteMain(Database& db);
 

@@ -20,6 +20,7 @@
 #include "platform/TempDir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
@@ -520,6 +521,58 @@ QStringList Backup::CopiesOf(const QString& accountPath)
     return out;
 }
 
+namespace {
+
+// Whether a file's name makes it worth opening as a possible copy of the
+// account named accountFile: a database file by its extension, or a copy by
+// this program's naming.
+bool mayBeAccountCopy(const QFileInfo& fi, const QString& accountFile)
+{
+    const QString name = fi.fileName();
+    if (name.endsWith(QLatin1String(".part")) || name.endsWith(QLatin1String("-journal"))) return false;
+    return name.endsWith(QLatin1String(".lmz"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".~lmz"), Qt::CaseInsensitive) || Backup::IsCopyOf(name, accountFile);
+}
+
+// The files that may be copies of the account: every such file under the
+// data folder (at any depth: a manual copy proposed there, the backup
+// folder, the data folder's accounts), in the backup folder, beside the
+// account, and the automatic backups its list names.
+QStringList possibleCopies(const QString& accountPath)
+{
+    const QString file = FileNameOf(accountPath);
+    QStringList out;
+    QSet<QString> seen;
+    auto take = [&](const QFileInfo& fi) {
+        if (!fi.isFile() || fi.isSymLink() || !mayBeAccountCopy(fi, file)) return;
+        const QString path = fi.absoluteFilePath();
+        if (seen.contains(path) || AccountService::SamePath(path, accountPath)) return;
+        seen.insert(path);
+        out << path;
+    };
+    QDirIterator all(AppDir(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (all.hasNext()) take(QFileInfo(all.next()));
+    for (const QString& dir : {Backup::ResolveBackupDir(), Backup::DefaultBackupDir(), FolderOf(accountPath)}) {
+        const auto files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+        for (const QFileInfo& fi : files) take(fi);
+    }
+    if (!liveFile().isEmpty() && AccountService::SamePath(liveFile(), accountPath)) {
+        SqlCursor c(Db(), QStringLiteral("select sfilename from databaklist"), {});
+        const int cName = c.column(QLatin1StringView("sfilename"));
+        while (c.next()) {
+            const QFileInfo fi(forwardSlashes(c.text(cName)));
+            // Named by the account itself: whatever its extension.
+            if (fi.isFile() && !fi.isSymLink() && !seen.contains(fi.absoluteFilePath())) {
+                seen.insert(fi.absoluteFilePath());
+                out << fi.absoluteFilePath();
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& newKey,
                                   const std::function<void()>& tick, const QStringList& except)
 {
@@ -529,12 +582,28 @@ QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& 
         return true;
     })
                                                  : std::function<bool()>();
-    for (const QString& copy : CopiesOf(accountPath)) {
+    // The account's identity, which every copy of it carries.
+    QString mark;
+    if (!liveFile().isEmpty() && AccountService::SamePath(liveFile(), accountPath)) {
+        mark = AccountMarkOf(Db());
+    } else {
+        Database account;
+        if (account.open(accountPath, newKey, Database::Mode::ReadOnly)) mark = AccountMarkOf(account);
+    }
+    const QString accountFile = FileNameOf(accountPath);
+    for (const QString& copy : possibleCopies(accountPath)) {
         if (tick) tick();
         if (except.contains(copy)) continue;
         {
+            // Only what opens with the installation's key needs it; and of
+            // that only the account's own copies: by the identity they carry,
+            // or, for a copy older than identities, by this program's naming.
             Database probe;
             if (!probe.open(copy, DbPassword(), Database::Mode::ReadOnly)) continue;
+            const QString copyMark = AccountMarkOf(probe);
+            const bool ours = copyMark.isEmpty() ? IsCopyOf(FileNameOf(copy), accountFile)
+                                                 : !mark.isEmpty() && copyMark == mark;
+            if (!ours) continue;
         }
         // The copy keeps the moment it was made: lists show it by that.
         const QDateTime made = QFileInfo(copy).lastModified();

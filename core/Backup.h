@@ -79,11 +79,15 @@ public:
     // naming above in the backup folders and the data folder, and the
     // automatic backups the open account's backup list names.
     static QStringList CopiesOf(const QString& accountPath);
-    // Re-keys with newKey every copy of the account (CopiesOf) that still
-    // opens with DbPassword(), each through a verified copy that replaces
-    // it and keeps its modification time. The copies that could not be
-    // re-keyed are returned (they stay as they were). tick, when given, is
-    // called now and then. The copies named in except are left alone.
+    // Re-keys with newKey every copy of the account that still opens with
+    // DbPassword(), each through a verified copy that replaces it and keeps
+    // its modification time. Copies are known by their content, not their
+    // names: every database file under the data folder, in the backup
+    // folder, beside the account or named in its backup list that carries
+    // the account's identity (AccountMarkOf); one older than identities by
+    // this program's naming. The copies that could not be re-keyed are
+    // returned (they stay as they were). tick, when given, is called now and
+    // then. The copies named in except are left alone.
     static QStringList ProtectCopies(const QString& accountPath, const QByteArray& newKey,
                                      const std::function<void()>& tick = {}, const QStringList& except = {});
 

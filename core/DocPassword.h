@@ -2,14 +2,26 @@
 // The documents password of the open account (Account().DocPassword).
 //
 // It is kept as a salted digest in usermsg.docdefpsd. Accounts of earlier
-// versions keep it as plain text there, and an account that has none uses
-// DefaultDocPassword(); both still verify until the password is changed.
+// versions keep it as plain text there (replaced by its digest once it was
+// typed right), and an account that has none uses DefaultDocPassword().
 // Every check of a typed documents password goes through VerifyDocPassword;
 // nothing compares Account().DocPassword with a typed text directly.
+//
+// A protected document's page (dydoc.filemsg) and pictures (imgfiles) are
+// sealed with the key of the documents password (core/SealKey.h) while the
+// account has a password of its own; with the installation's default, which
+// anyone can read in this program, they are only locked. Titles and the
+// tree stay readable. The key is held from the moment the password was
+// typed right until the account closes.
+#include <QByteArray>
 #include <QString>
+#include <memory>
+
+class SealKey;
 
 // True when input is the open account's documents password (compared
-// exactly; callers trim where their prompt trims).
+// exactly; callers trim where their prompt trims). A right password holds
+// the documents key (and seals protected documents stored unsealed).
 bool VerifyDocPassword(const QString& input);
 
 // The protection marker a protected document carries in dydoc.bhpsd: the
@@ -17,11 +29,25 @@ bool VerifyDocPassword(const QString& input);
 QString DocProtectionMarker();
 
 // Makes password the documents password: its digest goes into
-// usermsg.docdefpsd (the row is inserted when the table is empty) and every
-// dydoc row whose bhpsd is not blank gets the new marker, in one
-// transaction. False when no account is open or a statement failed
-// (nothing is changed then).
+// usermsg.docdefpsd (the row is inserted when the table is empty; the
+// installation default is kept as no password of the account's own), every
+// dydoc row whose bhpsd is not blank gets the new marker, and every
+// protected document is sealed anew with the new key (opened with the one
+// held), in one transaction. False when no account is open, a sealed
+// document did not open or a statement failed (nothing is changed then).
 bool ChangeDocPassword(const QString& password);
 
 // Writes usermsg.opendocform (the documents view asks the password first).
 bool StoreDocNeedsPassword(bool on);
+
+// True when protected documents are sealed: the account has a documents
+// password of its own.
+bool DocumentsSealed();
+// The key of the documents password, held since it was last typed right on
+// the open account; null when none is held.
+std::shared_ptr<const SealKey> DocumentsKey();
+
+// One stored column (filemsg or imgfiles) of a protected document made
+// anew: opened with from when it is sealed, then sealed with to, or left
+// open without one. False when a sealed value does not open with from.
+bool ResealDocumentBytes(QByteArray& bytes, const char* column, const SealKey* from, const SealKey* to);

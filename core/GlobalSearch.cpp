@@ -1,8 +1,8 @@
 #include "core/GlobalSearch.h"
 
 #include "core/AccountState.h"
+#include "core/DocPassword.h"
 #include "core/FileRoutines.h"
-#include "core/PasswordDigest.h"
 #include "core/TextCipher.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
@@ -250,9 +250,9 @@ bool GlobalSearch::readDocumentProtection(Database& db, qint64 id, bool& flag, Q
 
 bool GlobalSearch::documentPasswordMatches(const QString& entry)
 {
-    const QString& stored = Account().DocPassword;
-    if (IsPasswordDigest(stored)) return VerifyPassword(entry, stored);
-    return !stored.isEmpty() && entry == stored;
+    // The one check of the documents password (it also holds the key that
+    // opens a sealed page).
+    return !Account().DocPassword.isEmpty() && VerifyDocPassword(entry);
 }
 
 // ---- the search ---------------------------------------------------------------

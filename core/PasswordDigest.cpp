@@ -90,6 +90,15 @@ bool IsPasswordDigest(const QString& stored)
     return parse(stored, d);
 }
 
+bool DigestSalt(const QString& stored, QByteArray& salt, int& iterations)
+{
+    Digest d;
+    if (!parse(stored, d)) return false;
+    salt = d.salt;
+    iterations = d.iterations;
+    return true;
+}
+
 bool IsNoPassword(const QString& stored)
 {
     return stored.trimmed().isEmpty();

@@ -3,6 +3,7 @@
 // kept as salted PBKDF2-SHA256 digests in the form
 //   pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>
 // and checked only through VerifyPassword; they are never deciphered.
+#include <QByteArray>
 #include <QString>
 
 constexpr int kPasswordDigestIterations = 100000;
@@ -16,6 +17,10 @@ bool VerifyPassword(const QString& password, const QString& stored);
 
 // True when stored has the digest form.
 bool IsPasswordDigest(const QString& stored);
+
+// The random salt and iteration count of a stored digest; false when
+// stored is no digest.
+bool DigestSalt(const QString& stored, QByteArray& salt, int& iterations);
 
 // True when stored means "no password": empty or blank.
 bool IsNoPassword(const QString& stored);

@@ -4,10 +4,10 @@
 #include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "documents/DocumentPage.h"
+#include "documents/DocumentStore.h"
 #include "documents/Documents.h"
 #include "platform/DocConverter.h"
 #include "platform/MsgBox.h"
-#include "platform/SqlCursor.h"
 #include "platform/TempDir.h"
 
 #include <QDebug>
@@ -47,10 +47,16 @@ QString DocFileTransfer::exportFileName(const QString& chosen)
 bool DocFileTransfer::exportDocument(QWidget* parent, qint64 id, const QString& chosen)
 {
     const QString file = exportFileName(chosen);
-    SqlCursor c(Db(), QStringLiteral("select filemsg,imgfiles from dydoc where id=?"), {id});
-    if (!c.next()) return false;
-    const QByteArray page = c.value(0).toByteArray();
-    const QByteArray pictures = c.value(1).toByteArray();
+    // Read as the editor reads it: a sealed page opened with the documents
+    // key, which the caller's password prompt holds.
+    const std::optional<DocumentRecord> r = DocumentStore(Db()).load(id);
+    if (!r) return false;
+    if (r->sealed) {
+        MsgBox::warn(parent, QStringLiteral("这篇资料已加密，请先输入日记资料密码。"));
+        return false;
+    }
+    const QByteArray& page = r->page;
+    const QByteArray& pictures = r->pictures;
     if (!writeTransferFile(file, page)) {
         MsgBox::warn(parent, QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(file)));
         return false;
@@ -72,6 +78,9 @@ bool DocFileTransfer::exportDocument(QWidget* parent, qint64 id, const QString& 
     bool allOk = true;
     const QStringList names = QDir(unpacked).entryList(QDir::Files);
     for (const QString& name : names) {
+        // Only pictures leave: a file an older save packed that is none
+        // stays inside.
+        if (!PagePictures::isPicture(unpacked + name)) continue;
         bool ok = false;
         const QByteArray bytes = readTransferFile(unpacked + name, &ok);
         if (!ok) {

@@ -124,18 +124,32 @@ bool DocPreviewPane::showDocument(qint64 id)
     const std::optional<DocumentRecord> r = DocumentStore(Db()).load(id);
     if (!r) return false;
     applyAttachments();
+    if (r->sealed) {
+        // Sealed and no key held: nothing of it can be shown.
+        forget();
+        return false;
+    }
     currentId_ = QString::number(id);
     Edit1->setText(r->title);
     QDir(folder_ + QStringLiteral("template.files")).removeRecursively();
-    QDir().mkpath(folder_);
-    const QString page = folder_ + QStringLiteral("pretemplate.htm");
-    const QString bundle = folder_ + QStringLiteral("pretemphtml.img");
+    // A protected page and its pictures are written to a folder of their
+    // own and removed as soon as the page has loaded.
+    const bool locked = !r->marker.isEmpty();
+    const QString base = locked ? folder_ + QStringLiteral("locked-%1/").arg(++lockedShows_) : folder_;
+    QDir().mkpath(base);
+    const QString page = base + QStringLiteral("pretemplate.htm");
+    const QString bundle = base + QStringLiteral("pretemphtml.img");
     QFile::remove(bundle);
     bool ok = writePreviewFile(page, r->page);
     if (ok && !r->pictures.isEmpty() && writePreviewFile(bundle, r->pictures))
-        ExtractBundle(bundle, folder_ + QStringLiteral("template.files/"));
+        ExtractBundle(bundle, base + QStringLiteral("template.files/"));
+    QFile::remove(bundle);
     if (ok) browser()->LoadFromFile(page);
     else qWarning() << "documents view: the preview page could not be written";
+    if (locked) {
+        if (ok) browser()->waitLoaded();
+        QDir(base).removeRecursively();
+    }
     fileListView->load(int(id), OwnerDocument);
     fileListView->setVisible(fileListView->count() > 0);
     return true;

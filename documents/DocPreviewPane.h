@@ -68,4 +68,5 @@ private:
     QWidget* browserHost_ = nullptr;
     QString folder_;
     QString currentId_;
+    int lockedShows_ = 0; // protected pages shown, each from a folder of its own
 };

@@ -5,13 +5,16 @@
 #include "platform/AppDir.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
+#include "platform/TempDir.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonArray>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -180,9 +183,117 @@ bool PageRefs::map(const std::function<bool(const QString& ref, QString& replace
 
 } // namespace DocumentPage
 
-PagePictures::PagePictures(const QString& editorFolder)
-    : folder_(QDir(editorFolder).absolutePath() + QLatin1Char('/')), pictures_(folder_ + QStringLiteral("template.files/"))
+bool PictureAdmission::isOwnPlace(const QString& path)
 {
+    const QString clean = QDir::cleanPath(path);
+    for (const QString& place : {TempDir(), AppDir() + QStringLiteral("res/")})
+        if (clean.startsWith(QDir::cleanPath(place) + QLatin1Char('/'))) return true;
+    return false;
+}
+
+void PictureAdmission::admit(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    refused_.removeAll(clean);
+    if (!admitted_.contains(clean)) admitted_ << clean;
+}
+
+void PictureAdmission::refuse(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    admitted_.removeAll(clean);
+    if (!refused_.contains(clean)) refused_ << clean;
+}
+
+PictureAdmission::Verdict PictureAdmission::verdict(const QString& path) const
+{
+    const QString clean = QDir::cleanPath(path);
+    if (isOwnPlace(clean) || admitted_.contains(clean)) return Verdict::Admitted;
+    return refused_.contains(clean) ? Verdict::Refused : Verdict::Undecided;
+}
+
+BroughtInPictures::BroughtInPictures(const QString& pageFolder, PictureAdmission& admission)
+    : folder_(QDir::cleanPath(QDir(pageFolder).absolutePath()) + QLatin1Char('/')), admission_(admission)
+{
+}
+
+QString BroughtInPictures::fileOf(const QString& ref) const
+{
+    const QString path = PagePictures::localPath(ref);
+    if (path.isEmpty()) return {};
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    if (scheme.match(path).hasMatch()) return {};
+    return QDir::cleanPath(QFileInfo(path).isAbsolute() ? path : folder_ + path);
+}
+
+void BroughtInPictures::note(const QString& ref)
+{
+    const QString file = fileOf(ref);
+    if (file.isEmpty() || file.startsWith(folder_) || PictureAdmission::isOwnPlace(file)) return;
+    if (others_.contains(file) || !QFileInfo(file).isFile() || !PagePictures::isPicture(file)) return;
+    others_ << file;
+}
+
+void BroughtInPictures::decide(bool takeOthers)
+{
+    takeOthers_ = takeOthers;
+    for (const QString& f : std::as_const(others_)) {
+        if (takeOthers) admission_.admit(f);
+        else admission_.refuse(f);
+    }
+}
+
+QString BroughtInPictures::mapped(const QString& ref, bool asUrl) const
+{
+    const QString file = fileOf(ref);
+    if (file.isEmpty()) return ref;
+    const auto address = [asUrl](const QString& f) { return asUrl ? QUrl::fromLocalFile(f).toString() : f; };
+    if (file.startsWith(folder_)) {
+        if (!QFileInfo(file).isFile()) return ref;
+        admission_.admit(file);
+        return address(file);
+    }
+    if (!others_.contains(file)) return ref;
+    return takeOthers_ ? address(file) : QString();
+}
+
+PagePictures::PagePictures(const QString& editorFolder, const PictureAdmission* admission)
+    : folder_(QDir(editorFolder).absolutePath() + QLatin1Char('/')), pictures_(folder_ + QStringLiteral("template.files/")),
+      admission_(admission)
+{
+}
+
+QString PagePictures::sourceOf(const QString& attribute) const
+{
+    const QString path = localPath(attribute);
+    if (path.isEmpty()) return {};
+    // Another kind of address ("data:", "about:", "mailto:"): nothing on the disk.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    if (scheme.match(path).hasMatch()) return {};
+    return QDir::cleanPath(QFileInfo(path).isAbsolute() ? path : folder_ + path);
+}
+
+bool PagePictures::isOwn(const QString& path) const { return QDir::cleanPath(path).startsWith(folder_); }
+
+bool PagePictures::isPicture(const QString& path)
+{
+    QImageReader reader(path);
+    if (reader.canRead()) return true;
+    // Pictures the program cannot show itself (a Windows metafile of an
+    // older page) are still pictures: their content tells.
+    static const QMimeDatabase mimes;
+    return mimes.mimeTypeForFile(path, QMimeDatabase::MatchContent).name().startsWith(QLatin1String("image/"));
+}
+
+bool PagePictures::takes(const QString& attribute, const QString& source, const QFileInfo& info)
+{
+    if (!info.isFile() || !isPicture(source)) {
+        dropped_ << attribute;
+        qWarning() << "page pictures: a reference that names no picture is dropped";
+        return false;
+    }
+    if (isOwn(source) || !admission_) return true;
+    return admission_->verdict(source) == PictureAdmission::Verdict::Admitted;
 }
 
 QString PagePictures::localPath(const QString& attribute)
@@ -253,15 +364,17 @@ void PagePictures::keep(const QString& path)
 bool PagePictures::place(const QString& src, QString& newSrc)
 {
     newSrc = src;
-    const QString path = localPath(src);
-    if (path.isEmpty()) return true; // a web picture or none: stays a link
-    const bool absolute = QFileInfo(path).isAbsolute();
-    const QString source = absolute ? path : folder_ + path;
+    const QString source = sourceOf(src);
+    if (source.isEmpty()) return true; // a web picture or none: stays a link
+    const bool absolute = QFileInfo(localPath(src)).isAbsolute();
     const QFileInfo info(source);
-    // A picture chosen from the disk that is gone cannot be kept: the save
-    // fails rather than store a page without it. A relative one that was
-    // never there (a page started from elsewhere) has nothing to pack.
-    if (!info.isFile()) return !absolute;
+    // A relative one in the editor's folder that was never there (a page
+    // started from elsewhere) has nothing to pack and stays as written.
+    if (!info.exists() && !absolute && isOwn(source)) return true;
+    if (!takes(src, source, info)) {
+        newSrc.clear();
+        return true;
+    }
     if (QDir::cleanPath(info.absolutePath()) + QLatin1Char('/') == pictures_) {
         newSrc = DocumentPage::StoredPictureRef(info.fileName());
         keep(info.absoluteFilePath());
@@ -277,11 +390,15 @@ bool PagePictures::place(const QString& src, QString& newSrc)
 bool PagePictures::placeBackground(const QString& attribute, qint64 docId, QString& newAttribute)
 {
     newAttribute = attribute;
-    const QString path = localPath(attribute);
-    if (path.isEmpty()) return true;
-    const bool absolute = QFileInfo(path).isAbsolute();
-    const QFileInfo info(absolute ? path : folder_ + path);
-    if (!info.isFile()) return true;
+    const QString source = sourceOf(attribute);
+    if (source.isEmpty()) return true;
+    const bool absolute = QFileInfo(localPath(attribute)).isAbsolute();
+    const QFileInfo info(source);
+    if (!info.exists() && !absolute && isOwn(source)) return true;
+    if (!takes(attribute, source, info)) {
+        newAttribute.clear();
+        return true;
+    }
     if (QDir::cleanPath(info.absolutePath()) + QLatin1Char('/') == pictures_) {
         newAttribute = DocumentPage::StoredPictureRef(info.fileName());
         keep(info.absoluteFilePath());

@@ -5,6 +5,7 @@
 // document, and where the pictures of a page go (PagePictures).
 #include <QByteArray>
 #include <QDate>
+#include <QFileInfo>
 #include <QString>
 #include <QJsonObject>
 #include <QStringList>
@@ -69,24 +70,84 @@ struct PageRefs {
 
 } // namespace DocumentPage
 
+// Which pictures from outside an editor's own folder its page may take in.
+// The program's own places (its working folder, its resources) always; a
+// picture the user picked (插入图像, a background) or agreed to once; never
+// one the user declined.
+class PictureAdmission {
+public:
+    enum class Verdict { Admitted, Refused, Undecided };
+    // The program's working folder or the resources of the data folder.
+    static bool isOwnPlace(const QString& path);
+    void admit(const QString& path);
+    void refuse(const QString& path);
+    Verdict verdict(const QString& path) const;
+
+private:
+    QStringList admitted_;
+    QStringList refused_;
+};
+
+// The pictures of a page brought in from a folder (导入, or a page started
+// from a file there): it takes its pictures from its own folder and below;
+// the pictures it names elsewhere only when the user agrees, asked once
+// with all of them. Every picture taken is admitted for the save.
+class BroughtInPictures {
+public:
+    BroughtInPictures(const QString& pageFolder, PictureAdmission& admission);
+    // The first pass: notes what a reference names.
+    void note(const QString& ref);
+    // The pictures from elsewhere that were noted (existing files that read
+    // as pictures, outside the page's folder and the program's own places).
+    QStringList others() const { return others_; }
+    // Takes them, or not (they are then dropped from the page).
+    void decide(bool takeOthers);
+    // The second pass: the reference as the editor's page keeps it: a file
+    // of the page's folder, or an agreed one, as an absolute path (a file
+    // address when asUrl); a declined one empty; anything else unchanged.
+    QString mapped(const QString& ref, bool asUrl) const;
+
+private:
+    QString fileOf(const QString& ref) const;
+    QString folder_;
+    PictureAdmission& admission_;
+    QStringList others_;
+    bool takeOthers_ = false;
+};
+
 // Where the pictures of one editor's page go when it is saved. The page
 // lives in the editor's own folder; its pictures in the sub-folder
 // "template.files" there. A picture from elsewhere is copied in (under a
 // free name when its name is taken by other bytes) and referred to
 // relatively; web pictures stay links. Every picture kept is listed once for
-// the bundle, by its bare file name.
+// the bundle, by its bare file name. Only a file that reads as a picture is
+// ever taken: a reference to anything else, or to a file that is gone, is
+// dropped from the page (and listed in dropped()); with an admission, a
+// picture from outside the editor's folder that it does not admit is
+// dropped as well.
 class PagePictures {
 public:
-    explicit PagePictures(const QString& editorFolder);
+    explicit PagePictures(const QString& editorFolder, const PictureAdmission* admission = nullptr);
     QString pictureFolder() const { return pictures_; }
 
     // The new src of an img whose src attribute reads src (unchanged when
-    // the picture stays where it is). False when a picture that exists could
-    // not be copied, or a picture named by an absolute path is not there.
+    // the picture stays where it is, empty when it was dropped). False when
+    // a picture could not be copied.
     bool place(const QString& src, QString& newSrc);
     // The body's background attribute: a picture from elsewhere is copied in
     // as <docId>background<name>.
     bool placeBackground(const QString& attribute, qint64 docId, QString& newAttribute);
+    // The references dropped because their file is gone or is no picture.
+    QStringList dropped() const { return dropped_; }
+
+    // The file a reference names (absolute, cleaned; a relative one from
+    // the editor's folder); empty for a web address, a data: address or none.
+    QString sourceOf(const QString& attribute) const;
+    // Whether path lies in the editor's own folder (or below it).
+    bool isOwn(const QString& path) const;
+    // Whether the file reads as a picture: a format the program reads, or
+    // one its content shows to be a picture.
+    static bool isPicture(const QString& path);
 
     // The pictures to pack, in the order met.
     QStringList bundleFiles() const { return files_; }
@@ -104,8 +165,13 @@ public:
 private:
     bool adopt(const QString& source, const QString& wantedName, QString& name);
     void keep(const QString& path);
+    // Whether the reference may be taken; false (with the reason noted) when
+    // it is dropped.
+    bool takes(const QString& attribute, const QString& source, const QFileInfo& info);
 
     QString folder_;
     QString pictures_;
     QStringList files_;
+    QStringList dropped_;
+    const PictureAdmission* admission_ = nullptr;
 };

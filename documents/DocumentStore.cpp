@@ -4,6 +4,7 @@
 #include "core/ChangeNotices.h"
 #include "core/DocPassword.h"
 #include "core/LabelStore.h"
+#include "core/SealKey.h"
 #include "core/TextCipher.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -86,8 +87,26 @@ bool DocumentStore::setProtection(qint64 id, bool on)
     SqlQuery q(&db_);
     if (!RunSql(q, QStringLiteral("update dydoc set bhdoc=?,bhpsd=? where id=?"), {on, on ? DocProtectionMarker() : QString(), id}))
         return false;
+    if (!sealStoredPage(id, on)) return false;
     ChangeNotices::announce(RecordKind::Document, id, ChangeKind::Updated);
     return t.commit();
+}
+
+bool DocumentStore::sealStoredPage(qint64 id, bool on)
+{
+    SqlCursor c(db_, QStringLiteral("select filemsg,imgfiles from dydoc where id=?"), {id});
+    if (!c.next()) return !c.failed();
+    QByteArray page = c.value(0).toByteArray(), pictures = c.value(1).toByteArray();
+    const bool sealedNow = SealKey::isSealedBytes(page) || SealKey::isSealedBytes(pictures);
+    const bool seal = on && DocumentsSealed();
+    if (!sealedNow && !seal) return true;
+    const std::shared_ptr<const SealKey> key = DocumentsKey();
+    if (!key) return false;
+    if (!ResealDocumentBytes(page, "filemsg", key.get(), seal ? key.get() : nullptr) ||
+        !ResealDocumentBytes(pictures, "imgfiles", key.get(), seal ? key.get() : nullptr))
+        return false;
+    SqlQuery q(&db_);
+    return RunSql(q, QStringLiteral("update dydoc set filemsg=?,imgfiles=? where id=?"), {page, pictures, id});
 }
 
 std::optional<DocumentRecord> DocumentStore::load(qint64 id) const
@@ -101,6 +120,15 @@ std::optional<DocumentRecord> DocumentStore::load(qint64 id) const
     r.id = c.integer(c.column(QLatin1StringView("id")));
     r.page = c.value(c.column(QLatin1StringView("filemsg"))).toByteArray();
     r.pictures = c.value(c.column(QLatin1StringView("imgfiles"))).toByteArray();
+    if (SealKey::isSealedBytes(r.page) || SealKey::isSealedBytes(r.pictures)) {
+        const std::shared_ptr<const SealKey> key = DocumentsKey();
+        if (!key || !ResealDocumentBytes(r.page, "filemsg", key.get(), nullptr) ||
+            !ResealDocumentBytes(r.pictures, "imgfiles", key.get(), nullptr)) {
+            r.page.clear();
+            r.pictures.clear();
+            r.sealed = true;
+        }
+    }
     r.parentId = c.integerOr(c.column(QLatin1StringView("parentid")), 0);
     r.title = DecryptHex(c.text(c.column(QLatin1StringView("title"))).trimmed());
     r.docMode = int(c.integerOr(c.column(QLatin1StringView("docmode")), 0));
@@ -129,6 +157,15 @@ std::optional<QString> DocumentStore::markerOf(qint64 id) const
     return c.text(0).trimmed();
 }
 
+bool DocumentStore::needsKey(qint64 id) const
+{
+    SqlCursor c(db_, QStringLiteral("select substr(filemsg,1,8),substr(imgfiles,1,8) from dydoc where id=?"), {id});
+    if (!c.next()) return false;
+    const bool sealed =
+        SealKey::isSealedBytes(c.value(0).toByteArray()) || SealKey::isSealedBytes(c.value(1).toByteArray());
+    return sealed && !DocumentsKey();
+}
+
 bool DocumentStore::exists(qint64 id) const
 {
     return db_.scalar(QStringLiteral("select count(*) from dydoc where id=?"), {id}).toInt() > 0;
@@ -147,6 +184,13 @@ QStringList DocumentStore::labelNames() const
 
 qint64 DocumentStore::save(const DocumentSave& s, const std::function<bool(qint64 id)>& alsoStore, QStringList* refused)
 {
+    QByteArray page = s.page, pictures = s.pictures;
+    if (s.protect && DocumentsSealed()) {
+        const std::shared_ptr<const SealKey> key = DocumentsKey();
+        if (!key || !ResealDocumentBytes(page, "filemsg", nullptr, key.get()) ||
+            !ResealDocumentBytes(pictures, "imgfiles", nullptr, key.get()))
+            return -1;
+    }
     Transaction t(db_);
     SqlQuery q(&db_);
     const QDateTime now = Clock::now();
@@ -178,8 +222,8 @@ qint64 DocumentStore::save(const DocumentSave& s, const std::function<bool(qint6
     if (!RunSql(q,
                 QStringLiteral("update dydoc set bhdoc=?,bhpsd=?,createdate=?,updatedate=?,title=?,filemsg=?,imgfiles=?,"
                                "tagpath=? where id=?"),
-                {s.protect, marker, DbTime::toDb(s.created), DbTime::toDb(now), EncryptHex(s.title.trimmed()), s.page,
-                 s.pictures, s.goalPath, id}))
+                {s.protect, marker, DbTime::toDb(s.created), DbTime::toDb(now), EncryptHex(s.title.trimmed()), page,
+                 pictures, s.goalPath, id}))
         return -1;
     if (s.goalId != 0 && !RunSql(q, QStringLiteral("update dydoc set tagid=? where id=?"), {s.goalId, id})) return -1;
     LabelStore labels(db_, LabelStore::Family::Documents);

@@ -23,6 +23,9 @@ struct DocumentRecord {
     QByteArray page;          // filemsg
     QByteArray pictures;      // imgfiles
     QString marker;           // bhpsd trimmed: not empty for a protected record
+    // The page and pictures are sealed and the documents key is not held:
+    // page and pictures are empty, and the record must not be written back.
+    bool sealed = false;
     qint64 goalId = 0;
     QString goalPath;
     qint64 parentId = 0;
@@ -62,17 +65,27 @@ public:
     // everything below it. All or nothing.
     bool deleteRecord(qint64 id);
     bool rename(qint64 id, const QString& title);
-    // Protects (bhpsd := the protection marker) or unprotects a row.
+    // Protects (bhpsd := the protection marker) or unprotects a row; its
+    // page and pictures are sealed or opened with it (core/DocPassword.h).
+    // False (nothing changed) when that needs the documents key and none is
+    // held.
     bool setProtection(qint64 id, bool on);
 
+    // The record; a sealed page and its pictures opened with the documents
+    // key (DocumentRecord::sealed when none is held).
     std::optional<DocumentRecord> load(qint64 id) const;
+    // True when the row's page or pictures are sealed and the documents key
+    // is not held (a password prompt must come first).
+    bool needsKey(qint64 id) const;
     // The protection marker of a row (trimmed bhpsd); nullopt without a row.
     std::optional<QString> markerOf(qint64 id) const;
     bool exists(qint64 id) const;
     QStringList labelNames() const;
 
     // Writes the row, its labels and (through alsoStore, inside the same
-    // transaction) its attachments. The stored id, or -1 when nothing was
+    // transaction) its attachments; a protected document's page and
+    // pictures sealed while the account has a documents password of its own
+    // (nothing is written when its key is not held). The stored id, or -1 when nothing was
     // written. refused gets the labels that cannot be made ("全部").
     qint64 save(const DocumentSave& s, const std::function<bool(qint64 id)>& alsoStore = {},
                 QStringList* refused = nullptr);
@@ -83,5 +96,6 @@ public:
 private:
     int childCount(qint64 parentId) const;
     bool deleteOne(qint64 id);
+    bool sealStoredPage(qint64 id, bool on);
     Database& db_;
 };

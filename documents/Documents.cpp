@@ -99,6 +99,12 @@ bool AskDocPassword(QWidget* parent)
     return true;
 }
 
+bool EnsureDocumentsKey(QWidget* parent)
+{
+    if (!DocumentsSealed() || DocumentsKey()) return true;
+    return AskDocPassword(parent);
+}
+
 ModuleView* CreateDocumentView(QWidget* parent) { return new Tfdoctextfrm(parent); }
 
 bool OpenCheckedDocumentEditor(qint64 id)
@@ -108,7 +114,9 @@ bool OpenCheckedDocumentEditor(qint64 id)
         showEditor(open);
         return true;
     }
-    if (!DocumentStore(Db()).exists(id)) return false;
+    DocumentStore store(Db());
+    if (!store.exists(id)) return false;
+    if (store.needsKey(id) && !AskDocPassword(QApplication::activeWindow())) return false;
     auto* e = new Tfrmhtmledit;
     e->OpenDocument(QString::number(id), true);
     showEditor(e);

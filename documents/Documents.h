@@ -30,12 +30,17 @@ bool MayOpen(QWidget* parent, qint64 id);
 // The documents password prompt alone: true when the right password was
 // typed; a wrong one says "密码不正确！".
 bool AskDocPassword(QWidget* parent);
+// Before a document is sealed or opened from its seal: true when that needs
+// no key, the documents key is held, or the password prompt was answered
+// right now.
+bool EnsureDocumentsKey(QWidget* parent);
 
 // ---- Opening -------------------------------------------------------------
 // The editor of document id (the open one "htmledit" + id is raised), after
 // the protection check. False when nothing opened.
 bool OpenDocumentEditor(qint64 id, QWidget* parent = nullptr);
-// The same without the check, for callers that made it (the search window).
+// The same without the check, for callers that made it (the search window);
+// a sealed document whose key is not held asks the password all the same.
 bool OpenCheckedDocumentEditor(qint64 id);
 // 操作 › 新建文章 and the other "new" commands: config.ini [DForm]
 // NewMode1 / NewMode2 (1 a blank editor, 2 the template wizard "选择模板",

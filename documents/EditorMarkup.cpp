@@ -1,6 +1,7 @@
 #include "documents/EditorMarkup.h"
 
 #include "core/FileRoutines.h"
+#include "documents/DocumentPage.h"
 #include "platform/VclColor.h"
 
 #include <QDir>
@@ -147,7 +148,8 @@ QString ExportFileName(const QString& chosen)
     return chosen + QStringLiteral(".htm");
 }
 
-QString ImportedHtml(const QString& page, const QString& pageFolder)
+QString ImportedHtml(const QString& page, const QString& pageFolder, PictureAdmission* admission,
+                     const std::function<bool(const QStringList& others)>& takeOthers)
 {
     QString html = page;
     html.replace(QStringLiteral("v:imagedata"), QStringLiteral("img "));
@@ -158,26 +160,31 @@ QString ImportedHtml(const QString& page, const QString& pageFolder)
         const int to = html.indexOf(QStringLiteral("</body"), from, Qt::CaseInsensitive);
         html = html.mid(from, to < 0 ? -1 : to - from);
     }
-    // src of every picture: relative local paths that exist beside the page
-    // become absolute file paths.
+    // src of every picture: those of the page's folder (and below) become
+    // absolute file paths; those elsewhere are taken only when the user
+    // agrees, asked once, and are dropped otherwise.
     static const QRegularExpression src(
         QStringLiteral("(<img\\b[^>]*?\\bsrc\\s*=\\s*)(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
         QRegularExpression::CaseInsensitiveOption);
+    const auto valueOf = [](const QRegularExpressionMatch& m) {
+        QString value = m.captured(2);
+        if (value.isNull()) value = m.captured(3);
+        if (value.isNull()) value = m.captured(4);
+        return value;
+    };
+    PictureAdmission throwaway;
+    BroughtInPictures pictures(pageFolder, admission ? *admission : throwaway);
+    for (QRegularExpressionMatchIterator it = src.globalMatch(html); it.hasNext();) pictures.note(valueOf(it.next()));
+    pictures.decide(!pictures.others().isEmpty() && takeOthers && takeOthers(pictures.others()));
     QString out;
     qsizetype last = 0;
     QRegularExpressionMatchIterator it = src.globalMatch(html);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        QString value = m.captured(2);
-        if (value.isNull()) value = m.captured(3);
-        if (value.isNull()) value = m.captured(4);
-        QString path = QUrl::fromPercentEncoding(value.toUtf8());
-        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const bool web = path.contains(QStringLiteral("://")) || path.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
-        if (web || path.isEmpty() || QFileInfo(path).isAbsolute() || !QFileInfo::exists(pageFolder + QLatin1Char('/') + path))
-            continue;
-        const QString absolute = QFileInfo(pageFolder + QLatin1Char('/') + path).absoluteFilePath();
-        out += html.mid(last, m.capturedStart() - last) + m.captured(1) + QLatin1Char('"') + absolute.toHtmlEscaped() +
+        const QString value = valueOf(m);
+        const QString mapped = pictures.mapped(value, false);
+        if (mapped == value) continue;
+        out += html.mid(last, m.capturedStart() - last) + m.captured(1) + QLatin1Char('"') + mapped.toHtmlEscaped() +
                QLatin1Char('"');
         last = m.capturedEnd();
     }

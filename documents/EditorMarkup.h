@@ -8,6 +8,9 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class PictureAdmission;
 
 namespace EditorMarkup {
 
@@ -54,10 +57,13 @@ QStringList WeatherIconFiles(const QString& folder);
 QString ExportFileName(const QString& chosen);
 
 // An imported page as it is pasted: Word's "v:imagedata" picture elements
-// made plain pictures, only what the body holds, and pictures given by a
-// path relative to the page's folder made absolute (when the file exists)
-// so the next save packs them.
-QString ImportedHtml(const QString& page, const QString& pageFolder);
+// made plain pictures, only what the body holds, and the pictures of the
+// page's folder (and below) given by absolute paths (when the file exists)
+// so the next save packs them. Pictures it names elsewhere are taken only
+// when takeOthers agrees (asked once, with all of them), else their src is
+// emptied. Every picture taken is admitted into admission.
+QString ImportedHtml(const QString& page, const QString& pageFolder, PictureAdmission* admission = nullptr,
+                     const std::function<bool(const QStringList& others)>& takeOthers = {});
 
 // The text of a page file: a page declaring UTF-8 is read as such, other
 // pages in code page 936; each line followed by one blank.

@@ -466,6 +466,7 @@ void HtmlCommandSet::SetBackgroundColor(const QColor& colour)
 
 void HtmlCommandSet::SetBackgroundImage(const QString& path)
 {
+    if (!path.isEmpty()) pictureAdmission.admit(QFileInfo(path).absoluteFilePath());
     edit_->setBodyAttribute(QStringLiteral("background"), path);
     modified();
 }
@@ -523,6 +524,8 @@ void HtmlCommandSet::InsertLink()
 void HtmlCommandSet::InsertPicture(const QString& path)
 {
     if (path.isEmpty()) return;
+    // Picked by the user: the save takes it in.
+    pictureAdmission.admit(QFileInfo(path).absoluteFilePath());
     PasteHtml(EditorMarkup::PictureHtml(QFileInfo(path).absoluteFilePath()));
 }
 
@@ -680,7 +683,21 @@ void HtmlCommandSet::ImportHtmlFile(const QString& path)
     bool ok = false;
     const QString text = EditorMarkup::ReadPageFile(path, &ok);
     if (!ok || text.isEmpty()) return;
-    PasteHtml(EditorMarkup::ImportedHtml(text, QFileInfo(path).absolutePath()));
+    PasteHtml(EditorMarkup::ImportedHtml(text, QFileInfo(path).absolutePath(), &pictureAdmission,
+                                         [this](const QStringList& others) {
+                                             return askToTakeOthers(host_, QStringLiteral("导入的网页还用到它所在文件夹以外的 %1 个图片："),
+                                                                    others);
+                                         }));
+}
+
+bool HtmlCommandSet::askToTakeOthers(QWidget* parent, const QString& question, const QStringList& others)
+{
+    QStringList shown;
+    for (int i = 0; i < others.size() && i < 5; ++i) shown << QDir::toNativeSeparators(others.at(i));
+    if (others.size() > 5) shown << QStringLiteral("……");
+    return MsgBox::ask(parent, question.arg(others.size()) + QLatin1Char('\n') + shown.join(QLatin1Char('\n')) +
+                                   QStringLiteral("\n\n要把这些图片一并保存到资料中吗？选“否”则不要这些图片。"),
+                       QMessageBox::No);
 }
 
 void HtmlCommandSet::ImportWord()

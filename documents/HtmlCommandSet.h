@@ -6,6 +6,7 @@
 // acts on the control and, when it changes the document, calls the host's
 // modified callback. The article editor mounts it; any other window hosting
 // TMyHtmlEdit can do the same.
+#include "documents/DocumentPage.h"
 #include "documents/EditorMarkup.h"
 #include "documents/TMyHtmlEdit.h"
 
@@ -63,6 +64,13 @@ public:
     void fillPopupMenu(QMenu* popup);
     // The command of that object name (toolbars, menus and popup share them).
     QAction* action(const QString& objectName) const;
+
+    // The pictures from outside the host's folder its page may take in:
+    // those the user picked or agreed to (PagePictures honours it on save).
+    PictureAdmission pictureAdmission;
+    // Asks once whether a page may take the pictures from elsewhere that
+    // others lists (what 导入 and a save of pasted content ask).
+    static bool askToTakeOthers(QWidget* parent, const QString& question, const QStringList& others);
 
     QColor FontColour;
     QColor HighlightColour;

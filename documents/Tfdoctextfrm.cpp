@@ -1488,6 +1488,8 @@ void Tfdoctextfrm::ExportHtml()
         MsgBox::show(this, QStringLiteral("请选择一篇资料！"), QMessageBox::Question, QMessageBox::Ok);
         return;
     }
+    // A protected document is exported only after its password, as it opens.
+    if (!Documents::MayOpen(this, n->id())) return;
     const QString file = dialogs().saveFile(this, QStringLiteral("导出HTML"), QStringLiteral("HTML(*.html *.htm)"));
     if (file.isEmpty()) return;
     DocFileTransfer::exportDocument(this, n->id(), file);

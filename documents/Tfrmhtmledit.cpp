@@ -195,6 +195,8 @@ void Tfrmhtmledit::buildWindow()
     v->insertWidget(2, SpTBXToolbar3);
     connect(HtmlEdit1, &TMyHtmlEdit::edited, this, [this] { SetModified(true); });
     connect(HtmlEdit1, &TMyHtmlEdit::loaded, this, [this](bool ok) {
+        // The page is in the view: a protected one leaves the working folder.
+        dropProtectedPage();
         if (ok && FromTemplate) fixTemplatePaths();
     });
     SpTBXTabControl1->addTab(editPage, QStringLiteral("编辑"));
@@ -316,7 +318,14 @@ bool Tfrmhtmledit::writeWorkingFile(const QByteArray& bytes)
 bool Tfrmhtmledit::loadWorkingFile()
 {
     HtmlEdit1->LoadFromFile(WorkingFile());
-    return HtmlEdit1->waitLoaded();
+    const bool ok = HtmlEdit1->waitLoaded();
+    dropProtectedPage();
+    return ok;
+}
+
+void Tfrmhtmledit::dropProtectedPage()
+{
+    if (SpTBXItem41->isChecked()) QFile::remove(WorkingFile());
 }
 
 void Tfrmhtmledit::showAttachments(bool on) { fileListView->setVisible(on); }
@@ -333,6 +342,7 @@ void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
     dytitle->clear();
     DocId = -1;
     Stored = false;
+    sealedPage_ = false;
     fileListView->clear();
     showAttachments(false);
     QByteArray page;
@@ -353,6 +363,7 @@ void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
             dytitle->setText(r->title);
             setWindowTitle(r->title);
             SpTBXItem41->setChecked(!r->marker.isEmpty());
+            sealedPage_ = r->sealed;
             page = r->page;
             Edit1->setEditText(r->labels);
             if (!r->pictures.isEmpty()) {
@@ -408,15 +419,49 @@ void Tfrmhtmledit::fixTemplatePaths()
     const QVariant v = HtmlEdit1->evaluate(QString::fromLatin1(kGatherScript), &ok);
     if (!ok) return;
     DocumentPage::PageRefs refs = DocumentPage::PageRefs::fromJson(QJsonDocument::fromJson(v.toString().toUtf8()).object());
-    // Pictures, backgrounds and style pictures alike.
-    const auto absolute = [&base](const QString& ref, QString& fixed) {
-        const QString path = PagePictures::localPath(ref);
-        if (path.isEmpty() || QFileInfo(path).isAbsolute() || !QFileInfo::exists(base + path)) fixed = ref;
-        else fixed = QUrl::fromLocalFile(base + path).toString();
+    // Pictures, backgrounds and style pictures alike: those of the page's
+    // folder come along; those elsewhere only when the user agrees, asked once.
+    BroughtInPictures pictures(base, Commands->pictureAdmission);
+    const auto note = [&pictures](const QString& ref, QString& same) {
+        pictures.note(ref);
+        same = ref;
         return true;
     };
-    refs.map(absolute, absolute);
+    DocumentPage::PageRefs noted = refs;
+    noted.map(note, note);
+    pictures.decide(!pictures.others().isEmpty() &&
+                    HtmlCommandSet::askToTakeOthers(this, QStringLiteral("这一页还用到它所在文件夹以外的 %1 个图片："),
+                                                    pictures.others()));
+    const auto fixed = [&pictures](const QString& ref, QString& out) {
+        out = pictures.mapped(ref, true);
+        return true;
+    };
+    refs.map(fixed, fixed);
     applyRefs(refs);
+}
+
+bool Tfrmhtmledit::decideOutsidePictures(const DocumentPage::PageRefs& refs, const PagePictures& pictures)
+{
+    QStringList undecided;
+    const auto note = [&](const QString& ref, QString& same) {
+        same = ref;
+        const QString file = pictures.sourceOf(ref);
+        if (file.isEmpty() || pictures.isOwn(file) || undecided.contains(file) ||
+            Commands->pictureAdmission.verdict(file) != PictureAdmission::Verdict::Undecided)
+            return true;
+        if (QFileInfo(file).isFile() && PagePictures::isPicture(file)) undecided << file;
+        return true;
+    };
+    DocumentPage::PageRefs noted = refs;
+    noted.map(note, note);
+    if (undecided.isEmpty()) return false;
+    const bool take = HtmlCommandSet::askToTakeOthers(
+        this, QStringLiteral("资料中有 %1 个图片来自资料以外的文件夹（例如粘贴进来的内容）："), undecided);
+    for (const QString& f : std::as_const(undecided)) {
+        if (take) Commands->pictureAdmission.admit(f);
+        else Commands->pictureAdmission.refuse(f);
+    }
+    return true;
 }
 
 bool Tfrmhtmledit::applyRefs(const DocumentPage::PageRefs& refs, int timeoutMs)
@@ -470,6 +515,10 @@ void Tfrmhtmledit::ShowTab(int index)
             });
         }
         WebBrowser1->LoadFromFile(WorkingFile());
+        if (SpTBXItem41->isChecked()) {
+            WebBrowser1->waitLoaded();
+            dropProtectedPage();
+        }
         showAttachments(fileListView->count() > 0);
     } else if (index == 2) {
         RichEdit1->setProperty("filling", true);
@@ -488,6 +537,11 @@ void Tfrmhtmledit::failSave()
 bool Tfrmhtmledit::SaveDocument(int mode)
 {
     if (saving_) return false;
+    if (sealedPage_) {
+        // The page shown is not the stored one: writing it would lose it.
+        MsgBox::warn(this, QStringLiteral("这篇资料已加密，未输入日记资料密码，不能保存。"));
+        return false;
+    }
     saving_ = true;
     struct Reset {
         bool& flag;
@@ -530,8 +584,10 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     DocumentStore store(Db());
     const qint64 reserved = DocId > 0 ? -1 : store.nextId();
     const qint64 idForNames = DocId > 0 ? DocId : reserved;
-    PagePictures pictures(folder_);
+    PagePictures pictures(folder_, &Commands->pictureAdmission);
     DocumentPage::PageRefs refs = DocumentPage::PageRefs::fromJson(page);
+    // Pictures from elsewhere that nobody picked (pasted ones): asked once.
+    decideOutsidePictures(refs, pictures);
     const bool placed = refs.map([&pictures](const QString& ref, QString& newRef) { return pictures.place(ref, newRef); },
                                  [&pictures, idForNames](const QString& ref, QString& newRef) {
                                      return pictures.placeBackground(ref, idForNames, newRef);
@@ -549,6 +605,12 @@ bool Tfrmhtmledit::SaveDocument(int mode)
         return false;
     }
 
+    // A protected page is sealed with the documents key: the password is
+    // asked here when it was not typed since the account opened.
+    if (SpTBXItem41->isChecked() && !Documents::EnsureDocumentsKey(this)) {
+        failSave();
+        return false;
+    }
     DocumentSave s;
     s.id = DocId > 0 ? DocId : -1;
     s.reservedId = reserved;
@@ -579,9 +641,19 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     }
     moveOnSave_ = false;
     progress.finish();
-    writeWorkingFile(s.page);
+    if (s.protect) QFile::remove(WorkingFile());
+    else writeWorkingFile(s.page);
     for (const QString& r : std::as_const(refused))
         MsgBox::warn(this, QStringLiteral("不能添加标签 ") + r + QStringLiteral("！"));
+    if (!pictures.dropped().isEmpty()) {
+        QStringList shown;
+        for (const QString& d : pictures.dropped()) {
+            const QString f = PagePictures::localPath(d);
+            shown << QDir::toNativeSeparators(f.isEmpty() ? d : f);
+        }
+        shown.removeDuplicates();
+        MsgBox::info(this, QStringLiteral("以下图片找不到或不是图片文件，已从资料中去掉：\n") + shown.join(QLatin1Char('\n')));
+    }
 
     dytitle->setText(s.title);
     setWindowTitle(s.title);
@@ -633,10 +705,13 @@ void Tfrmhtmledit::SaveTo()
 
 void Tfrmhtmledit::ToggleProtection()
 {
+    // Sealing or opening the stored page needs the documents key.
+    if (!Documents::EnsureDocumentsKey(this)) return;
     const bool on = !SpTBXItem41->isChecked();
     SpTBXItem41->setChecked(on);
     if (on) Documents::Hooks::showProtectionHint(this);
     if (DocId > 0) DocumentStore(Db()).setProtection(DocId, on);
+    dropProtectedPage();
 }
 
 void Tfrmhtmledit::DeleteDocument()

@@ -16,6 +16,7 @@ struct PageRefs;
 
 class AttachmentList;
 class LongWork;
+class PagePictures;
 class QAction;
 class QComboBox;
 class QDateEdit;
@@ -121,8 +122,14 @@ private:
     void resetWorkingFolder();
     bool writeWorkingFile(const QByteArray& bytes);
     bool loadWorkingFile();
+    // A protected document's page stays in the working folder only while a
+    // view loads it: removed once loaded.
+    void dropProtectedPage();
     bool carrySourceBack();
     void fixTemplatePaths();
+    // Asks once about the pictures from outside the editor's folder that
+    // nobody picked or agreed to yet; true when it asked.
+    bool decideOutsidePictures(const DocumentPage::PageRefs& refs, const PagePictures& pictures);
     // Writes picture references back into the page; false when the page
     // did not take them.
     bool applyRefs(const DocumentPage::PageRefs& refs, int timeoutMs = 15000);
@@ -135,5 +142,7 @@ private:
     LongWork* saveProgress_ = nullptr; // the save's progress while it runs
     bool closing_ = false;
     bool moveOnSave_ = false;
+    // The stored page is sealed and could not be opened: never written back.
+    bool sealedPage_ = false;
     int lastTab_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "core/AccountState.h"
 #include "core/RepeatRule.h"
+#include "exchange/SyncState.h"
 #include "platform/Database.h"
 #include "platform/SqlCursor.h"
 
@@ -22,11 +23,41 @@ struct ICalRow {
     QDateTime end;
     QString summary;
     QString description;
+    bool allDay = false;       // isqtsj
     bool alarm = false;
-    QDateTime alarmAt;
+    bool remindBefore = false; // myfield1: the reminder comes leadSeconds before the start
+    qint64 leadSeconds = 0;    // myfield2 × myfield3
+    QDateTime alarmAt;         // the time point of a reminder that is not counted from the start
 };
 
 QString icalMoment(const QDateTime& m) { return m.toString(QStringLiteral("yyyyMMdd'T'HHmmss")); }
+
+QString icalDay(const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); }
+
+// A start, an EXDATE or a RECURRENCE-ID: ";VALUE=DATE:" and the day for an
+// all-day item, else ":" and the floating local date-time.
+QString icalWhen(const QDateTime& m, bool allDay)
+{
+    return allDay ? QStringLiteral(";VALUE=DATE:") + icalDay(m.date()) : QLatin1Char(':') + icalMoment(m);
+}
+
+// The day after an all-day item's last day (DTEND of a date is exclusive):
+// the day its end falls on, or that day itself when the end is its
+// midnight; at least the day after the start.
+QDate icalAllDayEnd(const QDateTime& start, const QDateTime& end)
+{
+    QDate last = end.isValid() && end > start ? end.date() : start.date();
+    if (end.isValid() && end > start && end.time() == QTime(0, 0)) last = last.addDays(-1);
+    return std::max(last, start.date()).addDays(1);
+}
+
+// When the item's reminder comes, as the reminder poll counts it: the lead
+// before the start, or the reminder's own time point. Invalid without one.
+QDateTime icalAlarmMoment(const ICalRow& r)
+{
+    if (!r.alarm) return {};
+    return r.remindBefore ? r.start.addSecs(-r.leadSeconds) : r.alarmAt;
+}
 
 // A list entry of the rule; one without a choice counts as its first.
 int icalIndex(int value, int size) { return value < 0 || value >= size ? 0 : value; }
@@ -84,21 +115,31 @@ public:
     QByteArray bytes;
 };
 
+// DTSTART and DTEND of the row, its end spanSeconds after its start; an
+// all-day item by its days.
 void icalEventBody(ICalOutput& o, const ICalRow& r, qint64 spanSeconds)
 {
-    o.line(QStringLiteral("DTSTART:") + icalMoment(r.start));
-    if (r.end.isValid()) o.line(QStringLiteral("DTEND:") + icalMoment(r.start.addSecs(spanSeconds)));
+    o.line(QStringLiteral("DTSTART") + icalWhen(r.start, r.allDay));
+    if (r.allDay)
+        o.line(QStringLiteral("DTEND;VALUE=DATE:") +
+               icalDay(icalAllDayEnd(r.start, r.end.isValid() ? r.start.addSecs(spanSeconds) : QDateTime())));
+    else if (r.end.isValid())
+        o.line(QStringLiteral("DTEND:") + icalMoment(r.start.addSecs(spanSeconds)));
 }
 
+// The reminder's TRIGGER is counted from DTSTART as written (an all-day
+// item's midnight).
 void icalEventTail(ICalOutput& o, const ICalRow& r)
 {
     o.text("SUMMARY:", r.summary);
     o.text("DESCRIPTION:", r.description);
-    if (r.alarm && r.alarmAt.isValid()) {
+    const QDateTime fires = icalAlarmMoment(r);
+    if (fires.isValid() && r.start.isValid()) {
+        const QDateTime written = r.allDay ? QDateTime(r.start.date(), QTime(0, 0)) : r.start;
         o.line(QStringLiteral("BEGIN:VALARM"));
         o.line(QStringLiteral("ACTION:DISPLAY"));
         o.text("DESCRIPTION:", r.summary);
-        o.line(QStringLiteral("TRIGGER:") + icalDuration(r.start.secsTo(r.alarmAt)));
+        o.line(QStringLiteral("TRIGGER:") + icalDuration(written.secsTo(fires)));
         o.line(QStringLiteral("END:VALARM"));
     }
     o.line(QStringLiteral("END:VEVENT"));
@@ -115,7 +156,11 @@ bool icalReadRows(Database& db, const QString& sql, const QVariantList& params, 
     const int cEnd = c.column(QLatin1StringView("enddate"));
     const int cTitle = c.column(QLatin1StringView("rctitle"));
     const int cNote = c.column(QLatin1StringView("qvtext4"));
+    const int cAllDay = c.column(QLatin1StringView("isqtsj"));
     const int cAlarm = c.column(QLatin1StringView("isalarm"));
+    const int cBefore = c.column(QLatin1StringView("myfield1"));
+    const int cLead = c.column(QLatin1StringView("myfield2"));
+    const int cUnit = c.column(QLatin1StringView("myfield3"));
     const int cAlarmAt = c.column(QLatin1StringView("alarmdate"));
     while (c.next()) {
         ICalRow r;
@@ -125,7 +170,10 @@ bool icalReadRows(Database& db, const QString& sql, const QVariantList& params, 
         r.end = c.moment(cEnd);
         r.summary = c.textOr(cTitle);
         r.description = c.textOr(cNote);
+        r.allDay = c.flag(cAllDay);
         r.alarm = c.flag(cAlarm);
+        r.remindBefore = c.flag(cBefore);
+        r.leadSeconds = c.integerOr(cLead, 0) * c.integerOr(cUnit, 0);
         r.alarmAt = c.moment(cAlarmAt);
         rows << r;
         if (tick && !tick()) return false;
@@ -136,7 +184,8 @@ bool icalReadRows(Database& db, const QString& sql, const QVariantList& params, 
 const QString& icalColumns()
 {
     static const QString columns =
-        QStringLiteral("select id,groupid,startdate,enddate,rctitle,qvtext4,isalarm,alarmdate from rctable ");
+        QStringLiteral("select id,groupid,startdate,enddate,rctitle,qvtext4,isqtsj,isalarm,myfield1,myfield2,myfield3,"
+                       "alarmdate from rctable ");
     return columns;
 }
 
@@ -198,7 +247,7 @@ QByteArray ICalWriter::foldedContentLine(const QString& line)
     return out + "\r\n";
 }
 
-QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount)
+QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount, const QDate& first, bool allDay)
 {
     QStringList parts;
     switch (r.kind) {
@@ -220,7 +269,7 @@ QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount)
     // The end: a floating last second of the end date (DTSTART is floating
     // too), or the number of dates; a list cut at its most holds a count.
     if (r.byEndDate && dateCount < RepeatRule::MaxOccurrences && r.rangeEnd.isValid())
-        parts << QStringLiteral("UNTIL=") + r.rangeEnd.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("T235959");
+        parts << QStringLiteral("UNTIL=") + icalDay(r.rangeEnd) + (allDay ? QString() : QStringLiteral("T235959"));
     else
         parts << QStringLiteral("COUNT=") + QString::number(std::max(dateCount, 1));
 
@@ -235,6 +284,10 @@ QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount)
         for (int i : {6, 0, 1, 2, 3, 4, 5})
             if (r.weekdays[size_t(i)]) days << icalWeekday(i);
         if (!days.isEmpty()) parts << QStringLiteral("BYDAY=") + days.join(QLatin1Char(','));
+        // Each ticked weekday steps on from its first date on or after the
+        // first date, every N weeks: the weeks start on the first date's
+        // weekday, so those first dates share the first week.
+        if (first.isValid()) parts << QStringLiteral("WKST=") + icalWeekday(first.dayOfWeek() - 1);
         break;
     }
     case RepeatRule::Monthly:
@@ -300,6 +353,13 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
         icalEventTail(o, r);
     };
 
+    // Every item keeps one UID across exports and accounts: the sync's,
+    // else one kept for its row (a series: for its series row).
+    SyncState eventUids(db, SyncState::Calendar);
+    SyncState seriesUids(db, SyncState::Series);
+    eventUids.load();
+    seriesUids.load();
+
     int written = 0;
     QSet<qint64> seriesDone;
     for (const ICalRow& row : rows) {
@@ -334,7 +394,7 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
             continue;  // written with its series
         }
         if (!repeating) {
-            single(row, QString::number(row.id));
+            single(row, eventUids.uidFor(row.id));
             continue;
         }
         seriesDone.insert(row.series);
@@ -352,7 +412,7 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
         const QList<QDate> dates = rule.dates(first.start.date(), RepeatRule::MaxOccurrences,
                                               RepeatRule::WeekdayOrder::ByDate);
         if (dates.isEmpty()) {
-            for (const ICalRow& r : own) single(r, QString::number(r.id));
+            for (const ICalRow& r : own) single(r, eventUids.uidFor(r.id));
             continue;
         }
         // Each rule date with the row on it; rows on no rule date were moved
@@ -394,7 +454,7 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
             overrides.append({r, missing.takeAt(pick)});
         }
 
-        const QString uid = QString::number(first.id);
+        const QString uid = seriesUids.uidFor(row.series);
         ICalRow master = first;
         master.start = QDateTime(dates.first(), at);
         const ICalRow* shown = onDate.value(master.start, nullptr);
@@ -403,24 +463,28 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
             master.description = shown->description;
         }
         if (first.alarmAt.isValid()) master.alarmAt = master.start.addSecs(first.start.secsTo(first.alarmAt));
+        master.end = first.end.isValid() ? master.start.addSecs(span) : QDateTime();
+        const bool allDay = first.allDay;
         o.line(QStringLiteral("BEGIN:VEVENT"));
         icalEventBody(o, master, span);
-        o.line(QStringLiteral("RRULE:") + RecurrenceRule(rule, int(dates.size())));
-        for (const QDate& d : missing) o.line(QStringLiteral("EXDATE:") + icalMoment(QDateTime(d, at)));
+        o.line(QStringLiteral("RRULE:") + RecurrenceRule(rule, int(dates.size()), dates.first(), allDay));
+        for (const QDate& d : missing) o.line(QStringLiteral("EXDATE") + icalWhen(QDateTime(d, at), allDay));
         o.line(dtstamp);
         o.line(QStringLiteral("UID:") + uid);
         icalEventTail(o, master);
         for (const auto& [r, date] : overrides) {
             o.line(QStringLiteral("BEGIN:VEVENT"));
             icalEventBody(o, *r, r->end.isValid() ? r->start.secsTo(r->end) : 0);
-            o.line(QStringLiteral("RECURRENCE-ID:") + icalMoment(QDateTime(date, at)));
+            o.line(QStringLiteral("RECURRENCE-ID") + icalWhen(QDateTime(date, at), allDay));
             o.line(dtstamp);
             o.line(QStringLiteral("UID:") + uid);
             icalEventTail(o, *r);
         }
-        for (const ICalRow* r : loose) single(*r, uid + QLatin1Char('-') + QString::number(r->id));
+        for (const ICalRow* r : loose) single(*r, eventUids.uidFor(r->id));
     }
     o.line(QStringLiteral("END:VCALENDAR"));
+    if (!eventUids.storeReserved() || !seriesUids.storeReserved())
+        qWarning("iCalendar: the items' UIDs could not be kept; a later export gives them new ones");
     out = o.bytes;
     if (rowCount) *rowCount = written;
     return true;

@@ -3,7 +3,9 @@
 // escaped): one VEVENT per item without recurrence, one per series with
 // its RRULE (built from the series row in rcmytask), EXDATE for the dates
 // whose occurrence was deleted and a VEVENT with RECURRENCE-ID for each
-// occurrence moved off its date or time.
+// occurrence moved off its date or time. All-day items are written by
+// their days (VALUE=DATE); a reminder is a VALARM whose TRIGGER is counted
+// from DTSTART to the moment the reminder comes.
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -34,11 +36,12 @@ public:
     // progress bar); -1 when the statement fails.
     static int RowCount(Database& db, const ICalPeriod& period);
 
-    // The RRULE value ("FREQ=...") of a stored recurrence, first is its
-    // first date; empty for a rule that does not repeat. dates is the
-    // rule's own list of dates (an end date is written only when the list
-    // is complete).
-    static QString RecurrenceRule(const RepeatRule& rule, int dateCount);
+    // The RRULE value ("FREQ=...") of a stored recurrence; empty for a rule
+    // that does not repeat. dateCount is the number of the rule's own dates
+    // (an end date is written only when the list is complete); first, the
+    // first of them (DTSTART), sets the weeks of a weekly rule (WKST);
+    // allDay writes an end date as a date.
+    static QString RecurrenceRule(const RepeatRule& rule, int dateCount, const QDate& first = {}, bool allDay = false);
 
     // A TEXT value escaped (backslash, ";", ",", line breaks).
     static QString escapedText(const QString& value);

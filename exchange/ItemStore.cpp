@@ -16,3 +16,12 @@ QDateTime StoreItem::moment(const QString& name) const
     if (!v.isValid()) return {};
     return v.toDateTime();
 }
+
+StoreItemPtr StoreFolder::find(const QString& property, const QString& value)
+{
+    for (int i = 1, n = count(); i <= n; ++i) {
+        StoreItemPtr it = item(i);
+        if (it && it->problem().isEmpty() && it->text(property) == value) return it;
+    }
+    return {};
+}

@@ -11,7 +11,9 @@
 //                 Email2Address, WebPage, Birthday, Anniversary, JobTitle,
 //                 Spouse, NickName, HomeAddress, HomeTelephoneNumber,
 //                 CompanyMainTelephoneNumber, BusinessFaxNumber,
-//                 BusinessAddress, MobileTelephoneNumber, Body
+//                 BusinessAddress, MobileTelephoneNumber, Body;
+//                 LunarBirthday (read only: a birthday the item marks as a
+//                 Chinese lunar date, "yyyy-MM-dd" in that calendar)
 //   tasks         Subject, StartDate, DueDate, ReminderTime,
 //                 ReminderSoundFile, Body, PercentComplete, ReminderSet
 //   appointments  Subject, AllDayEvent, Start, End,
@@ -24,6 +26,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 // The default folders of the store.
@@ -44,11 +47,29 @@ public:
     virtual bool isKind(StoreItemKind kind) const = 0;
     // The property's value; an invalid QVariant when it cannot be read.
     virtual QVariant property(const QString& name) const = 0;
-    // Sets a property; false when it cannot be set.
+    // Sets a property; false when it cannot be set. A value equal to the
+    // stored one changes nothing.
     virtual bool setProperty(const QString& name, const QVariant& value) = 0;
-    // Writes the item back, its LastModificationTime stamped with the
-    // program clock's now. False when it cannot be written.
+    // Writes the item back when a property changed (a new item always), its
+    // LastModificationTime stamped with the program clock's now. False when
+    // it cannot be written.
     virtual bool save() = 0;
+
+    // What names the item across edits on either side (its UID).
+    virtual QString uid() const = 0;
+    // The item's name in its folder (a file name); by default its UID.
+    virtual QString name() const { return uid(); }
+    // A mark of the stored item that moves whenever it is written, read
+    // without parsing it (a file's time, size and inode); empty for a store
+    // without one, whose items tell a change by LastModificationTime.
+    virtual QString stamp() const { return {}; }
+    // When the stored item was last written (a file's time); invalid when
+    // unknown. It stands for LastModificationTime where an item has none.
+    virtual QDateTime storedTime() const { return {}; }
+    // Why the item cannot take part (a file that does not parse, an item
+    // of another kind, a recurring appointment); empty when it can. Every
+    // pass skips such an item, leaves it as it is and names it.
+    virtual QString problem() const { return {}; }
 
     // Convenience readings (an unreadable property reads as empty).
     QString text(const QString& name) const { return property(name).toString(); }
@@ -64,18 +85,20 @@ public:
     virtual int count() = 0;
     // Item i, 1-based; null when there is no such item or it cannot be read.
     virtual StoreItemPtr item(int index) = 0;
-    // The first item whose property (a text: Subject, or Body for notes)
-    // equals value; null when none.
-    virtual StoreItemPtr find(const QString& property, const QString& value) = 0;
-    // A new item of the folder's kind (not written until saved); null when
-    // the folder cannot take one.
-    virtual StoreItemPtr add() = 0;
-    // The calendar's items whose End is after endAfter and whose Start is
-    // before startBefore, sorted by Start, as a folder of their own (adds
-    // go to the whole folder). Null for other folders.
-    virtual std::unique_ptr<StoreFolder> restrict(const QDateTime& endAfter, const QDateTime& startBefore) = 0;
-    // Items the folder holds but cannot read (skipped by every pass).
-    virtual int unreadable() const { return 0; }
+    // A new item of the folder's kind with that UID (a new UUID when
+    // empty), not written until saved; null when the folder cannot take
+    // one. A saved new item joins the folder's items.
+    virtual StoreItemPtr add(const QString& uid = {}) = 0;
+    // Whether the folder holds an item of that name, readable or not (a
+    // name it no longer holds was deleted there).
+    virtual bool holds(const QString& name) = 0;
+    // Makes what was written durable (one flush for the whole pass); tick
+    // is called while the disk works. False when it failed.
+    virtual bool flush(const std::function<void()>& tick) { return (void)tick, true; }
+
+    // The first item that can take part and whose text property equals
+    // value; null when none (a walk over the folder).
+    StoreItemPtr find(const QString& property, const QString& value);
 };
 
 class ItemStore {

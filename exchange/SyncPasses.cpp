@@ -1,5 +1,7 @@
 #include "exchange/SyncPasses.h"
 
+#include "exchange/SyncPassDriver.h"
+
 #include "core/ChangeNotices.h"
 #include "core/RepeatRule.h"
 #include "core/TextCipher.h"
@@ -7,7 +9,6 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
-#include "platform/DebugLog.h"
 #include "platform/SqlCursor.h"
 
 #include <QHash>
@@ -17,59 +18,10 @@ namespace {
 
 const QString kSubject = QStringLiteral("Subject");
 const QString kBody = QStringLiteral("Body");
-const QString kModified = QStringLiteral("LastModificationTime");
-
-// A contact column and the store property it is exchanged with.
-struct SyncContactField {
-    const char* column;
-    const char* property;
-};
-// The text fields of a contact in the order they are sent; Birthday and
-// Anniversary go after the first four.
-const SyncContactField kSyncContactTexts[] = {
-    {"uwkaddress", "CompanyName"},
-    {"uemail", "Email1Address"},
-    {"text1", "Email2Address"},
-    {"uhtml", "WebPage"},
-    {"uzw", "JobTitle"},
-    {"upo", "Spouse"},
-    {"unc", "NickName"},
-    {"ujtdz", "HomeAddress"},
-    {"uhtlp", "HomeTelephoneNumber"},
-    {"uwtlp", "CompanyMainTelephoneNumber"},
-    {"uwcz", "BusinessFaxNumber"},
-    {"text2", "BusinessAddress"},
-    {"umtel", "MobileTelephoneNumber"},
-};
-constexpr int kSyncTextsBeforeDates = 4;
 
 QString syncLatin(const char* s)
 {
     return QString::fromLatin1(s);
-}
-
-// The time a row written from the item takes: its modification time, or
-// now when the store gives none.
-QDateTime syncItemTime(const StoreItem& item)
-{
-    const QDateTime t = item.moment(kModified);
-    return IsStoreNoDate(t) ? Clock::now() : t;
-}
-
-// Whether the item changed after the row: an item without a time of its
-// own never counts as newer (it is taken in only when the account lacks it).
-bool syncItemNewer(const StoreItem& item, const QDateTime& rowTime)
-{
-    const QDateTime t = item.moment(kModified);
-    return !IsStoreNoDate(t) && t > rowTime;
-}
-
-// Whether the row changed after the item: an item without a time of its own
-// counts as older, so it takes the account's values once.
-bool syncItemOlder(const StoreItem& item, const QDateTime& rowTime)
-{
-    const QDateTime t = item.moment(kModified);
-    return rowTime.isValid() && (IsStoreNoDate(t) || t < rowTime);
 }
 
 // A date property as the account stores it: none for the store's no-date.
@@ -110,34 +62,496 @@ bool syncUpdate(Database& db, const char* table, const char* key, qint64 id, con
                    values);
 }
 
+// Sets a new item's subject, or an existing one's when the row was renamed.
+bool syncSubject(StoreItem& item, const QString& subject, bool isNew)
+{
+    return (!isNew && item.text(kSubject) == subject) || item.setProperty(kSubject, subject);
+}
+
+// ---- contacts ----------------------------------------------------------------
+
+// A contact column and the store property it is exchanged with.
+struct SyncContactField {
+    const char* column;
+    const char* property;
+};
+// The text fields of a contact in the order they are sent; Birthday and
+// Anniversary go after the first four.
+const SyncContactField kSyncContactTexts[] = {
+    {"uwkaddress", "CompanyName"},
+    {"uemail", "Email1Address"},
+    {"text1", "Email2Address"},
+    {"uhtml", "WebPage"},
+    {"uzw", "JobTitle"},
+    {"upo", "Spouse"},
+    {"unc", "NickName"},
+    {"ujtdz", "HomeAddress"},
+    {"uhtlp", "HomeTelephoneNumber"},
+    {"uwtlp", "CompanyMainTelephoneNumber"},
+    {"uwcz", "BusinessFaxNumber"},
+    {"text2", "BusinessAddress"},
+    {"umtel", "MobileTelephoneNumber"},
+};
+constexpr int kSyncTextsBeforeDates = 4;
+
+const QString kSyncSolar = QStringLiteral("阳历");
+const QString kSyncLunar = QStringLiteral("阴历");
+
+class SyncContactsMap : public SyncKindMap {
+public:
+    // Where contacts new to the account go; sync: the sync (the imports
+    // leave surname and remark); withInitials sets kzfield1.
+    SyncContactsMap(qint64 group, int level, bool sync, bool withInitials)
+        : group_(group), level_(level), sync_(sync), withInitials_(withInitials)
+    {
+    }
+
+    StoreItemKind itemKind() const override { return StoreItemKind::Contact; }
+    const char* stateKind() const override { return SyncState::Contacts; }
+    RecordKind noticeKind() const override { return RecordKind::Contact; }
+    QString captionFromStore() const override { return QStringLiteral("正在同步人脉到墨舟..."); }
+    QString labelToStore() const override { return QStringLiteral("正在同步人脉到OutLook..."); }
+
+    bool loadRows(Database& db) override
+    {
+        rows_.clear();
+        userColumns_ = db.columns(QStringLiteral("userinfo"));
+        SqlCursor c(db, QStringLiteral("select * from userinfo where nodetype=2 order by keyid"));
+        const int cId = c.column(QLatin1StringView("keyid")), cMark = c.column(QLatin1StringView("kzfield2")),
+                  cTime = c.column(QLatin1StringView("updatetime")), cBirth = c.column(QLatin1StringView("glrq")),
+                  cKind = c.column(QLatin1StringView("udtfmt")), cLunar = c.column(QLatin1StringView("uhsr"));
+        QVector<int> textColumns;
+        for (const SyncContactField& f : kSyncContactTexts) textColumns << c.column(QLatin1StringView(f.column));
+        const int cName = c.column(QLatin1StringView("uname")), cNote = c.column(QLatin1StringView("ufz")),
+                  cAnniversary = c.column(QLatin1StringView("ujhjnr"));
+        while (c.next()) {
+            rowRead(c.rowNumber());
+            const QString mark = c.textOr(cMark);
+            auto plain = [&c, &mark](int at, const char* column) {
+                return CryptContactField(c.textOr(at), syncLatin(column), mark, true);
+            };
+            Row row{c.integer(cId), c.textOr(cTime), plain(cName, "uname"), plain(cNote, "ufz"),
+                    plain(cAnniversary, "ujhjnr"), c.moment(cBirth), c.textOr(cKind).trimmed(), c.textOr(cLunar), {},
+                    mark.trimmed() != QLatin1String("2")};
+            int i = 0;
+            for (const SyncContactField& f : kSyncContactTexts) row.texts << plain(textColumns.at(i++), f.column);
+            rows_ << row;
+        }
+        return !c.failed();
+    }
+    int rowCount() const override { return int(rows_.size()); }
+    qint64 rowId(int row) const override { return rows_.at(row).id; }
+    QString rowTime(int row) const override { return rows_.at(row).time; }
+    QStringList rowKeys(int row) const override { return {rows_.at(row).name}; }
+    QString itemKey(const StoreItem& item) const override { return item.text(kSubject); }
+
+    // The row's columns from the item (for a new row, or row's update).
+    qint64 takeIn(Database& db, const StoreItem& item, int at, const QDateTime& time) override
+    {
+        const Row* row = at >= 0 ? &rows_.at(at) : nullptr;
+        const QString name = item.text(kSubject);
+        QStringList cols{QStringLiteral("uname"), QStringLiteral("text44")};
+        QVariantList vals{name, item.text(QStringLiteral("FirstName"))};
+        if (sync_) {
+            cols << QStringLiteral("text30") << QStringLiteral("ufz");
+            vals << item.text(QStringLiteral("LastName")) << item.text(kBody);
+        }
+        for (const SyncContactField& f : kSyncContactTexts) {
+            cols << syncLatin(f.column);
+            vals << item.text(syncLatin(f.property));
+        }
+        birthdayColumns(item, row, cols, vals);
+        const QDateTime anniversary = item.moment(QStringLiteral("Anniversary"));
+        if (!IsStoreNoDate(anniversary)) {
+            cols << QStringLiteral("ujhjnr");
+            vals << anniversary.date().toString(QStringLiteral("yyyy-MM-dd"));
+        }
+        if (withInitials_) {
+            cols << QStringLiteral("kzfield1");
+            vals << PinyinInitials(name);
+        }
+        cols << QStringLiteral("kzfield2") << QStringLiteral("updatetime");
+        vals << QStringLiteral("2") << DbTime::toDb(time);
+        if (!row) {
+            cols << QStringLiteral("nodetype") << QStringLiteral("readcount") << QStringLiteral("inserttime")
+                 << QStringLiteral("nodeindex") << QStringLiteral("nodeparentkey") << QStringLiteral("nodelevel");
+            vals << 2 << 1 << DbTime::toDb(Clock::now()) << 0 << group_ << level_;
+            return syncInsert(db, "userinfo", cols, vals);
+        }
+        // A legacy row becomes a plain one: its other enciphered columns
+        // are written deciphered with it.
+        if (row->legacy) {
+            const QSet<QString> mapped(cols.begin(), cols.end());
+            SqlCursor c(db, QStringLiteral("select * from userinfo where keyid=?"), {row->id});
+            if (c.next()) {
+                const QString mark = c.textOr(c.column(QLatin1StringView("kzfield2")));
+                for (const QString& column : std::as_const(userColumns_)) {
+                    if (mapped.contains(column) || !CryptFieldList().contains(column + QLatin1Char(','))) continue;
+                    const int pos = c.column(QLatin1StringView(column.toLatin1()));
+                    if (pos < 0 || c.isNull(pos)) continue;
+                    cols << column;
+                    vals << CryptContactField(c.textOr(pos), column, mark, true);
+                }
+            }
+        }
+        return syncUpdate(db, "userinfo", "keyid", row->id, cols, vals) ? row->id : 0;
+    }
+
+    bool sendOut(int at, StoreItem& item, bool isNew) override
+    {
+        const Row& row = rows_.at(at);
+        bool ok = true;
+        // A new item, or one whose row was renamed, takes the name and its
+        // parts.
+        if (isNew || item.text(kSubject) != row.name) {
+            const QPair<QString, QString> parts = SyncPasses::NameParts(row.name);
+            ok = item.setProperty(kSubject, row.name) && item.setProperty(QStringLiteral("LastName"), parts.first) &&
+                 item.setProperty(QStringLiteral("FirstName"), parts.second);
+        }
+        for (int i = 0; ok && i < int(std::size(kSyncContactTexts)); ++i) {
+            if (i == kSyncTextsBeforeDates) {
+                // A failing date leaves the other fields to be set.
+                if (syncHasDay(row.birthday))
+                    (void)item.setProperty(QStringLiteral("Birthday"), QDateTime(row.birthday.date(), QTime(0, 0)));
+                else if (row.kind == kSyncLunar && !row.lunar.trimmed().isEmpty())
+                    (void)item.setProperty(QStringLiteral("LunarBirthday"), row.lunar.trimmed());
+                if (!row.anniversary.trimmed().isEmpty()) {
+                    const QDateTime a = DbTime::fromDb(row.anniversary.trimmed());
+                    if (a.isValid()) (void)item.setProperty(QStringLiteral("Anniversary"), a);
+                }
+            }
+            ok = item.setProperty(syncLatin(kSyncContactTexts[i].property), row.texts.at(i));
+        }
+        return ok && item.setProperty(kBody, row.body);
+    }
+
+    // The plain names of the account's contacts (the imports skip them).
+    QSet<QString> names() const
+    {
+        QSet<QString> out;
+        for (const Row& r : rows_) out.insert(r.name);
+        return out;
+    }
+
+private:
+    struct Row {
+        qint64 id;
+        QString time;
+        QString name, body, anniversary;
+        QDateTime birthday;
+        QString kind;  // udtfmt
+        QString lunar; // uhsr
+        QStringList texts;
+        bool legacy;
+    };
+
+    // The birthday as the contact editor keeps it: its kind (udtfmt), the
+    // date in its own calendar (uhsr, srmd) and the Gregorian day (glrq).
+    // A birthday the row already holds is left as it is.
+    static void birthdayColumns(const StoreItem& item, const Row* row, QStringList& cols, QVariantList& vals)
+    {
+        const QString lunar = item.text(QStringLiteral("LunarBirthday")).trimmed();
+        const QDateTime birthday = item.moment(QStringLiteral("Birthday"));
+        if (!lunar.isEmpty()) {
+            if (row && row->kind == kSyncLunar && row->lunar.trimmed() == lunar) return;
+            cols << QStringLiteral("udtfmt") << QStringLiteral("uhsr") << QStringLiteral("srmd")
+                 << QStringLiteral("glrq");
+            vals << kSyncLunar << lunar << lunar.mid(5) << QVariant();
+            return;
+        }
+        if (IsStoreNoDate(birthday)) return;
+        const QDate day = birthday.date();
+        if (row && row->kind.startsWith(kSyncSolar) && row->birthday.date() == day) return;
+        cols << QStringLiteral("glrq") << QStringLiteral("udtfmt") << QStringLiteral("uhsr") << QStringLiteral("srmd");
+        vals << DbTime::toDb(QDateTime(day, QTime(0, 0))) << kSyncSolar << day.toString(QStringLiteral("yyyy-MM-dd"))
+             << day.toString(QStringLiteral("MM-dd"));
+    }
+
+    qint64 group_;
+    int level_;
+    bool sync_;
+    bool withInitials_;
+    QVector<Row> rows_;
+    QStringList userColumns_;
+};
+
+// ---- tasks -------------------------------------------------------------------
+
+class SyncTasksMap : public SyncKindMap {
+public:
+    StoreItemKind itemKind() const override { return StoreItemKind::Task; }
+    const char* stateKind() const override { return SyncState::Tasks; }
+    RecordKind noticeKind() const override { return RecordKind::Task; }
+    QString captionFromStore() const override { return QStringLiteral("正在同步任务到墨舟..."); }
+    QString labelToStore() const override { return QStringLiteral("正在同步任务到OutLook..."); }
+
+    bool loadRows(Database& db) override
+    {
+        rows_.clear();
+        SqlCursor c(db, QStringLiteral("select id,rctitle,startdtime,enddtime,alarmdate,soundfile,remarck,progress,"
+                                       "isalarm,updatetime from mytask order by id"));
+        while (c.next()) {
+            rowRead(c.rowNumber());
+            rows_ << Row{c.integer(0), c.textOr(1), c.textOr(5),  c.textOr(6),           c.moment(2),
+                         c.moment(3),  c.moment(4), c.textOr(9), int(c.integerOr(7, 0)), c.flag(8)};
+        }
+        return !c.failed();
+    }
+    int rowCount() const override { return int(rows_.size()); }
+    qint64 rowId(int row) const override { return rows_.at(row).id; }
+    QString rowTime(int row) const override { return rows_.at(row).time; }
+    QStringList rowKeys(int row) const override { return {rows_.at(row).subject}; }
+    QString itemKey(const StoreItem& item) const override { return item.text(kSubject); }
+
+    qint64 takeIn(Database& db, const StoreItem& item, int at, const QDateTime& time) override
+    {
+        const QString subject = item.text(kSubject);
+        const int percent = item.property(QStringLiteral("PercentComplete")).toInt();
+        const bool alarmOn = item.property(QStringLiteral("ReminderSet")).toBool();
+        const QVariant start = syncDateValue(item, QStringLiteral("StartDate"));
+        const QVariant alarm = syncDateValue(item, QStringLiteral("ReminderTime"));
+        const QString sound = item.text(QStringLiteral("ReminderSoundFile"));
+        const QStringList cols{QStringLiteral("rctitle"),   QStringLiteral("startdtime"), QStringLiteral("enddtime"),
+                               QStringLiteral("alarmdate"), QStringLiteral("soundfile"),  QStringLiteral("remarck"),
+                               QStringLiteral("progress"),  QStringLiteral("isalarm"),    QStringLiteral("txxxmsg"),
+                               QStringLiteral("updatetime")};
+        const QVariantList vals{subject, start, syncDateValue(item, QStringLiteral("DueDate")), alarm, sound,
+                                item.text(kBody), percent, alarmOn ? 1 : 0, SyncPasses::ProgressText(percent),
+                                DbTime::toDb(time)};
+        qint64 id = 0;
+        if (at < 0) id = syncInsert(db, "mytask", cols, vals);
+        else if (syncUpdate(db, "mytask", "id", rows_.at(at).id, cols, vals)) id = rows_.at(at).id;
+        if (id <= 0) return 0;
+        // The task's reminder rows follow its reminder.
+        TaskReminderPlan plan;
+        plan.taskId = id;
+        plan.subject = subject;
+        plan.actionPath = sound;
+        plan.progress = percent;
+        plan.alarmOn = alarmOn && alarm.isValid();
+        plan.alarmAt = DbTime::fromDb(alarm);
+        plan.taskStart = DbTime::fromDb(start).date();
+        return RebuildTaskReminders(db, plan) ? id : 0;
+    }
+
+    bool sendOut(int at, StoreItem& item, bool isNew) override
+    {
+        const Row& row = rows_.at(at);
+        bool ok = syncSubject(item, row.subject, isNew) && item.setProperty(QStringLiteral("StartDate"), StoreNoDate());
+        if (ok && syncHasDay(row.start)) ok = item.setProperty(QStringLiteral("StartDate"), row.start);
+        if (ok && syncHasDay(row.due)) ok = item.setProperty(QStringLiteral("DueDate"), row.due);
+        return ok &&
+               item.setProperty(QStringLiteral("ReminderTime"), syncHasDay(row.alarm) ? row.alarm : StoreNoDate()) &&
+               item.setProperty(QStringLiteral("ReminderSoundFile"), row.sound) && item.setProperty(kBody, row.body) &&
+               item.setProperty(QStringLiteral("PercentComplete"), row.progress) &&
+               item.setProperty(QStringLiteral("ReminderSet"), row.alarmOn);
+    }
+
+private:
+    struct Row {
+        qint64 id;
+        QString subject, sound, body;
+        QDateTime start, due, alarm;
+        QString time;
+        int progress;
+        bool alarmOn;
+    };
+    QVector<Row> rows_;
+};
+
+// ---- calendar ----------------------------------------------------------------
+
+// The end the account stores for an appointment: an all-day one ends a
+// second before the day after its last day.
+QDateTime syncRowEnd(const QDateTime& itemEnd, bool allDay)
+{
+    return allDay ? itemEnd.addSecs(-1) : itemEnd;
+}
+
+// The key of an appointment: its subject, and its start and end to the day
+// (all-day) or to the minute.
+QString syncAppointmentKey(const QString& subject, const QDateTime& start, const QDateTime& end, bool allDay)
+{
+    const QString f = allDay ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm");
+    return subject + QChar(0x1f) + start.toString(f) + QChar(0x1f) + end.toString(f);
+}
+
+class SyncCalendarMap : public SyncKindMap {
+public:
+    SyncCalendarMap()
+    {
+        // The store's items and the account's rows within 100 days of
+        // today take part when never synced.
+        const QDate today = Clock::now().date();
+        from_ = QDateTime(today.addDays(-100), QTime(0, 0));
+        to_ = QDateTime(today.addDays(100), QTime(0, 0));
+    }
+
+    StoreItemKind itemKind() const override { return StoreItemKind::Appointment; }
+    const char* stateKind() const override { return SyncState::Calendar; }
+    RecordKind noticeKind() const override { return RecordKind::ScheduleOccurrence; }
+    QString captionFromStore() const override { return QStringLiteral("正在同步日程到墨舟..."); }
+    QString labelToStore() const override { return QStringLiteral("正在同步日程到OutLook..."); }
+    bool updatesFirstMatch() const override { return false; }
+    bool failureEndsSend() const override { return true; }
+
+    bool loadRows(Database& db) override
+    {
+        rows_.clear();
+        SqlCursor c(db, QStringLiteral("select id,rctitle,soundfile,qvtext4,startdate,enddate,alarmdate,updatetime,"
+                                       "isqtsj,isalarm from rctable order by id"));
+        while (c.next()) {
+            rowRead(c.rowNumber());
+            rows_ << Row{c.integer(0), c.textOr(1), c.textOr(2),  c.textOr(3), c.moment(4),
+                         c.moment(5),  c.moment(6), c.textOr(7), c.flag(8),   c.flag(9)};
+        }
+        return !c.failed();
+    }
+    int rowCount() const override { return int(rows_.size()); }
+    qint64 rowId(int row) const override { return rows_.at(row).id; }
+    QString rowTime(int row) const override { return rows_.at(row).time; }
+    QStringList rowKeys(int row) const override
+    {
+        const Row& r = rows_.at(row);
+        return {syncAppointmentKey(r.subject, r.start, r.end, r.allDay),
+                syncAppointmentKey(r.subject, r.start, r.end, !r.allDay)};
+    }
+    bool rowSendable(int row) const override { return rows_.at(row).start.isValid() && rows_.at(row).end.isValid(); }
+    // Only rows inside the window are sent first: one outside it would not
+    // be found by its key again.
+    bool sendsNew(int row) const override { return rows_.at(row).end > from_ && rows_.at(row).start < to_; }
+    QString itemKey(const StoreItem& item) const override
+    {
+        const bool allDay = item.property(QStringLiteral("AllDayEvent")).toBool();
+        return syncAppointmentKey(item.text(kSubject), item.moment(QStringLiteral("Start")),
+                                  syncRowEnd(item.moment(QStringLiteral("End")), allDay), allDay);
+    }
+    bool takesNew(const StoreItem& item) const override
+    {
+        const QDateTime start = item.moment(QStringLiteral("Start")), end = item.moment(QStringLiteral("End"));
+        return !IsStoreNoDate(start) && !IsStoreNoDate(end) && end > from_ && start < to_;
+    }
+
+    qint64 takeIn(Database& db, const StoreItem& item, int at, const QDateTime& time) override
+    {
+        const bool allDay = item.property(QStringLiteral("AllDayEvent")).toBool();
+        const QDateTime start = item.moment(QStringLiteral("Start"));
+        const QDateTime end = syncRowEnd(item.moment(QStringLiteral("End")), allDay);
+        if (IsStoreNoDate(start) || IsStoreNoDate(end)) return 0;
+        const int minutes = item.property(QStringLiteral("ReminderMinutesBeforeStart")).toInt();
+        const QDateTime alarm = start.addSecs(-qint64(minutes) * 60);
+        const bool alarmOn = item.property(QStringLiteral("ReminderSet")).toBool();
+        QStringList cols{QStringLiteral("rctitle"),  QStringLiteral("isqtsj"),    QStringLiteral("startdate"),
+                         QStringLiteral("enddate"),  QStringLiteral("alarmdate"), QStringLiteral("soundfile"),
+                         QStringLiteral("qvtext4"),  QStringLiteral("isalarm"),   QStringLiteral("updatetime"),
+                         QStringLiteral("gqwtx")};
+        QVariantList vals{item.text(kSubject),
+                          allDay ? 1 : 0,
+                          DbTime::toDb(start),
+                          DbTime::toDb(end),
+                          DbTime::toDb(alarm),
+                          item.text(QStringLiteral("ReminderSoundFile")),
+                          item.text(kBody),
+                          alarmOn ? 1 : 0,
+                          DbTime::toDb(time),
+                          alarmOn && alarm < Clock::now() ? 1 : 0};
+        if (at >= 0) return syncUpdate(db, "rctable", "id", rows_.at(at).id, cols, vals) ? rows_.at(at).id : 0;
+        cols << QStringLiteral("groupid");
+        vals << 0;
+        return syncInsert(db, "rctable", cols, vals);
+    }
+
+    bool sendOut(int at, StoreItem& item, bool isNew) override
+    {
+        const Row& row = rows_.at(at);
+        bool ok = syncSubject(item, row.subject, isNew) && item.setProperty(QStringLiteral("AllDayEvent"), row.allDay) &&
+                  item.setProperty(QStringLiteral("Start"), row.start) &&
+                  item.setProperty(QStringLiteral("End"), row.allDay ? row.end.addSecs(1) : row.end);
+        if (ok && row.alarmOn && row.alarm.isValid() && row.alarm < row.start)
+            ok = item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"), int(row.alarm.secsTo(row.start) / 60));
+        return ok && item.setProperty(QStringLiteral("ReminderSoundFile"), row.sound) &&
+               item.setProperty(kBody, row.body) && item.setProperty(QStringLiteral("ReminderSet"), row.alarmOn);
+    }
+
+private:
+    struct Row {
+        qint64 id;
+        QString subject, sound, body;
+        QDateTime start, end, alarm;
+        QString time;
+        bool allDay, alarmOn;
+    };
+    QVector<Row> rows_;
+    QDateTime from_, to_;
+};
+
+// ---- notes -------------------------------------------------------------------
+
 // The text of an in-basket note as stored (legacy rows keep it enciphered).
 QString syncNoteText(const QString& stored, const QString& isjm)
 {
     return isjm.trimmed() == QLatin1String("2") ? stored : DecryptHex(stored);
 }
 
-// A matched row: its key and its time.
-struct SyncRow {
-    qint64 id = 0;
-    QDateTime time;
-    bool legacy = false;
-};
+class SyncNotesMap : public SyncKindMap {
+public:
+    StoreItemKind itemKind() const override { return StoreItemKind::Note; }
+    const char* stateKind() const override { return SyncState::Notes; }
+    RecordKind noticeKind() const override { return RecordKind::Inbox; }
+    QString captionFromStore() const override { return QStringLiteral("正在同步便签到墨舟..."); }
+    QString labelToStore() const override { return QStringLiteral("正在同步便签到OutLook..."); }
 
-// The contact rows by their plain name (the first in table order wins).
-QHash<QString, SyncRow> syncContactIndex(Database& db)
-{
-    QHash<QString, SyncRow> out;
-    SqlCursor c(db, QStringLiteral("select keyid,uname,kzfield2,updatetime from userinfo where nodetype=2 order by keyid"));
-    const int cId = c.column(QLatin1StringView("keyid")), cName = c.column(QLatin1StringView("uname")),
-              cMark = c.column(QLatin1StringView("kzfield2")), cTime = c.column(QLatin1StringView("updatetime"));
-    while (c.next()) {
-        const QString mark = c.textOr(cMark);
-        const QString name = CryptContactField(c.textOr(cName), QStringLiteral("uname"), mark, true);
-        if (out.contains(name)) continue;
-        out.insert(name, {c.integer(cId), c.moment(cTime), mark.trimmed() != QLatin1String("2")});
+    bool loadRows(Database& db) override
+    {
+        rows_.clear();
+        lastKey_ = -1;
+        // Notes are matched on their whole text (a subject is only its first line).
+        SqlCursor c(db, QStringLiteral("select keyid,nodetitle,isjm,updatedate from usernote order by rowid"));
+        while (c.next()) {
+            rowRead(c.rowNumber());
+            rows_ << Row{c.integer(0), syncNoteText(c.textOr(1), c.textOr(2)), c.textOr(3)};
+        }
+        return !c.failed();
     }
-    return out;
-}
+    int rowCount() const override { return int(rows_.size()); }
+    qint64 rowId(int row) const override { return rows_.at(row).key; }
+    QString rowTime(int row) const override { return rows_.at(row).time; }
+    QStringList rowKeys(int row) const override { return {rows_.at(row).text}; }
+    QString itemKey(const StoreItem& item) const override { return item.text(kBody); }
+
+    qint64 takeIn(Database& db, const StoreItem& item, int at, const QDateTime& time) override
+    {
+        const QDateTime created = item.moment(QStringLiteral("CreationTime"));
+        const QStringList cols{QStringLiteral("nodetitle"), QStringLiteral("isjm"), QStringLiteral("updatedate"),
+                               QStringLiteral("createdate")};
+        const QVariantList vals{item.text(kBody), QStringLiteral("2"), DbTime::toDb(time),
+                                DbTime::toDb(IsStoreNoDate(created) ? time : created)};
+        if (at >= 0) return syncUpdate(db, "usernote", "keyid", rows_.at(at).key, cols, vals) ? rows_.at(at).key : 0;
+        // A new note takes the key after the largest at the pass's start,
+        // then the next for each further one.
+        if (lastKey_ < 0) lastKey_ = db.scalar(QStringLiteral("select max(keyid) from usernote")).toLongLong();
+        const qint64 key = lastKey_ + 1;
+        if (syncInsert(db, "usernote", QStringList{QStringLiteral("keyid")} + cols, QVariantList{key} + vals) <= 0)
+            return 0;
+        lastKey_ = key;
+        return key;
+    }
+
+    bool sendOut(int at, StoreItem& item, bool isNew) override
+    {
+        (void)isNew;
+        return item.setProperty(kBody, rows_.at(at).text);
+    }
+
+private:
+    struct Row {
+        qint64 key;
+        QString text;
+        QString time;
+    };
+    QVector<Row> rows_;
+    qint64 lastKey_ = -1;
+};
 
 } // namespace
 
@@ -161,30 +575,49 @@ QString SyncPasses::ProgressText(int percent)
     return QStringLiteral("进行中");
 }
 
-void SyncPasses::begin(int steps, const QString& caption, const QString& label)
+SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
 {
-    if (!caption.isEmpty() && progress_.caption) progress_.caption(caption);
-    if (!label.isEmpty() && progress_.label) progress_.label(label);
-    if (progress_.start) progress_.start(steps);
+    SyncResult r;
+    std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(kind);
+    if (!folder) return r;
+    r.reached = true;
+    if (direction < 1 || direction > 3) return r;
+    std::unique_ptr<SyncKindMap> map;
+    switch (kind) {
+    case StoreFolderKind::Contacts: map = std::make_unique<SyncContactsMap>(0, 1, true, true); break;
+    case StoreFolderKind::Tasks: map = std::make_unique<SyncTasksMap>(); break;
+    case StoreFolderKind::Calendar: map = std::make_unique<SyncCalendarMap>(); break;
+    case StoreFolderKind::Notes: map = std::make_unique<SyncNotesMap>(); break;
+    }
+    SyncPassDriver driver(db_, *folder, *map, progress_, r);
+    if (!driver.loadState()) {
+        r.failed = true;
+        return r;
+    }
+    if (direction == 2 || direction == 3) driver.fromStore();
+    if (direction == 1 || direction == 3) driver.toStore();
+    driver.finish();
+    return r;
 }
-
-void SyncPasses::step()
-{
-    if (progress_.step) progress_.step();
-}
-
-// ---- contacts ---------------------------------------------------------------
 
 SyncResult SyncPasses::SyncContacts(int direction)
 {
-    SyncResult r;
-    std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(StoreFolderKind::Contacts);
-    if (!folder) return r;
-    r.reached = true;
-    r.skipped = folder->unreadable();
-    if (direction == 2 || direction == 3) contactsFromStore(*folder, r, 0, 1, true, true);
-    if (direction == 1 || direction == 3) contactsToStore(*folder, r);
-    return r;
+    return run(StoreFolderKind::Contacts, direction);
+}
+
+SyncResult SyncPasses::SyncTasks(int direction)
+{
+    return run(StoreFolderKind::Tasks, direction);
+}
+
+SyncResult SyncPasses::SyncCalendar(int direction)
+{
+    return run(StoreFolderKind::Calendar, direction);
+}
+
+SyncResult SyncPasses::SyncNotes(int direction)
+{
+    return run(StoreFolderKind::Notes, direction);
 }
 
 SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
@@ -198,591 +631,43 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(StoreFolderKind::Contacts);
     if (!folder) return r;
     r.reached = true;
-    r.skipped = folder->unreadable();
-    contactsFromStore(*folder, r, targetGroup, level, false, withInitials);
-    return r;
-}
-
-void SyncPasses::contactsFromStore(StoreFolder& folder, SyncResult& r, qint64 group, int level, bool sync,
-                                   bool withInitials)
-{
-    const int n = folder.count();
-    begin(n, QStringLiteral("正在同步人脉到墨舟..."), {});
+    SyncContactsMap map(targetGroup, level, false, withInitials);
+    const int n = folder->count();
+    if (progress_.caption) progress_.caption(map.captionFromStore());
+    if (progress_.start) progress_.start(n);
     Transaction t(db_);
-    if (!t.isActive()) {
+    if (!t.isActive() || !map.loadRows(db_)) {
         r.failed = true;
-        return;
+        return r;
     }
-    QHash<QString, SyncRow> rows = syncContactIndex(db_);
-    const QStringList userColumns = db_.columns(QStringLiteral("userinfo"));
+    // Names already in the account, and those this import adds, are skipped.
+    QSet<QString> names = map.names();
+    QList<QPair<qint64, ChangeKind>> inserted;
     for (int i = 1; i <= n; ++i) {
-        StoreItemPtr item = folder.item(i);
-        // An item that is not a contact ends the pass, keeping what was
-        // written so far.
-        if (!item || !item->isKind(StoreItemKind::Contact)) break;
-        const QString name = item->text(kSubject);
-        const auto found = rows.constFind(name);
-        const QDateTime itemTime = syncItemTime(*item);
-        if (found != rows.constEnd() && (!sync || !syncItemNewer(*item, found->time))) {
-            step();
-            continue;
-        }
-        QStringList cols{QStringLiteral("uname"), QStringLiteral("text44")};
-        QVariantList vals{name, item->text(QStringLiteral("FirstName"))};
-        if (sync) {
-            cols << QStringLiteral("text30") << QStringLiteral("ufz");
-            vals << item->text(QStringLiteral("LastName")) << item->text(kBody);
-        }
-        for (const SyncContactField& f : kSyncContactTexts) {
-            cols << syncLatin(f.column);
-            vals << item->text(syncLatin(f.property));
-        }
-        const QDateTime birthday = item->moment(QStringLiteral("Birthday"));
-        if (!IsStoreNoDate(birthday)) {
-            cols << QStringLiteral("glrq");
-            vals << DbTime::toDb(QDateTime(birthday.date(), QTime(0, 0)));
-        }
-        const QDateTime anniversary = item->moment(QStringLiteral("Anniversary"));
-        if (!IsStoreNoDate(anniversary)) {
-            cols << QStringLiteral("ujhjnr");
-            vals << anniversary.date().toString(QStringLiteral("yyyy-MM-dd"));
-        }
-        if (withInitials) {
-            cols << QStringLiteral("kzfield1");
-            vals << PinyinInitials(name);
-        }
-        cols << QStringLiteral("kzfield2") << QStringLiteral("updatetime");
-        vals << QStringLiteral("2") << DbTime::toDb(itemTime);
-        if (found == rows.constEnd()) {
-            cols << QStringLiteral("nodetype") << QStringLiteral("readcount") << QStringLiteral("inserttime")
-                 << QStringLiteral("nodeindex") << QStringLiteral("nodeparentkey") << QStringLiteral("nodelevel");
-            vals << 2 << 1 << DbTime::toDb(Clock::now()) << 0 << group << level;
-            const qint64 id = syncInsert(db_, "userinfo", cols, vals);
+        StoreItemPtr item = folder->item(i);
+        if (!item) break;
+        const QString why = item->problem();
+        if (!why.isEmpty()) {
+            r.skippedFiles.append({item->name(), why});
+        } else if (!item->isKind(StoreItemKind::Contact)) {
+            // An item that is not a contact ends the import.
+            break;
+        } else if (!names.contains(item->text(kSubject))) {
+            QDateTime time = SyncPassDriver::itemTime(*item);
+            if (!time.isValid()) time = Clock::now();
+            const qint64 id = map.takeIn(db_, *item, -1, time.addMSecs(-time.time().msec()));
             if (id <= 0) {
                 r.failed = true;
             } else {
-                rows.insert(name, {id, itemTime, false});
-                ChangeNotices::announce(RecordKind::Contact, id, ChangeKind::Inserted);
-                ++r.written;
-            }
-        } else {
-            // A legacy row becomes a plain one: its other enciphered
-            // columns are written deciphered with it.
-            if (found->legacy) {
-                const QSet<QString> mapped(cols.begin(), cols.end());
-                SqlCursor c(db_, QStringLiteral("select * from userinfo where keyid=?"), {found->id});
-                if (c.next()) {
-                    const QString mark = c.textOr(c.column(QLatin1StringView("kzfield2")));
-                    for (const QString& column : userColumns) {
-                        if (mapped.contains(column) || !CryptFieldList().contains(column + QLatin1Char(',')))
-                            continue;
-                        const int at = c.column(QLatin1StringView(column.toLatin1()));
-                        if (at < 0 || c.isNull(at)) continue;
-                        cols << column;
-                        vals << CryptContactField(c.textOr(at), column, mark, true);
-                    }
-                }
-            }
-            if (!syncUpdate(db_, "userinfo", "keyid", found->id, cols, vals)) {
-                r.failed = true;
-            } else {
-                ChangeNotices::announce(RecordKind::Contact, found->id, ChangeKind::Updated);
-                rows[name] = {found->id, itemTime, false};
+                names.insert(item->text(kSubject));
+                inserted.append({id, ChangeKind::Inserted});
                 ++r.written;
             }
         }
-        step();
+        if (progress_.step) progress_.step();
     }
+    r.skipped = int(r.skippedFiles.size());
+    ChangeNotices::announceBatch(RecordKind::Contact, inserted);
     if (!t.commit()) r.failed = true;
-}
-
-void SyncPasses::contactsToStore(StoreFolder& folder, SyncResult& r)
-{
-    struct Row {
-        qint64 id;
-        QDateTime time;
-        QString name, body, anniversary;
-        QDateTime birthday;
-        QStringList texts;
-    };
-    QVector<Row> rows;
-    {
-        SqlCursor c(db_, QStringLiteral("select * from userinfo where nodetype=2 order by keyid"));
-        const int cId = c.column(QLatin1StringView("keyid")), cMark = c.column(QLatin1StringView("kzfield2")),
-                  cTime = c.column(QLatin1StringView("updatetime")), cBirth = c.column(QLatin1StringView("glrq"));
-        QVector<int> textColumns;
-        for (const SyncContactField& f : kSyncContactTexts) textColumns << c.column(QLatin1StringView(f.column));
-        auto plain = [&c, cMark](const char* column) {
-            const int at = c.column(QLatin1StringView(column));
-            return CryptContactField(c.textOr(at), syncLatin(column), c.textOr(cMark), true);
-        };
-        while (c.next()) {
-            Row row{c.integer(cId), c.moment(cTime), plain("uname"), plain("ufz"), plain("ujhjnr"), c.moment(cBirth), {}};
-            for (const SyncContactField& f : kSyncContactTexts) row.texts << plain(f.column);
-            rows << row;
-        }
-        if (c.failed()) r.failed = true;
-    }
-    begin(int(rows.size()), {}, QStringLiteral("正在同步人脉到OutLook..."));
-    Transaction t(db_);
-    for (const Row& row : rows) {
-        StoreItemPtr item = folder.find(kSubject, row.name);
-        const bool isNew = !item;
-        if (item && !syncItemOlder(*item, row.time)) {
-            step();
-            continue;
-        }
-        bool ok = true;
-        if (isNew) {
-            item = folder.add();
-            const QPair<QString, QString> parts = NameParts(row.name);
-            ok = item && item->setProperty(kSubject, row.name) && item->setProperty(QStringLiteral("LastName"), parts.first) &&
-                 item->setProperty(QStringLiteral("FirstName"), parts.second);
-        }
-        for (int i = 0; ok && i < int(std::size(kSyncContactTexts)); ++i) {
-            if (i == kSyncTextsBeforeDates) {
-                // A failing date leaves the other fields to be set.
-                if (syncHasDay(row.birthday))
-                    (void)item->setProperty(QStringLiteral("Birthday"), QDateTime(row.birthday.date(), QTime(0, 0)));
-                if (!row.anniversary.trimmed().isEmpty()) {
-                    const QDateTime a = DbTime::fromDb(row.anniversary.trimmed());
-                    if (a.isValid()) (void)item->setProperty(QStringLiteral("Anniversary"), a);
-                }
-            }
-            ok = item->setProperty(syncLatin(kSyncContactTexts[i].property), row.texts.at(i));
-        }
-        ok = ok && item->setProperty(kBody, row.body) && item->save();
-        if (!ok) {
-            // The item is skipped.
-            r.failed = true;
-        } else {
-            ++r.sent;
-            const QDateTime saved = item->moment(kModified);
-            if (saved.isValid() &&
-                syncUpdate(db_, "userinfo", "keyid", row.id, {QStringLiteral("updatetime")}, {DbTime::toDb(saved)}))
-                ChangeNotices::announce(RecordKind::Contact, row.id, ChangeKind::Updated);
-        }
-        step();
-    }
-    if (t.isActive() && !t.commit()) r.failed = true;
-}
-
-// ---- tasks ------------------------------------------------------------------
-
-SyncResult SyncPasses::SyncTasks(int direction)
-{
-    SyncResult r;
-    std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(StoreFolderKind::Tasks);
-    if (!folder) return r;
-    r.reached = true;
-    r.skipped = folder->unreadable();
-    if (direction == 2 || direction == 3) tasksFromStore(*folder, r);
-    if (direction == 1 || direction == 3) tasksToStore(*folder, r);
     return r;
-}
-
-void SyncPasses::tasksFromStore(StoreFolder& folder, SyncResult& r)
-{
-    const int n = folder.count();
-    begin(n, QStringLiteral("正在同步任务到墨舟..."), {});
-    Transaction t(db_);
-    if (!t.isActive()) {
-        r.failed = true;
-        return;
-    }
-    QHash<QString, SyncRow> rows;
-    {
-        SqlCursor c(db_, QStringLiteral("select id,rctitle,updatetime from mytask order by id"));
-        while (c.next())
-            if (!rows.contains(c.textOr(1))) rows.insert(c.textOr(1), {c.integer(0), c.moment(2), false});
-    }
-    for (int i = 1; i <= n; ++i) {
-        StoreItemPtr item = folder.item(i);
-        if (!item || !item->isKind(StoreItemKind::Task)) break;
-        const QString subject = item->text(kSubject);
-        const auto found = rows.constFind(subject);
-        const QDateTime itemTime = syncItemTime(*item);
-        if (found != rows.constEnd() && !syncItemNewer(*item, found->time)) {
-            step();
-            continue;
-        }
-        const int percent = item->property(QStringLiteral("PercentComplete")).toInt();
-        const bool alarmOn = item->property(QStringLiteral("ReminderSet")).toBool();
-        const QVariant start = syncDateValue(*item, QStringLiteral("StartDate"));
-        const QVariant alarm = syncDateValue(*item, QStringLiteral("ReminderTime"));
-        const QString sound = item->text(QStringLiteral("ReminderSoundFile"));
-        const QStringList cols{QStringLiteral("rctitle"),  QStringLiteral("startdtime"), QStringLiteral("enddtime"),
-                               QStringLiteral("alarmdate"), QStringLiteral("soundfile"), QStringLiteral("remarck"),
-                               QStringLiteral("progress"), QStringLiteral("isalarm"),   QStringLiteral("txxxmsg"),
-                               QStringLiteral("updatetime")};
-        const QVariantList vals{subject, start, syncDateValue(*item, QStringLiteral("DueDate")), alarm, sound,
-                                item->text(kBody), percent, alarmOn ? 1 : 0, ProgressText(percent),
-                                DbTime::toDb(itemTime)};
-        qint64 id = 0;
-        if (found == rows.constEnd()) {
-            id = syncInsert(db_, "mytask", cols, vals);
-            if (id > 0) {
-                rows.insert(subject, {id, itemTime, false});
-                ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Inserted);
-            }
-        } else if (syncUpdate(db_, "mytask", "id", found->id, cols, vals)) {
-            id = found->id;
-            rows[subject] = {id, itemTime, false};
-            ChangeNotices::announce(RecordKind::Task, id, ChangeKind::Updated);
-        }
-        // The task's reminder rows follow its reminder.
-        TaskReminderPlan plan;
-        plan.taskId = id;
-        plan.subject = subject;
-        plan.actionPath = sound;
-        plan.progress = percent;
-        plan.alarmOn = alarmOn && alarm.isValid();
-        plan.alarmAt = DbTime::fromDb(alarm);
-        plan.taskStart = DbTime::fromDb(start).date();
-        if (id <= 0 || !RebuildTaskReminders(db_, plan)) r.failed = true;
-        else ++r.written;
-        step();
-    }
-    if (!t.commit()) r.failed = true;
-}
-
-void SyncPasses::tasksToStore(StoreFolder& folder, SyncResult& r)
-{
-    struct Row {
-        qint64 id;
-        QString subject, sound, body;
-        QDateTime start, due, alarm, time;
-        int progress;
-        bool alarmOn;
-    };
-    QVector<Row> rows;
-    {
-        SqlCursor c(db_, QStringLiteral("select id,rctitle,startdtime,enddtime,alarmdate,soundfile,remarck,progress,"
-                                        "isalarm,updatetime from mytask order by id"));
-        while (c.next())
-            rows << Row{c.integer(0), c.textOr(1),      c.textOr(5), c.textOr(6),      c.moment(2),
-                        c.moment(3),  c.moment(4),      c.moment(9), int(c.integerOr(7, 0)), c.flag(8)};
-        if (c.failed()) r.failed = true;
-    }
-    begin(int(rows.size()), {}, QStringLiteral("正在同步任务到OutLook..."));
-    Transaction t(db_);
-    for (const Row& row : rows) {
-        StoreItemPtr item = folder.find(kSubject, row.subject);
-        if (item && !syncItemOlder(*item, row.time)) {
-            step();
-            continue;
-        }
-        bool ok = true;
-        if (!item) {
-            item = folder.add();
-            ok = item && item->setProperty(kSubject, row.subject);
-        }
-        ok = ok && item->setProperty(QStringLiteral("StartDate"), StoreNoDate());
-        if (ok && syncHasDay(row.start)) ok = item->setProperty(QStringLiteral("StartDate"), row.start);
-        if (ok && syncHasDay(row.due)) ok = item->setProperty(QStringLiteral("DueDate"), row.due);
-        ok = ok && item->setProperty(QStringLiteral("ReminderTime"), syncHasDay(row.alarm) ? row.alarm : StoreNoDate()) &&
-             item->setProperty(QStringLiteral("ReminderSoundFile"), row.sound) && item->setProperty(kBody, row.body) &&
-             item->setProperty(QStringLiteral("PercentComplete"), row.progress) &&
-             item->setProperty(QStringLiteral("ReminderSet"), row.alarmOn) && item->save();
-        if (!ok) {
-            r.failed = true;
-        } else {
-            ++r.sent;
-            const QDateTime saved = item->moment(kModified);
-            if (saved.isValid() &&
-                syncUpdate(db_, "mytask", "id", row.id, {QStringLiteral("updatetime")}, {DbTime::toDb(saved)}))
-                ChangeNotices::announce(RecordKind::Task, row.id, ChangeKind::Updated);
-        }
-        step();
-    }
-    if (t.isActive() && !t.commit()) r.failed = true;
-}
-
-// ---- calendar ---------------------------------------------------------------
-
-namespace {
-
-// The end the account stores for an appointment: an all-day one ends a
-// second before the day after its last day.
-QDateTime syncRowEnd(const QDateTime& itemEnd, bool allDay)
-{
-    return allDay ? itemEnd.addSecs(-1) : itemEnd;
-}
-
-// Whether a row and an item are the same appointment: the same day of start
-// and, all-day, the same last day, else the same minute of end.
-bool syncSameDates(const QDateTime& rowStart, const QDateTime& rowEnd, const QDateTime& itemStart,
-                   const QDateTime& itemEnd, bool allDay)
-{
-    const QString f = allDay ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm");
-    return rowStart.toString(f) == itemStart.toString(f) &&
-           rowEnd.toString(f) == syncRowEnd(itemEnd, allDay).toString(f);
-}
-
-} // namespace
-
-SyncResult SyncPasses::SyncCalendar(int direction)
-{
-    SyncResult r;
-    std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(StoreFolderKind::Calendar);
-    if (!folder) return r;
-    const QDate today = Clock::now().date();
-    std::unique_ptr<StoreFolder> window =
-        folder->restrict(QDateTime(today.addDays(-100), QTime(0, 0)), QDateTime(today.addDays(100), QTime(0, 0)));
-    if (!window) return r;
-    r.reached = true;
-    r.skipped = folder->unreadable();
-    if (direction == 2 || direction == 3) calendarFromStore(*window, r);
-    if (direction == 1 || direction == 3) calendarToStore(*folder, *window, r);
-    return r;
-}
-
-void SyncPasses::calendarFromStore(StoreFolder& window, SyncResult& r)
-{
-    const int n = window.count();
-    begin(n, QStringLiteral("正在同步日程到墨舟..."), {});
-    Transaction t(db_);
-    if (!t.isActive()) {
-        r.failed = true;
-        return;
-    }
-    const QDateTime now = Clock::now();
-    for (int i = 1; i <= n; ++i) {
-        // A missing item, or one that is not an appointment, ends the pass.
-        StoreItemPtr item = window.item(i);
-        if (!item) break;
-        if (!item->isKind(StoreItemKind::Appointment)) {
-            step();
-            break;
-        }
-        const QString subject = item->text(kSubject);
-        const bool allDay = item->property(QStringLiteral("AllDayEvent")).toBool();
-        const QDateTime start = item->moment(QStringLiteral("Start"));
-        const QDateTime end = syncRowEnd(item->moment(QStringLiteral("End")), allDay);
-        if (!start.isValid() || !end.isValid()) {
-            step();
-            continue;
-        }
-        const int cut = allDay ? 10 : 16;
-        const QString f = allDay ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm");
-        {
-            SqlCursor c(db_, QStringLiteral("select id from rctable where rctitle=? and substr(startdate,1,?)=? and "
-                                            "substr(enddate,1,?)=? limit 1"),
-                        {subject, cut, start.toString(f), cut, end.toString(f)});
-            if (c.next()) continue; // existing items are never changed from the store
-            if (c.failed()) {
-                r.failed = true;
-                step();
-                continue;
-            }
-        }
-        const int minutes = item->property(QStringLiteral("ReminderMinutesBeforeStart")).toInt();
-        const QDateTime alarm = start.addSecs(-qint64(minutes) * 60);
-        const bool alarmOn = item->property(QStringLiteral("ReminderSet")).toBool();
-        const QStringList cols{QStringLiteral("rctitle"),   QStringLiteral("isqtsj"),   QStringLiteral("startdate"),
-                               QStringLiteral("enddate"),   QStringLiteral("alarmdate"), QStringLiteral("soundfile"),
-                               QStringLiteral("qvtext4"),   QStringLiteral("isalarm"),  QStringLiteral("updatetime"),
-                               QStringLiteral("groupid"),   QStringLiteral("gqwtx")};
-        const QVariantList vals{subject,
-                                allDay ? 1 : 0,
-                                DbTime::toDb(start),
-                                DbTime::toDb(end),
-                                DbTime::toDb(alarm),
-                                item->text(QStringLiteral("ReminderSoundFile")),
-                                item->text(kBody),
-                                alarmOn ? 1 : 0,
-                                DbTime::toDb(syncItemTime(*item)),
-                                0,
-                                alarmOn && alarm < now ? 1 : 0};
-        const qint64 id = syncInsert(db_, "rctable", cols, vals);
-        if (id <= 0) {
-            r.failed = true;
-        } else {
-            ChangeNotices::announce(RecordKind::ScheduleOccurrence, id, ChangeKind::Inserted);
-            ++r.written;
-        }
-        step();
-    }
-    if (!t.commit()) r.failed = true;
-}
-
-void SyncPasses::calendarToStore(StoreFolder& folder, StoreFolder& window, SyncResult& r)
-{
-    struct Row {
-        qint64 id;
-        QString subject, sound, body;
-        QDateTime start, end, alarm, time;
-        bool allDay, alarmOn;
-    };
-    // Only rows inside the store's window are sent: one outside it could
-    // never be matched again and would be added on every run.
-    const QDate today = Clock::now().date();
-    QVector<Row> rows;
-    {
-        SqlCursor c(db_, QStringLiteral("select id,rctitle,soundfile,qvtext4,startdate,enddate,alarmdate,updatetime,"
-                                        "isqtsj,isalarm from rctable where enddate>? and startdate<? order by id"),
-                    {DbTime::toDb(QDateTime(today.addDays(-100), QTime(0, 0))),
-                     DbTime::toDb(QDateTime(today.addDays(100), QTime(0, 0)))});
-        while (c.next())
-            rows << Row{c.integer(0), c.textOr(1),  c.textOr(2),  c.textOr(3), c.moment(4),
-                        c.moment(5),  c.moment(6),  c.moment(7),  c.flag(8),   c.flag(9)};
-        if (c.failed()) r.failed = true;
-    }
-    begin(int(rows.size()), {}, QStringLiteral("正在同步日程到OutLook..."));
-    Transaction t(db_);
-    for (const Row& row : rows) {
-        if (!row.start.isValid() || !row.end.isValid()) {
-            step();
-            continue;
-        }
-        // The item of that subject and those dates (the first of the
-        // subject may be another occurrence).
-        auto same = [&row](const StoreItemPtr& it) {
-            return it && syncSameDates(row.start, row.end, it->moment(QStringLiteral("Start")),
-                                       it->moment(QStringLiteral("End")), row.allDay);
-        };
-        StoreItemPtr item = window.find(kSubject, row.subject);
-        if (item && !same(item)) {
-            item.reset();
-            for (int i = 1, n = window.count(); i <= n && !item; ++i) {
-                StoreItemPtr other = window.item(i);
-                if (other && other->text(kSubject) == row.subject && same(other)) item = other;
-            }
-        }
-        if (item && !syncItemOlder(*item, row.time)) {
-            step();
-            continue;
-        }
-        bool ok = true;
-        if (!item) {
-            item = folder.add();
-            ok = item && item->setProperty(kSubject, row.subject);
-        }
-        ok = ok && item->setProperty(QStringLiteral("AllDayEvent"), row.allDay) &&
-             item->setProperty(QStringLiteral("Start"), row.start) &&
-             item->setProperty(QStringLiteral("End"), row.allDay ? row.end.addSecs(1) : row.end);
-        if (ok && row.alarmOn && row.alarm.isValid() && row.alarm < row.start)
-            ok = item->setProperty(QStringLiteral("ReminderMinutesBeforeStart"), int(row.alarm.secsTo(row.start) / 60));
-        ok = ok && item->setProperty(QStringLiteral("ReminderSoundFile"), row.sound) &&
-             item->setProperty(kBody, row.body) && item->setProperty(QStringLiteral("ReminderSet"), row.alarmOn) &&
-             item->save();
-        step();
-        if (!ok) {
-            // An item that cannot be written ends the pass.
-            r.failed = true;
-            break;
-        }
-        ++r.sent;
-        const QDateTime saved = item->moment(kModified);
-        if (saved.isValid() &&
-            syncUpdate(db_, "rctable", "id", row.id, {QStringLiteral("updatetime")}, {DbTime::toDb(saved)}))
-            ChangeNotices::announce(RecordKind::ScheduleOccurrence, row.id, ChangeKind::Updated);
-    }
-    if (t.isActive() && !t.commit()) r.failed = true;
-}
-
-// ---- notes --------------------------------------------------------------------
-
-SyncResult SyncPasses::SyncNotes(int direction)
-{
-    SyncResult r;
-    std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(StoreFolderKind::Notes);
-    if (!folder) return r;
-    r.reached = true;
-    r.skipped = folder->unreadable();
-    if (direction == 2 || direction == 3) notesFromStore(*folder, r);
-    if (direction == 1 || direction == 3) notesToStore(*folder, r);
-    return r;
-}
-
-void SyncPasses::notesFromStore(StoreFolder& folder, SyncResult& r)
-{
-    const int n = folder.count();
-    begin(n, QStringLiteral("正在同步便签到墨舟..."), {});
-    Transaction t(db_);
-    if (!t.isActive()) {
-        r.failed = true;
-        return;
-    }
-    qint64 lastKey = db_.scalar(QStringLiteral("select max(keyid) from usernote")).toLongLong();
-    // Notes are matched on their whole text (a subject is only its first line).
-    QHash<QString, SyncRow> rows;
-    {
-        SqlCursor c(db_, QStringLiteral("select keyid,nodetitle,isjm,updatedate from usernote order by rowid"));
-        while (c.next()) {
-            const QString text = syncNoteText(c.textOr(1), c.textOr(2));
-            if (!rows.contains(text)) rows.insert(text, {c.integer(0), c.moment(3), c.textOr(2).trimmed() != "2"});
-        }
-    }
-    for (int i = 1; i <= n; ++i) {
-        StoreItemPtr item = folder.item(i);
-        if (!item || !item->isKind(StoreItemKind::Note)) break;
-        const QString body = item->text(kBody);
-        const auto found = rows.constFind(body);
-        const QDateTime itemTime = syncItemTime(*item);
-        if (found != rows.constEnd() && !syncItemNewer(*item, found->time)) {
-            step();
-            continue;
-        }
-        const QDateTime created = item->moment(QStringLiteral("CreationTime"));
-        const QStringList cols{QStringLiteral("nodetitle"), QStringLiteral("isjm"), QStringLiteral("updatedate"),
-                               QStringLiteral("createdate")};
-        const QVariantList vals{body, QStringLiteral("2"), DbTime::toDb(itemTime),
-                                DbTime::toDb(IsStoreNoDate(created) ? itemTime : created)};
-        if (found == rows.constEnd()) {
-            const qint64 key = lastKey + 1;
-            if (syncInsert(db_, "usernote", QStringList{QStringLiteral("keyid")} + cols, QVariantList{key} + vals) <= 0) {
-                r.failed = true;
-            } else {
-                lastKey = key;
-                rows.insert(body, {key, itemTime, false});
-                ChangeNotices::announce(RecordKind::Inbox, key, ChangeKind::Inserted);
-                ++r.written;
-            }
-        } else if (!syncUpdate(db_, "usernote", "keyid", found->id, cols, vals)) {
-            r.failed = true;
-        } else {
-            rows[body] = {found->id, itemTime, false};
-            ChangeNotices::announce(RecordKind::Inbox, found->id, ChangeKind::Updated);
-            ++r.written;
-        }
-        step();
-    }
-    if (!t.commit()) r.failed = true;
-}
-
-void SyncPasses::notesToStore(StoreFolder& folder, SyncResult& r)
-{
-    struct Row {
-        qint64 key;
-        QString text;
-        QDateTime time;
-    };
-    QVector<Row> rows;
-    {
-        SqlCursor c(db_, QStringLiteral("select keyid,nodetitle,isjm,updatedate from usernote order by rowid"));
-        while (c.next()) rows << Row{c.integer(0), syncNoteText(c.textOr(1), c.textOr(2)), c.moment(3)};
-        if (c.failed()) r.failed = true;
-    }
-    begin(int(rows.size()), {}, QStringLiteral("正在同步便签到OutLook..."));
-    Transaction t(db_);
-    for (const Row& row : rows) {
-        StoreItemPtr item = folder.find(kBody, row.text);
-        if (item && !syncItemOlder(*item, row.time)) {
-            step();
-            continue;
-        }
-        if (!item) item = folder.add();
-        if (!item || !item->setProperty(kBody, row.text) || !item->save()) {
-            r.failed = true;
-        } else {
-            ++r.sent;
-            const QDateTime saved = item->moment(kModified);
-            if (saved.isValid() &&
-                syncUpdate(db_, "usernote", "keyid", row.key, {QStringLiteral("updatedate")}, {DbTime::toDb(saved)}))
-                ChangeNotices::announce(RecordKind::Inbox, row.key, ChangeKind::Updated);
-        }
-        step();
-    }
-    if (t.isActive() && !t.commit()) r.failed = true;
 }

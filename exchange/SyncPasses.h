@@ -1,18 +1,26 @@
 #pragma once
 // The OutLook同步 passes: contacts (userinfo), tasks (mytask), schedule
 // items (rctable) and in-basket notes (usernote) exchanged with the default
-// folders of an item store, the newer side winning.
+// folders of an item store.
 //
 // Direction 1 sends the account's rows to the store, 2 takes the store's
 // items into the account, 3 does both (from the store first); any other
-// value runs neither pass. Each pass runs in one transaction of the account
+// value runs neither pass. A record keeps its identity across passes (the
+// sync state: a row sent once keeps its item's UID, an item read once
+// keeps its row), so an edit on either side changes the one item and the
+// one row; what changed on one side since the last pass goes to the other,
+// the newer side winning where both changed. A row and an item never seen
+// before are matched once by the kind's own key (name, subject, subject
+// and dates, text), the newer side winning; a record deleted on one side
+// is not brought back. Each pass runs in one transaction of the account
 // (committed with what it wrote when an item ends it), and the rows written
 // are announced through the notice hub after the commit. A row written from
 // the store takes the item's LastModificationTime as its time; a row sent
-// to the store takes the time the item was saved with, so a second run finds
-// both sides equal and changes nothing.
+// to the store is left as it was.
 #include "exchange/ItemStore.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -25,6 +33,8 @@ struct SyncResult {
     int written = 0;       // account rows written from the store
     int sent = 0;          // store items written from the account
     int skipped = 0;       // store items that could not be read
+    int leftDeleted = 0;   // records one side deleted since the last pass, left on the other
+    QList<QPair<QString, QString>> skippedFiles; // each skipped item's name and why
     bool ok() const { return reached && !failed; }
 };
 
@@ -34,6 +44,7 @@ struct SyncProgress {
     std::function<void(const QString&)> label;   // the text of a pass to the store
     std::function<void(int)> start;              // a pass of that many steps begins
     std::function<void()> step;                  // one step done
+    std::function<void()> tick;                  // work goes on between steps
 };
 
 class SyncPasses {
@@ -59,19 +70,7 @@ public:
     static QString ProgressText(int percent);
 
 private:
-    struct Pass;
-    void contactsFromStore(StoreFolder& folder, SyncResult& r, qint64 group, int level, bool sync,
-                           bool withInitials);
-    void contactsToStore(StoreFolder& folder, SyncResult& r);
-    void tasksFromStore(StoreFolder& folder, SyncResult& r);
-    void tasksToStore(StoreFolder& folder, SyncResult& r);
-    void calendarFromStore(StoreFolder& window, SyncResult& r);
-    void calendarToStore(StoreFolder& folder, StoreFolder& window, SyncResult& r);
-    void notesFromStore(StoreFolder& folder, SyncResult& r);
-    void notesToStore(StoreFolder& folder, SyncResult& r);
-
-    void begin(int steps, const QString& caption, const QString& label);
-    void step();
+    SyncResult run(StoreFolderKind kind, int direction);
 
     Database& db_;
     ItemStore& store_;

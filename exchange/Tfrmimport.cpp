@@ -1,12 +1,11 @@
 #include "exchange/Tfrmimport.h"
 
-#include "core/ChangeNotices.h"
+#include "core/LongWork.h"
 #include "core/TCustomerData.h"
-#include "core/TextRoutines.h"
+#include "exchange/CsvImport.h"
 #include "exchange/ExchangeDialogFrame.h"
 #include "exchange/VcardCodec.h"
 #include "platform/Clock.h"
-#include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/MsgBox.h"
 
@@ -82,11 +81,12 @@ void Tfrmimport::prepare(int importKind, int fileFormat)
     BitBtn1->setEnabled(false);
 }
 
-void Tfrmimport::Run(QWidget* parent)
+void Tfrmimport::Run(QWidget* parent, qint64 group)
 {
     Tfrmimport dialog(parent);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.prepare(3, 4);
+    dialog.ParentGroupKey = group;
     dialog.exec();
 }
 
@@ -122,48 +122,66 @@ void Tfrmimport::importFile()
         MsgBox::show(this, QStringLiteral("导入失败！文件不能被打开。"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    VcardContact c;
-    if (!VcardCodec::read(f.readAll(), c)) {
+    const QList<VcardContact> cards = VcardCodec::readAll(f.readAll());
+    if (cards.isEmpty()) {
         MsgBox::show(this, QStringLiteral("导入失败！文件中没有名片。"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    qint64 keyid = 0;
-    bool skipped = false;
-    if (!insertContact(c, skipSameName->isChecked(), &keyid, &skipped)) {
-        MsgBox::show(this, QStringLiteral("导入失败！"), QMessageBox::Warning, QMessageBox::Ok);
-        return;
+    // Each contact with the moment it was added, as the editor shows it.
+    const QString added = DbTime::toDb(Clock::now()).toString();
+    QList<ImportRow> rows;
+    rows.reserve(cards.size());
+    for (const VcardContact& c : cards) {
+        rows << importRowOf(c);
+        rows.last().values.append({QStringLiteral("inserttime"), added});
     }
-    if (skipped) {
-        MsgBox::show(this, QStringLiteral("人脉“") + c.uname + QStringLiteral("”已经存在，没有导入。"),
-                     QMessageBox::Information, QMessageBox::Ok);
-        return;
+
+    // Every card or none, in one transaction; a long import shows its
+    // progress with 取消, and a cancelled one writes nothing.
+    CsvImport engine(Db(), ImportMode::Contacts);
+    engine.duplicates = skipSameName->isChecked() ? DuplicateRule::Skip : DuplicateRule::Allow;
+    engine.parentGroup = ParentGroupKey;
+    ImportReport report;
+    {
+        LongWork work(this, QStringLiteral("正在导入..."), int(rows.size()), true);
+        work.showNowIfLong(int(rows.size()));
+        report = engine.run(rows, [&work](int done) { return work.step(done); });
+        work.finish();
     }
-    MsgBox::show(this, QStringLiteral("导入完成！"), QMessageBox::Information, QMessageBox::Ok);
+    const QString result = CsvImport::resultText(ImportMode::Contacts, report);
+    if (report.ok) MsgBox::show(this, QStringLiteral("导入完成！") + result, QMessageBox::Information, QMessageBox::Ok);
+    else MsgBox::show(this, result, QMessageBox::Warning, QMessageBox::Ok);
 }
 
-bool Tfrmimport::insertContact(const VcardContact& c, bool skipSameName, qint64* keyid, bool* skipped)
+ImportRow Tfrmimport::importRowOf(const VcardContact& c)
 {
-    Database& db = Db();
-    *skipped = false;
-    Transaction tx(db);
-    if (!tx.isActive()) return false;
-    if (skipSameName) {
-        const QVariant held = db.scalar(QStringLiteral("select keyid from userinfo where nodetype=2 and uname=? limit 1"),
-                                        {c.uname});
-        if (held.isValid()) {
-            *skipped = true;
-            return true;
-        }
+    ImportRow row;
+    row.line = c.line;
+    row.key = c.uname.trimmed();
+    auto put = [&row](const char* column, const QString& value) {
+        if (!value.isEmpty()) row.values.append({QString::fromLatin1(column), value});
+    };
+    put("uname", c.uname.trimmed());
+    put("text30", c.surname);
+    put("text44", c.givenName);
+    put("uxb", c.uxb);
+    if (c.glrq.isValid()) {
+        // 阳历: the date itself; its month and day for the birthday lists.
+        put("glrq", c.glrq.toString(QStringLiteral("yyyy-MM-dd")));
+        put("srmd", c.glrq.toString(QStringLiteral("MM-dd")));
+    } else if (!c.lunarBirthday.isEmpty()) {
+        // 阴历: the lunar date's text and its lunar month and day.
+        put("uhsr", c.lunarBirthday);
+        put("srmd", c.lunarBirthday.mid(5));
     }
-    const QString name = c.uname;
-    if (!db.exec(QStringLiteral("insert into userinfo (nodetype,kzfield2,nodeparentkey,nodelevel,nodeindex,readcount,"
-                                "inserttime,uname,kzfield1,uxb,glrq,uwkaddress,uzw,uwtlp,uhtlp,umtel,uwcz,uhtml,uemail,"
-                                "ufz) values (2,'2',0,1,0,1,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                 {DbTime::toDb(Clock::now()), name, PinyinInitials(name.trimmed()), c.uxb,
-                  c.glrq.isValid() ? QVariant(c.glrq) : QVariant(), c.uwkaddress, c.uzw, c.uwtlp, c.uhtlp, c.umtel,
-                  c.uwcz, c.uhtml, c.uemail, c.ufz}))
-        return false;
-    *keyid = db.lastInsertId();
-    ChangeNotices::announce(RecordKind::Contact, *keyid, ChangeKind::Inserted);
-    return tx.commit();
+    put("uwkaddress", c.uwkaddress);
+    put("uzw", c.uzw);
+    put("uwtlp", c.uwtlp);
+    put("uhtlp", c.uhtlp);
+    put("umtel", c.umtel);
+    put("uwcz", c.uwcz);
+    put("uhtml", c.uhtml);
+    put("uemail", c.uemail);
+    put("ufz", c.ufz);
+    return row;
 }

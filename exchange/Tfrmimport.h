@@ -1,6 +1,7 @@
 #pragma once
-// "导入...": reads one contact from a vCard file (2.1, 3.0 or 4.0) into the
-// open account, at the top level of the group tree.
+// "导入...": reads the contacts of a vCard file (2.1, 3.0 or 4.0 cards, one
+// contact per card, in file order) into the open account, into a group of
+// the tree or at its top level, and says how many came in.
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -9,6 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+struct ImportRow;
 struct VcardContact;
 
 class Tfrmimport : public QDialog {
@@ -20,8 +22,9 @@ public:
     // Sets the kind (3 contacts) and the format (4 vCard), shows page1 with
     // 上一步 disabled.
     void prepare(int importKind, int fileFormat);
-    // The main window's and the contacts page's command: shown window-modally.
-    static void Run(QWidget* parent);
+    // The main window's command (group 0: the top level) and the contacts
+    // page's 导入人脉到此组 (its target group): shown window-modally.
+    static void Run(QWidget* parent, qint64 group = 0);
 
     // The file chooser ("选择文件...", "名片|*.vcf"); tests put a picker of
     // their own here. Empty on Cancel.
@@ -29,13 +32,14 @@ public:
     static PickOpen pickOpen;
     static void resetPicker();
 
-    // Inserts the contact as a new top-level row (one transaction). With
-    // skipSameName, a contact whose name is already held is not inserted
-    // (*skipped set). False when the write failed.
-    static bool insertContact(const VcardContact& c, bool skipSameName, qint64* keyid, bool* skipped);
+    // The import row of a card: its values by userinfo column, the
+    // birthday with its kind (udtfmt) and month and day (srmd) as the
+    // contact editor stores them.
+    static ImportRow importRowOf(const VcardContact& c);
 
     int ImportKind = 3;
     int FileFormat = 4;
+    qint64 ParentGroupKey = 0;  // the group that receives the contacts (0: top level)
 
     QStackedWidget* pages = nullptr;
     QLineEdit* Edit1 = nullptr;

@@ -78,10 +78,13 @@ std::unique_ptr<ItemStore> Tfrmupoutlook::openStore()
     return std::make_unique<VdirItemStore>(VdirItemStore::configuredFolder());
 }
 
-void Tfrmupoutlook::repaintNow()
+void Tfrmupoutlook::repaintNow(bool always)
 {
-    // Paint only: no click or key reaches any window before the routine ends.
+    // Paint only: no click or key reaches any window before the routine
+    // ends. Between steps the windows get their turn every 30 ms.
+    if (!always && sinceRepaint_.isValid() && sinceRepaint_.elapsed() < 30) return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    sinceRepaint_.start();
 }
 
 SyncResult Tfrmupoutlook::run(const std::function<SyncResult(SyncPasses&)>& routine)
@@ -105,8 +108,9 @@ SyncResult Tfrmupoutlook::run(const std::function<SyncResult(SyncPasses&)>& rout
         };
         progress.step = [this] {
             progressBar->setValue(qMin(progressBar->value() + 1, progressBar->maximum()));
-            repaintNow();
+            repaintNow(false);
         };
+        progress.tick = [this] { repaintNow(false); };
         SyncPasses passes(data->dbConnection, *store, progress);
         r = routine(passes);
     }
@@ -134,11 +138,69 @@ SyncResult Tfrmupoutlook::SyncNotes(int direction)
     return run([direction](SyncPasses& p) { return p.SyncNotes(direction); });
 }
 
+namespace {
+
+const char* const kSyncKindNames[] = {"人脉", "任务", "日程", "便签"};
+const char* const kSyncDone[] = {"同步人脉完成。", "同步任务完成。", "同步日程完成。", "同步便签完成。"};
+const StoreFolderKind kSyncFolders[] = {StoreFolderKind::Contacts, StoreFolderKind::Tasks, StoreFolderKind::Calendar,
+                                        StoreFolderKind::Notes};
+// At most this many skipped files are named; the rest are counted.
+constexpr int kSyncNamedSkips = 20;
+
+// What one kind did: "写入墨舟 N 条，写入OutLook M 条" and the records left.
+QString syncOutcome(const SyncResult& r, int direction)
+{
+    if (!r.reached) return QStringLiteral("同步文件夹无法打开");
+    QStringList parts;
+    if (direction == 2 || direction == 3) parts << QStringLiteral("写入墨舟 %1 条").arg(r.written);
+    if (direction == 1 || direction == 3) parts << QStringLiteral("写入OutLook %1 条").arg(r.sent);
+    if (r.leftDeleted > 0) parts << QStringLiteral("另一方已删除的 %1 条未恢复").arg(r.leftDeleted);
+    if (r.skipped > 0) parts << QStringLiteral("跳过 %1 个文件").arg(r.skipped);
+    if (r.failed) parts << QStringLiteral("有记录未能写入");
+    return parts.join(QStringLiteral("，"));
+}
+
+} // namespace
+
+QString Tfrmupoutlook::ResultText(SyncKind kind, int direction, const QList<SyncResult>& results)
+{
+    bool ok = true;
+    for (const SyncResult& r : results) ok = ok && r.ok();
+    QStringList lines;
+    QStringList skips;
+    int unnamed = 0;
+    for (int i = 0; i < results.size(); ++i) {
+        const int k = kind == SyncKind::All ? i : int(kind);
+        const SyncResult& r = results.at(i);
+        const QString outcome = syncOutcome(r, direction);
+        if (kind == SyncKind::All) lines << QString::fromUtf8(kSyncKindNames[k]) + QStringLiteral("：") + outcome + QStringLiteral("。");
+        else if (!outcome.isEmpty()) lines << outcome + QStringLiteral("。");
+        for (const auto& [name, why] : r.skippedFiles) {
+            if (skips.size() >= kSyncNamedSkips) {
+                ++unnamed;
+                continue;
+            }
+            skips << QStringLiteral("  ") + VdirItemStore::collectionName(kSyncFolders[k]) + QLatin1Char('/') + name +
+                         QStringLiteral("：") + why;
+        }
+    }
+    QString head;
+    if (!ok) head = QStringLiteral("同步失败！");
+    else if (kind == SyncKind::All) head = QStringLiteral("同步全部信息完成。");
+    else head = QString::fromUtf8(kSyncDone[int(kind)]);
+    QStringList out{head};
+    out << lines;
+    if (!skips.isEmpty()) {
+        out << QStringLiteral("跳过的文件：") << skips;
+        if (unnamed > 0) out << QStringLiteral("  ……另有 %1 个").arg(unnamed);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
 {
     static const char* const labels[] = {"正在同步人脉...", "正在同步任务...", "正在同步日程...", "正在同步便签...",
                                          "正在同步全部信息..."};
-    static const char* const done[] = {"同步人脉完成。", "同步任务完成。", "同步日程完成。", "同步便签完成。"};
     Tfrmupoutlook* w = shared(parent);
     w->setWindowTitle(QStringLiteral("同步"));
     w->Label1->setText(QString::fromUtf8(labels[int(kind)]));
@@ -146,25 +208,22 @@ void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
     if (const QScreen* screen = w->screen()) w->move(screen->availableGeometry().center() - w->rect().center());
     w->show();
     w->raise();
-    bool ok = true;
+    QList<SyncResult> results;
     switch (kind) {
-    case SyncKind::Contacts: ok = w->SyncContacts(direction).ok(); break;
-    case SyncKind::Tasks: ok = w->SyncTasks(direction).ok(); break;
-    case SyncKind::Calendar: ok = w->SyncCalendar(direction).ok(); break;
-    case SyncKind::Notes: ok = w->SyncNotes(direction).ok(); break;
-    case SyncKind::All: {
+    case SyncKind::Contacts: results << w->SyncContacts(direction); break;
+    case SyncKind::Tasks: results << w->SyncTasks(direction); break;
+    case SyncKind::Calendar: results << w->SyncCalendar(direction); break;
+    case SyncKind::Notes: results << w->SyncNotes(direction); break;
+    case SyncKind::All:
         // Every kind runs; the window shows during the first only.
-        const bool contacts = w->SyncContacts(direction).ok();
-        const bool tasks = w->SyncTasks(direction).ok();
-        const bool calendar = w->SyncCalendar(direction).ok();
-        const bool notes = w->SyncNotes(direction).ok();
-        ok = contacts && tasks && calendar && notes;
+        results << w->SyncContacts(direction) << w->SyncTasks(direction) << w->SyncCalendar(direction)
+                << w->SyncNotes(direction);
         break;
     }
-    }
-    if (!ok) MsgBox::show(parent, QStringLiteral("同步失败！"), QMessageBox::Warning, QMessageBox::Ok);
-    else if (kind != SyncKind::All)
-        MsgBox::show(parent, QString::fromUtf8(done[int(kind)]), QMessageBox::Question, QMessageBox::Ok);
+    bool ok = true;
+    for (const SyncResult& r : std::as_const(results)) ok = ok && r.ok();
+    MsgBox::show(parent, ResultText(kind, direction, results), ok ? QMessageBox::Question : QMessageBox::Warning,
+                 QMessageBox::Ok);
 }
 
 void Tfrmupoutlook::ImportContacts(QWidget* parent, qint64 group, bool withInitials)
@@ -182,6 +241,11 @@ void Tfrmupoutlook::ImportContacts(QWidget* parent, qint64 group, bool withIniti
         MsgBox::show(parent, QStringLiteral("导入失败！"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    MsgBox::show(parent, QStringLiteral("共导入 ") + QString::number(r.written) + QStringLiteral(" 条人脉记录!"),
-                 QMessageBox::Information, QMessageBox::Ok);
+    QString text = QStringLiteral("共导入 ") + QString::number(r.written) + QStringLiteral(" 条人脉记录!");
+    if (!r.skippedFiles.isEmpty()) {
+        text += QStringLiteral("\n跳过的文件：");
+        for (const auto& [name, why] : std::as_const(r.skippedFiles))
+            text += QStringLiteral("\n  contacts/") + name + QStringLiteral("：") + why;
+    }
+    MsgBox::show(parent, text, QMessageBox::Information, QMessageBox::Ok);
 }

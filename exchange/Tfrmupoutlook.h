@@ -5,11 +5,13 @@
 // exchanges one kind of records with the item store (VdirItemStore, the
 // vdir folder of [SYNC] StoreFolder) and hides the window at its end.
 //
-// While a routine runs the windows repaint but take no input, so no account
-// switch, second sync or edit slips between its statements.
+// While a routine runs the windows repaint (every few milliseconds) but
+// take no input, so no account switch, second sync or edit slips between
+// its statements.
 #include "exchange/SyncPasses.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <functional>
 #include <memory>
 
@@ -46,9 +48,13 @@ public:
 
     // The File › OutLook同步 commands: shows the window with the kind's
     // text, runs the routine(s) with the direction (1, 2 or 3) and says the
-    // outcome above parent ("同步人脉完成。" …, "同步失败！"; 以上全部 says
-    // only a failure).
+    // outcome above parent in one message: "同步人脉完成。" … (or
+    // "同步失败！"), what was written each way, how many records one side
+    // deleted were left on the other, and each file skipped with why;
+    // 以上全部 says it for every kind under "同步全部信息完成。".
     static void RunCommand(QWidget* parent, SyncKind kind, int direction);
+    // That message.
+    static QString ResultText(SyncKind kind, int direction, const QList<SyncResult>& results);
     // 导入 › 人脉 › OutLook联系人 (top level, with pinyin initials) and the
     // contacts page's 导入人脉到此组 › OutLook联系人 (into group): the store's
     // contacts whose names are new, then "共导入 N 条人脉记录!".
@@ -56,5 +62,7 @@ public:
 
 private:
     SyncResult run(const std::function<SyncResult(SyncPasses&)>& routine);
-    void repaintNow();
+    void repaintNow(bool always = true);
+
+    QElapsedTimer sinceRepaint_;
 };

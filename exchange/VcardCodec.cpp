@@ -1,11 +1,13 @@
 #include "exchange/VcardCodec.h"
 
 #include "exchange/ICalWriter.h"
+#include "core/LunarCalendar.h"
 #include "platform/Gbk.h"
 
 #include <QByteArrayList>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QUrl>
 
 namespace {
 
@@ -54,6 +56,7 @@ struct VcardProperty {
     QList<QByteArray> params;  // upper-cased "KEY=VALUE" or bare types
     QByteArray value;          // raw bytes, unfolded
     QByteArray raw;            // the whole line as written, unfolded
+    int line = 0;              // the file line it starts on (from 1)
 };
 
 bool isUtf8(const QByteArray& bytes)
@@ -72,7 +75,9 @@ QList<VcardProperty> vcardProperties(const QByteArray& bytes)
     const QByteArrayList raw = text.split('\n');
     QList<VcardProperty> out;
     bool qpContinues = false;
+    int lineNumber = 0;
     for (const QByteArray& line : raw) {
+        ++lineNumber;
         if (!out.isEmpty() && qpContinues) {
             // A soft break of quoted-printable: the value goes on here.
             out.last().value += line;
@@ -101,6 +106,7 @@ QList<VcardProperty> vcardProperties(const QByteArray& bytes)
             for (const QByteArray& h : head) p.params << h.trimmed().toUpper();
             p.value = line.mid(colon + 1);
             p.raw = line;
+            p.line = lineNumber;
             out << p;
         }
         const VcardProperty& last = out.isEmpty() ? VcardProperty{} : out.last();
@@ -192,6 +198,143 @@ QStringList vcardComponents(const QString& v)
     parts << cur;
     return parts;
 }
+
+// The name of a card without FN: family name, then given name; a space
+// between them only where two Latin letters or digits would meet.
+QString vcardNameFromParts(const QString& family, const QString& given)
+{
+    const QString f = family.trimmed();
+    const QString g = given.trimmed();
+    if (f.isEmpty() || g.isEmpty()) return f + g;
+    auto latin = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
+    return latin(f.back()) && latin(g.front()) ? f + QLatin1Char(' ') + g : f + g;
+}
+
+// A BDAY value as a date: "yyyyMMdd", "yyyy-MM-dd", either with a time after
+// it. Invalid for anything else (a date without year, a text).
+QDate vcardBirthday(const QString& value)
+{
+    const QString v = value.trimmed();
+    if (v.size() >= 10 && v.at(4) == QLatin1Char('-')) return QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (v.size() >= 8) return QDate::fromString(v.left(8), QStringLiteral("yyyyMMdd"));
+    return {};
+}
+
+// A lunar BDAY value ("yyyy-MM-dd" or "yyyyMMdd" of the lunar year, month and
+// day) as the contact editor stores it, "yyyy-MM-dd"; empty unless it is a
+// lunar date of the years the lunar calendar covers.
+QString vcardLunarBirthday(const QString& value)
+{
+    QString digits = value.trimmed();
+    if (digits.size() >= 10 && digits.at(4) == QLatin1Char('-') && digits.at(7) == QLatin1Char('-'))
+        digits = digits.left(4) + digits.mid(5, 2) + digits.mid(8, 2);
+    digits = digits.left(8);
+    bool ok = digits.size() == 8;
+    for (const QChar c : digits) ok = ok && c.isDigit();
+    if (!ok) return {};
+    const int y = digits.left(4).toInt(), m = digits.mid(4, 2).toInt(), d = digits.mid(6, 2).toInt();
+    if (!LunarToSolar(y, m, d).isValid()) return {};
+    return digits.left(4) + QLatin1Char('-') + digits.mid(4, 2) + QLatin1Char('-') + digits.mid(6, 2);
+}
+
+// The properties of one card (BEGIN to END, nested cards left out) as a
+// contact.
+VcardContact vcardContactOf(const QList<VcardProperty>& props, int line)
+{
+    VcardContact out;
+    out.line = line;
+    // The card's own text: UTF-8 when all its bytes are UTF-8, else code
+    // page 936, unless a value names its charset.
+    auto isQuotedPrintable = [](const VcardProperty& p) {
+        for (const QByteArray& prm : p.params)
+            if (prm == "ENCODING=QUOTED-PRINTABLE" || prm == "QUOTED-PRINTABLE") return true;
+        return false;
+    };
+    QByteArray all;
+    for (const VcardProperty& p : props) all += isQuotedPrintable(p) ? decodedQuotedPrintable(p.value) : p.value;
+    const bool utf8Card = isUtf8(all);
+    QByteArray version = "2.1";
+    bool prefEmail = false;
+    for (const VcardProperty& p : props) {
+        if (p.name == "VERSION") {
+            version = p.value.trimmed();
+            continue;
+        }
+        // The value's bytes, decoded: quoted-printable first, then the
+        // charset given, else the card's own text.
+        const QByteArray raw = isQuotedPrintable(p) ? decodedQuotedPrintable(p.value) : p.value;
+        const QString charset = paramValue(p.params, "CHARSET");
+        QString text;
+        if (charset.startsWith(QLatin1String("UTF"), Qt::CaseInsensitive) || (charset.isEmpty() && utf8Card))
+            text = QString::fromUtf8(raw);
+        else
+            text = Gbk::decode(raw);
+        // 2.1 values are taken as written, but for a "\;" of a structured
+        // value; 3.0 and 4.0 values are escaped.
+        const bool escaped = version != "2.1";
+        auto plain = [&](const QString& v) { return escaped ? vcardUnescaped(v) : v; };
+        auto structured = [&](const QString& v) {
+            QStringList parts = vcardComponents(v);
+            for (QString& s : parts) s = vcardUnescaped(s);
+            return parts;
+        };
+
+        const QSet<QByteArray> types = vcardTypes(p.params);
+        if (p.name == "FN") {
+            out.uname = plain(text);
+        } else if (p.name == "N") {
+            const QStringList parts = structured(text);
+            out.surname = parts.value(0).trimmed();
+            out.givenName = parts.value(1).trimmed();
+        } else if (p.name == "X-WAB-GENDER") {
+            out.uxb = text.trimmed() == QLatin1String("2") ? QStringLiteral("男") : QStringLiteral("女");
+        } else if (p.name == "GENDER") {
+            const QString g = structured(text).value(0).trimmed().toUpper();
+            if (g == QLatin1String("M")) out.uxb = QStringLiteral("男");
+            else if (g == QLatin1String("F")) out.uxb = QStringLiteral("女");
+        } else if (p.name == "BDAY") {
+            if (paramValue(p.params, "CALSCALE").compare(QLatin1String("CHINESE"), Qt::CaseInsensitive) == 0) {
+                const QString lunar = vcardLunarBirthday(text);
+                if (!lunar.isEmpty()) {
+                    out.lunarBirthday = lunar;
+                    out.glrq = QDate();
+                }
+            } else if (const QDate d = vcardBirthday(text); d.isValid()) {
+                out.glrq = d;
+                out.lunarBirthday.clear();
+            }
+        } else if (p.name == "ORG") {
+            QStringList parts = structured(text);
+            while (parts.size() > 1 && parts.last().isEmpty()) parts.removeLast();
+            out.uwkaddress = parts.join(QLatin1Char(';'));
+        } else if (p.name == "TITLE") {
+            out.uzw = plain(text);
+        } else if (p.name == "TEL") {
+            QString number = plain(text).trimmed();
+            // A 4.0 tel: URI gives its number.
+            if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+                number = QUrl::fromPercentEncoding(number.mid(4).toUtf8()).trimmed();
+            if (types.contains("FAX")) out.uwcz = number;
+            else if (types.contains("CELL")) out.umtel = number;
+            else if (types.contains("HOME")) out.uhtlp = number;
+            else if (types.contains("WORK")) out.uwtlp = number;
+            else out.umtel = number;
+        } else if (p.name == "URL") {
+            out.uhtml = plain(text);
+        } else if (p.name == "EMAIL") {
+            const bool pref = types.contains("PREF") || !paramValue(p.params, "PREF").isEmpty();
+            if (pref || !prefEmail) out.uemail = plain(text).trimmed();
+            prefEmail = prefEmail || pref;
+        } else if (p.name == "NOTE") {
+            out.ufz = plain(text);
+        }
+    }
+    if (out.uname.trimmed().isEmpty()) out.uname = vcardNameFromParts(out.surname, out.givenName);
+    return out;
+}
+
+bool vcardIsBegin(const VcardProperty& p) { return p.name == "BEGIN" && p.value.trimmed().toUpper() == "VCARD"; }
+bool vcardIsEnd(const VcardProperty& p) { return p.name == "END" && p.value.trimmed().toUpper() == "VCARD"; }
 
 } // namespace
 
@@ -326,88 +469,36 @@ QByteArray VcardCodec::write30(const VcardContact& c, const QString& uid, const 
     return out;
 }
 
-bool VcardCodec::read(const QByteArray& bytes, VcardContact& out)
+QList<VcardContact> VcardCodec::readAll(const QByteArray& bytes)
 {
     const QList<VcardProperty> props = vcardProperties(bytes);
-    bool begun = false;
-    const bool utf8File = isUtf8(bytes);
-    QByteArray version = "2.1";
-    bool prefEmail = false;
+    QList<VcardContact> out;
+    QList<VcardProperty> card;
+    int depth = 0;  // 1 inside a card, more inside a card nested in it
+    int begin = 0;
     for (const VcardProperty& p : props) {
-        if (p.name == "BEGIN" && p.value.trimmed().toUpper() == "VCARD") {
-            begun = true;
-            version = "2.1";
-            prefEmail = false;
+        if (vcardIsBegin(p)) {
+            if (++depth == 1) {
+                card.clear();
+                begin = p.line;
+            }
             continue;
         }
-        if (!begun) continue;
-        if (p.name == "VERSION") {
-            version = p.value.trimmed();
+        if (depth == 0) continue;
+        if (vcardIsEnd(p)) {
+            if (--depth == 0) out << vcardContactOf(card, begin);
             continue;
         }
-        // The value's bytes, decoded: quoted-printable first, then the
-        // charset given, else UTF-8 for 3.0/4.0 and for files that are
-        // UTF-8 throughout, else code page 936.
-        QByteArray raw = p.value;
-        bool qp = false;
-        for (const QByteArray& prm : p.params)
-            if (prm == "ENCODING=QUOTED-PRINTABLE" || prm == "QUOTED-PRINTABLE") qp = true;
-        if (qp) raw = decodedQuotedPrintable(raw);
-        const QString charset = paramValue(p.params, "CHARSET");
-        QString text;
-        if (charset.startsWith(QLatin1String("UTF"), Qt::CaseInsensitive) ||
-            (charset.isEmpty() && (version != "2.1" || utf8File)))
-            text = QString::fromUtf8(raw);
-        else
-            text = Gbk::decode(raw);
-        // 2.1 values are taken as written, but for a "\;" of a structured
-        // value; 3.0 and 4.0 values are escaped.
-        const bool escaped = version != "2.1";
-        auto plain = [&](const QString& v) { return escaped ? vcardUnescaped(v) : v; };
-        auto structured = [&](const QString& v) {
-            QStringList parts = vcardComponents(v);
-            for (QString& s : parts) s = vcardUnescaped(s);
-            return parts;
-        };
-
-        const QSet<QByteArray> types = vcardTypes(p.params);
-        if (p.name == "FN") {
-            out.uname = plain(text);
-        } else if (p.name == "X-WAB-GENDER") {
-            out.uxb = text.trimmed() == QLatin1String("2") ? QStringLiteral("男") : QStringLiteral("女");
-        } else if (p.name == "GENDER") {
-            const QString g = structured(text).value(0).trimmed().toUpper();
-            if (g == QLatin1String("M")) out.uxb = QStringLiteral("男");
-            else if (g == QLatin1String("F")) out.uxb = QStringLiteral("女");
-        } else if (p.name == "BDAY") {
-            const QString v = text.trimmed();
-            QDate d = QDate::fromString(v.left(8), QStringLiteral("yyyyMMdd"));
-            if (!d.isValid() || v.left(8).contains(QLatin1Char('-')))
-                d = QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
-            if (d.isValid()) out.glrq = d;
-        } else if (p.name == "ORG") {
-            QStringList parts = structured(text);
-            while (parts.size() > 1 && parts.last().isEmpty()) parts.removeLast();
-            out.uwkaddress = parts.join(QLatin1Char(';'));
-        } else if (p.name == "TITLE") {
-            out.uzw = plain(text);
-        } else if (p.name == "TEL") {
-            QString number = plain(text).trimmed();
-            if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) number = number.mid(4);
-            if (types.contains("FAX")) out.uwcz = number;
-            else if (types.contains("CELL")) out.umtel = number;
-            else if (types.contains("HOME")) out.uhtlp = number;
-            else if (types.contains("WORK")) out.uwtlp = number;
-            else out.umtel = number;
-        } else if (p.name == "URL") {
-            out.uhtml = plain(text);
-        } else if (p.name == "EMAIL") {
-            const bool pref = types.contains("PREF") || !paramValue(p.params, "PREF").isEmpty();
-            if (pref || !prefEmail) out.uemail = plain(text).trimmed();
-            prefEmail = prefEmail || pref;
-        } else if (p.name == "NOTE") {
-            out.ufz = plain(text);
-        }
+        if (depth == 1) card << p;
     }
-    return begun;
+    if (depth > 0) out << vcardContactOf(card, begin);
+    return out;
+}
+
+bool VcardCodec::read(const QByteArray& bytes, VcardContact& out)
+{
+    const QList<VcardContact> cards = readAll(bytes);
+    if (cards.isEmpty()) return false;
+    out = cards.first();
+    return true;
 }

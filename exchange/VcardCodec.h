@@ -2,7 +2,7 @@
 // vCard files of one contact: the version 2.1 card in code page 936 that the
 // exports write (the contacts page's 导出名片 and the export dialog), a
 // version 3.0 card in UTF-8 for folders that other programs read, and a
-// reader that takes 2.1, 3.0 and 4.0 cards.
+// reader that takes 2.1, 3.0 and 4.0 cards, one or many to a file.
 //
 // The 2.1 writer keeps the long-standing layout (its lines in their order,
 // REV fixed); only a value that would break the card is written in 2.1's
@@ -30,6 +30,15 @@ struct VcardContact {
     QString uhtml;      // URL
     QString uemail;     // EMAIL
     QString ufz;        // NOTE
+
+    // Read only (the writers build N from uname):
+    QString surname;    // N: family name (text30)
+    QString givenName;  // N: given name (text44)
+    // A birthday the card marks as a Chinese lunar date (BDAY;CALSCALE=
+    // chinese): "yyyy-MM-dd" of the lunar year, month and day; glrq then
+    // stays invalid.
+    QString lunarBirthday;
+    int line = 0;       // the line of the card's BEGIN:VCARD in its file (from 1)
 };
 
 class VcardCodec {
@@ -40,9 +49,14 @@ public:
     // ("yyyyMMddTHHmmssZ") are written when not empty.
     static QByteArray write30(const VcardContact& c, const QString& uid = {}, const QString& rev = {});
 
-    // Reads every card of the file into one contact: per value, the last
-    // card's line that carries it wins. False when the bytes hold no
-    // "BEGIN:VCARD".
+    // Every card of the file, one contact each, in file order. A card
+    // without FN takes its name from N (family name, then given name, as
+    // the contact editor puts them together). A card nested in another
+    // (a 2.1 AGENT) is part of the outer card and gives no contact; a card
+    // the file ends inside counts up to the end.
+    static QList<VcardContact> readAll(const QByteArray& bytes);
+    // The file's first card (a file of one card). False when the bytes hold
+    // no "BEGIN:VCARD".
     static bool read(const QByteArray& bytes, VcardContact& out);
 
     // The content lines of a vCard or iCalendar file, unfolded (a

@@ -7,11 +7,13 @@
 //   tasks/     <UID>.ics  one VTODO
 //   calendar/  <UID>.ics  one VEVENT
 //   notes/     <UID>.ics  one VJOURNAL
-// A file is read and written with the vCard/iCalendar codec of this folder;
-// a write replaces the item's file through a temporary file in the
-// collection, and keeps every property the store does not map as it was.
-// A file that does not parse is skipped (counted, never overwritten);
-// recurring appointments are skipped too.
+// A collection is listed with each file's stamp and nothing read; a file is
+// read (with the vCard/iCalendar codec of this folder) when a pass first
+// needs more of it (VdirItem). A write replaces the item's file through a
+// temporary file in the collection and keeps every line the store does not
+// map as it was; new files reach the disk with one flush of the collection
+// at the end of a pass. A file that does not parse, an item of another
+// kind and a recurring appointment are skipped (named, never overwritten).
 #include "exchange/ItemStore.h"
 
 #include <QString>

@@ -34,6 +34,39 @@ bool SafeWrite::wholeFile(const QString& path, const QByteArray& bytes, QString*
     return out.commit(error);
 }
 
+bool SafeWrite::wholeFileUnflushed(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : path.left(slash + 1);
+    const QString base = slash < 0 ? path : path.mid(slash + 1);
+    // A hidden name of this process beside the target; one left by a crash
+    // is taken over by the next write of the same file.
+    const QString temp = folder + QLatin1Char('.') + base + QStringLiteral(".part-") + QString::number(::getpid());
+    const QByteArray t = QFile::encodeName(temp);
+    const int fd = ::open(t.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return failWith(error, QStringLiteral("cannot write ") + path + QStringLiteral(": ") +
+                                           QString::fromLocal8Bit(std::strerror(errno)));
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    const int writeErrno = errno;
+    const bool closed = ::close(fd) == 0;
+    if (done != bytes.size() || !closed) {
+        ::unlink(t.constData());
+        return failWith(error, QStringLiteral("cannot write ") + path + QStringLiteral(": ") +
+                                   QString::fromLocal8Bit(std::strerror(done != bytes.size() ? writeErrno : errno)));
+    }
+    if (!replaceWith(path, temp, error)) {
+        ::unlink(t.constData());
+        return false;
+    }
+    return true;
+}
+
 SafeWrite::Steps::Steps(const QString& path, Access access) : path_(path), access_(access) {}
 
 SafeWrite::Steps::~Steps() { cancel(); }

@@ -27,6 +27,12 @@ public:
     static bool wholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                           Access access = Access::Private);
 
+    // Replaces path with bytes as wholeFile does (a temporary file beside
+    // it renamed into place, 0600, the old file's mode kept), but leaves
+    // the flush to the disk to the caller: work that writes many files
+    // flushes their folder once with flushFileSystem.
+    static bool wholeFileUnflushed(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
     // A file written in steps (long work that hands its bytes on as it makes
     // them): the bytes go to a temporary file beside path, which takes the
     // place of path only at commit. A write that failed, a cancel, or the

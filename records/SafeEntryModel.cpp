@@ -61,7 +61,8 @@ QString SafeEntryModel::textOf(const SafeListRow& e, int column, bool shown)
     case 0: return e.text(SafeListRow::Title);
     case 1: return e.text(SafeListRow::User);
     case 2: return shown ? e.password() : QLatin1String(kMask);
-    case 3: return shown ? e.secondPassword() : QLatin1String(kMask);
+    // An entry without a second password shows nothing there, masked or not.
+    case 3: return shown ? e.secondPassword() : e.secondHex.trimmed().isEmpty() ? QString() : QLatin1String(kMask);
     case 4: return e.text(SafeListRow::Url);
     case 5: return e.text(SafeListRow::Remark);
     case 6: return e.updated.isValid() ? QLocale().toString(e.updated.value(), QLocale::ShortFormat) : QString();

@@ -1,7 +1,7 @@
 #pragma once
 // The entry list of the password safe: one row per entry with its TBox
 // (id, password, second password). Passwords show as "********" until the
-// window shows them all; every fill masks them again. Rows keep their texts
+// window shows them all (an empty second password shows nothing); every fill masks them again. Rows keep their texts
 // enciphered: a cell is deciphered when the view asks for it, so a long
 // list costs only what is on screen, and no password stays deciphered.
 #include "records/SafeStore.h"

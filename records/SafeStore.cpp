@@ -3,6 +3,7 @@
 #include "core/ChangeNotices.h"
 #include "core/LabelStore.h"
 #include "core/PasswordDigest.h"
+#include "core/SealKey.h"
 #include "core/TextCipher.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
@@ -12,8 +13,38 @@
 #include "platform/Clock.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
+
+// The text columns of an entry; each is sealed with its name as context.
+constexpr const char* kSafeTextColumns[] = {"boxtype", "boxtitle", "boxname", "boxpsd1",
+                                            "boxpsd2", "boxurl",   "boxremark", "psdwordtow"};
+constexpr int kSafeTextColumnCount = int(std::size(kSafeTextColumns));
+// The columns of the list fields, in SafeListRow::Field order.
+constexpr const char* kSafeFieldColumns[SafeListRow::FieldCount] = {"boxtitle", "boxname", "boxurl", "boxremark"};
+
+// The plain text of a stored value: a sealed one opened with key, any
+// other in the text cipher. ok (when given) is false for a sealed value
+// that does not open; its text is then empty.
+QString safePlain(const QString& stored, const SealKey* key, const char* column, bool* ok = nullptr)
+{
+    if (SealKey::isSealedText(stored)) {
+        QString plain;
+        const bool opened = key && key->openText(stored, QByteArrayView(column), plain);
+        if (ok) *ok = opened;
+        return opened ? plain : QString();
+    }
+    if (ok) *ok = true;
+    return DecryptHex(stored);
+}
+
+// The stored form of a plain text: sealed with key, or in the text cipher
+// without one (which throws CipherError for a text it cannot hold).
+QString safeStored(const QString& plain, const SealKey* key, const char* column)
+{
+    return key ? key->sealText(plain, QByteArrayView(column)) : EncryptHex(plain);
+}
 
 // What the lists read: the confirmation (boxpsd2) is never listed.
 const QString kSafeListColumns = QStringLiteral("psdbox.id,boxtitle,boxname,boxpsd1,boxurl,boxremark,updatetime,psdwordtow");
@@ -40,15 +71,15 @@ const QString& SafeListRow::text(Field f) const
 {
     const unsigned char bit = (unsigned char)(1u << f);
     if (!(deciphered_ & bit)) {
-        plain_[f] = DecryptHex(hex[f]);
+        plain_[f] = safePlain(hex[f], key.get(), kSafeFieldColumns[f]);
         deciphered_ |= bit;
     }
     return plain_[f];
 }
 
-QString SafeListRow::password() const { return DecryptHex(passwordHex); }
+QString SafeListRow::password() const { return safePlain(passwordHex, key.get(), "boxpsd1"); }
 
-QString SafeListRow::secondPassword() const { return DecryptHex(secondHex); }
+QString SafeListRow::secondPassword() const { return safePlain(secondHex, key.get(), "psdwordtow"); }
 
 QList<SafeListRow> SafeStore::read(const QString& sql, const QVariantList& params, const QString& keyword) const
 {
@@ -63,6 +94,7 @@ QList<SafeListRow> SafeStore::read(const QString& sql, const QVariantList& param
     const int cSecond = c.column(QLatin1StringView("psdwordtow"));
     while (c.next()) {
         SafeListRow r;
+        r.key = key_;
         r.id = c.integerOr(cId, 0);
         for (int f = 0; f < SafeListRow::FieldCount; ++f) r.hex[f] = c.textOr(cField[f]);
         if (!keyword.isEmpty() && !safeMatches(r, keyword)) continue;
@@ -118,14 +150,15 @@ bool SafeStore::load(qint64 id, SafeEntry& entry, QString& labels) const
         if (!c.next()) return false;
         entry = SafeEntry();
         entry.id = id;
-        entry.title = DecryptHex(c.textOr(0));
-        entry.user = DecryptHex(c.textOr(1));
-        entry.password = DecryptHex(c.textOr(2));
-        entry.confirm = DecryptHex(c.textOr(3));
-        entry.url = DecryptHex(c.textOr(4));
-        entry.remark = DecryptHex(c.textOr(5));
+        const SealKey* key = key_.get();
+        entry.title = safePlain(c.textOr(0), key, "boxtitle");
+        entry.user = safePlain(c.textOr(1), key, "boxname");
+        entry.password = safePlain(c.textOr(2), key, "boxpsd1");
+        entry.confirm = safePlain(c.textOr(3), key, "boxpsd2");
+        entry.url = safePlain(c.textOr(4), key, "boxurl");
+        entry.remark = safePlain(c.textOr(5), key, "boxremark");
         entry.updated = c.moment(6);
-        entry.password2 = DecryptHex(c.textOr(7));
+        entry.password2 = safePlain(c.textOr(7), key, "psdwordtow");
     }
     labels.clear();
     SqlCursor c(db_, QStringLiteral("select placename from psdboxplace where psdboxid=?"), {id});
@@ -135,16 +168,25 @@ bool SafeStore::load(qint64 id, SafeEntry& entry, QString& labels) const
 
 QStringList SafeStore::userNames() const
 {
+    // Sealed names differ as stored even where they are equal: one item per
+    // distinct name, in the order met.
     QStringList out;
+    QSet<QString> seen;
     SqlCursor c(db_, QStringLiteral("select boxname from psdbox group by boxname"));
-    while (c.next()) out << DecryptHex(c.textOr(0));
+    while (c.next()) {
+        const QString name = safePlain(c.textOr(0), key_.get(), "boxname");
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            out << name;
+        }
+    }
     return out;
 }
 
 QString SafeStore::addressOf(qint64 id) const
 {
     SqlCursor c(db_, QStringLiteral("select boxurl from psdbox where id=?"), {id});
-    return c.next() ? DecryptHex(c.textOr(0)).trimmed() : QString();
+    return c.next() ? safePlain(c.textOr(0), key_.get(), "boxurl").trimmed() : QString();
 }
 
 SafeStore::SaveResult SafeStore::save(SafeEntry& entry, const QString& labelsText, QString& firstLabel)
@@ -153,9 +195,10 @@ SafeStore::SaveResult SafeStore::save(SafeEntry& entry, const QString& labelsTex
     if (Gbk::byteLength(second) > kSecondPasswordBytes) return SaveResult::TooLong;
     QVariantList values;
     try {
-        for (const QString* f : std::initializer_list<const QString*>{&labelsText, &entry.title, &entry.user, &entry.password, &entry.confirm, &entry.url,
-                                 &entry.remark, &second})
-            values << EncryptHex(f->trimmed());
+        const QString* fields[kSafeTextColumnCount] = {&labelsText, &entry.title,  &entry.user,   &entry.password,
+                                                       &entry.confirm, &entry.url, &entry.remark, &second};
+        for (int i = 0; i < kSafeTextColumnCount; ++i)
+            values << safeStored(fields[i]->trimmed(), key_.get(), kSafeTextColumns[i]);
     } catch (const CipherError&) {
         return SaveResult::Failed;
     }
@@ -221,9 +264,11 @@ bool SafeStore::questionInForce(const QString& question, const QString& storedAn
     return !question.isEmpty() && !storedAnswer.trimmed().isEmpty();
 }
 
-bool SafeStore::setQuestion(bool on, const QString& question, const QString& answer)
+bool SafeStore::setQuestion(bool on, const QString& question, const QString& answer, const SealKey* from,
+                            std::shared_ptr<SealKey>* newKey, const std::function<bool(int, int)>& step)
 {
     QString q1, q2;
+    std::shared_ptr<SealKey> key;
     if (on) {
         try {
             q1 = EncryptHex(question.trimmed());
@@ -231,6 +276,8 @@ bool SafeStore::setQuestion(bool on, const QString& question, const QString& ans
             return false;
         }
         q2 = MakePasswordDigest(answer);
+        key = answerKey(answer, q2);
+        if (!key) return false;
     }
     Transaction t(db_);
     if (!t.isActive()) return false;
@@ -239,17 +286,101 @@ bool SafeStore::setQuestion(bool on, const QString& question, const QString& ans
     const bool ok = q.isEmpty() ? RunSql(q, QStringLiteral("insert into usermsg (boxtext1,boxtext2) values (?,?)"), {q1, q2})
                                 : RunSql(q, QStringLiteral("update usermsg set boxtext1=?,boxtext2=? where id=?"),
                                          {q1, q2, q.value(0)});
-    return ok && t.commit();
+    // The entries change with the answer that seals them, or not at all.
+    if (!ok || !resealRows(from, key.get(), step) || !t.commit()) return false;
+    if (newKey) *newKey = std::move(key);
+    return true;
 }
 
-bool SafeStore::verifyAnswer(const QString& typed, const QString& storedAnswer)
+bool SafeStore::verifyAnswer(const QString& typed, const QString& storedAnswer, QString* digest)
 {
-    if (IsPasswordDigest(storedAnswer)) return VerifyPassword(typed, storedAnswer);
+    if (digest) digest->clear();
+    if (IsPasswordDigest(storedAnswer)) {
+        if (!VerifyPassword(typed, storedAnswer)) return false;
+        if (digest) *digest = storedAnswer;
+        return true;
+    }
     // An older account keeps the answer enciphered: it matches once, exactly,
-    // and is then kept as a digest.
+    // and is then kept as a digest. Only a digest that was stored gives a
+    // key: entries are never sealed under a salt the account does not keep.
     if (storedAnswer.trimmed().isEmpty() || DecryptHex(storedAnswer) != typed) return false;
+    const QString made = MakePasswordDigest(typed);
     SqlQuery q(&db_);
-    RunSql(q, QStringLiteral("update usermsg set boxtext2=? where boxtext2=?"), {MakePasswordDigest(typed), storedAnswer});
+    if (RunSql(q, QStringLiteral("update usermsg set boxtext2=? where boxtext2=?"), {made, storedAnswer}) && digest)
+        *digest = made;
+    return true;
+}
+
+std::shared_ptr<SealKey> SafeStore::answerKey(const QString& answer, const QString& digest)
+{
+    return SealKey::forDigest(answer, digest, "safe");
+}
+
+bool SafeStore::hasUnsealed() const
+{
+    // An entry is always written whole, in one form: its first text
+    // (boxtype, the labels text every save writes) tells, and it lies at the
+    // head of the row, so the check reads no more of a long row. A row
+    // without it is judged by its other texts.
+    QString others;
+    for (const char* column : kSafeTextColumns) {
+        if (QByteArrayView(column) == "boxtype") continue;
+        if (!others.isEmpty()) others += QStringLiteral(" or ");
+        others += QStringLiteral("(%1<>'' and substr(%1,1,3)<>'S1:')").arg(QLatin1String(column));
+    }
+    SqlCursor c(db_, QStringLiteral("select 1 from psdbox where case when ifnull(boxtype,'')<>'' then "
+                                    "substr(boxtype,1,3)<>'S1:' else (") +
+                         others + QStringLiteral(") end limit 1"));
+    return c.next();
+}
+
+bool SafeStore::reseal(const SealKey* from, const SealKey* to, const std::function<bool(int, int)>& step)
+{
+    Transaction t(db_);
+    if (!t.isActive()) return false;
+    return resealRows(from, to, step) && t.commit();
+}
+
+bool SafeStore::resealRows(const SealKey* from, const SealKey* to, const std::function<bool(int, int)>& step)
+{
+    struct Stored {
+        qint64 id = 0;
+        QString values[kSafeTextColumnCount];
+    };
+    QList<Stored> rows;
+    {
+        SqlCursor c(db_, QStringLiteral("select id,boxtype,boxtitle,boxname,boxpsd1,boxpsd2,boxurl,boxremark,psdwordtow "
+                                        "from psdbox"));
+        while (c.next()) {
+            Stored r;
+            r.id = c.integerOr(0, 0);
+            for (int i = 0; i < kSafeTextColumnCount; ++i) r.values[i] = c.textOr(i + 1);
+            rows.append(std::move(r));
+        }
+        if (c.failed()) return false;
+    }
+    SqlQuery q(&db_);
+    const int total = int(rows.size());
+    for (int n = 0; n < total; ++n) {
+        QVariantList values;
+        for (int i = 0; i < kSafeTextColumnCount; ++i) {
+            bool opened = false;
+            const QString plain = safePlain(rows[n].values[i], from, kSafeTextColumns[i], &opened);
+            if (!opened) return false;
+            try {
+                values << safeStored(plain, to, kSafeTextColumns[i]);
+            } catch (const CipherError&) {
+                return false;
+            }
+        }
+        values << rows[n].id;
+        if (!RunSql(q,
+                    QStringLiteral("update psdbox set boxtype=?,boxtitle=?,boxname=?,boxpsd1=?,boxpsd2=?,boxurl=?,"
+                                   "boxremark=?,psdwordtow=? where id=?"),
+                    values))
+            return false;
+        if (step && !step(n + 1, total)) return false;
+    }
     return true;
 }
 

@@ -1,8 +1,15 @@
 #pragma once
-// The password safe's records: entries (psdbox, every text enciphered with
-// the text cipher), their labels (psdboxplace links, psdboxpls names, see
-// core/LabelStore.h) and the question that guards the safe (usermsg
-// boxtext1 enciphered, boxtext2 a password digest of the answer).
+// The password safe's records: entries (psdbox), their labels (psdboxplace
+// links, psdboxpls names, see core/LabelStore.h) and the question that
+// guards the safe (usermsg boxtext1 enciphered, boxtext2 a password digest
+// of the answer).
+//
+// While a question guards the safe, every text of an entry is sealed with
+// the key of the answer (core/SealKey.h; the digest's salt, the column as
+// context); the key lives only while the safe is open. Without a question
+// the texts keep the text cipher. A value in the text cipher is read
+// either way: rows of older accounts are sealed at the first open with the
+// answer.
 // Changes of entries are announced as RecordKind::PasswordEntry.
 #include "platform/LocalMoment.h"
 
@@ -11,8 +18,11 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
+#include <memory>
 
 class Database;
+class SealKey;
 
 // One entry, deciphered.
 struct SafeEntry {
@@ -38,6 +48,7 @@ struct SafeListRow {
     QString passwordHex;      // boxpsd1
     QString secondHex;        // psdwordtow
     LocalMoment updated;      // updatetime
+    std::shared_ptr<const SealKey> key; // what sealed values open with
 
     const QString& text(Field f) const;
     QString password() const;
@@ -56,6 +67,11 @@ struct SafeLabelCount {
 class SafeStore {
 public:
     explicit SafeStore(Database& db) : db_(db) {}
+
+    // The key of the answer while the safe is open: saves seal with it and
+    // reads open sealed values with it. Null: the text cipher.
+    void setKey(std::shared_ptr<const SealKey> key) { key_ = std::move(key); }
+    const std::shared_ptr<const SealKey>& key() const { return key_; }
 
     // The most bytes (code page 936) a second password may take: its
     // enciphered form must fit the column's 255 characters.
@@ -91,13 +107,33 @@ public:
     void readQuestion(QString& question, QString& storedAnswer) const;
     // Whether a question guards the safe.
     static bool questionInForce(const QString& question, const QString& storedAnswer);
-    // Stores the trimmed question and a digest of the answer as typed; with
-    // on false both become empty.
-    bool setQuestion(bool on, const QString& question, const QString& answer);
+    // Stores the trimmed question and a digest of the answer as typed (with
+    // on false both become empty) and, in the same transaction, writes
+    // every entry anew: opened with from (null: nothing is sealed now),
+    // sealed with the key of the new answer, or in the text cipher when the
+    // question goes. False when anything failed: then nothing changed.
+    // newKey gets the key of the new answer (null with on false). step as
+    // for reseal.
+    bool setQuestion(bool on, const QString& question, const QString& answer, const SealKey* from,
+                     std::shared_ptr<SealKey>* newKey = nullptr,
+                     const std::function<bool(int done, int total)>& step = {});
     // Checks a typed answer against the stored form: a digest, or the
     // enciphered text older accounts keep, which is replaced by a digest
-    // once it matched.
-    bool verifyAnswer(const QString& typed, const QString& storedAnswer);
+    // once it matched. digest gets the stored digest the answer matched.
+    bool verifyAnswer(const QString& typed, const QString& storedAnswer, QString* digest = nullptr);
+    // The key of an answer that matched digest.
+    static std::shared_ptr<SealKey> answerKey(const QString& answer, const QString& digest);
+
+    // ---- sealing
+    // True when an entry holds a text that is not sealed (the text cipher).
+    bool hasUnsealed() const;
+    // Writes every entry anew in one transaction: each text opened with
+    // from (or the text cipher it is in) and written sealed with to, or in
+    // the text cipher when to is null. False when a text did not open or a
+    // statement failed; nothing changed then. step, when set, is called
+    // after each entry with the count done and the total, and may stop the
+    // work by returning false.
+    bool reseal(const SealKey* from, const SealKey* to, const std::function<bool(int done, int total)>& step = {});
 
     // An entry's address as the desktop may open it: a web (http, https,
     // ftp) or mail address, its letters' case kept, "http://" added when
@@ -106,5 +142,7 @@ public:
 
 private:
     QList<SafeListRow> read(const QString& sql, const QVariantList& params, const QString& keyword) const;
+    bool resealRows(const SealKey* from, const SealKey* to, const std::function<bool(int, int)>& step);
     Database& db_;
+    std::shared_ptr<const SealKey> key_;
 };

@@ -186,6 +186,7 @@ void Tfrmaddpassbox::hideEvent(QHideEvent* event)
 void Tfrmaddpassbox::reload()
 {
     SafeStore store(Db());
+    store.setKey(Key);
     clearFields();
     FirstLabel.clear();
     ComboBox1->addItems(store.userNames());
@@ -237,6 +238,7 @@ void Tfrmaddpassbox::Save()
     e.url = Edit5->text();
     e.remark = Memo1->toPlainText();
     SafeStore store(Db());
+    store.setKey(Key);
     QString first;
     switch (store.save(e, Edit6->text(), first)) {
     case SafeStore::SaveResult::TooLong:

@@ -5,12 +5,14 @@
 // says so and keeps the dialog open.
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class SealKey;
 
 class Tfrmaddpassbox : public QDialog {
     Q_OBJECT
@@ -19,6 +21,8 @@ public:
     ~Tfrmaddpassbox() override;
 
     qint64 EntryId = -1;
+    // The key of the safe's answer (set by the safe while the dialog runs).
+    std::shared_ptr<const SealKey> Key;
     QString FirstLabel;
     QWidget* LastEnteredField = nullptr;
     // After a save, with the first label (the safe lists its entries).

@@ -1,9 +1,12 @@
 #include "records/Tfrmpassbox.h"
 
 #include "core/ChangeNotices.h"
+#include "core/LongWork.h"
+#include "core/SealKey.h"
 #include "core/TCustomerData.h"
 #include "core/WebAddresses.h"
 #include "platform/AppDir.h"
+#include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
 #include "records/SafeEntryModel.h"
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -35,6 +39,14 @@
 namespace {
 
 QPointer<Tfrmpassbox> g_safeWindow;
+// The last secret put on the clipboard: the clear that belongs to an
+// earlier one does nothing.
+quint64 g_secretCopies = 0;
+
+QByteArray secretFingerprint(const QString& text)
+{
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+}
 
 } // namespace
 
@@ -50,8 +62,10 @@ void Tfrmpassbox::openSafe(QWidget* parent)
 {
     if (!TCustomerData::instance() || !TCustomerData::instance()->isConnected()) return;
     SafeStore store(Db());
-    if (!Tfrmsetpsd::askQuestion(parent, store)) return;
+    std::shared_ptr<SealKey> key;
+    if (!Tfrmsetpsd::askQuestion(parent, store, &key)) return;
     Tfrmpassbox* w = shared();
+    w->useKey(std::move(key), parent);
     w->showNormal();
     w->raise();
     w->activateWindow();
@@ -63,7 +77,43 @@ void SafeCopySecret(const QString& text, bool secret)
     mime->setText(text);
     // Clipboard managers keep no history of a password.
     if (secret) mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-    QApplication::clipboard()->setMimeData(mime);
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setMimeData(mime);
+    if (!secret) return;
+    const quint64 copy = ++g_secretCopies;
+    Clock::after(qint64(kSecretClipboardSeconds) * 1000, clipboard,
+                 [copy, fingerprint = secretFingerprint(text)] {
+                     if (copy != g_secretCopies) return;
+                     QClipboard* c = QApplication::clipboard();
+                     const QMimeData* now = c->mimeData();
+                     // Only the secret itself goes; whatever was copied since stays.
+                     if (now && now->hasText() && secretFingerprint(now->text()) == fingerprint) c->clear();
+                 });
+}
+
+void Tfrmpassbox::useKey(std::shared_ptr<SealKey> key, QWidget* parent)
+{
+    if (key_ && key_ != key) key_->wipe();
+    key_ = std::move(key);
+    store_->setKey(key_);
+    if (isVisible()) RefreshLabels(true);
+    if (!key_ || !store_->hasUnsealed()) return;
+    // Entries written before the answer sealed them (an older account, or
+    // a question set before): sealed now, all or none.
+    const int total = store_->totalCount();
+    LongWork work(parent, QStringLiteral("正在用答案加密保险箱记录..."), total, false);
+    work.showNowIfLong(total);
+    const bool ok = store_->reseal(key_.get(), key_.get(), [&work](int done, int) { return work.step(done); });
+    work.finish();
+    if (!ok) MsgBox::warn(parent, QStringLiteral("保险箱中的旧记录未能用答案加密保存，下次打开保险箱时会再试。"));
+}
+
+void Tfrmpassbox::dropKey()
+{
+    if (key_) key_->wipe();
+    key_.reset();
+    store_->setKey(nullptr);
+    if (editor_) editor_->Key.reset();
 }
 
 Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeStore>(Db()))
@@ -173,6 +223,7 @@ Tfrmpassbox::Tfrmpassbox() : QMainWindow(nullptr), store_(std::make_unique<SafeS
         hide();
         ClearEntryList();
         labels_->clear();
+        dropKey();
     });
 
     resize(850, 517);
@@ -193,6 +244,7 @@ void Tfrmpassbox::hideEvent(QHideEvent* event)
     if (event->spontaneous()) return; // minimised: the rows stay
     ClearEntryList();
     labels_->clear();
+    dropKey();
     PasswordsShown = false;
     passwordsButton_->setText(QStringLiteral("显示所有密码"));
     keywordEdit_->clear();
@@ -308,7 +360,9 @@ void Tfrmpassbox::openEditor(qint64 id)
         editor_->onSaved = [this](const QString& firstLabel) { ShowLabelEntries(firstLabel); };
     }
     editor_->EntryId = id;
+    editor_->Key = key_;
     editor_->exec();
+    editor_->Key.reset();
     regainFront();
 }
 
@@ -362,8 +416,15 @@ void Tfrmpassbox::openAddress()
 
 void Tfrmpassbox::setQuestion()
 {
-    Tfrmsetpsd::setQuestion(this, *store_);
+    std::shared_ptr<SealKey> made;
+    const bool changed = Tfrmsetpsd::setQuestion(this, *store_, &made);
     regainFront();
+    if (!changed) return;
+    // Every entry was written anew under the new answer (or none).
+    if (key_) key_->wipe();
+    key_ = std::move(made);
+    store_->setKey(key_);
+    RefreshLabels(true);
 }
 
 void Tfrmpassbox::manageLabels()

@@ -2,9 +2,11 @@
 // The password safe window "密码保险箱": labels on the left with their
 // entry counts, the entries of the chosen label (or of a search) on the
 // right, a toolbar, a status line and the entry menu. One instance; closing
-// hides it, and hiding empties its lists, so no deciphered password stays
-// in memory while the window is away.
+// hides it, and hiding empties its lists and wipes the key of the answer,
+// so no deciphered password and no key stays in memory while the window is
+// away.
 #include <QMainWindow>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -14,11 +16,14 @@ class QToolButton;
 class QTreeView;
 class SafeEntryModel;
 class SafeStore;
+class SealKey;
 class Tfrmaddpassbox;
 
 // Puts text on the clipboard; a secret carries the hint that keeps it out
-// of clipboard histories.
+// of clipboard histories and leaves the clipboard after
+// kSecretClipboardSeconds (on the program's clock), when it still holds it.
 void SafeCopySecret(const QString& text, bool secret);
+inline constexpr int kSecretClipboardSeconds = 30;
 
 class Tfrmpassbox : public QMainWindow {
     Q_OBJECT
@@ -46,6 +51,8 @@ public:
     void setQuestion();
     void manageLabels();
     void sortEntries(int column);
+    // The key of the answer the safe opened with (null without a question).
+    const SealKey* key() const { return key_.get(); }
 
     bool PasswordsShown = false;
     int SortColumn = 0;
@@ -77,7 +84,12 @@ private:
     int selectedRow() const;
     void openEditor(qint64 id);
     void regainFront();
+    // Takes the key of the answer just given; entries still in the text
+    // cipher are sealed with it now.
+    void useKey(std::shared_ptr<SealKey> key, QWidget* parent);
+    void dropKey();
 
     std::unique_ptr<SafeStore> store_;
+    std::shared_ptr<SealKey> key_;
     bool fillingLabels_ = false;
 };

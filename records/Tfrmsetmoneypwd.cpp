@@ -36,6 +36,16 @@ Tfrmsetmoneypwd::Tfrmsetmoneypwd(QWidget* parent) : QDialog(parent)
     protectBox->setChecked(true);
     g->addWidget(protectBox, 2, 1);
     v->addWidget(group);
+    // The book password locks the window; only the account password
+    // encrypts the file.
+    accountNote = new QLabel(QStringLiteral("账本密码只在打开账本时询问，并不加密账本数据。当前账户没有账户密码，"
+                                            "账户文件本身没有加密：要加密整个账户文件，请使用 文件 › 密码保护。"),
+                             this);
+    accountNote->setObjectName(QStringLiteral("accountNote"));
+    accountNote->setWordWrap(true);
+    accountNote->setFixedWidth(group->sizeHint().width());
+    accountNote->setVisible(Account().AccountPasswordDigest.isEmpty());
+    v->addWidget(accountNote);
     auto* buttons = new QHBoxLayout;
     okButton = new QPushButton(QStringLiteral("确定"), this);
     okButton->setEnabled(false);

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -13,6 +14,7 @@ public:
     QLineEdit* passwordEdit = nullptr;
     QLineEdit* confirmEdit = nullptr;
     QCheckBox* protectBox = nullptr;
+    QLabel* accountNote = nullptr; // shown on an account without a password: 密码保护 encrypts the file
     QPushButton* okButton = nullptr;
 
 private:

@@ -1,6 +1,9 @@
 #include "records/Tfrmsetpsd.h"
 
 #include "core/AccountState.h"
+#include "core/LongWork.h"
+#include "core/SealKey.h"
+#include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "records/SafeStore.h"
 
@@ -13,6 +16,31 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Wrong answers in a row, and when the next try may be made (program clock).
+int g_safeWrongAnswers = 0;
+QDateTime g_safeNextTry;
+
+QLabel* safeNote(const QString& text, const char* name, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setWordWrap(true);
+    l->hide();
+    return l;
+}
+
+} // namespace
+
+int Tfrmsetpsd::waitSeconds(int wrongAnswers)
+{
+    if (wrongAnswers <= 0) return 0;
+    return wrongAnswers > 5 ? 30 : std::min(30, 1 << (wrongAnswers - 1));
+}
+
+int Tfrmsetpsd::wrongAnswers() { return g_safeWrongAnswers; }
 
 Tfrmsetpsd::Tfrmsetpsd(QWidget* parent) : QDialog(parent)
 {
@@ -40,6 +68,16 @@ Tfrmsetpsd::Tfrmsetpsd(QWidget* parent) : QDialog(parent)
     grid->addWidget(Edit2, 2, 1);
     grid->addWidget(showAnswer, 2, 2);
     layout->addWidget(GroupBox1);
+    answerNote = safeNote(QStringLiteral("答案就是保险箱记录的钥匙：记录用答案加密保存。忘记答案，这些记录将无法恢复，"
+                                         "请务必牢记答案。"),
+                          "answerNote", this);
+    plainNote = safeNote(QStringLiteral("不启用问答时，保险箱记录只用程序自带的密钥加密，拿到账户文件的人可以读出。"),
+                         "plainNote", this);
+    accountNote = safeNote(QStringLiteral("当前账户没有账户密码，账户文件本身没有加密。要加密整个账户文件，"
+                                          "请使用 文件 › 密码保护。"),
+                           "accountNote", this);
+    waitNote = safeNote(QString(), "waitNote", this);
+    for (QLabel* note : {answerNote, plainNote, accountNote, waitNote}) layout->addWidget(note);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     okButton = new QPushButton(QStringLiteral("确定"), this);
@@ -49,6 +87,8 @@ Tfrmsetpsd::Tfrmsetpsd(QWidget* parent) : QDialog(parent)
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
+    // The notes wrap at this width; the height follows what is shown.
+    setMinimumWidth(380);
     resize(380, 190);
 
     connect(okButton, &QPushButton::clicked, this, &Tfrmsetpsd::confirm);
@@ -75,6 +115,46 @@ void Tfrmsetpsd::showEvent(QShowEvent* event)
     if (!CheckBox1->isHidden()) enableClicked();
     if (!Edit1->text().trimmed().isEmpty()) Edit2->setFocus();
     else Edit1->setFocus();
+    // A wait that began in an earlier dialog goes on here.
+    if (!ExpectedAnswer.isEmpty()) startWait();
+}
+
+void Tfrmsetpsd::startWait()
+{
+    const qint64 ms = g_safeNextTry.isValid() ? Clock::now().msecsTo(g_safeNextTry) : 0;
+    if (ms <= 0) {
+        endWait();
+        return;
+    }
+    waiting_ = true;
+    okButton->setEnabled(false);
+    Edit2->setEnabled(false);
+    waitNote->setText(QStringLiteral("答案已错 %1 次，请 %2 秒后再试。").arg(g_safeWrongAnswers).arg((ms + 999) / 1000));
+    if (!waitNote->isVisible()) {
+        waitNote->show();
+        adjustSize();
+    }
+    Clock::after(ms, this, [this] { endWait(); });
+}
+
+void Tfrmsetpsd::endWait()
+{
+    if (g_safeNextTry.isValid() && Clock::now() < g_safeNextTry) {
+        startWait();
+        return;
+    }
+    const bool was = waiting_;
+    waiting_ = false;
+    okButton->setEnabled(true);
+    Edit2->setEnabled(CheckBox1->isHidden() || CheckBox1->isChecked());
+    if (waitNote->isVisible()) {
+        waitNote->hide();
+        adjustSize();
+    }
+    if (was) {
+        Edit2->selectAll();
+        Edit2->setFocus();
+    }
 }
 
 void Tfrmsetpsd::enableClicked()
@@ -83,10 +163,18 @@ void Tfrmsetpsd::enableClicked()
     for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Label1),
                        static_cast<QWidget*>(Label2), static_cast<QWidget*>(showAnswer)})
         w->setEnabled(on);
+    // Without a question (now, or once the box stays unticked) the entries
+    // keep only the program's own cipher: the note says so.
+    const bool plain = !on || !QuestionInForce;
+    if (!CheckBox1->isHidden() && plainNote->isVisible() != plain) {
+        plainNote->setVisible(plain);
+        if (isVisible()) adjustSize();
+    }
 }
 
 void Tfrmsetpsd::confirm()
 {
+    if (waiting_) return;
     if (!CheckBox1->isHidden() && CheckBox1->isChecked() &&
         (Edit1->text().trimmed().isEmpty() || Edit2->text().trimmed().isEmpty())) {
         MsgBox::show(this, QStringLiteral("问题和答案不能为空！"), QMessageBox::Question, QMessageBox::Ok);
@@ -94,11 +182,16 @@ void Tfrmsetpsd::confirm()
     }
     if (!ExpectedAnswer.isEmpty()) {
         if (!verify || !verify(Edit2->text(), ExpectedAnswer)) {
+            ++g_safeWrongAnswers;
+            g_safeNextTry = Clock::now().addSecs(waitSeconds(g_safeWrongAnswers));
             MsgBox::warn(this, QStringLiteral("答案错误，请重新输入！"));
             Edit2->selectAll();
             Edit2->setFocus();
+            startWait();
             return;
         }
+        g_safeWrongAnswers = 0;
+        g_safeNextTry = QDateTime();
     }
     accept();
 }
@@ -108,8 +201,9 @@ QString Tfrmsetpsd::groupCaption()
     return QStringLiteral("当前打开账户:") + QFileInfo(Account().CurrentDbFile).fileName();
 }
 
-bool Tfrmsetpsd::askQuestion(QWidget* parent, SafeStore& store)
+bool Tfrmsetpsd::askQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<SealKey>* key)
 {
+    if (key) key->reset();
     QString question, stored;
     store.readQuestion(question, stored);
     if (!SafeStore::questionInForce(question, stored)) return true;
@@ -119,26 +213,55 @@ bool Tfrmsetpsd::askQuestion(QWidget* parent, SafeStore& store)
     dlg.Edit1->setText(question);
     dlg.Edit1->setReadOnly(true);
     dlg.ExpectedAnswer = stored;
-    dlg.verify = [&store](const QString& typed, const QString& s) { return store.verifyAnswer(typed, s); };
+    QString digest;
+    dlg.verify = [&store, &digest](const QString& typed, const QString& s) { return store.verifyAnswer(typed, s, &digest); };
     dlg.CheckBox1->setChecked(false);
     dlg.CheckBox1->hide();
-    return dlg.exec() == QDialog::Accepted;
+    if (dlg.exec() != QDialog::Accepted) return false;
+    if (key) *key = SafeStore::answerKey(dlg.Edit2->text(), digest);
+    return true;
 }
 
-bool Tfrmsetpsd::setQuestion(QWidget* parent, SafeStore& store)
+bool Tfrmsetpsd::setQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<SealKey>* newKey)
 {
-    if (!askQuestion(parent, store)) return false;
+    std::shared_ptr<SealKey> current;
+    if (!askQuestion(parent, store, &current)) return false;
     QString question, stored;
     store.readQuestion(question, stored);
+    const bool inForce = SafeStore::questionInForce(question, stored);
     Tfrmsetpsd dlg(parent);
     dlg.setWindowTitle(QStringLiteral("设置密码箱问答"));
     dlg.GroupBox1->setTitle(groupCaption());
     dlg.Edit1->setText(question);
     dlg.CheckBox1->setChecked(true);
+    dlg.answerNote->show();
+    dlg.QuestionInForce = inForce;
+    dlg.accountNote->setVisible(Account().AccountPasswordDigest.isEmpty());
     if (dlg.exec() != QDialog::Accepted) return false;
-    if (!store.setQuestion(dlg.CheckBox1->isChecked(), dlg.Edit1->text(), dlg.Edit2->text())) {
-        MsgBox::warn(parent, QStringLiteral("保存失败！"));
+    const bool on = dlg.CheckBox1->isChecked();
+    if (!on && inForce &&
+        !MsgBox::ask(parent,
+                     QStringLiteral("取消问答后，保险箱中的记录不再用答案加密，只受账户密码保护。确定要取消问答吗？"),
+                     QMessageBox::No))
+        return false;
+    std::shared_ptr<SealKey> made;
+    bool ok = false;
+    bool cancelled = false;
+    {
+        const int total = store.totalCount();
+        LongWork work(parent, on ? QStringLiteral("正在用新答案加密保险箱记录...") : QStringLiteral("正在保存保险箱记录..."),
+                      total, true);
+        work.showNowIfLong(total);
+        ok = store.setQuestion(on, dlg.Edit1->text(), dlg.Edit2->text(), current.get(), &made,
+                               [&work](int done, int) { return work.step(done); });
+        cancelled = work.cancelled();
+        work.finish();
+    }
+    if (current) current->wipe();
+    if (!ok) {
+        if (!cancelled) MsgBox::warn(parent, QStringLiteral("保存失败！密码箱的问答和记录都没有改变。"));
         return false;
     }
+    if (newKey) *newKey = std::move(made);
     return true;
 }

@@ -155,6 +155,11 @@ create table mz_mrmy (keyid integer, nodetitle text, nodelevel integer, nodepare
 create table quillmarchinfo (keyid integer, nodetitle text, nodelevel integer, nodeparentkey integer,
   nodetype varchar(1), nodeindex integer, createdate text, updatedate text, msgfiles blob, imgfiles blob);
 
+-- What the last sync pass saw of each record it exchanged with the item
+-- store (the vdir folder): a row's UID and file, and both sides' times.
+create table syncstate (kind varchar(20), recid integer, uid varchar(255), filename varchar(255), itemtime text,
+  filestamp varchar(60), rowtime text, unique (kind, recid));
+
 -- Seed rows.
 
 insert into usermsg (id, field1, opendocform) values (2, '520', 0);

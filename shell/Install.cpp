@@ -273,10 +273,10 @@ void installGtdDocumentOpeners()
 }
 
 // The contacts page's 导入人脉到此组 › vCard(名片): the vCard import dialog,
-// as the main menu starts it (it takes no group).
+// bringing the contacts into the page's target group.
 void installCardImport()
 {
-    Contacts::SetContactVCardImporter([](QWidget* parent, qint64) { Tfrmimport::Run(parent); });
+    Contacts::SetContactVCardImporter([](QWidget* parent, qint64 group) { Tfrmimport::Run(parent, group); });
 }
 
 } // namespace

@@ -12,9 +12,11 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/IniFile.h"
+#include "platform/InstallJournal.h"
 #include "platform/MsgBox.h"
 #include "platform/QtTranslations.h"
 #include "platform/TempDir.h"
+#include "platform/WebSandbox.h"
 #include "core/ProgramSettings.h"
 #include "shell/Install.h"
 #include "shell/QtTextSupplement.h"
@@ -112,11 +114,24 @@ int RunQuillmarch(int argc, char** argv)
 {
     // The article editor's web views share the application's GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Decided before the web engine can start.
+    const QString sandboxOff = WebSandbox::Apply();
     QApplication app(argc, argv);
     installTerminateHandler(app);
     if (!SetUpApplication(app)) qWarning("Qt's Chinese translations were not found; standard buttons stay English");
     AppDir();
     DebugLog::install();
+    if (!sandboxOff.isEmpty()) qInfo().noquote() << WebSandbox::LogLine(sandboxOff);
+    // An update cut off while it put files in place is finished (or taken
+    // back) before anything of the program is used.
+    {
+        QString note;
+        const InstallJournal::Outcome outcome = InstallJournal::FinishInterrupted(QCoreApplication::applicationDirPath(), &note);
+        if (outcome == InstallJournal::Outcome::Unreadable || outcome == InstallJournal::Outcome::Failed)
+            MsgBox::warn(nullptr, note);
+    }
+    // Working folders that copies which ended abnormally left behind.
+    SweepWorkingFolders();
 
     bool several = false, minimizeAfterAutoStart = true;
     {

@@ -1,5 +1,6 @@
 #include "shell/Tfrmpsdhintdlg.h"
 
+#include "core/DocPassword.h"
 #include "core/InstallSettings.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -19,6 +20,13 @@ Tfrmpsdhintdlg::Tfrmpsdhintdlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(QStringLiteral("1、墨舟日记资料加密功能，系统默认密码为：") + DefaultDocPassword(), this));
     layout->addWidget(new QLabel(QStringLiteral("2、在4.8版以前的加密资料，其密码也更改为：") + DefaultDocPassword(), this));
     layout->addWidget(new QLabel(QStringLiteral("3、在工具---选项---日记资料设置窗口，可修改密码"), this));
+    if (!DocumentsSealed()) {
+        lockedNote = new QLabel(QStringLiteral("4、使用默认密码时，加密的资料只是锁定，内容并未加密保存；"
+                                               "改为自己的密码后，资料才加密保存。"),
+                                this);
+        lockedNote->setObjectName(QStringLiteral("lockedNote"));
+        layout->addWidget(lockedNote);
+    }
     CheckBox1 = new QCheckBox(QStringLiteral("今后不再提示"), this);
     layout->addWidget(CheckBox1);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);

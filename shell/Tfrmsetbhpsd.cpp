@@ -1,5 +1,7 @@
 #include "shell/Tfrmsetbhpsd.h"
 
+#include "core/InstallSettings.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,8 +38,13 @@ Tfrmsetbhpsd::Tfrmsetbhpsd(QWidget* parent) : QDialog(parent)
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    lockedNote = new QLabel(QStringLiteral("使用默认密码%1时，加密的资料只是锁定，内容不加密保存。").arg(DefaultDocPassword()),
+                            this);
+    lockedNote->setObjectName(QStringLiteral("lockedNote"));
+    lockedNote->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(lockedNote);
     layout->addLayout(buttons);
     Edit1->setFocus();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The documents password dialog ("日记资料加密密码修改"): two masked fields
 // 新密码： and 确认新密码：, 确定 and 取消. The caller reads both fields
-// after OK and decides.
+// after OK and decides. A note says that the installation's default
+// password only locks the documents.
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 
 class Tfrmsetbhpsd : public QDialog {
@@ -16,4 +18,5 @@ public:
 
     QLineEdit* Edit1; // 新密码：
     QLineEdit* Edit2; // 确认新密码：
+    QLabel* lockedNote;
 };

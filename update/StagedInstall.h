@@ -1,7 +1,10 @@
 #pragma once
-// Putting verified files in place, all or none. Every new file waits in
-// ".update/new/"; the install renames each installed file into ".update/old/"
-// and its new file into place, and on any failure renames everything back.
+// Putting verified files in place, all or none, through the program folder's
+// install journal: every new file waits in ".update/new/"; the install renames
+// each installed file into ".update/old/" and its new file into place. A run
+// cut off at any moment is finished (forward or back) by whoever starts next.
+#include "platform/InstallJournal.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,32 +13,35 @@ namespace updater {
 
 class StagedInstall {
 public:
-    // stagingFolder: the program folder's ".update/".
-    explicit StagedInstall(const QString& stagingFolder);
+    explicit StagedInstall(const QString& programFolder);
+    ~StagedInstall();
 
-    // Empties the staging folder and makes ".update/new/". False when it
-    // cannot be made, or when it still holds replaced files that an earlier
-    // install could not put back (they are never thrown away).
-    bool prepare();
-    // Whether ".update/old/" still holds files an install could not put back.
-    bool holdsBackups() const;
+    // Finishes what an earlier run left (note receives a sentence for the
+    // user when there was something), then holds the staging folder for this
+    // run, empty but for ".update/new/". A staging folder an earlier run left
+    // that cannot be finished is moved aside (said in note), never in the
+    // way. False when the folder cannot be made or another update runs.
+    bool prepare(QString* note = nullptr);
     // Where the download of entry `index` is kept.
     QString stagedFile(int index) const;
 
     struct Item {
         QString staged; // the verified download
         QString target; // the installed file it replaces (or adds)
+        qint64 size = 0;
+        QByteArray sha256;
     };
     // Renames every item into place; on a failure puts every file back as it
     // was (folders made for new files removed again) and returns false. A
     // replaced file's permissions pass to its new file.
     bool install(const QList<Item>& items);
-    // Removes the staging folder, unless a rollback left files there.
+    // Removes the staging folder and lets go of it.
     void clear();
 
 private:
+    QString program_;
     QString folder_;
-    bool keepBackups_ = false;
+    InstallJournal::Hold hold_;
 };
 
 } // namespace updater

@@ -1,6 +1,8 @@
 #include "update/TForm1.h"
 
 #include "core/WebAddresses.h"
+#include "platform/AppDir.h"
+#include "platform/InstallJournal.h"
 #include "platform/MsgBox.h"
 #include "update/UpdateLinkLabel.h"
 
@@ -21,14 +23,17 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QVBoxLayout>
 #include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace updater {
 
 namespace {
 
-const char* const kFirstLine = "请先按“检测新版本”……";
+const char* const kFirstLine = "请先按“检查新版本”……";
 
 // The picture of the left panel: a boat on ink-blue water.
 QPixmap sidePicture()
@@ -74,10 +79,10 @@ TForm1::TForm1(int installedBuild, const QString& programFolder, QWidget* parent
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       installedBuild_(installedBuild),
       paths_(programFolder.isEmpty() ? DefaultProgramFolder() : programFolder),
-      staging_(paths_.stagingFolder()),
+      staging_(paths_.programFolder()),
       network_(new QNetworkAccessManager(this))
 {
-    setWindowTitle(QStringLiteral("Update - Quillmarch"));
+    setWindowTitle(QStringLiteral("墨舟升级"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto* picture = new QLabel(this);
@@ -145,6 +150,12 @@ TForm1::TForm1(int installedBuild, const QString& programFolder, QWidget* parent
     setFixedSize(560, 380);
 
     connect(&closer_, &MainProgramCloser::finished, this, &TForm1::onMainProgramClosed);
+
+    // An install an earlier run could not end is finished (forward or back)
+    // before anything else.
+    QString note;
+    InstallJournal::FinishInterrupted(paths_.programFolder(), &note);
+    if (!note.isEmpty()) log(note);
 }
 
 TForm1::~TForm1() { abortRun(); }
@@ -185,11 +196,16 @@ void TForm1::Button3Click() { CheckVersionThread(); }
 void TForm1::CheckVersionThread()
 {
     if (versionReply_) return;
-    const QString host = WebAddresses::updateHost();
+    const QString host = WebAddresses::updateHost().trimmed();
     const QUrl url(host + QStringLiteral("soft.txt"));
     if (host.isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
-        MsgBox::showTitled(this, QStringLiteral("提示"), QStringLiteral("网络无法连接！"), QMessageBox::Critical,
-                           QMessageBox::Ok);
+        // Not the network's fault: the address is missing or no address.
+        const QString where = QDir::toNativeSeparators(ConfigIniPath());
+        const QString text =
+            host.isEmpty()
+                ? QStringLiteral("未设置升级地址。\n\n请在“%1”的 [WEB] 节中设置 Update，填写版本文件 soft.txt 所在的网址。").arg(where)
+                : QStringLiteral("升级地址“%1”不是有效的网址。\n\n请在“%2”的 [WEB] 节中改正 Update。").arg(host, where);
+        MsgBox::showTitled(this, QStringLiteral("提示"), text, QMessageBox::Warning, QMessageBox::Ok);
         Q_EMIT versionChecked(-1);
         return;
     }
@@ -229,16 +245,14 @@ void TForm1::Button1Click()
     if (running_) return;
     if (!MsgBox::ask(this, QStringLiteral("升级前请先关闭墨舟，\r\n确定升级吗？"))) return;
     const QFileInfo folder(QDir::cleanPath(programFolder()));
-    if (staging_.holdsBackups()) {
-        // Replaced files of an earlier run that could not be put back: they
-        // are kept, and nothing is installed over them.
-        log(QStringLiteral("更新失败......"));
-        return;
-    }
-    if (!folder.isDir() || !folder.isWritable() || !staging_.prepare()) {
+    QString note;
+    if (!folder.isDir() || !FolderTakesFiles(folder.absoluteFilePath()) || !staging_.prepare(&note)) {
+        if (!note.isEmpty()) log(note);
         MsgBox::error(this, QStringLiteral("程序目录不可写，无法升级！"));
         return;
     }
+    // What an earlier run left was finished first.
+    if (!note.isEmpty()) log(note);
     running_ = true;
     Button1->setEnabled(false);
     Button3->setEnabled(false);
@@ -272,7 +286,76 @@ void TForm1::onListReply()
         finishRun(false);
         return;
     }
+    // Nothing is fetched for an update that could not be put in place.
+    if (!checkTargets(true)) {
+        failRun();
+        return;
+    }
     DownloadFilesThread();
+}
+
+bool TForm1::checkTargets(bool withSpace)
+{
+    qint64 needed = 0;
+    for (int i = 0; i < entries_.size(); ++i) {
+        const UpdateEntry& entry = entries_.at(i);
+        const QString target = paths_.targetFor(entry.deskFile);
+        // A refused path fails when its entry comes.
+        if (target.isEmpty()) continue;
+        const QString why = TargetProblem(target, entry.deskFile);
+        if (!why.isEmpty()) {
+            log(QStringLiteral("更新") + entry.deskFile + QStringLiteral(" 失败......"));
+            log(why);
+            qWarning().noquote() << "update: entry" << i + 1 << "cannot be put in place";
+            return false;
+        }
+        // A list may announce sizes that add up past what a number holds.
+        if (entry.size > 0) needed = entry.size > LLONG_MAX - needed ? LLONG_MAX : needed + entry.size;
+    }
+    if (!withSpace) return true;
+    // The downloads wait beside the installation until they are put in place.
+    const QStorageInfo disk(programFolder());
+    const qint64 free = disk.isValid() ? disk.bytesAvailable() : -1;
+    constexpr qint64 kSpare = 1 << 20;
+    needed = needed > LLONG_MAX - kSpare ? LLONG_MAX : needed + kSpare;
+    if (free >= 0 && free < needed) {
+        const QLocale cn(QLocale::Chinese, QLocale::China);
+        log(QStringLiteral("磁盘空间不足：升级需要 %1，程序所在的磁盘只剩 %2。")
+                .arg(cn.formattedDataSize(needed), cn.formattedDataSize(free)));
+        qWarning() << "update: not enough free space";
+        return false;
+    }
+    return true;
+}
+
+QString TForm1::TargetProblem(const QString& target, const QString& deskFile)
+{
+    const QFileInfo installed(target);
+    if (installed.isDir() && !installed.isSymLink())
+        return QStringLiteral("“%1”是一个文件夹，不能用文件替换它。").arg(deskFile);
+    // The nearest folder that exists must take new files (and must be a folder).
+    QString folder = installed.absolutePath();
+    while (!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink()) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder) break;
+        folder = up;
+    }
+    const QFileInfo f(folder);
+    if (!f.isDir()) return QStringLiteral("无法建立文件夹放入“%1”：“%2”不是文件夹。").arg(deskFile, QDir::toNativeSeparators(folder));
+    if (!FolderTakesFiles(folder))
+        return QStringLiteral("文件夹“%1”不可写，无法放入“%2”。").arg(QDir::toNativeSeparators(folder), deskFile);
+    return {};
+}
+
+bool TForm1::FolderTakesFiles(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::access(path.constData(), W_OK | X_OK) != 0) return false;
+    // The administrator may write anywhere; a folder nobody may write to is
+    // still meant to stay as it is.
+    return ::geteuid() != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
 void TForm1::DownloadFilesThread()
@@ -363,7 +446,7 @@ void TForm1::onFileFinished()
         return;
     }
     log(QStringLiteral("更新") + entry.deskFile + QStringLiteral(" 完成......"));
-    verified_.append({staged_.fileName(), paths_.targetFor(entry.deskFile)});
+    verified_.append({staged_.fileName(), paths_.targetFor(entry.deskFile), entry.size, entry.sha256});
     startEntry(index_ + 1);
 }
 
@@ -381,7 +464,15 @@ void TForm1::failRun()
 }
 
 // Every file is here and verified: now the running program is asked to end.
-void TForm1::CloseMainProgram() { closer_.start(); }
+void TForm1::CloseMainProgram()
+{
+    // The targets are checked again, just before the program is asked.
+    if (!checkTargets(false)) {
+        failRun();
+        return;
+    }
+    closer_.start();
+}
 
 void TForm1::onMainProgramClosed(bool closed)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The update program's window "Update - Quillmarch": 检查新版本 compares the
+// The update program's window "墨舟升级": 检查新版本 compares the
 // announced build with the installed one; 立即升级 fetches the update list,
 // downloads every file it names into the staging folder and checks each
 // against its size and SHA-256, and only when all are good asks the running
@@ -57,6 +57,12 @@ public:
     // Starts a program detached, without arguments; false when it is no file
     // or does not start.
     bool RunProgram(const QString& path);
+    // Why target (the DeskFile deskFile) cannot be put in place: a folder
+    // stands there, or the folder it goes to cannot be made or written.
+    // Empty when it can.
+    static QString TargetProblem(const QString& target, const QString& deskFile);
+    // Whether new files can be put into folder (one that exists).
+    static bool FolderTakesFiles(const QString& folder);
 
     QLabel* Label1 = nullptr; // 欢迎使用 墨舟 升级向导
     QLabel* Label2 = nullptr;
@@ -87,6 +93,9 @@ private:
     void startEntry(int index);
     void onFileData();
     void onFileFinished();
+    // Every target of the list can be put in place (and, withSpace, the
+    // disk holds the downloads); else says why in the log, false.
+    bool checkTargets(bool withSpace);
     void failEntry(int index);
     void failRun();
     void CloseMainProgram();

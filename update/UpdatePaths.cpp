@@ -82,6 +82,8 @@ QString UpdatePaths::targetFor(const QString& deskFile) const
 {
     const QStringList segments = RelativeSegments(deskFile);
     if (segments.isEmpty()) return {};
+    // The staging folder, and one an unfinished run left aside.
+    if (segments.first().startsWith(QLatin1String(".update"), Qt::CaseInsensitive)) return {};
     const QString target = programFolder_ + segments.join(QLatin1Char('/'));
     const QString real = resolved(target);
     // Inside the program folder (links included), and not the folder itself.

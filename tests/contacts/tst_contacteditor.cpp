@@ -790,6 +790,7 @@ private Q_SLOTS:
         QTest::newRow("both calendars") << "阳历阴历" << "1980-06-16" << "1980-06-16 00:00:00" << "1980-06-16"
                                         << "1980-06-16 00:00:00";
         QTest::newRow("unreadable, untouched") << "阳历" << "soon" << "" << "soon" << "";
+        QTest::newRow("lunar") << "阴历" << "1980-06-16" << "" << "1980-06-16" << "";
     }
     void storedDatesSurviveASave()
     {
@@ -797,7 +798,7 @@ private Q_SLOTS:
         QFETCH(QString, uhsr);
         QFETCH(QString, glrq);
         startProgram();
-        Fields f{{"udtfmt", kind}, {"uhsr", uhsr}, {"srtxsj", -1}};
+        Fields f{{"udtfmt", kind}, {"uhsr", uhsr}, {"srmd", "06-16"}, {"srtxsj", -1}};
         if (!glrq.isEmpty()) f.insert("glrq", glrq);
         const qint64 k = addContact("甲", 0, f);
         Tfrmuseredit* e = editorOf(k);
@@ -806,6 +807,7 @@ private Q_SLOTS:
         QTEST(column(k, "uhsr").toString(), "savedUhsr");
         QTEST(column(k, "glrq").toString(), "savedGlrq");
         QCOMPARE(column(k, "udtfmt").toString(), kind);
+        QCOMPARE(column(k, "srmd").toString(), QStringLiteral("06-16"));
         QCOMPARE(column(k, "srtxsj").toInt(), -1);
     }
 

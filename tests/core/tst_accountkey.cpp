@@ -10,6 +10,7 @@
 
 #include "core/AccountKey.h"
 #include "core/AccountState.h"
+#include "core/AccountUpgrade.h"
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
@@ -323,9 +324,17 @@ private Q_SLOTS:
         }
         const QString manual = AppDir() + "20260304guarded.lmz";
         QVERIFY(Backup::CopyOpenAccount(manual));
-        // Another account's copy is not this account's to re-key.
+        // Another account's copy is not this account's to re-key, even under
+        // this program's naming: it carries the other account's identity.
         const QString othersCopy = Backup::DefaultBackupDir() + "0304102030_other.lmz";
-        QVERIFY(QFile::copy(autoCopy, othersCopy));
+        QVERIFY(AccountService::CreateAccountFile(othersCopy));
+        {
+            Database other;
+            QVERIFY(other.open(othersCopy, DbPassword()));
+            UpgradeAccount(other, "520");
+            QVERIFY(!AccountMarkOf(other).isEmpty());
+            QVERIFY(AccountMarkOf(other) != AccountMarkOf(Db()));
+        }
         const QStringList copies = {autoCopy, listedElsewhere, restoreKept, manual};
         const QString sqlcipherDefault = QString::fromUtf8(DbPassword());
         QList<QDateTime> made;

@@ -25,6 +25,18 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// The bytes of a small PNG picture, different for each width.
+QByteArray png(int width)
+{
+    QImage img(width, 2, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
 QByteArray readBytes(const QString& path)
 {
     QFile f(path);
@@ -114,12 +126,12 @@ private Q_SLOTS:
     {
         QTemporaryDir outside, editor;
         const QString a = outside.path() + QStringLiteral("/dir/a b.jpg");
-        writeBytes(a, "AAAA");
+        writeBytes(a, png(4));
         PagePictures pictures(editor.path());
         QString src;
         QVERIFY(pictures.place(QUrl::fromLocalFile(a).toString(), src)); // file:///.../a%20b.jpg
         QCOMPARE(src, QStringLiteral("template.files\\a b.jpg"));
-        QCOMPARE(readBytes(editor.path() + QStringLiteral("/template.files/a b.jpg")), QByteArray("AAAA"));
+        QCOMPARE(readBytes(editor.path() + QStringLiteral("/template.files/a b.jpg")), png(4));
         // The same picture again, and its stored form, pack nothing twice.
         QVERIFY(pictures.place(a, src));
         QVERIFY(pictures.place(QStringLiteral("template.files\\a b.jpg"), src));
@@ -135,19 +147,19 @@ private Q_SLOTS:
     void takenNameGetsFreeName()
     {
         QTemporaryDir outside, editor;
-        writeBytes(editor.path() + QStringLiteral("/template.files/a.jpg"), "OLD");
+        writeBytes(editor.path() + QStringLiteral("/template.files/a.jpg"), png(1));
         const QString same = outside.path() + QStringLiteral("/same/a.jpg");
         const QString other = outside.path() + QStringLiteral("/other/a.jpg");
-        writeBytes(same, "OLD");
-        writeBytes(other, "NEW");
+        writeBytes(same, png(1));
+        writeBytes(other, png(2));
         PagePictures pictures(editor.path());
         QString src;
         QVERIFY(pictures.place(same, src));
         QCOMPARE(src, QStringLiteral("template.files\\a.jpg"));
         QVERIFY(pictures.place(other, src));
         QCOMPARE(src, QStringLiteral("template.files\\a(1).jpg"));
-        QCOMPARE(readBytes(editor.path() + QStringLiteral("/template.files/a(1).jpg")), QByteArray("NEW"));
-        QCOMPARE(readBytes(editor.path() + QStringLiteral("/template.files/a.jpg")), QByteArray("OLD"));
+        QCOMPARE(readBytes(editor.path() + QStringLiteral("/template.files/a(1).jpg")), png(2));
+        QCOMPARE(readBytes(editor.path() + QStringLiteral("/template.files/a.jpg")), png(1));
         QByteArray bundle;
         QVERIFY(pictures.bundle(bundle));
         QCOMPARE(bundleNames(bundle), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("a(1).jpg")}));
@@ -157,17 +169,64 @@ private Q_SLOTS:
     {
         QTemporaryDir outside, editor;
         const QString sky = outside.path() + QStringLiteral("/sky.jpg");
-        writeBytes(sky, "SKY");
+        writeBytes(sky, png(3));
         PagePictures pictures(editor.path());
         QString attr;
         QVERIFY(pictures.placeBackground(sky, 12, attr));
         QCOMPARE(attr, QStringLiteral("template.files\\12backgroundsky.jpg"));
-        QCOMPARE(readBytes(editor.path() + QStringLiteral("/template.files/12backgroundsky.jpg")), QByteArray("SKY"));
-        // A missing picture and no attribute change nothing.
+        QCOMPARE(readBytes(editor.path() + QStringLiteral("/template.files/12backgroundsky.jpg")), png(3));
+        // A missing picture is dropped (and listed); no attribute changes nothing.
         QVERIFY(pictures.placeBackground(outside.path() + QStringLiteral("/none.jpg"), 12, attr));
-        QCOMPARE(attr, outside.path() + QStringLiteral("/none.jpg"));
+        QVERIFY(attr.isEmpty());
+        QCOMPARE(pictures.dropped(), QStringList{outside.path() + QStringLiteral("/none.jpg")});
         QVERIFY(pictures.placeBackground(QString(), 12, attr));
         QVERIFY(attr.isEmpty());
+    }
+
+    // Only what reads as a picture is ever packed; a reference to anything
+    // else, or to a file that is gone, is dropped from the page and listed.
+    // With an admission, a picture from elsewhere needs its word.
+    void onlyPicturesArePacked_data()
+    {
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("a private file by its address") << "file:///etc/passwd" << true;
+        QTest::newRow("a path climbing out") << "../../../../../../../../../../../etc/group" << true;
+        QTest::newRow("a text file named as a picture") << "<outside>/notes.png" << true;
+        QTest::newRow("a picture that is gone") << "<outside>/gone.png" << true;
+        QTest::newRow("a folder") << "<outside>" << true;
+        QTest::newRow("a picture elsewhere, not admitted") << "<outside>/sea.png" << false;
+    }
+    void onlyPicturesArePacked()
+    {
+        QFETCH(QString, ref);
+        QFETCH(bool, listed);
+        QTemporaryDir outside, editor;
+        writeBytes(outside.path() + QStringLiteral("/notes.png"), "secret notes");
+        writeBytes(outside.path() + QStringLiteral("/sea.png"), png(5));
+        ref.replace(QStringLiteral("<outside>"), outside.path());
+        PictureAdmission admission;
+        PagePictures pictures(editor.path(), &admission);
+        QString src;
+        QVERIFY(pictures.place(ref, src));
+        QVERIFY(src.isEmpty());
+        QString attr;
+        QVERIFY(pictures.placeBackground(ref, 3, attr));
+        QVERIFY(attr.isEmpty());
+        QCOMPARE(pictures.dropped(), (listed ? QStringList{ref, ref} : QStringList()));
+        QByteArray bundle;
+        QVERIFY(pictures.bundle(bundle));
+        QVERIFY(bundleNames(bundle).isEmpty());
+        QVERIFY(!QFileInfo::exists(editor.path() + QStringLiteral("/template.files/passwd")));
+        // Admitted, the picture elsewhere comes in; other addresses stay.
+        admission.admit(outside.path() + QStringLiteral("/sea.png"));
+        QVERIFY(pictures.place(outside.path() + QStringLiteral("/sea.png"), src));
+        QCOMPARE(src, QStringLiteral("template.files\\sea.png"));
+        for (const QString& kept : {QStringLiteral("data:image/png;base64,iVBORw0KGgo="), QStringLiteral("about:blank"),
+                                    QStringLiteral("https://example.org/a.png")}) {
+            QVERIFY(pictures.place(kept, src));
+            QCOMPARE(src, kept);
+        }
     }
 
     void emptyBundleIsTheHeader()
@@ -183,7 +242,7 @@ private Q_SLOTS:
     {
         QTemporaryDir outside, editor;
         const QString a = outside.path() + QStringLiteral("/a.jpg");
-        writeBytes(a, "A");
+        writeBytes(a, png(1));
         PagePictures pictures(editor.path());
         QString src;
         QVERIFY(pictures.place(a, src));

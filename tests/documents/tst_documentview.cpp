@@ -9,6 +9,7 @@
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
 #include "DocViewRows.h"
+#include "documents/StoredPictures.h"
 
 #include "core/Attachments.h"
 #include "core/HelpWindow.h"
@@ -761,6 +762,67 @@ private slots:
         Tfrmhtmledit* w = Tfrmhtmledit::openEditors().first();
         QVERIFY(w->HtmlEdit1->waitLoaded());
         QTRY_VERIFY(w->HtmlEdit1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("词")));
+    }
+
+    // 导入 › HTML of a page that names pictures: those of its own folder
+    // come in; one beside it (outside its folder) only when the user agrees,
+    // asked once; a private file it names (by a file address, or by a path
+    // climbing out) never, whatever the answer.
+    void importedPagesTakeTheirOwnPictures_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("the picture elsewhere declined") << false;
+        QTest::newRow("the picture elsewhere taken") << true;
+    }
+    void importedPagesTakeTheirOwnPictures()
+    {
+        QFETCH(bool, agree);
+        start([] { QVERIFY(put({.id = 2, .title = QStringLiteral("a")})); });
+        QTemporaryDir out;
+        const auto picture = [](const QString& path, int width) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QImage img(width, 6, QImage::Format_RGB32);
+            img.fill(Qt::darkCyan);
+            QVERIFY(img.save(path));
+        };
+        picture(out.path() + "/page/pics/own.png", 41);
+        picture(out.path() + "/beside.png", 42);
+        const QString page = out.path() + "/page/in.htm";
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html><body><p>imported</p><img src=\"pics/own.png\"><img src=\"../beside.png\">"
+                "<img src=\"file:///etc/passwd\"><img src=\"../../../../../../../../../../etc/group\"></body></html>");
+        f.close();
+        QVERIFY(openView());
+        Tfdoctextfrm::dialogs().openFile = [&page](QWidget*, const QString&, const QString&) { return page; };
+        boxes_->clear();
+        boxes_->queue(agree ? QMessageBox::Yes : QMessageBox::No);
+        QVERIFY(treeMenu(2, "importHtml"));
+        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        QVERIFY(e->HtmlEdit1->waitLoaded());
+        QTRY_COMPARE(boxes_->count(), 1);
+        QVERIFY2(boxes_->last().startsWith(QStringLiteral("这一页还用到它所在文件夹以外的 1 个图片：")), qPrintable(boxes_->last()));
+        QVERIFY(boxes_->last().contains(QDir::toNativeSeparators(out.path() + "/beside.png")));
+        e->dytitle->setText(QStringLiteral("导入的页"));
+        boxes_->clear();
+        QVERIFY(e->SaveDocument(0));
+        // The private files are named in the note, never stored.
+        QCOMPARE(boxes_->count(), 1);
+        QVERIFY(boxes_->last().contains("/etc/passwd"));
+        QStringList expected{"own.png"};
+        if (agree) expected << "beside.png";
+        expected.sort();
+        const QMap<QString, QByteArray> stored = storedPictures(e->DocId);
+        QStringList names = stored.keys();
+        names.sort();
+        QCOMPARE(names, expected);
+        const QByteArray filemsg = Db().scalar("select filemsg from dydoc where id=?", {e->DocId}).toByteArray();
+        QVERIFY(!filemsg.contains("passwd"));
+        QVERIFY(!filemsg.contains("etc/group"));
+        QVERIFY(filemsg.contains("template.files\\own.png"));
+        QCOMPARE(filemsg.contains("template.files\\beside.png"), agree);
+        closeEditors();
     }
 
     // 导入 › Word on a document with the real converter: a small .docx

@@ -3,12 +3,15 @@
 // names and imported pages.
 #include "support/TestMain.h"
 
+#include "documents/DocumentPage.h"
 #include "documents/EditorMarkup.h"
 #include "platform/Gbk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QUrl>
 
 using namespace EditorMarkup;
 
@@ -160,6 +163,57 @@ private Q_SLOTS:
                            QStringLiteral("\"><img src=\"http://w/x.png\"><img src=\"missing.png\"><img src=/abs/b.png>"));
         // A fragment without a body stays whole.
         QCOMPARE(ImportedHtml(QStringLiteral("<b>v:imagedata</b>"), dir.path()), QStringLiteral("<b>img </b>"));
+    }
+
+    // A page takes the pictures of its own folder; one elsewhere only when
+    // the user agrees, asked once with all of them, and its src is emptied
+    // otherwise; what is no picture is not asked about.
+    void importedPagesAskOnceForPicturesElsewhere_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("declined") << false;
+        QTest::newRow("agreed") << true;
+    }
+    void importedPagesAskOnceForPicturesElsewhere()
+    {
+        QFETCH(bool, agree);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        QImage img(3, 3, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QDir().mkpath(d + "/page/pics");
+        QVERIFY(img.save(d + "/page/pics/own.png"));
+        QVERIFY(img.save(d + "/near.png"));
+        QVERIFY(img.save(d + "/far.png"));
+        writeFile(d + "/notes.txt", "not a picture");
+        const QString page = QStringLiteral("<body><img src=\"pics/own.png\"><img src=\"../near.png\"><img src=\"") +
+                             QUrl::fromLocalFile(d + "/far.png").toString() +
+                             QStringLiteral("\"><img src=\"../near.png\"><img src=\"../notes.txt\"></body>");
+        QStringList asked;
+        int questions = 0;
+        PictureAdmission admission;
+        const QString html = ImportedHtml(page, d + "/page", &admission, [&](const QStringList& others) {
+            ++questions;
+            asked = others;
+            return agree;
+        });
+        QCOMPARE(questions, 1);
+        QCOMPARE(asked, (QStringList{d + "/near.png", d + "/far.png"}));
+        const QString near = agree ? d + "/near.png" : QString();
+        const QString far = agree ? d + "/far.png" : QString();
+        QCOMPARE(html, "<img src=\"" + d + "/page/pics/own.png\"><img src=\"" + near + "\"><img src=\"" + far +
+                           "\"><img src=\"" + near + "\"><img src=\"../notes.txt\">");
+        for (const QString& f : {d + "/page/pics/own.png", d + "/near.png", d + "/far.png"}) {
+            const bool taken = f.endsWith("own.png") || agree;
+            QCOMPARE(admission.verdict(f), taken ? PictureAdmission::Verdict::Admitted : PictureAdmission::Verdict::Refused);
+        }
+        // Nothing from elsewhere: nobody is asked.
+        questions = 0;
+        ImportedHtml(QStringLiteral("<img src=\"pics/own.png\">"), d + "/page", &admission, [&](const QStringList&) {
+            ++questions;
+            return true;
+        });
+        QCOMPARE(questions, 0);
     }
 
     void pageFilesByTheirCharset()

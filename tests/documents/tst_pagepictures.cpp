@@ -2,14 +2,18 @@
 // started from a template page in another folder (操作 › 新建文章 with
 // [DForm] NewMode1=3) keeps every picture of the page: pictures, the body's
 // background, the backgrounds of other elements and the pictures of its
-// styles. A picture taken from the disk that is gone before the save fails
-// the save, which keeps the page in its window.
+// styles. A picture taken from the disk that is gone before the save is
+// dropped with a note; what is no picture, or lies elsewhere without the
+// user's word, never enters the account.
 #include "documents/BlankNewDocuments.h"
+#include "documents/StoredPictures.h"
 #include "gtd/GtdPageProgram.h"
 #include "support/TestMain.h"
 
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
+#include "documents/DocFileTransfer.h"
+#include "documents/HtmlCommandSet.h"
 #include "documents/TEditCommander.h"
 #include "documents/TMyHtmlEdit.h"
 #include "documents/Tfrmhtmledit.h"
@@ -18,6 +22,7 @@
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -46,6 +51,24 @@ class TestPagePictures : public QObject, public GtdPageProgram {
         QImage img(width, 8, QImage::Format_RGB32);
         img.fill(colour);
         QVERIFY(img.save(path));
+    }
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    Tfrmhtmledit* newArticle(const QString& title)
+    {
+        QAction* newArticle = menuAction(main_->operationMenu(), QStringLiteral("新建文章"));
+        if (!newArticle || !newArticle->isVisible()) return nullptr;
+        newArticle->trigger();
+        if (Tfrmhtmledit::openEditors().size() != 1) return nullptr;
+        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        if (!e->HtmlEdit1->waitLoaded()) return nullptr;
+        e->dytitle->setText(title);
+        return e;
     }
 
 private Q_SLOTS:
@@ -146,15 +169,13 @@ private Q_SLOTS:
         QCOMPARE(storedColumn("imgfiles", id), picturesBefore);
     }
 
-    void aPictureGoneBeforeTheSaveFailsIt()
+    // A picture taken from the disk that is gone before the save no longer
+    // fails every save: it is dropped from the page, said once, and the
+    // rest is saved.
+    void aPictureGoneBeforeTheSaveIsDroppedWithANote()
     {
-        QAction* newArticle = menuAction(main_->operationMenu(), QStringLiteral("新建文章"));
-        QVERIFY(newArticle && newArticle->isVisible());
-        newArticle->trigger();
-        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
-        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
-        QVERIFY(e->HtmlEdit1->waitLoaded());
-        e->dytitle->setText(QStringLiteral("花"));
+        Tfrmhtmledit* e = newArticle(QStringLiteral("花"));
+        QVERIFY(e);
         e->HtmlEdit1->Commander->ExecCommand(QStringLiteral("insertText"), QStringLiteral("一朵花 "));
         const QString kept = outside_.path() + "/flower.png";
         const QString gone = outside_.path() + "/gone.png";
@@ -163,15 +184,17 @@ private Q_SLOTS:
         e->InsertPicture(kept);
         e->InsertPicture(gone);
         QVERIFY(QFile::remove(gone));
-        QVERIFY(!e->SaveDocument(0));
-        QCOMPARE(boxes_->last(), QStringLiteral("保存失败！"));
-        QCOMPARE(Db().scalar(QStringLiteral("select count(*) from dydoc")).toInt(), 0);
-        QVERIFY(e->isModified());
-        QCOMPARE(e->HtmlEdit1->evaluate(QStringLiteral("String(document.images.length)")).toString(), QStringLiteral("2"));
-        // The picture back, the save goes through and the page reopens with both.
-        makePicture(gone, Qt::green, 22);
+        boxes_->clear();
         QVERIFY(e->SaveDocument(0));
+        QCOMPARE(boxes_->texts(), QStringList{"以下图片找不到或不是图片文件，已从资料中去掉：\n" + QDir::toNativeSeparators(gone)});
+        QVERIFY(!e->isModified());
         const qint64 id = e->DocId;
+        QCOMPARE(storedPictures(id).keys(), QStringList{"flower.png"});
+        QVERIFY(!Gbk::decode(storedColumn("filemsg", id)).contains("gone.png"));
+        // Said once: the next save has nothing to say.
+        boxes_->clear();
+        QVERIFY(e->SaveDocument(0));
+        QVERIFY(boxes_->texts().isEmpty());
         QPointer<Tfrmhtmledit> closed(e);
         e->close();
         QTRY_VERIFY(!closed);
@@ -180,9 +203,79 @@ private Q_SLOTS:
         QVERIFY(opened);
         QVERIFY(opened->HtmlEdit1->waitLoaded());
         QCOMPARE(opened->HtmlEdit1
-                     ->evaluate(QStringLiteral("Array.from(document.images).map(function(i){return i.naturalWidth;}).join(',')"))
+                     ->evaluate(QStringLiteral("Array.from(document.images).filter(function(i){return i.naturalWidth>0;})"
+                                               ".map(function(i){return i.naturalWidth;}).join(',')"))
                      .toString(),
-                 QStringLiteral("21,22"));
+                 QStringLiteral("21"));
+    }
+
+    // What a page names that is no picture, or lies elsewhere without the
+    // user's word, never enters the account: a private file by a file
+    // address, by a path that climbs out of the editor's folder or a style
+    // picture; a text file that calls itself a picture. A picture from
+    // elsewhere that came with pasted content is asked about once; the
+    // answer holds for the later saves.
+    void pastedPagesBringNothingPrivate()
+    {
+        Tfrmhtmledit* e = newArticle(QStringLiteral("粘贴"));
+        QVERIFY(e);
+        const QString fake = outside_.path() + "/notes.png";
+        {
+            QFile f(fake);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("secret notes, not a picture\n");
+        }
+        const QString elsewhere = outside_.path() + "/sea.png";
+        makePicture(elsewhere, Qt::cyan, 31);
+        const QString climb = QStringLiteral("../../../../../../../../../../etc/group");
+        e->Commands->PasteHtml(QStringLiteral("<p>粘贴的内容</p><img src=\"file:///etc/passwd\"><img src=\"") + climb +
+                               QStringLiteral("\"><img src=\"") + QUrl::fromLocalFile(fake).toString() +
+                               QStringLiteral("\"><div style=\"background-image: url('file:///etc/passwd')\">x</div>"
+                                              "<img src=\"") +
+                               QUrl::fromLocalFile(elsewhere).toString() + QStringLiteral("\">"));
+        boxes_->clear();
+        boxes_->queue(QMessageBox::No);
+        QVERIFY(e->SaveDocument(0));
+        const QStringList texts = boxes_->texts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts.at(0).startsWith(QStringLiteral("资料中有 1 个图片来自资料以外的文件夹")), qPrintable(texts.at(0)));
+        QVERIFY(texts.at(0).contains(QDir::toNativeSeparators(elsewhere)));
+        QVERIFY(!texts.at(0).contains(QStringLiteral("passwd")));
+        QVERIFY2(texts.at(1).startsWith(QStringLiteral("以下图片找不到或不是图片文件，已从资料中去掉：")), qPrintable(texts.at(1)));
+        for (const QString& named : {QStringLiteral("/etc/passwd"), QStringLiteral("notes.png"), QStringLiteral("group")})
+            QVERIFY2(texts.at(1).contains(named), qPrintable(texts.at(1)));
+        const qint64 id = e->DocId;
+        QVERIFY(storedPictures(id).isEmpty());
+        const QByteArray page = storedColumn("filemsg", id);
+        for (const char* name : {"passwd", "group", "notes.png", "sea.png"}) QVERIFY2(!page.contains(name), name);
+        QVERIFY(!storedColumn("imgfiles", id).contains(readAll("/etc/passwd").left(30)));
+
+        // 导出 writes the page and nothing private beside it.
+        QTemporaryDir out;
+        QVERIFY(DocFileTransfer::exportDocument(nullptr, id, out.path() + "/p.htm"));
+        QDirIterator written(out.path(), QDir::Files, QDirIterator::Subdirectories);
+        QStringList files;
+        while (written.hasNext()) files << QDir(out.path()).relativeFilePath(written.next());
+        QCOMPARE(files, QStringList{"p.htm"});
+
+        // Pasted again and agreed to: the picture comes in, asked once.
+        e->Commands->PasteHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(elsewhere).toString() +
+                               QStringLiteral("\">"));
+        boxes_->clear();
+        QVERIFY(e->SaveDocument(0));
+        QCOMPARE(boxes_->count(), 0); // declined before: not asked again, not taken
+        QVERIFY(storedPictures(id).isEmpty());
+        const QString another = outside_.path() + "/hill.png";
+        makePicture(another, Qt::darkGreen, 32);
+        e->Commands->PasteHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(another).toString() + QStringLiteral("\">"));
+        boxes_->queue(QMessageBox::Yes);
+        QVERIFY(e->SaveDocument(0));
+        QCOMPARE(boxes_->count(), 1);
+        QCOMPARE(storedPictures(id).keys(), QStringList{"hill.png"});
+        QCOMPARE(storedPictures(id).value("hill.png"), readAll(another));
+        boxes_->clear();
+        QVERIFY(e->SaveDocument(0));
+        QCOMPARE(boxes_->count(), 0);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QUuid>
 #include <QVector>
 #include <algorithm>
 #include <functional>
@@ -20,6 +21,9 @@ public:
     QVector<std::shared_ptr<MemoryItem>>* owner = nullptr;
     bool stored = false;
     int saves = 0;
+    QString id; // the UID
+
+    QString uid() const override { return id; }
 
     bool isKind(StoreItemKind k) const override { return !foreign && k == kind; }
     QVariant property(const QString& name) const override
@@ -61,15 +65,15 @@ public:
     StoreItemKind kind;
     QVector<std::shared_ptr<MemoryItem>> items;
     int overstate = 0; // added to the count
-    MemoryFolder* whole = nullptr; // the folder a restricted view adds to
     std::function<void()> onAdd;   // called on every add
 
     explicit MemoryFolder(StoreItemKind k) : kind(k) {}
 
-    std::shared_ptr<MemoryItem> make(const QHash<QString, QVariant>& values, bool stored = true)
+    std::shared_ptr<MemoryItem> make(const QHash<QString, QVariant>& values, bool stored = true, const QString& uid = {})
     {
         auto item = std::make_shared<MemoryItem>();
         item->self = item;
+        item->id = uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid;
         item->kind = kind;
         item->values = values;
         item->owner = &items;
@@ -86,36 +90,22 @@ public:
         if (index < 1 || index > items.size()) return {};
         return items.at(index - 1);
     }
-    StoreItemPtr find(const QString& property, const QString& value) override
+    StoreItemPtr find(const QString& property, const QString& value)
     {
         for (const auto& i : items)
             if (!i->foreign && i->property(property).toString() == value) return i;
         return {};
     }
-    StoreItemPtr add() override
+    StoreItemPtr add(const QString& uid) override
     {
-        MemoryFolder* target = whole ? whole : this;
-        if (target->onAdd) target->onAdd();
-        return target->make({}, false);
+        if (onAdd) onAdd();
+        return make({}, false, uid);
     }
-    std::unique_ptr<StoreFolder> restrict(const QDateTime& endAfter, const QDateTime& startBefore) override
+    bool holds(const QString& name) override
     {
-        if (kind != StoreItemKind::Appointment) return {};
-        auto view = std::make_unique<MemoryFolder>(kind);
-        view->whole = this;
-        view->overstate = overstate;
-        for (const auto& i : items) {
-            if (i->foreign) {
-                view->items.append(i);
-                continue;
-            }
-            if (i->moment(QStringLiteral("End")) > endAfter && i->moment(QStringLiteral("Start")) < startBefore)
-                view->items.append(i);
-        }
-        std::stable_sort(view->items.begin(), view->items.end(), [](const auto& a, const auto& b) {
-            return a->moment(QStringLiteral("Start")) < b->moment(QStringLiteral("Start"));
-        });
-        return view;
+        for (const auto& i : items)
+            if (i->id == name) return true;
+        return false;
     }
 };
 
@@ -148,12 +138,8 @@ private:
         explicit FolderRef(MemoryFolder& f) : f_(f) {}
         int count() override { return f_.count(); }
         StoreItemPtr item(int index) override { return f_.item(index); }
-        StoreItemPtr find(const QString& p, const QString& v) override { return f_.find(p, v); }
-        StoreItemPtr add() override { return f_.add(); }
-        std::unique_ptr<StoreFolder> restrict(const QDateTime& a, const QDateTime& b) override
-        {
-            return f_.restrict(a, b);
-        }
+        StoreItemPtr add(const QString& uid) override { return f_.add(uid); }
+        bool holds(const QString& name) override { return f_.holds(name); }
 
     private:
         MemoryFolder& f_;

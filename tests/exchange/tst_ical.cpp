@@ -1,7 +1,9 @@
 // The iCalendar file of schedule items: its header and events, text
-// escaping, alarms, and each recurrence written as one event whose RRULE,
-// EXDATE and RECURRENCE-ID events give, expanded by python3-dateutil, the
-// series' own occurrence rows.
+// escaping, alarms at the moment the reminder comes, all-day items by their
+// days, and each recurrence written as one event whose RRULE, EXDATE and
+// RECURRENCE-ID events give, expanded by python3-dateutil, the series' own
+// occurrence rows, for every rule of the schedule's rule table.
+#include "schedule/ScheduleRuleCases.h"
 #include "support/FixedClock.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
@@ -74,25 +76,29 @@ QJsonObject icalParse(const QByteArray& bytes)
     f.write(bytes);
     f.close();
     const char* script =
-        "import sys, json, icalendar\n"
+        "import sys, json, icalendar, datetime\n"
         "from dateutil.rrule import rrulestr, rruleset\n"
+        "def moment(d):\n"
+        "    return d if isinstance(d, datetime.datetime) else datetime.datetime.combine(d, datetime.time())\n"
         "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
         "errors = [str(e) for c in cal.walk() for e in c.errors]\n"
         "events, starts, moved = [], [], {}\n"
         "fmt = lambda d: d.strftime('%Y-%m-%d %H:%M:%S')\n"
         "for e in cal.walk('VEVENT'):\n"
-        "    s = e.decoded('DTSTART')\n"
+        "    s = moment(e.decoded('DTSTART'))\n"
         "    ev = {'uid': str(e.get('UID')), 'summary': str(e.get('SUMMARY')), 'dtstart': fmt(s),\n"
+        "          'dtend': fmt(moment(e.decoded('DTEND'))) if e.get('DTEND') is not None else '',\n"
+        "          'allday': not isinstance(e.decoded('DTSTART'), datetime.datetime),\n"
         "          'alarms': [str(a.get('ACTION')) + '|' + a.get('TRIGGER').to_ical().decode() for a in e.walk('VALARM')]}\n"
         "    if e.get('RECURRENCE-ID') is not None:\n"
-        "        moved[fmt(e.decoded('RECURRENCE-ID'))] = fmt(s)\n"
+        "        moved[fmt(moment(e.decoded('RECURRENCE-ID')))] = fmt(s)\n"
         "    elif e.get('RRULE') is not None:\n"
         "        ev['rrule'] = e.get('RRULE').to_ical().decode()\n"
         "        rs = rruleset()\n"
         "        rs.rrule(rrulestr(ev['rrule'], dtstart=s))\n"
         "        ex = e.get('EXDATE')\n"
         "        for x in (ex if isinstance(ex, list) else [ex] if ex is not None else []):\n"
-        "            for d in x.dts: rs.exdate(d.dt)\n"
+        "            for d in x.dts: rs.exdate(moment(d.dt))\n"
         "        starts += [fmt(d) for d in rs]\n"
         "    else:\n"
         "        starts.append(fmt(s))\n"
@@ -183,6 +189,97 @@ private Q_SLOTS:
         QCOMPARE(texts(o["starts"]), QStringList{"2008-12-01 09:00:00"});
     }
 
+    // The alarm comes when the reminder does: a lead before the start (the
+    // editor's time point then unused), or the time point itself; an all-day
+    // item counts from its midnight. A series' alarm is its rows' alarm.
+    void alarmAtTheReminder_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<int>("amount");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("pointMinutes");  // the time point, minutes from the start
+        QTest::addColumn<bool>("allDay");
+        QTest::addColumn<bool>("repeating");
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("3 minutes before") << true << 3 << 60 << -8 << false << false << "-PT3M";
+        QTest::newRow("2 hours before") << true << 2 << 3600 << -8 << false << false << "-PT2H";
+        QTest::newRow("1 day before, daily series") << true << 1 << 86400 << 0 << false << true << "-P1D";
+        QTest::newRow("at a time point") << false << 3 << 60 << -15 << false << false << "-PT15M";
+        QTest::newRow("all-day, 30 minutes before its start") << true << 30 << 60 << 0 << true << false << "PT8H30M";
+        QTest::newRow("all-day, the evening before") << false << 0 << 60 << -13 * 60 << true << true << "-PT4H";
+    }
+    void alarmAtTheReminder()
+    {
+        QFETCH(bool, before);
+        QFETCH(int, amount);
+        QFETCH(int, unit);
+        QFETCH(int, pointMinutes);
+        QFETCH(bool, allDay);
+        QFETCH(bool, repeating);
+        QFETCH(QString, trigger);
+        FixedClock clock(kIcalNow);
+        ScheduleItemRecord r = icalItem(QDateTime(QDate(2024, 6, 3), QTime(9, 0)),
+                                        QDateTime(QDate(2024, 6, 3), QTime(10, 0)), QStringLiteral("提醒"));
+        r.allDay = allDay;
+        r.alarmOn = true;
+        r.remindBefore = before;
+        r.leadAmount = amount;
+        r.leadUnit = unit;
+        r.alarmAt = r.start.addSecs(pointMinutes * 60);
+        if (repeating) {
+            r.repeat.on = true;
+            r.repeat.kind = 1;
+            r.repeat.readRuleText(1, "1");
+            r.repeat.count = 3;
+        }
+        QVERIFY(icalSave(r) > 0);
+        const QByteArray bytes = exportAll();
+        QVERIFY2(icalLines(bytes).contains("TRIGGER:" + trigger), bytes.constData());
+        const QJsonObject o = icalParse(bytes);
+        QVERIFY(o["errors"].toArray().isEmpty());
+        const QJsonArray events = o["events"].toArray();
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(texts(events[0].toObject()["alarms"]), QStringList{"DISPLAY|" + trigger});
+    }
+
+    // An all-day item is written by its days: DTEND the day after its last.
+    void allDayItems_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<QString>("dtstart");
+        QTest::addColumn<QString>("dtend");
+        const QDate d(2024, 6, 3);
+        QTest::newRow("one day") << QDateTime(d, QTime(0, 0)) << QDateTime(d, QTime(23, 59, 59)) << "20240603"
+                                 << "20240604";
+        QTest::newRow("three days, times kept from the editor") << QDateTime(d, QTime(9, 0))
+                                                                << QDateTime(d.addDays(2), QTime(10, 0)) << "20240603"
+                                                                << "20240606";
+        QTest::newRow("ending at the next midnight") << QDateTime(d, QTime(0, 0)) << QDateTime(d.addDays(1), QTime(0, 0))
+                                                     << "20240603" << "20240604";
+    }
+    void allDayItems()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        QFETCH(QString, dtstart);
+        QFETCH(QString, dtend);
+        FixedClock clock(kIcalNow);
+        ScheduleItemRecord r = icalItem(start, end, QStringLiteral("全天"));
+        r.allDay = true;
+        QVERIFY(icalSave(r) > 0);
+        const QByteArray bytes = exportAll();
+        const QStringList lines = icalLines(bytes);
+        QVERIFY2(lines.contains("DTSTART;VALUE=DATE:" + dtstart), bytes.constData());
+        QVERIFY(lines.contains("DTEND;VALUE=DATE:" + dtend));
+        const QJsonObject o = icalParse(bytes);
+        QVERIFY(o["errors"].toArray().isEmpty());
+        const QJsonObject e = o["events"].toArray().at(0).toObject();
+        QVERIFY(e["allday"].toBool());
+        QCOMPARE(e["dtstart"].toString(), QDate::fromString(dtstart, "yyyyMMdd").toString("yyyy-MM-dd 00:00:00"));
+        QCOMPARE(e["dtend"].toString(), QDate::fromString(dtend, "yyyyMMdd").toString("yyyy-MM-dd 00:00:00"));
+    }
+
     void period()
     {
         FixedClock clock(kIcalNow);
@@ -207,25 +304,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("byEnd");
         QTest::addColumn<int>("countOrDays");
+        QTest::addColumn<bool>("allDay");
         QTest::addColumn<QString>("rrule");  // empty: not checked literally
 
-        QTest::newRow("weekly Mon Wed count 10") << QDate(2024, 5, 20) << 2 << "1,1,0,1,0,0,0,0" << false << 10
-                                                 << "FREQ=WEEKLY;COUNT=10;INTERVAL=1;BYDAY=MO,WE";
-        QTest::newRow("daily 2 to an end date") << QDate(2024, 5, 20) << 1 << "2" << true << 15
+        QTest::newRow("weekly Mon Wed count 10") << QDate(2024, 5, 20) << 2 << "1,1,0,1,0,0,0,0" << false << 10 << false
+                                                 << "FREQ=WEEKLY;COUNT=10;INTERVAL=1;BYDAY=MO,WE;WKST=MO";
+        QTest::newRow("every 2 weeks Mon Wed Fri from a Wednesday")
+            << QDate(2024, 5, 22) << 2 << "2,1,0,1,0,1,0,0" << false << 6 << false
+            << "FREQ=WEEKLY;COUNT=6;INTERVAL=2;BYDAY=MO,WE,FR;WKST=WE";
+        QTest::newRow("daily 2 to an end date") << QDate(2024, 5, 20) << 1 << "2" << true << 15 << false
                                                 << "FREQ=DAILY;UNTIL=20240604T235959;INTERVAL=2";
-        QTest::newRow("monthly day 15 every 3") << QDate(2024, 5, 15) << 3 << "1,15,3" << false << 6
+        QTest::newRow("all-day every 3 weeks to an end date")
+            << QDate(2024, 5, 23) << 2 << "3,0,1,0,1,0,0,1" << true << 40 << true
+            << "FREQ=WEEKLY;UNTIL=20240702;INTERVAL=3;BYDAY=SU,TU,TH;WKST=TH";
+        QTest::newRow("monthly day 15 every 3") << QDate(2024, 5, 15) << 3 << "1,15,3" << false << 6 << false
                                                 << "FREQ=MONTHLY;COUNT=6;INTERVAL=3;BYMONTHDAY=15";
-        QTest::newRow("monthly last friday") << QDate(2024, 5, 31) << 3 << "2,4,4,1" << false << 8
+        QTest::newRow("monthly last friday") << QDate(2024, 5, 31) << 3 << "2,4,4,1" << false << 8 << false
                                              << "FREQ=MONTHLY;COUNT=8;INTERVAL=1;BYDAY=-1FR";
-        QTest::newRow("monthly last day every 2") << QDate(2024, 5, 31) << 3 << "0,-1,2" << false << 7
+        QTest::newRow("monthly last day every 2") << QDate(2024, 5, 31) << 3 << "0,-1,2" << false << 7 << false
                                                   << "FREQ=MONTHLY;COUNT=7;INTERVAL=2;BYMONTHDAY=-1";
-        QTest::newRow("monthly day 31") << QDate(2024, 5, 31) << 3 << "1,31,1" << false << 12
+        QTest::newRow("monthly day 31") << QDate(2024, 5, 31) << 3 << "1,31,1" << false << 12 << false
                                         << "FREQ=MONTHLY;COUNT=12;INTERVAL=1;BYMONTHDAY=28,29,30,31;BYSETPOS=-1";
-        QTest::newRow("yearly March 10") << QDate(2024, 3, 10) << 4 << "1,2,10" << false << 4
+        QTest::newRow("yearly March 10") << QDate(2024, 3, 10) << 4 << "1,2,10" << false << 4 << false
                                          << "FREQ=YEARLY;COUNT=4;BYMONTH=3;BYMONTHDAY=10";
-        QTest::newRow("yearly second friday of May") << QDate(2024, 5, 10) << 4 << "2,1,4,4" << false << 5
+        QTest::newRow("yearly second friday of May") << QDate(2024, 5, 10) << 4 << "2,1,4,4" << false << 5 << false
                                                      << "FREQ=YEARLY;COUNT=5;BYMONTH=5;BYDAY=2FR";
-        QTest::newRow("yearly first sunday of July") << QDate(2024, 7, 7) << 4 << "2,0,6,6" << false << 3 << "";
+        QTest::newRow("yearly first sunday of July") << QDate(2024, 7, 7) << 4 << "2,0,6,6" << false << 3 << false << "";
+        // Every rule of the schedule's own table; its weekly rules also as
+        // all-day items.
+        for (const ScheduleRuleCase& c : ScheduleRuleCases()) {
+            QTest::addRow("table: %s", c.name) << c.start << c.kind << c.text << c.byEnd << c.countOrDays << false << "";
+            if (c.kind == 2)
+                QTest::addRow("table, all-day: %s", c.name)
+                    << c.start << c.kind << c.text << c.byEnd << c.countOrDays << true << "";
+        }
     }
     void recurrence()
     {
@@ -234,9 +346,11 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, byEnd);
         QFETCH(int, countOrDays);
+        QFETCH(bool, allDay);
         QFETCH(QString, rrule);
         FixedClock clock(kIcalNow);
         ScheduleItemRecord r = icalItem(QDateTime(start, QTime(9, 0)), QDateTime(start, QTime(10, 0)), "系列");
+        r.allDay = allDay;
         r.repeat.on = true;
         r.repeat.kind = kind;
         r.repeat.byEndDate = byEnd;
@@ -245,20 +359,34 @@ private Q_SLOTS:
         else r.repeat.count = countOrDays;
         const qint64 series = icalSave(r);
         QVERIFY(series > 0);
-        const QStringList rows = startsOf(series);
+        QStringList rows = startsOf(series);
         QVERIFY(rows.size() > 1);
 
         const QByteArray bytes = exportAll();
         const QStringList lines = icalLines(bytes);
-        QCOMPARE(lines.count("BEGIN:VEVENT"), 1);
-        if (!rrule.isEmpty()) QVERIFY2(lines.contains("RRULE:" + rrule), qPrintable(lines.join('\n')));
+        if (!rrule.isEmpty()) {
+            QCOMPARE(lines.count("BEGIN:VEVENT"), 1);
+            QVERIFY2(lines.contains("RRULE:" + rrule), qPrintable(lines.join('\n')));
+        }
         const QJsonObject o = icalParse(bytes);
         QVERIFY(o["errors"].toArray().isEmpty());
-        QCOMPARE(texts(o["starts"]), rows);
+        QStringList starts = texts(o["starts"]);
+        if (allDay) {
+            // By their days, each event a day long.
+            for (const QJsonValue& e : o["events"].toArray()) {
+                QVERIFY(e.toObject()["allday"].toBool());
+                const QDateTime s = QDateTime::fromString(e.toObject()["dtstart"].toString(), "yyyy-MM-dd HH:mm:ss");
+                QCOMPARE(e.toObject()["dtend"].toString(), s.addDays(1).toString("yyyy-MM-dd HH:mm:ss"));
+            }
+            for (QString& s : rows) s = s.left(10) + QStringLiteral(" 00:00:00");
+            std::sort(rows.begin(), rows.end());
+        }
+        QCOMPARE(starts, rows);
     }
 
     // A deleted occurrence becomes an EXDATE, a moved one an event with
-    // RECURRENCE-ID; the series keeps one UID, its lowest row id.
+    // RECURRENCE-ID; the series keeps one UID, kept for it across exports
+    // (no bare row id, which is not unique across accounts).
     void deletedAndMovedOccurrences()
     {
         FixedClock clock(kIcalNow);
@@ -287,7 +415,10 @@ private Q_SLOTS:
         QCOMPARE(texts(o["starts"]), startsOf(series));
         QSet<QString> uids;
         for (const QJsonValue& e : o["events"].toArray()) uids << e.toObject()["uid"].toString();
-        QCOMPARE(uids, QSet<QString>{QString::number(ids[0])});
+        QCOMPARE(uids.size(), 1);
+        const QString uid = *uids.begin();
+        QVERIFY2(uid.size() >= 32 && uid != QString::number(ids[0]), qPrintable(uid));
+        QVERIFY(icalLines(exportAll()).contains("UID:" + uid));
     }
 };
 

@@ -10,7 +10,9 @@
 #include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
+#include "exchange/ICalWriter.h"
 #include "exchange/SyncPasses.h"
+#include "platform/Clock.h"
 #include "platform/DbTime.h"
 #include "platform/SqlQuery.h"
 
@@ -80,6 +82,36 @@ qint64 addContactRow(const QString& name, const QString& time, const QHash<QStri
     if (!Db().exec("insert into userinfo (" + cols.join(',') + ") values (" + marks.join(',') + ")", vals)) return 0;
     return Db().lastInsertId();
 }
+
+// A kind as the identity tests drive it: its routine and folder, a row
+// made with a title, a moment and a time, and where the title and the
+// moment are in the row and in the item.
+struct SyncIdentityCase {
+    SyncResult (SyncPasses::*routine)(int);
+    MemoryFolder MemoryItemStore::*folder;
+    const char* insert;   // title, moment, time
+    const char* table;
+    const char* title;    // the row's column
+    const char* moment;   // the row's column; null: none
+    const char* subject;  // the item's property
+    const char* property; // the item's moment; null: none
+    const char* time;     // the row's change time
+};
+
+const SyncIdentityCase kSyncIdentityCases[] = {
+    {&SyncPasses::SyncContacts, &MemoryItemStore::contacts,
+     "insert into userinfo (uname,glrq,updatetime,nodetype,nodeparentkey,nodelevel,kzfield2,udtfmt) "
+     "values (?,?,?,2,0,1,'2','阳历')",
+     "userinfo", "uname", "glrq", "Subject", "Birthday", "updatetime"},
+    {&SyncPasses::SyncTasks, &MemoryItemStore::tasks, "insert into mytask (rctitle,enddtime,updatetime) values (?,?,?)",
+     "mytask", "rctitle", "enddtime", "Subject", "DueDate", "updatetime"},
+    {&SyncPasses::SyncCalendar, &MemoryItemStore::calendar,
+     "insert into rctable (rctitle,startdate,enddate,isqtsj,updatetime) values (?,?,datetime(?,'+1 hour'),0,?)",
+     "rctable", "rctitle", "startdate", "Subject", "Start", "updatetime"},
+    {&SyncPasses::SyncNotes, &MemoryItemStore::notes,
+     "insert into usernote (keyid,nodetitle,isjm,updatedate) values (1,?,'2',?)", "usernote", "nodetitle", nullptr,
+     "Body", nullptr, "updatedate"},
+};
 
 } // namespace
 
@@ -397,14 +429,21 @@ private Q_SLOTS:
         QCOMPARE(m.value("gqwtx"), "0");
         QCOMPARE(m.value("updatetime"), "2008-04-01 00:00:00");
         QCOMPARE(row("select gqwtx from rctable where rctitle=?", {"提醒已过"}).value("gqwtx"), "1");
-        // A second run inserts nothing; a change in the store never changes
-        // the row.
-        near->values["Body"] = "改了";
-        near->values["LastModificationTime"] = at("2008-04-19 00:00:00");
+        // A second run inserts nothing; a change in the store changes the
+        // row it came in as (the item keeps its row), moved or not.
         r = passes.SyncCalendar(2);
         QCOMPARE(r.written, 0);
+        near->values["Body"] = "改了";
+        near->values["Start"] = at("2008-04-22 11:00:00");
+        near->values["End"] = at("2008-04-22 12:00:00");
+        near->values["LastModificationTime"] = at("2008-04-19 00:00:00");
+        r = passes.SyncCalendar(2);
+        QCOMPARE(r.written, 1);
         QCOMPARE(count("select count(*) from rctable"), 2);
-        QCOMPARE(row("select qvtext4 from rctable where rctitle=?", {"会议"}).value("qvtext4"), "带材料");
+        const auto moved = row("select * from rctable where rctitle=?", {"会议"});
+        QCOMPARE(moved.value("qvtext4"), "改了");
+        QCOMPARE(moved.value("startdate"), "2008-04-22 11:00:00");
+        QCOMPARE(moved.value("alarmdate"), "2008-04-22 10:45:00");
         // Rows far outside the window are not sent.
         QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,updatetime) values "
                           "('远处','2009-01-01 09:00:00','2009-01-01 10:00:00','2008-04-20 00:00:00')"));
@@ -447,6 +486,194 @@ private Q_SLOTS:
         QCOMPARE(n.value("isjm"), "2");
         QCOMPARE(n.value("createdate"), "2008-03-01 00:00:00");
         QCOMPARE(n.value("updatedate"), "2008-03-02 00:00:00");
+    }
+
+    // ---- identity
+
+    // A record renamed and moved on one side, then synced both ways twice,
+    // is one row and one item with the new values; the same from the
+    // other side.
+    void editsOnEitherSideKeepOneRecord_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("contacts") << 0;
+        QTest::newRow("tasks") << 1;
+        QTest::newRow("calendar") << 2;
+        QTest::newRow("notes") << 3;
+    }
+    void editsOnEitherSideKeepOneRecord()
+    {
+        QFETCH(int, kind);
+        const SyncIdentityCase& k = kSyncIdentityCases[kind];
+        const QString table = QLatin1String(k.table), title = QLatin1String(k.title);
+        QVariantList made{"甲", "2008-04-25 09:00:00", "2008-04-10 00:00:00"};
+        if (!k.moment) made.removeAt(1);
+        if (kind == 2) made.insert(2, "2008-04-25 09:00:00");
+        QVERIFY(Db().exec(k.insert, made));
+        MemoryItemStore store;
+        MemoryFolder& folder = store.*k.folder;
+        SyncPasses passes(Db(), store);
+        QVERIFY((passes.*k.routine)(3).ok());
+        QCOMPARE(folder.items.size(), 1);
+        const auto item = folder.items.first();
+        const QString titleOf = "select " + title + " from " + table;
+        auto rowMoment = [&] { return DbTime::fromDb(Db().scalar("select " + QLatin1String(k.moment) + " from " + table)); };
+
+        // Changed in the store.
+        clock_->advance(3600);
+        item->values[k.subject] = "乙";
+        if (k.property) {
+            item->values[k.property] = at("2008-04-27 10:00:00");
+            item->values["End"] = at("2008-04-27 11:00:00");
+        }
+        item->values["LastModificationTime"] = Clock::now();
+        for (int run = 0; run < 2; ++run) QVERIFY((passes.*k.routine)(3).ok());
+        QCOMPARE(count("select count(*) from " + table), 1);
+        QCOMPARE(Db().scalar(titleOf).toString(), QStringLiteral("乙"));
+        if (k.property) {
+            const QDateTime expected = kind == 0 ? at("2008-04-27 00:00:00") : at("2008-04-27 10:00:00");
+            QCOMPARE(rowMoment(), expected);
+        }
+        QCOMPARE(folder.items.size(), 1);
+
+        // Changed in the account.
+        clock_->advance(3600);
+        QVERIFY(Db().exec("update " + table + " set " + title + "='丙'," + QLatin1String(k.time) + "=?",
+                          {DbTime::toDb(Clock::now())}));
+        if (k.moment) QVERIFY(Db().exec("update " + table + " set " + QLatin1String(k.moment) + "='2008-04-29 00:00:00'"));
+        if (kind == 2) QVERIFY(Db().exec("update rctable set enddate='2008-04-29 01:00:00'"));
+        for (int run = 0; run < 2; ++run) QVERIFY((passes.*k.routine)(3).ok());
+        QCOMPARE(folder.items.size(), 1);
+        QCOMPARE(item->text(k.subject), QStringLiteral("丙"));
+        if (k.property) QCOMPARE(item->moment(k.property), at("2008-04-29 00:00:00"));
+        QCOMPARE(count("select count(*) from " + table), 1);
+        QCOMPARE(Db().scalar(titleOf).toString(), QStringLiteral("丙"));
+    }
+
+    // A record deleted on one side since the last pass is left as it is on
+    // the other, and counted; nothing comes back.
+    void deletedOnOneSideIsNotBroughtBack()
+    {
+        const qint64 a = addContactRow("甲", "2008-04-10 00:00:00");
+        addContactRow("乙", "2008-04-10 00:00:00");
+        MemoryItemStore store;
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.SyncContacts(3).ok());
+        QCOMPARE(store.contacts.items.size(), 2);
+        QVERIFY(Db().exec("delete from userinfo where keyid=?", {a}));
+        store.contacts.items.removeIf([](const auto& i) { return i->text("Subject") == QStringLiteral("乙"); });
+        QCOMPARE(store.contacts.items.size(), 1);
+        for (int run = 0; run < 2; ++run) {
+            const SyncResult r = passes.SyncContacts(3);
+            QVERIFY(r.ok());
+            QCOMPARE(r.leftDeleted, 2);
+            QCOMPARE(r.written, 0);
+            QCOMPARE(r.sent, 0);
+        }
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 1);
+        QCOMPARE(count("select count(*) from userinfo where uname='乙'"), 1);
+        QCOMPARE(store.contacts.items.size(), 1);
+        QCOMPARE(store.contacts.items.first()->text("Subject"), QStringLiteral("甲"));
+        // Gone from both sides: forgotten.
+        QVERIFY(Db().exec("delete from userinfo where nodetype=2"));
+        store.contacts.items.clear();
+        QCOMPARE(passes.SyncContacts(3).leftDeleted, 0);
+        QCOMPARE(count("select count(*) from syncstate"), 0);
+    }
+
+    // Contacts of one name are as many items as rows, each with its own
+    // values, both ways.
+    void sameNamesStaySeparate()
+    {
+        addContactRow("王伟", "2008-04-10 00:00:00", {{"umtel", "1"}});
+        addContactRow("王伟", "2008-04-10 00:00:00", {{"umtel", "2"}});
+        MemoryItemStore store;
+        store.contacts.make({{"Subject", "李娜"}, {"MobileTelephoneNumber", "3"}, {"LastModificationTime", at("2008-04-11 00:00:00")}});
+        auto second = store.contacts.make(
+            {{"Subject", "李娜"}, {"MobileTelephoneNumber", "4"}, {"LastModificationTime", at("2008-04-11 00:00:00")}});
+        SyncPasses passes(Db(), store);
+        for (int run = 0; run < 2; ++run) QVERIFY(passes.SyncContacts(3).ok());
+        QCOMPARE(count("select count(*) from userinfo where uname='王伟'"), 2);
+        QCOMPARE(count("select count(*) from userinfo where uname='李娜'"), 2);
+        QStringList phones;
+        for (const auto& i : store.contacts.items) phones << i->text("Subject") + i->text("MobileTelephoneNumber");
+        phones.sort();
+        QCOMPARE(phones, (QStringList{"李娜3", "李娜4", "王伟1", "王伟2"}));
+        // A change of one reaches its own row.
+        second->values["MobileTelephoneNumber"] = "5";
+        second->values["LastModificationTime"] = at("2008-04-21 00:00:00");
+        QVERIFY(passes.SyncContacts(3).ok());
+        QCOMPARE(count("select count(*) from userinfo where uname='李娜' and umtel in ('3','5')"), 2);
+    }
+
+    // A birthday comes in as the contact editor keeps it: its kind, its
+    // date in its own calendar and its month and day (the today page's).
+    void birthdayComesInWithItsKind_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("udtfmt");
+        QTest::addColumn<QString>("uhsr");
+        QTest::addColumn<QString>("srmd");
+        QTest::addColumn<QString>("glrq");
+        QTest::newRow("gregorian") << "Birthday" << QVariant(at("1980-06-16 00:00:00")) << "阳历" << "1980-06-16"
+                                   << "06-16" << "1980-06-16 00:00:00";
+        QTest::newRow("lunar") << "LunarBirthday" << QVariant("1980-05-03") << "阴历" << "1980-05-03" << "05-03" << "";
+    }
+    void birthdayComesInWithItsKind()
+    {
+        QFETCH(QString, property);
+        QFETCH(QVariant, value);
+        QFETCH(QString, udtfmt);
+        QFETCH(QString, uhsr);
+        QFETCH(QString, srmd);
+        QFETCH(QString, glrq);
+        MemoryItemStore store;
+        store.contacts.make({{"Subject", "寿星"}, {property, value}, {"LastModificationTime", at("2008-04-01 00:00:00")}});
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.SyncContacts(3).ok());
+        const auto r = row("select * from userinfo where uname=?", {"寿星"});
+        QCOMPARE(r.value("udtfmt"), udtfmt);
+        QCOMPARE(r.value("uhsr"), uhsr);
+        QCOMPARE(r.value("srmd"), srmd);
+        QCOMPARE(r.value("glrq"), glrq);
+        // Sent back as it came.
+        QCOMPARE(store.contacts.items.size(), 1);
+        QCOMPARE(store.contacts.items.first()->property(property), value);
+    }
+
+    // The iCalendar export names every item by one UID: the sync's where the
+    // row was synced, else one kept for the row; never a bare row id.
+    void exportKeepsOneUidPerItem()
+    {
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,updatetime) values "
+                          "('同步的','2008-04-22 09:00:00','2008-04-22 10:00:00','2008-04-10 00:00:00')"));
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,updatetime) values "
+                          "('远处的','2009-04-22 09:00:00','2009-04-22 10:00:00','2008-04-10 00:00:00')"));
+        MemoryItemStore store;
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.SyncCalendar(1).ok());
+        QCOMPARE(store.calendar.items.size(), 1);
+        auto uids = [] {
+            QByteArray out;
+            if (!ICalWriter::WriteICalendar(Db(), ICalPeriod{}, kNow, out)) return QStringList();
+            QStringList found;
+            for (const QByteArray& line : out.split('\n'))
+                if (line.startsWith("UID:")) found << QString::fromUtf8(line.mid(4)).trimmed();
+            return found;
+        };
+        const QStringList first = uids();
+        QCOMPARE(first.size(), 2);
+        QCOMPARE(first.at(0), store.calendar.items.first()->uid());
+        QVERIFY(first.at(1) != first.at(0));
+        for (const QString& uid : first) QVERIFY2(uid.size() >= 32, qPrintable(uid));
+        QCOMPARE(uids(), first);
+        // The far one, synced later, keeps the UID it was exported with.
+        QVERIFY(Db().exec("update rctable set startdate='2008-04-23 09:00:00',enddate='2008-04-23 10:00:00' "
+                          "where rctitle='远处的'"));
+        QVERIFY(passes.SyncCalendar(1).ok());
+        QVERIFY(store.calendar.find("Subject", "远处的"));
+        QCOMPARE(store.calendar.find("Subject", "远处的")->uid(), first.at(1));
     }
 
     // ---- repeated runs

@@ -9,6 +9,8 @@
 #include "support/Widgets.h"
 
 #include "contacts/ContactListModel.h"
+#include "contacts/Contacts.h"
+#include "contacts/Tfrmuseredit.h"
 #include "core/TCustomerData.h"
 #include "exchange/SyncPasses.h"
 #include "exchange/Tfrmupoutlook.h"
@@ -25,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
@@ -145,6 +148,46 @@ QString khalConfig()
                         .toUtf8());
     return path;
 }
+
+// khal reading the folder as a user in zone would.
+QString khalConfigIn(const QString& zone)
+{
+    const QString path = TempDir() + QStringLiteral("/khal-") + QString(zone).replace(QLatin1Char('/'), QLatin1Char('-')) +
+                         QStringLiteral(".conf");
+    writeFile(path, QStringLiteral("[calendars]\n[[qm]]\npath = %1calendar/\ntype = calendar\n\n[locale]\n"
+                                   "timeformat = %H:%M\ndateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
+                                   "datetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n"
+                                   "local_timezone = %2\ndefault_timezone = %2\n\n[default]\ndefault_calendar = qm\n")
+                        .arg(storeRoot(), zone)
+                        .toUtf8());
+    return path;
+}
+
+// The one file of a collection whose text holds needle.
+QString fileHolding(const QString& collection, const QByteArray& needle)
+{
+    for (const QString& path : filesOf(collection))
+        if (readFile(path).contains(needle)) return path;
+    return {};
+}
+
+// python-icalendar writing an event in another zone with a DURATION,
+// CATEGORIES and an X- line (argv: the store folder, the day).
+const char* const kForeignEventScript = R"PY(
+import sys, datetime, pytz, icalendar
+cal = icalendar.Calendar()
+cal.add("prodid", "-//other//py//EN")
+cal.add("version", "2.0")
+ev = icalendar.Event()
+ev.add("uid", "py-event-1")
+ev.add("summary", "体检")
+ev.add("dtstart", pytz.timezone("Asia/Shanghai").localize(datetime.datetime.fromisoformat(sys.argv[2] + "T08:30:00")))
+ev.add("duration", datetime.timedelta(hours=1))
+ev.add("categories", ["健康", "家庭"])
+ev.add("x-other-flag", "保留")
+cal.add_component(ev)
+open(sys.argv[1] + "calendar/py-event-1.ics", "wb").write(cal.to_ical())
+)PY";
 
 QString todomanConfig()
 {
@@ -287,7 +330,8 @@ private Q_SLOTS:
         emptyAccount();
         const QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:keep-1\r\nFN:李四\r\nN:李;四;;;\r\n"
                                 "item1.X-CUSTOM;X-PARAM=Value:保留 我\r\nTEL;TYPE=pager:999\r\n"
-                                "TEL;TYPE=cell:13900000000\r\nREV:20000101T000000Z\r\nEND:VCARD\r\n";
+                                "TEL;TYPE=cell:13900000000\r\nTEL;VALUE=uri;TYPE=home:tel:+86-10-1234\r\n"
+                                "REV:20000101T000000Z\r\nEND:VCARD\r\n";
         QVERIFY(writeFile(storeRoot() + "contacts/keep-1.vcf", card));
         const QByteArray broken = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:坏的\r\n";
         QVERIFY(writeFile(storeRoot() + "contacts/broken.vcf", broken));
@@ -303,9 +347,12 @@ private Q_SLOTS:
         QCOMPARE(r.skipped, 1);
         QCOMPARE(Db().scalar("select umtel from userinfo where uname='李四'").toString(), QStringLiteral("13900000000"));
         QCOMPARE(Db().scalar("select text30 from userinfo where uname='李四'").toString(), QStringLiteral("李"));
+        // A 4.0 "tel:" URI gives the bare number.
+        QCOMPARE(Db().scalar("select uhtlp from userinfo where uname='李四'").toString(), QStringLiteral("+86-10-1234"));
         // Changed in the account: the file takes the new number and keeps
         // the lines the store does not map.
-        QVERIFY(Db().exec("update userinfo set umtel='13700000000',updatetime='2030-01-01 00:00:00' where uname='李四'"));
+        QVERIFY(Db().exec("update userinfo set umtel='13700000000',uhtlp='+86-10-5678',updatetime='2030-01-01 00:00:00' "
+                          "where uname='李四'"));
         r = sync(&SyncPasses::SyncContacts, 1);
         QVERIFY(r.ok());
         QCOMPARE(r.sent, 1);
@@ -313,6 +360,7 @@ private Q_SLOTS:
         QVERIFY2(now.contains("item1.X-CUSTOM;X-PARAM=Value:保留 我\r\n"), now.constData());
         QVERIFY(now.contains("TEL;TYPE=pager:999\r\n"));
         QVERIFY(now.contains("TEL;TYPE=cell:13700000000\r\n"));
+        QVERIFY(now.contains("TEL;VALUE=uri;TYPE=home:tel:+86-10-5678\r\n"));
         QVERIFY(now.contains("VERSION:4.0\r\n"));
         QVERIFY(!now.contains("13900000000"));
         QCOMPARE(readFile(storeRoot() + "contacts/broken.vcf"), broken);
@@ -395,6 +443,202 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from rctable"), 2);
     }
 
+    // Edits made by khard, khal and todoman and edits made in the program,
+    // each synced both ways twice, leave one item and one row per thing
+    // with the new values, as the clients and the account show them.
+    void editsOnEitherSideKeepOneItem()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("edits"));
+        emptyAccount();
+        addContact(QStringLiteral("赵六"), 0, {{"umtel", "13600000000"}, {"updatetime", "2020-01-01 00:00:00"}});
+        QVERIFY(Db().exec("insert into mytask (rctitle,enddtime,updatetime) values ('交税',?,?)",
+                          {moment(5, "00:00:00"), "2020-01-01 00:00:00"}));
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,updatetime) values ('看牙',?,?,0,?)",
+                          {moment(1, "14:00:00"), moment(1, "15:00:00"), "2020-01-01 00:00:00"}));
+        const auto routines = {&SyncPasses::SyncContacts, &SyncPasses::SyncTasks, &SyncPasses::SyncCalendar};
+        for (auto routine : routines) QVERIFY(sync(routine, 3).ok());
+        QString err;
+        const QString khard = khardConfig(), khal = khalConfig(), todoman = todomanConfig();
+
+        // The clients rename and move them.
+        const QString yaml = TempDir() + QStringLiteral("/edit.yaml");
+        QVERIFY(writeFile(yaml, "Formatted name : 赵七\nFirst name : 七\nLast name : 赵\nPhone :\n    cell : 13600000001\n"));
+        QVERIFY2(!runTool("khard", {"-c", khard, "edit", "-i", yaml, "赵六"}, &err, "y\n").isNull(), qPrintable(err));
+        QVERIFY2(!runTool("khal", {"-c", khal, "edit", "看牙"}, &err,
+                          ("s\n看牙医\nt\n" + day(2).toString("yyyy-MM-dd") + " 16:00 " + day(2).toString("yyyy-MM-dd") +
+                           " 17:30\nn\n").toUtf8())
+                      .isNull(),
+                 qPrintable(err));
+        QVERIFY2(!runTool("todoman", {"-c", todoman, "edit", "1", "--due", day(6).toString("yyyy-MM-dd")}, &err).isNull(),
+                 qPrintable(err));
+        for (int run = 0; run < 2; ++run)
+            for (auto routine : routines) QVERIFY(sync(routine, 3).ok());
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 1);
+        QCOMPARE(Db().scalar("select uname||umtel from userinfo where nodetype=2").toString(), QStringLiteral("赵七13600000001"));
+        QCOMPARE(count("select count(*) from mytask"), 1);
+        QCOMPARE(DbTime::fromDb(Db().scalar("select enddtime from mytask")).date(), day(6));
+        QCOMPARE(count("select count(*) from rctable"), 1);
+        QCOMPARE(Db().scalar("select rctitle from rctable").toString(), QStringLiteral("看牙医"));
+        QCOMPARE(DbTime::fromDb(Db().scalar("select startdate from rctable")), QDateTime(day(2), QTime(16, 0)));
+        QCOMPARE(DbTime::fromDb(Db().scalar("select enddate from rctable")), QDateTime(day(2), QTime(17, 30)));
+        for (const char* c : {"contacts", "tasks", "calendar"}) QCOMPARE(filesOf(QLatin1String(c)).size(), 1);
+
+        // The program renames and moves them.
+        const QString now = DbTime::toText(QDateTime::currentDateTime().addSecs(60));
+        QVERIFY(Db().exec("update userinfo set uname='赵八',umtel='13600000002',updatetime=? where nodetype=2", {now}));
+        QVERIFY(Db().exec("update mytask set rctitle='交税款',enddtime=?,updatetime=?", {moment(7, "00:00:00"), now}));
+        QVERIFY(Db().exec("update rctable set rctitle='补牙',startdate=?,enddate=?,updatetime=?",
+                          {moment(3, "09:00:00"), moment(3, "10:30:00"), now}));
+        for (int run = 0; run < 2; ++run)
+            for (auto routine : routines) QVERIFY(sync(routine, 3).ok());
+        for (const char* c : {"contacts", "tasks", "calendar"}) QCOMPARE(filesOf(QLatin1String(c)).size(), 1);
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2") + count("select count(*) from mytask") +
+                     count("select count(*) from rctable"),
+                 3);
+        QString out = runTool("khard", {"-c", khard, "list"}, &err);
+        QVERIFY2(!out.isNull(), qPrintable(err));
+        QVERIFY2(out.contains(QStringLiteral("赵八")) && out.contains("13600000002") && !out.contains(QStringLiteral("赵七")),
+                 qPrintable(out));
+        out = runTool("khal", {"-c", khal, "list", day(0).toString("yyyy-MM-dd"), "7d"}, &err);
+        QVERIFY2(!out.isNull(), qPrintable(err));
+        QVERIFY2(out.contains(QStringLiteral("09:00-10:30 补牙")) && out.count(QStringLiteral("牙")) == 1, qPrintable(out));
+        out = runTool("todoman", {"-c", todoman, "--porcelain", "list"}, &err);
+        QVERIFY2(!out.isNull(), qPrintable(err));
+        const QJsonArray todos = QJsonDocument::fromJson(out.toUtf8()).array();
+        QCOMPARE(todos.size(), 1);
+        QCOMPARE(todos.at(0).toObject().value("summary").toString(), QStringLiteral("交税款"));
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(todos.at(0).toObject().value("due").toInteger()).date(), day(7));
+    }
+
+    // An event khal wrote in another zone, and one python-icalendar wrote
+    // with a DURATION and lines the store does not map, keep their form
+    // when the program changes them: the zone and its VTIMEZONE, the
+    // DURATION while the length stays, the alarm, CATEGORIES, LOCATION and
+    // X- lines. khal in that zone reads the same time after the pass.
+    void foreignZoneAndUnmappedLinesKept()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("zone"));
+        emptyAccount();
+        QString err;
+        const QString shanghai = khalConfigIn(QStringLiteral("Asia/Shanghai"));
+        const QString d2 = day(2).toString("yyyy-MM-dd");
+        QVERIFY2(!runTool("khal", {"-c", shanghai, "new", "-a", "qm", "-l", "会议室", "-g", "工作", "-m", "15m", d2, "09:00",
+                                   "10:00", "Asia/Shanghai", "开会"},
+                          &err)
+                      .isNull(),
+                 qPrintable(err));
+        const char* script = kForeignEventScript;
+        QVERIFY2(!runTool("/usr/bin/python3", {"-c", QString::fromUtf8(script), storeRoot(), day(3).toString("yyyy-MM-dd")}, &err)
+                      .isNull(),
+                 qPrintable(err));
+        const QString khalFile = fileHolding("calendar", "SUMMARY:开会");
+        const QString pyFile = storeRoot() + "calendar/py-event-1.ics";
+        const QByteArray khalBytes = readFile(khalFile), pyBytes = readFile(pyFile);
+        QVERIFY(khalBytes.contains("TZID=Asia/Shanghai") && pyBytes.contains("DURATION:PT1H"));
+        const QTimeZone zone("Asia/Shanghai");
+        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::SyncCalendar, 3).ok());
+        // Taken in at the instant they name, and left as they were.
+        QCOMPARE(DbTime::fromDb(Db().scalar("select startdate from rctable where rctitle='开会'")),
+                 QDateTime(day(2), QTime(9, 0), zone).toLocalTime());
+        QCOMPARE(DbTime::fromDb(Db().scalar("select enddate from rctable where rctitle='体检'")),
+                 QDateTime(day(3), QTime(9, 30), zone).toLocalTime());
+        QCOMPARE(readFile(khalFile), khalBytes);
+        QCOMPARE(readFile(pyFile), pyBytes);
+
+        // Renamed in the program: only SUMMARY (and the stamps) change.
+        const QString now = DbTime::toText(QDateTime::currentDateTime().addSecs(60));
+        QVERIFY(Db().exec("update rctable set rctitle=rctitle||'一下',updatetime=?", {now}));
+        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::SyncCalendar, 3).ok());
+        QByteArray k = readFile(khalFile);
+        for (const QByteArray& kept : {QByteArray("BEGIN:VTIMEZONE"), QByteArray("LOCATION:会议室"), QByteArray("CATEGORIES:工作"),
+                                       QByteArray("BEGIN:VALARM"), QByteArray("SUMMARY:开会一下"),
+                                       "DTSTART;TZID=Asia/Shanghai;VALUE=DATE-TIME:" + day(2).toString("yyyyMMdd").toLatin1() + "T090000",
+                                       "DTEND;TZID=Asia/Shanghai;VALUE=DATE-TIME:" + day(2).toString("yyyyMMdd").toLatin1() + "T100000"})
+            QVERIFY2(k.contains(kept), k.constData());
+        QByteArray p = readFile(pyFile);
+        for (const QByteArray& kept : {QByteArray("DURATION:PT1H"), QByteArray("X-OTHER-FLAG:保留"), QByteArray("CATEGORIES:健康,家庭"),
+                                       QByteArray("SUMMARY:体检一下"), QByteArray("DTSTART;TZID=Asia/Shanghai")})
+            QVERIFY2(p.contains(kept), p.constData());
+        QString out = runTool("khal", {"-c", shanghai, "list", d2, "1d"}, &err);
+        QVERIFY2(out.contains(QStringLiteral("09:00-10:00 开会一下")), qPrintable(out + err));
+
+        // Moved and made longer: DURATION becomes a DTEND in DTSTART's zone.
+        QVERIFY(Db().exec("update rctable set enddate=datetime(enddate,'+2 hours'),updatetime=? where rctitle='体检一下'",
+                          {DbTime::toText(QDateTime::currentDateTime().addSecs(120))}));
+        QVERIFY(sync(&SyncPasses::SyncCalendar, 3).ok());
+        p = readFile(pyFile);
+        QVERIFY2(!p.contains("DURATION") && p.contains("DTEND;TZID=Asia/Shanghai;VALUE=DATE-TIME:" + day(3).toString("yyyyMMdd").toLatin1() + "T113000"),
+                 p.constData());
+        QVERIFY2(p.contains("X-OTHER-FLAG:保留"), p.constData());
+        out = runTool("khal", {"-c", shanghai, "list", day(3).toString("yyyy-MM-dd"), "1d"}, &err);
+        QVERIFY2(out.contains(QStringLiteral("08:30-11:30 体检一下")), qPrintable(out + err));
+    }
+
+    // Contacts of one name are files of their own, as khard lists them.
+    void sameNamedContactsStayTwoFiles()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("alike"));
+        emptyAccount();
+        addContact(QStringLiteral("王伟"), 0, {{"umtel", "13900000001"}, {"updatetime", "2020-01-01 00:00:00"}});
+        addContact(QStringLiteral("王伟"), 0, {{"umtel", "13900000002"}, {"updatetime", "2020-01-01 00:00:00"}});
+        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::SyncContacts, 3).ok());
+        QCOMPARE(filesOf("contacts").size(), 2);
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 2);
+        QString err;
+        const QString out = runTool("khard", {"-c", khardConfig(), "list"}, &err);
+        QVERIFY2(out.contains("13900000001") && out.contains("13900000002"), qPrintable(out + err));
+    }
+
+    // A birthday khard wrote comes in as the contact editor keeps it: the
+    // editor shows it, and a save of another field keeps it.
+    void birthdayFromTheStoreSurvivesTheEditor()
+    {
+        QVERIFY(openProgram("birthday", true));
+        emptyAccount();
+        QVERIFY(QDir().mkpath(storeRoot() + "contacts"));
+        QString err;
+        QVERIFY2(!runTool("khard", {"-c", khardConfig(), "new", "-a", "qm"}, &err,
+                          "Formatted name : 寿星\nFirst name : 星\nLast name : 寿\nBirthday : 1980-06-16\n")
+                      .isNull(),
+                 qPrintable(err));
+        QVERIFY(runSync("人脉", "从outlook同步到墨舟"));
+        const qint64 k = Db().scalar("select keyid from userinfo where uname='寿星'").toLongLong();
+        QVERIFY(k > 0);
+        auto* e = qobject_cast<Tfrmuseredit*>(Contacts::ShowContactEditor(k));
+        QVERIFY(e);
+        QVERIFY2(e->birthdayText->text().contains("1980"), qPrintable(e->birthdayText->text()));
+        auto* mobile = qobject_cast<QLineEdit*>(e->columnControl("umtel"));
+        QVERIFY(mobile);
+        mobile->selectAll();
+        QTest::keyClicks(mobile, "13800001111");
+        QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
+        QCOMPARE(Db().scalar("select umtel from userinfo where keyid=?", {k}).toString(), QStringLiteral("13800001111"));
+        QCOMPARE(DbTime::fromDb(Db().scalar("select glrq from userinfo where keyid=?", {k})).date(), QDate(1980, 6, 16));
+        QCOMPARE(Db().scalar("select udtfmt from userinfo where keyid=?", {k}).toString(), QStringLiteral("阳历"));
+    }
+
+    // A lunar birthday goes out marked as one (the card's BDAY is left to
+    // Gregorian dates) and comes back into another account as lunar.
+    void lunarBirthdayRoundTrip()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("lunar"));
+        emptyAccount();
+        addContact(QStringLiteral("阿婆"), 0,
+                   {{"udtfmt", "阴历"}, {"uhsr", "1940-08-15"}, {"srmd", "08-15"}, {"updatetime", "2020-01-01 00:00:00"}});
+        QVERIFY(sync(&SyncPasses::SyncContacts, 1).ok());
+        const QByteArray card = readFile(fileHolding("contacts", "FN:阿婆"));
+        QVERIFY2(card.contains("X-ALTBDAY;CALSCALE=chinese:19400815\r\n") && !card.contains("BDAY:"), card.constData());
+        QString err;
+        QVERIFY2(!pythonReading(&err).isNull(), qPrintable(err));
+        account_.reset();
+        account_ = std::make_unique<TestAccount>(QStringLiteral("lunar2"));
+        emptyAccount();
+        QVERIFY(sync(&SyncPasses::SyncContacts, 2).ok());
+        QCOMPARE(Db().scalar("select udtfmt||' '||uhsr||' '||srmd from userinfo where uname='阿婆'").toString(),
+                 QStringLiteral("阴历 1940-08-15 08-15"));
+        QVERIFY(Db().scalar("select glrq from userinfo where uname='阿婆'").isNull());
+    }
+
     void twoWayFromTheMenuEndToEnd()
     {
         QVERIFY(openProgram("endtoend", true));
@@ -407,12 +651,16 @@ private Q_SLOTS:
         QVERIFY(writeFile(storeRoot() + "contacts/b.vcf",
                           "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:b\r\nFN:吴二\r\nN:吴;二;;;\r\nTEL;TYPE=HOME:020-888\r\n"
                           "REV:20200101T000000Z\r\nEND:VCARD\r\n"));
+        // A file that does not parse is named in the result.
+        QVERIFY(writeFile(storeRoot() + "contacts/broken.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:坏的\r\n"));
         QVERIFY(runSync("人脉", "双向同步"));
-        QCOMPARE(boxes_->texts(), QStringList{"同步人脉完成。"});
+        QCOMPARE(boxes_->texts(), QStringList{"同步人脉完成。\n写入墨舟 2 条，写入OutLook 1 条，跳过 1 个文件。\n"
+                                              "跳过的文件：\n  contacts/broken.vcf：格式错误"});
         // The page lists three contacts.
         clickTree(0);
         QTRY_COMPARE(page()->listModel()->rowCount(), 3);
-        QCOMPARE(filesOf("contacts").size(), 3);
+        QCOMPARE(filesOf("contacts").size(), 4);
+        QVERIFY(QFile::remove(storeRoot() + "contacts/broken.vcf"));
         QString err;
         const QString read = pythonReading(&err);
         QVERIFY2(!read.isNull(), qPrintable(err));

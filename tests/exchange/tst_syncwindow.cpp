@@ -109,7 +109,7 @@ private Q_SLOTS:
                                {"LastModificationTime", at("2008-04-01 00:00:00")}});
         store_->contacts.make({{"Subject", "李四"}, {"LastModificationTime", at("2008-04-01 00:00:00")}});
         QVERIFY(runSync("人脉", "从outlook同步到墨舟"));
-        QCOMPARE(boxes_->texts(), QStringList{"同步人脉完成。"});
+        QCOMPARE(boxes_->texts(), QStringList{"同步人脉完成。\n写入墨舟 2 条。"});
         QCOMPARE(boxes_->requests().last().icon, QMessageBox::Question);
         QCOMPARE(count("select count(*) from userinfo where nodetype=2 and nodeparentkey=0 and nodelevel=1"), 2);
         // The page's tree holds both without being told by the test.
@@ -139,12 +139,14 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QVERIFY(openProgram("kinds", false));
         QVERIFY(runSync(kind, "双向同步"));
-        QCOMPARE(boxes_->texts(), QStringList{message});
+        QCOMPARE(boxes_->count(), 1);
+        QCOMPARE(boxes_->texts().first().section('\n', 0, 0), message);
+        QVERIFY2(boxes_->texts().first().section('\n', 1).contains("写入墨舟 0 条，写入OutLook "), qPrintable(boxes_->texts().first()));
         // A store that cannot be reached is a failure, not a completion.
         boxes_->clear();
         store_->reachable = false;
         QVERIFY(runSync(kind, "从outlook同步到墨舟"));
-        QCOMPARE(boxes_->texts(), QStringList{"同步失败！"});
+        QCOMPARE(boxes_->texts(), QStringList{"同步失败！\n同步文件夹无法打开。"});
     }
 
     void allKindsToStoreShowTheWindowDuringContactsOnly()
@@ -169,7 +171,9 @@ private Q_SLOTS:
         watch(store_->notes, "notes");
         QVERIFY(runSync("以上全部", "从墨舟同步到outlook"));
         QCOMPARE(shown, (QMap<QString, bool>{{"contacts", true}, {"tasks", false}, {"calendar", false}, {"notes", false}}));
-        QCOMPARE(boxes_->count(), 0);
+        // One message at the end says what each kind did.
+        QCOMPARE(boxes_->texts(), QStringList{"同步全部信息完成。\n人脉：写入OutLook 1 条。\n任务：写入OutLook 1 条。\n"
+                                              "日程：写入OutLook 1 条。\n便签：写入OutLook 1 条。"});
         QCOMPARE(store_->tasks.items.size(), 1);
         QCOMPARE(store_->calendar.items.size(), 1);
         QCOMPARE(store_->notes.items.size(), 1);

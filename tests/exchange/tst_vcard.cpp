@@ -230,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(c.ufz, expected.ufz);
     }
 
-    void readsGenderAndSeveralCards()
+    void readsGender()
     {
         const QList<QPair<QByteArray, QString>> genders{{"1", "女"}, {"0", "女"}, {"x", "女"}, {"2", "男"}};
         for (const auto& [value, sex] : genders) {
@@ -238,15 +238,97 @@ private Q_SLOTS:
             QVERIFY(VcardCodec::read("BEGIN:VCARD\r\nVERSION:2.1\r\nX-WAB-GENDER:" + value + "\r\nEND:VCARD\r\n", c));
             QCOMPARE(c.uxb, sex);
         }
-        // Two cards: per value the last card's line where it has one.
         VcardContact c;
-        QVERIFY(VcardCodec::read(Gbk::encode(QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:甲\r\nTITLE:一\r\n"
-                                                            "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN:乙\r\n"
-                                                            "END:VCARD\r\n")),
-                                 c));
-        QCOMPARE(c.uname, QStringLiteral("乙"));
-        QCOMPARE(c.uzw, QStringLiteral("一"));
         QVERIFY(!VcardCodec::read("FN:x\r\n", c));
+        QVERIFY(VcardCodec::readAll("FN:x\r\nEND:VCARD\r\n").isEmpty());
+    }
+
+    // A file of many cards is many contacts, in file order, each with its
+    // own values only and the line it begins on, each card read in its own
+    // encoding (a 2.1 card in UTF-8 beside one in code page 936, a 3.0 card
+    // in code page 936); a card inside another (a 2.1 AGENT) is part of the
+    // outer one, and a card the file ends inside still counts. read() takes
+    // the first card.
+    void readsEveryCardOfAFile()
+    {
+        QByteArray bytes = Gbk::encode(QStringLiteral(
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:甲\r\nTITLE:一\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN:代理\r\n"
+            "TEL;CELL:1\r\nEND:VCARD\r\nEND:VCARD\r\n"));                                          // lines 1-11
+        bytes += QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:乙\r\nNOTE:第二张\r\nEND:VCARD\r\n").toUtf8();  // 12-16
+        bytes += Gbk::encode(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:丙\\, 丁\r\nEND:VCARD\r\n"));     // 17-20
+        bytes += "\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nN:Smith;John;;;\r\nTEL;VALUE=uri;TYPE=cell:tel:+86-10-1234%205678\r\n";  // 22-
+        const QList<VcardContact> cards = VcardCodec::readAll(bytes);
+        QCOMPARE(cards.size(), 4);
+        QCOMPARE(cards[0].uname, QStringLiteral("甲"));
+        QCOMPARE(cards[0].uzw, QStringLiteral("一"));
+        QCOMPARE(cards[0].umtel, QString());
+        QCOMPARE(cards[0].line, 1);
+        QCOMPARE(cards[1].uname, QStringLiteral("乙"));
+        QCOMPARE(cards[1].ufz, QStringLiteral("第二张"));
+        QCOMPARE(cards[1].uzw, QString());
+        QCOMPARE(cards[1].line, 12);
+        QCOMPARE(cards[2].uname, QStringLiteral("丙, 丁"));
+        QCOMPARE(cards[2].line, 17);
+        QCOMPARE(cards[3].uname, QStringLiteral("Smith John"));
+        QCOMPARE(cards[3].umtel, QStringLiteral("+86-10-1234 5678"));
+        QCOMPARE(cards[3].line, 22);
+        VcardContact first;
+        QVERIFY(VcardCodec::read(bytes, first));
+        QCOMPARE(first.uname, QStringLiteral("甲"));
+    }
+
+    // A card without a name of its own (FN) is named from N, family name
+    // first, as the contact editor puts the two together.
+    void namesFromN_data()
+    {
+        QTest::addColumn<QByteArray>("card");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("surname");
+        QTest::addColumn<QString>("given");
+        QTest::newRow("2.1 in code page 936") << Gbk::encode(QStringLiteral("VERSION:2.1\r\nN:王;小明\r\n")) << "王小明"
+                                              << "王" << "小明";
+        QTest::newRow("latin") << QByteArray("VERSION:3.0\r\nN:Smith;John;;;\r\n") << "Smith John" << "Smith" << "John";
+        QTest::newRow("given name only") << QByteArray("VERSION:3.0\r\nN:;Madonna;;;\r\n") << "Madonna" << ""
+                                         << "Madonna";
+        QTest::newRow("empty FN") << QStringLiteral("VERSION:4.0\r\nFN:\r\nN:李;四;;;\r\n").toUtf8() << "李四" << "李"
+                                  << "四";
+        QTest::newRow("FN wins") << QStringLiteral("VERSION:3.0\r\nFN:张三丰\r\nN:张;三;;;\r\n").toUtf8() << "张三丰"
+                                 << "张" << "三";
+    }
+    void namesFromN()
+    {
+        QFETCH(QByteArray, card);
+        VcardContact c;
+        QVERIFY(VcardCodec::read("BEGIN:VCARD\r\n" + card + "END:VCARD\r\n", c));
+        QTEST(c.uname, "name");
+        QTEST(c.surname, "surname");
+        QTEST(c.givenName, "given");
+    }
+
+    // BDAY: a Gregorian date in its forms; a lunar date where the card marks
+    // it (CALSCALE=chinese) and the lunar calendar covers it.
+    void birthdays_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QDate>("gregorian");
+        QTest::addColumn<QString>("lunar");
+        QTest::newRow("yyyymmdd") << QByteArray("BDAY:19801225") << QDate(1980, 12, 25) << "";
+        QTest::newRow("with dashes") << QByteArray("BDAY:1980-12-25") << QDate(1980, 12, 25) << "";
+        QTest::newRow("with a time") << QByteArray("BDAY;VALUE=date-time:19801225T000000Z") << QDate(1980, 12, 25) << "";
+        QTest::newRow("gregorian named") << QByteArray("BDAY;CALSCALE=gregorian:1980-12-25") << QDate(1980, 12, 25) << "";
+        QTest::newRow("no year") << QByteArray("BDAY:--1225") << QDate() << "";
+        QTest::newRow("lunar") << QByteArray("BDAY;CALSCALE=chinese:1980-08-05") << QDate() << "1980-08-05";
+        QTest::newRow("lunar, digits") << QByteArray("BDAY;CALSCALE=CHINESE:19800805") << QDate() << "1980-08-05";
+        QTest::newRow("lunar day 31") << QByteArray("BDAY;CALSCALE=chinese:1980-08-31") << QDate() << "";
+        QTest::newRow("lunar before the calendar") << QByteArray("BDAY;CALSCALE=chinese:1800-01-01") << QDate() << "";
+    }
+    void birthdays()
+    {
+        QFETCH(QByteArray, line);
+        VcardContact c;
+        QVERIFY(VcardCodec::read("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:x\r\n" + line + "\r\nEND:VCARD\r\n", c));
+        QTEST(c.glrq, "gregorian");
+        QTEST(c.lunarBirthday, "lunar");
     }
 
     void fileNames()

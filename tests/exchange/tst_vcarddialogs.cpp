@@ -1,7 +1,8 @@
 // 文件 › 导出 › 人脉 › vCard(名片) and 文件 › 导入 › 人脉 › vCard(名片) in the
 // running main window, and 导出 › 日程 › ICalendar: the export dialog's pages
-// and choices, the files it writes, and the import dialog putting a card's
-// contact on the contacts page.
+// and choices, the files it writes, and the import dialog putting the
+// contacts of a file's cards on the contacts page (from the contacts page,
+// into its group), their birthdays kept by the contact editor.
 #include "exchange/ExportMenu.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
@@ -10,13 +11,17 @@
 #include "contacts/ContactRows.h"
 #include "contacts/ContactsPageProgram.h"
 
+#include "contacts/ContactListModel.h"
 #include "contacts/ContactTreeModel.h"
+#include "contacts/Tfrmuseredit.h"
 #include "core/TCustomerData.h"
 #include "exchange/Tfrmexport.h"
 #include "exchange/Tfrmimport.h"
 #include "exchange/VcardCodec.h"
 #include "platform/Gbk.h"
+#include "platform/RunSql.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QCheckBox>
 #include <QDir>
@@ -25,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -48,6 +54,37 @@ QVariant contactValue(const QString& column, const QString& name)
                        {name});
 }
 
+// A 3.0 card as python3-vobject writes it (UTF-8, folded, escaped).
+QByteArray vobjectCard()
+{
+    const char* script =
+        "import sys, vobject\n"
+        "c = vobject.vCard()\n"
+        "c.add('n').value = vobject.vcard.Name(family='张', given='伟')\n"
+        "c.add('fn').value = '张伟'\n"
+        "c.add('bday').value = '1985-01-20'\n"
+        "t = c.add('tel'); t.value = '13900001111'; t.type_param = 'CELL'\n"
+        "e = c.add('email'); e.value = 'zhang@example.cn'; e.type_param = 'INTERNET'\n"
+        "c.add('org').value = ['墨舟公司']\n"
+        "c.add('note').value = '第一行\\n第二行, 逗号; 分号'\n"
+        "sys.stdout.buffer.write(c.serialize().encode('utf-8'))\n";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script)});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("%s", p.readAllStandardError().constData());
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+QList<Tfrmuseredit*> shownEditors()
+{
+    QList<Tfrmuseredit*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<Tfrmuseredit*>(w); e && e->isVisible()) out << e;
+    return out;
+}
+
 } // namespace
 
 class TestVcardDialogs : public QObject, protected ContactsPageProgram {
@@ -68,6 +105,47 @@ class TestVcardDialogs : public QObject, protected ContactsPageProgram {
     void runMenu(const QString& name, const std::function<void(QDialog*)>& act)
     {
         runFileMenuCommand(main_.get(), name, act);
+    }
+
+    // The contacts page's 导入人脉到此组 › vCard(名片), as its tree's pop-up
+    // menu offers it for the selected node.
+    QAction* pageImportItem()
+    {
+        page()->popupTreeMenu(page()->tree()->mapToGlobal(QPoint(5, 5)));
+        page()->treePopup()->hide();
+        for (QAction* a : page()->importMenu()->actions())
+            if (a->text() == QStringLiteral("vCard(名片)")) return a;
+        return nullptr;
+    }
+
+    // The contact of that name, opened in the editor from the contacts
+    // page's list (the group shown), shows its birthday; saved unchanged and
+    // opened again it still does, and its stored birthday (udtfmt, glrq,
+    // srmd, and for a lunar one uhsr) is what it was.
+    void birthdaySurvivesAnUnchangedSave(const QString& name, const QStringList& stored, const QString& shown)
+    {
+        auto storedNow = [&] {
+            QStringList out;
+            for (const char* c : {"udtfmt", "glrq", "srmd", "uhsr"}) out << contactValue(c, name).toString();
+            return out.mid(0, stored.size());
+        };
+        QCOMPARE(storedNow(), stored);
+        for (int pass = 0; pass < 2; ++pass) {
+            QModelIndex row;
+            for (int i = 0; i < page()->listModel()->rowCount(); ++i)
+                if (page()->listModel()->index(i, 0).data().toString() == name) row = page()->listModel()->index(i, 0);
+            QVERIFY2(row.isValid(), qPrintable(name));
+            const QRect r = page()->list()->visualRect(row);
+            QTest::mouseClick(page()->list()->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(page()->list()->viewport(), Qt::LeftButton, {}, r.center());
+            QTRY_COMPARE(shownEditors().size(), 1);
+            Tfrmuseredit* e = shownEditors().first();
+            QCOMPARE(e->birthdayText->text(), shown);
+            if (pass == 0) QVERIFY(TestWidgets::triggerAction(e, "保存"));
+            e->close();
+            QTRY_VERIFY(shownEditors().isEmpty());
+        }
+        QCOMPARE(storedNow(), stored);
     }
 
 private Q_SLOTS:
@@ -210,7 +288,7 @@ private Q_SLOTS:
             });
         };
         importOnce(false);
-        QCOMPARE(boxes_->last(), QStringLiteral("导入完成！"));
+        QCOMPARE(boxes_->last(), QStringLiteral("导入完成！共导入 1 条人脉记录"));
         QCOMPARE(Db().scalar("select count(*) from userinfo where uname=?", {c.uname}).toInt(), 1);
         QCOMPARE(contactValue("umtel", c.uname).toString(), c.umtel);
         QCOMPARE(contactValue("ufz", c.uname).toString(), c.ufz);
@@ -226,10 +304,113 @@ private Q_SLOTS:
         QCOMPARE(page()->treeModel()->nodeOf(node)->icon, int(ContactIconFemale));
 
         importOnce(true);
-        QVERIFY(boxes_->last().contains(QStringLiteral("已经存在")));
+        QCOMPARE(boxes_->last(), QStringLiteral("导入完成！共导入 0 条人脉记录，跳过 1 条\n第 1 行：重复项目"));
         QCOMPARE(Db().scalar("select count(*) from userinfo where uname=?", {c.uname}).toInt(), 1);
         importOnce(false);
         QCOMPARE(Db().scalar("select count(*) from userinfo where uname=?", {c.uname}).toInt(), 2);
+    }
+
+    // One file of three cards from three makers (python3-vobject's 3.0, a
+    // 2.1 card in code page 936 with only N, a 4.0 card by hand with a
+    // lunar birthday and a tel: URI), imported from the contacts page's
+    // 导入人脉到此组 into the selected group: three contacts in file order,
+    // each its own values, and the result says how many. Each contact then
+    // opens in the editor from the page's list, is saved unchanged and still
+    // has its birthday.
+    void importsEveryCardIntoTheGroup()
+    {
+        QVERIFY(startProgram("cards"));
+        const QByteArray fromVobject = vobjectCard();
+        QVERIFY(fromVobject.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+        QByteArray bytes = fromVobject;
+        bytes += Gbk::encode(QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nN:李;娜\r\nX-WAB-GENDER:1\r\n"
+                                            "TEL;CELL;VOICE:13800002222\r\nBDAY:19900315\r\nNOTE:老同学\r\nEND:VCARD\r\n"));
+        bytes += QStringLiteral("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna Smith\r\nN:Smith;Anna;;;\r\nGENDER:F\r\n"
+                                "BDAY;CALSCALE=chinese:1980-08-05\r\nTEL;VALUE=uri;TYPE=\"cell,voice\":tel:+86-139-0000-3333\r\n"
+                                "EMAIL;TYPE=work:anna@example.com\r\nEND:VCARD\r\n")
+                     .toUtf8();
+        const QString file = home_.path() + QStringLiteral("/three.vcf");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const qint64 g = addGroup("同学");
+        addContact("已有", g);
+        clickTree(g);
+        Tfrmimport::pickOpen = [&](QWidget*, const QString&, const QString&) { return file; };
+        QAction* item = pageImportItem();
+        QVERIFY(item && item->isVisible());
+        WhenShown<Tfrmimport> dialog([](Tfrmimport* d) {
+            QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
+            d->BitBtn2->click();
+            d->BitBtn2->click();
+        });
+        item->trigger();
+        QVERIFY(dialog.fired());
+        QCOMPARE(boxes_->last(), QStringLiteral("导入完成！共导入 3 条人脉记录"));
+
+        // Three contacts in the group, in the file's order.
+        SqlQuery q(&Db());
+        QVERIFY(RunSql(q, "select uname,nodeparentkey,nodelevel,inserttime from userinfo where nodetype=2 and "
+                          "uname<>'已有' order by keyid"));
+        QStringList names;
+        for (; !q.eof(); q.next()) {
+            names << q.str("uname");
+            QVERIFY(QDateTime::fromString(q.str("inserttime"), "yyyy-MM-dd HH:mm:ss").isValid());
+            QCOMPARE(q.toInt64("nodeparentkey"), g);
+            QCOMPARE(q.toInt("nodelevel"), 2);
+        }
+        QCOMPARE(names, (QStringList{"张伟", "李娜", "Anna Smith"}));
+        struct Expect {
+            const char* name;
+            const char* column;
+            QString value;
+        };
+        const QList<Expect> values{
+            {"张伟", "umtel", "13900001111"},    {"张伟", "uemail", "zhang@example.cn"},
+            {"张伟", "uwkaddress", "墨舟公司"},  {"张伟", "ufz", "第一行\n第二行, 逗号; 分号"},
+            {"张伟", "text30", "张"},            {"张伟", "text44", "伟"},
+            {"李娜", "umtel", "13800002222"},    {"李娜", "uxb", "女"},
+            {"李娜", "ufz", "老同学"},           {"李娜", "text30", "李"},
+            {"Anna Smith", "umtel", "+86-139-0000-3333"}, {"Anna Smith", "uemail", "anna@example.com"},
+            {"Anna Smith", "uxb", "女"},
+        };
+        for (const Expect& e : values)
+            QVERIFY2(contactValue(e.column, e.name).toString() == e.value,
+                     qPrintable(QStringLiteral("%1 %2: %3").arg(e.name, e.column, contactValue(e.column, e.name).toString())));
+
+        // The birthdays as the editor keeps them, kept by an unchanged save.
+        clickTree(g);
+        birthdaySurvivesAnUnchangedSave("张伟", {"阳历", "1985-01-20 00:00:00", "01-20"}, "1985年1月20日");
+        birthdaySurvivesAnUnchangedSave("李娜", {"阳历", "1990-03-15 00:00:00", "03-15"}, "1990年3月15日");
+        birthdaySurvivesAnUnchangedSave("Anna Smith", {"阴历", "", "08-05", "1980-08-05"}, "阴历1980年八月初五");
+    }
+
+    // 文件 › 导入 › 人脉 › vCard(名片) of a card with a birthday: the contact
+    // opened from the contacts page shows it beside 生日, and an unchanged
+    // save keeps it.
+    void importedBirthdayIsKept()
+    {
+        QVERIFY(startProgram("cards"));
+        const QString file = home_.path() + QStringLiteral("/bday.vcf");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:周七\r\nN:周;七;;;\r\nBDAY:1979-11-02\r\n"
+                                   "END:VCARD\r\n")
+                        .toUtf8());
+        }
+        Tfrmimport::pickOpen = [&](QWidget*, const QString&, const QString&) { return file; };
+        runMenu(QStringLiteral("importContactsVCard"), [&](QDialog* w) {
+            auto* d = qobject_cast<Tfrmimport*>(w);
+            QVERIFY(d);
+            QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
+            d->BitBtn2->click();
+            d->BitBtn2->click();
+        });
+        clickTree(0);
+        birthdaySurvivesAnUnchangedSave("周七", {"阳历", "1979-11-02 00:00:00", "11-02"}, "1979年11月2日");
     }
 
     // 导出 › 日程 › ICalendar: "cal" becomes cal.ics; an existing cal.ics is
@@ -323,11 +504,7 @@ private Q_SLOTS:
         QVERIFY(startProgram("cards"));
         const qint64 g = addGroup("朋友");
         clickTree(g);
-        page()->popupTreeMenu(page()->tree()->mapToGlobal(QPoint(5, 5)));
-        page()->treePopup()->hide();
-        QAction* item = nullptr;
-        for (QAction* a : page()->importMenu()->actions())
-            if (a->text() == QStringLiteral("vCard(名片)")) item = a;
+        QAction* item = pageImportItem();
         QVERIFY(item && item->isVisible());
         WhenShown<Tfrmimport> dialog([](Tfrmimport* d) { d->BitBtn3->click(); });
         item->trigger();

@@ -3,6 +3,7 @@
 #include "MoneyProgram.h"
 #include "support/TestMain.h"
 
+#include "core/AccountService.h"
 #include "records/MoneyPassword.h"
 #include "records/Tfrmmoneytype.h"
 #include "records/Tfrmsetmoneypwd.h"
@@ -126,6 +127,26 @@ private Q_SLOTS:
             okEnabled = d->okButton->isEnabled();
         });
         QCOMPARE(okEnabled, enabled);
+    }
+
+    // On an account without a password the dialog says that the book
+    // password only locks the book and that 密码保护 encrypts the file.
+    void passwordDialogPointsToAccountProtection()
+    {
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        bool shown = false;
+        QString text;
+        const auto look = [&](Tfrmsetmoneypwd* d) {
+            shown = d->accountNote->isVisible();
+            text = d->accountNote->text();
+        };
+        runDialog<Tfrmsetmoneypwd>(w, QStringLiteral("设置账本密码"), look);
+        QVERIFY(shown);
+        QVERIFY(text.contains(QStringLiteral("文件 › 密码保护")));
+        QVERIFY(AccountService::SetAccountPassword(QStringLiteral("账户密码")));
+        runDialog<Tfrmsetmoneypwd>(w, QStringLiteral("设置账本密码"), look);
+        QVERIFY(!shown);
     }
 
     void passwordSetChangedAndRemoved()

@@ -1,6 +1,7 @@
 // The password safe: its window, entry editor and question, reached from the
 // main window's 工具 › 密码箱, and its records.
 #include "MemoProgram.h"
+#include "support/FixedClock.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
 
@@ -365,6 +366,22 @@ private Q_SLOTS:
         QCOMPARE(w->entries_->rowCount(), 2);
     }
 
+    // An entry without a second password shows nothing under 第二密码,
+    // masked or shown; one with it shows the mask until passwords show.
+    void emptySecondPasswordShowsNothing()
+    {
+        addEntry({QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("pw1"), {}, QStringLiteral("s1"), {}, {},
+                  QStringLiteral("x")});
+        addEntry({QStringLiteral("b"), QStringLiteral("u"), QStringLiteral("pw2"), {}, {}, {}, {}, QStringLiteral("x")});
+        Tfrmpassbox* w = openSafe();
+        QVERIFY(w);
+        QCOMPARE(column(w, 0), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(column(w, 2), (QStringList{QStringLiteral("********"), QStringLiteral("********")}));
+        QCOMPARE(column(w, 3), (QStringList{QStringLiteral("********"), QString()}));
+        QTest::mouseClick(w->passwordsButton_, Qt::LeftButton);
+        QCOMPARE(column(w, 3), (QStringList{QStringLiteral("s1"), QString()}));
+    }
+
     void hidingTheSafeEmptiesItsLists()
     {
         addEntry({QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("secret1"), {}, {}, {}, {}, QStringLiteral("x")});
@@ -447,6 +464,7 @@ private Q_SLOTS:
 
     void questionIsSetAskedAndChecked()
     {
+        FixedClock clock(QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
         Tfrmpassbox* w = openSafe();
         QVERIFY(w);
         // 设置 with the box ticked and a blank question is refused.
@@ -482,6 +500,10 @@ private Q_SLOTS:
                 d->Edit2->setText(QString::fromLatin1(wrong));
                 QTest::keyClick(d->Edit2, Qt::Key_Return);
                 if (d->isVisible()) refused << QString::fromLatin1(wrong);
+                // Each wrong answer makes the next try wait.
+                QVERIFY(!d->okButton->isEnabled());
+                clock.advance(Tfrmsetpsd::waitSeconds(Tfrmsetpsd::wrongAnswers()));
+                QVERIFY(d->okButton->isEnabled());
             }
             d->Edit2->setText(QStringLiteral("Mimi"));
             QTest::keyClick(d->Edit2, Qt::Key_Return);

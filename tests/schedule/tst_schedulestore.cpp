@@ -2,6 +2,7 @@
 // per date of its recurrence (old row ids reused in order, surplus rows
 // deleted), the reminders of those rows, contact and label links, the
 // whole save undone when a statement fails, and the deletes.
+#include "ScheduleRuleCases.h"
 #include "support/FixedClock.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
@@ -84,13 +85,6 @@ ScheduleSaveResult save(ScheduleItemRecord& r, qint64 series = -1, qint64 occurr
     return res;
 }
 
-QList<QDate> days(std::initializer_list<const char*> texts)
-{
-    QList<QDate> out;
-    for (const char* t : texts) out << QDate::fromString(QString::fromLatin1(t), Qt::ISODate);
-    return out;
-}
-
 } // namespace
 
 class TestScheduleStore : public QObject {
@@ -136,49 +130,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<QDate>>("rows");  // by id
         QTest::addColumn<QDate>("rangeEnd");  // after the page kept it in step
 
-        QTest::newRow("daily count 5") << QDate(2024, 5, 20) << 1 << "1" << false << 5
-                                       << days({"2024-05-20", "2024-05-21", "2024-05-22", "2024-05-23", "2024-05-24"})
-                                       << QDate(2024, 5, 24);
-        QTest::newRow("daily step 3 count 4 ends 9 days on")
-            << QDate(2024, 5, 20) << 1 << "3" << false << 4
-            << days({"2024-05-20", "2024-05-23", "2024-05-26", "2024-05-29"}) << QDate(2024, 5, 29);
-        QTest::newRow("monday only from a sunday")
-            << QDate(2024, 5, 19) << 2 << "1,1,0,0,0,0,0,0" << false << 3
-            << days({"2024-05-19", "2024-05-20", "2024-05-27", "2024-06-03"}) << QDate(2024, 6, 3);
-        QTest::newRow("monday and tuesday: mondays first")
-            << QDate(2024, 5, 20) << 2 << "1,1,1,0,0,0,0,0" << false << 5
-            << days({"2024-05-20", "2024-05-27", "2024-06-03", "2024-05-21", "2024-05-28"}) << QDate(2024, 6, 3);
-        QTest::newRow("every second week by end date")
-            << QDate(2024, 5, 20) << 2 << "2,1,0,0,0,0,0,0" << true << 30
-            << days({"2024-05-20", "2024-06-03", "2024-06-17"}) << QDate(2024, 6, 19);
-        QTest::newRow("monthly day 31 is each month's last")
-            << QDate(2024, 1, 31) << 3 << "1,31,1" << false << 4
-            << days({"2024-01-31", "2024-02-29", "2024-03-31", "2024-04-30"}) << QDate(2024, 4, 30);
-        QTest::newRow("monthly last day every 2 months")
-            << QDate(2024, 1, 10) << 3 << "0,-1,2" << false << 3
-            << days({"2024-01-10", "2024-01-31", "2024-03-31", "2024-05-31"}) << QDate(2024, 5, 31);
-        QTest::newRow("monthly first monday by end date writes the end date")
-            << QDate(2024, 5, 1) << 3 << "2,0,0,1" << true << 96
-            << days({"2024-05-01", "2024-05-06", "2024-06-03", "2024-07-01", "2024-08-05"}) << QDate(2024, 8, 5);
-        QTest::newRow("monthly last friday") << QDate(2024, 5, 1) << 3 << "2,4,4,1" << false << 2
-                                             << days({"2024-05-01", "2024-05-31", "2024-06-28"}) << QDate(2024, 6, 28);
-        QTest::newRow("yearly last day of february is the 28th")
-            << QDate(2027, 3, 1) << 4 << "0,1,1" << false << 2 << days({"2027-03-01", "2028-02-28", "2029-02-28"})
-            << QDate(2029, 2, 28);
-        QTest::newRow("yearly 30 february is its last day")
-            << QDate(2024, 1, 5) << 4 << "1,1,30" << false << 2 << days({"2024-01-05", "2024-02-29", "2025-02-28"})
-            << QDate(2025, 2, 28);
-        QTest::newRow("yearly second sunday of may")
-            << QDate(2024, 1, 1) << 4 << "2,1,6,4" << false << 2 << days({"2024-01-01", "2024-05-12", "2025-05-11"})
-            << QDate(2025, 5, 11);
-        // A stored step near the integer limit is cut where it is read: the
-        // month arithmetic never overflows.
-        QTest::newRow("monthly step near the limit")
-            << QDate(2024, 1, 10) << 3 << "1,10,2147483647" << false << 3
-            << days({"2024-01-10", "2857-04-10", "3690-07-10"}) << QDate(3690, 7, 10);
-        QTest::newRow("unreadable step counts as 1") << QDate(2024, 5, 20) << 1 << "x" << false << 3
-                                                     << days({"2024-05-20", "2024-05-21", "2024-05-22"})
-                                                     << QDate(2024, 5, 22);
+        for (const ScheduleRuleCase& c : ScheduleRuleCases())
+            QTest::newRow(c.name) << c.start << c.kind << c.text << c.byEnd << c.countOrDays << c.rows << c.rangeEnd;
     }
     void ruleDates()
     {

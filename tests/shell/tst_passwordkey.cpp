@@ -24,6 +24,7 @@
 #include "schedule/Schedule.h"
 #include "schedule/Tfrmalarmwin.h"
 #include "shell/BackupCommands.h"
+#include "shell/Install.h"
 #include "core/ProgramSettings.h"
 #include "shell/Tfrmhfdb.h"
 #include "core/Tfrminputpsd.h"
@@ -32,6 +33,7 @@
 #include "shell/Tfrmsysset.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -243,6 +245,94 @@ private Q_SLOTS:
         QVERIFY(TestWidgets::clickButton(&dlg, QStringLiteral("应用")));
         QVERIFY(keyring.entries.isEmpty());
         QVERIFY(boxes.texts().isEmpty());
+    }
+
+    // Every kind of copy the program makes before 密码保护 (the automatic
+    // backup, 备份数据库 and 选项 › 数据备份 › 马上备份 under their proposed
+    // names, the copy a restore keeps, and a copy of the file the user made
+    // by hand under a name of their own) is re-keyed by it, whatever its
+    // name: no file under the home opens with the installation's key
+    // afterwards, and every copy restores with the password.
+    void everyCopyIsKeyedWhenTheAccountIsProtected()
+    {
+        InstallModules();
+        MsgBoxAnswerer boxes;
+        FixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
+        TCustomerData data;
+        TForm1 services;
+        Tfrmmain w;
+        const QString path = AccountService::PathForName(QStringLiteral("家庭"));
+        QVERIFY(AccountService::CreateAccountFile(path));
+        QVERIFY(w.OpenAccount(path, false));
+        // Another account of the same home is not this one's to re-key.
+        const QString other = AccountService::PathForName(QStringLiteral("别人"));
+        QVERIFY(AccountService::CreateAccountFile(other));
+        QVERIFY(Db().exec("insert into mytask (rctitle) values (?)", {QStringLiteral("最早")}));
+
+        // 自动备份, by the data module's timer.
+        TCustomerData::instance()->dbbakTimerTimer();
+        // 备份数据库 and 马上备份, each under the name it proposes.
+        BackupFileDialogs::save = [](QWidget*, const QString&, const QString&, const QString& proposed) { return proposed; };
+        QVERIFY(TestWidgets::triggerAction(w.fileMenu(), QStringLiteral("备份数据库")));
+        DialogAnswer<Tfrmsysset> settings([](Tfrmsysset* d) {
+            QVERIFY(d->selectNode(QStringLiteral("数据备份")));
+            d->btBackupNow->click();
+            d->btCancel->click();
+        });
+        QVERIFY(TestWidgets::triggerAction(w.toolsMenu(), QStringLiteral("选项")));
+        QCOMPARE(settings.count(), 1);
+        BackupFileDialogs::reset();
+        // 恢复数据库 of the automatic copy keeps the account first.
+        clock.advance(60);
+        DialogAnswer<Tfrmhfdb> restore([](Tfrmhfdb* d) {
+            d->selectEntry(QStringLiteral("0304102030_家庭"));
+            QVERIFY(TestWidgets::clickButton(d, QStringLiteral("恢复")));
+        });
+        QVERIFY(TestWidgets::triggerAction(w.fileMenu(), QStringLiteral("恢复数据库")));
+        QCOMPARE(restore.count(), 1);
+        // A copy by hand, named as the user liked.
+        QVERIFY(QDir().mkpath(AppDir() + "data/old"));
+        QVERIFY(QFile::copy(Backup::DefaultBackupDir() + "0304102030_家庭.lmz", AppDir() + "data/old/留底.lmz"));
+
+        const QStringList copies = {Backup::DefaultBackupDir() + "0304102030_家庭.lmz", AppDir() + "20260304家庭.lmz",
+                                    AppDir() + "20260304bak.lmz", Backup::DefaultBackupDir() + "0304102130_restore_家庭.lmz",
+                                    AppDir() + "data/old/留底.lmz"};
+        for (const QString& copy : copies) QVERIFY2(opensWith(copy, DbPassword()), qPrintable(copy));
+
+        DialogAnswer<Tfrmsetnewpwd> setPassword([](Tfrmsetnewpwd* d) {
+            d->Edit1->setText(QStringLiteral("秘密2"));
+            d->Edit2->setText(QStringLiteral("秘密2"));
+            QVERIFY(TestWidgets::clickButton(d, QStringLiteral("确定")));
+        });
+        QVERIFY(TestWidgets::triggerAction(w.fileMenu(), QStringLiteral("密码保护")));
+        QCOMPARE(setPassword.count(), 1);
+
+        QStringList open;
+        QDirIterator it(TestHome::path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            Database db;
+            if (file != other && db.open(file, DbPassword(), Database::Mode::ReadOnly) &&
+                db.scalar("select count(*) from sqlite_master").toInt() > 0)
+                open << file;
+        }
+        QVERIFY2(open.isEmpty(), qPrintable(open.join(", ")));
+        QVERIFY(opensWith(other, DbPassword()));
+        QVERIFY(boxes.texts().contains(QStringLiteral("数据恢复完成！")));
+        endProgram();
+
+        // Each copy restores with the password.
+        TestAccountUi ui;
+        QVERIFY(AccountService::OpenAccount(path, false, ui, QStringLiteral("秘密2")));
+        for (const QString& copy : copies) {
+            clock.advance(60);
+            QString password;
+            ui.passwords = QStringList{QStringLiteral("秘密2")};
+            QCOMPARE(AccountKey::UnlockBackup(copy, ui, password), AccountKey::BackupAccess::Readable);
+            QCOMPARE(Backup::RestoreFrom(copy, ui, password), Backup::RestoreResult::Restored);
+            QCOMPARE(Db().scalar("select rctitle from mytask").toString(), QStringLiteral("最早"));
+        }
+        endProgram();
     }
 
     void restoringACopyMadeUnderAnotherPassword()

@@ -5,10 +5,12 @@
 
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
+#include "platform/InstallJournal.h"
 #include "update/StagedInstall.h"
 #include "update/UpdateList.h"
 #include "update/UpdatePaths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -31,6 +33,8 @@ QByteArray readFile(const QString& path)
 }
 
 const QByteArray kDigest = QByteArray(64, 'a');
+
+QByteArray sha256Hex(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
 
 } // namespace
 
@@ -141,6 +145,7 @@ private Q_SLOTS:
         QTest::newRow("portable mark") << "portable" << "";
         QTest::newRow("staging folder") << ".update/new/0" << "";
         QTest::newRow("staging itself") << ".update" << "";
+        QTest::newRow("a staging folder kept aside") << ".update-20260304102030/old/0" << "";
         QTest::newRow("through a link out") << "out/x" << "";
         QTest::newRow("through a link to data") << "d/a.lmz" << "";
     }
@@ -199,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(u.isValid() ? u.toString(QUrl::FullyEncoded) : QString(), url);
     }
 
-    // A rename that fails half way puts back every file and removes the
+    // A step that fails half way puts back every file and removes the
     // folders made for new ones.
     void installIsAllOrNothing()
     {
@@ -207,27 +212,24 @@ private Q_SLOTS:
         writeFile(folder + "a.bin", "old a");
         QVERIFY(QFile::setPermissions(folder + "a.bin", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QFileDevice::Permissions permissions = QFile::permissions(folder + "a.bin");
-        writeFile(folder + "c/inside", "a folder stands where a file goes");
-        StagedInstall staging(folder + ".update/");
+        writeFile(folder + "c", "a file stands where a folder goes");
+        StagedInstall staging(folder);
         QVERIFY(staging.prepare());
-        writeFile(staging.stagedFile(0), "new a");
-        writeFile(staging.stagedFile(1), "new b");
-        writeFile(staging.stagedFile(2), "new c");
-        QVERIFY(!staging.install({{staging.stagedFile(0), folder + "a.bin"},
-                                  {staging.stagedFile(1), folder + "sub/deeper/b.bin"},
-                                  {staging.stagedFile(2), folder + "c"}}));
+        const auto item = [&](int i, const QByteArray& bytes, const QString& target) {
+            writeFile(staging.stagedFile(i), bytes);
+            return StagedInstall::Item{staging.stagedFile(i), folder + target, bytes.size(), sha256Hex(bytes)};
+        };
+        QVERIFY(!staging.install({item(0, "new a", "a.bin"), item(1, "new b", "sub/deeper/b.bin"),
+                                  item(2, "new c", "c/inside.bin")}));
         QCOMPARE(readFile(folder + "a.bin"), QByteArray("old a"));
         QVERIFY(!QFileInfo::exists(folder + "sub"));
-        QCOMPARE(readFile(folder + "c/inside"), QByteArray("a folder stands where a file goes"));
+        QCOMPARE(readFile(folder + "c"), QByteArray("a file stands where a folder goes"));
         staging.clear();
         QVERIFY(!QFileInfo::exists(folder + ".update"));
 
         // Installed whole: the replaced file keeps its permissions.
         QVERIFY(staging.prepare());
-        writeFile(staging.stagedFile(0), "new a");
-        writeFile(staging.stagedFile(1), "new b");
-        QVERIFY(staging.install({{staging.stagedFile(0), folder + "a.bin"},
-                                 {staging.stagedFile(1), folder + "sub/deeper/b.bin"}}));
+        QVERIFY(staging.install({item(0, "new a", "a.bin"), item(1, "new b", "sub/deeper/b.bin")}));
         QCOMPARE(readFile(folder + "a.bin"), QByteArray("new a"));
         QCOMPARE(readFile(folder + "sub/deeper/b.bin"), QByteArray("new b"));
         QCOMPARE(QFile::permissions(folder + "a.bin"), permissions);
@@ -240,9 +242,28 @@ private Q_SLOTS:
         const QString folder = TestHome::path() + "program/";
         writeFile(folder + "elsewhere/keep.txt", "keep");
         QVERIFY(QFile::link(folder + "elsewhere", folder + ".update"));
-        StagedInstall staging(folder + ".update/");
+        StagedInstall staging(folder);
         QVERIFY(!staging.prepare());
         QCOMPARE(readFile(folder + "elsewhere/keep.txt"), QByteArray("keep"));
+    }
+
+    // One update at a time: the staging folder is held while a run lasts,
+    // and a held one is not touched by a start that finishes journals.
+    void stagingFolderIsHeldByOneRun()
+    {
+        const QString folder = TestHome::path() + "program/";
+        QDir().mkpath(folder);
+        StagedInstall first(folder);
+        QVERIFY(first.prepare());
+        writeFile(first.stagedFile(0), "a download under way");
+        StagedInstall second(folder);
+        QVERIFY(!second.prepare());
+        QCOMPARE(InstallJournal::FinishInterrupted(folder), InstallJournal::Outcome::Busy);
+        QCOMPARE(readFile(first.stagedFile(0)), QByteArray("a download under way"));
+        first.clear();
+        QVERIFY(!QFileInfo::exists(folder + ".update"));
+        QVERIFY(second.prepare());
+        second.clear();
     }
 };
 

@@ -30,7 +30,7 @@ private Q_SLOTS:
     {
         TForm1 w(540, AppDir());
         w.show();
-        QCOMPARE(w.windowTitle(), QStringLiteral("Update - Quillmarch"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("墨舟升级"));
         QCOMPARE(w.Label1->text(), QStringLiteral("欢迎使用 墨舟 升级向导"));
         QVERIFY(w.Label1->font().bold());
         QCOMPARE(w.Label2->text(), QStringLiteral("升级程序会更新你的软件 -- Quillmarch "));
@@ -38,7 +38,7 @@ private Q_SLOTS:
         QCOMPARE(w.Button2->text(), QStringLiteral("取消"));
         QCOMPARE(w.Button3->text(), QStringLiteral("检查新版本"));
         QVERIFY(!w.Button1->isEnabled());
-        QCOMPARE(w.logLines(), QStringList{QStringLiteral("请先按“检测新版本”……")});
+        QCOMPARE(w.logLines(), QStringList{QStringLiteral("请先按“检查新版本”……")});
         QVERIFY(w.Memo1->isReadOnly());
         // Without addresses the two links are not offered.
         QVERIFY(!w.Label3->isVisible());
@@ -118,7 +118,6 @@ private Q_SLOTS:
         QTest::newRow("404") << "404";
         QTest::newRow("closed port") << "closed";
         QTest::newRow("timeout") << "silent";
-        QTest::newRow("no update host") << "unset";
     }
     void versionCheckFailures()
     {
@@ -130,7 +129,6 @@ private Q_SLOTS:
         if (fault == "404") server_->set("/soft.txt", {"404 Not Found", "541"});
         if (fault == "closed") server_->close();
         if (fault == "silent") server_->set("/soft.txt", {"200 OK", "541", true});
-        if (fault == "unset") IniFile(ConfigIniPath()).writeString("WEB", "Update", "");
         QSignalSpy checked(&w, &TForm1::versionChecked);
         QTest::mouseClick(w.Button3, Qt::LeftButton);
         QVERIFY(checked.count() || checked.wait(10000));
@@ -141,7 +139,40 @@ private Q_SLOTS:
         // The window stays as it was, and usable.
         QVERIFY(!w.Button1->isEnabled());
         QVERIFY(w.Button3->isEnabled());
-        QCOMPARE(w.logLines(), QStringList{"请先按“检测新版本”……"});
+        QCOMPARE(w.logLines(), QStringList{"请先按“检查新版本”……"});
+    }
+
+    // Without an update address the check says so, and where to set it;
+    // nothing is fetched.
+    void noUpdateAddressSaysWhereToSetIt_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("opening");
+        QTest::newRow("none") << "" << "未设置升级地址。";
+        QTest::newRow("no address") << "soft" << "升级地址“soft”不是有效的网址。";
+    }
+    void noUpdateAddressSaysWhereToSetIt()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, opening);
+        IniFile(ConfigIniPath()).writeString("WEB", "Update", address);
+        MsgBoxAnswerer boxes;
+        TForm1 w(540, AppDir());
+        w.show();
+        QSignalSpy checked(&w, &TForm1::versionChecked);
+        QTest::mouseClick(w.Button3, Qt::LeftButton);
+        QVERIFY(checked.count() || checked.wait(10000));
+        QCOMPARE(checked.first().first().toInt(), -1);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().startsWith(opening), qPrintable(boxes.last()));
+        QVERIFY(boxes.last().contains(QDir::toNativeSeparators(ConfigIniPath())));
+        QVERIFY(boxes.last().contains("[WEB]"));
+        QVERIFY(boxes.last().contains("Update"));
+        QVERIFY(!boxes.last().contains("网络无法连接"));
+        QCOMPARE(boxes.requests().first().caption, QStringLiteral("提示"));
+        QVERIFY(server_->paths().isEmpty());
+        QVERIFY(!w.Button1->isEnabled());
+        QVERIFY(w.Button3->isEnabled());
     }
 
     void noToTheQuestionSendsNothing()
@@ -347,20 +378,44 @@ private Q_SLOTS:
         QVERIFY(w.Button1->isEnabled());
     }
 
-    // A target that cannot be replaced (a folder stands there) after another
-    // file was already put in place: everything goes back, the old program
-    // runs again.
-    void renameFailingHalfWayRollsBack()
+    // A list the installation cannot take (a DeskFile naming a folder, a
+    // target folder nobody may write to, a file where a folder must be made,
+    // more than the disk holds) is refused before anything is fetched and
+    // before the running program is asked to quit: nothing changes.
+    void targetsThatCannotBeInstalledAreRefusedFirst_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a folder stands there") << "folder" << "“b.bin”是一个文件夹，不能用文件替换它。";
+        QTest::newRow("read-only target folder") << "read-only" << "文件夹“%1”不可写，无法放入“ro/b.bin”。";
+        QTest::newRow("a file where a folder goes") << "file" << "无法建立文件夹放入“plain/sub/b.bin”：“%1”不是文件夹。";
+        QTest::newRow("more than the disk holds") << "space" << "磁盘空间不足：";
+    }
+    void targetsThatCannotBeInstalledAreRefusedFirst()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, said);
         const QByteArray a = "new a", b = "new b";
         writeFile(AppDir() + "a.bin", "old a");
-        writeFile(AppDir() + "b.bin/inside", "a folder");
+        ListEntry second = entryFor("b.bin", b);
+        if (fault == "folder") writeFile(AppDir() + "b.bin/inside", "a folder");
+        if (fault == "read-only") {
+            writeFile(AppDir() + "ro/b.bin", "old b");
+            QVERIFY(QFile::setPermissions(AppDir() + "ro", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+            second.deskFile = "ro/b.bin";
+            said = said.arg(QDir::toNativeSeparators(AppDir() + "ro"));
+        }
+        if (fault == "file") {
+            writeFile(AppDir() + "plain", "a file");
+            second.deskFile = "plain/sub/b.bin";
+            said = said.arg(QDir::toNativeSeparators(AppDir() + "plain"));
+        }
+        if (fault == "space") second.size = "1000000000000000000";
         server_->set("/upd/UpdateList.xml",
-                     {"200 OK", listXml({entryFor("a.bin", a), entryFor("n.bin", b, "new/n.bin"),
-                                         entryFor("b.bin", b), entryFor("quillmarch", programScript("new"))})});
+                     {"200 OK", listXml({entryFor("a.bin", a), second, entryFor("quillmarch", programScript("new"))})});
         server_->set("/upd/a.bin", {"200 OK", a});
         server_->set("/upd/b.bin", {"200 OK", b});
-        server_->set("/upd/n.bin", {"200 OK", b});
         server_->set("/upd/quillmarch", {"200 OK", programScript("new")});
         MsgBoxAnswerer boxes;
         RunningCopy copy;
@@ -370,21 +425,18 @@ private Q_SLOTS:
         QVERIFY(checkVersion(w, *server_, "541"));
         const auto before = snapshot(AppDir());
         QVERIFY(runUpdate(w, boxes));
-        QCOMPARE(copy.quits, 1);
-        QCOMPARE(w.logLines().last(), QStringLiteral("更新失败......"));
-        QVERIFY(!w.logLines().contains("升级完成......"));
-        QCOMPARE(startsOf(AppDir()), QByteArray("old\n"));
-        // The program was closed (its lock let go) and started again.
-        auto after = snapshot(AppDir());
-        after.remove("started.txt");
-        auto beforeClosing = before;
-        beforeClosing.remove("quillmarch.lock");
-        QCOMPARE(after.keys(), beforeClosing.keys());
-        QVERIFY(after == beforeClosing);
-        QVERIFY(!QFileInfo::exists(AppDir() + "new"));
+        const QStringList log = w.logLines();
+        QVERIFY2(log.join('|').contains(said), qPrintable(log.join('|')));
+        QCOMPARE(log.last(), QStringLiteral("更新失败......"));
+        QVERIFY(!log.contains("升级完成......"));
+        QCOMPARE(copy.quits, 0);
+        QCOMPARE(server_->paths(), (QList<QByteArray>{"/soft.txt", "/upd/UpdateList.xml"}));
+        QVERIFY(snapshot(AppDir()) == before);
         QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(AppDir() + "started.txt"));
         QVERIFY(w.Button1->isEnabled());
-        QCOMPARE(w.Button2->text(), QStringLiteral("完成"));
+        QFile::setPermissions(AppDir() + "ro", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void programThatStaysOpen_data()

@@ -1,0 +1,400 @@
+#include "exchange/SyncPassDriver.h"
+
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DbTime.h"
+
+namespace {
+
+const QString kSyncModified = QStringLiteral("LastModificationTime");
+
+QString syncTimeText(const QDateTime& t)
+{
+    return t.isValid() ? DbTime::toText(t) : QString();
+}
+
+} // namespace
+
+SyncPassDriver::SyncPassDriver(Database& db, StoreFolder& folder, SyncKindMap& map, const SyncProgress& progress,
+                               SyncResult& result)
+    : db_(db), folder_(folder), map_(map), progress_(progress), r_(result), state_(db, map.stateKind())
+{
+    map_.tick = [this] { tick(); };
+}
+
+QDateTime SyncPassDriver::itemTime(const StoreItem& item)
+{
+    const QDateTime t = item.moment(kSyncModified);
+    if (!IsStoreNoDate(t)) return t;
+    return item.storedTime();
+}
+
+bool SyncPassDriver::loadState()
+{
+    const int n = folder_.count();
+    slots_.resize(qMax(n, 0));
+    return state_.load();
+}
+
+void SyncPassDriver::begin(int steps, const QString& caption, const QString& label)
+{
+    if (!caption.isEmpty() && progress_.caption) progress_.caption(caption);
+    if (!label.isEmpty() && progress_.label) progress_.label(label);
+    if (progress_.start) progress_.start(steps);
+}
+
+void SyncPassDriver::step()
+{
+    if (progress_.step) progress_.step();
+}
+
+void SyncPassDriver::tick()
+{
+    if (progress_.tick) progress_.tick();
+}
+
+void SyncPassDriver::skip(const QString& name, const QString& why)
+{
+    if (skippedNames_.contains(name)) return;
+    skippedNames_.insert(name);
+    r_.skippedFiles.append({name, why});
+    r_.skipped = int(r_.skippedFiles.size());
+}
+
+// Reads what the routine needs of item i once: its UID (from the sync state
+// when its stamp says it is unchanged, else from the item itself).
+void SyncPassDriver::indexItem(int i)
+{
+    if (i < 1) return;
+    if (i > slots_.size()) slots_.resize(i);
+    Slot& s = slots_[i - 1];
+    if (s.indexed) return;
+    s.indexed = true;
+    s.item = folder_.item(i);
+    if (!s.item) {
+        s.missing = true;
+        return;
+    }
+    s.name = s.item->name();
+    const QString stamp = s.item->stamp();
+    if (!stamp.isEmpty()) {
+        const SyncStateEntry* e = state_.byFile(s.name);
+        if (e && e->stamp == stamp && !byUid_.contains(e->uid)) {
+            s.known = true;
+            s.uid = e->uid;
+            byUid_.insert(s.uid, i);
+            return;
+        }
+    }
+    const QString why = s.item->problem();
+    if (!why.isEmpty()) {
+        s.problem = true;
+        skip(s.name, why);
+        return;
+    }
+    if (!s.item->isKind(map_.itemKind())) {
+        s.foreign = true;
+        return;
+    }
+    s.uid = s.item->uid();
+    if (const auto other = byUid_.constFind(s.uid); other != byUid_.constEnd()) {
+        s.problem = true;
+        skip(s.name, QStringLiteral("与 ") + slots_[*other - 1].name + QStringLiteral(" 的 UID 相同"));
+        return;
+    }
+    byUid_.insert(s.uid, i);
+    const SyncStateEntry* e = state_.byUid(s.uid);
+    if ((!e || !e->synced()) && map_.takesNew(*s.item)) {
+        s.fresh = true;
+        freshByKey_[map_.itemKey(*s.item)].append(i);
+    }
+}
+
+void SyncPassDriver::indexAll()
+{
+    for (int i = 1, n = int(slots_.size()); i <= n; ++i) {
+        indexItem(i);
+        if (i % 64 == 0) tick();
+    }
+}
+
+// The rows by id, and the rows never synced by their keys.
+void SyncPassDriver::indexRows()
+{
+    rowsRead_ = true;
+    rowById_.clear();
+    rowsByKey_.clear();
+    for (int row = 0, n = map_.rowCount(); row < n; ++row) {
+        if ((row & 255) == 255) tick();
+        const qint64 id = map_.rowId(row);
+        rowById_.insert(id, row);
+        const SyncStateEntry* e = state_.byRow(id);
+        if (e && e->synced()) continue;
+        for (const QString& key : map_.rowKeys(row)) rowsByKey_[key].append(row);
+    }
+}
+
+// The first row never synced nor matched of that key; -1 when none.
+int SyncPassDriver::takeRow(const QString& key)
+{
+    auto it = rowsByKey_.find(key);
+    while (it != rowsByKey_.end() && !it->isEmpty()) {
+        const int row = it->takeFirst();
+        const SyncStateEntry* e = state_.byRow(map_.rowId(row));
+        if (!e || !e->synced()) return row;
+    }
+    return -1;
+}
+
+// The first item never seen nor matched of that key; 0 when none.
+int SyncPassDriver::takeFresh(const QString& key)
+{
+    auto it = freshByKey_.find(key);
+    while (it != freshByKey_.end() && !it->isEmpty()) {
+        const int i = it->takeFirst();
+        if (!slots_[i - 1].linked) return i;
+    }
+    return 0;
+}
+
+// Whether the item changed since the last pass: its file stamp moved (a
+// store without stamps: its time).
+bool SyncPassDriver::itemChanged(const StoreItem& item, const SyncStateEntry& e) const
+{
+    const QString stamp = item.stamp();
+    if (!stamp.isEmpty()) return stamp != e.stamp;
+    return syncTimeText(itemTime(item)) != e.itemTime;
+}
+
+// Keeps what this pass saw of the row and its item. An item whose values
+// still have to come in is recorded without its stamp and time.
+bool SyncPassDriver::record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending)
+{
+    SyncStateEntry e;
+    e.row = row;
+    e.uid = item.uid();
+    e.file = item.name();
+    if (!itemPending) {
+        e.itemTime = syncTimeText(itemTime(item));
+        e.stamp = item.stamp();
+    }
+    e.rowTime = rowTime;
+    if (state_.put(e)) return true;
+    r_.failed = true;
+    return false;
+}
+
+// The item of slot into row (-1: a new row).
+void SyncPassDriver::takeIn(int slot, int row, bool update)
+{
+    const StoreItem& item = *slots_[slot - 1].item;
+    QDateTime time = itemTime(item);
+    if (!time.isValid()) time = Clock::now();
+    time = time.addMSecs(-time.time().msec());
+    const qint64 id = map_.takeIn(db_, item, update ? row : -1, time);
+    if (id <= 0) {
+        r_.failed = true;
+        return;
+    }
+    slots_[slot - 1].linked = true;
+    if (!update) newRows_.insert(id);
+    ++r_.written;
+    notices_.append({id, update ? ChangeKind::Updated : ChangeKind::Inserted});
+    record(id, item, syncTimeText(time));
+}
+
+void SyncPassDriver::fromStore()
+{
+    const int n = folder_.count();
+    begin(n, map_.captionFromStore(), {});
+    Transaction t(db_);
+    if (!t.isActive()) {
+        r_.failed = true;
+        return;
+    }
+    if (!map_.loadRows(db_)) r_.failed = true;
+    indexRows();
+    for (int i = 1; i <= n; ++i) {
+        indexItem(i);
+        const Slot& s = slots_[i - 1];
+        // A missing item, or one of another kind, ends the pass.
+        if (s.missing || s.foreign) break;
+        if (s.problem || s.known) {
+            step();
+            continue;
+        }
+        const StoreItem& item = *s.item;
+        const SyncStateEntry* e = state_.byUid(s.uid);
+        if (e) {
+            const int row = rowById_.value(e->row, -1);
+            // A row deleted in the account is not brought back (finish()
+            // counts it).
+            if (row >= 0) {
+                if (!itemChanged(item, *e)) {
+                    // Written again unchanged (or renamed): only its stamp moved.
+                    if (item.stamp() != e->stamp || item.name() != e->file) record(e->row, item, e->rowTime);
+                } else {
+                    const bool rowChanged = map_.rowTime(row) != e->rowTime;
+                    const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
+                    const QDateTime itemAt = itemTime(item);
+                    // Changed on both sides: the newer wins (the row's goes
+                    // out in the pass to the store).
+                    if (!rowChanged || !rowAt.isValid() || (itemAt.isValid() && itemAt > rowAt)) takeIn(i, row, true);
+                }
+            }
+            step();
+            continue;
+        }
+        if (!s.fresh) {
+            step();
+            continue;
+        }
+        const int row = takeRow(map_.itemKey(item));
+        if (row < 0) {
+            takeIn(i, -1, false);
+        } else {
+            const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
+            const QDateTime itemAt = itemTime(item);
+            if (map_.updatesFirstMatch() && itemAt.isValid() && itemAt > rowAt) {
+                takeIn(i, row, true);
+            } else {
+                // The same record: a newer row goes out in the pass to the
+                // store.
+                slots_[i - 1].linked = true;
+                const bool rowNewer = rowAt.isValid() && (!itemAt.isValid() || rowAt > itemAt);
+                record(map_.rowId(row), item, rowNewer ? QString() : map_.rowTime(row));
+            }
+        }
+        step();
+    }
+    announceAfter(t.commit());
+}
+
+// Sets the item from the row and writes it; records both.
+bool SyncPassDriver::send(int row, int slot, bool isNew)
+{
+    StoreItem& item = *slots_[slot - 1].item;
+    const QString stampBefore = item.stamp();
+    if (!map_.sendOut(row, item, isNew) || !item.save()) {
+        r_.failed = true;
+        return false;
+    }
+    slots_[slot - 1].linked = true;
+    // A store without stamps writes on every save.
+    if (isNew || stampBefore.isEmpty() || item.stamp() != stampBefore) ++r_.sent;
+    return record(map_.rowId(row), item, map_.rowTime(row));
+}
+
+void SyncPassDriver::toStore()
+{
+    if (!map_.loadRows(db_)) r_.failed = true;
+    indexRows();
+    // The rows that take part: those synced before, and the new ones the
+    // kind sends.
+    QVector<int> rows;
+    for (int row = 0, n = map_.rowCount(); row < n; ++row) {
+        const SyncStateEntry* e = state_.byRow(map_.rowId(row));
+        if ((e && e->synced()) || map_.sendsNew(row)) rows.append(row);
+    }
+    begin(int(rows.size()), {}, map_.labelToStore());
+    Transaction t(db_);
+    indexAll();
+    for (const int row : std::as_const(rows)) {
+        if (!map_.rowSendable(row)) {
+            step();
+            continue;
+        }
+        const qint64 id = map_.rowId(row);
+        const SyncStateEntry* e = state_.byRow(id);
+        bool ok = true;
+        if (e && e->synced()) {
+            const int slot = byUid_.value(e->uid, 0);
+            // An item deleted in the store is not brought back (finish()
+            // counts it); one that cannot be read is left alone.
+            if (slot > 0 && map_.rowTime(row) != e->rowTime) {
+                const Slot& s = slots_[slot - 1];
+                const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
+                const QDateTime itemAt = s.known ? QDateTime() : itemTime(*s.item);
+                const bool itemNewer = !s.known && itemChanged(*s.item, *e) && itemAt.isValid() &&
+                                       (!rowAt.isValid() || itemAt >= rowAt);
+                if (!itemNewer && !s.problem && !s.foreign) ok = send(row, slot, false);
+            }
+        } else {
+            const int slot = takeFresh(map_.rowKeys(row).value(0));
+            if (slot > 0) {
+                const StoreItem& item = *slots_[slot - 1].item;
+                const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
+                const QDateTime itemAt = itemTime(item);
+                // The same record: the older side takes the newer's values;
+                // an item without a time of its own counts as older.
+                if (rowAt.isValid() && (!itemAt.isValid() || itemAt < rowAt)) {
+                    ok = send(row, slot, false);
+                } else {
+                    slots_[slot - 1].linked = true;
+                    ok = record(id, item, map_.rowTime(row), itemAt.isValid() && itemAt > rowAt);
+                }
+            } else {
+                StoreItemPtr item = folder_.add(e ? e->uid : QString());
+                if (!item) {
+                    r_.failed = true;
+                    ok = false;
+                } else {
+                    Slot s;
+                    s.indexed = true;
+                    s.item = item;
+                    s.uid = item->uid();
+                    slots_.append(s);
+                    ok = send(row, int(slots_.size()), true);
+                    if (ok) {
+                        slots_.last().name = item->name();
+                        byUid_.insert(s.uid, int(slots_.size()));
+                    }
+                }
+            }
+        }
+        step();
+        // A calendar item that cannot be written ends the pass.
+        if (!ok && map_.failureEndsSend()) break;
+    }
+    if (!folder_.flush([this] { tick(); })) r_.failed = true;
+    announceAfter(t.isActive() && t.commit());
+}
+
+// The rows the pass wrote, announced once it committed (the windows get
+// their turn first).
+void SyncPassDriver::announceAfter(bool committed)
+{
+    if (!committed) {
+        r_.failed = r_.failed || !notices_.isEmpty();
+        notices_.clear();
+        return;
+    }
+    tick();
+    ChangeNotices::announceBatch(map_.noticeKind(), notices_);
+    notices_.clear();
+}
+
+void SyncPassDriver::finish()
+{
+    if (!rowsRead_) {
+        if (!map_.loadRows(db_)) return;
+        indexRows();
+    }
+    QVector<qint64> gone;
+    for (const SyncStateEntry& e : state_.entries()) {
+        if (e.uid.isEmpty()) continue;
+        const bool rowThere = rowById_.contains(e.row) || newRows_.contains(e.row);
+        if (!e.synced()) {
+            if (!rowThere) gone << e.row;
+            continue;
+        }
+        const bool itemThere = folder_.holds(e.file) || byUid_.contains(e.uid);
+        if (rowThere && itemThere) continue;
+        if (!rowThere && !itemThere) gone << e.row;
+        else ++r_.leftDeleted;
+    }
+    if (gone.isEmpty()) return;
+    Transaction t(db_);
+    for (const qint64 row : std::as_const(gone)) state_.forget(row);
+    t.commit();
+}

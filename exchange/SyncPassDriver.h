@@ -1,0 +1,143 @@
+#pragma once
+// The one shape of every sync pass: a kind's account rows and its store
+// folder's items matched by identity (the sync state: a row keeps its UID,
+// an item its row), a never-seen row or item matched once by the kind's own
+// key (name, subject, subject and dates, text), each side changed since the
+// last pass written to the other, the newer side winning where both
+// changed, and nothing brought back that one side deleted. What differs
+// between kinds is their mapping (SyncKindMap).
+//
+// Items are looked up through an index built once per routine. An item
+// whose file stamp is the one the last pass recorded is known unchanged
+// and never read. Each pass runs in one transaction of the account; files
+// written by it reach the disk before the commit.
+#include "core/ChangeNotices.h"
+#include "exchange/ItemStore.h"
+#include "exchange/SyncPasses.h"
+#include "exchange/SyncState.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class Database;
+
+// One kind's part of the passes: its rows, its keys and its mapping.
+class SyncKindMap {
+public:
+    virtual ~SyncKindMap() = default;
+
+    virtual StoreItemKind itemKind() const = 0;
+    virtual const char* stateKind() const = 0;
+    virtual RecordKind noticeKind() const = 0;
+    // The window's caption during the pass from the store and its label
+    // during the pass to the store.
+    virtual QString captionFromStore() const = 0;
+    virtual QString labelToStore() const = 0;
+
+    // Reads every row of the kind (calling tick now and then); false when
+    // the statement failed.
+    virtual bool loadRows(Database& db) = 0;
+    virtual int rowCount() const = 0;
+    virtual qint64 rowId(int row) const = 0;
+    // The row's change time as stored.
+    virtual QString rowTime(int row) const = 0;
+    // The keys a never-seen item matches the row by; the first is the one
+    // the row looks items up by.
+    virtual QStringList rowKeys(int row) const = 0;
+    // Whether the row can be sent at all, and whether a row never sent
+    // is (the calendar's window).
+    virtual bool rowSendable(int row) const { return (void)row, true; }
+    virtual bool sendsNew(int row) const { return (void)row, true; }
+    // The key a never-seen item matches rows by.
+    virtual QString itemKey(const StoreItem& item) const = 0;
+    // Whether a never-seen item is taken in (the calendar's window).
+    virtual bool takesNew(const StoreItem& item) const { return (void)item, true; }
+    // Whether an item matched by its key may change the row it matched.
+    virtual bool updatesFirstMatch() const { return true; }
+    // Whether a failed write of an item ends the pass to the store.
+    virtual bool failureEndsSend() const { return false; }
+
+    // Writes the item into row (-1: a new row) with that change time; the
+    // row's id, 0 on failure.
+    virtual qint64 takeIn(Database& db, const StoreItem& item, int row, const QDateTime& time) = 0;
+    // Sets the item's properties from the row (isNew: an item just added).
+    virtual bool sendOut(int row, StoreItem& item, bool isNew) = 0;
+
+    // Work goes on (the windows may repaint); set by the driver.
+    std::function<void()> tick;
+
+protected:
+    // For loadRows: every 256 rows.
+    void rowRead(qint64 rows) const
+    {
+        if ((rows & 255) == 0 && tick) tick();
+    }
+};
+
+class SyncPassDriver {
+public:
+    SyncPassDriver(Database& db, StoreFolder& folder, SyncKindMap& map, const SyncProgress& progress,
+                   SyncResult& result);
+
+    // Reads the kind's sync state; false when it cannot be read.
+    bool loadState();
+    // The pass from the store into the account.
+    void fromStore();
+    // The pass from the account to the store.
+    void toStore();
+    // Counts what one side deleted and the other kept; forgets records
+    // both sides deleted.
+    void finish();
+
+    // The time an item stands at: its LastModificationTime, else when it
+    // was stored; invalid when neither is known.
+    static QDateTime itemTime(const StoreItem& item);
+
+private:
+    struct Slot {
+        bool indexed = false;
+        bool missing = false; // no such item
+        bool foreign = false; // of another kind
+        bool problem = false; // skipped
+        bool known = false;   // unchanged since the last pass, not read
+        bool fresh = false;   // never seen
+        bool linked = false;  // matched in this routine
+        StoreItemPtr item;
+        QString uid;
+        QString name;
+    };
+
+    void begin(int steps, const QString& caption, const QString& label);
+    void step();
+    void tick();
+    void indexItem(int i);
+    void indexAll();
+    void indexRows();
+    int takeRow(const QString& key);
+    int takeFresh(const QString& key);
+    bool itemChanged(const StoreItem& item, const SyncStateEntry& e) const;
+    bool record(qint64 row, const StoreItem& item, const QString& rowTime, bool itemPending = false);
+    void skip(const QString& name, const QString& why);
+    void takeIn(int slot, int row, bool update);
+    bool send(int row, int slot, bool isNew);
+    void announceAfter(bool committed);
+
+    Database& db_;
+    StoreFolder& folder_;
+    SyncKindMap& map_;
+    const SyncProgress& progress_;
+    SyncResult& r_;
+    SyncState state_;
+    QVector<Slot> slots_;
+    QHash<QString, int> byUid_;
+    QHash<QString, QVector<int>> freshByKey_;
+    QHash<qint64, int> rowById_;
+    QHash<QString, QVector<int>> rowsByKey_;
+    QSet<qint64> newRows_;
+    bool rowsRead_ = false;
+    QSet<QString> skippedNames_;
+    QList<QPair<qint64, ChangeKind>> notices_;
+};

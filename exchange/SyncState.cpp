@@ -1,0 +1,119 @@
+#include "exchange/SyncState.h"
+
+#include "platform/Database.h"
+#include "platform/SqlCursor.h"
+
+#include <QUuid>
+
+const char* const SyncState::Contacts = "contact";
+const char* const SyncState::Tasks = "task";
+const char* const SyncState::Calendar = "event";
+const char* const SyncState::Notes = "note";
+const char* const SyncState::Series = "series";
+
+SyncState::SyncState(Database& db, const char* kind) : db_(db), kind_(QString::fromLatin1(kind)) {}
+
+void SyncState::index(int at)
+{
+    const SyncStateEntry& e = entries_.at(at);
+    byRow_.insert(e.row, at);
+    if (!e.synced()) return;
+    byUid_.insert(e.uid, at);
+    byFile_.insert(e.file, at);
+}
+
+bool SyncState::load()
+{
+    entries_.clear();
+    byRow_.clear();
+    byUid_.clear();
+    byFile_.clear();
+    SqlCursor c(db_, QStringLiteral("select recid,uid,filename,itemtime,filestamp,rowtime from syncstate where kind=?"),
+                {kind_});
+    while (c.next()) {
+        entries_.append({c.integer(0), c.textOr(1), c.textOr(2), c.textOr(3), c.textOr(4), c.textOr(5)});
+        index(int(entries_.size()) - 1);
+    }
+    return !c.failed();
+}
+
+const SyncStateEntry* SyncState::byRow(qint64 row) const
+{
+    const auto it = byRow_.constFind(row);
+    return it == byRow_.constEnd() ? nullptr : &entries_.at(*it);
+}
+
+const SyncStateEntry* SyncState::byUid(const QString& uid) const
+{
+    const auto it = byUid_.constFind(uid);
+    return it == byUid_.constEnd() ? nullptr : &entries_.at(*it);
+}
+
+const SyncStateEntry* SyncState::byFile(const QString& file) const
+{
+    const auto it = byFile_.constFind(file);
+    return it == byFile_.constEnd() ? nullptr : &entries_.at(*it);
+}
+
+bool SyncState::put(const SyncStateEntry& entry)
+{
+    if (!db_.exec(QStringLiteral("insert or replace into syncstate (kind,recid,uid,filename,itemtime,filestamp,rowtime) "
+                                 "values (?,?,?,?,?,?,?)"),
+                  {kind_, entry.row, entry.uid, entry.file, entry.itemTime, entry.stamp, entry.rowTime}))
+        return false;
+    const int at = byRow_.value(entry.row, -1);
+    if (at >= 0) {
+        const SyncStateEntry& old = entries_.at(at);
+        if (old.synced()) {
+            if (byUid_.value(old.uid, -1) == at) byUid_.remove(old.uid);
+            if (byFile_.value(old.file, -1) == at) byFile_.remove(old.file);
+        }
+        entries_[at] = entry;
+        index(at);
+    } else {
+        entries_.append(entry);
+        index(int(entries_.size()) - 1);
+    }
+    return true;
+}
+
+bool SyncState::forget(qint64 row)
+{
+    if (!db_.exec(QStringLiteral("delete from syncstate where kind=? and recid=?"), {kind_, row})) return false;
+    const int at = byRow_.value(row, -1);
+    if (at < 0) return true;
+    const SyncStateEntry& old = entries_.at(at);
+    if (old.synced()) {
+        if (byUid_.value(old.uid, -1) == at) byUid_.remove(old.uid);
+        if (byFile_.value(old.file, -1) == at) byFile_.remove(old.file);
+    }
+    byRow_.remove(row);
+    // The entry stays in the list as one no one finds.
+    entries_[at] = SyncStateEntry{};
+    return true;
+}
+
+QString SyncState::uidFor(qint64 row)
+{
+    if (const SyncStateEntry* e = byRow(row)) return e->uid;
+    SyncStateEntry e;
+    e.row = row;
+    e.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    reserved_.append(e);
+    entries_.append(e);
+    byRow_.insert(row, int(entries_.size()) - 1);
+    return e.uid;
+}
+
+bool SyncState::storeReserved()
+{
+    if (reserved_.isEmpty()) return true;
+    Transaction t(db_);
+    for (const SyncStateEntry& e : std::as_const(reserved_))
+        if (!db_.exec(QStringLiteral("insert or ignore into syncstate (kind,recid,uid) values (?,?,?)"),
+                      {kind_, e.row, e.uid}))
+            return false;
+    if (!t.commit()) return false;
+    reserved_.clear();
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// What the last sync pass saw of each record it exchanged, kept in the
+// account's syncstate table: per kind, the row's id, the item's UID and
+// file name in its collection, the item's time and file stamp, and the
+// row's time. A row sent once keeps its UID for good; an item read once
+// keeps its row. An entry without a file name only reserves a UID for the
+// row (the iCalendar export gives every item one): the sync treats such a
+// row as never seen and writes its first file under that UID.
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+class Database;
+
+struct SyncStateEntry {
+    qint64 row = 0;
+    QString uid;
+    QString file;     // the item's name in its collection; empty: reserved only
+    QString itemTime; // the item's LAST-MODIFIED (or file time) at the last pass
+    QString stamp;    // the item's file time and size at the last pass
+    QString rowTime;  // the row's stored time at the last pass ("": to be sent)
+
+    bool synced() const { return !file.isEmpty(); }
+};
+
+class SyncState {
+public:
+    // The kinds of entries.
+    static const char* const Contacts; // userinfo.keyid
+    static const char* const Tasks;    // mytask.id
+    static const char* const Calendar; // rctable.id
+    static const char* const Notes;    // usernote.keyid
+    static const char* const Series;   // rcmytask.id (the export's repeating series)
+
+    SyncState(Database& db, const char* kind);
+
+    // Reads every entry of the kind; false when the statement fails.
+    bool load();
+
+    const SyncStateEntry* byRow(qint64 row) const;
+    // The synced entry of a UID (reserved ones are not found).
+    const SyncStateEntry* byUid(const QString& uid) const;
+    // The synced entry of an item's file.
+    const SyncStateEntry* byFile(const QString& file) const;
+    const QVector<SyncStateEntry>& entries() const { return entries_; }
+
+    // Writes the entry of its row (replacing an older one); false when the
+    // statement fails.
+    bool put(const SyncStateEntry& entry);
+    // Drops the entry of a row.
+    bool forget(qint64 row);
+
+    // The UID of a row for a file outside the sync (the iCalendar export):
+    // its entry's, else a new one, remembered here and written by
+    // storeReserved().
+    QString uidFor(qint64 row);
+    bool storeReserved();
+
+private:
+    void index(int at);
+
+    Database& db_;
+    QString kind_;
+    QVector<SyncStateEntry> entries_;
+    QHash<qint64, int> byRow_;
+    QHash<QString, int> byUid_;
+    QHash<QString, int> byFile_;
+    QVector<SyncStateEntry> reserved_;
+};

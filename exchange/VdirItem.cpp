@@ -1,0 +1,983 @@
+#include "exchange/VdirItem.h"
+
+#include "exchange/ICalWriter.h"
+#include "exchange/VcardCodec.h"
+#include "platform/Clock.h"
+#include "platform/SafeWrite.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QTimeZone>
+
+// One content line of an item file: as read (raw, unfolded) or as made here.
+struct VdirLine {
+    QByteArray name;          // upper-cased, group prefix removed
+    QList<QByteArray> params; // upper-cased
+    QString value;            // the value as written (still escaped)
+    QByteArray raw;           // the whole line as read; empty for a line made here
+    QString made;             // the whole line made here
+
+    QString text() const { return made.isEmpty() ? QString::fromUtf8(raw) : made; }
+    // Everything before the value: the name with its group and parameters.
+    QString head() const { return text().section(QLatin1Char(':'), 0, 0); }
+};
+
+struct VdirItem::Lines {
+    QList<VdirLine> list;
+    int begin = -1, end = -1, alarmBegin = -1, alarmEnd = -1;
+};
+
+namespace {
+
+VdirLine vdirMade(const QString& head, const QString& value)
+{
+    VdirLine l;
+    const int semi = int(head.indexOf(QLatin1Char(';')));
+    QString name = semi < 0 ? head : head.left(semi);
+    // A group prefix ("item1.TEL") is not part of the name.
+    if (const int dot = int(name.indexOf(QLatin1Char('.'))); dot >= 0) name = name.mid(dot + 1);
+    l.name = name.toUpper().toLatin1();
+    if (semi >= 0)
+        for (const QString& p : head.mid(semi + 1).split(QLatin1Char(';'))) l.params << p.toUpper().toLatin1();
+    l.value = value;
+    l.made = head + QLatin1Char(':') + value;
+    return l;
+}
+
+bool vdirAny(const VdirLine&)
+{
+    return true;
+}
+
+std::function<bool(const VdirLine&)> vdirTyped(const char* type, QList<QByteArray> without = {})
+{
+    return [type, without](const VdirLine& l) {
+        const QSet<QByteArray> t = VcardCodec::typesOf(l.params);
+        if (!t.contains(type)) return false;
+        for (const QByteArray& w : without)
+            if (t.contains(w)) return false;
+        return true;
+    };
+}
+
+QString vdirParam(const VdirLine& l, const QByteArray& key)
+{
+    return VcardCodec::paramOf(l.params, key);
+}
+
+// The raw parameter text of a line as read (TZID keeps its case there).
+QString vdirRawParam(const VdirLine& l, const QByteArray& key)
+{
+    for (const QString& p : l.head().split(QLatin1Char(';')).mid(1))
+        if (p.startsWith(QString::fromLatin1(key) + QLatin1Char('='), Qt::CaseInsensitive))
+            return p.mid(key.size() + 1).remove(QLatin1Char('"'));
+    return {};
+}
+
+// The zone a TZID names: an IANA name, or a Windows one some programs write.
+QTimeZone vdirZone(const QString& id)
+{
+    if (id.isEmpty()) return {};
+    QTimeZone tz(id.toUtf8());
+    if (tz.isValid()) return tz;
+    const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(id.toUtf8());
+    return iana.isEmpty() ? QTimeZone() : QTimeZone(iana);
+}
+
+// How a date line states its moment.
+struct VdirForm {
+    enum Kind { Date, Floating, Utc, Zone } kind = Floating;
+    QTimeZone zone;
+};
+
+VdirForm vdirFormOf(const VdirLine& l)
+{
+    VdirForm f;
+    const QString v = l.value.trimmed();
+    if (vdirParam(l, "VALUE") == QLatin1String("DATE") || (v.size() <= 10 && !v.contains(QLatin1Char('T')))) {
+        f.kind = VdirForm::Date;
+    } else if (v.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)) {
+        f.kind = VdirForm::Utc;
+    } else if (const QTimeZone tz = vdirZone(vdirRawParam(l, "TZID")); tz.isValid()) {
+        f.kind = VdirForm::Zone;
+        f.zone = tz;
+    }
+    return f;
+}
+
+// A date or date-time value as a local moment; dateOnly tells a DATE.
+QDateTime vdirMoment(const VdirLine& l, bool* dateOnly = nullptr)
+{
+    QString v = l.value.trimmed();
+    const VdirForm form = vdirFormOf(l);
+    if (dateOnly) *dateOnly = form.kind == VdirForm::Date;
+    if (form.kind == VdirForm::Date) {
+        v.remove(QLatin1Char('-'));
+        const QDate d = QDate::fromString(v.left(8), QStringLiteral("yyyyMMdd"));
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    v.remove(QLatin1Char('-')).remove(QLatin1Char(':'));
+    if (form.kind == VdirForm::Utc) v.chop(1);
+    QDateTime t = QDateTime::fromString(v.left(15), QStringLiteral("yyyyMMddTHHmmss"));
+    if (!t.isValid()) return {};
+    if (form.kind == VdirForm::Utc) {
+        t.setTimeZone(QTimeZone::utc());
+        return t.toLocalTime();
+    }
+    if (form.kind == VdirForm::Zone) {
+        t.setTimeZone(form.zone);
+        return t.toLocalTime();
+    }
+    return t;
+}
+
+QString vdirUtcText(const QDateTime& t)
+{
+    return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+// A moment written in a line's form (a DATE aside).
+QString vdirMomentText(const QDateTime& t, const VdirForm& form)
+{
+    switch (form.kind) {
+    case VdirForm::Utc: return vdirUtcText(t);
+    case VdirForm::Zone: return t.toTimeZone(form.zone).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    default: return t.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    }
+}
+
+// The program clock's now to the second (files keep whole seconds).
+QDateTime vdirNow()
+{
+    const QDateTime t = Clock::now();
+    return t.addMSecs(-t.time().msec());
+}
+
+// A DURATION value ("-PT15M", "P1D", "-P1DT2H") in seconds.
+qint64 vdirSeconds(const QString& text)
+{
+    QString v = text.trimmed().toUpper();
+    int sign = 1;
+    if (v.startsWith(QLatin1Char('-'))) {
+        sign = -1;
+        v.remove(0, 1);
+    } else if (v.startsWith(QLatin1Char('+'))) {
+        v.remove(0, 1);
+    }
+    if (!v.startsWith(QLatin1Char('P'))) return 0;
+    qint64 total = 0, number = 0;
+    for (const QChar c : v.mid(1)) {
+        if (c.isDigit()) {
+            number = number * 10 + c.digitValue();
+            continue;
+        }
+        if (c == QLatin1Char('W')) total += number * 7 * 86400;
+        else if (c == QLatin1Char('D')) total += number * 86400;
+        else if (c == QLatin1Char('H')) total += number * 3600;
+        else if (c == QLatin1Char('M')) total += number * 60;
+        else if (c == QLatin1Char('S')) total += number;
+        number = 0;
+    }
+    return sign * total;
+}
+
+// Seconds as a DURATION value in minutes where they make whole minutes.
+QString vdirDuration(qint64 seconds)
+{
+    const QString sign = seconds < 0 ? QStringLiteral("-") : QString();
+    const qint64 v = seconds < 0 ? -seconds : seconds;
+    if (v % 60 == 0) return sign + QStringLiteral("PT") + QString::number(v / 60) + QLatin1Char('M');
+    return sign + QStringLiteral("PT") + QString::number(v) + QLatin1Char('S');
+}
+
+// A TEL value without its "tel:" URI form and URI parameters.
+QString vdirTelephone(const QString& value)
+{
+    if (!value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) return value;
+    return value.mid(4).section(QLatin1Char(';'), 0, 0);
+}
+
+// A birthday the card marks as a Chinese lunar date (CALSCALE=chinese).
+bool vdirLunarLine(const VdirLine& l)
+{
+    const QString scale = vdirParam(l, "CALSCALE");
+    return scale.contains(QLatin1String("CHINESE")) || scale.contains(QLatin1String("LUNAR"));
+}
+
+// "yyyy-MM-dd" of a date value ("yyyyMMdd" or "yyyy-MM-dd"); empty otherwise.
+QString vdirDayText(const QString& value)
+{
+    QString v = value.trimmed();
+    v.remove(QLatin1Char('-'));
+    if (v.size() < 8) return {};
+    bool ok = false;
+    const int y = v.left(4).toInt(&ok);
+    if (!ok) return {};
+    const int m = v.mid(4, 2).toInt(&ok);
+    if (!ok) return {};
+    const int d = v.mid(6, 2).toInt(&ok);
+    if (!ok || m < 1 || m > 12 || d < 1 || d > 30) return {};
+    return QStringLiteral("%1-%2-%3").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0'));
+}
+
+// The item's kind of main component in a collection.
+QByteArray vdirComponentOf(StoreFolderKind kind)
+{
+    switch (kind) {
+    case StoreFolderKind::Contacts: return "VCARD";
+    case StoreFolderKind::Tasks: return "VTODO";
+    case StoreFolderKind::Calendar: return "VEVENT";
+    case StoreFolderKind::Notes: return "VJOURNAL";
+    }
+    return {};
+}
+
+// A property of the store and the line that holds it.
+struct VdirSlot {
+    const char* property;
+    const char* name;    // the line's name
+    const char* head;    // the head of a new line
+    int component;       // the part of a structured value; -1 the whole value
+    std::function<bool(const VdirLine&)> match;
+};
+
+// The text properties of a contact and their vCard lines.
+const QVector<VdirSlot>& vdirContactSlots()
+{
+    static const QVector<VdirSlot> table{
+        {"Subject", "FN", "FN", -1, vdirAny},
+        {"LastName", "N", "N", 0, vdirAny},
+        {"FirstName", "N", "N", 1, vdirAny},
+        {"CompanyName", "ORG", "ORG", 0, vdirAny},
+        {"WebPage", "URL", "URL", -1, vdirAny},
+        {"JobTitle", "TITLE", "TITLE", -1, vdirAny},
+        {"Spouse", "X-SPOUSE", "X-SPOUSE", -1, vdirAny},
+        {"NickName", "NICKNAME", "NICKNAME", -1, vdirAny},
+        {"HomeAddress", "ADR", "ADR;TYPE=HOME", 2, vdirTyped("HOME")},
+        {"BusinessAddress", "ADR", "ADR;TYPE=WORK", 2, vdirTyped("WORK")},
+        {"BusinessFaxNumber", "TEL", "TEL;TYPE=WORK,FAX", -1, vdirTyped("FAX")},
+        {"MobileTelephoneNumber", "TEL", "TEL;TYPE=CELL", -1, vdirTyped("CELL", {"FAX"})},
+        {"HomeTelephoneNumber", "TEL", "TEL;TYPE=HOME,VOICE", -1, vdirTyped("HOME", {"FAX", "CELL"})},
+        {"CompanyMainTelephoneNumber", "TEL", "TEL;TYPE=WORK,VOICE", -1, vdirTyped("WORK", {"FAX", "CELL"})},
+        {"Body", "NOTE", "NOTE", -1, vdirAny},
+    };
+    return table;
+}
+
+// The text properties of the calendar kinds (dates and reminders apart).
+const QVector<VdirSlot>& vdirEntrySlots()
+{
+    static const QVector<VdirSlot> table{
+        {"Subject", "SUMMARY", "SUMMARY", -1, vdirAny},
+        {"Body", "DESCRIPTION", "DESCRIPTION", -1, vdirAny},
+        {"ReminderSoundFile", "X-QUILLMARCH-SOUND", "X-QUILLMARCH-SOUND", -1, vdirAny},
+    };
+    return table;
+}
+
+const QSet<QString>& vdirDates()
+{
+    static const QSet<QString> d{"Birthday", "Anniversary", "StartDate", "DueDate", "ReminderTime",
+                                 "Start",    "End",         "LastModificationTime", "CreationTime"};
+    return d;
+}
+
+// Whether two values of a property are the same.
+bool vdirSame(const QString& property, const QVariant& a, const QVariant& b)
+{
+    if (vdirDates().contains(property)) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        if (IsStoreNoDate(x) || IsStoreNoDate(y)) return IsStoreNoDate(x) == IsStoreNoDate(y);
+        return x == y;
+    }
+    if (property == QLatin1String("ReminderSet") || property == QLatin1String("AllDayEvent"))
+        return a.toBool() == b.toBool();
+    if (property == QLatin1String("PercentComplete") || property == QLatin1String("ReminderMinutesBeforeStart"))
+        return a.toInt() == b.toInt();
+    return a.toString() == b.toString();
+}
+
+QString vdirKindText(StoreFolderKind kind)
+{
+    switch (kind) {
+    case StoreFolderKind::Contacts: return QStringLiteral("不是联系人");
+    case StoreFolderKind::Tasks: return QStringLiteral("不是任务");
+    case StoreFolderKind::Calendar: return QStringLiteral("不是日程");
+    case StoreFolderKind::Notes: return QStringLiteral("不是便签");
+    }
+    return {};
+}
+
+} // namespace
+
+// ---- reading -----------------------------------------------------------------
+
+VdirItem::VdirItem(StoreFolderKind kind, QString dir, FileStamp file)
+    : kind_(kind), dir_(std::move(dir)), file_(std::move(file)), lines_(std::make_unique<Lines>())
+{
+}
+
+VdirItem::~VdirItem() = default;
+
+std::shared_ptr<VdirItem> VdirItem::made(StoreFolderKind kind, const QString& dir, const QString& file,
+                                         const QString& uid)
+{
+    FileStamp f;
+    f.name = file;
+    auto item = std::make_shared<VdirItem>(kind, dir, f);
+    item->stored_ = false;
+    item->newUid_ = uid;
+    QStringList text;
+    if (kind == StoreFolderKind::Contacts) {
+        text << QStringLiteral("BEGIN:VCARD") << QStringLiteral("VERSION:3.0") << QStringLiteral("UID:") + uid
+             << QStringLiteral("END:VCARD");
+    } else {
+        const QString c = QString::fromLatin1(vdirComponentOf(kind));
+        text << QStringLiteral("BEGIN:VCALENDAR") << QStringLiteral("VERSION:2.0")
+             << QStringLiteral("PRODID:-//Quillmarch//Quillmarch//ZH") << QStringLiteral("BEGIN:") + c
+             << QStringLiteral("UID:") + uid << QStringLiteral("END:") + c << QStringLiteral("END:VCALENDAR");
+    }
+    for (const QString& l : text) {
+        const int colon = int(l.indexOf(QLatin1Char(':')));
+        item->lines_->list << vdirMade(l.left(colon), l.mid(colon + 1));
+    }
+    item->read_ = true;
+    item->locate();
+    item->read();
+    return item;
+}
+
+void VdirItem::ensure() const
+{
+    if (read_) return;
+    read_ = true;
+    QFile f(dir_ + file_.name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        problem_ = QStringLiteral("无法读取");
+        return;
+    }
+    parse(f.readAll());
+    if (!problem_.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("sync: %1 skipped: %2").arg(dir_ + file_.name, problem_);
+        lines_->list.clear();
+        lines_->begin = -1;
+        return;
+    }
+    read();
+}
+
+// The lines of a well-formed file: UTF-8, BEGIN and END balanced, one outer
+// VCARD (contacts) or VCALENDAR (the others) holding an item of the kind.
+void VdirItem::parse(const QByteArray& bytes) const
+{
+    if (!VcardCodec::isUtf8Text(bytes)) {
+        problem_ = QStringLiteral("不是 UTF-8 文本");
+        return;
+    }
+    QList<QByteArray> open;
+    bool closed = false;
+    const QByteArray outer = kind_ == StoreFolderKind::Contacts ? "VCARD" : "VCALENDAR";
+    for (const VcardCodec::ContentLine& c : VcardCodec::contentLines(bytes)) {
+        VdirLine l;
+        l.name = c.name;
+        l.params = c.params;
+        l.value = QString::fromUtf8(c.value);
+        l.raw = c.raw;
+        const QByteArray v = c.value.trimmed().toUpper();
+        bool fine = !closed;
+        if (fine && c.name == "BEGIN") {
+            fine = !open.isEmpty() || v == outer;
+            open << v;
+        } else if (fine && c.name == "END") {
+            fine = !open.isEmpty() && open.last() == v;
+            if (fine) {
+                open.removeLast();
+                closed = open.isEmpty();
+            }
+        } else if (fine) {
+            fine = !open.isEmpty();
+        }
+        if (!fine) {
+            problem_ = QStringLiteral("格式错误");
+            return;
+        }
+        lines_->list << l;
+    }
+    if (!closed) {
+        problem_ = QStringLiteral("格式错误");
+        return;
+    }
+    locate();
+    if (lines_->begin < 0) {
+        problem_ = vdirKindText(kind_);
+        return;
+    }
+    if (kind_ == StoreFolderKind::Contacts) {
+        // A group card (KIND:group) is no contact.
+        for (const char* name : {"KIND", "X-ADDRESSBOOKSERVER-KIND"}) {
+            const int k = find(name, vdirAny);
+            if (k >= 0 && lines_->list[k].value.trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0) {
+                problem_ = QStringLiteral("联系人组");
+                return;
+            }
+        }
+    }
+    // Recurring appointments have no row form.
+    if (kind_ == StoreFolderKind::Calendar && (find("RRULE", vdirAny) >= 0 || find("RECURRENCE-ID", vdirAny) >= 0 ||
+                                               find("RDATE", vdirAny) >= 0))
+        problem_ = QStringLiteral("重复日程不同步");
+}
+
+// The main component's BEGIN and END lines and the first alarm inside it.
+void VdirItem::locate() const
+{
+    Lines& L = *lines_;
+    L.begin = L.end = L.alarmBegin = L.alarmEnd = -1;
+    const QByteArray main = vdirComponentOf(kind_);
+    int depth = 0;
+    for (int i = 0; i < L.list.size(); ++i) {
+        const VdirLine& l = L.list[i];
+        const QByteArray v = l.value.trimmed().toUpper().toLatin1();
+        if (l.name == "BEGIN") {
+            if (L.begin < 0 && v == main) {
+                L.begin = i;
+                depth = 0;
+            } else if (L.begin >= 0 && L.end < 0) {
+                if (depth == 0 && v == "VALARM" && L.alarmBegin < 0) L.alarmBegin = i;
+                ++depth;
+            }
+        } else if (l.name == "END" && L.begin >= 0 && L.end < 0) {
+            if (depth == 0 && v == main) L.end = i;
+            else if (--depth == 0 && v == "VALARM" && L.alarmBegin >= 0 && L.alarmEnd < 0) L.alarmEnd = i;
+        }
+    }
+    if (L.end < 0) L.begin = -1;
+}
+
+// The nth line of that name directly inside the main component that match
+// accepts; -1 when none.
+int VdirItem::find(const char* name, const std::function<bool(const VdirLine&)>& match, int nth) const
+{
+    const Lines& L = *lines_;
+    if (L.begin < 0) return -1;
+    int depth = 0;
+    for (int i = L.begin + 1; i < L.end; ++i) {
+        const VdirLine& l = L.list[i];
+        if (l.name == "BEGIN") ++depth;
+        else if (l.name == "END") --depth;
+        else if (depth == 0 && l.name == name && match(l) && nth-- == 0) return i;
+    }
+    return -1;
+}
+
+int VdirItem::findInAlarm(const char* name) const
+{
+    const Lines& L = *lines_;
+    for (int i = L.alarmBegin + 1; L.alarmBegin >= 0 && i < L.alarmEnd; ++i)
+        if (L.list[i].name == name) return i;
+    return -1;
+}
+
+QString VdirItem::textOf(int at, int component) const
+{
+    if (at < 0) return {};
+    const VdirLine& l = lines_->list[at];
+    if (component < 0) {
+        const QString text = VcardCodec::unescapedText(l.value);
+        return l.name == "TEL" ? vdirTelephone(text) : text;
+    }
+    const QStringList parts = VcardCodec::structuredParts(l.value);
+    if (l.name == "ADR") {
+        QStringList filled;
+        for (const QString& p : parts)
+            if (!p.trimmed().isEmpty()) filled << p.trimmed();
+        return filled.join(QLatin1Char(' '));
+    }
+    return parts.value(component);
+}
+
+QVariant VdirItem::momentOf(int at) const
+{
+    if (at < 0) return StoreNoDate();
+    const QDateTime t = vdirMoment(lines_->list[at]);
+    return t.isValid() ? t : StoreNoDate();
+}
+
+void VdirItem::read() const
+{
+    const Lines& L = *lines_;
+    if (L.begin < 0) return;
+    if (kind_ == StoreFolderKind::Contacts) {
+        for (const VdirSlot& s : vdirContactSlots())
+            values_.insert(QString::fromLatin1(s.property), textOf(find(s.name, s.match), s.component));
+        values_.insert(QStringLiteral("Email1Address"), textOf(find("EMAIL", vdirAny, 0), -1).trimmed());
+        values_.insert(QStringLiteral("Email2Address"), textOf(find("EMAIL", vdirAny, 1), -1).trimmed());
+        // A birthday the card marks as lunar is no Gregorian one.
+        const int b = find("BDAY", vdirAny);
+        const int lunar = find("BDAY", vdirLunarLine) >= 0 ? find("BDAY", vdirLunarLine) : find("X-ALTBDAY", vdirLunarLine);
+        values_.insert(QStringLiteral("Birthday"), b >= 0 && !vdirLunarLine(L.list[b]) ? momentOf(b) : QVariant(StoreNoDate()));
+        values_.insert(QStringLiteral("LunarBirthday"), lunar >= 0 ? vdirDayText(L.list[lunar].value) : QString());
+        int a = find("ANNIVERSARY", vdirAny);
+        if (a < 0) a = find("X-ANNIVERSARY", vdirAny);
+        values_.insert(QStringLiteral("Anniversary"), momentOf(a));
+        if (values_.value(QStringLiteral("Spouse")).toString().isEmpty()) {
+            const int r = find("RELATED", vdirTyped("SPOUSE"));
+            if (r >= 0) values_.insert(QStringLiteral("Spouse"), textOf(r, -1));
+        }
+        values_.insert(QStringLiteral("LastModificationTime"), momentOf(find("REV", vdirAny)));
+        values_.insert(QStringLiteral("CreationTime"), momentOf(find("REV", vdirAny)));
+        original_ = values_;
+        return;
+    }
+    for (const VdirSlot& s : vdirEntrySlots())
+        values_.insert(QString::fromLatin1(s.property), textOf(find(s.name, s.match), s.component));
+    values_.insert(QStringLiteral("LastModificationTime"), momentOf(find("LAST-MODIFIED", vdirAny)));
+    values_.insert(QStringLiteral("CreationTime"), momentOf(find("CREATED", vdirAny)));
+    const bool alarm = L.alarmBegin >= 0;
+    if (kind_ == StoreFolderKind::Tasks) {
+        values_.insert(QStringLiteral("StartDate"), momentOf(find("DTSTART", vdirAny)));
+        values_.insert(QStringLiteral("DueDate"), momentOf(find("DUE", vdirAny)));
+        const int p = find("PERCENT-COMPLETE", vdirAny);
+        int percent = p >= 0 ? L.list[p].value.trimmed().toInt() : 0;
+        const int st = find("STATUS", vdirAny);
+        if (p < 0 && st >= 0 && L.list[st].value.trimmed().compare(QLatin1String("COMPLETED"), Qt::CaseInsensitive) == 0)
+            percent = 100;
+        values_.insert(QStringLiteral("PercentComplete"), percent);
+        values_.insert(QStringLiteral("ReminderSet"), alarm);
+        // An alarm at a moment, or before the due date (else the start).
+        QVariant at = StoreNoDate();
+        const int trigger = findInAlarm("TRIGGER");
+        if (trigger >= 0) {
+            const VdirLine& t = L.list[trigger];
+            if (vdirParam(t, "VALUE") == QLatin1String("DATE-TIME")) {
+                at = momentOf(trigger);
+            } else {
+                const QDateTime base = vdirParam(t, "RELATED") == QLatin1String("END")
+                                           ? values_.value(QStringLiteral("DueDate")).toDateTime()
+                                           : values_.value(QStringLiteral("StartDate")).toDateTime();
+                if (!IsStoreNoDate(base)) at = base.addSecs(vdirSeconds(t.value));
+            }
+        }
+        values_.insert(QStringLiteral("ReminderTime"), at);
+    } else if (kind_ == StoreFolderKind::Calendar) {
+        const int s = find("DTSTART", vdirAny);
+        bool allDay = false;
+        const QDateTime start = s >= 0 ? vdirMoment(L.list[s], &allDay) : QDateTime();
+        QDateTime end;
+        const int e = find("DTEND", vdirAny);
+        const int d = find("DURATION", vdirAny);
+        if (e >= 0) end = vdirMoment(L.list[e]);
+        else if (d >= 0 && start.isValid()) end = start.addSecs(vdirSeconds(L.list[d].value));
+        else if (start.isValid()) end = allDay ? start.addDays(1) : start;
+        values_.insert(QStringLiteral("AllDayEvent"), allDay);
+        values_.insert(QStringLiteral("Start"), start.isValid() ? start : StoreNoDate());
+        values_.insert(QStringLiteral("End"), end.isValid() ? end : StoreNoDate());
+        values_.insert(QStringLiteral("ReminderSet"), alarm);
+        int minutes = 0;
+        const int trigger = findInAlarm("TRIGGER");
+        if (trigger >= 0 && vdirParam(L.list[trigger], "VALUE") != QLatin1String("DATE-TIME"))
+            minutes = int(-vdirSeconds(L.list[trigger].value) / 60);
+        else if (trigger >= 0 && start.isValid())
+            minutes = int(vdirMoment(L.list[trigger]).secsTo(start) / 60);
+        values_.insert(QStringLiteral("ReminderMinutesBeforeStart"), minutes);
+    }
+    original_ = values_;
+}
+
+QString VdirItem::problem() const
+{
+    ensure();
+    return problem_;
+}
+
+QString VdirItem::uid() const
+{
+    if (!newUid_.isEmpty()) return newUid_;
+    ensure();
+    const int at = find("UID", vdirAny);
+    const QString uid = at >= 0 ? lines_->list[at].value.trimmed() : QString();
+    if (!uid.isEmpty()) return uid;
+    // A file without a UID is named by its file.
+    return file_.name.section(QLatin1Char('.'), 0, -2);
+}
+
+bool VdirItem::isKind(StoreItemKind kind) const
+{
+    ensure();
+    if (lines_->begin < 0 || !problem_.isEmpty()) return false;
+    switch (kind_) {
+    case StoreFolderKind::Contacts: return kind == StoreItemKind::Contact;
+    case StoreFolderKind::Tasks: return kind == StoreItemKind::Task;
+    case StoreFolderKind::Calendar: return kind == StoreItemKind::Appointment;
+    case StoreFolderKind::Notes: return kind == StoreItemKind::Note;
+    }
+    return false;
+}
+
+const QSet<QString>& VdirItem::known() const
+{
+    static const QSet<QString> contact = [] {
+        QSet<QString> s{"Email1Address", "Email2Address", "Birthday", "LunarBirthday", "Anniversary",
+                        "LastModificationTime", "CreationTime"};
+        for (const VdirSlot& slot : vdirContactSlots()) s.insert(QString::fromLatin1(slot.property));
+        return s;
+    }();
+    static const QSet<QString> task{"Subject", "Body", "ReminderSoundFile", "StartDate", "DueDate",
+                                    "ReminderTime", "PercentComplete", "ReminderSet", "LastModificationTime",
+                                    "CreationTime"};
+    static const QSet<QString> event{"Subject", "Body", "ReminderSoundFile", "AllDayEvent", "Start", "End",
+                                     "ReminderMinutesBeforeStart", "ReminderSet", "LastModificationTime",
+                                     "CreationTime"};
+    static const QSet<QString> note{"Subject", "Body", "LastModificationTime", "CreationTime"};
+    switch (kind_) {
+    case StoreFolderKind::Contacts: return contact;
+    case StoreFolderKind::Tasks: return task;
+    case StoreFolderKind::Calendar: return event;
+    case StoreFolderKind::Notes: return note;
+    }
+    return note;
+}
+
+QVariant VdirItem::property(const QString& name) const
+{
+    ensure();
+    if (name == QLatin1String("Subject") && kind_ == StoreFolderKind::Notes)
+        return values_.value(QStringLiteral("Body")).toString().section(QLatin1Char('\n'), 0, 0);
+    const auto it = values_.constFind(name);
+    if (it != values_.constEnd()) return *it;
+    return known().contains(name) ? QVariant(QString()) : QVariant();
+}
+
+bool VdirItem::setProperty(const QString& name, const QVariant& value)
+{
+    ensure();
+    if (!problem_.isEmpty() || !known().contains(name) || name == QLatin1String("LastModificationTime") ||
+        name == QLatin1String("CreationTime"))
+        return false;
+    if (vdirDates().contains(name) && value.isValid() && !value.toDateTime().isValid()) return false;
+    values_.insert(name, value);
+    // Only a value that differs from the file's is written.
+    if (original_.contains(name) && vdirSame(name, original_.value(name), value)) dirty_.remove(name);
+    else dirty_.insert(name);
+    return true;
+}
+
+// ---- writing -------------------------------------------------------------------
+
+// Puts a value into the line found at `at` (or a new one before END); an
+// empty value removes the line. keepHead keeps the line's name and
+// parameters as they were.
+void VdirItem::put(int at, const char* head, const QString& value, bool keepHead)
+{
+    Lines& L = *lines_;
+    if (value.isEmpty()) {
+        if (at >= 0) {
+            L.list.removeAt(at);
+            locate();
+        }
+        return;
+    }
+    QString h = QString::fromLatin1(head);
+    if (at >= 0 && keepHead) h = L.list[at].head();
+    const VdirLine made = vdirMade(h, value);
+    if (at >= 0) {
+        L.list[at] = made;
+    } else {
+        L.list.insert(L.end, made);
+        locate();
+    }
+}
+
+void VdirItem::putText(const char* name, const char* head, const QString& value,
+                       const std::function<bool(const VdirLine&)>& match)
+{
+    const int at = find(name, match);
+    QString v = ICalWriter::escapedText(value);
+    // A telephone number written as a "tel:" URI stays one.
+    if (at >= 0 && qstrcmp(name, "TEL") == 0 && !value.isEmpty() &&
+        lines_->list[at].value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        v = QStringLiteral("tel:") + value;
+    put(at, head, v);
+}
+
+// A moment in the form its line has (a new line takes the sibling's form):
+// a DATE when dateOnly, else a date-time in the line's zone, UTC or
+// floating.
+void VdirItem::putMoment(const char* name, const QDateTime& t, bool dateOnly, const char* sibling)
+{
+    const int at = find(name, vdirAny);
+    if (IsStoreNoDate(t)) {
+        put(at, name, QString());
+        return;
+    }
+    const QString n = QString::fromLatin1(name);
+    if (dateOnly) {
+        const QString value = t.toString(QStringLiteral("yyyyMMdd"));
+        if (at >= 0 && vdirFormOf(lines_->list[at]).kind == VdirForm::Date) put(at, name, value);
+        else put(at, (n + QStringLiteral(";VALUE=DATE")).toLatin1().constData(), value, false);
+        return;
+    }
+    // The form of the line, or of its sibling when it has none or held a DATE.
+    const VdirLine* model = at >= 0 ? &lines_->list[at] : nullptr;
+    if (!model || vdirFormOf(*model).kind == VdirForm::Date) {
+        const int s = sibling ? find(sibling, vdirAny) : -1;
+        model = s >= 0 && vdirFormOf(lines_->list[s]).kind != VdirForm::Date ? &lines_->list[s] : nullptr;
+    }
+    if (!model) {
+        put(at, name, t.toString(QStringLiteral("yyyyMMdd'T'HHmmss")), false);
+        return;
+    }
+    QStringList head = model->head().split(QLatin1Char(';'));
+    head[0] = n;
+    // A DATE-TIME needs no VALUE parameter; one that says DATE goes.
+    head.erase(std::remove_if(head.begin() + 1, head.end(),
+                              [](const QString& p) { return p.compare(QLatin1String("VALUE=DATE"), Qt::CaseInsensitive) == 0; }),
+               head.end());
+    put(at, head.join(QLatin1Char(';')).toLatin1().constData(), vdirMomentText(t, vdirFormOf(*model)), false);
+}
+
+// A contact's day (BDAY, ANNIVERSARY) in the form the line had.
+void VdirItem::putDay(int at, const char* name, const QDateTime& t)
+{
+    if (IsStoreNoDate(t)) {
+        put(at, name, QString());
+        return;
+    }
+    const bool compact = at >= 0 && !lines_->list[at].value.contains(QLatin1Char('-'));
+    put(at, name, t.toString(compact ? QStringLiteral("yyyyMMdd") : QStringLiteral("yyyy-MM-dd")));
+}
+
+// The reminder: the first alarm's trigger changed in the form it had (before
+// the start or the end, or at a moment), a new alarm when there is none,
+// the first alarm removed when off.
+void VdirItem::putTrigger(bool on, qint64 beforeStartSeconds, const QDateTime& absolute, const QDateTime& base,
+                          bool relatedEnd)
+{
+    Lines& L = *lines_;
+    if (!on) {
+        if (L.alarmBegin >= 0) {
+            L.list.erase(L.list.begin() + L.alarmBegin, L.list.begin() + L.alarmEnd + 1);
+            locate();
+        }
+        return;
+    }
+    const int t = findInAlarm("TRIGGER");
+    if (t >= 0) {
+        const VdirLine& line = L.list[t];
+        const bool moment = vdirParam(line, "VALUE") == QLatin1String("DATE-TIME");
+        if (moment && absolute.isValid()) {
+            put(t, "TRIGGER", vdirUtcText(absolute));
+            return;
+        }
+        if (!moment) {
+            const bool toEnd = vdirParam(line, "RELATED") == QLatin1String("END");
+            if (toEnd == relatedEnd && (base.isValid() || beforeStartSeconds >= 0)) {
+                const qint64 offset = base.isValid() ? base.secsTo(absolute) : -beforeStartSeconds;
+                put(t, "TRIGGER", vdirDuration(offset));
+                return;
+            }
+        }
+        put(t, "TRIGGER;VALUE=DATE-TIME", vdirUtcText(absolute), false);
+        return;
+    }
+    if (L.alarmBegin >= 0) {
+        // An alarm without a trigger: it gets ours.
+        L.list.insert(L.alarmEnd, beforeStartSeconds >= 0 ? vdirMade(QStringLiteral("TRIGGER"), vdirDuration(-beforeStartSeconds))
+                                                          : vdirMade(QStringLiteral("TRIGGER;VALUE=DATE-TIME"), vdirUtcText(absolute)));
+        locate();
+        return;
+    }
+    const QStringList alarm{QStringLiteral("BEGIN:VALARM"), QStringLiteral("ACTION:DISPLAY"),
+                            QStringLiteral("DESCRIPTION:") + ICalWriter::escapedText(text(QStringLiteral("Subject"))),
+                            beforeStartSeconds >= 0 ? QStringLiteral("TRIGGER:") + vdirDuration(-beforeStartSeconds)
+                                                    : QStringLiteral("TRIGGER;VALUE=DATE-TIME:") + vdirUtcText(absolute),
+                            QStringLiteral("END:VALARM")};
+    int at = L.end;
+    for (const QString& line : alarm) {
+        const int colon = int(line.indexOf(QLatin1Char(':')));
+        L.list.insert(at++, vdirMade(line.left(colon), line.mid(colon + 1)));
+    }
+    locate();
+}
+
+void VdirItem::applyContact(const std::function<bool(const char*)>& changed)
+{
+    Lines& L = *lines_;
+    for (const VdirSlot& s : vdirContactSlots()) {
+        if (!changed(s.property) || s.component >= 0) continue;
+        putText(s.name, s.head, text(QString::fromLatin1(s.property)), s.match);
+    }
+    if (changed("LastName") || changed("FirstName") || find("N", vdirAny) < 0) {
+        const int at = find("N", vdirAny);
+        QStringList parts = at >= 0 ? VcardCodec::structuredParts(L.list[at].value) : QStringList();
+        while (parts.size() < 5) parts << QString();
+        parts[0] = text(QStringLiteral("LastName"));
+        parts[1] = text(QStringLiteral("FirstName"));
+        for (QString& p : parts) p = ICalWriter::escapedText(p);
+        put(at, "N", parts.join(QLatin1Char(';')));
+    }
+    if (changed("CompanyName")) {
+        const int at = find("ORG", vdirAny);
+        QStringList parts = at >= 0 ? VcardCodec::structuredParts(L.list[at].value) : QStringList{QString()};
+        parts[0] = text(QStringLiteral("CompanyName"));
+        while (parts.size() > 1 && parts.last().isEmpty()) parts.removeLast();
+        const bool empty = parts.size() == 1 && parts[0].isEmpty();
+        for (QString& p : parts) p = ICalWriter::escapedText(p);
+        put(at, "ORG", empty ? QString() : parts.join(QLatin1Char(';')));
+    }
+    for (const char* p : {"HomeAddress", "BusinessAddress"}) {
+        if (!changed(p)) continue;
+        const VdirSlot* s = nullptr;
+        for (const VdirSlot& slot : vdirContactSlots())
+            if (qstrcmp(slot.property, p) == 0) s = &slot;
+        const QString v = text(QString::fromLatin1(p));
+        put(find(s->name, s->match), s->head,
+            v.isEmpty() ? QString() : QStringLiteral(";;") + ICalWriter::escapedText(v) + QStringLiteral(";;;;"));
+    }
+    // E-mail addresses: the first and the second EMAIL line.
+    if (changed("Email1Address"))
+        putText("EMAIL", "EMAIL;TYPE=INTERNET", text(QStringLiteral("Email1Address")), vdirAny);
+    if (changed("Email2Address"))
+        put(find("EMAIL", vdirAny, 1), "EMAIL;TYPE=INTERNET", ICalWriter::escapedText(text(QStringLiteral("Email2Address"))));
+    if (changed("Birthday")) {
+        const int at = find("BDAY", vdirAny);
+        const QDateTime day = values_.value(QStringLiteral("Birthday")).toDateTime();
+        // A BDAY the card marked lunar becomes a Gregorian one.
+        if (at >= 0 && vdirLunarLine(L.list[at]) && !IsStoreNoDate(day)) put(at, "BDAY", day.toString(QStringLiteral("yyyy-MM-dd")), false);
+        else if (at < 0 || !vdirLunarLine(L.list[at])) putDay(at, "BDAY", day);
+    }
+    if (changed("LunarBirthday")) {
+        int at = find("X-ALTBDAY", vdirLunarLine);
+        if (at < 0) at = find("BDAY", vdirLunarLine);
+        const QString day = vdirDayText(text(QStringLiteral("LunarBirthday")));
+        put(at, "X-ALTBDAY;CALSCALE=chinese", QString(day).remove(QLatin1Char('-')));
+    }
+    if (changed("Anniversary")) {
+        int at = find("ANNIVERSARY", vdirAny);
+        const char* name = "ANNIVERSARY";
+        if (at < 0) {
+            at = find("X-ANNIVERSARY", vdirAny);
+            name = "X-ANNIVERSARY";
+        }
+        putDay(at, name, values_.value(QStringLiteral("Anniversary")).toDateTime());
+    }
+    if (find("FN", vdirAny) < 0) put(-1, "FN", ICalWriter::escapedText(text(QStringLiteral("Subject"))));
+    put(find("REV", vdirAny), "REV", vdirUtcText(values_.value(QStringLiteral("LastModificationTime")).toDateTime()), false);
+}
+
+void VdirItem::applyTask(const std::function<bool(const char*)>& changed)
+{
+    const QDateTime start = values_.value(QStringLiteral("StartDate")).toDateTime();
+    const QDateTime due = values_.value(QStringLiteral("DueDate")).toDateTime();
+    if (changed("StartDate") || changed("DueDate")) {
+        // DTSTART and DUE share one value type: days while both are days
+        // and neither line holds a time.
+        auto day = [](const QDateTime& t) { return IsStoreNoDate(t) || t.time() == QTime(0, 0); };
+        auto timed = [this](const char* name) {
+            const int at = find(name, vdirAny);
+            return at >= 0 && vdirFormOf(lines_->list[at]).kind != VdirForm::Date;
+        };
+        const bool days = day(start) && day(due) && !timed("DTSTART") && !timed("DUE");
+        putMoment("DTSTART", start, days, "DUE");
+        putMoment("DUE", due, days, "DTSTART");
+    }
+    if (changed("PercentComplete")) {
+        const int percent = values_.value(QStringLiteral("PercentComplete")).toInt();
+        put(find("PERCENT-COMPLETE", vdirAny), "PERCENT-COMPLETE", QString::number(percent), false);
+        put(find("STATUS", vdirAny), "STATUS",
+            percent >= 100 ? QStringLiteral("COMPLETED") : percent > 0 ? QStringLiteral("IN-PROCESS") : QStringLiteral("NEEDS-ACTION"),
+            false);
+        const int done = find("COMPLETED", vdirAny);
+        if (percent >= 100 && done < 0) put(-1, "COMPLETED", vdirUtcText(vdirNow()), false);
+        else if (percent < 100 && done >= 0) put(done, "COMPLETED", QString());
+    }
+    if (changed("ReminderSet") || changed("ReminderTime")) {
+        const QDateTime at = values_.value(QStringLiteral("ReminderTime")).toDateTime();
+        const bool on = values_.value(QStringLiteral("ReminderSet")).toBool() && !IsStoreNoDate(at);
+        // A trigger before the due date (or the start) keeps its base.
+        const int t = findInAlarm("TRIGGER");
+        const bool toEnd = t >= 0 && vdirParam(lines_->list[t], "RELATED") == QLatin1String("END");
+        const QDateTime base = toEnd ? due : start;
+        putTrigger(on, -1, at, IsStoreNoDate(base) ? QDateTime() : base, toEnd);
+    }
+}
+
+void VdirItem::applyEvent(const std::function<bool(const char*)>& changed)
+{
+    const bool allDay = values_.value(QStringLiteral("AllDayEvent")).toBool();
+    const QDateTime start = values_.value(QStringLiteral("Start")).toDateTime();
+    if (changed("Start") || changed("End") || changed("AllDayEvent")) {
+        QDateTime end = values_.value(QStringLiteral("End")).toDateTime();
+        // An all-day appointment ends at the start of the day after.
+        if (allDay && end.isValid() && end.time() != QTime(0, 0)) end = QDateTime(end.date().addDays(1), QTime(0, 0));
+        putMoment("DTSTART", start, allDay, "DTEND");
+        const int d = find("DURATION", vdirAny);
+        const QDateTime oldStart = original_.value(QStringLiteral("Start")).toDateTime();
+        const QDateTime oldEnd = original_.value(QStringLiteral("End")).toDateTime();
+        const bool sameLength = oldStart.isValid() && oldEnd.isValid() && start.isValid() && end.isValid() &&
+                                oldStart.secsTo(oldEnd) == start.secsTo(end) &&
+                                original_.value(QStringLiteral("AllDayEvent")).toBool() == allDay;
+        if (d >= 0 && find("DTEND", vdirAny) < 0 && sameLength) {
+            // The length is as it was: its DURATION stays.
+        } else {
+            if (d >= 0) put(d, "DURATION", QString());
+            putMoment("DTEND", end, allDay, "DTSTART");
+        }
+    }
+    if (changed("ReminderSet") || changed("ReminderMinutesBeforeStart")) {
+        const int minutes = qMax(values_.value(QStringLiteral("ReminderMinutesBeforeStart")).toInt(), 0);
+        putTrigger(values_.value(QStringLiteral("ReminderSet")).toBool(), qint64(minutes) * 60,
+                   IsStoreNoDate(start) ? QDateTime() : start.addSecs(-qint64(minutes) * 60),
+                   IsStoreNoDate(start) ? QDateTime() : start, false);
+    }
+}
+
+void VdirItem::apply()
+{
+    auto changed = [this](const char* p) { return dirty_.contains(QString::fromLatin1(p)); };
+    if (kind_ == StoreFolderKind::Contacts) {
+        applyContact(changed);
+        return;
+    }
+    for (const VdirSlot& s : vdirEntrySlots())
+        if (changed(s.property)) putText(s.name, s.head, text(QString::fromLatin1(s.property)), vdirAny);
+    if (kind_ == StoreFolderKind::Notes && changed("Body"))
+        putText("SUMMARY", "SUMMARY", text(QStringLiteral("Body")).section(QLatin1Char('\n'), 0, 0), vdirAny);
+    if (kind_ == StoreFolderKind::Tasks) applyTask(changed);
+    else if (kind_ == StoreFolderKind::Calendar) applyEvent(changed);
+    const QDateTime modified = values_.value(QStringLiteral("LastModificationTime")).toDateTime();
+    put(find("LAST-MODIFIED", vdirAny), "LAST-MODIFIED", vdirUtcText(modified), false);
+    put(find("DTSTAMP", vdirAny), "DTSTAMP", vdirUtcText(modified), false);
+    if (find("CREATED", vdirAny) < 0) put(-1, "CREATED", vdirUtcText(modified), false);
+}
+
+bool VdirItem::save()
+{
+    ensure();
+    wroteNew_ = false;
+    if (lines_->begin < 0 || !problem_.isEmpty()) return false;
+    if (stored_ && dirty_.isEmpty()) return true;
+    values_.insert(QStringLiteral("LastModificationTime"), vdirNow());
+    apply();
+    QByteArray bytes;
+    for (const VdirLine& l : std::as_const(lines_->list)) bytes += ICalWriter::foldedContentLine(l.text());
+    const QString path = dir_ + file_.name;
+    QString error;
+    // A new file waits for the folder's one flush; a file that holds
+    // another program's data reaches the disk before it replaces the old.
+    const bool fresh = !stored_;
+    if (!(fresh ? SafeWrite::wholeFileUnflushed(path, bytes, &error) : SafeWrite::wholeFile(path, bytes, &error))) {
+        qWarning().noquote() << QStringLiteral("sync: cannot write %1: %2").arg(path, error);
+        return false;
+    }
+    wroteNew_ = fresh;
+    ReadFileStamp(path, file_);
+    dirty_.clear();
+    original_ = values_;
+    if (!stored_) {
+        stored_ = true;
+        newUid_.clear();
+        if (onFirstSave) onFirstSave(shared_from_this());
+    }
+    return true;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// One item file of a vdir collection: a vCard (contacts) or an iCalendar
+// file with one VTODO, VEVENT or VJOURNAL. The file is read when the item
+// is first asked for more than its name and stamp, so a pass that finds a
+// file unchanged by its stamp never parses it.
+//
+// A write replaces only the lines of the properties that changed and keeps
+// every other line as it was (VTIMEZONE, CATEGORIES, X- lines, a foreign
+// RRULE, alarm lines beside the trigger). A date or date-time keeps the
+// form it had: its TZID (the moment written in that zone), UTC, floating
+// or a DATE; a DURATION stays while the length is unchanged, else it
+// becomes a DTEND in DTSTART's form.
+#include "exchange/ItemStore.h"
+#include "platform/FileStamp.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct VdirLine;
+
+class VdirItem : public StoreItem, public std::enable_shared_from_this<VdirItem> {
+public:
+    // The item of a file in dir (ending in "/"), read when first needed.
+    VdirItem(StoreFolderKind kind, QString dir, FileStamp file);
+    // A new item with that UID, written to file in dir when first saved.
+    static std::shared_ptr<VdirItem> made(StoreFolderKind kind, const QString& dir, const QString& file,
+                                          const QString& uid);
+    ~VdirItem() override;
+
+    bool isKind(StoreItemKind kind) const override;
+    QVariant property(const QString& name) const override;
+    bool setProperty(const QString& name, const QVariant& value) override;
+    bool save() override;
+    QString uid() const override;
+    QString name() const override { return file_.name; }
+    QString stamp() const override { return file_.stamp; }
+    QDateTime storedTime() const override { return file_.modified; }
+    QString problem() const override;
+
+    // Called once when a new item's file was first written.
+    std::function<void(const std::shared_ptr<VdirItem>&)> onFirstSave;
+    // Whether the last save wrote a new file that still waits for the
+    // folder's flush to the disk.
+    bool wroteNewFile() const { return wroteNew_; }
+
+private:
+    struct Lines;
+    void ensure() const;
+    void parse(const QByteArray& bytes) const;
+    void locate() const;
+    void read() const;
+    int find(const char* name, const std::function<bool(const VdirLine&)>& match, int nth = 0) const;
+    int findInAlarm(const char* name) const;
+    QString textOf(int at, int component) const;
+    QVariant momentOf(int at) const;
+    void apply();
+    void applyContact(const std::function<bool(const char*)>& changed);
+    void applyTask(const std::function<bool(const char*)>& changed);
+    void applyEvent(const std::function<bool(const char*)>& changed);
+
+    void put(int at, const char* head, const QString& value, bool keepHead = true);
+    void putText(const char* name, const char* head, const QString& value,
+                 const std::function<bool(const VdirLine&)>& match);
+    void putMoment(const char* name, const QDateTime& t, bool dateOnly, const char* sibling);
+    void putDay(int at, const char* name, const QDateTime& t);
+    void putTrigger(bool on, qint64 beforeStartSeconds, const QDateTime& absolute, const QDateTime& base,
+                    bool relatedEnd);
+    const QSet<QString>& known() const;
+
+    StoreFolderKind kind_;
+    QString dir_;
+    FileStamp file_;
+    QString newUid_;
+    bool stored_ = true;
+    bool wroteNew_ = false;
+    mutable bool read_ = false;
+    mutable QString problem_;
+    mutable std::unique_ptr<Lines> lines_;
+    mutable QHash<QString, QVariant> values_;
+    mutable QHash<QString, QVariant> original_;
+    QSet<QString> dirty_;
+};

@@ -1,0 +1,116 @@
+// Working folders: each process marks its own "quillmarch-XXXXXX" folder
+// with its id and start time; the sweep at a start removes the folders of
+// processes that are gone (a killed copy, an id taken by a later process)
+// and nothing else: not a running process's folder, not an unmarked one,
+// not a link, not another name, nothing outside those folders.
+#include "support/TestMain.h"
+
+#include "platform/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The mark of a process that ran and ended.
+QByteArray markOfAnEndedProcess()
+{
+    QProcess p;
+    p.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    if (!p.waitForStarted(10000)) return {};
+    const QByteArray mark = ProcessMark(p.processId());
+    p.kill();
+    p.waitForFinished(10000);
+    return mark;
+}
+
+} // namespace
+
+class TestWorkingFolders : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void ownFolderIsMarked()
+    {
+        const QString own = TempDir();
+        QVERIFY(own.contains(QStringLiteral("/quillmarch-")));
+        QFile mark(own + ".owner");
+        QVERIFY(mark.open(QIODevice::ReadOnly));
+        const QByteArray text = mark.readAll();
+        QCOMPARE(text, WorkingFolderMark());
+        QVERIFY(text.startsWith("pid " + QByteArray::number(::getpid()) + "\nstart "));
+        QVERIFY(MarkedProcessRuns(text));
+        // Clearing the folder keeps its mark.
+        writeFile(own + "work/page.htm", "x");
+        ClearTempDir();
+        QVERIFY(!QFileInfo::exists(own + "work"));
+        QVERIFY(QFileInfo::exists(own + ".owner"));
+    }
+
+    void marks()
+    {
+        const QByteArray ended = markOfAnEndedProcess();
+        QVERIFY(!ended.isEmpty());
+        QVERIFY(!MarkedProcessRuns(ended));
+        // The same id, started at another moment: a later process.
+        QByteArray reused = WorkingFolderMark();
+        reused.replace("start ", "start 1");
+        QVERIFY(!MarkedProcessRuns(reused));
+        // Another boot.
+        QByteArray rebooted = WorkingFolderMark();
+        rebooted.replace("boot ", "boot x");
+        QVERIFY(!MarkedProcessRuns(rebooted));
+        QVERIFY(!MarkedProcessRuns("pid 1\n"));
+        QVERIFY(!MarkedProcessRuns("anything"));
+        QVERIFY(ProcessMark(999999999).isEmpty());
+    }
+
+    void sweepRemovesOnlyFoldersOfEndedCopies()
+    {
+        QTemporaryDir tmp;
+        const QString t = tmp.path() + "/";
+        const QByteArray ended = markOfAnEndedProcess();
+        QByteArray reused = WorkingFolderMark();
+        reused.replace("start ", "start 1");
+        // What goes: a copy that ended, and one whose id a later process has.
+        writeFile(t + "quillmarch-Ab12Cd/.owner", ended);
+        writeFile(t + "quillmarch-Ab12Cd/htmledit/1/page.htm", "<p>left behind</p>");
+        writeFile(t + "quillmarch-reused/.owner", reused);
+        // A link inside a folder that goes is removed, never followed.
+        writeFile(t + "keep/inside.txt", "keep");
+        QVERIFY(QFile::link(t + "keep", t + "quillmarch-Ab12Cd/link"));
+        // What stays.
+        writeFile(t + "quillmarch-living/.owner", WorkingFolderMark());
+        writeFile(t + "quillmarch-living/page.htm", "in use");
+        writeFile(t + "quillmarch-nomark/page.htm", "an older copy's, or one being made");
+        writeFile(t + "quillmarch-badmrk/.owner", "not a mark");
+        writeFile(t + "elsewhere/.owner", ended);
+        QVERIFY(QFile::link(t + "elsewhere", t + "quillmarch-linked"));
+        writeFile(t + "quillmarch-toolongname/.owner", ended);
+        writeFile(t + "quillmarch-afile", ended);
+        writeFile(t + "other-Ab12Cd/.owner", ended);
+
+        QCOMPARE(SweepWorkingFolders(t), 2);
+        QVERIFY(!QFileInfo::exists(t + "quillmarch-Ab12Cd"));
+        QVERIFY(!QFileInfo::exists(t + "quillmarch-reused"));
+        QCOMPARE(QDir(t + "keep").entryList(QDir::Files), QStringList{"inside.txt"});
+        for (const char* kept : {"quillmarch-living/page.htm", "quillmarch-nomark/page.htm", "quillmarch-badmrk/.owner",
+                                 "elsewhere/.owner", "quillmarch-toolongname/.owner", "quillmarch-afile",
+                                 "other-Ab12Cd/.owner"})
+            QVERIFY2(QFileInfo::exists(t + kept), kept);
+        QVERIFY(QFileInfo(t + "quillmarch-linked").isSymLink());
+    }
+};
+
+QM_TEST_MAIN(TestWorkingFolders)
+#include "tst_workingfolders.moc"
