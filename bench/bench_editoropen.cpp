@@ -2,19 +2,20 @@
 // user meets it after starting the program: each sample is a fresh process
 // whose main window has painted and been left alone for 2 s (the program's
 // idle work has had its turn), then, through the documents page of the real
-// main window, opens
-// - 新资料 (a blank reference) twice: the first open and a second one,
-//   each timed from the click until its page has loaded and the window has
-//   painted;
-// - 模板管理 twice (the window made anew for the second), timed the same way.
-// A heartbeat of 5 ms on the main thread gives the longest stretch in which
-// the event loop did not turn (a freeze: the main window neither paints nor
-// takes input) during each open.
+// main window, opens one kind of window twice:
+// - 新资料 (a blank reference): the first open and a second one;
+// - 模板管理 (in a process of its own): the first open and, the window made
+//   anew, a second one;
+// each timed from the click until its page has loaded and the window has
+// painted. A heartbeat of 5 ms on the main thread gives the longest stretch
+// in which the event loop did not turn (a freeze: the main window neither
+// paints nor takes input) during each open.
 //
-// Lines: min and median of the first and the second open, their ratio, and
-// the longest freeze, for the program as it starts ("warmed") and, as the
-// yardstick of what the idle work saves, with it left out ("cold"). The
-// goals: first open <= 1.5 x second open, no freeze over 0.5 s.
+// Lines: min and median of the first and the second open, the median of
+// their ratio per sample, and the longest freeze, for the program as it
+// starts ("warm") and, as the yardstick of what the idle work saves, with it
+// left out ("cold"). The goals: first open <= 1.5 x second open, no freeze
+// over 0.5 s.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
 #include "core/MainWindow.h"
@@ -34,6 +35,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -124,9 +126,9 @@ QWidget* newestEditor()
     return open.isEmpty() ? nullptr : open.last();
 }
 
-// One sample in this process: prints "editor <first> <second> <freeze1>
-// <freeze2> manager <first> <second> <freeze1> <freeze2>".
-int sample(bool warm)
+// One sample in this process: prints "<first> <second> <freeze1> <freeze2>"
+// for the editor (manager false) or the template manager.
+int sample(bool warm, bool manager)
 {
     bench::MainWindowProgram program;
     {
@@ -143,35 +145,33 @@ int sample(bool warm)
     QApplication::processEvents();
     idle(2000);
 
-    QAction* newDoc = viewAction("newDocAction");
     LoadWatch watch;
-    const auto openEditor = [&] {
-        newDoc->trigger();
-        watch.watch(newestEditor());
-    };
-    const Open e1 = watchOpen(openEditor, [&] { return watch.ready(); });
-    const Open e2 = watchOpen(openEditor, [&] { return watch.ready(); });
-    for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors()) {
-        e->discardWork();
-        e->close();
+    Open first, second;
+    if (!manager) {
+        QAction* newDoc = viewAction("newDocAction");
+        const auto openEditor = [&] {
+            newDoc->trigger();
+            watch.watch(newestEditor());
+        };
+        first = watchOpen(openEditor, [&] { return watch.ready(); });
+        second = watchOpen(openEditor, [&] { return watch.ready(); });
+        for (Tfrmhtmledit* e : Tfrmhtmledit::openEditors()) e->discardWork();
+    } else {
+        QAction* open = viewAction("templateManagerAction");
+        const auto openManager = [&] {
+            open->trigger();
+            watch.watch(Tfrmhtmlmyedit::existing());
+        };
+        first = watchOpen(openManager, [&] { return watch.ready(); });
+        delete Tfrmhtmlmyedit::existing();
+        idle(1000);
+        second = watchOpen(openManager, [&] { return watch.ready(); });
+        delete Tfrmhtmlmyedit::existing();
     }
-    idle(1000);
-
-    QAction* manager = viewAction("templateManagerAction");
-    const auto openManager = [&] {
-        manager->trigger();
-        watch.watch(Tfrmhtmlmyedit::existing());
-    };
-    const Open m1 = watchOpen(openManager, [&] { return watch.ready(); });
-    delete Tfrmhtmlmyedit::existing();
-    idle(1000);
-    const Open m2 = watchOpen(openManager, [&] { return watch.ready(); });
-    delete Tfrmhtmlmyedit::existing();
-
-    std::printf("editor %.3f %.3f %.3f %.3f manager %.3f %.3f %.3f %.3f\n", e1.ms, e2.ms, e1.freezeMs, e2.freezeMs,
-                m1.ms, m2.ms, m1.freezeMs, m2.freezeMs);
+    std::printf("%.3f %.3f %.3f %.3f\n", first.ms, second.ms, first.freezeMs, second.freezeMs);
     std::fflush(stdout);
-    return 0;
+    // What the program would do at its close is not part of the sample.
+    _exit(0);
 }
 
 struct Samples {
@@ -199,36 +199,35 @@ int main(int argc, char** argv)
     WebSandbox::Apply();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (argc > 1 && (std::strcmp(argv[1], "--warm") == 0 || std::strcmp(argv[1], "--cold") == 0)) {
+    if (argc > 2) {
         QApplication app(argc, argv);
-        return sample(std::strcmp(argv[1], "--warm") == 0);
+        return sample(std::strcmp(argv[1], "--warm") == 0, std::strcmp(argv[2], "manager") == 0);
     }
 
     QCoreApplication app(argc, argv);
     const int reps = qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 1 : bench::repetitions(5);
     for (const char* mode : {"--warm", "--cold"}) {
-        Samples editor, manager;
-        for (int i = 0; i < reps; ++i) {
-            QProcess p;
-            p.start(QCoreApplication::applicationFilePath(), {QLatin1String(mode)});
-            const bool ran = p.waitForFinished(300000) && p.exitCode() == 0;
-            const QByteArray out = p.readAllStandardOutput().trimmed();
-            if (!ran) qFatal("bench_editoropen: a sample failed:\n%s", p.readAllStandardError().constData());
-            if (qEnvironmentVariableIsSet("QM_BENCH_VERBOSE")) std::printf("  %s %s\n", mode, out.constData());
-            const QList<QByteArray> f = out.split('\n').last().split(' ');
-            if (f.size() != 10) qFatal("bench_editoropen: a sample said nothing");
-            auto add = [&f](Samples& s, int at) {
-                s.first.push_back(f[at].toDouble());
-                s.second.push_back(f[at + 1].toDouble());
-                s.ratio.push_back(f[at + 1].toDouble() > 0 ? f[at].toDouble() / f[at + 1].toDouble() : 0);
-                s.freeze.push_back(std::max(f[at + 2].toDouble(), f[at + 3].toDouble()));
-            };
-            add(editor, 1);
-            add(manager, 6);
+        for (const char* kind : {"editor", "manager"}) {
+            Samples s;
+            for (int i = 0; i < reps; ++i) {
+                QProcess p;
+                p.start(QCoreApplication::applicationFilePath(), {QLatin1String(mode), QLatin1String(kind)});
+                const bool ran = p.waitForFinished(300000) && p.exitCode() == 0;
+                const QByteArray out = p.readAllStandardOutput().trimmed();
+                if (!ran) qFatal("bench_editoropen: a sample failed:\n%s", p.readAllStandardError().constData());
+                if (qEnvironmentVariableIsSet("QM_BENCH_VERBOSE")) std::printf("  %s %s %s\n", mode, kind, out.constData());
+                const QList<QByteArray> f = out.split('\n').last().split(' ');
+                if (f.size() != 4) qFatal("bench_editoropen: a sample said nothing");
+                s.first.push_back(f[0].toDouble());
+                s.second.push_back(f[1].toDouble());
+                s.ratio.push_back(f[1].toDouble() > 0 ? f[0].toDouble() / f[1].toDouble() : 0);
+                s.freeze.push_back(std::max(f[2].toDouble(), f[3].toDouble()));
+            }
+            line(QStringLiteral("%1 open (%2)")
+                     .arg(std::strcmp(kind, "editor") == 0 ? QStringLiteral("editor") : QStringLiteral("template manager"),
+                          QString::fromLatin1(mode + 2)),
+                 s);
         }
-        const QString which = QString::fromLatin1(mode + 2);
-        line(QStringLiteral("editor open (%1)").arg(which), editor);
-        line(QStringLiteral("template manager open (%1)").arg(which), manager);
     }
     return 0;
 }

@@ -6,9 +6,12 @@
 #include "documents/DocumentPage.h"
 #include "documents/HtmlCommandSet.h"
 #include "documents/TMyHtmlEdit.h"
+#include "documents/TemplateStore.h"
 #include "platform/TempDir.h"
 
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 
 namespace {
 
@@ -34,6 +37,12 @@ void WarmEditors()
     w.started = true;
     // Copied out on the first run only.
     HtmlCommandSet::ensureResources();
+    TemplateStore store;
+    // The template manager's pictures: their image readers and icon engine
+    // load once.
+    for (const char* icon : {":/templateart/root.svg", ":/templateart/group.svg", ":/templateart/item.svg"})
+        QIcon(QLatin1String(icon)).pixmap(16, 16);
+    QImage(QStringLiteral(":/templateart/default.jpg")).isNull();
     // A page of our own, never shown: the engine starts, and a render
     // process loads the blank page a new document starts from. It goes once
     // loaded; the started engine stays for the editors.
