@@ -20,7 +20,7 @@ packages=(
   libxcb1-dev libx11-dev libicu-dev libbenchmark-dev
   openssl python3-cryptography poppler-utils python3-vobject python3-icalendar python3-dateutil mdbtools python3-docx libreoffice-writer-nogui khard khal todoman sox fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
-  gdb
+  gdb universal-ctags
 )
 missing=()
 for p in "${packages[@]}"; do

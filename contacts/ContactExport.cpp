@@ -65,13 +65,11 @@ std::optional<QByteArray> ContactExport::groupCsv(qint64 groupKey, const std::fu
 std::optional<ContactExport::VCard> ContactExport::vCard(const QString& path, qint64 keyid) const
 {
     if (path.isEmpty()) return std::nullopt;
-    QVector<VcardContact> rows;
-    if (!VcardRows::read(db_, QStringLiteral("keyid=?"), {keyid}, rows) || rows.isEmpty()) return std::nullopt;
+    const std::optional<Exchange::ContactCard> contact = Exchange::ContactVCard(db_, keyid);
+    if (!contact) return std::nullopt;
     VCard card;
-    card.fileName = FileExtOf(path) == QLatin1String("vcf")
-                        ? path
-                        : path + VcardCodec::safeFileName(rows.first().uname) + QStringLiteral(".vcf");
-    card.bytes = VcardCodec::write21(rows.first());
+    card.fileName = FileExtOf(path) == QLatin1String("vcf") ? path : path + contact->name + QStringLiteral(".vcf");
+    card.bytes = contact->bytes;
     return card;
 }
 

@@ -293,110 +293,8 @@ QWidget* Tfrmuseredit::buildFieldPage(int pageNumber)
         } else {
             label = new QLabel(f.caption, content);
         }
-        QWidget* control = nullptr;
         QWidget* cell = nullptr; // what goes into the grid (the control, or a row holding it)
-        switch (f.kind) {
-        case ContactFieldKind::Edit: {
-            auto* e = new QLineEdit(content);
-            control = e;
-            if (f.column == QLatin1String("uemail") || f.column == QLatin1String("text1") ||
-                f.column == QLatin1String("uhtml")) {
-                const bool web = f.column == QLatin1String("uhtml");
-                auto* pic = new QToolButton(content);
-                pic->setObjectName(QStringLiteral("open_") + f.column);
-                pic->setIcon(addressIcon(web));
-                pic->setAutoRaise(true);
-                pic->setToolTip(web ? QStringLiteral("打开网页") : QStringLiteral("发送邮件"));
-                const QString col = f.column;
-                connect(pic, &QToolButton::clicked, this, [this, col, web] { web ? openWebPage() : mailTo(col); });
-                auto* box = new QWidget(content);
-                auto* h = new QHBoxLayout(box);
-                h->setContentsMargins(0, 0, 0, 0);
-                h->setSpacing(2);
-                h->addWidget(e, 1);
-                h->addWidget(pic);
-                cell = box;
-            }
-            break;
-        }
-        case ContactFieldKind::Combo: {
-            auto* c = new QComboBox(content);
-            c->setEditable(true);
-            c->setInsertPolicy(QComboBox::NoInsert);
-            c->addItems(ContactFieldLayout::fixedValues(f.column));
-            c->setCurrentIndex(-1);
-            control = c;
-            break;
-        }
-        case ContactFieldKind::Memo: {
-            auto* m = new PlainTextBox(content);
-            m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            m->setFixedHeight(60);
-            control = m;
-            break;
-        }
-        case ContactFieldKind::Rich: {
-            auto* r = new TRichEditUrl(content);
-            r->setAcceptRichText(false);
-            r->setFixedHeight(70);
-            r->onUrlClick = [](const QString& url) {
-                if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
-            };
-            control = r;
-            break;
-        }
-        case ContactFieldKind::Stars:
-            ulevel = new ContactStarsBox(content);
-            control = ulevel;
-            break;
-        case ContactFieldKind::Labels: {
-            labelsEdit = new QLineEdit(content);
-            labelsEdit->setObjectName(QStringLiteral("labelsEdit"));
-            labelsButton = new QPushButton(QStringLiteral("标签"), content);
-            labelsButton->setObjectName(QStringLiteral("labelsButton"));
-            connect(labelsButton, &QPushButton::clicked, this, &Tfrmuseredit::pickLabels);
-            auto* box = new QWidget(content);
-            auto* h = new QHBoxLayout(box);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->addWidget(labelsEdit, 1);
-            h->addWidget(labelsButton);
-            cell = box;
-            break;
-        }
-        case ContactFieldKind::Birthday:
-        case ContactFieldKind::Anniversary: {
-            const bool birth = f.kind == ContactFieldKind::Birthday;
-            auto* text = new QLineEdit(content);
-            text->setReadOnly(true);
-            text->setObjectName(birth ? QStringLiteral("birthdayText") : QStringLiteral("anniversaryText"));
-            auto* button = new QToolButton(content);
-            button->setText(QStringLiteral("..."));
-            button->setObjectName(birth ? QStringLiteral("birthdayButton") : QStringLiteral("anniversaryButton"));
-            auto* box = new QWidget(content);
-            auto* h = new QHBoxLayout(box);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(2);
-            h->addWidget(text, 1);
-            h->addWidget(button);
-            if (birth) {
-                birthdayText = text;
-                birthdayButton = button;
-                connect(button, &QToolButton::clicked, this, &Tfrmuseredit::chooseBirthday);
-                reminderButton = new QPushButton(QStringLiteral("人脉提醒"), content);
-                reminderButton->setObjectName(QStringLiteral("reminderButton"));
-                connect(reminderButton, &QPushButton::clicked, this, &Tfrmuseredit::editPersonReminder);
-                h->addWidget(reminderButton);
-            } else {
-                anniversaryText = text;
-                anniversaryButton = button;
-                connect(button, &QToolButton::clicked, this, &Tfrmuseredit::chooseAnniversary);
-            }
-            cell = box;
-            break;
-        }
-        case ContactFieldKind::Hidden:
-        case ContactFieldKind::Section: break;
-        }
+        QWidget* control = buildFieldControl(f, content, cell);
         if (control && !f.column.isEmpty()) {
             control->setObjectName(f.column);
             if (!controls_.contains(f.column)) controls_.insert(f.column, control);
@@ -418,44 +316,160 @@ QWidget* Tfrmuseredit::buildFieldPage(int pageNumber)
     }
     grid->setRowStretch(row + 1, 1);
 
-    if (page == ContactFieldPage::Basic) {
-        // The portrait, top right: the picture, or a button that adds one.
-        auto* holder = new QWidget(content);
-        holder->setFixedSize(84, 84);
-        portraitBox = new QLabel(holder);
-        portraitBox->setObjectName(QStringLiteral("portraitBox"));
-        portraitBox->setFixedSize(ContactPictures::portraitSize());
-        portraitBox->move(2, 2);
-        portraitBox->setFrameShape(QFrame::Box);
-        portraitBox->setContextMenuPolicy(Qt::CustomContextMenu);
-        portraitBox->hide();
-        addPortraitButton = new QToolButton(holder);
-        addPortraitButton->setObjectName(QStringLiteral("addPortraitButton"));
-        addPortraitButton->setIcon(portraitPlaceholderIcon());
-        addPortraitButton->setIconSize(QSize(64, 64));
-        addPortraitButton->setFixedSize(80, 80);
-        addPortraitButton->move(2, 2);
-        addPortraitButton->setToolTip(QStringLiteral("添加图像"));
-        addPortraitButton->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(addPortraitButton, &QToolButton::clicked, this, &Tfrmuseredit::addPortrait);
-        portraitMenu = new QMenu(this);
-        actAddPortrait = portraitMenu->addAction(QStringLiteral("添加图像"), this, &Tfrmuseredit::addPortrait);
-        actSavePortrait = portraitMenu->addAction(QStringLiteral("另存为"), this, &Tfrmuseredit::savePortraitAs);
-        actRemovePortrait = portraitMenu->addAction(QStringLiteral("删除图像"), this, &Tfrmuseredit::removePortrait);
-        auto popup = [this](QWidget* w, const QPoint& pos) {
-            const bool none = !addPortraitButton->isHidden();
-            actAddPortrait->setEnabled(none);
-            actSavePortrait->setEnabled(!none);
-            actRemovePortrait->setEnabled(!none);
-            portraitMenu->popup(w->mapToGlobal(pos));
-        };
-        connect(portraitBox, &QLabel::customContextMenuRequested, this, [popup, this](const QPoint& p) { popup(portraitBox, p); });
-        connect(addPortraitButton, &QToolButton::customContextMenuRequested, this,
-                [popup, this](const QPoint& p) { popup(addPortraitButton, p); });
-        grid->addWidget(holder, 0, 4, 3, 1, Qt::AlignTop | Qt::AlignRight);
-    }
+    if (page == ContactFieldPage::Basic) buildPortrait(content, grid);
     scroll->setWidget(content);
     return scroll;
+}
+
+// The control of a field (a line, a list, a text box, the stars, the
+// labels, a date with its button) made in content; cell is what goes into
+// the grid when that is a row holding the control and its buttons.
+QWidget* Tfrmuseredit::buildFieldControl(const ContactFieldEntry& f, QWidget* content, QWidget*& cell)
+{
+    QWidget* control = nullptr;
+    cell = nullptr;
+    switch (f.kind) {
+    case ContactFieldKind::Edit: {
+        auto* e = new QLineEdit(content);
+        control = e;
+        if (f.column == QLatin1String("uemail") || f.column == QLatin1String("text1") ||
+            f.column == QLatin1String("uhtml")) {
+            const bool web = f.column == QLatin1String("uhtml");
+            auto* pic = new QToolButton(content);
+            pic->setObjectName(QStringLiteral("open_") + f.column);
+            pic->setIcon(addressIcon(web));
+            pic->setAutoRaise(true);
+            pic->setToolTip(web ? QStringLiteral("打开网页") : QStringLiteral("发送邮件"));
+            const QString col = f.column;
+            connect(pic, &QToolButton::clicked, this, [this, col, web] { web ? openWebPage() : mailTo(col); });
+            auto* box = new QWidget(content);
+            auto* h = new QHBoxLayout(box);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(2);
+            h->addWidget(e, 1);
+            h->addWidget(pic);
+            cell = box;
+        }
+        break;
+    }
+    case ContactFieldKind::Combo: {
+        auto* c = new QComboBox(content);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->addItems(ContactFieldLayout::fixedValues(f.column));
+        c->setCurrentIndex(-1);
+        control = c;
+        break;
+    }
+    case ContactFieldKind::Memo: {
+        auto* m = new PlainTextBox(content);
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m->setFixedHeight(60);
+        control = m;
+        break;
+    }
+    case ContactFieldKind::Rich: {
+        auto* r = new TRichEditUrl(content);
+        r->setAcceptRichText(false);
+        r->setFixedHeight(70);
+        r->onUrlClick = [](const QString& url) {
+            if (TForm1* f = TForm1::instance()) f->OpenInternalLink(url);
+        };
+        control = r;
+        break;
+    }
+    case ContactFieldKind::Stars:
+        ulevel = new ContactStarsBox(content);
+        control = ulevel;
+        break;
+    case ContactFieldKind::Labels: {
+        labelsEdit = new QLineEdit(content);
+        labelsEdit->setObjectName(QStringLiteral("labelsEdit"));
+        labelsButton = new QPushButton(QStringLiteral("标签"), content);
+        labelsButton->setObjectName(QStringLiteral("labelsButton"));
+        connect(labelsButton, &QPushButton::clicked, this, &Tfrmuseredit::pickLabels);
+        auto* box = new QWidget(content);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(labelsEdit, 1);
+        h->addWidget(labelsButton);
+        cell = box;
+        break;
+    }
+    case ContactFieldKind::Birthday:
+    case ContactFieldKind::Anniversary: {
+        const bool birth = f.kind == ContactFieldKind::Birthday;
+        auto* text = new QLineEdit(content);
+        text->setReadOnly(true);
+        text->setObjectName(birth ? QStringLiteral("birthdayText") : QStringLiteral("anniversaryText"));
+        auto* button = new QToolButton(content);
+        button->setText(QStringLiteral("..."));
+        button->setObjectName(birth ? QStringLiteral("birthdayButton") : QStringLiteral("anniversaryButton"));
+        auto* box = new QWidget(content);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addWidget(text, 1);
+        h->addWidget(button);
+        if (birth) {
+            birthdayText = text;
+            birthdayButton = button;
+            connect(button, &QToolButton::clicked, this, &Tfrmuseredit::chooseBirthday);
+            reminderButton = new QPushButton(QStringLiteral("人脉提醒"), content);
+            reminderButton->setObjectName(QStringLiteral("reminderButton"));
+            connect(reminderButton, &QPushButton::clicked, this, &Tfrmuseredit::editPersonReminder);
+            h->addWidget(reminderButton);
+        } else {
+            anniversaryText = text;
+            anniversaryButton = button;
+            connect(button, &QToolButton::clicked, this, &Tfrmuseredit::chooseAnniversary);
+        }
+        cell = box;
+        break;
+    }
+    case ContactFieldKind::Hidden:
+    case ContactFieldKind::Section: break;
+    }
+    return control;
+}
+
+// The portrait, top right of the basic page: the picture, or a button
+// that adds one, and their pop-up menu.
+void Tfrmuseredit::buildPortrait(QWidget* content, QGridLayout* grid)
+{
+    auto* holder = new QWidget(content);
+    holder->setFixedSize(84, 84);
+    portraitBox = new QLabel(holder);
+    portraitBox->setObjectName(QStringLiteral("portraitBox"));
+    portraitBox->setFixedSize(ContactPictures::portraitSize());
+    portraitBox->move(2, 2);
+    portraitBox->setFrameShape(QFrame::Box);
+    portraitBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    portraitBox->hide();
+    addPortraitButton = new QToolButton(holder);
+    addPortraitButton->setObjectName(QStringLiteral("addPortraitButton"));
+    addPortraitButton->setIcon(portraitPlaceholderIcon());
+    addPortraitButton->setIconSize(QSize(64, 64));
+    addPortraitButton->setFixedSize(80, 80);
+    addPortraitButton->move(2, 2);
+    addPortraitButton->setToolTip(QStringLiteral("添加图像"));
+    addPortraitButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(addPortraitButton, &QToolButton::clicked, this, &Tfrmuseredit::addPortrait);
+    portraitMenu = new QMenu(this);
+    actAddPortrait = portraitMenu->addAction(QStringLiteral("添加图像"), this, &Tfrmuseredit::addPortrait);
+    actSavePortrait = portraitMenu->addAction(QStringLiteral("另存为"), this, &Tfrmuseredit::savePortraitAs);
+    actRemovePortrait = portraitMenu->addAction(QStringLiteral("删除图像"), this, &Tfrmuseredit::removePortrait);
+    auto popup = [this](QWidget* w, const QPoint& pos) {
+        const bool none = !addPortraitButton->isHidden();
+        actAddPortrait->setEnabled(none);
+        actSavePortrait->setEnabled(!none);
+        actRemovePortrait->setEnabled(!none);
+        portraitMenu->popup(w->mapToGlobal(pos));
+    };
+    connect(portraitBox, &QLabel::customContextMenuRequested, this, [popup, this](const QPoint& p) { popup(portraitBox, p); });
+    connect(addPortraitButton, &QToolButton::customContextMenuRequested, this,
+            [popup, this](const QPoint& p) { popup(addPortraitButton, p); });
+    grid->addWidget(holder, 0, 4, 3, 1, Qt::AlignTop | Qt::AlignRight);
 }
 
 QWidget* Tfrmuseredit::buildAttachmentPage()
@@ -862,7 +876,7 @@ void Tfrmuseredit::mailTo(const QString& column)
 {
     const QString address = columnText(column).trimmed();
     if (address.isEmpty()) return;
-    OpenMailTo(QStringLiteral("mailto:") + address);
+    SendMailTo(this, QStringLiteral("mailto:") + address);
 }
 
 void Tfrmuseredit::openWebPage()

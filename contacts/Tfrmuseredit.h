@@ -24,6 +24,7 @@
 #include <optional>
 
 class AttachmentList;
+struct ContactFieldEntry;
 class ContactCaptionLabel;
 class ContactCirclePage;
 class ContactLinksPage;
@@ -33,6 +34,7 @@ class ContactStarsBox;
 class PlaceNames;
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -146,6 +148,8 @@ protected:
 private:
     void buildUi();
     QWidget* buildFieldPage(int page);
+    QWidget* buildFieldControl(const ContactFieldEntry& f, QWidget* content, QWidget*& cell);
+    void buildPortrait(QWidget* content, QGridLayout* grid);
     QWidget* buildAttachmentPage();
     void fillValueLists();
     void connectChanges();

@@ -14,6 +14,7 @@
 #include "contacts/ContactTreeReader.h"
 #include "contacts/ContactTreeStore.h"
 #include "contacts/Contacts.h"
+#include "core/CsvWriter.h"
 #include "core/FileRoutines.h"
 #include "core/Help.h"
 #include "core/InternalLink.h"
@@ -946,7 +947,7 @@ void Tfuserfrm::mailTo(const QString& address, const QString& name)
     const QString url = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed(), "@+")) +
                         QStringLiteral("?body=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(name + QStringLiteral(",你好！")));
-    OpenMailTo(url);
+    SendMailTo(this, url);
 }
 
 void Tfuserfrm::mailFromTree()
@@ -1641,16 +1642,10 @@ namespace {
 // only after asking. Empty when cancelled.
 QString askContactCsvFile(QWidget* parent)
 {
-    QString name = ContactFileDialogs::saveExport
-                       ? ContactFileDialogs::saveExport(parent, QStringLiteral("导出..."), QStringLiteral("文件(*.csv)"))
-                       : QString();
-    if (name.isEmpty()) return {};
-    if (FileExtOf(name) != QLatin1String("csv")) name += QStringLiteral(".csv");
-    if (QFileInfo::exists(name) &&
-        MsgBox::show(parent, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
-                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return {};
-    return name;
+    return CsvWriter::confirmFile(parent, ContactFileDialogs::saveExport
+                                              ? ContactFileDialogs::saveExport(parent, QStringLiteral("导出..."),
+                                                                               QStringLiteral("文件(*.csv)"))
+                                              : QString());
 }
 
 } // namespace

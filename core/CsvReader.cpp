@@ -8,52 +8,78 @@
 namespace {
 
 bool IsCsvLineBreak(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+bool IsCsvBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
-// Reads one record from text at i (moved past it). any: the record holds
-// something (a comma, a quote or a character); unclosed: a quoted field
-// ran to the end of the text.
-QStringList ReadCsvRecord(const QString& text, qsizetype& i, bool& any, bool& unclosed)
+// What reading one record found: whether it holds anything (a comma, a
+// quote or a character), and whether a quote in it was not closed properly.
+struct CsvRecordScan {
+    bool any = false;
+    bool broken = false;
+};
+
+// Reads one record from text at i (moved past it and its line break). A
+// quote that opens a field closes at a quote followed by blanks and then a
+// comma, a line break or the end. strict: any other quote, or none, breaks
+// the record (the fields read so far are returned, i is left anywhere);
+// else the quote and what follows it up to the separator belong to the
+// field, and a quote never closed runs to the end of the text.
+QStringList ReadCsvRecord(QStringView text, qsizetype& i, CsvRecordScan& scan, bool strict)
 {
     QStringList record;
-    QString field;
     const qsizetype n = text.size();
-    any = false;
-    unclosed = false;
-    while (i < n) {
-        // The start of a field: blanks before a quote are skipped.
+    for (;;) {
         qsizetype j = i;
-        while (j < n && (text[j] == QLatin1Char(' ') || text[j] == QLatin1Char('\t'))) ++j;
+        while (j < n && IsCsvBlank(text[j])) ++j;
         if (j < n && text[j] == QLatin1Char('"')) {
-            any = true;
+            scan.any = true;
             i = j + 1;
+            QString field;
+            qsizetype from = i;
             bool closed = false;
-            while (i < n) {
-                if (text[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
+            while (!closed) {
+                const qsizetype q = text.indexOf(QLatin1Char('"'), i);
+                if (q < 0) break;
+                if (q + 1 < n && text[q + 1] == QLatin1Char('"')) {
+                    // "" stands for one quote.
+                    field += text.mid(from, q + 1 - from);
+                    i = from = q + 2;
+                    continue;
                 }
-                field += text[i++];
+                qsizetype k = q + 1;
+                while (k < n && IsCsvBlank(text[k])) ++k;
+                field += text.mid(from, q - from);
+                if (k < n && text[k] != QLatin1Char(',') && !IsCsvLineBreak(text[k])) {
+                    if (strict) {
+                        scan.broken = true;
+                        return record;
+                    }
+                    while (k < n && text[k] != QLatin1Char(',') && !IsCsvLineBreak(text[k])) ++k;
+                    field += text.mid(q + 1, k - q - 1);
+                }
+                i = k;
+                closed = true;
             }
-            if (!closed) unclosed = true;
-            // Anything between the closing quote and the separator belongs to the field.
-            while (i < n && text[i] != QLatin1Char(',') && !IsCsvLineBreak(text[i])) field += text[i++];
+            if (!closed) {
+                if (strict) {
+                    scan.broken = true;
+                    return record;
+                }
+                field += text.mid(from);
+                i = n;
+            }
+            record.append(field);
         } else {
-            while (i < n && text[i] != QLatin1Char(',') && !IsCsvLineBreak(text[i])) field += text[i++];
-            if (!field.isEmpty()) any = true;
+            qsizetype k = i;
+            while (k < n && text[k] != QLatin1Char(',') && !IsCsvLineBreak(text[k])) ++k;
+            if (k > i) scan.any = true;
+            record.append(text.mid(i, k - i).toString());
+            i = k;
         }
-        record.append(field);
-        field.clear();
         if (i < n && text[i] == QLatin1Char(',')) {
-            any = true;
+            scan.any = true;
             ++i;
-            if (i >= n || IsCsvLineBreak(text[i])) record.append(QString());
-            else continue;
+            if (i < n && !IsCsvLineBreak(text[i])) continue;
+            record.append(QString()); // a comma at the end adds an empty field
         }
         break;
     }
@@ -63,7 +89,7 @@ QStringList ReadCsvRecord(const QString& text, qsizetype& i, bool& any, bool& un
     return record;
 }
 
-int CountCsvLines(const QString& text, qsizetype from, qsizetype to)
+int CountCsvLines(QStringView text, qsizetype from, qsizetype to)
 {
     int lines = 0;
     for (qsizetype k = from; k < to; ++k) {
@@ -74,7 +100,7 @@ int CountCsvLines(const QString& text, qsizetype from, qsizetype to)
 }
 
 // The end of the line that starts at i (before its line break).
-qsizetype CsvLineEnd(const QString& text, qsizetype i)
+qsizetype CsvLineEnd(QStringView text, qsizetype i)
 {
     while (i < text.size() && !IsCsvLineBreak(text[i])) ++i;
     return i;
@@ -82,50 +108,62 @@ qsizetype CsvLineEnd(const QString& text, qsizetype i)
 
 } // namespace
 
-QList<CsvReader::Record> CsvReader::numberedRecords(const QString& text)
+bool CsvReader::Stream::next(Record& record)
 {
-    QList<Record> out;
-    qsizetype i = 0;
-    int line = 1;
-    while (i < text.size()) {
-        const qsizetype start = i;
-        bool any = false, unclosed = false;
-        QStringList fields = ReadCsvRecord(text, i, any, unclosed);
-        if (unclosed) {
-            // Only the first line belongs to the broken record.
-            const QString first = text.mid(start, CsvLineEnd(text, start) - start);
+    const QStringView text(text_);
+    while (at_ < text.size()) {
+        const qsizetype start = at_;
+        qsizetype i = start;
+        CsvRecordScan scan;
+        QStringList fields = ReadCsvRecord(text, i, scan, true);
+        if (scan.broken) {
+            // Only the first line belongs to the broken record; its open
+            // field ends at the line end.
+            const qsizetype end = CsvLineEnd(text, start);
             qsizetype k = 0;
-            fields = ReadCsvRecord(first, k, any, unclosed);
-            unclosed = true;
-            any = true;
-            i = CsvLineEnd(text, start);
+            CsvRecordScan first;
+            fields = ReadCsvRecord(text.mid(start, end - start), k, first, false);
+            i = end;
             if (i < text.size() && text[i] == QLatin1Char('\r')) ++i;
             if (i < text.size() && text[i] == QLatin1Char('\n')) ++i;
         }
-        if (any) out.append(Record{line, fields, unclosed});
-        line += CountCsvLines(text, start, i);
+        const int line = line_;
+        line_ += CountCsvLines(text, start, i);
+        at_ = i;
+        if (scan.any || scan.broken) {
+            record.line = line;
+            record.fields = std::move(fields);
+            record.unclosed = scan.broken;
+            return true;
+        }
     }
+    return false;
+}
+
+QList<CsvReader::Record> CsvReader::numberedRecords(const QString& text)
+{
+    QList<Record> out;
+    Stream s(text);
+    Record r;
+    while (s.next(r)) out.append(r);
     return out;
 }
 
 QList<QStringList> CsvReader::records(const QString& text)
 {
     QList<QStringList> out;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        bool any = false, unclosed = false;
-        QStringList r = ReadCsvRecord(text, i, any, unclosed);
-        if (any) out.append(r);
-    }
+    Stream s(text);
+    Record r;
+    while (s.next(r)) out.append(r.fields);
     return out;
 }
 
 QStringList CsvReader::fields(const QString& line)
 {
     qsizetype i = 0;
-    bool any = false, unclosed = false;
-    const QStringList r = ReadCsvRecord(line, i, any, unclosed);
-    return any ? r : QStringList();
+    CsvRecordScan scan;
+    const QStringList r = ReadCsvRecord(line, i, scan, false);
+    return scan.any ? r : QStringList();
 }
 
 QStringList CsvReader::heading(const QStringList& fields)
@@ -139,6 +177,21 @@ QStringList CsvReader::heading(const QStringList& fields)
     if (out.size() > 1 && out.last().isEmpty()) out.removeLast();
     if (out.size() == 1 && out.first().isEmpty()) out.clear();
     return out;
+}
+
+QStringList CsvReader::headingOf(const QString& text)
+{
+    Stream s(text);
+    Record r;
+    if (s.next(r) && r.line == 1) return heading(r.fields);
+    return {};
+}
+
+int CsvReader::lineCount(const QString& text)
+{
+    if (text.isEmpty()) return 0;
+    const int breaks = int(text.count(QLatin1Char('\n')));
+    return text.endsWith(QLatin1Char('\n')) ? breaks : breaks + 1;
 }
 
 CsvReader::Table CsvReader::table(const QString& text)
@@ -158,11 +211,58 @@ QString CsvReader::decode(const QByteArray& bytes)
     return Gbk::decode(bytes);
 }
 
-std::optional<CsvReader::Table> CsvReader::readFile(const QString& path)
+std::optional<QString> CsvReader::decode(const QByteArray& bytes, const std::function<bool()>& between)
+{
+    // Blocks end at a line break: no character of UTF-8 or code page 936
+    // holds the byte of LF, so each block decodes as it does in the whole.
+    constexpr qsizetype kBlock = 1 << 20;
+    enum class Pass { Done, NotThisEncoding, Stopped };
+    auto blocks = [&bytes, &between](qsizetype from, const std::function<bool(QByteArrayView)>& decodeBlock) {
+        while (from < bytes.size()) {
+            qsizetype end = qMin(bytes.size(), from + kBlock);
+            if (end < bytes.size()) {
+                const qsizetype lf = bytes.indexOf('\n', end);
+                end = lf < 0 ? bytes.size() : lf + 1;
+            }
+            if (!decodeBlock(QByteArrayView(bytes).sliced(from, end - from))) return Pass::NotThisEncoding;
+            from = end;
+            if (!between()) return Pass::Stopped;
+        }
+        return Pass::Done;
+    };
+    // A file with the mark of UTF-8 is UTF-8; another is when it is valid
+    // UTF-8 throughout, else it is code page 936.
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    QString text;
+    text.reserve(bytes.size());
+    const Pass utf8 = blocks(marked ? 3 : 0, [&text, marked](QByteArrayView block) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text += decoder.decode(block);
+        return marked || !decoder.hasError();
+    });
+    if (utf8 == Pass::Done) return text;
+    if (utf8 == Pass::Stopped) return std::nullopt;
+    text.clear();
+    const Pass gbk = blocks(0, [&text](QByteArrayView block) {
+        text += Gbk::decode(block.toByteArray());
+        return true;
+    });
+    if (gbk == Pass::Done) return text;
+    return std::nullopt;
+}
+
+std::optional<QString> CsvReader::readText(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return table(decode(bytes));
+    return decode(bytes);
+}
+
+std::optional<CsvReader::Table> CsvReader::readFile(const QString& path)
+{
+    const std::optional<QString> text = readText(path);
+    if (!text) return std::nullopt;
+    return table(*text);
 }

@@ -1,36 +1,59 @@
 #pragma once
 // Reading comma-separated text as RFC 4180 writes it: fields separated by
 // commas, records by CR LF or LF; a field in double quotes may hold commas,
-// blanks and line breaks, "" standing for one quote. Blanks before a quoted
-// field are skipped; an unquoted field keeps its blanks (they never split
-// it). A comma at the very end of a record adds an empty last field.
+// blanks and line breaks, "" standing for one quote, and keeps its blanks.
+// Blanks before an opening quote and between a closing quote and the next
+// comma are skipped; an unquoted field keeps its blanks (they never split
+// it), and a quote inside it is an ordinary character. A comma at the very
+// end of a record adds an empty last field.
+//
+// A quote that opens a field and is never closed properly (by a quote
+// followed by a comma, a line break or the end of the text) makes its
+// record broken: the record then holds only its first line's fields, the
+// field ending at the line end, and reading goes on with the next line, so
+// one stray quote costs one record, not the rest of the file.
 //
 // Files are read as UTF-8 when they start with its byte-order mark or are
 // valid UTF-8 throughout, else as code page 936.
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QByteArray;
 
 class CsvReader {
 public:
-    // Every record of the text; empty lines give no record.
+    // Every record of the text (a broken one with its first line's
+    // fields); empty lines give no record.
     static QList<QStringList> records(const QString& text);
     // The fields of one record (a line without its line break).
     static QStringList fields(const QString& line);
 
-    // A record with the line of the text it starts on (from 1). A quote
-    // left open at the end of the text makes the record unclosed: it then
-    // holds only its first line's fields, and reading goes on with the
-    // next line, so one stray quote costs one record, not the rest.
+    // A record with the line of the text it starts on (from 1).
     struct Record {
         int line = 0;
         QStringList fields;
-        bool unclosed = false;
+        bool unclosed = false; // a quote not closed properly (see above)
     };
     static QList<Record> numberedRecords(const QString& text);
+
+    // The records of a text one at a time, for work that reports its
+    // progress between them.
+    class Stream {
+    public:
+        explicit Stream(const QString& text) : text_(text) {}
+        // The next record; false at the end of the text.
+        bool next(Record& record);
+        // The line the next record starts on (from 1).
+        int line() const { return line_; }
+
+    private:
+        QString text_;
+        qsizetype at_ = 0;
+        int line_ = 1;
+    };
 
     // A file's heading and data records. The heading is the first line
     // with its blanks removed and one trailing empty column dropped; a file
@@ -44,6 +67,16 @@ public:
     // The text of a file's bytes (UTF-8 with or without its mark, else
     // code page 936).
     static QString decode(const QByteArray& bytes);
+    // The same a block of lines at a time, calling between() after each
+    // block (work that lets the windows paint); nothing once it says stop.
+    static std::optional<QString> decode(const QByteArray& bytes, const std::function<bool()>& between);
     // Reads a file; nothing when it cannot be read.
     static std::optional<Table> readFile(const QString& path);
+    // A file's text; nothing when it cannot be read.
+    static std::optional<QString> readText(const QString& path);
+    // The heading of a text alone (its first record), the rest unread.
+    static QStringList headingOf(const QString& text);
+    // The number of lines of a text (a last line without its line break
+    // counts), found without reading its records.
+    static int lineCount(const QString& text);
 };

@@ -1,6 +1,7 @@
 #include "core/CsvValues.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -31,24 +32,83 @@ QTime CsvTimeOf(const QRegularExpressionMatch& m, int first)
 
 } // namespace
 
-QDateTime CsvValues::dateTime(const QString& text)
+namespace {
+
+// The common numeric form read by hand, as the pattern below reads it:
+// yyyy-M-d or yyyy/M/d, optionally a blank and H:mm or H:mm:ss. Nothing
+// when the text has another shape (the pattern then decides).
+std::optional<CsvValues::Moment> PlainCsvMoment(QStringView t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto number = [&](int minDigits, int maxDigits, int& out) {
+        int digits = 0;
+        out = 0;
+        while (i < n && digits < maxDigits && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9')) {
+            out = out * 10 + (t[i].unicode() - u'0');
+            ++i;
+            ++digits;
+        }
+        return digits >= minDigits && (i >= n || t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'));
+    };
+    int year, month, day;
+    if (!number(4, 4, year) || i >= n || (t[i] != QLatin1Char('-') && t[i] != QLatin1Char('/'))) return std::nullopt;
+    ++i;
+    if (!number(1, 2, month) || i >= n || (t[i] != QLatin1Char('-') && t[i] != QLatin1Char('/'))) return std::nullopt;
+    ++i;
+    if (!number(1, 2, day)) return std::nullopt;
+    CsvValues::Moment m;
+    m.day = QDate(year, month, day);
+    m.time = QTime(0, 0);
+    if (i == n) return m;
+    if (t[i] != QLatin1Char(' ')) return std::nullopt;
+    ++i;
+    int hour, minute, second = 0;
+    if (!number(1, 2, hour) || i >= n || t[i] != QLatin1Char(':')) return std::nullopt;
+    ++i;
+    if (!number(2, 2, minute)) return std::nullopt;
+    if (i < n) {
+        if (t[i] != QLatin1Char(':')) return std::nullopt;
+        ++i;
+        if (!number(2, 2, second) || i != n) return std::nullopt;
+    }
+    m.time = QTime(hour, minute, second);
+    m.timeGiven = true;
+    return m;
+}
+
+} // namespace
+
+std::optional<CsvValues::Moment> CsvValues::moment(const QString& text)
 {
     static const QRegularExpression numeric(
         QStringLiteral("^(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:(?:\\s+|T)") + CsvTimePattern() + QStringLiteral(")?$"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression chinese(QStringLiteral("^(\\d{4})年(\\d{1,2})月(\\d{1,2})日$"));
     const QString t = text.trimmed();
+    if (std::optional<Moment> plain = PlainCsvMoment(t)) {
+        if (!plain->day.isValid() || !plain->time.isValid()) return std::nullopt;
+        return plain;
+    }
     QRegularExpressionMatch m = numeric.match(t);
     if (!m.hasMatch()) m = chinese.match(t);
-    if (!m.hasMatch()) return {};
-    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!day.isValid()) return {};
-    QTime time(0, 0);
+    if (!m.hasMatch()) return std::nullopt;
+    Moment out;
+    out.day = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!out.day.isValid()) return std::nullopt;
+    out.time = QTime(0, 0);
     if (m.lastCapturedIndex() >= 5 && !m.captured(5).isEmpty()) {
-        time = CsvTimeOf(m, 4);
-        if (!time.isValid()) return {};
+        out.time = CsvTimeOf(m, 4);
+        if (!out.time.isValid()) return std::nullopt;
+        out.timeGiven = true;
     }
-    return QDateTime(day, time);
+    return out;
+}
+
+QDateTime CsvValues::dateTime(const QString& text)
+{
+    const std::optional<Moment> m = moment(text);
+    return m ? QDateTime(m->day, m->time) : QDateTime();
 }
 
 QTime CsvValues::time(const QString& text)
@@ -75,7 +135,8 @@ std::optional<double> CsvValues::number(const QString& text)
     if (!pattern.match(t).hasMatch()) return std::nullopt;
     bool ok = false;
     const double v = t.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    // A number too large for a double is none (it would be stored as inf).
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
 std::optional<qint64> CsvValues::integer(const QString& text)
@@ -91,6 +152,32 @@ std::optional<int> CsvValues::percent(const QString& text)
     static const QRegularExpression fraction(QStringLiteral("^\\+?(\\d+)(?:\\.(\\d*))?$"));
     static const QRegularExpression hundredths(QStringLiteral("^\\+?(\\d{1,3})\\s*%$"));
     const QString t = text.trimmed();
+    if (!t.contains(QLatin1Char('%'))) {
+        // A fraction, read by hand as the pattern below reads it.
+        qsizetype i = 0;
+        const qsizetype n = t.size();
+        if (i < n && t[i] == QLatin1Char('+')) ++i;
+        int whole = 0, wholeDigits = 0, decimals = 0, decimalDigits = 0;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            if (++wholeDigits > 3) return std::nullopt;
+            whole = whole * 10 + (t[i].unicode() - u'0');
+            ++i;
+        }
+        if (wholeDigits == 0) return std::nullopt;
+        if (i < n && t[i] == QLatin1Char('.')) {
+            ++i;
+            while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+                // Whole hundredths: the first two decimals.
+                if (decimalDigits < 2) decimals = decimals * 10 + (t[i].unicode() - u'0');
+                ++decimalDigits;
+                ++i;
+            }
+        }
+        if (i != n) return std::nullopt;
+        if (decimalDigits == 1) decimals *= 10;
+        const int v = whole * 100 + decimals;
+        return v <= 100 ? std::optional<int>(v) : std::nullopt;
+    }
     if (const QRegularExpressionMatch m = hundredths.match(t); m.hasMatch()) {
         const int v = m.captured(1).toInt();
         return v <= 100 ? std::optional<int>(v) : std::nullopt;

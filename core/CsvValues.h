@@ -6,7 +6,8 @@
 //   H:mm or H:mm:ss with an optional AM/PM (any case) or 上午/下午 before or
 //   after it;
 // - yes/no: true/false (any case), 是/否, or a number where 0 is no;
-// - a number with "." as the decimal point; an integer with an optional sign.
+// - a number with "." as the decimal point (a finite one); an integer with
+//   an optional sign.
 #include <QDateTime>
 #include <QString>
 #include <QTime>
@@ -16,6 +17,14 @@ class CsvValues {
 public:
     // Invalid when the text is none of the forms or names no real day.
     static QDateTime dateTime(const QString& text);
+    // The same as its day and time of day (midnight when none is given),
+    // without a time zone: what an import stores. Nothing for other texts.
+    struct Moment {
+        QDate day;
+        QTime time;
+        bool timeGiven = false;
+    };
+    static std::optional<Moment> moment(const QString& text);
     // Invalid when the text is no time.
     static QTime time(const QString& text);
     static std::optional<bool> yesNo(const QString& text);

@@ -56,6 +56,9 @@ InstanceGuard::Result InstanceGuard::take(QString* why)
                 if (request == "1224") {
                     Q_EMIT toggleRequested();
                     answer = "ok\n";
+                } else if (request == "show") {
+                    Q_EMIT showRequested();
+                    answer = "ok\n";
                 } else if (request == "quit") {
                     // The handler may ask about unsaved editors first.
                     const bool ends = quitHandler_ && quitHandler_();
@@ -86,14 +89,20 @@ bool InstanceGuard::lockIsFree()
     return true;
 }
 
-bool InstanceGuard::sendToggleRequest(int timeoutMs)
+namespace {
+bool sendGuardRequest(const QByteArray& request, int timeoutMs)
 {
     QLocalSocket s;
-    s.connectToServer(serverName());
+    s.connectToServer(InstanceGuard::serverName());
     if (!s.waitForConnected(timeoutMs)) return false;
-    s.write("1224\n");
+    s.write(request);
     s.flush();
     // The first copy answers after it handled the request (a password prompt included).
     s.waitForReadyRead(timeoutMs * 20);
     return true;
 }
+} // namespace
+
+bool InstanceGuard::sendToggleRequest(int timeoutMs) { return sendGuardRequest("1224\n", timeoutMs); }
+
+bool InstanceGuard::sendShowRequest(int timeoutMs) { return sendGuardRequest("show\n", timeoutMs); }

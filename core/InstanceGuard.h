@@ -1,7 +1,8 @@
 #pragma once
 // One copy of the program per installation: the first copy holds a lock file
 // in AppDir() and listens on a local socket; a second copy sends it the
-// toggle request "1224" and ends. The update program sends "quit": the copy
+// request "show" (bring the window to the front) and ends. The toggle
+// request "1224" shows or hides the window. The update program sends "quit": the copy
 // takes its own exit (unsaved editors asked first) and answers "yes" when it
 // will end, "no" when the user kept it open.
 #include <QObject>
@@ -32,6 +33,8 @@ public:
     static QString lockFilePath();
     // A second copy: asks the first one to show or hide its window.
     static bool sendToggleRequest(int timeoutMs = 3000);
+    // A second copy: asks the first one to bring its window to the front.
+    static bool sendShowRequest(int timeoutMs = 3000);
     static QString serverName();
     // Whether no running copy holds the lock file (none, or one left by a
     // copy that has ended).
@@ -44,6 +47,7 @@ public:
 
 Q_SIGNALS:
     void toggleRequested();
+    void showRequested();
 
 private:
     std::unique_ptr<QLockFile> lock_;

@@ -94,7 +94,27 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     body = new QWidget(this);
     body->setObjectName(QStringLiteral("repeatBody"));
 
-    // Time of the reminder.
+    buildReminderRow();
+    QGroupBox* kindBox = buildKindBox();
+    QGroupBox* rangeBox = buildRangeBox();
+
+    auto* bl = new QVBoxLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(reminderRow);
+    bl->addWidget(kindBox, 1);
+    bl->addWidget(rangeBox);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(isrepeat);
+    layout->addWidget(body, 1);
+
+    connectHandlers();
+
+    setRule(RepeatRule::defaults(Clock::today(), Clock::today()));
+}
+
+// Time of the reminder: 提醒时间点 and 提醒设置.
+void RepeatRulePage::buildReminderRow()
+{
     DateTimePicker1 = new TypedTimeEdit(body);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -108,8 +128,11 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     timeRow->addWidget(DateTimePicker1);
     timeRow->addWidget(remindSetButton);
     timeRow->addStretch();
+}
 
-    // 重复方式: the kinds and one panel per kind.
+// 重复方式: the kinds and one panel per kind.
+QGroupBox* RepeatRulePage::buildKindBox()
+{
     auto* kindBox = new QGroupBox(QStringLiteral("重复方式"), body);
     dailyRadio = makeRadio(QStringLiteral("每天"), QStringLiteral("dailyRadio"), kindBox);
     weeklyRadio = makeRadio(QStringLiteral("每周"), QStringLiteral("weeklyRadio"), kindBox);
@@ -122,6 +145,26 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     kindGroup_->addButton(yearlyRadio, RepeatRule::Yearly);
     panels = new QStackedWidget(kindBox);
 
+    addDailyPanel();
+    addWeeklyPanel();
+    addMonthlyPanel();
+    addYearlyPanel();
+
+    auto* kinds = new QVBoxLayout;
+    kinds->addWidget(dailyRadio);
+    kinds->addWidget(weeklyRadio);
+    kinds->addWidget(monthlyRadio);
+    kinds->addWidget(yearlyRadio);
+    kinds->addStretch();
+    auto* kl = new QHBoxLayout(kindBox);
+    kl->addLayout(kinds);
+    kl->addWidget(panels, 1);
+    return kindBox;
+}
+
+// 每 n 天.
+void RepeatRulePage::addDailyPanel()
+{
     auto* daily = new QWidget(panels);
     dayEdit = makeNumberBox(QStringLiteral("dayEdit"), daily);
     auto* dl = new QHBoxLayout(daily);
@@ -130,7 +173,11 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     dl->addWidget(new QLabel(QStringLiteral("天"), daily));
     dl->addStretch();
     panels->addWidget(daily);
+}
 
+// 每 n 周 on the weekdays ticked.
+void RepeatRulePage::addWeeklyPanel()
+{
     auto* weekly = new QWidget(panels);
     weekEdit = makeNumberBox(QStringLiteral("weekEdit"), weekly);
     auto* wl = new QGridLayout(weekly);
@@ -150,7 +197,11 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     }
     wl->setRowStretch(3, 1);
     panels->addWidget(weekly);
+}
 
+// A day of every n months: a date, a weekday of a week, or the last day.
+void RepeatRulePage::addMonthlyPanel()
+{
     auto* monthly = new QWidget(panels);
     monthDayRadio = makeRadio(QStringLiteral("天"), QStringLiteral("monthDayRadio"), monthly);
     monthEdit1 = makeNumberBox(QStringLiteral("monthEdit1"), monthly);
@@ -185,7 +236,11 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     ml->addWidget(monthLastRadio, 2, 0, 1, 2);
     ml->setRowStretch(3, 1);
     panels->addWidget(monthly);
+}
 
+// A day of the year: a date, a weekday of a week of a month, or a month's last day.
+void RepeatRulePage::addYearlyPanel()
+{
     auto* yearly = new QWidget(panels);
     yearDayRadio = makeRadio(QStringLiteral("天"), QStringLiteral("yearDayRadio"), yearly);
     yearMonth = makeList(monthNames(), QStringLiteral("yearMonth"), yearly);
@@ -218,18 +273,11 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     yl->addWidget(yearLastRadio, 2, 0, 1, 2);
     yl->setRowStretch(3, 1);
     panels->addWidget(yearly);
+}
 
-    auto* kinds = new QVBoxLayout;
-    kinds->addWidget(dailyRadio);
-    kinds->addWidget(weeklyRadio);
-    kinds->addWidget(monthlyRadio);
-    kinds->addWidget(yearlyRadio);
-    kinds->addStretch();
-    auto* kl = new QHBoxLayout(kindBox);
-    kl->addLayout(kinds);
-    kl->addWidget(panels, 1);
-
-    // 重复范围.
+// 重复范围: the start date, and a count or an end date.
+QGroupBox* RepeatRulePage::buildRangeBox()
+{
     auto* rangeBox = new QGroupBox(QStringLiteral("重复范围"), body);
     activestdate = makeDateEdit(QStringLiteral("activestdate"), rangeBox);
     countRadio = makeRadio(QStringLiteral("重复"), QStringLiteral("countRadio"), rangeBox);
@@ -257,17 +305,13 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     rl->addWidget(endDateRadio, 2, 0);
     rl->addWidget(activedate, 2, 1);
     rl->setColumnStretch(2, 1);
+    return rangeBox;
+}
 
-    auto* bl = new QVBoxLayout(body);
-    bl->setContentsMargins(0, 0, 0, 0);
-    bl->addWidget(reminderRow);
-    bl->addWidget(kindBox, 1);
-    bl->addWidget(rangeBox);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(isrepeat);
-    layout->addWidget(body, 1);
-
-    // Handlers.
+// 提醒 shows or hides the rule; the user's changes to the rule bring the
+// page in step and mark it modified.
+void RepeatRulePage::connectHandlers()
+{
     connect(isrepeat, &QCheckBox::toggled, this, [this](bool on) {
         body->setVisible(on);
         if (!updating_) Q_EMIT modified();
@@ -296,8 +340,6 @@ RepeatRulePage::RepeatRulePage(QWidget* parent) : QWidget(parent)
     connect(activestdate, &QDateEdit::dateChanged, this, &RepeatRulePage::userChanged);
     connect(activedate, &QDateEdit::dateChanged, this, &RepeatRulePage::userChanged);
     connect(Edit2, &QSpinBox::valueChanged, this, &RepeatRulePage::userChanged);
-
-    setRule(RepeatRule::defaults(Clock::today(), Clock::today()));
 }
 
 void RepeatRulePage::setRule(const RepeatRule& r)

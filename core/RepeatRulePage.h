@@ -19,6 +19,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -101,6 +102,14 @@ Q_SIGNALS:
     void reminderSettingsRequested();
 
 private:
+    void buildReminderRow();
+    QGroupBox* buildKindBox();
+    void addDailyPanel();
+    void addWeeklyPanel();
+    void addMonthlyPanel();
+    void addYearlyPanel();
+    QGroupBox* buildRangeBox();
+    void connectHandlers();
     void userChanged();
     void monthlyDayFinished();
     void yearlyDayFinished();

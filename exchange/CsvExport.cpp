@@ -1,31 +1,18 @@
 #include "exchange/CsvExport.h"
 
 #include "core/AccountService.h"
-#include "core/CsvBytes.h"
-#include "core/CsvField.h"
-#include "core/FileRoutines.h"
+#include "core/CsvWriter.h"
 #include "core/LongWork.h"
 #include "core/ProgramSettings.h"
 #include "core/TCustomerData.h"
-#include "core/TaskFileDialogs.h"
 #include "core/TextCipher.h"
 #include "exchange/FieldMaps.h"
 #include "platform/Database.h"
-#include "platform/Gbk.h"
 #include "platform/MsgBox.h"
 #include "platform/SqlCursor.h"
 
-#include <QFileInfo>
 
 namespace {
-
-// One line of the file: every cell followed by a comma, then CR LF.
-QString CsvExportLine(const QStringList& cells)
-{
-    QString line;
-    for (const QString& c : cells) line += c + QLatin1Char(',');
-    return line + CsvField::lineEnd();
-}
 
 QString OneLineText(QString text)
 {
@@ -35,9 +22,9 @@ QString OneLineText(QString text)
     return text;
 }
 
-QString QuotedMomentPart(const QDateTime& moment, const char* format)
+QString MomentPartText(const QDateTime& moment, const char* format)
 {
-    return CsvField::quoted(moment.isValid() ? moment.toString(QLatin1String(format)) : QString());
+    return moment.isValid() ? moment.toString(QLatin1String(format)) : QString();
 }
 
 } // namespace
@@ -62,10 +49,9 @@ std::optional<QByteArray> CsvExport::content(Database& db, ImportMode kind, cons
         sql = QStringLiteral("select * from rctable order by startdate, id");
         break;
     }
-    QStringList captions;
-    for (const auto& f : fields) captions << CsvField::quoted(f.second);
-    CsvBytes s;
-    s.append(CsvExportLine(captions));
+    CsvWriter w;
+    for (const auto& f : fields) w.quoted(f.second);
+    w.endLine();
 
     SqlCursor c(db, sql);
     if (c.failed()) return std::nullopt;
@@ -86,51 +72,44 @@ std::optional<QByteArray> CsvExport::content(Database& db, ImportMode kind, cons
     while (c.next()) {
         if (progress && !progress(done)) return std::nullopt;
         ++done;
-        QStringList cells;
         const QString kz = cKz >= 0 ? c.textOr(cKz).trimmed() : QStringLiteral("2");
         for (int i = 0; i < fields.size(); ++i) {
             const QString& column = fields[i].first;
             const int p = at[i];
             if (p < 0) {
-                cells << QString(); // a column the table lacks: a bare comma
+                w.bare(); // a column the table lacks: a bare comma
                 continue;
             }
             if (kind == ImportMode::Contacts) {
-                cells << CsvField::quoted(CryptContactField(CsvField::text(c.value(p)), column, kz, true));
+                w.quoted(CryptContactField(CsvWriter::text(c.value(p)), column, kz, true));
                 continue;
             }
             const bool tasks = kind == ImportMode::Tasks;
             if (column == QLatin1String("isalarm") || column == QLatin1String("isqtsj")) {
                 const QString flag = c.flag(p) ? QStringLiteral("-1") : QStringLiteral("0");
-                cells << (tasks ? flag : CsvField::quoted(flag));
+                tasks ? w.bare(flag) : w.quoted(flag);
             } else if (tasks && column == QLatin1String("progress")) {
-                cells << CsvField::quoted(FieldMaps::progressText(int(c.integerOr(p, 0))));
+                w.quoted(FieldMaps::progressText(int(c.integerOr(p, 0))));
             } else if (column.endsWith(QLatin1String("time")) && column != QLatin1String("startdtime") &&
                        column != QLatin1String("enddtime")) {
-                cells << QuotedMomentPart(c.moment(p), "HH:mm:ss");
+                w.quoted(MomentPartText(c.moment(p), "HH:mm:ss"));
             } else if (column.endsWith(QLatin1String("date")) || column.endsWith(QLatin1String("dtime"))) {
-                cells << QuotedMomentPart(c.moment(p), "yyyy-MM-dd");
+                w.quoted(MomentPartText(c.moment(p), "yyyy-MM-dd"));
             } else {
-                const QString text = CsvField::text(c.value(p));
-                cells << CsvField::quoted(tasks ? OneLineText(text) : text);
+                const QString text = CsvWriter::text(c.value(p));
+                w.quoted(tasks ? OneLineText(text) : text);
             }
         }
-        s.append(CsvExportLine(cells));
+        w.endLine();
     }
     if (c.failed()) return std::nullopt;
-    return s.take();
+    return w.take();
 }
 
 bool CsvExport::run(QWidget* parent, ImportMode kind)
 {
-    int filter = 1;
-    QString name = TaskFileDialogs::save(parent, QStringLiteral("导出..."), {QStringLiteral("文件(*.csv)")}, &filter, false);
-    if (name.trimmed().isEmpty()) return false;
-    if (FileExtOf(name) != QLatin1String("csv")) name += QStringLiteral(".csv");
-    if (QFileInfo::exists(name) &&
-        MsgBox::show(parent, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
-                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return false;
+    const QString name = CsvWriter::askFile(parent, QStringLiteral("导出..."));
+    if (name.isEmpty()) return false;
     TCustomerData* data = TCustomerData::instance();
     std::optional<QByteArray> bytes;
     bool cancelled = false;
@@ -147,10 +126,5 @@ bool CsvExport::run(QWidget* parent, ImportMode kind)
         MsgBox::show(parent, QStringLiteral("没有任何数据可被导出！"), QMessageBox::Information, QMessageBox::Ok);
         return false;
     }
-    if (!WriteBinaryFile(name, *bytes)) {
-        MsgBox::show(parent, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
-        return false;
-    }
-    MsgBox::show(parent, QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
-    return true;
+    return CsvWriter::save(parent, name, bytes);
 }

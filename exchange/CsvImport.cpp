@@ -12,7 +12,6 @@
 #include "platform/SqlCursor.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace {
 
@@ -57,15 +56,15 @@ private:
 
 // A moment built from a day column and a time column of the file.
 struct ImportMoment {
-    QDateTime day;
+    QDate day;
     QTime time;
     bool given = false;
     QVariant value() const
     {
         if (!day.isValid()) return QVariant();
-        return DbTime::toDb(time.isValid() ? QDateTime(day.date(), time) : day);
+        return DbTime::toText(day, time.isValid() ? time : QTime(0, 0));
     }
-    QDateTime moment() const { return !day.isValid() ? QDateTime() : time.isValid() ? QDateTime(day.date(), time) : day; }
+    QDateTime moment() const { return !day.isValid() ? QDateTime() : QDateTime(day, time.isValid() ? time : QTime(0, 0)); }
 };
 
 const char* ImportKindWord(ImportMode mode)
@@ -88,9 +87,83 @@ RecordKind ImportRecordKind(ImportMode mode)
     return RecordKind::Task;
 }
 
+// A statement of the import and the columns it writes.
+struct ImportStatement {
+    QStringList columns;
+    QString sql;
+};
+
+} // namespace
+
+// What the import keeps from its start to its commit.
+struct CsvImport::State {
+    QHash<QString, ImportColumnType> types;
+    QDateTime now;
+    QString nowText; // as stored
+    qint64 group = 0;
+    int groupLevel = 0;
+    // The rows that exist (and those written so far), by their key: the
+    // first row's id. Contacts by name; tasks by subject and by subject
+    // and due day; schedule items by subject and end moment.
+    QHash<QString, qint64> byKey;
+    QHash<QString, qint64> bySubject;
+    QList<QPair<qint64, ChangeKind>> written;
+    std::optional<SqlQuery> q; // the statements of every row
+    ImportStatement insert, update;
+};
+
+namespace {
+
+// The key of a subject with a day or moment (a character no title holds
+// between them).
+QString ImportKeyOf(const QString& subject, const QString& when)
+{
+    return subject.trimmed() + QChar(0x1F) + when;
+}
+
+// A key is taken by the first row that has it.
+void AddImportKey(QHash<QString, qint64>& keys, const QString& key, qint64 id)
+{
+    if (!keys.contains(key)) keys.insert(key, id);
+}
+
+// Reads the keys of the rows that exist, once: the first row of a key
+// wins, as the lookup it stands for took the row of the smallest id.
+bool ReadImportKeys(Database& db, ImportMode mode, QHash<QString, qint64>& byKey, QHash<QString, qint64>& bySubject,
+                    const std::function<bool()>& stillWanted)
+{
+    QString sql;
+    switch (mode) {
+    case ImportMode::Contacts: sql = QStringLiteral("select keyid,uname from userinfo where nodetype=2 order by keyid"); break;
+    case ImportMode::Tasks:
+        sql = QStringLiteral("select id,rctitle,strftime('%Y-%m-%d',enddtime) from mytask order by id");
+        break;
+    case ImportMode::Schedule:
+        sql = QStringLiteral("select id,rctitle,strftime('%Y-%m-%d %H:%M:%S',enddate) from rctable order by id");
+        break;
+    }
+    SqlCursor c(db, sql);
+    if (c.failed()) return false;
+    qint64 read = 0;
+    while (c.next()) {
+        if (++read % 4096 == 0 && !stillWanted()) return false;
+        const qint64 id = c.integer(0);
+        const QString subject = c.textOr(1);
+        if (mode == ImportMode::Contacts) {
+            AddImportKey(byKey, subject.trimmed(), id);
+            continue;
+        }
+        if (mode == ImportMode::Tasks) AddImportKey(bySubject, subject.trimmed(), id);
+        if (!c.isNull(2)) AddImportKey(byKey, ImportKeyOf(subject, c.textOr(2)), id);
+    }
+    return !c.failed();
+}
+
 } // namespace
 
 CsvImport::CsvImport(Database& db, ImportMode mode) : db_(db), mode_(mode) {}
+
+CsvImport::~CsvImport() = default;
 
 QString CsvImport::tableOf(ImportMode mode)
 {
@@ -102,344 +175,352 @@ QString CsvImport::tableOf(ImportMode mode)
     return {};
 }
 
-QList<ImportRow> CsvImport::rowsOf(const QList<CsvReader::Record>& records, const QStringList& targets, int keyColumn,
-                                   int endDateColumn, int endTimeColumn, QList<ImportNote>* skipped)
+ImportRow CsvImport::rowOf(const CsvReader::Record& r, const Columns& columns)
 {
-    QList<ImportRow> out;
-    for (const CsvReader::Record& r : records) {
-        if (r.unclosed) {
-            if (skipped) skipped->append({r.line, QStringLiteral("引号没有配对")});
-            continue;
-        }
-        ImportRow row;
-        row.line = r.line;
-        auto field = [&r](int column) -> std::optional<QString> {
-            if (column < 0 || column >= r.fields.size()) return std::nullopt;
-            return r.fields[column].trimmed();
-        };
-        row.key = field(keyColumn);
-        row.endDate = field(endDateColumn);
-        row.endTime = field(endTimeColumn);
-        for (int i = 0; i < targets.size() && i < r.fields.size(); ++i) {
-            const QString target = targets[i].trimmed();
-            const QString value = r.fields[i].trimmed();
-            if (!target.isEmpty() && !value.isEmpty()) row.values.append({target, value});
-        }
-        out.append(row);
+    ImportRow row;
+    row.line = r.line;
+    auto field = [&r](int column) -> std::optional<QString> {
+        if (column < 0 || column >= r.fields.size()) return std::nullopt;
+        return r.fields[column].trimmed();
+    };
+    row.key = field(columns.key);
+    row.endDate = field(columns.endDate);
+    row.endTime = field(columns.endTime);
+    const qsizetype n = qMin(columns.targets.size(), r.fields.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString& target = columns.targets[i];
+        const QString& value = r.fields[i];
+        if (!target.isEmpty() && !value.trimmed().isEmpty()) row.values.append({target, value});
     }
-    return out;
+    return row;
 }
 
-QString CsvImport::resultText(ImportMode mode, const ImportReport& report)
+QString CsvImport::summaryText(ImportMode mode, const ImportReport& report)
 {
     if (report.cancelled) return QStringLiteral("导入已取消，没有导入任何记录。");
     if (!report.ok) return QStringLiteral("导入失败！");
     QString s = QStringLiteral("共导入 %1 条%2记录").arg(report.imported).arg(QString::fromUtf8(ImportKindWord(mode)));
     if (!report.skipped.isEmpty()) s += QStringLiteral("，跳过 %1 条").arg(report.skipped.size());
-    QList<ImportNote> lines = report.skipped + report.notes;
-    std::stable_sort(lines.begin(), lines.end(), [](const ImportNote& a, const ImportNote& b) { return a.line < b.line; });
-    for (const ImportNote& n : lines) s += QStringLiteral("\n第 %1 行：%2").arg(n.line).arg(n.text);
     return s;
+}
+
+ImportReport CsvImport::runFile(QWidget* parent, const QString& path, const CsvImportRun::Progress& progress)
+{
+    for (QString& t : columns.targets) t = t.trimmed().toLower();
+    return CsvImportRun::run(parent, db_, path, *this, progress);
 }
 
 ImportReport CsvImport::run(const QList<ImportRow>& rows, const std::function<bool(int done)>& progress)
 {
     ImportReport report;
-    const QString table = tableOf(mode_);
-    const QHash<QString, ImportColumnType> types = ImportColumnTypes(db_, table);
-    if (types.isEmpty()) {
+    auto failed = [&report](bool cancelled) {
+        report = ImportReport{};
         report.ok = false;
+        report.cancelled = cancelled;
         return report;
-    }
-    const QString keyName = mode_ == ImportMode::Contacts ? QStringLiteral("keyid") : QStringLiteral("id");
-    const QDateTime now = Clock::now();
+    };
     Transaction tx(db_);
-    if (!tx.isActive()) {
-        report.ok = false;
-        return report;
+    if (!tx.isActive() || !begin(report)) return failed(false);
+    int done = 0;
+    for (const ImportRow& row : rows) {
+        if (progress && !progress(done)) return failed(true);
+        ++done;
+        if (!add(row, report)) return failed(false);
     }
-    SqlQuery q(&db_);
+    if (progress && !progress(done)) return failed(true);
+    if (!end(report) || !tx.commit()) return failed(false);
+    return report;
+}
 
+bool CsvImport::begin(ImportReport&)
+{
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.types = ImportColumnTypes(db_, tableOf(mode_));
+    if (s.types.isEmpty()) return false;
+    s.now = Clock::now();
+    s.nowText = DbTime::toText(s.now);
+    s.q.emplace(&db_);
     // Contacts: the receiving group and its level (a group that is gone
     // gives the top level).
-    qint64 group = 0;
-    int groupLevel = 0;
     if (mode_ == ImportMode::Contacts && parentGroup > 0) {
         SqlCursor c(db_, QStringLiteral("select nodelevel from userinfo where keyid=? and nodetype<>2"), {parentGroup});
         if (c.next()) {
-            group = parentGroup;
-            groupLevel = int(c.integerOr(0, 0));
+            s.group = parentGroup;
+            s.groupLevel = int(c.integerOr(0, 0));
+        }
+    }
+    if (duplicates != DuplicateRule::Allow &&
+        !ReadImportKeys(db_, mode_, s.byKey, s.bySubject, [this] { return stillWanted(); }))
+        return false;
+    return true;
+}
+
+bool CsvImport::take(const CsvReader::Record& record, ImportReport& report) { return add(rowOf(record, columns), report); }
+
+bool CsvImport::end(ImportReport&)
+{
+    // One batch: the views take the import's rows in one refresh, once the
+    // commit holds.
+    ChangeNotices::announceBatch(ImportRecordKind(mode_), state_->written);
+    return true;
+}
+
+bool CsvImport::add(const ImportRow& row, ImportReport& report)
+{
+    State& s = *state_;
+    auto skip = [&report, &row](const QString& why) {
+        report.skipped.append({row.line, why});
+        return true;
+    };
+    auto note = [&report, &row](const QString& caption, const QString& value) {
+        report.notes.append({row.line, QStringLiteral("“%1”无法识别为%2，未导入此项").arg(value.trimmed(), caption)});
+    };
+    if (!row.key) return skip(QStringLiteral("缺少关键字段"));
+    const QString key = *row.key;
+    if (mode_ != ImportMode::Contacts && key.isEmpty()) return skip(QStringLiteral("主题为空"));
+
+    // The row's key, as the rows that exist are keyed.
+    QHash<QString, qint64>* keys = nullptr;
+    QString rowKey;
+    if (mode_ == ImportMode::Contacts) {
+        // The name the contact gets (below): 姓名, else 姓 and 名.
+        QString name, surname, given;
+        for (const auto& [target, text] : row.values) {
+            const QString t = target.toLower();
+            if (t == QLatin1String("uname")) name = text;
+            else if (t == QLatin1String("text30")) surname = text;
+            else if (t == QLatin1String("text44")) given = text;
+        }
+        if (name.isEmpty()) name = surname + given;
+        if (name.isEmpty()) name = QStringLiteral("无姓名");
+        if (duplicates != DuplicateRule::Allow) keys = &s.byKey;
+        rowKey = name.trimmed();
+    } else if (mode_ == ImportMode::Schedule) {
+        if (duplicates != DuplicateRule::Allow) {
+            if (!row.endDate || row.endDate->isEmpty()) return skip(QStringLiteral("没有结束日期"));
+            QString text = *row.endDate;
+            if (row.endTime && !row.endTime->isEmpty()) text += QLatin1Char(' ') + *row.endTime;
+            std::optional<CsvValues::Moment> end = CsvValues::moment(text);
+            if (!end && row.endTime && !row.endTime->isEmpty()) {
+                // A date written with its time column apart from it.
+                const std::optional<CsvValues::Moment> day = CsvValues::moment(*row.endDate);
+                const QTime time = CsvValues::time(*row.endTime);
+                if (day && time.isValid()) end = CsvValues::Moment{day->day, time, true};
+            }
+            if (!end) return skip(QStringLiteral("结束日期“%1”无法识别").arg(text));
+            keys = &s.byKey;
+            rowKey = ImportKeyOf(key, DbTime::toText(end->day, end->time));
+        }
+    } else if (duplicates != DuplicateRule::Allow) {
+        // Tasks: by subject, and by due day when that column is there.
+        if (!row.endDate) {
+            keys = &s.bySubject;
+            rowKey = key.trimmed();
+        } else {
+            if (row.endDate->isEmpty()) return skip(QStringLiteral("没有结束日期"));
+            const std::optional<CsvValues::Moment> end = CsvValues::moment(*row.endDate);
+            if (!end) return skip(QStringLiteral("结束日期“%1”无法识别").arg(*row.endDate));
+            keys = &s.byKey;
+            rowKey = ImportKeyOf(key, DbTime::dayText(end->day));
         }
     }
 
-    QList<QPair<qint64, ChangeKind>> written;
-    int done = 0;
-    for (const ImportRow& row : rows) {
-        if (progress && !progress(done)) {
-            report.cancelled = true;
-            report.ok = false;
-            return report;
-        }
-        ++done;
-        auto skip = [&report, &row](const QString& why) { report.skipped.append({row.line, why}); };
-        auto note = [&report, &row](const QString& caption, const QString& value) {
-            report.notes.append({row.line, QStringLiteral("“%1”无法识别为%2，未导入此项").arg(value, caption)});
-        };
-        if (!row.key) {
-            skip(QStringLiteral("缺少关键字段"));
-            continue;
-        }
-        const QString key = *row.key;
-        if (mode_ != ImportMode::Contacts && key.isEmpty()) {
-            skip(QStringLiteral("主题为空"));
-            continue;
-        }
+    // The row that already exists.
+    qint64 existing = 0;
+    if (keys) {
+        existing = keys->value(rowKey, 0);
+        if (existing > 0 && duplicates == DuplicateRule::Skip) return skip(QStringLiteral("重复项目"));
+    }
 
-        // The row that already exists.
-        qint64 existing = 0;
-        if (duplicates != DuplicateRule::Allow) {
-            QString sql;
-            QVariantList params{key};
-            if (mode_ == ImportMode::Contacts) {
-                sql = QStringLiteral("select keyid from userinfo where uname=? and nodetype=2 order by keyid limit 1");
-            } else if (mode_ == ImportMode::Schedule) {
-                if (!row.endDate || row.endDate->isEmpty()) {
-                    skip(QStringLiteral("没有结束日期"));
-                    continue;
-                }
-                QString text = *row.endDate;
-                if (row.endTime && !row.endTime->isEmpty()) text += QLatin1Char(' ') + *row.endTime;
-                QDateTime end = CsvValues::dateTime(text);
-                if (!end.isValid() && row.endTime && !row.endTime->isEmpty()) {
-                    // A date written with its time column apart from it.
-                    const QDateTime day = CsvValues::dateTime(*row.endDate);
-                    const QTime time = CsvValues::time(*row.endTime);
-                    if (day.isValid() && time.isValid()) end = QDateTime(day.date(), time);
-                }
-                if (!end.isValid()) {
-                    skip(QStringLiteral("结束日期“%1”无法识别").arg(text));
-                    continue;
-                }
-                sql = QStringLiteral("select id from rctable where rctitle=? and strftime('%Y-%m-%d %H:%M:%S',enddate)=? "
-                                     "order by id limit 1");
-                params << end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            } else if (!row.endDate) {
-                sql = QStringLiteral("select id from mytask where rctitle=? order by id limit 1");
-            } else {
-                if (row.endDate->isEmpty()) {
-                    skip(QStringLiteral("没有结束日期"));
-                    continue;
-                }
-                const QDateTime end = CsvValues::dateTime(*row.endDate);
-                if (!end.isValid()) {
-                    skip(QStringLiteral("结束日期“%1”无法识别").arg(*row.endDate));
-                    continue;
-                }
-                sql = QStringLiteral("select id from mytask where rctitle=? and strftime('%Y-%m-%d',enddtime)=? "
-                                     "order by id limit 1");
-                params << end.toString(QStringLiteral("yyyy-MM-dd"));
-            }
-            SqlCursor c(db_, sql, params);
-            if (c.failed()) {
-                report = ImportReport{};
-                report.ok = false;
-                return report;
-            }
-            if (c.next()) existing = c.integer(0);
-            if (existing > 0 && duplicates == DuplicateRule::Skip) {
-                skip(QStringLiteral("重复项目"));
-                continue;
-            }
-        }
+    ImportValues v;
+    v.set(QStringLiteral("updatetime"), s.nowText);
+    switch (mode_) {
+    case ImportMode::Contacts:
+        v.set(QStringLiteral("nodelevel"), s.groupLevel + 1);
+        v.set(QStringLiteral("nodeindex"), 0);
+        v.set(QStringLiteral("nodetype"), 2);
+        v.set(QStringLiteral("kzfield2"), QStringLiteral("2"));
+        v.set(QStringLiteral("nodeparentkey"), s.group);
+        break;
+    case ImportMode::Tasks:
+        v.set(QStringLiteral("parentid"), 0);
+        v.set(QStringLiteral("nodelevel"), 0);
+        if (!existing) v.set(QStringLiteral("inserttime"), s.nowText);
+        break;
+    case ImportMode::Schedule: break;
+    }
 
-        ImportValues v;
-        v.set(QStringLiteral("updatetime"), DbTime::toDb(now));
-        switch (mode_) {
-        case ImportMode::Contacts:
-            v.set(QStringLiteral("nodelevel"), groupLevel + 1);
-            v.set(QStringLiteral("nodeindex"), 0);
-            v.set(QStringLiteral("nodetype"), 2);
-            v.set(QStringLiteral("kzfield2"), QStringLiteral("2"));
-            v.set(QStringLiteral("nodeparentkey"), group);
-            break;
-        case ImportMode::Tasks:
-            v.set(QStringLiteral("parentid"), 0);
-            v.set(QStringLiteral("nodelevel"), 0);
-            if (!existing) v.set(QStringLiteral("inserttime"), DbTime::toDb(now));
-            break;
-        case ImportMode::Schedule: break;
-        }
-
-        // The columns, in the file's order.
-        bool solarBirthday = false, solarAnniversary = false;
-        ImportMoment start, end, alarm;
-        std::optional<bool> alarmOn;
-        int taskProgress = 0;
-        for (const auto& [target, text] : row.values) {
-            const QString t = target.toLower();
-            ImportMoment* moment = nullptr;
-            bool timePart = false;
-            if (mode_ == ImportMode::Contacts) {
-                if (t == QLatin1String("glrq") || t == QLatin1String("ujhjnr")) {
-                    const QDateTime d = CsvValues::dateTime(text);
-                    if (!d.isValid()) {
-                        note(t == QLatin1String("glrq") ? QStringLiteral("阳历生日") : QStringLiteral("阳历婚纪念日"), text);
-                        continue;
-                    }
-                    const bool birthday = t == QLatin1String("glrq");
-                    v.set(birthday ? QStringLiteral("udtfmt") : QStringLiteral("jnrfmt"), QStringLiteral("阳历"));
-                    v.set(t, DbTime::toDb(QDateTime(d.date(), QTime(0, 0))));
-                    (birthday ? solarBirthday : solarAnniversary) = true;
-                    continue;
-                }
-                if (t == QLatin1String("uhsr") || t == QLatin1String("jnrylrq")) {
-                    const bool birthday = t == QLatin1String("uhsr");
-                    if (birthday ? solarBirthday : solarAnniversary) continue;
-                    v.set(birthday ? QStringLiteral("udtfmt") : QStringLiteral("jnrfmt"), QStringLiteral("阴历"));
-                    v.set(t, text);
-                    continue;
-                }
-            } else {
-                const bool tasks = mode_ == ImportMode::Tasks;
-                if (t == (tasks ? QLatin1String("startdtime") : QLatin1String("startdate"))) moment = &start;
-                else if (t == (tasks ? QLatin1String("enddtime") : QLatin1String("enddate"))) moment = &end;
-                else if (t == QLatin1String("alarmdate")) moment = &alarm;
-                else if (!tasks && t == QLatin1String("starttime")) moment = &start, timePart = true;
-                else if (!tasks && t == QLatin1String("endtime")) moment = &end, timePart = true;
-                else if (t == QLatin1String("alarmtime")) moment = &alarm, timePart = true;
-            }
-            if (moment) {
-                if (timePart) {
-                    const QTime time = CsvValues::time(text);
-                    if (!time.isValid()) {
-                        note(QStringLiteral("时间"), text);
-                        continue;
-                    }
-                    moment->time = time;
-                } else {
-                    const QDateTime d = CsvValues::dateTime(text);
-                    if (!d.isValid()) {
-                        note(QStringLiteral("日期"), text);
-                        continue;
-                    }
-                    moment->day = d;
-                    // A time given with the date counts unless a time column follows.
-                    if (d.time() != QTime(0, 0) && !moment->time.isValid()) moment->time = d.time();
-                }
-                moment->given = true;
-                continue;
-            }
-            if (mode_ != ImportMode::Contacts && (t == QLatin1String("isalarm") || t == QLatin1String("isqtsj"))) {
-                const std::optional<bool> on = CsvValues::yesNo(text);
-                if (!on) {
-                    note(QStringLiteral("是或否"), text);
-                    continue;
-                }
-                v.set(t, *on ? 1 : 0);
-                if (t == QLatin1String("isalarm")) alarmOn = *on;
-                continue;
-            }
-            if (mode_ == ImportMode::Tasks && t == QLatin1String("progress")) {
-                const std::optional<int> p = CsvValues::percent(text);
-                if (!p) {
-                    note(QStringLiteral("完成百分比"), text);
-                    continue;
-                }
-                taskProgress = *p;
-                v.set(t, *p);
-                continue;
-            }
-            const auto type = types.constFind(t);
-            if (type == types.constEnd()) continue; // no such column
-            switch (*type) {
-            case ImportColumnType::Integer:
-                if (const std::optional<qint64> n = CsvValues::integer(text)) v.set(t, *n);
-                else note(QStringLiteral("整数"), text);
-                break;
-            case ImportColumnType::Real:
-                if (const std::optional<double> n = CsvValues::number(text)) v.set(t, *n);
-                else note(QStringLiteral("数字"), text);
-                break;
-            case ImportColumnType::Text: v.set(t, text); break;
-            }
-        }
-
-        // After the columns.
+    // The columns, in the file's order. Texts are stored as read; the
+    // values converted from them are read from their trimmed text.
+    bool solarBirthday = false, solarAnniversary = false;
+    ImportMoment start, end, alarm;
+    std::optional<bool> alarmOn;
+    int taskProgress = 0;
+    for (const auto& [target, text] : row.values) {
+        const QString t = target.toLower();
+        const QString trimmed = text.trimmed();
+        ImportMoment* moment = nullptr;
+        bool timePart = false;
         if (mode_ == ImportMode::Contacts) {
-            QString name = v.text(QStringLiteral("uname"));
-            if (name.isEmpty()) name = v.text(QStringLiteral("text30")) + v.text(QStringLiteral("text44"));
-            if (name.isEmpty()) name = QStringLiteral("无姓名");
-            v.set(QStringLiteral("uname"), name);
-            v.set(QStringLiteral("kzfield1"), PinyinInitials(name).toUpper());
-            if (Gbk::byteLength(name) > 2) {
-                const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-                if (v.text(QStringLiteral("text30")).isEmpty()) v.set(QStringLiteral("text30"), name.left(first));
-                if (v.text(QStringLiteral("text44")).isEmpty()) v.set(QStringLiteral("text44"), name.mid(first));
+            if (t == QLatin1String("glrq") || t == QLatin1String("ujhjnr")) {
+                const std::optional<CsvValues::Moment> d = CsvValues::moment(trimmed);
+                if (!d) {
+                    note(t == QLatin1String("glrq") ? QStringLiteral("阳历生日") : QStringLiteral("阳历婚纪念日"), text);
+                    continue;
+                }
+                const bool birthday = t == QLatin1String("glrq");
+                v.set(birthday ? QStringLiteral("udtfmt") : QStringLiteral("jnrfmt"), QStringLiteral("阳历"));
+                v.set(t, DbTime::toText(d->day, QTime(0, 0)));
+                (birthday ? solarBirthday : solarAnniversary) = true;
+                continue;
+            }
+            if (t == QLatin1String("uhsr") || t == QLatin1String("jnrylrq")) {
+                const bool birthday = t == QLatin1String("uhsr");
+                if (birthday ? solarBirthday : solarAnniversary) continue;
+                v.set(birthday ? QStringLiteral("udtfmt") : QStringLiteral("jnrfmt"), QStringLiteral("阴历"));
+                v.set(t, text);
+                continue;
             }
         } else {
             const bool tasks = mode_ == ImportMode::Tasks;
-            if (start.given) v.set(tasks ? QStringLiteral("startdtime") : QStringLiteral("startdate"), start.value());
-            if (end.given) v.set(tasks ? QStringLiteral("enddtime") : QStringLiteral("enddate"), end.value());
-            if (alarm.given) v.set(QStringLiteral("alarmdate"), alarm.value());
-            // A reminder already past is not shown again (as the editor saves it).
-            if (!tasks && alarm.moment().isValid()) v.set(QStringLiteral("gqwtx"), alarm.moment() < now ? 1 : 0);
+            if (t == (tasks ? QLatin1String("startdtime") : QLatin1String("startdate"))) moment = &start;
+            else if (t == (tasks ? QLatin1String("enddtime") : QLatin1String("enddate"))) moment = &end;
+            else if (t == QLatin1String("alarmdate")) moment = &alarm;
+            else if (!tasks && t == QLatin1String("starttime")) moment = &start, timePart = true;
+            else if (!tasks && t == QLatin1String("endtime")) moment = &end, timePart = true;
+            else if (t == QLatin1String("alarmtime")) moment = &alarm, timePart = true;
         }
+        if (moment) {
+            if (timePart) {
+                const QTime time = CsvValues::time(trimmed);
+                if (!time.isValid()) {
+                    note(QStringLiteral("时间"), text);
+                    continue;
+                }
+                moment->time = time;
+            } else {
+                const std::optional<CsvValues::Moment> d = CsvValues::moment(trimmed);
+                if (!d) {
+                    note(QStringLiteral("日期"), text);
+                    continue;
+                }
+                moment->day = d->day;
+                // A time given with the date counts unless a time column follows.
+                if (d->time != QTime(0, 0) && !moment->time.isValid()) moment->time = d->time;
+            }
+            moment->given = true;
+            continue;
+        }
+        if (mode_ != ImportMode::Contacts && (t == QLatin1String("isalarm") || t == QLatin1String("isqtsj"))) {
+            const std::optional<bool> on = CsvValues::yesNo(trimmed);
+            if (!on) {
+                note(QStringLiteral("是或否"), text);
+                continue;
+            }
+            v.set(t, *on ? 1 : 0);
+            if (t == QLatin1String("isalarm")) alarmOn = *on;
+            continue;
+        }
+        if (mode_ == ImportMode::Tasks && t == QLatin1String("progress")) {
+            const std::optional<int> p = CsvValues::percent(trimmed);
+            if (!p) {
+                note(QStringLiteral("完成百分比"), text);
+                continue;
+            }
+            taskProgress = *p;
+            v.set(t, *p);
+            continue;
+        }
+        const auto type = s.types.constFind(t);
+        if (type == s.types.constEnd()) continue; // no such column
+        switch (*type) {
+        case ImportColumnType::Integer:
+            if (const std::optional<qint64> n = CsvValues::integer(trimmed)) v.set(t, *n);
+            else note(QStringLiteral("整数"), text);
+            break;
+        case ImportColumnType::Real:
+            if (const std::optional<double> n = CsvValues::number(trimmed)) v.set(t, *n);
+            else note(QStringLiteral("数字"), text);
+            break;
+        case ImportColumnType::Text: v.set(t, text); break;
+        }
+    }
 
-        // The write: only columns the table has; names are the table's own.
-        QStringList columns;
-        QVariantList params;
-        for (const QString& c : v.order()) {
-            if (!types.contains(c)) continue;
-            columns << QLatin1Char('[') + c + QLatin1Char(']');
-            params << v.get(c);
+    // After the columns.
+    if (mode_ == ImportMode::Contacts) {
+        QString name = v.text(QStringLiteral("uname"));
+        if (name.isEmpty()) name = v.text(QStringLiteral("text30")) + v.text(QStringLiteral("text44"));
+        if (name.isEmpty()) name = QStringLiteral("无姓名");
+        v.set(QStringLiteral("uname"), name);
+        v.set(QStringLiteral("kzfield1"), PinyinInitials(name).toUpper());
+        if (Gbk::byteLength(name) > 2) {
+            const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+            if (v.text(QStringLiteral("text30")).isEmpty()) v.set(QStringLiteral("text30"), name.left(first));
+            if (v.text(QStringLiteral("text44")).isEmpty()) v.set(QStringLiteral("text44"), name.mid(first));
         }
-        bool ok;
-        qint64 id = existing;
-        if (existing > 0) {
-            QStringList sets;
-            for (const QString& c : columns) sets << c + QStringLiteral("=?");
-            params << existing;
-            ok = RunSql(q, QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) +
-                               QStringLiteral(" where ") + keyName + QStringLiteral("=?"),
-                        params);
-        } else {
-            ok = RunSql(q, QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) +
-                               QStringLiteral(") values (") + QStringLiteral("?,").repeated(columns.size()).chopped(1) +
-                               QLatin1Char(')'),
-                        params);
-            if (ok) id = db_.lastInsertId();
-        }
-        if (ok && mode_ == ImportMode::Tasks && alarmOn) {
-            // Reminder rows, as the task editor writes them: without them
-            // the reminder never comes.
-            TaskReminderPlan plan;
-            plan.taskId = id;
-            plan.subject = v.text(QStringLiteral("rctitle")).isEmpty() ? key : v.text(QStringLiteral("rctitle"));
-            plan.progress = taskProgress;
-            plan.alarmOn = *alarmOn && alarm.moment().isValid();
-            plan.alarmAt = alarm.moment();
-            plan.taskStart = start.moment().date();
-            ok = RebuildTaskReminders(db_, plan);
-        }
-        if (!ok) {
-            // All or nothing: the transaction rolls back when it goes.
-            report = ImportReport{};
-            report.ok = false;
-            return report;
-        }
-        written.append({id, existing > 0 ? ChangeKind::Updated : ChangeKind::Inserted});
-        ++report.imported;
+    } else {
+        const bool tasks = mode_ == ImportMode::Tasks;
+        if (start.given) v.set(tasks ? QStringLiteral("startdtime") : QStringLiteral("startdate"), start.value());
+        if (end.given) v.set(tasks ? QStringLiteral("enddtime") : QStringLiteral("enddate"), end.value());
+        if (alarm.given) v.set(QStringLiteral("alarmdate"), alarm.value());
+        // A reminder already past is not shown again (as the editor saves it).
+        if (!tasks && alarm.moment().isValid()) v.set(QStringLiteral("gqwtx"), alarm.moment() < s.now ? 1 : 0);
     }
-    if (progress && !progress(done)) {
-        report.cancelled = true;
-        report.ok = false;
-        return report;
+
+    // The write: only columns the table has; names are the table's own.
+    // Rows of one file mostly fill the same columns: their statement is
+    // made once and used again.
+    QStringList columns;
+    QVariantList params;
+    columns.reserve(v.order().size());
+    params.reserve(v.order().size() + 1);
+    for (const QString& c : v.order()) {
+        if (!s.types.contains(c)) continue;
+        columns << c;
+        params << v.get(c);
     }
-    // One batch: the views take the import's rows in one refresh.
-    ChangeNotices::announceBatch(ImportRecordKind(mode_), written);
-    if (!tx.commit()) {
-        report = ImportReport{};
-        report.ok = false;
+    ImportStatement& statement = existing > 0 ? s.update : s.insert;
+    if (statement.sql.isEmpty() || statement.columns != columns) {
+        statement.columns = columns;
+        const QString table = tableOf(mode_);
+        QString names, marks;
+        for (const QString& c : columns) {
+            if (!names.isEmpty()) {
+                names += QLatin1Char(',');
+                marks += QLatin1Char(',');
+            }
+            names += QLatin1Char('[') + c + (existing > 0 ? QStringLiteral("]=?") : QStringLiteral("]"));
+            marks += QLatin1Char('?');
+        }
+        statement.sql = existing > 0 ? QStringLiteral("update ") + table + QStringLiteral(" set ") + names + QStringLiteral(" where ") +
+                                           (mode_ == ImportMode::Contacts ? QStringLiteral("keyid") : QStringLiteral("id")) +
+                                           QStringLiteral("=?")
+                                     : QStringLiteral("insert into ") + table + QStringLiteral(" (") + names +
+                                           QStringLiteral(") values (") + marks + QLatin1Char(')');
     }
-    return report;
+    SqlQuery& q = *s.q;
+    qint64 id = existing;
+    if (existing > 0) params << existing;
+    bool ok = RunSql(q, statement.sql, params);
+    if (ok && existing <= 0) id = db_.lastInsertId();
+    if (ok && mode_ == ImportMode::Tasks && alarmOn) {
+        // Reminder rows, as the task editor writes them: without them
+        // the reminder never comes.
+        TaskReminderPlan plan;
+        plan.taskId = id;
+        plan.subject = v.text(QStringLiteral("rctitle")).isEmpty() ? key : v.text(QStringLiteral("rctitle"));
+        plan.progress = taskProgress;
+        plan.alarmOn = *alarmOn && alarm.moment().isValid();
+        plan.alarmAt = alarm.moment();
+        plan.taskStart = start.moment().date();
+        ok = RebuildTaskReminders(db_, plan);
+    }
+    if (!ok) return false; // all or nothing: the caller rolls back
+    if (keys && !existing) AddImportKey(*keys, rowKey, id);
+    if (mode_ == ImportMode::Tasks && !existing && duplicates != DuplicateRule::Allow)
+        AddImportKey(s.bySubject, key.trimmed(), id);
+    s.written.append({id, existing > 0 ? ChangeKind::Updated : ChangeKind::Inserted});
+    ++report.imported;
+    return true;
 }

@@ -1,23 +1,32 @@
 #pragma once
 // The import engine of the CSV and Access wizards: writes rows whose fields
-// are already mapped to table columns into contacts (userinfo), tasks
-// (mytask) or schedule items (rctable), in one transaction: every row that
-// can be imported comes in, or, when a write fails, none does.
+// are mapped to table columns into contacts (userinfo), tasks (mytask) or
+// schedule items (rctable), in one transaction: every row that can be
+// imported comes in, or, when a write fails, none does.
 //
-// Rows that are left out (no key, a duplicate, no or an unreadable end
-// date) and values that could not be converted are listed with the line
-// they come from. After the commit every written row is announced on the
-// notice hub, so the views showing that kind reload.
+// A CSV file goes through the shared run of core/CsvImportRun (read, map,
+// check, write, under the progress); the Access wizard hands its rows over
+// at once. Rows that are left out (no key, a duplicate, no or an unreadable
+// end date) and values that could not be converted are listed with the
+// line they come from. The rows that exist already are looked up in keys
+// read once when the import begins (and grown with each row written), so
+// the duplicate check costs the same for every row. After the commit every
+// written row is announced on the notice hub, so the views showing that
+// kind reload.
+#include "core/CsvImportRun.h"
 #include "core/CsvReader.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Database;
+class QWidget;
 
 enum class ImportMode { Contacts = 1, Tasks = 2, Schedule = 3 };
 
@@ -43,45 +52,54 @@ struct ImportRow {
     QList<QPair<QString, QString>> values;
 };
 
-struct ImportNote {
-    int line = 0;
-    QString text;
-};
-
-struct ImportReport {
-    bool ok = true;        // false: nothing was written
-    bool cancelled = false;
-    int imported = 0;
-    QList<ImportNote> skipped; // rows left out
-    QList<ImportNote> notes;   // values that could not be converted
-};
-
-class CsvImport {
+class CsvImport : public CsvRowRules {
 public:
     CsvImport(Database& db, ImportMode mode);
+    ~CsvImport() override;
 
     DuplicateRule duplicates = DuplicateRule::Skip;
     // Contacts: the group that receives them (0: top level).
     qint64 parentGroup = 0;
 
-    // Writes the rows. progress is told how many rows are done; false
-    // stops the import, which then writes nothing.
+    // The columns of a file: targets[i] is the column field i goes to
+    // (empty: not imported); the key, end date and end time columns are
+    // field positions or -1.
+    struct Columns {
+        QStringList targets;
+        int key = -1;
+        int endDate = -1;
+        int endTime = -1;
+    };
+    Columns columns;
+
+    // Imports the data records of a CSV file (columns as set) under the
+    // shared progress; progress also hears of each step.
+    ImportReport runFile(QWidget* parent, const QString& path, const CsvImportRun::Progress& progress = {});
+
+    // Writes rows already mapped. progress is told how many rows are done;
+    // false stops the import, which then writes nothing.
     ImportReport run(const QList<ImportRow>& rows, const std::function<bool(int done)>& progress = {});
 
-    // The rows of a file's records: targets[i] is the column field i goes
-    // to (empty: not imported); keyColumn, endDateColumn and endTimeColumn
-    // are field positions or -1. Values are trimmed and empty ones left
-    // out. Records with a quote left open are listed in skipped instead.
-    static QList<ImportRow> rowsOf(const QList<CsvReader::Record>& records, const QStringList& targets, int keyColumn,
-                                   int endDateColumn, int endTimeColumn, QList<ImportNote>* skipped);
+    // The row of a file's record: text values as read (quoted blanks
+    // kept), empty and blank ones left out; the key and end fields trimmed.
+    static ImportRow rowOf(const CsvReader::Record& record, const Columns& columns);
 
     static QString tableOf(ImportMode mode);
-    // "共导入 3 条任务记录", then "跳过 M 条" and one line per row left out
-    // or value not converted ("第 L 行：…"); "导入失败！" when nothing was
-    // written, and a cancelled import says so.
-    static QString resultText(ImportMode mode, const ImportReport& report);
+    // "共导入 3 条任务记录" and "，跳过 M 条" when rows were left out;
+    // "导入失败！" alone when nothing was written, and a cancelled import
+    // says so. The rows left out are the report's lines().
+    static QString summaryText(ImportMode mode, const ImportReport& report);
+
+    // The rules of the shared run.
+    bool begin(ImportReport& report) override;
+    bool take(const CsvReader::Record& record, ImportReport& report) override;
+    bool end(ImportReport& report) override;
 
 private:
+    // Writes one row; false when a write failed (the import then fails).
+    bool add(const ImportRow& row, ImportReport& report);
+    struct State;
     Database& db_;
     ImportMode mode_;
+    std::unique_ptr<State> state_;
 };

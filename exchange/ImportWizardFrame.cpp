@@ -5,6 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStringListModel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -77,14 +81,53 @@ ColumnMapPage* ImportWizardDialog::addMappingPage(const QString& title, const QS
 QLabel* ImportWizardDialog::addResultPage(const QString& title, const QString& doneText)
 {
     QVBoxLayout* body = addPage(title);
-    body->addWidget(new QLabel(doneText, this));
-    auto* result = new QLabel(this);
-    result->setObjectName(QStringLiteral("resultLabel"));
-    result->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    result->setWordWrap(true);
-    body->addWidget(result, 1);
-    return result;
+    doneLabel = new QLabel(doneText, this);
+    doneLabel->setObjectName(QStringLiteral("doneLabel"));
+    body->addWidget(doneLabel);
+    resultLabel = new QLabel(this);
+    resultLabel->setObjectName(QStringLiteral("resultLabel"));
+    resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    resultLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    resultLabel->setWordWrap(true);
+    body->addWidget(resultLabel);
+    // However many rows were left out, the list scrolls inside the page.
+    resultList = new QListView(this);
+    resultList->setObjectName(QStringLiteral("resultList"));
+    resultList->setModel(new QStringListModel(resultList));
+    resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    resultList->setUniformItemSizes(true);
+    resultList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    resultList->setVisible(false);
+    body->addWidget(resultList, 1);
+    body->addStretch(0);
+    return resultLabel;
+}
+
+void ImportWizardDialog::showResult(const QString& summary, const QStringList& lines, bool done)
+{
+    doneLabel->setVisible(done);
+    resultLabel->setText(summary);
+    static_cast<QStringListModel*>(resultList->model())->setStringList(lines);
+    resultList->setVisible(!lines.isEmpty());
+    // The whole window, its buttons included, stays on the screen.
+    if (QScreen* screen = this->screen()) {
+        const QRect free = screen->availableGeometry();
+        setMaximumSize(free.size());
+        QRect frame = frameGeometry();
+        if (frame.height() > free.height() || frame.width() > free.width())
+            resize(qMin(width(), free.width() - (frame.width() - width())),
+                   qMin(height(), free.height() - (frame.height() - height())));
+        frame = frameGeometry();
+        move(qBound(free.left(), frame.left(), qMax(free.left(), free.right() - frame.width() + 1)),
+             qBound(free.top(), frame.top(), qMax(free.top(), free.bottom() - frame.height() + 1)));
+    }
+}
+
+void ImportWizardDialog::followProgress(QProgressBar* bar, int done, int total)
+{
+    const int top = qMax(1, total);
+    if (bar->maximum() != top) bar->setRange(0, top);
+    if (done >= total || done - bar->value() >= qMax(1, total / 100)) bar->setValue(qMin(done, top));
 }
 
 void ImportWizardDialog::addButtons()

@@ -10,6 +10,9 @@
 
 class ColumnMapPage;
 class QLabel;
+class QListView;
+class QProgressBar;
+class QStringListModel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -24,6 +27,11 @@ public:
     virtual void back();
 
     QLineEdit* fileEdit = nullptr;
+    // The last page: doneText (hidden after a failed or cancelled import),
+    // the summary and the rows left out, in a list that scrolls.
+    QLabel* doneLabel = nullptr;
+    QLabel* resultLabel = nullptr;
+    QListView* resultList = nullptr;
     QPushButton* backButton = nullptr;
     QPushButton* nextButton = nullptr;
     QPushButton* cancelButton = nullptr;
@@ -39,12 +47,17 @@ protected:
     // Adds the next page as the column mapping page ("映射输入字段："); body,
     // when given, receives its layout.
     ColumnMapPage* addMappingPage(const QString& title, const QString& targetHeading, QVBoxLayout** body = nullptr);
-    // Adds the last page: doneText, then a selectable label for the result
-    // (returned) that wraps its lines.
+    // Adds the last page: doneText, a selectable label for the summary
+    // (returned, also resultLabel) and the list of the rows left out.
     QLabel* addResultPage(const QString& title, const QString& doneText);
+    // Fills the last page: done says doneText (a failed or cancelled
+    // import says only its summary); the window keeps within the screen.
+    void showResult(const QString& summary, const QStringList& lines, bool done);
     // After the pages: the three buttons (上一步 → back(), 下一步 → next(),
     // 取消 closes) and page 1.
     void addButtons();
+    // Moves a page's bar with the import (by hundredths: each move repaints).
+    static void followProgress(QProgressBar* bar, int done, int total);
     // Shows page s: 上一步 on the middle pages, 完成 and no 取消 on the last.
     void showStep(int s);
 

@@ -334,7 +334,11 @@ bool Tfrmexport::exportContacts()
             params << node->keyid;
         }
     }
-    const QString folder = Edit1->text().trimmed();
+    return WriteVCards(where, params, Edit1->text().trimmed());
+}
+
+bool Tfrmexport::WriteVCards(const QString& where, const QVariantList& params, const QString& folder)
+{
     const auto failed = [this](const QString& message) {
         endRun();
         MsgBox::show(this, message, QMessageBox::Warning, QMessageBox::Ok);

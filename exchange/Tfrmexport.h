@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
+#include <QVariantList>
 #include <functional>
 
 class QCheckBox;
@@ -85,7 +86,15 @@ private:
     void BitBtn4Click();
     void folderChosen();
     void showPage(int page);
+    // The contacts chosen on page4 (all, or those of the contacts page's
+    // selected node) written into the folder of Edit1.
     bool exportContacts();
+    // One vCard file per contact of "select * from userinfo where " + where
+    // (its values bound to the "?") into folder, in the contacts' order:
+    // the cards go into a staging folder and into place together, the bar
+    // moving three steps a contact (read, written, moved). False, after its
+    // message, when nothing was written or the run was cancelled.
+    bool WriteVCards(const QString& where, const QVariantList& params, const QString& folder);
     bool exportSchedule();
 
     bool running_ = false;

@@ -148,7 +148,9 @@ void Tfrmimport::importFile()
         report = engine.run(rows, [&work](int done) { return work.step(done); });
         work.finish();
     }
-    const QString result = CsvImport::resultText(ImportMode::Contacts, report);
+    QString result = CsvImport::summaryText(ImportMode::Contacts, report);
+    if (report.ok)
+        for (const QString& line : report.lines()) result += QLatin1Char('\n') + line;
     if (report.ok) MsgBox::show(this, QStringLiteral("导入完成！") + result, QMessageBox::Information, QMessageBox::Ok);
     else MsgBox::show(this, result, QMessageBox::Warning, QMessageBox::Ok);
 }

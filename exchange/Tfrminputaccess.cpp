@@ -174,7 +174,7 @@ void Tfrminputaccess::import()
         nextButton->setEnabled(true);
     }
     finished_ = true;
-    resultLabel->setText(CsvImport::resultText(ImportMode, report_));
+    showResult(CsvImport::summaryText(ImportMode, report_), report_.ok ? report_.lines() : QStringList(), report_.ok);
     showStep(4);
 }
 

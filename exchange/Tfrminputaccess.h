@@ -35,7 +35,6 @@ public:
 
     QComboBox* tableBox = nullptr;
     ColumnMapPage* columns = nullptr;
-    QLabel* resultLabel = nullptr;
 
     // Chooses the file to read (浏览); tests replace it.
     static std::function<QString(QWidget* parent)> chooseFile;

@@ -1,7 +1,6 @@
 #include "exchange/Tfrminputcsv.h"
 
 #include "core/CsvReader.h"
-#include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "exchange/ColumnMapPage.h"
 #include "exchange/FieldMaps.h"
@@ -92,12 +91,13 @@ bool Tfrminputcsv::readFile()
         MsgBox::show(this, QStringLiteral("选择文件不存在！"), QMessageBox::Question, QMessageBox::Ok);
         return false;
     }
-    const std::optional<CsvReader::Table> table = CsvReader::readFile(name);
-    if (!table) {
+    // Only the heading is read here: the rows are read by the import.
+    const std::optional<QString> text = CsvReader::readText(name);
+    if (!text) {
         MsgBox::warn(this, QStringLiteral("文件无法读取！"));
         return false;
     }
-    columns->setSources(table->heading);
+    columns->setSources(CsvReader::headingOf(*text));
     automaticMapping_ = true;
     columns->mapByCaption();
     automaticMapping_ = false;
@@ -111,32 +111,23 @@ void Tfrminputcsv::import()
         MsgBox::show(this, QStringLiteral("请先映射项目关键字段"), QMessageBox::Information, QMessageBox::Ok);
         return;
     }
-    const std::optional<CsvReader::Table> table = CsvReader::readFile(fileEdit->text().trimmed());
     report_ = ImportReport{};
-    if (!table || !TCustomerData::instance() || !TCustomerData::instance()->isConnected()) {
+    if (!TCustomerData::instance() || !TCustomerData::instance()->isConnected()) {
         report_.ok = false;
     } else {
-        QList<ImportNote> unreadable;
-        const QList<ImportRow> rows =
-            CsvImport::rowsOf(table->rows, columns->tickedTargets(), KeyColumn, EndDateColumn, EndTimeColumn, &unreadable);
-        progress->setRange(0, int(qMax<qsizetype>(1, rows.size())));
         for (QPushButton* b : {backButton, nextButton, cancelButton}) b->setEnabled(false);
         CsvImport engine(Db(), ImportMode);
         engine.duplicates = duplicateRule();
         engine.parentGroup = ParentGroupKey;
-        // A long import shows its progress with 取消 above the wizard; a
-        // cancelled one writes nothing.
-        LongWork work(this, QStringLiteral("正在导入..."), int(rows.size()), true);
-        report_ = engine.run(rows, [this, &work](int done) {
-            progress->setValue(done);
-            return work.step(done);
-        });
-        work.finish();
+        engine.columns = {columns->tickedTargets(), KeyColumn, EndDateColumn, EndTimeColumn};
+        // Reading, mapping and writing run under the progress with 取消 (a
+        // cancelled import writes nothing); the page's bar follows it.
+        report_ = engine.runFile(this, fileEdit->text().trimmed(),
+                                 [this](int done, int total) { followProgress(progress, done, total); });
         nextButton->setEnabled(true);
-        if (report_.ok) report_.skipped = unreadable + report_.skipped;
     }
     finished_ = true;
-    resultLabel->setText(CsvImport::resultText(ImportMode, report_));
+    showResult(CsvImport::summaryText(ImportMode, report_), report_.ok ? report_.lines() : QStringList(), report_.ok);
     showStep(4);
 }
 

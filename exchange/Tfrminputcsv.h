@@ -39,7 +39,6 @@ public:
     QRadioButton* allowDuplicates = nullptr;   // 允许创建重复项目
     QRadioButton* replaceDuplicates = nullptr; // 用导入的项目替换重复项目
     QProgressBar* progress = nullptr;
-    QLabel* resultLabel = nullptr;
 
     // Chooses the file to read (浏览); tests replace it.
     static std::function<QString(QWidget* parent)> chooseFile;

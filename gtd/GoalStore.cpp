@@ -362,12 +362,30 @@ bool GoalStore::writeContacts(qint64 goalId, const QVector<TLinkData>& contacts)
     return true;
 }
 
-bool GoalStore::saveAnalysis(qint64 id, const QString& taglh, const QString& tagzj)
+std::optional<GoalStore::SidePanel> GoalStore::sidePanel(qint64 id, qsizetype maxChars) const
+{
+    if (id <= 0) return std::nullopt;
+    SqlCursor c(db_, QStringLiteral("select taglh,tagzj,tagimg,imgtype from target where id=?"), {id});
+    if (!c.next()) return std::nullopt;
+    SidePanel p;
+    p.taglh = c.textPrefix(0, maxChars, &p.taglhCut);
+    p.tagzj = c.textPrefix(1, maxChars, &p.tagzjCut);
+    p.imgtype = c.textOr(3).trimmed();
+    if (!p.imgtype.isEmpty()) p.tagimg = c.value(2).toByteArray();
+    return p;
+}
+
+bool GoalStore::saveAnalysis(qint64 id, const std::optional<QString>& taglh, const std::optional<QString>& tagzj)
 {
     if (!exists(id)) return false;
+    if (!taglh && !tagzj) return true;
     Transaction t(db_);
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("update target set taglh=?,tagzj=? where id=?"), {taglh, tagzj, id})) return false;
+    const bool written =
+        taglh && tagzj ? RunSql(q, QStringLiteral("update target set taglh=?,tagzj=? where id=?"), {*taglh, *tagzj, id})
+        : taglh        ? RunSql(q, QStringLiteral("update target set taglh=? where id=?"), {*taglh, id})
+                       : RunSql(q, QStringLiteral("update target set tagzj=? where id=?"), {*tagzj, id});
+    if (!written) return false;
     ChangeNotices::announce(RecordKind::Goal, id, ChangeKind::Updated);
     return t.commit();
 }

@@ -106,8 +106,22 @@ public:
 
     GoalSaveResult save(GoalSave& save);
 
-    // The 量化分析 and 总结 boxes of the tree page, written together.
-    bool saveAnalysis(qint64 id, const QString& taglh, const QString& tagzj);
+    // What the tree page shows beside a goal: the first maxChars characters
+    // of its 量化分析 and 总结 (and whether each goes on beyond them), and
+    // its picture. A long pasted text is never read whole here.
+    struct SidePanel {
+        QString taglh;
+        bool taglhCut = false;
+        QString tagzj;
+        bool tagzjCut = false;
+        QByteArray tagimg;
+        QString imgtype;
+    };
+    std::optional<SidePanel> sidePanel(qint64 id, qsizetype maxChars) const;
+
+    // The 量化分析 and 总结 boxes of the tree page, written together; a text
+    // not given (one the page shows cut) stays as stored.
+    bool saveAnalysis(qint64 id, const std::optional<QString>& taglh, const std::optional<QString>& tagzj);
     // Removes the stored picture.
     bool clearPicture(qint64 id);
 

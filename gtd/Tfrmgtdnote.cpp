@@ -291,7 +291,11 @@ void Tfrmgtdnote::showEvent(QShowEvent* event)
 
 void Tfrmgtdnote::closeEvent(QCloseEvent* event)
 {
-    SavePending();
+    // An entry that could not be written keeps the window open.
+    if (!SavePending() && saveFailed_) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 
@@ -352,6 +356,9 @@ void Tfrmgtdnote::refreshCount()
 void Tfrmgtdnote::onTriggerSelected()
 {
     SavePending();
+    // An entry that could not be written stays in the boxes, still filed
+    // under the trigger it was typed under.
+    const bool keepEntry = saveFailed_;
     QStandardItem* item = selectedTrigger();
     // The selected trigger is drawn bold.
     for (QStandardItemModel* m : {model1, model2}) {
@@ -371,11 +378,13 @@ void Tfrmgtdnote::onTriggerSelected()
     list1->viewport()->update();
     list2->viewport()->update();
     loading_ = true;
-    edt1->setText(item ? pathOf(item) : QString());
-    clearBoxes();
+    if (!keepEntry) {
+        edt1->setText(item ? pathOf(item) : QString());
+        clearBoxes();
+    }
     entryModel->clear();
     triggerId_ = item ? item->data(NoteIdRole).toLongLong() : 0;
-    entryTrigger_ = triggerId_;
+    if (!keepEntry) entryTrigger_ = triggerId_;
     if (triggerId_ > 0) {
         for (const RGtdNote& n : MindSweepStore(Db()).entries(triggerId_)) {
             auto* e = new QStandardItem(n.text);
@@ -391,6 +400,22 @@ void Tfrmgtdnote::onTriggerSelected()
 void Tfrmgtdnote::onEntrySelected(const QModelIndex& index)
 {
     SavePending();
+    if (saveFailed_) {
+        // The unsaved entry stays; the list goes back to it once the click
+        // that moved it is done.
+        QTimer::singleShot(0, this, [this, entry = currentEntry_] {
+            if (currentEntry_ != entry) return;
+            QModelIndex back;
+            for (int r = 0; r < entryModel->rowCount(); ++r)
+                if (entryModel->item(r)->data(NoteIdRole).toLongLong() == entry && entry > 0) back = entryModel->index(r, 0);
+            const bool was = loading_;
+            loading_ = true;
+            list3->setCurrentIndex(back);
+            if (!back.isValid()) list3->clearSelection();
+            loading_ = was;
+        });
+        return;
+    }
     QStandardItem* e = entryModel->itemFromIndex(index);
     if (!e) return;
     loading_ = true;
@@ -423,13 +448,16 @@ void Tfrmgtdnote::markEdited()
 void Tfrmgtdnote::tmr1Timer()
 {
     if (!saveDue_.isValid() || Clock::now() < saveDue_) return;
-    SavePending();
+    savePendingEntry(true);
 }
 
 // ---------------------------------------------------------------- entries
 
-bool Tfrmgtdnote::SavePending()
+bool Tfrmgtdnote::SavePending() { return savePendingEntry(false); }
+
+bool Tfrmgtdnote::savePendingEntry(bool background)
 {
+    saveFailed_ = false;
     if (!modified_) return false;
     saveDue_ = QDateTime();
     const QString content = edt2->toPlainText().trimmed();
@@ -438,7 +466,16 @@ bool Tfrmgtdnote::SavePending()
     // The entry goes to the trigger it was typed under.
     const qint64 trigger = entryTrigger_ > 0 ? entryTrigger_ : triggerId_;
     const qint64 id = MindSweepStore(Db()).saveEntry(currentEntry_, trigger, content, labels);
-    if (id <= 0) return false;
+    if (id <= 0) {
+        // The entry stays in the boxes until a save succeeds. A command
+        // says so each time; the timer says it once.
+        saveFailed_ = true;
+        if (!background || !failureSaid_)
+            MsgBox::warn(this, QStringLiteral("保存失败！记录未能写入账户（磁盘已满或文件不可写），内容仍保留在窗口中。"));
+        failureSaid_ = true;
+        return false;
+    }
+    failureSaid_ = false;
     modified_ = false;
     QStandardItem* row = nullptr;
     for (int r = 0; r < entryModel->rowCount(); ++r)
@@ -459,6 +496,15 @@ bool Tfrmgtdnote::SavePending()
     }
     currentEntry_ = trigger == triggerId_ ? id : 0;
     if (currentEntry_ == 0) entryTrigger_ = triggerId_;
+    if (trigger != triggerId_) {
+        // An entry kept from a failed save went to its own trigger: the
+        // boxes go on with the trigger now selected.
+        const bool was = loading_;
+        loading_ = true;
+        if (QStandardItem* item = selectedTrigger()) edt1->setText(pathOf(item));
+        loading_ = was;
+        clearBoxes();
+    }
     refreshCount();
     return true;
 }
@@ -466,6 +512,7 @@ bool Tfrmgtdnote::SavePending()
 void Tfrmgtdnote::NewEntry()
 {
     SavePending();
+    if (saveFailed_) return;  // the typed entry stays in the boxes
     clearBoxes();
     entryTrigger_ = triggerId_;
     const bool was = loading_;

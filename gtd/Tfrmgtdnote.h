@@ -38,8 +38,13 @@ public:
     // Loading: both trees from the triggers, the first trigger selected.
     void LoadTriggers();
     // Saving the pending entry (Alt+S, 保存, the timer, every change of
-    // selection, 添加); false when nothing was stored.
+    // selection, 添加); false when nothing was stored. An entry that cannot
+    // be written stays in the boxes and the user is told (by the timer once
+    // until a save succeeds); 添加, another trigger or entry and closing then
+    // keep it there.
     bool SavePending();
+    // Whether the last save could not write the pending entry.
+    bool saveFailed() const { return saveFailed_; }
     void NewEntry();        // 添加 (Alt+N)
     void DeleteEntry();     // 删除 (Del in the entry list)
     void ClearEntries();    // 初始化启动器
@@ -117,6 +122,7 @@ private:
     void refreshCount();
     void clearBoxes();
     void markEdited();
+    bool savePendingEntry(bool background);
     QString pathOf(QStandardItem* item) const;
     QStandardItem* parentOf(QStandardItem* item) const;
     void storePlaces(QStandardItem* parent);
@@ -130,4 +136,6 @@ private:
     qint64 triggerId_ = 0;      // the selected trigger
     qint64 entryTrigger_ = 0;   // the trigger the boxes' entry belongs to
     QDateTime saveDue_;         // invalid: no save pending
+    bool saveFailed_ = false;   // the last save could not write the entry
+    bool failureSaid_ = false;  // the user was told since the last good save
 };

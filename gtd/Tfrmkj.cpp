@@ -231,6 +231,13 @@ void Tfrmkj::buildWindow()
     captionLabel = new QLabel(windowTitle(), titleStrip);
     captionLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     strip->addWidget(captionLabel, 1);
+    saveFailedMark = new QLabel(QStringLiteral("未保存！"), titleStrip);
+    saveFailedMark->setObjectName(QStringLiteral("saveFailedMark"));
+    saveFailedMark->setStyleSheet(QStringLiteral("background:#c8281e; color:white; font-weight:bold; padding:0 4px;"));
+    saveFailedMark->setToolTip(
+        QStringLiteral("信息未能写入账户（磁盘已满或文件不可写），内容仍保留在收集器中；可以写入时会自动保存。"));
+    saveFailedMark->hide();
+    strip->addWidget(saveFailedMark);
     auto* minButton = new QToolButton(titleStrip);
     minButton->setObjectName(QStringLiteral("minimizeButton"));
     minButton->setText(QStringLiteral("—"));
@@ -701,7 +708,7 @@ void Tfrmkj::Timer3Timer()
     if (nextAutosave_.isValid() && nextAutosave_.addSecs(-30) > now) nextAutosave_ = now.addSecs(30);
     if (nextAutosave_.isValid() && now < nextAutosave_) return;
     nextAutosave_ = now.addSecs(30);
-    if (changed_ && !itemTextBlank()) SaveItem();
+    if (changed_ && !itemTextBlank()) saveItem(true);
 }
 
 // ---------------------------------------------------------------- the item
@@ -717,7 +724,9 @@ void Tfrmkj::resetCaptureFields()
     fileListView->clear();
 }
 
-bool Tfrmkj::SaveItem()
+bool Tfrmkj::SaveItem() { return saveItem(false); }
+
+bool Tfrmkj::saveItem(bool background)
 {
     if (itemTextBlank()) {
         MsgBox::warn(this, QStringLiteral("请输入内容！"));
@@ -729,9 +738,16 @@ bool Tfrmkj::SaveItem()
     if (!ok) key = 0;
     const InboxSaveResult res = fields_.save(key, true, saving_);
     if (!res.ok) {
-        MsgBox::warn(this, QStringLiteral("保存失败！信息未能写入账户（磁盘已满或文件不可写），内容仍保留在收集器中。"));
+        // The text stays; the mark shows it until a save succeeds. The
+        // autosave does not repeat the box every 30 seconds.
+        saveFailedMark->show();
+        if (!background || !saveFailureSaid_)
+            MsgBox::warn(this, QStringLiteral("保存失败！信息未能写入账户（磁盘已满或文件不可写），内容仍保留在收集器中。"));
+        saveFailureSaid_ = true;
         return false;
     }
+    saveFailureSaid_ = false;
+    saveFailedMark->hide();
     itemKey_ = QString::number(res.key);
     changed_ = false;
     fields_.clearChanges();
@@ -788,8 +804,9 @@ void Tfrmkj::SaveAndNew()
 
 void Tfrmkj::SaveAndClose()
 {
-    SaveItem();
-    changed_ = false; // closes whatever the save gave; nothing more to store
+    // A text that could not be written keeps the window open.
+    if (!SaveItem() && !itemTextBlank()) return;
+    changed_ = false; // a blank text closes; nothing more to store
     close();
 }
 

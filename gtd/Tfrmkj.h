@@ -44,7 +44,9 @@ public:
     static QList<Tfrmkj*> all();
 
     // ---- The item
-    // Stores the item; false (with "请输入内容！") for a blank text.
+    // Stores the item; false (with "请输入内容！") for a blank text. A save
+    // that cannot write says so and keeps the text; the autosave says it
+    // once, and the window's mark shows it until a save succeeds.
     bool SaveItem();
     // Shows in-basket item keyId (also when it does not exist any more: then
     // the window is empty and its next save stores a new item).
@@ -97,6 +99,7 @@ public:
     // ---- Controls, by their names
     QWidget* titleStrip;
     QLabel* captionLabel;
+    QLabel* saveFailedMark;  // in the title strip while the item could not be saved
     QToolBar* toolbar1;
     QAction* SpTBXItem1;   // 新信息
     QAction* SpTBXItem2;   // 保存 (hidden, Alt+S)
@@ -161,11 +164,13 @@ private:
     void itemGone();
     void closeForAccount();
     bool itemTextBlank() const;
+    bool saveItem(bool background);
 
     QString itemKey_ = QStringLiteral("-1");
     bool keptFromGoneItem_ = false; // the text of an item gone elsewhere waits to be a new item
     InboxItemFields fields_;
     bool changed_ = false;
+    bool saveFailureSaid_ = false; // the user was told since the last good save
     bool loading_ = false;
     bool saving_ = false;
     bool menuOpen_ = false;

@@ -7,6 +7,7 @@
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
+#include "core/TextRoutines.h"
 #include "gtd/GoalPrint.h"
 #include "gtd/GoalScaledPicture.h"
 #include "gtd/GoalStore.h"
@@ -42,6 +43,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// How much of a goal's 量化分析 and 总结 the page lays out.
+constexpr qsizetype kGoalPanelChars = 20000;
 
 QPointer<Tfrmtagmain>& goalPageRef()
 {
@@ -518,7 +522,10 @@ bool Tfrmtagmain::saveSidePanels()
     // The goal was deleted elsewhere: nothing to write back.
     if (!store.exists(CurrentGoalId)) return true;
     QScopedValueRollback<bool> guard(savingSide_, true);
-    if (!store.saveAnalysis(CurrentGoalId, analysis->toPlainText(), summary->toPlainText())) {
+    const std::optional<QString> analysisText =
+        analysisCut_ ? std::nullopt : std::optional<QString>(analysis->toPlainText());
+    const std::optional<QString> summaryText = summaryCut_ ? std::nullopt : std::optional<QString>(summary->toPlainText());
+    if (!store.saveAnalysis(CurrentGoalId, analysisText, summaryText)) {
         // The texts stay beside the goal until a save succeeds; said once
         // for the same texts, however often the focus or the row moves.
         sideChanged_ = true;
@@ -546,8 +553,8 @@ void Tfrmtagmain::ShowSidePanels()
         return;
     }
     const QSignalBlocker b1(analysis), b2(summary);
-    analysis->clear();
-    summary->clear();
+    showSideText(analysis, QString(), false, analysisCut_);
+    showSideText(summary, QString(), false, summaryCut_);
     relatedModel->removeRows(0, relatedModel->rowCount());
     picture->setPixmap(goalDefaultPicture(picture->size()));
     picture->setToolTip(QString());
@@ -555,16 +562,26 @@ void Tfrmtagmain::ShowSidePanels()
     sideChanged_ = false;
     const qint64 id = focusedGoalId();
     if (id <= 0) return;
-    const std::optional<GoalRecord> r = GoalStore(Db()).load(id);
+    // The boxes lay out a bounded first part of a text, as the other views
+    // do: a long paste in the goal editor never slows the page down.
+    const std::optional<GoalStore::SidePanel> r = GoalStore(Db()).sidePanel(id, kGoalPanelChars + 1);
     if (!r) return;
     CurrentGoalId = id;
-    analysis->setPlainText(r->taglh);
-    summary->setPlainText(r->tagzj);
+    showSideText(analysis, r->taglh, r->taglhCut, analysisCut_);
+    showSideText(summary, r->tagzj, r->tagzjCut, summaryCut_);
     if (!r->imgtype.isEmpty()) {
         const QImage img = QImage::fromData(r->tagimg);
         if (!img.isNull()) picture->setPixmap(QPixmap::fromImage(GoalScaledPicture(img, picture->size())));
     }
     loadRelated();
+}
+
+void Tfrmtagmain::showSideText(TRichEditUrl* box, const QString& text, bool goesOn, bool& cut)
+{
+    cut = goesOn || text.size() > kGoalPanelChars;
+    box->setPlainText(cut ? DisplayPrefix(text, DisplayBreaks::Keep, kGoalPanelChars) : text);
+    box->setReadOnly(cut);
+    box->setToolTip(cut ? QStringLiteral("内容较长，这里只显示开头部分；全文请在目标编辑器中查看和修改。") : QString());
 }
 
 void Tfrmtagmain::loadRelated()

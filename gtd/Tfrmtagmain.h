@@ -111,6 +111,9 @@ private:
     void buildPopup();
     void ShowSidePanels();
     void loadRelated();
+    // Shows text in a side box; a text that goes on beyond what the page lays
+    // out is shown cut and the box made read-only (cut tells which).
+    void showSideText(TRichEditUrl* box, const QString& text, bool goesOn, bool& cut);
     // Writes 量化分析 and 总结 when changed; false (said to the user, the
     // texts kept) when they could not be written.
     bool saveSidePanels();
@@ -131,6 +134,10 @@ private:
     bool sideChanged_ = false;
     bool savingSide_ = false;
     bool sideFailureSaid_ = false; // the last failed save of these texts was said
+    // A box that shows only the first part of a long text: read-only, and
+    // its text is never written back from here.
+    bool analysisCut_ = false;
+    bool summaryCut_ = false;
     bool rowsHidden_ = false; // some row may be hidden by the completed filter
     bool loading_ = false;
 };

@@ -25,10 +25,21 @@ QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& t
                                                QMessageBox::StandardButton defaultButton)
 {
     if (answerer()) return answerer()(MsgBoxRequest{text, icon, buttons, defaultButton, title});
+    // The window that has the keyboard gets it back when the box closes: the
+    // window system may leave it with no window at all (keys then do
+    // nothing until a click).
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     QPointer<QMessageBox> box = new QMessageBox(icon, title.isEmpty() ? caption() : title, text, buttons, parent);
     if (parent) box->setWindowModality(Qt::WindowModal);
     if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
     int r = box->exec();
+    QWidget* now = QApplication::activeWindow();
+    if (active && active != box && active->isVisible() && !active->isMinimized() &&
+        (!now || now == box || !now->isVisible())) {
+        active->activateWindow();
+        if (focus && focus->window() == active && focus->isVisible() && focus->isEnabled()) focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
     if (box) box->deleteLater();
     return static_cast<QMessageBox::StandardButton>(r);
 }

@@ -45,6 +45,7 @@ class QPrinter;
 class QPrintPreviewDialog;
 class QTextDocument;
 class QWidget;
+struct ReportPages;
 
 class Report {
 public:
@@ -159,19 +160,14 @@ public:
     QPrintPreviewDialog* preview(QWidget* parent, const Progress& progress = {}, const DrawProgress& drawing = {}) const;
 
 private:
-    struct Pages;
+    // Lays the pages out (ReportLayout, PlainRowsLayout): reads the parts,
+    // the pictures and the documents of the report's look.
+    friend class ReportLayout;
     std::unique_ptr<QTextDocument> document(const QSizeF& bodyPx) const;
     std::unique_ptr<QTextDocument> emptyDocument(const QSizeF& bodyPx) const;
     // The pages for a page body (CSS pixels): the kept ones when they were
     // laid out for the same body, else laid out now. Null when cancelled.
-    std::shared_ptr<const Pages> pages(const QSizeF& bodyPx, const Progress& progress) const;
-    std::shared_ptr<const Pages> layOutTable(const QSizeF& bodyPx, const Progress& progress) const;
-    // The pages of a flow, its document read and laid out in steps. Null
-    // when cancelled.
-    std::shared_ptr<const Pages> layOutFlow(const QSizeF& bodyPx, const Progress& progress) const;
-    // The pages of a table handed over as plain cells. Null when cancelled
-    // (cancelled set) or when a row cannot be placed for certain.
-    std::shared_ptr<const Pages> layOutPlainRows(const QSizeF& bodyPx, const Progress& progress, bool& cancelled) const;
+    std::shared_ptr<const ReportPages> pages(const QSizeF& bodyPx, const Progress& progress) const;
     // Paints on the device with the page layout it has: progress is told
     // the rows laid out, pageProgress (the preview's drawing) each page drawn.
     // abortOnStop: a printer's job stopped part way is aborted.
@@ -181,7 +177,7 @@ private:
     QString html_;
     std::optional<Table> table_;
     std::optional<Flow> flow_;
-    mutable std::shared_ptr<const Pages> pages_; // the last pages laid out
+    mutable std::shared_ptr<const ReportPages> pages_; // the last pages laid out
     QHash<QString, QImage> images_;
     QPageSize pageSize_;
     QMarginsF margins_;

@@ -22,6 +22,22 @@ QString MemoStore::SubjectOf(const QString& subject, const QString& text)
     return TruncateGbk(text.trimmed(), 2 * Settings().SubjectLength);
 }
 
+QString MemoStore::SubjectOfFirstLine(const QString& text)
+{
+    // Only the lines up to the first one with text are looked at.
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype end = from;
+        while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r') &&
+               text[end] != QChar::ParagraphSeparator && text[end] != QChar::LineSeparator)
+            ++end;
+        const QString line = text.mid(from, end - from).trimmed();
+        if (!line.isEmpty()) return SubjectOf(QString(), line);
+        from = end + 1;
+    }
+    return QString();
+}
+
 int MemoStore::MinutesOf(const QString& text)
 {
     bool ok = false;

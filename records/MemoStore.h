@@ -77,6 +77,9 @@ public:
     // The subject of a memo whose subject box is blank: the trimmed text cut
     // to 2 x SubjectLength bytes of code page 936, never half a character.
     static QString SubjectOf(const QString& subject, const QString& text);
+    // A subject made from the first line of the text that is not blank, cut
+    // as SubjectOf cuts; empty for a blank text.
+    static QString SubjectOfFirstLine(const QString& text);
     // The interval box as minutes: a whole number, else 0; never below 0.
     static int MinutesOf(const QString& text);
     // A window time as stored: "HH:mm:00".

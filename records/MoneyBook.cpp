@@ -200,6 +200,28 @@ QVector<TMoneyRow> MoneyBook::readRows(Database& db, const QString& sql, const Q
     return rows;
 }
 
+std::optional<double> MoneyBook::amountOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    // Millionths first, so the decimal text decides the rounding and not
+    // the binary value just below it (12.345 is stored as 12.3449999...).
+    if (std::fabs(v) < 1e12) {
+        const qint64 millionths = std::llround(v * 1e6);
+        const qint64 cents = (millionths + (millionths < 0 ? -5000 : 5000)) / 10000;
+        return double(cents) / 100.0;
+    }
+    const double r = std::round(v * 100.0) / 100.0;
+    return std::isfinite(r) ? std::optional<double>(r) : std::optional<double>(v);
+}
+
+QString MoneyBook::invalidAmountText(const QString& text)
+{
+    return QStringLiteral("“%1”不是有效的金额，请重新填写！").arg(text.trimmed());
+}
+
 QString MoneyBook::dayText(const LocalMoment& date)
 {
     const QDate day = date.day();

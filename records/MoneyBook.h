@@ -46,6 +46,13 @@ public:
     // "%.2f￥"; amountCell: the same when above 0, else empty.
     static QString money(double v);
     static QString amountCell(double v);
+    // An amount typed or read from a file: a finite decimal number (inf,
+    // nan and numbers too large for a double are none), kept to two
+    // decimals, rounded half away from zero as its decimal text reads
+    // ("12.345" gives 12.35). Nothing for any other text.
+    static std::optional<double> amountOf(const QString& text);
+    // The message that refuses a text as an amount.
+    static QString invalidAmountText(const QString& text);
     // The part of a remark a list shows: its first line, at most 300 characters.
     static QString remarkLine(const QString& remark);
     // The day of a record's date "yyyy-MM-dd"; empty without a date.

@@ -1,25 +1,35 @@
 #include "records/MoneyCsv.h"
 
 #include "core/ChangeNotices.h"
-#include "core/CsvField.h"
-#include "core/CsvReader.h"
 #include "core/CsvValues.h"
-#include "core/FileRoutines.h"
+#include "core/CsvWriter.h"
 #include "core/LongWork.h"
-#include "core/TaskFileDialogs.h"
 #include "platform/Database.h"
 #include "platform/DbTime.h"
-#include "platform/Gbk.h"
-#include "platform/MsgBox.h"
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
 #include "platform/SqlQuery.h"
 #include "records/MoneyBook.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
+
+namespace {
+
+// One record's line of the book's file.
+void WriteMoneyCsvLine(CsvWriter& w, const QString& item, const QString& day, const QString& remark, double amount,
+                       const QString& member)
+{
+    w.quoted(item).quoted(day).quoted(remark).quoted(MoneyCsv::amountText(amount)).quoted(member);
+    w.endLine();
+}
+
+void WriteMoneyCsvHeader(CsvWriter& w)
+{
+    for (const char* caption : {"收支项目", "日期", "说明", "金额", "家庭成员"}) w.quoted(QString::fromUtf8(caption));
+    w.endLine();
+}
+
+} // namespace
 
 QString MoneyCsv::header()
 {
@@ -28,20 +38,42 @@ QString MoneyCsv::header()
 
 QString MoneyCsv::amountText(double v) { return QString::number(v, 'g', 15); }
 
+double MoneyCsv::amountOf(const TMoneyRow& row)
+{
+    // A list row holds its amount in the column of its type, the other 0.
+    return row.Income != 0 ? row.Income : row.Expense;
+}
+
 std::optional<QByteArray> MoneyCsv::content(const QVector<TMoneyRow>& rows, const std::function<bool(int done)>& progress)
 {
-    QString text = header() + CsvField::lineEnd();
+    CsvWriter w(CsvWriter::Commas::Between);
+    WriteMoneyCsvHeader(w);
     for (int i = 0; i < rows.size(); ++i) {
         if (progress && !progress(i)) return std::nullopt;
         const TMoneyRow& r = rows[i];
-        const double amount = r.Income > 0 ? r.Income : r.Expense;
-        const QStringList fields{r.ItemName, MoneyBook::dayText(r.Date),
-                                 r.Remark, amountText(amount), r.Member};
-        QStringList quoted;
-        for (const QString& f : fields) quoted << CsvField::quoted(f);
-        text += quoted.join(QLatin1Char(',')) + CsvField::lineEnd();
+        WriteMoneyCsvLine(w, r.ItemName, MoneyBook::dayText(r.Date), r.Remark, amountOf(r), r.Member);
     }
-    return Gbk::encode(text);
+    return w.take();
+}
+
+std::optional<QByteArray> MoneyCsv::allContent(Database& db, const std::function<bool(int done)>& progress)
+{
+    CsvWriter w(CsvWriter::Commas::Between);
+    WriteMoneyCsvHeader(w);
+    SqlCursor c(db, QStringLiteral("select xmlx,xmname,szrq,remark,srje,zcje,jtcy from moneylist order by id"));
+    int done = 0;
+    while (c.next()) {
+        if (progress && !progress(done)) return std::nullopt;
+        ++done;
+        // The amount of the record's own type: srje for income, zcje otherwise.
+        const double amount = c.integerOr(0, 0) == 0 ? c.realOr(4, 0) : c.realOr(5, 0);
+        const QDate day = c.day(2);
+        WriteMoneyCsvLine(w, c.textOr(1), day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
+                          c.textOr(3), amount, c.textOr(6));
+    }
+    if (c.failed()) return std::nullopt;
+    if (progress && !progress(done)) return std::nullopt;
+    return w.take();
 }
 
 QVector<TMoneyRow> MoneyCsv::allRecords(Database& db)
@@ -52,26 +84,32 @@ QVector<TMoneyRow> MoneyCsv::allRecords(Database& db)
 
 bool MoneyCsv::run(QWidget* parent, const QVector<TMoneyRow>& rows)
 {
-    int filter = 1;
-    QString name = TaskFileDialogs::save(parent, QStringLiteral("导出..."), {QStringLiteral("文件(*.csv)")}, &filter, false);
+    const QString name = CsvWriter::askFile(parent, QStringLiteral("导出..."));
     if (name.isEmpty()) return false;
-    if (FileExtOf(name) != QLatin1String("csv")) name += QStringLiteral(".csv");
-    if (QFileInfo::exists(name) &&
-        MsgBox::show(parent, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
-                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return false;
     std::optional<QByteArray> bytes;
     {
         LongWork work(parent, QStringLiteral("正在导出..."), int(rows.size()), true);
+        work.showNowIfLong(int(rows.size()));
         bytes = content(rows, [&work](int done) { return work.step(done); });
         if (work.cancelled()) return false;
     }
-    if (!bytes || !WriteBinaryFile(name, *bytes)) {
-        MsgBox::show(parent, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
-        return false;
+    return CsvWriter::save(parent, name, bytes);
+}
+
+bool MoneyCsv::runAll(QWidget* parent, Database& db)
+{
+    const QString name = CsvWriter::askFile(parent, QStringLiteral("导出..."));
+    if (name.isEmpty()) return false;
+    std::optional<QByteArray> bytes;
+    {
+        // Counted first: many records show the dialog before any is read.
+        const int count = int(MoneyBook::recordCount(db));
+        LongWork work(parent, QStringLiteral("正在导出..."), count, true);
+        work.showNowIfLong(count);
+        bytes = allContent(db, [&work](int done) { return work.step(done); });
+        if (work.cancelled()) return false;
     }
-    MsgBox::show(parent, QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
-    return true;
+    return CsvWriter::save(parent, name, bytes);
 }
 
 QStringList MoneyCsv::targets()
@@ -81,35 +119,110 @@ QStringList MoneyCsv::targets()
 
 QDateTime MoneyCsv::parseDate(const QString& text) { return CsvValues::dateTime(text); }
 
-MoneyCsv::ImportFile MoneyCsv::parse(const QString& text)
+namespace {
+
+struct MoneyItemFound {
+    QString name;
+    int type = 0;
+};
+
+// The items by name: the first item of a name (the smallest id).
+QHash<QString, MoneyItemFound> MoneyItemsByName(Database& db)
 {
-    ImportFile f;
-    QList<QStringList> records = CsvReader::records(text);
-    if (records.isEmpty()) return f;
-    f.header = CsvReader::heading(records.takeFirst());
-    f.rows = std::move(records);
-    return f;
+    QHash<QString, MoneyItemFound> out;
+    SqlCursor c(db, QStringLiteral("select xmname,xmtype from moneytype order by id"));
+    while (c.next()) {
+        const QString name = c.textOr(0);
+        if (!out.contains(name)) out.insert(name, {name, c.integerOr(1, 0) != 0 ? 1 : 0});
+    }
+    return out;
 }
 
-std::optional<MoneyCsv::ImportFile> MoneyCsv::read(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return parse(CsvReader::decode(file.readAll()));
-}
+// The import's rules: each data record mapped by the columns and the item
+// mapping, checked, and written into moneylist.
+class MoneyCsvImportRules : public CsvRowRules {
+public:
+    MoneyCsvImportRules(Database& db, const QStringList& columns, const QVector<TMoneyMapRow>& mapping)
+        : q_(&db), columns_(columns)
+    {
+        for (const TMoneyMapRow& m : mapping)
+            if (!m.TargetItem.isEmpty() && !mapped_.contains(m.SourceItem)) mapped_.insert(m.SourceItem, m);
+        itemColumn_ = int(columns_.indexOf(QStringLiteral("xmname")));
+    }
 
-QVector<TMoneyMapRow> MoneyCsv::mapRows(Database& db, const QList<QStringList>& rows, int itemColumn)
+    bool begin(ImportReport&) override { return true; }
+
+    bool take(const CsvReader::Record& record, ImportReport& report) override
+    {
+        const QStringList& row = record.fields;
+        auto skip = [&](const QString& why) {
+            report.skipped.append({record.line, why});
+            return true;
+        };
+        if (itemColumn_ >= 0 && row.size() <= itemColumn_) return skip(QStringLiteral("缺少收支项目"));
+        QVariant type, item, date, remark, member, income, expense;
+        for (int col = 0; col < columns_.size() && col < row.size(); ++col) {
+            const QString& target = columns_[col];
+            if (target.isEmpty()) continue;
+            const QString value = row[col].trimmed();
+            if (value.isEmpty()) continue;
+            if (target == QLatin1String("xmname")) {
+                const auto m = mapped_.constFind(value);
+                if (m == mapped_.constEnd()) return skip(QStringLiteral("收支项目“%1”没有映射").arg(value));
+                item = m->TargetItem;
+                type = m->ItemType;
+            } else if (target == QLatin1String("money")) {
+                const std::optional<double> v = MoneyBook::amountOf(value);
+                if (!v) return skip(QStringLiteral("“%1”不是有效的金额").arg(value));
+                income = expense = *v;
+            } else if (target == QLatin1String("szrq")) {
+                const std::optional<CsvValues::Moment> d = CsvValues::moment(value);
+                if (!d) return skip(QStringLiteral("日期“%1”无法识别").arg(value));
+                date = DbTime::toText(d->day, d->time);
+            } else if (target == QLatin1String("remark")) {
+                remark = row[col]; // as the file has it
+            } else if (target == QLatin1String("jtcy")) {
+                member = value;
+            }
+        }
+        // The amount belongs to the item's type; the other column is 0.
+        if (type.isNull() || type.toInt() == 0) expense = 0.0;
+        else income = 0.0;
+        if (!RunSql(q_, QStringLiteral("insert into moneylist (tagid,xmlx,xmname,szrq,remark,srje,zcje,jtcy) "
+                                       "values (0,?,?,?,?,?,?,?)"),
+                    {type, item, date, remark, income, expense, member}))
+            return false;
+        ++report.imported;
+        return true;
+    }
+
+    bool end(ImportReport& report) override
+    {
+        if (report.imported > 0) ChangeNotices::announce(RecordKind::AccountBook, 0, ChangeKind::Inserted);
+        return true;
+    }
+
+private:
+    SqlQuery q_;
+    QStringList columns_;
+    QHash<QString, TMoneyMapRow> mapped_; // the first mapped row of each source text
+    int itemColumn_ = -1;
+};
+
+} // namespace
+
+QVector<TMoneyMapRow> MoneyCsv::mapRows(Database& db, const QStringList& itemTexts)
 {
+    const QHash<QString, MoneyItemFound> items = MoneyItemsByName(db);
     QVector<TMoneyMapRow> out;
-    SqlQuery q(&db);
-    for (const QStringList& row : rows) {
-        if (itemColumn < 0 || row.size() <= itemColumn) continue;
+    out.reserve(itemTexts.size());
+    for (const QString& text : itemTexts) {
         TMoneyMapRow m;
-        m.SourceItem = row[itemColumn].trimmed();
-        if (RunSql(q, QStringLiteral("select xmname,xmtype from moneytype where xmname=? order by id limit 1"), {m.SourceItem}) &&
-            !q.isEmpty()) {
-            m.TargetItem = q.str(QStringLiteral("xmname"));
-            m.ItemType = q.toInt(QStringLiteral("xmtype")) != 0 ? 1 : 0;
+        m.SourceItem = text.trimmed();
+        const auto found = items.constFind(m.SourceItem);
+        if (found != items.constEnd()) {
+            m.TargetItem = found->name;
+            m.ItemType = found->type;
             m.Found = true;
         }
         out.append(m);
@@ -117,55 +230,18 @@ QVector<TMoneyMapRow> MoneyCsv::mapRows(Database& db, const QList<QStringList>& 
     return out;
 }
 
-int MoneyCsv::write(Database& db, const QList<QStringList>& rows, const QStringList& columns,
-                    const QVector<TMoneyMapRow>& mapping, const std::function<bool(int done)>& progress)
+ImportReport MoneyCsv::importFile(QWidget* parent, Database& db, const QString& path, const QStringList& columns,
+                                  const QVector<TMoneyMapRow>& mapping, const CsvImportRun::Progress& progress)
 {
-    QHash<QString, TMoneyMapRow> mapped; // the first mapped row of each source text
-    for (const TMoneyMapRow& m : mapping)
-        if (!m.TargetItem.isEmpty() && !mapped.contains(m.SourceItem)) mapped.insert(m.SourceItem, m);
-    const int itemColumn = int(columns.indexOf(QStringLiteral("xmname")));
-    int written = 0;
-    SqlQuery q(&db);
-    for (int i = 0; i < rows.size(); ++i) {
-        if (progress && !progress(i)) break;
-        const QStringList& row = rows[i];
-        if (itemColumn >= 0 && row.size() <= itemColumn) continue;
-        QVariant type, item, date, remark, member, income, expense;
-        bool skip = false;
-        for (int col = 0; col < columns.size() && !skip; ++col) {
-            if (columns[col].isEmpty() || col >= row.size()) continue;
-            const QString value = row[col].trimmed();
-            if (value.isEmpty()) continue;
-            const QString& target = columns[col];
-            if (target == QLatin1String("xmname")) {
-                const auto m = mapped.constFind(value);
-                if (m == mapped.constEnd()) skip = true;
-                else {
-                    item = m->TargetItem;
-                    type = m->ItemType;
-                }
-            } else if (target == QLatin1String("money")) {
-                bool ok = false;
-                const double v = value.toDouble(&ok);
-                if (ok) income = expense = v;
-            } else if (target == QLatin1String("szrq")) {
-                const QDateTime d = parseDate(value);
-                if (!d.isValid()) break;
-                date = DbTime::toDb(d);
-            } else if (target == QLatin1String("remark")) {
-                remark = value;
-            } else if (target == QLatin1String("jtcy")) {
-                member = value;
-            }
-        }
-        if (skip) continue;
-        if (type.isNull() || type.toInt() == 0) expense = 0.0;
-        else income = 0.0;
-        if (!RunSql(q, QStringLiteral("insert into moneylist (tagid,xmlx,xmname,szrq,remark,srje,zcje,jtcy) values (0,?,?,?,?,?,?,?)"),
-                    {type, item, date, remark, income, expense, member}))
-            continue;
-        ++written;
-    }
-    if (written > 0) ChangeNotices::announce(RecordKind::AccountBook, 0, ChangeKind::Inserted);
-    return written;
+    MoneyCsvImportRules rules(db, columns, mapping);
+    return CsvImportRun::run(parent, db, path, rules, progress);
+}
+
+QString MoneyCsv::summaryText(const ImportReport& report)
+{
+    if (report.cancelled) return QStringLiteral("导入已取消，没有导入任何记录。");
+    if (!report.ok) return QStringLiteral("导入失败！");
+    QString s = QStringLiteral("共导入 %1 条任务记录").arg(report.imported);
+    if (!report.skipped.isEmpty()) s += QStringLiteral("，跳过 %1 条").arg(report.skipped.size());
+    return s;
 }

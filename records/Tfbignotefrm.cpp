@@ -100,6 +100,25 @@ void Tfbignotefrm::buildUi()
 {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
+    buildToolbar();
+    top->addWidget(toolbar);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("mainSplitter"));
+    QWidget* left = buildNavigator(split);
+    QWidget* right = buildLists(split);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    top->addWidget(split, 1);
+
+    connectTree();
+    connectModels();
+}
+
+// The toolbar: the commands, the view styles, the search box.
+void Tfbignotefrm::buildToolbar()
+{
     toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -130,11 +149,12 @@ void Tfbignotefrm::buildUi()
     toolbar->addWidget(findEdit1);
     add(QStringLiteral("搜索"), "searchAction", &Tfbignotefrm::search);
     connect(findEdit1, &QLineEdit::returnPressed, this, &Tfbignotefrm::search);
-    top->addWidget(toolbar);
+}
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("mainSplitter"));
-    auto* left = new QWidget(split);
+// The left pane: the date line, the calendar, the group tree and the labels.
+QWidget* Tfbignotefrm::buildNavigator(QWidget* parent)
+{
+    auto* left = new QWidget(parent);
     left->setObjectName(QStringLiteral("Panel4"));
     auto* lv = new QVBoxLayout(left);
     lv->setContentsMargins(0, 0, 0, 0);
@@ -198,8 +218,13 @@ void Tfbignotefrm::buildUi()
     });
     connect(ListView2, &QTreeView::doubleClicked, this, [this] { LoadLabelList(); });
     connect(ListView2->selectionModel(), &QItemSelectionModel::currentChanged, this, &Tfbignotefrm::labelChosen);
+    return left;
+}
 
-    auto* right = new QSplitter(Qt::Vertical, split);
+// The right pane: the memo list in its two views above the viewer's panel.
+QWidget* Tfbignotefrm::buildLists(QWidget* parent)
+{
+    auto* right = new QSplitter(Qt::Vertical, parent);
     right->setObjectName(QStringLiteral("rightSplitter"));
     listStack = new QStackedWidget(right);
     iconList = new QListView(listStack);
@@ -258,11 +283,12 @@ void Tfbignotefrm::buildUi()
     right->addWidget(listStack);
     right->addWidget(Panel2);
     right->setStretchFactor(1, 1);
-    split->addWidget(left);
-    split->addWidget(right);
-    split->setStretchFactor(1, 1);
-    top->addWidget(split, 1);
+    return right;
+}
 
+// The group tree's pop-up menu, selection, clicks.
+void Tfbignotefrm::connectTree()
+{
     connect(DyTreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         QMenu menu(this);
         menu.addAction(QStringLiteral("新备忘录"), this, &Tfbignotefrm::newMemo);
@@ -289,6 +315,11 @@ void Tfbignotefrm::buildUi()
             &Tfbignotefrm::treeSelectionChanged);
     connect(DyTreeView1, &QTreeView::clicked, this, &Tfbignotefrm::treeClicked);
     connect(DyTreeView1, &QTreeView::doubleClicked, this, [this] { openSelected(DyTreeView1); });
+}
+
+// Renames and drops through the tree's and the list's models.
+void Tfbignotefrm::connectModels()
+{
     connect(tree_, &MemoTreeModel::renamed, this, [this](int node, const QString& title) {
         MemoStore(Db()).Rename(tree_->node(node).key, title);
         if (listedGroup_ >= 0) {

@@ -125,6 +125,11 @@ protected:
 
 private:
     void buildUi();
+    void buildToolbar();
+    QWidget* buildNavigator(QWidget* parent);
+    QWidget* buildLists(QWidget* parent);
+    void connectTree();
+    void connectModels();
     void treeSelectionChanged();
     void treeClicked();
     void listClicked(const QModelIndex& index);

@@ -35,6 +35,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,6 +46,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -283,6 +285,8 @@ QWidget* TfrmMoney::buildRecordsPage()
     recordsView->setSortingEnabled(false);
     recordsView->header()->setSectionsClickable(true);
     recordsView->header()->setSortIndicatorShown(true);
+    // The records come in date order, newest first: the arrow shows that.
+    recordsView->header()->setSortIndicator(sortColumn_, sortOrder_);
     const int widths[] = {150, 80, 200, 80, 80, 80};
     for (int i = 0; i < 6; ++i) recordsView->header()->resizeSection(i, widths[i]);
     recordsView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -484,6 +488,12 @@ void TfrmMoney::LoadRecords()
     f.member = memberBox->currentText();
     f.remark = remarkEdit->text();
     records_->setRows(MoneyBook(Db()).records(f));
+    // Read in date order, newest first; the header's arrow and the next
+    // header click start from that order.
+    sortColumn_ = MoneyBook::DateCol;
+    sortOrder_ = Qt::DescendingOrder;
+    recordsView->header()->setSortIndicator(sortColumn_, sortOrder_);
+    fitAmountColumns();
     const auto [in, out] = MoneyBook::sums(records_->rows());
     const QString texts[4] = {MoneyBook::periodText(f.from, f.to), QString::asprintf("收入：%.2f￥", in),
                               QString::asprintf("支出：%.2f￥", out), QString::asprintf("结余：%.2f￥", in - out)};
@@ -494,6 +504,23 @@ void TfrmMoney::LoadRecords()
 }
 
 void TfrmMoney::RefreshRecords(qint64) { LoadRecords(); }
+
+void TfrmMoney::fitAmountColumns()
+{
+    double widest[2] = {0, 0};
+    for (const TMoneyRow& r : records_->rows()) {
+        widest[0] = qMax(widest[0], r.Income);
+        widest[1] = qMax(widest[1], r.Expense);
+    }
+    const QFontMetrics fm(recordsView->font());
+    const int margins = 2 * (recordsView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, recordsView) + 1) + 8;
+    QHeaderView* header = recordsView->header();
+    const int columns[2] = {MoneyBook::IncomeCol, MoneyBook::ExpenseCol};
+    for (int i = 0; i < 2; ++i) {
+        const int need = fm.horizontalAdvance(MoneyBook::amountCell(widest[i])) + margins;
+        if (need > header->sectionSize(columns[i])) header->resizeSection(columns[i], need);
+    }
+}
 
 QVector<TMoneyRow> TfrmMoney::shownRows() const { return records_->rows(); }
 
@@ -691,15 +718,19 @@ void TfrmMoney::importFile()
 
 void TfrmMoney::exportRows(int which)
 {
+    if (which == 2) {
+        // Every record, read in steps while the file is made.
+        MoneyCsv::runAll(this, Db());
+        return;
+    }
     QVector<TMoneyRow> rows;
     if (which == 0) rows = records_->rows();
-    else if (which == 1) {
+    else {
         QModelIndexList sel = recordsView->selectionModel()->selectedRows();
         std::sort(sel.begin(), sel.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
         for (const QModelIndex& i : sel)
             if (const TMoneyRow* r = records_->rowAt(i.row())) rows.append(*r);
-    } else
-        rows = MoneyCsv::allRecords(Db());
+    }
     MoneyCsv::run(this, rows);
 }
 

@@ -92,6 +92,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The amount columns of the records list widen to their widest text.
+    void fitAmountColumns();
     explicit TfrmMoney(QWidget* parent = nullptr);
     QWidget* buildRecordsPage();
     QWidget* buildItemsPage();

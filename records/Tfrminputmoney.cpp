@@ -1,22 +1,21 @@
 #include "records/Tfrminputmoney.h"
 
+#include "core/CsvImportRun.h"
+#include "core/CsvReader.h"
 #include "core/TCustomerData.h"
 #include "exchange/Exchange.h"
 #include "platform/MsgBox.h"
+#include "records/MoneyMapModel.h"
 #include "records/TfrmMoney.h"
 #include "records/Tfrmsetxm.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
-#include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -34,12 +33,13 @@ Tfrminputmoney::Tfrminputmoney(QWidget* parent)
 
     body = addPage(QStringLiteral("第 3 步：项目映射"));
     body->addWidget(new QLabel(QStringLiteral("项目映射列表："), this));
-    itemModel_ = new QStandardItemModel(0, 3, this);
-    itemModel_->setHorizontalHeaderLabels({QStringLiteral("源项目"), QStringLiteral("目的项目"), QStringLiteral("类型")});
+    itemModel_ = new MoneyMapModel(this);
+    itemModel_->setRows(&mapRows_);
     itemView = new QTreeView(this);
     itemView->setObjectName(QStringLiteral("itemView"));
     itemView->setModel(itemModel_);
     itemView->setRootIsDecorated(false);
+    itemView->setUniformRowHeights(true);
     itemView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     itemView->header()->resizeSection(0, 150);
     itemView->header()->resizeSection(1, 80);
@@ -50,14 +50,12 @@ Tfrminputmoney::Tfrminputmoney(QWidget* parent)
     body->addWidget(new QLabel(QStringLiteral("进度："), this));
     progress = new QProgressBar(this);
     body->addWidget(progress);
+    writtenLabel = new QLabel(this);
+    writtenLabel->setObjectName(QStringLiteral("writtenLabel"));
+    body->addWidget(writtenLabel);
     body->addStretch(1);
 
-    body = addPage(QStringLiteral("第 5 步：导入完成"));
-    body->addWidget(new QLabel(QStringLiteral("导入完成！"), this));
-    doneLabel = new QLabel(this);
-    doneLabel->setObjectName(QStringLiteral("doneLabel"));
-    body->addWidget(doneLabel);
-    body->addStretch(1);
+    addResultPage(QStringLiteral("第 5 步：导入完成"), QStringLiteral("导入完成！"));
     addButtons();
 }
 
@@ -68,30 +66,35 @@ bool Tfrminputmoney::readFile()
         MsgBox::show(this, QStringLiteral("选择文件不存在！"), QMessageBox::Question, QMessageBox::Ok);
         return false;
     }
-    const std::optional<MoneyCsv::ImportFile> f = MoneyCsv::read(name);
-    if (!f) {
+    // Only the heading is read here; the rows are read for the items and
+    // again by the import.
+    const std::optional<QString> text = CsvReader::readText(name);
+    if (!text) {
         MsgBox::warn(this, QStringLiteral("文件无法读取！"));
         return false;
     }
-    file_ = *f;
-    columns->setSources(file_.header);
+    columns->setSources(CsvReader::headingOf(*text));
     columns->mapByCaption();
     return true;
 }
 
-void Tfrminputmoney::showItemRow(int row)
+bool Tfrminputmoney::readItems()
 {
-    const TMoneyMapRow& m = mapRows_[row];
-    auto* source = new QStandardItem(m.SourceItem);
-    auto* target = new QStandardItem(m.TargetItem.isEmpty() ? QStringLiteral("双击映射") : m.TargetItem);
-    if (!m.Found) target->setForeground(Qt::red);
-    auto* type = new QStandardItem(m.ItemType == 0 ? QStringLiteral("收入") : m.ItemType == 1 ? QStringLiteral("支出") : QString());
-    if (row < itemModel_->rowCount()) {
-        itemModel_->setItem(row, 0, source);
-        itemModel_->setItem(row, 1, target);
-        itemModel_->setItem(row, 2, type);
-    } else
-        itemModel_->appendRow({source, target, type});
+    const int itemColumn = int(columns->tickedTargets().indexOf(QStringLiteral("xmname")));
+    // The item text of every data row that has the item column, read under
+    // the progress (a long file can be stopped with 取消).
+    QStringList texts;
+    bool cancelled = false;
+    const bool read = CsvImportRun::scan(this, fileEdit->text().trimmed(), [&texts, itemColumn](const CsvReader::Record& r) {
+        if (!r.unclosed && r.fields.size() > itemColumn) texts << r.fields[itemColumn];
+    }, &cancelled);
+    if (!read) {
+        if (!cancelled) MsgBox::warn(this, QStringLiteral("文件无法读取！"));
+        return false;
+    }
+    mapRows_ = MoneyCsv::mapRows(Db(), texts);
+    itemModel_->setRows(&mapRows_);
+    return true;
 }
 
 void Tfrminputmoney::mapItem(int row)
@@ -102,7 +105,26 @@ void Tfrminputmoney::mapItem(int row)
     if (dialog.exec() != QDialog::Accepted) return;
     mapRows_[row].TargetItem = dialog.chosenItem();
     mapRows_[row].ItemType = dialog.chosenType();
-    showItemRow(row);
+    itemModel_->rowChanged(row);
+}
+
+void Tfrminputmoney::write()
+{
+    showStep(4);
+    for (QPushButton* b : {backButton, nextButton, cancelButton}) b->setEnabled(false);
+    report_ = MoneyCsv::importFile(this, Db(), fileEdit->text().trimmed(), columns->tickedTargets(), mapRows_,
+                                   [this](int done, int total) { followProgress(progress, done, total); });
+    writtenOnce_ = true;
+    // The rows are read again only by another import.
+    mapRows_.clear();
+    itemModel_->setRows(&mapRows_);
+    const QString summary = MoneyCsv::summaryText(report_);
+    writtenLabel->setText(summary);
+    showResult(summary, report_.ok ? report_.lines() : QStringList(), report_.ok);
+    nextButton->setEnabled(true);
+    cancelButton->setEnabled(true);
+    // Once the rows are written there is no way back to write them again.
+    backButton->setEnabled(false);
 }
 
 void Tfrminputmoney::next()
@@ -112,33 +134,16 @@ void Tfrminputmoney::next()
         if (readFile()) showStep(2);
         return;
     case 2: {
-        const QStringList targets = columns->tickedTargets();
-        const int itemColumn = int(targets.indexOf(QStringLiteral("xmname")));
-        if (itemColumn < 0) {
+        if (!columns->tickedTargets().contains(QStringLiteral("xmname"))) {
             MsgBox::show(this, QStringLiteral("请先映射项目关键字段"), QMessageBox::Information, QMessageBox::Ok);
             return;
         }
-        mapRows_ = MoneyCsv::mapRows(Db(), file_.rows, itemColumn);
-        itemModel_->removeRows(0, itemModel_->rowCount());
-        for (int i = 0; i < mapRows_.size(); ++i) showItemRow(i);
-        showStep(3);
+        if (readItems()) showStep(3);
         return;
     }
-    case 3: {
-        showStep(4);
-        progress->setRange(0, qMax(0, int(file_.rows.size()) - 1));
-        written_ = MoneyCsv::write(Db(), file_.rows, columns->tickedTargets(), mapRows_, [this](int done) {
-            progress->setValue(done);
-            return true;
-        });
-        writtenOnce_ = true;
-        file_.rows.clear();
-        doneLabel->setText(QStringLiteral("共导入 %1 条任务记录").arg(written_));
-        // Once the rows are written there is no way back to write them again.
-        backButton->setEnabled(false);
-        return;
-    }
+    case 3: write(); return;
     case 4:
+        finished_ = true;
         showStep(5);
         if (TfrmMoney* w = TfrmMoney::instance()) w->LoadRecords();
         return;

@@ -1,16 +1,14 @@
 #pragma once
 // "导入 CSV 文件": reads account-book records from a CSV file in five steps
-// (file, columns, items, writing, done).
+// (file, columns, items, writing, done). The rows are written by the shared
+// CSV import run: all of them in one transaction or none.
 #include "exchange/Exchange.h"
 #include "records/MoneyCsv.h"
 
 class ColumnMapPage;
+class MoneyMapModel;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
-class QPushButton;
-class QStackedWidget;
-class QStandardItemModel;
 class QTreeView;
 
 class Tfrminputmoney : public ImportWizardDialog {
@@ -22,22 +20,23 @@ public:
     // Maps item row i with the item mapping dialog (a double-click).
     void mapItem(int row);
     const QVector<TMoneyMapRow>& itemRows() const { return mapRows_; }
-    int written() const { return written_; }
+    int written() const { return report_.ok ? report_.imported : 0; }
+    const ImportReport& report() const { return report_; }
 
     ColumnMapPage* columns = nullptr;
     QTreeView* itemView = nullptr;
     QProgressBar* progress = nullptr;
-    QLabel* doneLabel = nullptr;
+    QLabel* writtenLabel = nullptr; // step 4's summary once the rows are written
 
     // Chooses the file to read (浏览); tests replace it.
     static std::function<QString(QWidget* parent)> chooseFile;
 
 private:
-    void showItemRow(int row);
     bool readFile();
-    QStandardItemModel* itemModel_ = nullptr;
-    MoneyCsv::ImportFile file_;
+    bool readItems();
+    void write();
+    MoneyMapModel* itemModel_ = nullptr;
     QVector<TMoneyMapRow> mapRows_;
-    int written_ = 0;
+    ImportReport report_;
     bool writtenOnce_ = false;
 };

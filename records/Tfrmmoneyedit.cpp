@@ -182,10 +182,10 @@ bool Tfrmmoneyedit::SaveRecord()
         amountEdit->setFocus();
         return false;
     }
-    bool ok = false;
-    const double amount = amountText.toDouble(&ok);
-    if (!ok) {
-        MsgBox::show(this, QStringLiteral("“%1”不是有效的金额，请重新填写！").arg(amountText), QMessageBox::Warning, QMessageBox::Ok);
+    // A finite number, kept to two decimals (inf and nan are no amounts).
+    const std::optional<double> amount = MoneyBook::amountOf(amountText);
+    if (!amount) {
+        MsgBox::show(this, MoneyBook::invalidAmountText(amountText), QMessageBox::Warning, QMessageBox::Ok);
         amountEdit->setFocus();
         return false;
     }
@@ -194,7 +194,7 @@ bool Tfrmmoneyedit::SaveRecord()
     r.date = datePicker->dateTime();
     r.type = income ? 0 : 1;
     r.item = item;
-    r.amount = amount;
+    r.amount = *amount;
     r.member = memberBox->currentText();
     r.remark = remarkEdit->toPlainText();
     r.goalId = goalId_;

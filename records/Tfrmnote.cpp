@@ -301,6 +301,7 @@ void Tfrmnote::addAttachmentItems(const QList<TDoc>& docs)
 
 bool Tfrmnote::SaveNote()
 {
+    saveFailed_ = false;
     if (!Modified) return true;
     MemoSave m;
     bool ok = false;
@@ -333,6 +334,7 @@ bool Tfrmnote::SaveNote()
     const MemoSaveResult res = MemoStore(Db()).SaveNote(m);
     if (res.outcome == MemoSaveResult::Blank || res.outcome == MemoSaveResult::Missing) return false;
     if (res.outcome != MemoSaveResult::Saved) {
+        saveFailed_ = true;
         MsgBox::warn(this, QStringLiteral("备忘录保存失败，修改仍保留在窗口中。"));
         return false;
     }
@@ -448,7 +450,8 @@ void Tfrmnote::editReminder()
     dlg.setSound(SoundPath.trimmed().isEmpty() ? defaultMemoSound() : SoundPath);
     bool ok = false;
     const int minutes = (embedded_ ? intervalText : intervalText.trimmed()).toInt(&ok);
-    if (ok) dlg.SpinEdit1->setValue(minutes);
+    // A memo without an interval of its own shows the dialog's 60.
+    if (ok && minutes > 0) dlg.SpinEdit1->setValue(minutes);
     if (dlg.exec() != QDialog::Accepted) return;
     SoundPath = dlg.SoundPath;
     reminderOnce = dlg.CheckBox1->isChecked();
@@ -551,7 +554,20 @@ void Tfrmnote::closeEvent(QCloseEvent* event)
     if (Modified) {
         const auto answer = MsgBox::show(this, QStringLiteral("信息已经修改是否保存？"), QMessageBox::Warning,
                                          QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::No) saveCommand();
+        if (answer != QMessageBox::No) {
+            // The user asked to save: a memo without a subject is saved under
+            // the first line of its text, as the subject box's hint promises.
+            if (Edit1->text().trimmed().isEmpty()) {
+                loading_ = true;
+                Edit1->setText(MemoStore::SubjectOfFirstLine(notetext->toPlainText()));
+                loading_ = false;
+            }
+            // A save that could not write keeps the window open with the text.
+            if (!SaveNote() && saveFailed_) {
+                event->ignore();
+                return;
+            }
+        }
     }
     Modified = false;
     if (!registeredName_.isEmpty()) {

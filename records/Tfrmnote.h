@@ -135,6 +135,7 @@ private:
     bool embedded_ = false;
     bool loading_ = false;
     bool reminderChanged_ = false;
+    bool saveFailed_ = false;  // the last save could not write the memo
     QPointer<QWidget> goalEditor_;
     qint64 inboxItemKey_ = 0;
     std::function<void(qint64)> afterSave_;

@@ -1,6 +1,7 @@
 #include "records/Tfrmsettime.h"
 
 #include "platform/AppDir.h"
+#include "platform/MsgBox.h"
 #include "platform/Shell.h"
 #include "platform/SoundPlayer.h"
 
@@ -96,7 +97,7 @@ Tfrmsettime::Tfrmsettime(QWidget* parent) : QDialog(parent)
     g->addWidget(new QLabel(QStringLiteral("重复间隔时长"), this), row, 0);
     g->addWidget(SpinEdit1, row, 1);
     g->addWidget(new QLabel(QStringLiteral("分钟"), this), row++, 2);
-    g->addWidget(new QLabel(QStringLiteral("重复截止数据"), this), row, 0);
+    g->addWidget(new QLabel(QStringLiteral("重复截止日期"), this), row, 0);
     g->addWidget(DateTimePicker4, row, 1);
     g->addWidget(new QLabel(QStringLiteral("（此时间后不再提醒）"), this), row++, 2);
     auto* soundRow = new QHBoxLayout;
@@ -159,6 +160,17 @@ void Tfrmsettime::browse()
         "*.asf);;应用程序 (*)");
     const QString path = memoSoundPicker()(this, AppDir() + QStringLiteral("res/sound/"), filter);
     if (!path.isEmpty() && QFileInfo(path).isFile()) setSound(path);
+}
+
+void Tfrmsettime::accept()
+{
+    if (CheckBox2->isChecked() && SpinEdit1->value() <= 0) {
+        MsgBox::warn(this, QStringLiteral("重复间隔时长必须大于0分钟！"));
+        SpinEdit1->setFocus();
+        SpinEdit1->selectAll();
+        return;
+    }
+    QDialog::accept();
 }
 
 void Tfrmsettime::listen()

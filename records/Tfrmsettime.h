@@ -26,7 +26,7 @@ public:
     QCheckBox* CheckBox2;        // 日间重复提醒
     QTimeEdit* DateTimePicker3;  // 开始提醒时间
     QSpinBox* SpinEdit1;         // 重复间隔时长 (minutes, not below 0)
-    QTimeEdit* DateTimePicker4;  // 重复截止数据
+    QTimeEdit* DateTimePicker4;  // 重复截止日期
     QLineEdit* Edit1;            // 提醒运行: the file name
     QPushButton* browseButton;   // "..."
     QPushButton* listenButton;   // 试听
@@ -43,6 +43,10 @@ public:
     // 试听: a sound file plays; any other file the user picked opens with the
     // desktop (a program starts).
     void listen();
+
+    // 确定: an interval reminder of 0 minutes would never fire, so it is
+    // refused with a message and the dialog stays open.
+    void accept() override;
 
 private:
     void switchChanged(QCheckBox* which);

@@ -1,6 +1,5 @@
 #include "schedule/TQMBasePlanner.h"
 
-#include "core/TextRoutines.h"
 #include "platform/VclColor.h"
 #include "schedule/PlannerError.h"
 #include "schedule/PlannerPaint.h"
@@ -9,49 +8,13 @@
 #include "schedule/TQMInplaceEdit.h"
 #include "schedule/TQMPlanItem.h"
 
-#include <QApplication>
-#include <QDrag>
 #include <QScopedValueRollback>
 #include <QEvent>
-#include <QHash>
-#include <QLocale>
-#include <QMimeData>
-#include <QToolTip>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
-
-namespace {
-
-// The live planners by serial number, so that a drag names its source
-// planner without carrying a pointer.
-QHash<quint64, TQMBasePlanner*>& plannerRegistry()
-{
-    static QHash<quint64, TQMBasePlanner*> registry;
-    return registry;
-}
-
-quint64 nextPlannerSerial()
-{
-    static quint64 serial = 0;
-    return ++serial;
-}
-
-// The resize a mouse-down on a hit zone starts: 1 the start, 2 the end.
-int resizeModeOfZone(int zone, bool rightToLeft)
-{
-    switch (zone) {
-    case 1: return rightToLeft ? 2 : 1;
-    case 2: return 1;
-    case 3: return rightToLeft ? 1 : 2;
-    case 4: return 2;
-    default: return 0;
-    }
-}
-
-} // namespace
 
 const char* const TQMBasePlanner::DragMimeType = "application/x-quillmarch-planner-items";
 
@@ -80,18 +43,6 @@ TQMBasePlanner::TQMBasePlanner(QWidget* parent)
         viewport()->update();
     };
 
-    editTimer_.setSingleShot(true);
-    connect(&editTimer_, &QTimer::timeout, this, [this] {
-        try {
-            editTimerFired();
-        } catch (const std::exception& ex) {
-            qWarning("planner: %s", ex.what());
-        }
-    });
-
-    serial_ = nextPlannerSerial();
-    plannerRegistry().insert(serial_, this);
-
     rowHeights_.fill(LineHeight + 6, 1);
     rowTops_.fill(0, 1);
     TQMBasePlanner::UpdateColumns();
@@ -100,8 +51,6 @@ TQMBasePlanner::TQMBasePlanner(QWidget* parent)
 
 TQMBasePlanner::~TQMBasePlanner()
 {
-    plannerRegistry().remove(serial_);
-    editTimer_.stop();
     if (source_) source_->UnregisterLink(&link_);
     selectedItems_.clear();
 }
@@ -557,10 +506,7 @@ void TQMBasePlanner::ItemFreed(TQMPlanItem* item)
 {
     selectedItems_.removeIf([item](const TQMItemRef& s) { return !s || s == item; });
     if (hotItem_ == item) hotItem_ = nullptr;
-    if (pendingEditItem_ == item) {
-        editTimer_.stop();
-        pendingEditItem_ = nullptr;
-    }
+    input_.itemFreed(item);
     if (editedItem_ == item) {
         // Close the editor without writing into the freed item.
         editedItem_ = nullptr;
@@ -815,7 +761,7 @@ bool TQMBasePlanner::event(QEvent* e)
 bool TQMBasePlanner::viewportEvent(QEvent* e)
 {
     try {
-        if (e->type() == QEvent::ToolTip) return showHint(static_cast<QHelpEvent*>(e)->pos());
+        if (e->type() == QEvent::ToolTip) return input_.showHint(static_cast<QHelpEvent*>(e)->pos());
         return QAbstractScrollArea::viewportEvent(e);
     } catch (const std::exception& ex) {
         qWarning("planner: %s", ex.what());
@@ -864,207 +810,32 @@ void TQMBasePlanner::wheelEvent(QWheelEvent* e)
     else if (delta > 0 && topRow_ > 0) SetTopRow(topRow_ - 1);
 }
 
-// ---- Mouse ------------------------------------------------------------------------------
+// ---- Mouse, keys, drag and drop: the planner's input --------------------------------------
 
+void TQMBasePlanner::mousePressEvent(QMouseEvent* e) { input_.mousePress(e); }
 
-TQMBasePlanner* TQMBasePlanner::plannerOfDrag(const QMimeData* data)
-{
-    if (!data || !data->hasFormat(QString::fromLatin1(DragMimeType))) return nullptr;
-    bool ok = false;
-    const quint64 serial = data->data(QString::fromLatin1(DragMimeType)).toULongLong(&ok);
-    return ok ? plannerRegistry().value(serial, nullptr) : nullptr;
-}
+void TQMBasePlanner::mouseMoveEvent(QMouseEvent* e) { input_.mouseMove(e); }
 
-void TQMBasePlanner::mousePressEvent(QMouseEvent* e)
-{
-    doubleClicked_ = false;
-    pressAt(e);
-    Q_EMIT OnMouseDown(e->button(), e->modifiers(), e->position().toPoint());
-}
+void TQMBasePlanner::mouseReleaseEvent(QMouseEvent* e) { input_.mouseRelease(e); }
 
-void TQMBasePlanner::pressAt(QMouseEvent* e)
-{
-    const QPoint pos = e->position().toPoint();
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    if (e->button() == Qt::LeftButton) {
-        leftDown_ = true;
-        pressPos_ = pos;
-    }
-    // A new press ends the wait for an in-place edit (a click elsewhere, or
-    // the start of a resize or a drag).
-    pendingEditItem_ = nullptr;
-    editTimer_.stop();
-    clickedSelected_ = false;
-    mouseCell_ = GetCellAt(pos.x(), pos.y());
-    TQMPlanItem* item = GetItemAt(pos.x(), pos.y());
-    if (item && !item->Visible()) item = nullptr;
-    clickedSelected_ = IsSelected(item);
-    hotItem_ = item;
-    if (item != editedItem_) EndInplaceEdit(true);
-    if (item) {
-        const int zone = GetHitZone(item, pos);
-        const int mode = resizeModeOfZone(zone, RightToLeft());
-        if (ctrl && mode == 0) {
-            toggleSelectedItem(item);
-        } else {
-            if (!(shift && mode == 0)) clearSelectedItems();
-            addSelectedItem(item);
-            EndInplaceEdit(true);
-            resizeMode_ = mode;
-            hitZone_ = zone;
-        }
-        anchorCell_ = mouseCell_;
-        currentCell_ = mouseCell_;
-        SetSelection({mouseCell_.Col, mouseCell_.Row, mouseCell_.Col, mouseCell_.Row});
-        InvalidateSelectionArea();
-    } else if (e->button() == Qt::LeftButton) {
-        if (SelectedCount() > 0) InvalidateSelectionArea();
-        clearSelectedItems();
-        if (IsValidCell(mouseCell_.Col, mouseCell_.Row)) {
-            currentCell_ = mouseCell_;
-            if (!shift) anchorCell_ = mouseCell_;
-            SetSelection({currentCell_.Col, currentCell_.Row, anchorCell_.Col, anchorCell_.Row});
-        } else {
-            InvalidateSelectionArea();
-        }
-    }
-}
+void TQMBasePlanner::mouseDoubleClickEvent(QMouseEvent* e) { input_.mouseDoubleClick(e); }
 
-void TQMBasePlanner::mouseMoveEvent(QMouseEvent* e)
-{
-    const QPoint pos = e->position().toPoint();
-    if ((e->buttons() & Qt::LeftButton) && leftDown_) {
-        const TQMCell c = GetCellAt(pos.x(), pos.y());
-        if (SelectedCount() > 0) {
-            if (!CanEdit()) return;
-            TQMPlanItem* item = hotItem_;
-            if (!item || item->ReadOnly()) return;
-            if (resizeMode_ != 0) {
-                mouseCell_ = c;
-                PlanTime cs, ce;
-                if (!GetCellTimes(c.Col, c.Row, cs, ce)) return;
-                if (Grouping()) {
-                    const TQMPlannerResource* r = GetCellResource(c.Col, c.Row);
-                    if (r && r->Name() != item->Resource()) return;
-                }
-                PlanTime as, ae;
-                if (!GetCellTimes(anchorCell_.Col, anchorCell_.Row, as, ae)) return;
-                if (resizeMode_ == 1) {
-                    if (cs < item->EndTime()) {
-                        const PlanTime start = item->StartTime() + (cs - as);
-                        if (start < item->EndTime()) {
-                            item->SetStartTime(start);
-                            anchorCell_ = c;
-                            SetSelection({c.Col, c.Row, c.Col, c.Row});
-                        }
-                    }
-                } else if (ce > item->StartTime()) {
-                    const PlanTime end = item->EndTime() + (ce - ae);
-                    if (end > item->StartTime()) {
-                        item->SetEndTime(end);
-                        anchorCell_ = c;
-                        SetSelection({c.Col, c.Row, c.Col, c.Row});
-                    }
-                }
-            } else if (IsValidCell(c.Col, c.Row)) {
-                EndInplaceEdit(false);
-                if (GetHitZone(item, pos) != 0
-                    && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance())
-                    startItemDrag();
-            }
-        } else if (IsValidCell(c.Col, c.Row)) {
-            currentCell_ = c;
-            SetSelection({c.Col, c.Row, anchorCell_.Col, anchorCell_.Row});
-        }
-        return;
-    }
-    if (e->buttons() == Qt::NoButton) {
-        TQMPlanItem* item = GetItemAt(pos.x(), pos.y());
-        if (item && !item->Visible()) item = nullptr;
-        if (item != hotItem_) {
-            hotItem_ = item;
-            QToolTip::hideText();
-            InvalidateSelectionArea();
-        }
-        updateCursor(pos);
-    }
-}
+void TQMBasePlanner::keyPressEvent(QKeyEvent* e) { input_.keyPress(e); }
 
-void TQMBasePlanner::updateCursor(const QPoint& pos)
-{
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    TQMPlanItem* item = hotItem_;
-    if (CanEdit() && item && !item->ReadOnly()) {
-        switch (GetHitZone(item, pos)) {
-        case 1:
-        case 3: shape = Qt::SizeHorCursor; break;
-        case 2:
-        case 4: shape = Qt::SizeVerCursor; break;
-        case 5: shape = Qt::SizeAllCursor; break;
-        default: break;
-        }
-    }
-    if (shape == Qt::ArrowCursor) viewport()->unsetCursor();
-    else viewport()->setCursor(shape);
-}
+void TQMBasePlanner::dragEnterEvent(QDragEnterEvent* e) { input_.dragEnter(e); }
 
-void TQMBasePlanner::mouseReleaseEvent(QMouseEvent* e)
-{
-    const QPoint pos = e->position().toPoint();
-    if (e->button() == Qt::LeftButton) {
-        const bool click = leftDown_ && !doubleClicked_ && viewport()->rect().contains(pos);
-        leftDown_ = false;
-        doubleClicked_ = false;
-        if (click) {
-            Q_EMIT OnClick();
-            clickToEdit();
-        }
-    }
-    if (resizeMode_ != 0) {
-        resizeMode_ = 0;
-        // Nothing could be resized on a read-only planner, source or item:
-        // nothing is handed back to the owner either.
-        TQMPlanItem* item = hotItem_;
-        if (item && CanEdit() && !item->ReadOnly()) item->Save();
-    }
-    Q_EMIT OnMouseUp(e->button(), e->modifiers(), pos);
-}
+void TQMBasePlanner::dragMoveEvent(QDragMoveEvent* e) { input_.dragMove(e); }
 
-void TQMBasePlanner::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    pendingEditItem_ = nullptr;
-    editTimer_.stop();
-    Q_EMIT OnDblClick();
-    pressAt(e);
-    doubleClicked_ = true;
-    Q_EMIT OnMouseDown(e->button(), e->modifiers(), e->position().toPoint());
-}
+void TQMBasePlanner::dragLeaveEvent(QDragLeaveEvent* e) { input_.dragLeave(e); }
 
-void TQMBasePlanner::clickToEdit()
-{
-    pendingEditItem_ = nullptr;
-    editTimer_.stop();
-    if (!CanEdit() || SelectedCount() != 1) return;
-    TQMPlanItem* item = GetSelected(0);
-    if (item != hotItem_ || hitZone_ == 0 || hitZone_ == 5 || !clickedSelected_) return;
-    pendingEditItem_ = item;
-    editTimer_.start(QApplication::doubleClickInterval());
-}
-
-void TQMBasePlanner::editTimerFired()
-{
-    editTimer_.stop();
-    if (!dragging_ && !dragSourcePlanner_) BeginInplaceEdit(pendingEditItem_);
-    pendingEditItem_ = nullptr;
-}
+void TQMBasePlanner::dropEvent(QDropEvent* e) { input_.drop(e); }
 
 // ---- In-place editing -----------------------------------------------------------------------
 
 void TQMBasePlanner::BeginInplaceEdit(TQMPlanItem* item)
 {
     if (editedItem_ && editedItem_ != item) EndInplaceEdit(true);
-    pendingEditItem_ = nullptr;
+    input_.forgetPendingEdit();
     if (!item || !CanEdit() || item->ReadOnly()) return;
     try {
         const QRect r = GetEditRect(item, mouseCell_.Col, mouseCell_.Row);
@@ -1117,342 +888,3 @@ void TQMBasePlanner::EndInplaceEdit(bool accept)
 }
 
 bool TQMBasePlanner::InplaceEditing() const { return editor_ && editor_->isVisible() && editedItem_; }
-
-// ---- Keys ---------------------------------------------------------------------------------
-
-void TQMBasePlanner::keyPressEvent(QKeyEvent* e)
-{
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    switch (e->key()) {
-    case Qt::Key_Escape:
-        EndInplaceEdit(false);
-        if (resizeMode_ != 0) {
-            if (TQMPlanItem* item = hotItem_) item->Cancel();
-            resizeMode_ = 0;
-            leftDown_ = false; // the held button no longer resizes or drags
-        }
-        Q_EMIT OnKeyDown(e->key(), e->modifiers());
-        e->ignore();
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End: {
-        static const QHash<int, MoveDir> dirs = {
-            {Qt::Key_Left, MoveDir::Left},     {Qt::Key_Right, MoveDir::Right},
-            {Qt::Key_Up, MoveDir::Up},         {Qt::Key_Down, MoveDir::Down},
-            {Qt::Key_PageUp, MoveDir::PageUp}, {Qt::Key_PageDown, MoveDir::PageDown},
-            {Qt::Key_Home, MoveDir::Home},     {Qt::Key_End, MoveDir::End},
-        };
-        if (SelectedCount() > 0) InvalidateSelectionArea();
-        clearSelectedItems();
-        moveCell(dirs.value(e->key()), shift);
-        Q_EMIT OnKeyDown(e->key(), e->modifiers());
-        e->accept();
-        return;
-    }
-    default: break;
-    }
-    QPointer<TQMBasePlanner> self(this);
-    Q_EMIT OnKeyDown(e->key(), e->modifiers());
-    if (!self) return;
-    // Only a typed character creates an item: not Delete (whose text is the
-    // DEL character), nor a Ctrl, Alt or Meta combination (commands).
-    const QString text = e->text();
-    const bool command = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool typed = !command && !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
-    if (typed && typeNewItem(text)) {
-        e->accept();
-        return;
-    }
-    e->ignore();
-}
-
-bool TQMBasePlanner::typeNewItem(const QString& typed)
-{
-    if (SelectedCount() > 0) return false;
-    QString resource;
-    PlanTime start, end;
-    if (!GetSelectedRange(resource, start, end)) return false;
-    TQMCustomSource* source = source_;
-    source->BeginUpdate();
-    TQMItemRef item =
-        source->AddItem(resource, QString(), start, end, selection_.Top == -1, false, QColor(), 2);
-    if (item) {
-        addSelectedItem(item);
-        DoNewItem(item);
-    }
-    source->EndUpdate();
-    if (!item) return true;
-    if (!AcceptsItem(item)) {
-        delete item.data();
-        return true;
-    }
-    newItemPending_ = true;
-    mouseCell_ = {selection_.Left, selection_.Top};
-    BeginInplaceEdit(item);
-    if (!InplaceEditing() && item) {
-        // No room to edit it: the empty item would stay unsaved in the grid.
-        newItemPending_ = false;
-        delete item.data();
-        return true;
-    }
-    // The key that started the edit is the caption's first character.
-    if (item) editor_->insertPlainText(typed);
-    return true;
-}
-
-void TQMBasePlanner::moveCell(MoveDir dir, bool extend)
-{
-    const int lowest = allDayLines_ > 0 ? -1 : 0;
-    const int page = VisibleRows() - 1;
-    const int n = columns_.Count();
-    const bool rtl = RightToLeft();
-    TQMCell t = currentCell_;
-    switch (dir) {
-    case MoveDir::Left: t.Col += rtl ? 1 : -1; break;
-    case MoveDir::Right: t.Col += rtl ? -1 : 1; break;
-    case MoveDir::Up: t.Row -= 1; break;
-    case MoveDir::Down: t.Row += 1; break;
-    case MoveDir::PageUp:
-        if (t.Row >= 0) t.Row = qMax(0, t.Row - page);
-        break;
-    case MoveDir::PageDown: t.Row = qMin(rowCount_ - 1, t.Row + page); break;
-    case MoveDir::Home: t = {0, 0}; break;
-    case MoveDir::End: t = {n - 1, rowCount_ - 1}; break;
-    }
-    const bool mayWrap = dir == MoveDir::Left || dir == MoveDir::Right || dir == MoveDir::Home
-                         || dir == MoveDir::End
-                         || (selectionByTime_ && (dir == MoveDir::Up || dir == MoveDir::Down));
-    if (!IsValidCell(t.Col, t.Row) && mayWrap) {
-        const bool forward = (dir == MoveDir::Right && !rtl) || (dir == MoveDir::Left && rtl)
-                             || dir == MoveDir::Down || dir == MoveDir::PageUp || dir == MoveDir::PageDown
-                             || dir == MoveDir::Home;
-        while (!IsValidCell(t.Col, t.Row)) {
-            if (selectionByTime_) {
-                if (forward) {
-                    if (++t.Row > rowCount_ - 1) {
-                        t.Row = lowest;
-                        ++t.Col;
-                    }
-                } else if (--t.Row < lowest) {
-                    t.Row = rowCount_ - 1;
-                    --t.Col;
-                }
-                if (t.Col < 0 || t.Col >= n) break;
-            } else {
-                if (forward) {
-                    if (++t.Col > n - 1) {
-                        t.Col = 0;
-                        ++t.Row;
-                    }
-                } else if (--t.Col < 0) {
-                    t.Col = n - 1;
-                    --t.Row;
-                }
-                if (t.Row < lowest || t.Row >= rowCount_) break;
-            }
-        }
-    }
-    if (!IsValidCell(t.Col, t.Row) || t == currentCell_) return;
-    currentCell_ = t;
-    if (!extend) anchorCell_ = t;
-    SetSelection({anchorCell_.Col, anchorCell_.Row, currentCell_.Col, currentCell_.Row});
-    scrollCellIntoView(currentCell_.Row);
-}
-
-void TQMBasePlanner::scrollCellIntoView(int row)
-{
-    if (row < 0) return;
-    if (row < topRow_) {
-        SetTopRow(row);
-    } else if (!fitRows_) {
-        const int visible = VisibleRows();
-        if (row >= topRow_ + visible) SetTopRow(row - visible + 1);
-    }
-}
-
-// ---- Drag and drop ------------------------------------------------------------------------------
-
-void TQMBasePlanner::startItemDrag()
-{
-    if (dragging_) return;
-    pendingEditItem_ = nullptr;
-    editTimer_.stop();
-    dragging_ = true;
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(DragMimeType), QByteArray::number(serial_));
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data);
-    QPointer<TQMBasePlanner> self(this);
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-    if (!self) return;
-    drag->deleteLater();
-    dragging_ = false;
-    leftDown_ = false;
-    resizeMode_ = 0;
-}
-
-bool TQMBasePlanner::handleDragOver(QDropEvent* e)
-{
-    const qint64 oldOffset = dragOffset_;
-    const QString oldResource = dropResource_;
-    const TQMBasePlanner* oldSource = dragSourcePlanner_;
-    dragOffset_ = 0;
-    dropResource_.clear();
-    TQMBasePlanner* src = plannerOfDrag(e->mimeData());
-    dragSourcePlanner_ = src;
-    bool accept = false;
-    if (src) {
-        const QPoint pos = e->position().toPoint();
-        const TQMCell c = GetCellAt(pos.x(), pos.y());
-        accept = src->SelectedCount() > 0 && IsValidCell(c.Col, c.Row);
-        if (accept && Grouping()) {
-            const QString first = src->GetSelected(0)->Resource();
-            for (int i = 1; i < src->SelectedCount() && accept; ++i)
-                accept = src->GetSelected(i)->Resource() == first;
-            if (accept) {
-                const TQMPlannerResource* r = GetCellResource(c.Col, c.Row);
-                dropResource_ = r ? r->Name() : QString();
-            }
-        }
-        if (accept) {
-            PlanTime cs, ce, as, ae;
-            const TQMCell anchor = src->AnchorCell();
-            if (GetCellTimes(c.Col, c.Row, cs, ce) && src->GetCellTimes(anchor.Col, anchor.Row, as, ae))
-                dragOffset_ = cs - as;
-            else accept = false;
-        }
-    }
-    dragAccepted_ = accept;
-    if (!accept) dragOffset_ = 0;
-    if (dragOffset_ != oldOffset || dropResource_ != oldResource || dragSourcePlanner_ != oldSource)
-        SourceChanged();
-    return accept;
-}
-
-void TQMBasePlanner::dragEnterEvent(QDragEnterEvent* e)
-{
-    if (!plannerOfDrag(e->mimeData())) {
-        e->ignore();
-        return;
-    }
-    handleDragOver(e);
-    e->acceptProposedAction(); // enter is accepted; each move decides
-}
-
-void TQMBasePlanner::dragMoveEvent(QDragMoveEvent* e)
-{
-    if (handleDragOver(e)) e->acceptProposedAction();
-    else e->ignore();
-}
-
-void TQMBasePlanner::dragLeaveEvent(QDragLeaveEvent* e)
-{
-    e->accept();
-    clearDragState(true);
-}
-
-void TQMBasePlanner::clearDragState(bool rebuild)
-{
-    const bool was = dragSourcePlanner_ || dragOffset_ != 0 || !dropResource_.isEmpty();
-    dragSourcePlanner_ = nullptr;
-    dragOffset_ = 0;
-    dropResource_.clear();
-    dragAccepted_ = false;
-    if (rebuild && was) SourceChanged();
-}
-
-void TQMBasePlanner::dropEvent(QDropEvent* e)
-{
-    clearDragState(false);
-    TQMBasePlanner* src = plannerOfDrag(e->mimeData());
-    if (src && source_) {
-        handleDrop(e);
-        e->acceptProposedAction();
-    } else {
-        e->ignore();
-    }
-    SourceChanged();
-}
-
-void TQMBasePlanner::handleDrop(QDropEvent* e)
-{
-    TQMBasePlanner* src = plannerOfDrag(e->mimeData());
-    const QPoint pos = e->position().toPoint();
-    const TQMCell c = GetCellAt(pos.x(), pos.y());
-    const TQMPlannerResource* r = GetCellResource(c.Col, c.Row);
-    const QString target = r ? r->Name() : QString();
-    PlanTime cs, ce, as, ae;
-    const TQMCell anchor = src->AnchorCell();
-    if (!GetCellTimes(c.Col, c.Row, cs, ce) || !src->GetCellTimes(anchor.Col, anchor.Row, as, ae)) return;
-    const qint64 delta = cs - as;
-    bool copy = src->Source() != Source();
-    if (copyOnDrop_ && src->Source() == Source())
-        copy = Grouping() && src->SelectedCount() > 0 && target != src->GetSelected(0)->Resource();
-    QList<TQMItemRef> items;
-    for (int i = 0; i < src->SelectedCount(); ++i) items.append(src->GetSelected(i));
-    TQMCustomSource* source = source_;
-    source->BeginUpdate();
-    for (const TQMItemRef& dragged : items) {
-        if (!dragged) continue;
-        TQMItemRef item = dragged;
-        if (copy) {
-            item = source->NewItem();
-            item->Assign(*dragged);
-        }
-        item->MoveBy(delta);
-        if (item && Grouping()) item->SetResource(target);
-        if (item) item->Save();
-    }
-    source->EndUpdate();
-}
-
-// ---- Hint ------------------------------------------------------------------------------------
-
-QString TQMBasePlanner::hintText(const TQMPlanItem* item) const
-{
-    const QLocale locale;
-    const QDateTime s = item->StartTime().toDateTime();
-    const QDateTime e = item->EndTime().toDateTime();
-    QString range;
-    if (item->AllDay()) {
-        range = locale.toString(s.date(), QLocale::ShortFormat) + QLatin1Char('-')
-                + locale.toString(e.date(), QLocale::ShortFormat);
-    } else if (s.date() == e.date()) {
-        range = locale.toString(s.time(), QLocale::ShortFormat) + QLatin1Char('-')
-                + locale.toString(e.time(), QLocale::ShortFormat);
-    } else {
-        const auto stamp = [&locale](const QDateTime& t) {
-            return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                   + locale.toString(t.time(), QLocale::ShortFormat);
-        };
-        range = stamp(s) + QLatin1Char('-') + stamp(e);
-    }
-    QString caption = WrapGbkText(item->DisplayCaption(), 50);
-    caption.replace(QStringLiteral("\r\r"), QStringLiteral("\n"));
-    return range + QLatin1Char('\n') + caption;
-}
-
-bool TQMBasePlanner::showHint(const QPoint& pos)
-{
-    if (resizeMode_ != 0 || dragging_ || dragSourcePlanner_) {
-        QToolTip::hideText();
-        return true;
-    }
-    TQMPlanItem* item = GetItemAt(pos.x(), pos.y());
-    if (!item || !item->Visible()) {
-        QToolTip::hideText();
-        return true;
-    }
-    const TQMCell c = GetCellAt(pos.x(), pos.y());
-    bool before = false, after = false;
-    QRect r;
-    GetItemRect(item, c.Col, c.Row, before, after, r);
-    QToolTip::showText(viewport()->mapToGlobal(pos), hintText(item), viewport(), r);
-    return true;
-}

@@ -10,17 +10,16 @@
 #include "schedule/TQMItemRef.h"
 #include "schedule/PlannerTypes.h"
 #include "schedule/TQMPlannerColumns.h"
+#include "schedule/TQMPlannerInput.h"
 #include "schedule/TQMPlannerLink.h"
 #include "schedule/TQMPlannerResources.h"
 
 #include <QAbstractScrollArea>
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 #include <QVector>
 #include <functional>
 
-class QMimeData;
 class QPainter;
 class TQMCustomSource;
 class TQMDisplayItem;
@@ -156,7 +155,7 @@ public:
     TQMPlanItem* GetSelected(int index) const;
     bool IsSelected(const TQMPlanItem* item) const;
     TQMPlanItem* HotItem() const { return hotItem_; }
-    int ResizeMode() const { return resizeMode_; }
+    int ResizeMode() const { return input_.resizeMode(); }
 
     // Selects one cell; a negative coordinate keeps the current one.
     void SelectCell(int col, int row);
@@ -178,9 +177,9 @@ public:
     TQMPlanItem* EditedItem() const { return editedItem_; }
 
     // A drag over this planner: where the dragged items would go.
-    TQMBasePlanner* DragSourcePlanner() const { return dragSourcePlanner_; }
-    qint64 DragOffset() const { return dragOffset_; }
-    QString DropResource() const { return dropResource_; }
+    TQMBasePlanner* DragSourcePlanner() const { return input_.dragSource(); }
+    qint64 DragOffset() const { return input_.dragOffset(); }
+    QString DropResource() const { return input_.dropResource(); }
 
 Q_SIGNALS:
     // The owner's hooks, each after the planner's own handling: a
@@ -257,30 +256,17 @@ protected:
     TQMItemRef hotItem_;
 
 private:
+    // The mouse, keys, drags and hints work on the planner as part of it.
+    friend class TQMPlannerInput;
+
     int displayHold_ = 0;
     bool displayStale_ = false;
     bool displayForced_ = false;
-    enum class MoveDir { Left, Right, Up, Down, PageUp, PageDown, Home, End };
 
     void clearSelectedItems();
     void addSelectedItem(TQMPlanItem* item);
     void toggleSelectedItem(TQMPlanItem* item);
     void pruneSelectedItems();
-    void moveCell(MoveDir dir, bool extend);
-    void scrollCellIntoView(int row);
-    void startEditTimer();
-    void editTimerFired();
-    void clickToEdit();
-    bool typeNewItem(const QString& typed);
-    void pressAt(QMouseEvent* e);
-    void updateCursor(const QPoint& pos);
-    void startItemDrag();
-    bool handleDragOver(QDropEvent* e);
-    void handleDrop(QDropEvent* e);
-    void clearDragState(bool rebuild);
-    bool showHint(const QPoint& pos);
-    QString hintText(const TQMPlanItem* item) const;
-    static TQMBasePlanner* plannerOfDrag(const QMimeData* data);
 
     QColor backgroundColor_;
     TQMBorderStyle borderStyle_ = bsSingle;
@@ -317,22 +303,10 @@ private:
     TQMCell mouseCell_{0, 0};
     TQMSelection selection_;
     bool selectionByTime_ = true;
-    int resizeMode_ = 0;
-    int hitZone_ = 0;
-    bool clickedSelected_ = false;
-    TQMItemRef pendingEditItem_;
-    QTimer editTimer_;
     TQMInplaceEdit* editor_ = nullptr;
     std::function<QString(const TQMPlanItem*)> editText_;
     TQMItemRef editedItem_;
     bool newItemPending_ = false;
-    bool leftDown_ = false;
-    QPoint pressPos_;
-    bool dragging_ = false;
-    QPointer<TQMBasePlanner> dragSourcePlanner_;
-    qint64 dragOffset_ = 0;
-    QString dropResource_;
-    bool dragAccepted_ = false;
-    bool doubleClicked_ = false;
-    quint64 serial_ = 0;
+    // Last: made once the rest of the planner is.
+    TQMPlannerInput input_{*this};
 };

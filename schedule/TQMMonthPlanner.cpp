@@ -11,6 +11,7 @@
 #include <array>
 #include <climits>
 #include <QPainter>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -304,6 +305,8 @@ TQMPlanItem* TQMMonthPlanner::GetItemAt(int x, int y)
 {
     const TQMCell c = GetCellAt(x, y);
     if (!IsValidCell(c.Col, c.Row) || c.Row < 0) return nullptr;
+    // The "more" mark lies on top of the bars: a click there is the mark's.
+    if (MoreMarkRect(c.Col, c.Row).contains(x, y)) return nullptr;
     TQMDisplayItems* list = WeekItems(listOfCell(c.Col, c.Row));
     for (int i = 0; list && i < list->Count(); ++i) {
         TQMDisplayItem* d = list->Get(i);
@@ -520,10 +523,16 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
             const int col0 = 7 * g;
             if (col0 >= ncols) break;
             TQMDisplayItems* list = WeekItems(listOfCell(col0, row));
-            // A mark drawn again where the last one was, with no bar between,
-            // changes no pixel (the art is opaque where it is not clear): a
-            // full cell draws it once, not once per hidden item.
-            QPoint lastMark(INT_MIN, INT_MIN);
+            // The marks are drawn after the row's bars, on top of them, where
+            // a click reaches them; each place once, however many items it
+            // stands for.
+            QVarLengthArray<QRect, 8> marks;
+            auto addMark = [&marks, rtl](const QRect& mark) {
+                const QPoint at = PP::MoreMarkRect(mark, rtl).topLeft();
+                for (const QRect& m : marks)
+                    if (PP::MoreMarkRect(m, rtl).topLeft() == at) return;
+                marks.append(mark);
+            };
             // A bar's lane gives its height; the days it covers (its slots
             // clamped to the week, before and after it) give its width and so
             // the place of its mark, kept per span for the many bars of a
@@ -564,10 +573,7 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
                         const int flag = row * ncols + col0 + span.startCol;
                         if (flag < moreMarks_.size()) moreMarks_[flag] |= span.markRect;
                     }
-                    if (span.markRect.topLeft() != lastMark) {
-                        PP::MoreMark(p, span.mark, rtl);
-                        lastMark = span.markRect.topLeft();
-                    }
+                    addMark(span.mark);
                     continue;
                 }
                 bool before = false, after = false;
@@ -576,7 +582,6 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
                 if (bar.width() <= 0) continue;
                 if (barFits(bar, row)) {
                     paintBar(p, item, bar, before, after, rect, barText);
-                    lastMark = QPoint(INT_MIN, INT_MIN);
                 } else {
                     const int startCol = qMin(qMax(item->StartSlot, 0), 6);
                     const int flag = row * ncols + col0 + startCol;
@@ -584,12 +589,10 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
                                            : PP::Box(bar.left(), top, PP::RightOf(bar), bottom);
                     const QRect markRect = PP::MoreMarkRect(mark, rtl);
                     if (flag < moreMarks_.size()) moreMarks_[flag] |= markRect;
-                    if (markRect.topLeft() != lastMark) {
-                        PP::MoreMark(p, mark, rtl);
-                        lastMark = markRect.topLeft();
-                    }
+                    addMark(mark);
                 }
             }
+            for (const QRect& mark : marks) PP::MoreMark(p, mark, rtl);
         }
     }
 }

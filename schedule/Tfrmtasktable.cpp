@@ -1485,14 +1485,19 @@ void Tfrmtasktable::openMail(const TRC_Info& info)
     if (info.Kind == QStringLiteral("人脉")) {
         text = QStringLiteral("mailto:") + info.Text;
     } else {
+        // An item typed into a planner has no series row: it is sent by its
+        // own title, without notes.
+        QString title = info.Title, notes;
         SqlQuery q(&Db());
-        if (!RunSql(q, QStringLiteral("select rctitle,remarck from rcmytask where id=?"), {info.GroupId}) || q.eof()) return;
-        const QString title = q.str(QStringLiteral("rctitle"));
-        const QString body = QStringLiteral("日程:") + title + QStringLiteral(";行动备注:") + q.str(QStringLiteral("remarck"));
+        if (RunSql(q, QStringLiteral("select rctitle,remarck from rcmytask where id=?"), {info.GroupId}) && !q.eof()) {
+            title = q.str(QStringLiteral("rctitle"));
+            notes = q.str(QStringLiteral("remarck"));
+        }
+        const QString body = QStringLiteral("日程:") + title + QStringLiteral(";行动备注:") + notes;
         text = QStringLiteral("mailto:?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(title)) +
                QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body));
     }
-    if (!text.isEmpty()) OpenMailTo(text);
+    if (!text.isEmpty()) SendMailTo(this, text);
 }
 
 void Tfrmtasktable::MailItem()

@@ -15,6 +15,7 @@
 #include "platform/InstallJournal.h"
 #include "platform/MsgBox.h"
 #include "platform/QtTranslations.h"
+#include "platform/SafeWrite.h"
 #include "platform/TempDir.h"
 #include "platform/WebSandbox.h"
 #include "core/ProgramSettings.h"
@@ -79,7 +80,7 @@ bool PassInstanceGuard(InstanceGuard& guard, int& exitCode)
     case InstanceGuard::Result::Acquired:
         return true;
     case InstanceGuard::Result::Held:
-        InstanceGuard::sendToggleRequest();
+        InstanceGuard::sendShowRequest();
         exitCode = 0;
         return false;
     case InstanceGuard::Result::Failed:
@@ -91,6 +92,14 @@ bool PassInstanceGuard(InstanceGuard& guard, int& exitCode)
     MsgBox::error(nullptr, StartupLockFailedText(AppDir()));
     exitCode = 1;
     return false;
+}
+
+void ConnectInstanceGuard(InstanceGuard& guard, Tfrmmain& main)
+{
+    QObject::connect(&guard, &InstanceGuard::showRequested, &main, &Tfrmmain::BringToFront);
+    QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
+    // The update program asks over the guard's socket: the normal exit.
+    guard.setQuitHandler([&main] { return main.quitProgram(); });
 }
 
 bool SetUpApplication(QApplication& app)
@@ -132,6 +141,8 @@ int RunQuillmarch(int argc, char** argv)
     }
     // Working folders that copies which ended abnormally left behind.
     SweepWorkingFolders();
+    // Settings an earlier version wrote readable by others become the user's alone.
+    if (QFileInfo::exists(ConfigIniPath())) SafeWrite::makePrivate(ConfigIniPath());
 
     bool several = false, minimizeAfterAutoStart = true;
     {
@@ -153,9 +164,7 @@ int RunQuillmarch(int argc, char** argv)
     InstallReminderPolls(&data);
     Tfrmmain main;
     InstallIdleWork(&main);
-    QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
-    // The update program asks over the guard's socket: the normal exit.
-    guard.setQuitHandler([&main] { return main.quitProgram(); });
+    ConnectInstanceGuard(guard, main);
 
     // The first start finds no account: the example is put there to try.
     ExampleAccount::installIfNoAccount(Clock::today());

@@ -1240,6 +1240,12 @@ void Tfrmmain::ToggleMainWindow()
     showMain();
 }
 
+void Tfrmmain::BringToFront()
+{
+    if (lockedWithPassword() && !isShowing() && !unlockWithPassword()) return;
+    showMain();
+}
+
 void Tfrmmain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

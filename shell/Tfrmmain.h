@@ -89,6 +89,9 @@ public:
     // Shown on the screen: visible and not minimised.
     bool isShowing() const { return isVisible() && !isMinimized(); }
     void ToggleMainWindow();
+    // A second start of the program: the window comes to the front (after
+    // the password when it is locked and hidden); it never hides.
+    void BringToFront();
     // After a start by auto-start: hidden in the tray, or minimised where
     // there is none.
     void showAfterAutoStart();

@@ -1,25 +1,19 @@
 #include "tasks/TaskCsvExport.h"
 
-#include "core/CsvField.h"
-#include "core/FileRoutines.h"
+#include "core/CsvWriter.h"
 #include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "platform/DbTime.h"
-#include "platform/Gbk.h"
-#include "platform/MsgBox.h"
 #include "platform/RunSql.h"
-#include "core/TaskFileDialogs.h"
 #include "exchange/Exchange.h"
-
-#include <QFileInfo>
 
 const QVector<QPair<QString, QString>>& TaskCsvExport::columns()
 {
-    static const QVector<QPair<QString, QString>> list = FieldMaps::pairs(FieldMaps::taskFields());
+    static const QVector<QPair<QString, QString>> list = Exchange::TaskCsvColumns();
     return list;
 }
 
-QString TaskCsvExport::progressText(int progress) { return FieldMaps::progressText(progress); }
+QString TaskCsvExport::progressText(int progress) { return Exchange::TaskProgressText(progress); }
 
 QByteArray TaskCsvExport::content(Database& db, const QVector<int>& rootIds)
 {
@@ -29,9 +23,9 @@ QByteArray TaskCsvExport::content(Database& db, const QVector<int>& rootIds)
 std::optional<QByteArray> TaskCsvExport::content(Database& db, const QVector<int>& rootIds,
                                                  const std::function<bool(int done)>& progress)
 {
-    QString s;
-    for (const auto& c : columns()) s += CsvField::quoted(c.second) + QLatin1Char(',');
-    s += CsvField::lineEnd();
+    CsvWriter w;
+    for (const auto& c : columns()) w.quoted(c.second);
+    w.endLine();
 
     SqlQuery q(&db);
     int done = 0;
@@ -43,35 +37,30 @@ std::optional<QByteArray> TaskCsvExport::content(Database& db, const QVector<int
         for (const auto& c : columns()) {
             const QString& column = c.first;
             if (column == QLatin1String("progress")) {
-                s += CsvField::quoted(progressText(q.toInt(column)));
+                w.quoted(progressText(q.toInt(column)));
             } else if (column == QLatin1String("isalarm")) {
-                s += q.toBool(column) ? QStringLiteral("-1") : QStringLiteral("0");
+                w.bare(q.toBool(column) ? QStringLiteral("-1") : QStringLiteral("0"));
             } else if (column == QLatin1String("alarmdate") || column == QLatin1String("alarmtime")) {
                 const QDateTime alarm = DbTime::fromDb(q.value(QStringLiteral("alarmdate")));
                 if (alarm.isValid())
-                    s += CsvField::quoted(alarm.toString(column == QLatin1String("alarmdate") ? QStringLiteral("yyyy-MM-dd")
-                                                                                   : QStringLiteral("HH:mm:ss")));
+                    w.quoted(alarm.toString(column == QLatin1String("alarmdate") ? QStringLiteral("yyyy-MM-dd")
+                                                                                 : QStringLiteral("HH:mm:ss")));
+                else
+                    w.bare();
             } else {
-                s += CsvField::quoted(CsvField::text(q.value(column)));
+                w.quoted(CsvWriter::text(q.value(column)));
             }
-            s += QLatin1Char(',');
         }
-        s += CsvField::lineEnd();
+        w.endLine();
     }
-    return Gbk::encode(s);
+    return w.take();
 }
 
 bool TaskCsvExport::run(QWidget* parent, const QVector<int>& rootIds)
 {
     if (rootIds.isEmpty()) return false;
-    int filter = 1;
-    QString name = TaskFileDialogs::save(parent, QString(), {QStringLiteral("文件(*.csv)")}, &filter, false);
+    const QString name = CsvWriter::askFile(parent, QString());
     if (name.isEmpty()) return false;
-    if (FileExtOf(name) != QLatin1String("csv")) name += QStringLiteral(".csv");
-    if (QFileInfo::exists(name) &&
-        MsgBox::show(parent, QStringLiteral("文件已经存在，确认覆盖吗？"), QMessageBox::Information,
-                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return false;
     TCustomerData* data = TCustomerData::instance();
     std::optional<QByteArray> bytes;
     if (data && data->isConnected()) {
@@ -79,10 +68,5 @@ bool TaskCsvExport::run(QWidget* parent, const QVector<int>& rootIds)
         bytes = content(Db(), rootIds, [&work](int done) { return work.step(done); });
         if (work.cancelled()) return false;
     }
-    if (!bytes || !WriteBinaryFile(name, *bytes)) {
-        MsgBox::show(parent, QStringLiteral("导出失败!"), QMessageBox::Warning, QMessageBox::Ok);
-        return false;
-    }
-    MsgBox::show(parent, QStringLiteral("导出完成！"), QMessageBox::Information, QMessageBox::Ok);
-    return true;
+    return CsvWriter::save(parent, name, bytes);
 }

@@ -85,11 +85,11 @@ insert into tasklinkplace (taskid,placename) values (51,'学习');
 insert into mytask (id,rctitle,parentid,nodelevel,nodeindex,startdtime,enddtime,tasklevel,progress,txxxmsg,placenames,gzhj,sytime,xqjl,gzyxj,remarck,text5,isalarm,alarmdate,Achievetime,inserttime,updatetime,txsyfs,txxxfs,sxqd,wprnum,existfile,activelevel,cfnum,cffs) values (52,'去西北自驾旅行',50,1,2,NULL,NULL,3,0,'未开始','家庭 ',NULL,NULL,NULL,NULL,NULL,NULL,0,NULL,NULL,datetime('2025-01-06','-3 days','+9 hours','+0 minutes'),datetime('2025-01-06','-1 days','+17 hours','+0 minutes'),1,1,0,0,0,0,0,0);
 insert into tasklinkplace (taskid,placename) values (52,'家庭');
 -- Contacts and the tasks delegated to them: the 委派事项 page has rows.
-insert into userinfo (keyid,nodetype,nodelevel,nodeparentkey,nodeindex,uname,kzfield2,readcount,inserttime) values (1,1,0,0,0,'同事','2',0,datetime('2025-01-06','-30 days','+9 hours'));
-insert into userinfo (keyid,nodetype,nodelevel,nodeparentkey,nodeindex,uname,kzfield2,readcount,inserttime) values (2,1,0,0,1,'家人','2',0,datetime('2025-01-06','-30 days','+9 hours'));
-insert into userinfo (keyid,nodetype,nodelevel,nodeparentkey,nodeindex,uname,uxb,umtel,uemail,kzfield2,readcount,inserttime) values (3,2,1,1,0,'王芳','女','13800000001','wangfang@example.com','2',0,datetime('2025-01-06','-30 days','+9 hours'));
-insert into userinfo (keyid,nodetype,nodelevel,nodeparentkey,nodeindex,uname,uxb,umtel,uemail,kzfield2,readcount,inserttime) values (4,2,1,1,1,'陈刚','男','13800000002','chengang@example.com','2',0,datetime('2025-01-06','-30 days','+9 hours'));
-insert into userinfo (keyid,nodetype,nodelevel,nodeparentkey,nodeindex,uname,uxb,umtel,kzfield2,readcount,inserttime) values (5,2,1,2,0,'李敏','女','13800000003','2',0,datetime('2025-01-06','-30 days','+9 hours'));
+insert into userinfo (keyid,nodetype,nodelevel,nodeparentkey,nodeindex,uname,kzfield2,readcount,inserttime) values (1,1,1,0,0,'同事','2',0,datetime('2025-01-06','-30 days','+9 hours'));
+insert into userinfo (keyid,nodetype,nodelevel,nodeparentkey,nodeindex,uname,kzfield2,readcount,inserttime) values (2,1,1,0,1,'家人','2',0,datetime('2025-01-06','-30 days','+9 hours'));
+insert into userinfo (keyid,nodetype,nodelevel,nodeparentkey,nodeindex,uname,uxb,umtel,uemail,kzfield2,readcount,inserttime) values (3,2,2,1,0,'王芳','女','13800000001','wangfang@example.com','2',0,datetime('2025-01-06','-30 days','+9 hours'));
+insert into userinfo (keyid,nodetype,nodelevel,nodeparentkey,nodeindex,uname,uxb,umtel,uemail,kzfield2,readcount,inserttime) values (4,2,2,1,1,'陈刚','男','13800000002','chengang@example.com','2',0,datetime('2025-01-06','-30 days','+9 hours'));
+insert into userinfo (keyid,nodetype,nodelevel,nodeparentkey,nodeindex,uname,uxb,umtel,kzfield2,readcount,inserttime) values (5,2,2,2,0,'李敏','女','13800000003','2',0,datetime('2025-01-06','-30 days','+9 hours'));
 insert into useraction (useruid,linkid,titlemsg,typestr,createdate,flag) values (4,21,'收集各部门的数据','任务',datetime('2025-01-06','-3 days','+10 hours'),1);
 insert into useraction (useruid,linkid,titlemsg,typestr,createdate,flag) values (3,24,'请同事审阅初稿','任务',datetime('2025-01-06','-2 days','+10 hours'),1);
 insert into useraction (useruid,linkid,titlemsg,typestr,createdate,flag) values (5,31,'发邀请给小朋友的家长','任务',datetime('2025-01-06','-2 days','+20 hours'),1);

@@ -39,6 +39,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -750,6 +752,36 @@ private Q_SLOTS:
         menuAction(p->treePopup(), "给此人发邮件")->trigger();
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened[1].path(), QString());
+        // No mail program takes the address: said, never silently dropped.
+        Shell::setHandler([&](const QUrl& u) {
+            opened << u;
+            return false;
+        });
+        boxes_->clear();
+        menuAction(p->listPopup(), "给此人发邮件")->trigger();
+        QCOMPARE(boxes_->texts(), QStringList{NoMailProgramText()});
+        QCOMPARE(boxes_->requests().first().icon, QMessageBox::Warning);
+        // The desktop names no program for mail addresses: nothing is
+        // started, and the same is said.
+        Shell::setHandler({});
+        {
+            QTemporaryDir bin;
+            QFile mime(bin.path() + "/xdg-mime");
+            QVERIFY(mime.open(QIODevice::WriteOnly));
+            mime.write("#!/bin/sh\nexit 0\n");
+            mime.close();
+            QVERIFY(mime.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            const QByteArray path = qgetenv("PATH");
+            qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+            menuAction(p->treePopup(), "给此人发邮件")->trigger();
+            qputenv("PATH", path);
+        }
+        QCOMPARE(boxes_->texts(), QStringList({NoMailProgramText(), NoMailProgramText()}));
+        Shell::setHandler([&](const QUrl& u) {
+            opened << u;
+            return true;
+        });
+        QCOMPARE(opened.size(), 3);  // only the one the handler refused
         // A help topic opens our own page, or the address [HelpPages] sets for it.
         const qsizetype before = opened.size();
         menuAction(p->treePopup(), "六度分隔理论")->trigger();

@@ -3,8 +3,10 @@
 // own CSV export (导出当前窗口数据 of the review list) is plain code page 936.
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
+#include "support/WhenShown.h"
 #include "support/TestMain.h"
 
+#include "contacts/Tfrmselectuser.h"
 #include "core/AccountService.h"
 #include "core/ExampleAccount.h"
 #include "core/InstallSettings.h"
@@ -18,6 +20,7 @@
 #include "shell/Install.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/DelegatedListPage.h"
+#include "tasks/TForm8.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/TaskItemRoles.h"
 #include "tasks/TaskListPages.h"
@@ -28,6 +31,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <functional>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -134,6 +138,41 @@ private Q_SLOTS:
         // Their delegation dates moved with the rest of the example.
         QCOMPARE(Db().scalar(QStringLiteral("select max(createdate) from useraction")).toString().left(10),
                  kToday.addDays(-2).toString(Qt::ISODate));
+    }
+
+    // The example's contacts stand under their groups, as the task editor's
+    // contact picker (委派人's 添加) shows them.
+    void contactsStandUnderTheirGroups()
+    {
+        openExample();
+        QAction* newTask = nullptr;
+        for (QAction* a : main_->operationMenu()->actions())
+            if (a->text() == QStringLiteral("新建任务")) newTask = a;
+        QVERIFY(newTask);
+        newTask->trigger();
+        TForm8* editor = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<TForm8*>(w); t && t->isVisible()) editor = t;
+        QVERIFY(editor);
+        QVERIFY(editor->addDelegateButton->isVisible());
+        QStringList shown;
+        WhenShown<Tfrmselectuser> picker([&shown](Tfrmselectuser* d) {
+            QAbstractItemModel* m = d->groupTree()->model();
+            std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+                for (int r = 0; r < m->rowCount(parent); ++r) {
+                    const QModelIndex i = m->index(r, 0, parent);
+                    shown << QString(2 * depth, QLatin1Char(' ')) + i.data().toString();
+                    walk(i, depth + 1);
+                }
+            };
+            walk(QModelIndex(), 0);
+            d->reject();
+        });
+        editor->addDelegateButton->click();
+        QVERIFY(picker.fired());
+        QCOMPARE(shown, QStringList({"分组", "  同事", "    王芳", "    陈刚", "  家人", "    李敏"}));
+        editor->clearModified();
+        editor->close();
     }
 
     // Every text of every table (the template's seed rows and the example's

@@ -1,11 +1,14 @@
-// One copy per installation: a second start asks the first one to show or
-// hide its window and ends without writing anything; startall lets copies
-// run side by side.
+// One copy per installation: a second start asks the first one to bring its
+// window to the front and ends without writing anything; startall lets
+// copies run side by side.
 #include "support/FileSizeLimit.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
 
 #include "core/InstanceGuard.h"
+#include "core/TForm1.h"
+#include "shell/Install.h"
+#include "shell/Tfrmmain.h"
 #include "shell/Startup.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QWidget>
 
 namespace {
 QProcess* start(QObject* parent, const QString& home, const QStringList& args = {})
@@ -102,17 +106,60 @@ private Q_SLOTS:
         QCOMPARE(second.take(), InstanceGuard::Result::Held);
     }
 
-    void theFirstCopyReceivesTheToggleRequest()
+    void theFirstCopyReceivesTheShowRequest()
     {
         const QString home = TestHome::reset();
         InstanceGuard guard;
         QVERIFY(guard.acquire());
-        int toggles = 0;
+        int toggles = 0, shows = 0;
         connect(&guard, &InstanceGuard::toggleRequested, this, [&] { ++toggles; });
+        connect(&guard, &InstanceGuard::showRequested, this, [&] { ++shows; });
         QProcess* second = start(this, home);
         QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 15000);
         QCOMPARE(second->exitCode(), 0);
-        QCOMPARE(toggles, 1);
+        QCOMPARE(shows, 1);
+        QCOMPARE(toggles, 0);
+    }
+
+    // A second start brings the running copy's main window to the front,
+    // from behind another window and from minimised; it never hides it.
+    void secondStartBringsTheMainWindowToTheFront()
+    {
+        const QString home = TestHome::reset();
+        MsgBoxAnswerer boxes;
+        TForm1 services;
+        InstallModules();
+        Tfrmmain main;
+        InstanceGuard guard;
+        QVERIFY(guard.acquire());
+        ConnectInstanceGuard(guard, main);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QWidget other;
+        other.setWindowTitle("另一个窗口");
+        other.show();
+        other.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &other);
+        // A second copy, started and ended (-1 when it does not end).
+        auto secondStart = [&] {
+            QProcess* second = start(this, home);
+            if (!QTest::qWaitFor([second] { return second->state() == QProcess::NotRunning; }, 15000)) return -1;
+            return second->exitCode();
+        };
+        QCOMPARE(secondStart(), 0);
+        QTRY_COMPARE(QApplication::activeWindow(), &main);
+        QVERIFY(main.isShowing());
+        // Again while it is in front: it stays.
+        QCOMPARE(secondStart(), 0);
+        QTest::qWait(200);
+        QVERIFY(main.isShowing());
+        QCOMPARE(QApplication::activeWindow(), &main);
+        // Minimised: it comes back.
+        main.showMinimized();
+        QTRY_VERIFY(!main.isShowing());
+        QCOMPARE(secondStart(), 0);
+        QTRY_VERIFY(main.isShowing());
+        QVERIFY(boxes.texts().isEmpty());
     }
 
     void startallLetsCopiesRunSideBySide()

@@ -4,6 +4,7 @@
 // import that fails as a whole, and the way back from each export.
 #include "CsvProgram.h"
 #include "support/TestMain.h"
+#include "support/ProgressWatch.h"
 #include "support/WhenShown.h"
 #include "support/Widgets.h"
 
@@ -24,8 +25,14 @@
 #include "tasks/TaskTreeModel.h"
 #include "tasks/Tfrmtaskfrm.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
+#include <QScreen>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -37,6 +44,7 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeView>
+#include <sqlite3.h>
 
 class TestCsvImport : public QObject, protected CsvProgram {
     Q_OBJECT
@@ -49,6 +57,15 @@ class TestCsvImport : public QObject, protected CsvProgram {
         return title ? title->text() : QString();
     }
     static void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    // The last page as read: the summary, then each row left out on a line.
+    static QString resultOf(Tfrminputcsv* d)
+    {
+        QString s = d->resultLabel->text();
+        if (d->resultList->isVisibleTo(d))
+            for (int r = 0; r < d->resultList->model()->rowCount(); ++r)
+                s += QLatin1Char('\n') + d->resultList->model()->index(r, 0).data().toString();
+        return s;
+    }
 
     // A file of the lines (CR LF) in code page 936, or UTF-8 when asked.
     QString csvFile(const QString& name, const QStringList& lines, bool utf8 = false)
@@ -78,7 +95,7 @@ class TestCsvImport : public QObject, protected CsvProgram {
                                                                                                 : d->skipDuplicates)
                 ->setChecked(true);
             click(d->nextButton);
-            result = d->resultLabel->text();
+            result = resultOf(d);
             if (d->step() == 4) click(d->nextButton);
             else d->reject();
         });
@@ -399,6 +416,221 @@ private Q_SLOTS:
         QVERIFY(Db().exec(QStringLiteral("drop trigger third_fails")));
     }
 
+    // ---- files other programs write
+
+    // Files written by Python's csv module (code page 936 with CR LF, UTF-8
+    // with its mark) come in field for field: quoted commas, quotes, line
+    // breaks and outer blanks as written. A line with a quote left open,
+    // put in the middle, is left out and named with its line; the rows
+    // after it come in as rows.
+    void pythonFilesComeInFieldForField_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("tasks, code page 936") << "任务" << "gbk" << 40;
+        QTest::newRow("contacts, UTF-8 with its mark") << "人脉" << "utf-8-sig" << 40;
+        QTest::newRow("tasks, 10 000 rows") << "任务" << "gbk" << 10000;
+    }
+    void pythonFilesComeInFieldForField()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, encoding);
+        QFETCH(int, rows);
+        startProgram(QStringLiteral("python-%1").arg(qHash(QByteArray(QTest::currentDataTag()))));
+        const bool tasks = kind == QStringLiteral("任务");
+        const QString file = outFolder() + QStringLiteral("python.csv");
+        // The script writes the file and tells what it wrote: the rows as
+        // Python's csv module has them, and the line of the broken one.
+        const QString script = QStringLiteral(
+            "import csv, io, json, sys\n"
+            "path, encoding, rows, tasks = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == '1'\n"
+            "specials = ['a,b', '他说\"好\"', '一\\n二', '三\\r\\n四', '  两端空白  ', ' \"开头引号', '末尾,逗号,']\n"
+            "buf = io.StringIO(newline='')\n"
+            "w = csv.writer(buf, lineterminator='\\r\\n')\n"
+            "w.writerow(['主题', '行动备注', '总结', '结束日期'] if tasks else ['姓名', '备注', '移动电话'])\n"
+            "written, stray = [], 0\n"
+            "for i in range(rows):\n"
+            "    if i == rows // 2:\n"
+            "        stray = buf.getvalue().count('\\n') + 1\n"
+            "        buf.write('\"坏行,没有配对的引号,x\\r\\n')\n"
+            "    note = specials[i % len(specials)] + ' %d' % i\n"
+            "    if tasks:\n"
+            "        row = [' 任务 %d ' % i if i % 3 == 0 else '任务 %d' % i, note, '总结 %d' % i, '2026-%02d-%02d' % (i % 12 + 1, i % 28 + 1)]\n"
+            "    else:\n"
+            "        row = ['联系人%d' % i, note, ' 139%08d' % i]\n"
+            "    w.writerow(row)\n"
+            "    written.append(row)\n"
+            "open(path, 'w', encoding=encoding, newline='').write(buf.getvalue())\n"
+            "json.dump({'rows': written, 'stray': stray}, sys.stdout)\n");
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, file, encoding, QString::number(rows),
+                                                  tasks ? QStringLiteral("1") : QStringLiteral("0")});
+        QVERIFY(python.waitForFinished(60000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonObject told = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        const QJsonArray written = told.value(QStringLiteral("rows")).toArray();
+        QCOMPARE(written.size(), rows);
+        const int strayLine = told.value(QStringLiteral("stray")).toInt();
+        QVERIFY(strayLine > 2);
+
+        QCOMPARE(importFile(kind, file),
+                 QStringLiteral("共导入 %1 条%2记录，跳过 1 条\n第 %3 行：引号没有配对").arg(rows).arg(kind).arg(strayLine));
+        const QString sql = tasks ? QStringLiteral("select rctitle,remarck,text5,date(enddtime) from mytask order by id")
+                                  : QStringLiteral("select uname,ufz,umtel from userinfo where nodetype=2 order by keyid");
+        SqlCursor c(Db(), sql);
+        int at = 0;
+        while (c.next()) {
+            QVERIFY(at < written.size());
+            const QJsonArray expected = written[at].toArray();
+            for (int col = 0; col < expected.size(); ++col)
+                QVERIFY2(c.textOr(col) == expected[col].toString(),
+                         qPrintable(QStringLiteral("row %1 column %2: %3 instead of %4")
+                                        .arg(at)
+                                        .arg(col)
+                                        .arg(c.textOr(col), expected[col].toString())));
+            ++at;
+        }
+        QCOMPARE(at, rows);
+    }
+
+    // 不导入重复项目: the same file a second time adds nothing, for every
+    // kind; contacts named by 姓 and 名 alone are found by the name they got.
+    void sameFileTwiceAddsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("row"); // %1: the row's number
+        QTest::newRow("tasks") << "任务" << "主题,结束日期,行动备注" << "任务%1,2026-3-%1,备注";
+        QTest::newRow("tasks without an end date") << "任务" << "主题,行动备注" << "任务%1,备注";
+        QTest::newRow("schedule items") << "日程" << "主题,开始日期,结束日期,结束时间" << "日程%1,2026-3-1,2026-3-%1,10:00";
+        QTest::newRow("contacts by 姓名") << "人脉" << "姓名,移动电话" << "张%1,139";
+        QTest::newRow("contacts by 姓 and 名") << "人脉" << "姓,名,移动电话" << "张,三%1,139";
+    }
+    void sameFileTwiceAddsNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, heading);
+        QFETCH(QString, row);
+        startProgram(QStringLiteral("twice-%1").arg(qHash(QByteArray(QTest::currentDataTag()))));
+        QStringList lines{heading};
+        for (int i = 1; i <= 20; ++i) lines << row.arg(i);
+        const QString file = csvFile(QStringLiteral("twice.csv"), lines);
+        const QString table = kind == QStringLiteral("任务")   ? QStringLiteral("mytask")
+                              : kind == QStringLiteral("日程") ? QStringLiteral("rctable")
+                                                               : QStringLiteral("userinfo");
+        QCOMPARE(importFile(kind, file), QStringLiteral("共导入 20 条%1记录").arg(kind));
+        QCOMPARE(count(QStringLiteral("select count(*) from ") + table), 20);
+        const QString second = importFile(kind, file);
+        QVERIFY2(second.startsWith(QStringLiteral("共导入 0 条%1记录，跳过 20 条\n第 2 行：重复项目").arg(kind)), qPrintable(second));
+        QCOMPARE(count(QStringLiteral("select count(*) from ") + table), 20);
+    }
+
+    // The rows that exist are read once for the duplicate check, not looked
+    // up row by row: an import of many rows into a table of as many runs a
+    // handful of reads of that table, however many rows there are.
+    void duplicatesAreFoundInOneRead()
+    {
+        startProgram(QStringLiteral("oneread"));
+        QVERIFY(Db().exec(QStringLiteral("insert into mytask (rctitle,enddtime,parentid,nodelevel) "
+                                         "with recursive k(i) as (select 1 union all select i+1 from k where i<400) "
+                                         "select '任务' || i, '2026-01-01 00:00:00', 0, 0 from k")));
+        QStringList lines{QStringLiteral("主题,结束日期")};
+        for (int i = 1; i <= 800; ++i) lines << QStringLiteral("任务%1,2026-1-1").arg(i);
+        const QString file = csvFile(QStringLiteral("many.csv"), lines);
+        int reads = 0;
+        sqlite3_trace_v2(
+            Db().handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* counter, void* stmt, void*) {
+                const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).toLower();
+                if (sql.startsWith(QLatin1String("select")) && sql.contains(QLatin1String("from mytask"))) ++*static_cast<int*>(counter);
+                return 0;
+            },
+            &reads);
+        const QString result = importFile(QStringLiteral("任务"), file);
+        sqlite3_trace_v2(Db().handle(), 0, nullptr, nullptr);
+        QVERIFY2(result.startsWith(QStringLiteral("共导入 400 条任务记录，跳过 400 条")), qPrintable(result));
+        QVERIFY2(reads < 20, qPrintable(QStringLiteral("%1 reads of the tasks").arg(reads)));
+    }
+
+    // ---- the last page and the progress
+
+    // However many rows are left out, the window stays on the screen with
+    // its summary and 完成 in sight; the rows scroll in their list. A failed
+    // import says 导入失败！ alone.
+    void resultListFitsTheScreen()
+    {
+        startProgram(QStringLiteral("fits"));
+        QStringList lines{QStringLiteral("主题,结束日期")};
+        for (int i = 1; i <= 2000; ++i) lines << QStringLiteral("任务%1,某天").arg(i);
+        const QString file = csvFile(QStringLiteral("unreadable.csv"), lines);
+        Tfrminputcsv::chooseFile = [file](QWidget*) { return file; };
+        QString summary;
+        int listed = -1;
+        bool fits = false, scrolls = false, done = false;
+        WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
+            TestWidgets::clickButton(d, QStringLiteral("浏览"));
+            click(d->nextButton);
+            click(d->nextButton);
+            QCoreApplication::processEvents();
+            summary = d->resultLabel->text();
+            listed = d->resultList->model()->rowCount();
+            const QRect screen = d->screen()->availableGeometry();
+            auto inWindow = [d](QWidget* w) {
+                return w->isVisible() && d->rect().contains(QRect(w->mapTo(d, QPoint(0, 0)), w->size()));
+            };
+            fits = screen.contains(d->frameGeometry()) && inWindow(d->nextButton) && inWindow(d->resultLabel);
+            scrolls = d->resultList->isVisible() && d->resultList->verticalScrollBar()->maximum() > 0;
+            done = d->doneLabel->isVisible();
+            click(d->nextButton);
+        });
+        QVERIFY(runCsv(QStringLiteral("导入"), QStringLiteral("任务")));
+        QVERIFY(wizard.fired());
+        QCOMPARE(summary, QStringLiteral("共导入 0 条任务记录，跳过 2000 条"));
+        QCOMPARE(listed, 2000);
+        QVERIFY(fits);
+        QVERIFY(scrolls);
+        QVERIFY(done);
+
+        // A write that fails: 导入失败！ alone.
+        QVERIFY(Db().exec(QStringLiteral("create temp trigger no_tasks before insert on mytask "
+                                         "begin select raise(abort, 'full'); end")));
+        const QString good = csvFile(QStringLiteral("good.csv"), {QStringLiteral("主题"), QStringLiteral("一"), QStringLiteral("二")});
+        Tfrminputcsv::chooseFile = [good](QWidget*) { return good; };
+        WhenShown<Tfrminputcsv> failing([&](Tfrminputcsv* d) {
+            TestWidgets::clickButton(d, QStringLiteral("浏览"));
+            click(d->nextButton);
+            click(d->nextButton);
+            summary = d->resultLabel->text();
+            done = d->doneLabel->isVisible();
+            scrolls = d->resultList->isVisible();
+            click(d->nextButton);
+        });
+        QVERIFY(runCsv(QStringLiteral("导入"), QStringLiteral("任务")));
+        QVERIFY(failing.fired());
+        QVERIFY(Db().exec(QStringLiteral("drop trigger no_tasks")));
+        QCOMPARE(summary, QStringLiteral("导入失败！"));
+        QVERIFY(!done);
+        QVERIFY(!scrolls);
+    }
+
+    // A long file shows the progress with 取消 before a row is read (its
+    // lines counted first); 取消 at once writes nothing.
+    void longFileShowsProgressFromTheStart()
+    {
+        startProgram(QStringLiteral("long"));
+        QStringList lines{QStringLiteral("主题,结束日期")};
+        for (int i = 1; i <= LongWork::kLongRows; ++i) lines << QStringLiteral("任务%1,2026-1-1").arg(i);
+        const QString file = csvFile(QStringLiteral("long.csv"), lines);
+        ProgressWatch watch(60000); // only a dialog shown from the start is seen
+        watch.restart(true);
+        QCOMPARE(importFile(QStringLiteral("任务"), file), QStringLiteral("导入已取消，没有导入任何记录。"));
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 0);
+    }
+
     // ---- each export comes back
 
     void exportsComeBack_data()
@@ -526,7 +758,7 @@ private Q_SLOTS:
             });
             click(d->nextButton);
             QCOMPARE(d->step(), 4);
-            result = d->resultLabel->text();
+            result = resultOf(d);
             finish = d->nextButton->text();
             cancelEnabled = d->cancelButton->isEnabled();
             click(d->nextButton);

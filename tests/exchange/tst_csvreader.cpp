@@ -59,6 +59,39 @@ private Q_SLOTS:
         QCOMPARE(r[3].fields, (QStringList{"c", "2026-01-03"}));
     }
 
+    // A quote left open in the middle of a file, with quoted fields in the
+    // rows after it: only its own line is lost; the rows after it, their
+    // quoted commas and line breaks, read as they are. Quoted fields keep
+    // their blanks, and so do unquoted ones.
+    void strayQuoteMidFileCostsItsLineOnly()
+    {
+        const QString text = QStringLiteral("主题,备注\r\n"
+                                            "a,\" 前后空白 \"\r\n"          // 2
+                                            "\"b,没有配对\r\n"                // 3
+                                            "c,\"x,y\"\r\n"                    // 4
+                                            "d,\"跨\r\n两行\"\r\n"           // 5-6
+                                            " e ,\"他说\"\"好\"\"\" \r\n"  // 7
+                                            "f,\"g\"h\r\n"                     // 8: a quote closed in the middle
+                                            "i,j\r\n");                        // 9
+        const QList<CsvReader::Record> r = CsvReader::numberedRecords(text);
+        QCOMPARE(r.size(), 8);
+        QCOMPARE(r[1].fields, (QStringList{"a", " 前后空白 "}));
+        QVERIFY(r[2].unclosed);
+        QCOMPARE(r[2].line, 3);
+        QCOMPARE(r[2].fields, (QStringList{"b,没有配对"}));
+        QVERIFY(!r[3].unclosed);
+        QCOMPARE(r[3].line, 4);
+        QCOMPARE(r[3].fields, (QStringList{"c", "x,y"}));
+        QCOMPARE(r[4].line, 5);
+        QCOMPARE(r[4].fields, (QStringList{"d", "跨\r\n两行"}));
+        QCOMPARE(r[5].line, 7);
+        QCOMPARE(r[5].fields, (QStringList{" e ", "他说\"好\""}));
+        QVERIFY(r[6].unclosed);
+        QCOMPARE(r[6].line, 8);
+        QCOMPARE(r[7].line, 9);
+        QCOMPARE(r[7].fields, (QStringList{"i", "j"}));
+    }
+
     void heading_data()
     {
         QTest::addColumn<QString>("text");

@@ -5,6 +5,7 @@
 // an item captured, reminded, reopened from the pop-up and found by the
 // global search.
 #include "shell/Install.h"
+#include "support/FileSizeLimit.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -35,6 +36,7 @@
 #include "shell/Tfrmmain.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
@@ -151,6 +153,43 @@ private Q_SLOTS:
         QCOMPARE(c->ItemKey(), QString::number(key));
         QCOMPARE(c->notetext->toPlainText(), QString("给房东打电话"));
         search->hide();
+    }
+
+    // A full disk: the autosave says so once (not every 30 seconds), and the
+    // window's mark shows it until a save succeeds; the text stays, and
+    // 保存并关闭 keeps the window.
+    void fullDiskIsSaidOnceAndMarkedUntilSaved()
+    {
+        FixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+        Tfrmmain w;
+        TestAccount acc("full");
+        w.show();
+        menuEntry(w.operationMenu(), "新信息")->trigger();
+        Tfrmkj* c = Tfrmkj::first();
+        QVERIFY(c && c->isVisible());
+        QVERIFY(!c->saveFailedMark->isVisible());
+        typeText(c->notetext, "磁盘满时记下的");
+        const QString failed = QStringLiteral("保存失败！信息未能写入账户（磁盘已满或文件不可写），内容仍保留在收集器中。");
+        {
+            FileSizeLimit full;
+            for (int i = 0; i < 4; ++i) {
+                clock.advance(30);
+                c->Timer3Timer();
+            }
+            QCOMPARE(boxes_->texts(), QStringList{failed});
+            QVERIFY(c->saveFailedMark->isVisible());
+            c->SpTBXItem3->trigger();  // 保存并关闭
+            QCOMPARE(boxes_->texts(), QStringList({failed, failed}));
+            QVERIFY(c->isVisible());
+        }
+        QCOMPARE(c->notetext->toPlainText(), QString("磁盘满时记下的"));
+        QCOMPARE(count("select count(*) from usernote"), 0);
+        // Room again: the next autosave stores it and the mark goes.
+        clock.advance(30);
+        c->Timer3Timer();
+        QCOMPARE(value("select nodetitle from usernote").toString(), QString("磁盘满时记下的"));
+        QVERIFY(!c->saveFailedMark->isVisible());
+        QCOMPARE(boxes_->count(), 2);
     }
 
     void trayAndHotKeyShowAndHideTheCollectors()

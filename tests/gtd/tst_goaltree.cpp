@@ -472,6 +472,43 @@ private Q_SLOTS:
         QVERIFY(page()->analysis->toPlainText().isEmpty());
     }
 
+    // A goal whose 量化分析 holds a long paste (10 MB on one line): the page
+    // lays out a bounded first part of it, read-only, and never writes it
+    // back; its 总结 stays editable and is saved as before.
+    void longAnalysisIsShownCutAndKeptWhole()
+    {
+        addGoal(1, 0, "长文本", 0, 0);
+        addGoal(2, 0, "短文本", 1, 0);
+        QString pasted = QStringLiteral("量化分析：");
+        const QString piece = QStringLiteral("每天跑步五公里abc ");
+        while (pasted.size() < 10 * 1024 * 1024) pasted += piece;
+        exec("update target set taglh=?,tagzj=? where id=1", {pasted, QStringLiteral("原来的总结")});
+        exec("update target set taglh=? where id=2", {QStringLiteral("短的分析")});
+        QVERIFY(openPage());
+        clickGoal(1);
+        QCOMPARE(page()->CurrentGoalId, qint64(1));
+        const QString shown = page()->analysis->toPlainText();
+        QVERIFY2(shown.size() < 100000, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(pasted.startsWith(shown.chopped(1)));
+        QVERIFY(page()->analysis->isReadOnly());
+        QVERIFY(!page()->analysis->toolTip().isEmpty());
+        QCOMPARE(page()->summary->toPlainText(), QString("原来的总结"));
+        QVERIFY(!page()->summary->isReadOnly());
+        page()->summary->setFocus();
+        page()->summary->moveCursor(QTextCursor::End);
+        typeInto(page()->summary, "，做到了");
+        clickGoal(2);
+        QApplication::processEvents();
+        QCOMPARE(goalValue(1, "tagzj").toString(), QString("原来的总结，做到了"));
+        QCOMPARE(goalValue(1, "taglh").toString(), pasted);
+        // A goal of ordinary texts shows them whole and editable.
+        QCOMPARE(page()->analysis->toPlainText(), QString("短的分析"));
+        QVERIFY(!page()->analysis->isReadOnly());
+        QVERIFY(page()->analysis->toolTip().isEmpty());
+        QVERIFY(boxes_->texts().isEmpty());
+    }
+
     // 保存 in the goal editor: the tree shows the change at once.
     void editorSaveShowsInTheTree()
     {

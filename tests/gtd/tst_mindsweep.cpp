@@ -205,6 +205,56 @@ private Q_SLOTS:
         QCOMPARE(value("select pid from gtdnote where field1='关门前写下的'").toInt(), 2);
     }
 
+    // A full disk: 添加 says that the entry could not be saved and keeps it
+    // in the boxes, as do another trigger and closing the window; the timer
+    // says it only once. Once there is room, the entry goes to the trigger it
+    // was typed under.
+    void entryThatCannotBeSavedStaysAndIsSaid()
+    {
+        Tfrmgtdnote* w = openList();
+        QVERIFY(w);
+        selectTrigger(w, 2);
+        typeEntry(w, "写下来的事", "工作");
+        {
+            FileSizeLimit full;
+            QVERIFY(TestWidgets::clickButton(w, "btn2"));  // 添加
+            QCOMPARE(boxes_->count(), 1);
+            QVERIFY2(boxes_->last().startsWith("保存失败"), qPrintable(boxes_->last()));
+            QCOMPARE(w->edt2->toPlainText(), QString("写下来的事"));
+            QCOMPARE(w->edt3->text(), QString("工作"));
+            // The timer, 15 seconds after more typing: no second box.
+            typeEntry(w, "写下来的事，还有一件");
+            clock_->advance(15);
+            w->tmr1Timer();
+            QCOMPARE(boxes_->count(), 1);
+            QVERIFY(w->changed());
+            // Another trigger: said, and the text stays.
+            selectTrigger(w, 3);
+            QCOMPARE(boxes_->count(), 2);
+            QCOMPARE(w->edt2->toPlainText(), QString("写下来的事，还有一件"));
+            // Closing: said, and the window stays.
+            w->close();
+            QCOMPARE(boxes_->count(), 3);
+            QVERIFY(w->isVisible());
+        }
+        QCOMPARE(count("select count(*) from gtdnote"), 0);
+        QVERIFY(TestWidgets::clickButton(w, "btn1"));  // 保存
+        QCOMPARE(count("select count(*) from gtdnote where pid=2 and field1='写下来的事，还有一件' and field2='工作'"), 1);
+        QVERIFY(w->edt2->toPlainText().isEmpty());
+        QCOMPARE(boxes_->count(), 3);
+        // The next failure is said again.
+        typeEntry(w, "第二件");
+        {
+            FileSizeLimit full;
+            clock_->advance(15);
+            w->tmr1Timer();
+        }
+        QCOMPARE(boxes_->count(), 4);
+        QVERIFY(TestWidgets::clickButton(w, "btn2"));
+        QCOMPARE(count("select count(*) from gtdnote where pid=3 and field1='第二件'"), 1);
+        QVERIFY(w->edt2->toPlainText().isEmpty());
+    }
+
     void movesStoreTheirPositions()
     {
         Tfrmgtdnote* w = openList();

@@ -2,6 +2,7 @@
 // save commands and questions, one window per memo, the reminder dialog and
 // the conversions.
 #include "MemoProgram.h"
+#include "support/FileSizeLimit.h"
 #include "support/FixedClock.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -19,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QStandardItemModel>
 #include <QPointer>
 #include <QLineEdit>
@@ -27,6 +29,13 @@
 #include <QTimeEdit>
 
 namespace {
+QStringList memoLabelTexts(QWidget* w)
+{
+    QStringList out;
+    for (QLabel* l : w->findChildren<QLabel*>()) out << l->text();
+    return out;
+}
+
 void type(Tfrmnote* e, const QString& subject, const QString& text)
 {
     e->Edit1->setFocus();
@@ -98,8 +107,9 @@ private Q_SLOTS:
         Tfrmnote* e = p.newMemoFromMenu();
         QVERIFY(e);
         QCOMPARE(e->intervalText, QString("0"));
-        WhenShown<Tfrmsettime> set([](Tfrmsettime* d) {
+        WhenShown<Tfrmsettime> set([&p](Tfrmsettime* d) {
             QCOMPARE(d->windowTitle(), QString("设置提醒时间"));
+            QVERIFY(memoLabelTexts(d).contains(QString("重复截止日期")));
             d->CheckBox1->setChecked(true);
             QVERIFY(d->DateTimePicker1->isEnabled());
             d->CheckBox2->click();
@@ -107,9 +117,13 @@ private Q_SLOTS:
             QVERIFY(!d->DateTimePicker1->isEnabled());
             QCOMPARE(d->DateTimePicker3->time(), QTime(8, 0));
             QCOMPARE(d->DateTimePicker4->time(), QTime(18, 0));
-            QCOMPARE(d->SpinEdit1->value(), 0);
+            QCOMPARE(d->SpinEdit1->value(), 60);  // the memo has no interval of its own
             d->SpinEdit1->setValue(-5);
             QCOMPARE(d->SpinEdit1->value(), 0);  // never below 0
+            // Every 0 minutes would never fire: refused, and the dialog stays.
+            QVERIFY(TestWidgets::clickButton(d, "确定"));
+            QCOMPARE(p.boxes->last(), QString("重复间隔时长必须大于0分钟！"));
+            QVERIFY(d->isVisible());
             d->SpinEdit1->setValue(30);
             QVERIFY(TestWidgets::clickButton(d, "确定"));
         });
@@ -140,6 +154,53 @@ private Q_SLOTS:
         QVERIFY(cancel.fired());
         QVERIFY(e->reminderInterval);
         QVERIFY(!e->reminderOnce);
+    }
+
+    // 是 to the close question saves a memo without a subject under the
+    // first line of its text, as the subject box's hint promises; a save
+    // that cannot write keeps the window open with the text.
+    void closingSavesWithoutASubjectAndKeepsWhatCannotBeWritten()
+    {
+        Settings().SubjectLength = 10;
+        MemoProgram p;
+        Tfrmnote* e = p.newMemoFromMenu();
+        QVERIFY(e);
+        const QString text = QStringLiteral("\n  买菜：牛奶、鸡蛋  \n面包");
+        e->notetext->setPlainText(text);
+        QPointer<Tfrmnote> watch(e);
+        p.boxes->queue(QMessageBox::Yes);
+        e->actClose->trigger();
+        QCOMPARE(p.boxes->texts(), QStringList{"信息已经修改是否保存？"});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!watch);
+        QCOMPARE(p.text("select nodetitle from newnote"), QString("买菜：牛奶、鸡蛋"));
+        QCOMPARE(p.text("select remark from newnote"), text);
+
+        // A first line longer than the hint's 10 characters is cut there.
+        Tfrmnote* longer = p.newMemoFromMenu();
+        longer->notetext->setPlainText(QStringLiteral("一二三四五六七八九十十一十二\n下一行"));
+        p.boxes->queue(QMessageBox::Yes);
+        longer->actClose->trigger();
+        QCOMPARE(p.number("select count(*) from newnote where nodetitle='一二三四五六七八九十'"), 1);
+
+        // A full disk: the window and its text stay; once there is room, the
+        // same close saves.
+        Tfrmnote* full = p.newMemoFromMenu();
+        type(full, "存不下", "磁盘满了");
+        p.boxes->clear();
+        p.boxes->queue(QMessageBox::Yes);
+        {
+            FileSizeLimit limit;
+            full->actClose->trigger();
+        }
+        QCOMPARE(p.boxes->texts(), QStringList({"信息已经修改是否保存？", "备忘录保存失败，修改仍保留在窗口中。"}));
+        QVERIFY(full->isVisible());
+        QCOMPARE(full->notetext->toPlainText(), QString("磁盘满了"));
+        QCOMPARE(p.number("select count(*) from newnote where nodetitle='存不下'"), 0);
+        p.boxes->queue(QMessageBox::Yes);
+        full->actClose->trigger();
+        QVERIFY(!full->isVisible());
+        QCOMPARE(p.text("select remark from newnote where nodetitle='存不下'"), QString("磁盘满了"));
     }
 
     void anotherAccountSavesAndClosesTheWindows()

@@ -9,6 +9,7 @@
 #include "core/TCustomerData.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
+#include "platform/TempDir.h"
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
 #include "platform/SqlQuery.h"
@@ -18,6 +19,7 @@
 #include "records/MoneyItems.h"
 #include "records/MoneyPassword.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -371,10 +373,10 @@ private Q_SLOTS:
         QCOMPARE(text, QStringLiteral("\"收支项目\",\"日期\",\"说明\",\"金额\",\"家庭成员\"\r\n"
                                       "\"工资\",\"2024-03-02\",\"他说\"\"好\"\"\",\"0\",\"\"\r\n"
                                       "\"汽油费\",\"\",\"\",\"12.5\",\"妈妈\"\r\n"));
-        const MoneyCsv::ImportFile back = MoneyCsv::parse(text);
-        QCOMPARE(back.header, (QStringList{"收支项目", "日期", "说明", "金额", "家庭成员"}));
+        const CsvReader::Table back = CsvReader::table(text);
+        QCOMPARE(back.heading, (QStringList{"收支项目", "日期", "说明", "金额", "家庭成员"}));
         QCOMPARE(back.rows.size(), 2);
-        QCOMPARE(back.rows[0][2], QStringLiteral("他说\"好\""));
+        QCOMPARE(back.rows[0].fields[2], QStringLiteral("他说\"好\""));
     }
 
     void csvReaderFollowsRfc4180_data()
@@ -421,14 +423,25 @@ private Q_SLOTS:
                         .arg(i < 2 ? QStringLiteral("无此项目") : i % 2 ? QStringLiteral("工资") : QStringLiteral("汽油费"))
                         .arg(i + 1)
                         .arg(10 + i);
-        const MoneyCsv::ImportFile f = MoneyCsv::parse(text);
-        QStringList columns;
+        const QString path = TempDir() + QStringLiteral("/book-import.csv");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(Gbk::encode(text));
+        }
+        QStringList items, columns;
+        for (const CsvReader::Record& r : CsvReader::table(text).rows) items << r.fields[0];
         for (const QString& t : MoneyCsv::targets()) columns << t.section(QLatin1Char('='), 0, 0);
-        QVector<TMoneyMapRow> map = MoneyCsv::mapRows(Db(), f.rows, 0);
+        QVector<TMoneyMapRow> map = MoneyCsv::mapRows(Db(), items);
         QCOMPARE(map.size(), 10);
         QVERIFY(!map[0].Found);
         QVERIFY(map[2].Found);
-        QCOMPARE(MoneyCsv::write(Db(), f.rows, columns, map), 8);
+        const ImportReport report = MoneyCsv::importFile(nullptr, Db(), path, columns, map);
+        QVERIFY(report.ok);
+        QCOMPARE(report.imported, 8);
+        // The two rows of the unmapped item are named with their lines.
+        QCOMPARE(report.lines(), (QStringList{"第 2 行：收支项目“无此项目”没有映射", "第 3 行：收支项目“无此项目”没有映射"}));
+        QCOMPARE(MoneyCsv::summaryText(report), QStringLiteral("共导入 8 条任务记录，跳过 2 条"));
         QCOMPARE(MoneyCell("select count(*) from moneylist where xmname='工资' and srje>0 and zcje=0").toInt(), 4);
         QCOMPARE(MoneyCell("select count(*) from moneylist where xmname='汽油费' and zcje>0 and srje=0 and xmlx=1").toInt(), 4);
         QCOMPARE(MoneyCell("select szrq from moneylist where remark='r4'").toString(), QStringLiteral("2024-03-04 00:00:00"));

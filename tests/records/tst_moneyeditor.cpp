@@ -17,6 +17,8 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTreeView>
+#include <cmath>
+#include <limits>
 
 class TestMoneyEditor : public QObject, public MoneyProgram {
     Q_OBJECT
@@ -70,6 +72,51 @@ private Q_SLOTS:
         QCOMPARE(boxes_->count(), 3);
         QCOMPARE(amountAfter, QStringLiteral("abc"));
         QCOMPARE(cell("select count(*) from moneylist").toInt(), 0);
+    }
+
+    // An amount is a finite number kept to two decimals: inf, nan and a
+    // number too large for a double are refused as any other text is,
+    // with the input kept; the others are stored as the list shows them.
+    void amountsAreFiniteNumbers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored"); // NaN: refused
+        const double refused = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("inf") << "inf" << refused;
+        QTest::newRow("-inf") << "-inf" << refused;
+        QTest::newRow("Infinity") << "Infinity" << refused;
+        QTest::newRow("nan") << "nan" << refused;
+        QTest::newRow("NaN") << "NaN" << refused;
+        QTest::newRow("too large") << "1e400" << refused;
+        QTest::newRow("two decimals, half up") << "12.345" << 12.35;
+        QTest::newRow("half up below zero") << "-0.125" << -0.13;
+        QTest::newRow("exponent") << "1.5e3" << 1500.0;
+        QTest::newRow("negative") << "-3.5" << -3.5;
+    }
+    void amountsAreFiniteNumbers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        QString kept;
+        bool open = false;
+        runEditor(w, [&](Tfrmmoneyedit* e) {
+            e->expenseItems->setCurrentIndex(e->expenseItems->findText(QStringLiteral("  汽油费")));
+            QTest::keyClicks(e->amountEdit, typed);
+            TestWidgets::clickButton(e, QStringLiteral("保存并关闭"));
+            open = e->isVisible();
+            kept = e->amountEdit->text();
+        });
+        if (std::isnan(stored)) {
+            QCOMPARE(boxes_->last(), QStringLiteral("“%1”不是有效的金额，请重新填写！").arg(typed));
+            QVERIFY(open);
+            QCOMPARE(kept, typed);
+            QCOMPARE(cell("select count(*) from moneylist").toInt(), 0);
+            return;
+        }
+        QVERIFY(!open);
+        QCOMPARE(cell("select zcje from moneylist").toDouble(), stored);
     }
 
     void saveAndNewTwiceMakesTwoRows()

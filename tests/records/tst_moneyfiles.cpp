@@ -14,6 +14,8 @@
 #include "records/MoneyReports.h"
 #include "records/Tfrminputmoney.h"
 #include "records/Tfrmsetxm.h"
+#include "platform/RunSql.h"
+#include "platform/SqlQuery.h"
 
 #include <QChartView>
 #include <QComboBox>
@@ -27,6 +29,8 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QListView>
+#include <QScreen>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -42,6 +46,48 @@ class TestMoneyFiles : public QObject, public MoneyProgram {
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? Gbk::decode(f.readAll()) : QString();
+    }
+    void writeText(const QString& path, const QString& text, bool utf8 = false)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(utf8 ? text.toUtf8() : Gbk::encode(text));
+    }
+
+    // What the book's 导入 showed for a file taken through every step as
+    // read (columns and items as found): the last page's summary, its
+    // rows left out, whether it said "导入完成！".
+    struct ImportSeen {
+        bool reached = false;
+        QString summary;
+        QStringList lines;
+        bool doneShown = false;
+        bool listFits = false;
+    };
+    ImportSeen importThroughTheWizard(TfrmMoney* w, const QString& path)
+    {
+        ImportSeen seen;
+        WhenShown<Tfrminputmoney> wizard([&](Tfrminputmoney* d) {
+            d->fileEdit->setText(path);
+            d->nextButton->click();
+            if (d->step() != 2) return d->reject();
+            d->nextButton->click();
+            if (d->step() != 3) return d->reject();
+            d->nextButton->click();
+            if (d->step() != 4) return d->reject();
+            d->nextButton->click();
+            if (d->step() != 5) return d->reject();
+            seen.reached = true;
+            seen.summary = d->resultLabel->text();
+            for (int r = 0; r < d->resultList->model()->rowCount(); ++r)
+                seen.lines << d->resultList->model()->index(r, 0).data().toString();
+            seen.doneShown = d->doneLabel->isVisible();
+            const QRect screen = d->screen()->availableGeometry();
+            seen.listFits = screen.contains(d->frameGeometry()) && d->nextButton->isVisible();
+            d->nextButton->click();
+        });
+        if (!menu(w, QStringLiteral("导入"))) return seen;
+        return seen;
     }
 
 private Q_SLOTS:
@@ -145,7 +191,7 @@ private Q_SLOTS:
             d->nextButton->click();
             QCOMPARE(d->step(), 4);
             written = d->written();
-            done = d->doneLabel->text();
+            done = d->writtenLabel->text();
             backDisabled = !d->backButton->isEnabled();
             d->nextButton->click();
             QCOMPARE(d->step(), 5);
@@ -157,7 +203,8 @@ private Q_SLOTS:
         QCOMPARE(mapped, (QStringList{"收支项目", "日期", "说明", "金额", "家庭成员"}));
         QCOMPARE(targets, (QStringList{"xmname", "szrq", "remark", "money", "jtcy"}));
         QCOMPARE(written, 2);
-        QCOMPARE(done, QStringLiteral("共导入 2 条任务记录"));
+        // The record of the item that is gone is left out and counted.
+        QCOMPARE(done, QStringLiteral("共导入 2 条任务记录，跳过 1 条"));
         QVERIFY(backDisabled);
         QCOMPARE(cell("select remark from moneylist where xmname='工资'").toString(), QStringLiteral("他说\"好\", 对"));
         QCOMPARE(cell("select srje from moneylist where xmname='工资'").toDouble(), 5000.0);
@@ -166,6 +213,120 @@ private Q_SLOTS:
         QCOMPARE(cell("select zcje from moneylist where xmname='汽油费'").toDouble(), 12.5);
         QCOMPARE(cell("select srje from moneylist where xmname='汽油费'").toDouble(), 0.0);
         QCOMPARE(w->recordsView->model()->rowCount(), 2);  // the window reloaded
+    }
+
+    // 导出全部数据 writes each record's own amount, a negative income as
+    // it is, and the wizard brings the file back as the same records.
+    void exportAllComesBackWithNegativeIncomes()
+    {
+        addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-01 08:00:00"), -50, QStringLiteral("退回"));
+        addRecord(0, QStringLiteral("奖金"), QStringLiteral("2024-03-02 08:00:00"), 0);
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-04 08:00:00"), 12.5, QStringLiteral(" 两端 "), QStringLiteral("妈妈"));
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-05 08:00:00"), -3.25, QStringLiteral("多收退款"));
+        const QString records = QStringLiteral("select xmlx,xmname,date(szrq),remark,srje,zcje,jtcy from moneylist order by id");
+        auto rows = [&records] {
+            QStringList out;
+            SqlQuery q(&Db());
+            for (RunSql(q, records); !q.eof(); q.next()) {
+                QStringList cells;
+                for (int i = 0; i < 7; ++i) cells << q.value(i).toString();
+                out << cells.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        const QStringList before = rows();
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        answer_ = dir_.filePath(QStringLiteral("all.csv"));
+        QVERIFY(menu(w, QStringLiteral("导出全部数据")));
+        QCOMPARE(boxes_->last(), QStringLiteral("导出完成！"));
+        const QString text = fileText(answer_);
+        QVERIFY2(text.contains(QStringLiteral("\"工资\",\"2024-03-01\",\"退回\",\"-50\",\"\"")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\"-3.25\"")), qPrintable(text));
+        // The window's own rows are written the same way.
+        answer_ = dir_.filePath(QStringLiteral("window.csv"));
+        QVERIFY(menu(w, QStringLiteral("导出当前窗口数据")));
+        const QString window = fileText(answer_);
+        QVERIFY2(window.contains(QStringLiteral("\"退回\",\"-50\"")) && window.contains(QStringLiteral("\"-3.25\"")),
+                 qPrintable(window));
+        answer_ = dir_.filePath(QStringLiteral("all.csv"));
+        exec("delete from moneylist");
+        const ImportSeen seen = importThroughTheWizard(w, answer_);
+        QVERIFY(seen.reached);
+        QCOMPARE(seen.summary, QStringLiteral("共导入 4 条任务记录"));
+        QCOMPARE(seen.lines, QStringList());
+        QCOMPARE(rows(), before);
+    }
+
+    // Rows with an unmapped item, a date or an amount that cannot be read
+    // (inf and nan are none), or a quote left open are left out and
+    // named with their lines; the others come in.
+    void importLeavesOutUnreadableRowsByLine()
+    {
+        const QString path = dir_.filePath(QStringLiteral("mixed.csv"));
+        writeText(path, QStringLiteral("收支项目,日期,说明,金额,家庭成员\r\n"
+                                       "饮食,2026-12-01,好的,22.5,\r\n"          // line 2
+                                       "饮食,31/12/2026,坏日期,22.5,\r\n"        // 3
+                                       "饮食,2026-12-02,无穷,inf,\r\n"           // 4
+                                       "饮食,2026-12-03,非数,nan,\r\n"           // 5
+                                       "饮食,2026-12-04,太大,1e400,\r\n"         // 6
+                                       "无此项目,2026-12-05,未映射,1,\r\n"       // 7
+                                       "\"饮食,2026-12-06,引号没有配对,2,\r\n"  // 8
+                                       "工资,2026-12-07,\"跨\r\n两行\",3.456,\r\n" // 9-10
+                                       "工资,2026-12-08,最后,4,\r\n"),           // 11
+                  true);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        const ImportSeen seen = importThroughTheWizard(w, path);
+        QVERIFY(seen.reached);
+        QCOMPARE(seen.summary, QStringLiteral("共导入 3 条任务记录，跳过 6 条"));
+        QCOMPARE(seen.lines, (QStringList{"第 3 行：日期“31/12/2026”无法识别", "第 4 行：“inf”不是有效的金额",
+                                          "第 5 行：“nan”不是有效的金额", "第 6 行：“1e400”不是有效的金额",
+                                          "第 7 行：收支项目“无此项目”没有映射", "第 8 行：引号没有配对"}));
+        QVERIFY(seen.doneShown);
+        QCOMPARE(cell("select count(*) from moneylist").toInt(), 3);
+        QCOMPARE(cell("select srje from moneylist where remark=?", {QStringLiteral("跨\r\n两行")}).toDouble(), 3.46);
+        QCOMPARE(cell("select count(*) from moneylist where remark='最后' and srje=4").toInt(), 1);
+    }
+
+    // A write that fails writes nothing: the last page says 导入失败！ alone.
+    void failedImportWritesNothing()
+    {
+        exec("create temp trigger book_full before insert on moneylist when (select count(*) from moneylist) >= 2 "
+             "begin select raise(abort, 'full'); end");
+        const QString path = dir_.filePath(QStringLiteral("three.csv"));
+        writeText(path, QStringLiteral("收支项目,日期,说明,金额,家庭成员\r\n工资,2026-1-1,一,1,\r\n工资,2026-1-2,二,2,\r\n"
+                                       "工资,2026-1-3,三,3,\r\n"));
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        const ImportSeen seen = importThroughTheWizard(w, path);
+        exec("drop trigger book_full");
+        QVERIFY(seen.reached);
+        QCOMPARE(seen.summary, QStringLiteral("导入失败！"));
+        QVERIFY(!seen.doneShown);
+        QCOMPARE(seen.lines, QStringList());
+        QCOMPARE(cell("select count(*) from moneylist").toInt(), 0);
+    }
+
+    // 导出全部数据 of many records counts them first and shows its progress
+    // with 取消 before it reads them; 取消 writes nothing and says nothing.
+    void exportAllShowsProgressFromItsStart()
+    {
+        exec(QStringLiteral("insert into moneylist (tagid,xmlx,xmname,szrq,remark,srje,zcje,jtcy) "
+                            "with recursive k(i) as (select 1 union all select i+1 from k where i<?) "
+                            "select 0, 1, '汽油费', '2024-03-01 08:00:00', '说明' || i, 0, i % 90 + 0.5, '' from k"),
+             {LongWork::kLongRows});
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        ProgressWatch watch(60000); // only a dialog shown from the start is seen
+        watch.restart(true);
+        boxes_->clear();
+        answer_ = dir_.filePath(QStringLiteral("long.csv"));
+        QVERIFY(menu(w, QStringLiteral("导出全部数据")));
+        QVERIFY(watch.sawDialog);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QVERIFY(!QFile::exists(answer_));
+        QCOMPARE(boxes_->count(), 0);
     }
 
     void wizardAsksForTheItemColumnAndMapsItems()

@@ -156,15 +156,53 @@ private Q_SLOTS:
             return out;
         };
         QCOMPARE(ids(), (QList<qint64>{c, a, b}));
+        // The arrow shows the order the rows come in: by date, newest first.
         QHeaderView* header = w->recordsView->header();
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        // Another column keeps the direction, descending here.
         const QPoint amount(header->sectionViewportPosition(4) + 5, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, amount);
-        QCOMPARE(ids(), (QList<qint64>{c, a, b}));  // 3 before 10 and 10 (ties stay)
+        QCOMPARE(ids(), (QList<qint64>{a, b, c}));  // 10 and 10 (ties stay) before 3
+        QCOMPARE(header->sortIndicatorSection(), 4);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, amount);
-        QCOMPARE(ids(), (QList<qint64>{a, b, c}));
+        QCOMPARE(ids(), (QList<qint64>{c, a, b}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         const QPoint item(header->sectionViewportPosition(0) + 5, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, item);
-        QCOMPARE(ids(), (QList<qint64>{c, a, b}));  // descending without Latin case: c, B, a
+        QCOMPARE(ids(), (QList<qint64>{b, a, c}));  // ascending without Latin case: a, B, c
+        // 日期 right after a load turns the newest-first order round.
+        QVERIFY(click(w, QStringLiteral("recordsShow")));
+        QCOMPARE(ids(), (QList<qint64>{c, a, b}));
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        const QPoint date(header->sectionViewportPosition(1) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, date);
+        QCOMPARE(ids(), (QList<qint64>{a, b, c}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+
+    // Large amounts show whole: their columns widen to the widest text.
+    void amountColumnsFitTheirTexts()
+    {
+        addRecord(0, QStringLiteral("工资"), QStringLiteral("2024-03-05 08:00:00"), 12345678.9);
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-06 08:00:00"), 98765432.1);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        QCOMPARE(column(w->recordsView, 3).last(), QStringLiteral("12345678.90￥"));
+        QHeaderView* header = w->recordsView->header();
+        for (int c : {3, 4}) {
+            const int need = static_cast<QAbstractItemView*>(w->recordsView)->sizeHintForColumn(c);
+            QVERIFY2(header->sectionSize(c) >= need, qPrintable(QStringLiteral("%1: %2 < %3").arg(c).arg(header->sectionSize(c)).arg(need)));
+        }
+        // Small amounts leave the columns as they were.
+        exec("delete from moneylist");
+        addRecord(1, QStringLiteral("汽油费"), QStringLiteral("2024-03-06 08:00:00"), 12.5);
+        w->close();
+        QTRY_VERIFY(!TfrmMoney::instance());
+        w = openBook();
+        QVERIFY(w);
+        QCOMPARE(w->recordsView->header()->sectionSize(4), 80);
     }
 
     void deleteKeyRemovesSelectedRecords()

@@ -12,6 +12,9 @@
 #include "platform/Database.h"
 #include "platform/VclColor.h"
 #include "schedule/DayTreeDelegate.h"
+#include "schedule/PlannerArt.h"
+#include "schedule/PlannerPaint.h"
+#include "schedule/TQMDisplayItems.h"
 #include "schedule/ScheduleLoader.h"
 #include "schedule/TMyCalendar.h"
 
@@ -353,6 +356,69 @@ private Q_SLOTS:
         QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 18));
         QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
         QVERIFY(v->dayPlanner()->isVisible());
+    }
+
+    // A full day whose later items take the lower lines again (five at 8,
+    // four at 10: the last one drawn runs on the lowest line that fits), at
+    // many window heights: the "more" mark lies whole on top
+    // of the bars, also where a bar runs under it, and a click on it opens
+    // that day, never an item under it.
+    void moreMarkIsDrawnOnTopOfTheBars()
+    {
+        Program p(QDateTime(QDate(2024, 12, 16), QTime(9, 30)));
+        for (int i = 0; i < 5; ++i)
+            addOccurrence(QString("早会%1").arg(i), QDateTime(QDate(2024, 12, 18), QTime(8, 0)),
+                          QDateTime(QDate(2024, 12, 18), QTime(9, 0)));
+        for (int i = 0; i < 4; ++i)
+            addOccurrence(QString("午会%1").arg(i), QDateTime(QDate(2024, 12, 18), QTime(10, 0)),
+                          QDateTime(QDate(2024, 12, 18), QTime(11, 0)));
+        Tfrmtasktable* v = p.showSchedule();
+        QVERIFY(v);
+        v->weekviewClick();
+        v->monthviewClick();
+        TQMMonthPlanner* m = v->monthPlanner();
+        const QImage& art = PlannerArt::MoreLtr();
+        int covered = 0;
+        for (int height = 640; height <= 900; height += 2) {
+            p.main->resize(1100, height);
+            QCoreApplication::processEvents();
+            const QImage shot = m->viewport()->grab().toImage();
+            int col = -1, row = -1;
+            QVERIFY(m->GetCellOfDate(col, row, QDate(2024, 12, 18)));
+            if (!m->CellHasMore(col, row)) continue;
+            const QRect mark = m->MoreMarkRect(col, row);
+            QCOMPARE(mark.size(), art.size());
+            // Whether a bar drawn in the cell runs under the mark.
+            const int rowBottom = m->BodyRect().top() + m->RowTop(row) + m->RowHeight(row);
+            for (TQMPlanItem* item : itemsNamed(v, "早会0") + itemsNamed(v, "早会1") + itemsNamed(v, "早会2") +
+                                         itemsNamed(v, "早会3") + itemsNamed(v, "午会0") + itemsNamed(v, "午会1") +
+                                         itemsNamed(v, "午会2") + itemsNamed(v, "午会3")) {
+                bool before = false, after = false;
+                QRect bar;
+                if (TQMDisplayItem* d = m->GetDisplayItem(item, col, row)) m->GetDisplayItemRect(d, col, row, before, after, bar);
+                if (bar.width() > 0 && PlannerPaint::BottomOf(bar) < rowBottom && bar.intersects(mark)) {
+                    ++covered;
+                    break;
+                }
+            }
+            for (int y = 0; y < art.height(); ++y)
+                for (int x = 0; x < art.width(); ++x) {
+                    const QColor want = art.pixelColor(x, y);
+                    if (want.alpha() < 255) continue;
+                    QVERIFY2(shot.pixelColor(mark.left() + x, mark.top() + y).rgb() == want.rgb(),
+                             qPrintable(QStringLiteral("height %1: %2,%3").arg(height).arg(x).arg(y)));
+                }
+            QVERIFY2(!m->GetItemAt(mark.center().x(), mark.center().y()), qPrintable(QString::number(height)));
+        }
+        QVERIFY(covered > 0);  // the heights include some where a bar runs under the mark
+        int col = -1, row = -1;
+        QVERIFY(m->GetCellOfDate(col, row, QDate(2024, 12, 18)));
+        const QRect mark = m->MoreMarkRect(col, row);
+        QVERIFY(!mark.isEmpty());
+        QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, mark.center());
+        QCOMPARE(v->currentView(), Tfrmtasktable::View::Day);
+        QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 18));
+        QCOMPARE(m->SelectedCount(), 0);
     }
 
     // ---- loading

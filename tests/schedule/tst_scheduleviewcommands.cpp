@@ -31,6 +31,7 @@
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QTreeView>
+#include <QUrlQuery>
 
 using namespace ScheduleTestKit;
 using namespace ScheduleViewKit;
@@ -749,6 +750,21 @@ private Q_SLOTS:
         QVERIFY2(encoded.contains("%3D"), qPrintable(encoded)); // the notes' "=" stays in the body
         QCOMPARE(QUrl::fromPercentEncoding(encoded.section("body=", 1).toLatin1()),
                  QString("日程:面试 & 签约;行动备注:带简历=两份"));
+        // An item typed into the planner (no series row) is sent by its title.
+        const qint64 typed = addOccurrence("打出来的", dt(17, 14), dt(17, 15));
+        QVERIFY(typed > 0);
+        RefreshScheduleViews();
+        clickItem(m, itemsNamed(v, "打出来的").first());
+        v->taskPopupMenuPopup();
+        action(menu, "通过邮件发送")->trigger();
+        QCOMPARE(opened.size(), 3);
+        QCOMPARE(QUrlQuery(opened.at(2)).queryItemValue("subject", QUrl::FullyDecoded), QString("打出来的"));
+        // No mail program takes it: said, not silently dropped.
+        Shell::setHandler([](const QUrl&) { return false; });
+        p.boxes.clear();
+        v->taskPopupMenuPopup();
+        action(menu, "通过邮件发送")->trigger();
+        QCOMPARE(p.boxes.texts(), QStringList{NoMailProgramText()});
         Shell::setHandler({});
     }
 

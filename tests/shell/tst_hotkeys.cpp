@@ -19,6 +19,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace {
@@ -159,6 +160,36 @@ private Q_SLOTS:
         QVERIFY(found);
         QCOMPARE(todo->text(), QStringLiteral("待办事项"));
         QCOMPARE(w.shortcutDispatcher()->commandFor(QKeySequence("Ctrl+Shift+T"))->text(), QStringLiteral("任务树"));
+    }
+
+    // A message box closed: the window that had the keyboard has it again,
+    // so Ctrl+5 switches to 人脉 without a click first.
+    void keysReachTheWindowRightAfterAMessageBox()
+    {
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("focus");
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(w.showView(ViewKind::Task));
+        bool answered = false;
+        QTimer::singleShot(0, [&answered] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            QCOMPARE(box->text(), QStringLiteral("已完成"));
+            QTest::keyClick(box, Qt::Key_Return);
+            answered = true;
+        });
+        MsgBox::info(&w, QStringLiteral("已完成"));
+        QVERIFY(answered);
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QWidget* keys = QApplication::focusWidget();
+        QVERIFY(keys);
+        QCOMPARE(keys->window(), &w);
+        QTest::keyClick(keys, Qt::Key_5, Qt::ControlModifier);
+        QVERIFY(w.view(ViewKind::Contact));
+        QTRY_VERIFY(w.view(ViewKind::Contact)->isVisible());
     }
 
     void lockAndUnlock()

@@ -25,6 +25,7 @@
 #include "core/Tfrmsetfile.h"
 #include "platform/AppDir.h"
 #include "platform/DebugLog.h"
+#include "platform/IniFile.h"
 #include "schedule/CalendarTypeStore.h"
 #include "schedule/Tfrmrltype.h"
 #include "schedule/Tfrmsetsytle.h"
@@ -35,6 +36,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -206,6 +208,34 @@ private Q_SLOTS:
         QCOMPARE(modeOf(outside), 0644);
         QVERIFY(WriteBinaryFile(AppDir() + QStringLiteral("inside.bin"), "x"));
         QCOMPARE(modeOf(AppDir() + QStringLiteral("inside.bin")), 0600);
+    }
+
+    // Settings an earlier version left readable by others become the
+    // user's alone when the program starts, before it writes them.
+    void settingsOfAnEarlierVersionBecomePrivateAtStart()
+    {
+        const QString home = TestHome::path();
+        {
+            IniFile ini(ConfigIniPath());
+            ini.writeString(QStringLiteral("SYS"), QStringLiteral("ROWH"), QStringLiteral("20"));
+        }
+        QVERIFY(QFile::setPermissions(ConfigIniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QCOMPARE(modeOf(ConfigIniPath()), 0644);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLMARCH_HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "xdg-config");
+        env.insert("XDG_DATA_HOME", home + "xdg-data");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(QM_BINARY_DIR "/quillmarch"));
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(InstanceGuard::lockFilePath()), 60000);
+        QCOMPARE(modeOf(ConfigIniPath()), 0600);
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(modeOf(ConfigIniPath()), 0600);
     }
 
 private:

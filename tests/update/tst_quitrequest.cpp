@@ -43,6 +43,7 @@ private Q_SLOTS:
         QTest::newRow("quit, refused") << QByteArray("quit\n") << true << false << QByteArray("no\n");
         QTest::newRow("quit without a handler") << QByteArray("quit") << false << false << QByteArray("no\n");
         QTest::newRow("toggle") << QByteArray("1224\n") << true << true << QByteArray("ok\n");
+        QTest::newRow("show") << QByteArray("show\n") << true << true << QByteArray("ok\n");
         QTest::newRow("unknown") << QByteArray("format c:\n") << true << true << QByteArray();
     }
     void answersOnTheSocket()

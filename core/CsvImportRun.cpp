@@ -1,0 +1,133 @@
+#include "core/CsvImportRun.h"
+
+#include "core/LongWork.h"
+#include "platform/Database.h"
+
+#include <QFile>
+#include <algorithm>
+#include <optional>
+
+QStringList ImportReport::lines() const
+{
+    QList<ImportNote> all = skipped + notes;
+    std::stable_sort(all.begin(), all.end(), [](const ImportNote& a, const ImportNote& b) { return a.line < b.line; });
+    QStringList out;
+    out.reserve(all.size());
+    for (const ImportNote& n : all) out << QStringLiteral("第 %1 行：%2").arg(n.line).arg(n.text);
+    return out;
+}
+
+QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对"); }
+
+namespace {
+
+// A file read for an import: its text and its number of lines.
+struct CsvImportFile {
+    QString text;
+    int lines = 0;
+};
+
+// Reads the file under the progress: its lines are counted from its bytes
+// first, so the dialog of a long file shows before the text is decoded.
+std::optional<CsvImportFile> ReadCsvImportFile(LongWork& work, const QString& path,
+                                               const CsvImportRun::Progress& progress)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    CsvImportFile f;
+    f.lines = int(bytes.count('\n')) + (bytes.isEmpty() || bytes.endsWith('\n') ? 0 : 1);
+    work.setTotal(f.lines);
+    work.showNowIfLong(f.lines);
+    if (progress) progress(0, f.lines);
+    // Decoded a block at a time: the windows paint and 取消 answers.
+    std::optional<QString> text = CsvReader::decode(bytes, [&work] { return work.step(0); });
+    if (!text) return std::nullopt;
+    f.text = std::move(*text);
+    return f;
+}
+
+// Hands each data record (after the heading line) of the text to each,
+// reporting the lines read. False when each says stop, or on 取消.
+bool WalkCsvRecords(LongWork& work, const CsvImportFile& file, const CsvImportRun::Progress& progress,
+                    const std::function<bool(const CsvReader::Record&)>& each)
+{
+    if (!work.step(0)) return false;
+    CsvReader::Stream records(file.text);
+    CsvReader::Record r;
+    while (records.next(r)) {
+        if (r.line > 1 && !each(r)) return false;
+        const int done = records.line() - 1;
+        if (progress) progress(done, file.lines);
+        if (!work.step(done)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& path, CsvRowRules& rules,
+                               const Progress& progress)
+{
+    ImportReport report;
+    // The dialog may show from here on: nothing was read yet.
+    LongWork work(parent, QStringLiteral("正在导入..."), 0, true);
+    auto failed = [&report, &work] {
+        const bool cancelled = report.cancelled;
+        report = ImportReport{};
+        report.ok = false;
+        report.cancelled = cancelled;
+        work.finish();
+        return report;
+    };
+    const std::optional<CsvImportFile> file = ReadCsvImportFile(work, path, progress);
+    if (!file) {
+        report.cancelled = work.cancelled();
+        return failed();
+    }
+    Transaction tx(db);
+    // The rules hear of this run's progress while it lasts.
+    struct StepsOfThisRun {
+        CsvRowRules& rules;
+        ~StepsOfThisRun() { rules.step_ = {}; }
+    } steps{rules};
+    rules.step_ = [&work] { return work.step(0); };
+    if (!tx.isActive() || !rules.begin(report)) {
+        report.cancelled = work.cancelled();
+        return failed();
+    }
+    bool writeFailed = false;
+    const bool walked = WalkCsvRecords(work, *file, progress, [&](const CsvReader::Record& r) {
+        if (r.unclosed) {
+            report.skipped.append({r.line, unclosedText()});
+            return true;
+        }
+        if (rules.take(r, report)) return true;
+        writeFailed = true;
+        return false;
+    });
+    if (!walked) {
+        report.cancelled = !writeFailed && work.cancelled();
+        return failed();
+    }
+    // From here the rows are written whatever is pressed.
+    work.setCancellable(false);
+    if (!rules.end(report) || !tx.commit()) return failed();
+    work.finish();
+    return report;
+}
+
+bool CsvImportRun::scan(QWidget* parent, const QString& path, const std::function<void(const CsvReader::Record&)>& each,
+                        bool* cancelled)
+{
+    LongWork work(parent, QStringLiteral("正在读取文件..."), 0, true);
+    const std::optional<CsvImportFile> file = ReadCsvImportFile(work, path, {});
+    const bool ok = file && WalkCsvRecords(work, *file, {}, [&each](const CsvReader::Record& r) {
+        each(r);
+        return true;
+    });
+    if (cancelled) *cancelled = work.cancelled();
+    work.finish();
+    return ok;
+}

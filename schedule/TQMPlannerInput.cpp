@@ -1,0 +1,612 @@
+#include "schedule/TQMPlannerInput.h"
+
+#include "core/TextRoutines.h"
+#include "schedule/TQMBasePlanner.h"
+#include "schedule/TQMCustomSource.h"
+#include "schedule/TQMInplaceEdit.h"
+#include "schedule/TQMPlanItem.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QToolTip>
+
+namespace {
+
+// The live planners by serial number, so that a drag names its source
+// planner without carrying a pointer.
+QHash<quint64, TQMBasePlanner*>& plannerRegistry()
+{
+    static QHash<quint64, TQMBasePlanner*> registry;
+    return registry;
+}
+
+quint64 nextPlannerSerial()
+{
+    static quint64 serial = 0;
+    return ++serial;
+}
+
+// The resize a mouse-down on a hit zone starts: 1 the start, 2 the end.
+int resizeModeOfZone(int zone, bool rightToLeft)
+{
+    switch (zone) {
+    case 1: return rightToLeft ? 2 : 1;
+    case 2: return 1;
+    case 3: return rightToLeft ? 1 : 2;
+    case 4: return 2;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+TQMPlannerInput::TQMPlannerInput(TQMBasePlanner& planner) : p_(planner)
+{
+    editTimer_.setSingleShot(true);
+    QObject::connect(&editTimer_, &QTimer::timeout, &p_, [this] {
+        try {
+            editTimerFired();
+        } catch (const std::exception& ex) {
+            qWarning("planner: %s", ex.what());
+        }
+    });
+    serial_ = nextPlannerSerial();
+    plannerRegistry().insert(serial_, &p_);
+}
+
+TQMPlannerInput::~TQMPlannerInput()
+{
+    plannerRegistry().remove(serial_);
+    editTimer_.stop();
+}
+
+TQMBasePlanner* TQMPlannerInput::dragSource() const { return dragSourcePlanner_; }
+
+void TQMPlannerInput::itemFreed(TQMPlanItem* item)
+{
+    if (pendingEditItem_ == item) {
+        editTimer_.stop();
+        pendingEditItem_ = nullptr;
+    }
+}
+
+// ---- Mouse ------------------------------------------------------------------------------
+
+TQMBasePlanner* TQMPlannerInput::plannerOfDrag(const QMimeData* data)
+{
+    const QString type = QString::fromLatin1(TQMBasePlanner::DragMimeType);
+    if (!data || !data->hasFormat(type)) return nullptr;
+    bool ok = false;
+    const quint64 serial = data->data(type).toULongLong(&ok);
+    return ok ? plannerRegistry().value(serial, nullptr) : nullptr;
+}
+
+void TQMPlannerInput::mousePress(QMouseEvent* e)
+{
+    doubleClicked_ = false;
+    pressAt(e);
+    Q_EMIT p_.OnMouseDown(e->button(), e->modifiers(), e->position().toPoint());
+}
+
+void TQMPlannerInput::pressAt(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (e->button() == Qt::LeftButton) {
+        leftDown_ = true;
+        pressPos_ = pos;
+    }
+    // A new press ends the wait for an in-place edit (a click elsewhere, or
+    // the start of a resize or a drag).
+    pendingEditItem_ = nullptr;
+    editTimer_.stop();
+    clickedSelected_ = false;
+    p_.mouseCell_ = p_.GetCellAt(pos.x(), pos.y());
+    TQMPlanItem* item = p_.GetItemAt(pos.x(), pos.y());
+    if (item && !item->Visible()) item = nullptr;
+    clickedSelected_ = p_.IsSelected(item);
+    p_.hotItem_ = item;
+    if (item != p_.editedItem_) p_.EndInplaceEdit(true);
+    if (item) {
+        const int zone = p_.GetHitZone(item, pos);
+        const int mode = resizeModeOfZone(zone, p_.RightToLeft());
+        if (ctrl && mode == 0) {
+            p_.toggleSelectedItem(item);
+        } else {
+            if (!(shift && mode == 0)) p_.clearSelectedItems();
+            p_.addSelectedItem(item);
+            p_.EndInplaceEdit(true);
+            resizeMode_ = mode;
+            hitZone_ = zone;
+        }
+        p_.anchorCell_ = p_.mouseCell_;
+        p_.currentCell_ = p_.mouseCell_;
+        p_.SetSelection({p_.mouseCell_.Col, p_.mouseCell_.Row, p_.mouseCell_.Col, p_.mouseCell_.Row});
+        p_.InvalidateSelectionArea();
+    } else if (e->button() == Qt::LeftButton) {
+        if (p_.SelectedCount() > 0) p_.InvalidateSelectionArea();
+        p_.clearSelectedItems();
+        if (p_.IsValidCell(p_.mouseCell_.Col, p_.mouseCell_.Row)) {
+            p_.currentCell_ = p_.mouseCell_;
+            if (!shift) p_.anchorCell_ = p_.mouseCell_;
+            p_.SetSelection({p_.currentCell_.Col, p_.currentCell_.Row, p_.anchorCell_.Col, p_.anchorCell_.Row});
+        } else {
+            p_.InvalidateSelectionArea();
+        }
+    }
+}
+
+void TQMPlannerInput::mouseMove(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    if ((e->buttons() & Qt::LeftButton) && leftDown_) {
+        const TQMCell c = p_.GetCellAt(pos.x(), pos.y());
+        if (p_.SelectedCount() > 0) {
+            if (!p_.CanEdit()) return;
+            TQMPlanItem* item = p_.hotItem_;
+            if (!item || item->ReadOnly()) return;
+            if (resizeMode_ != 0) {
+                p_.mouseCell_ = c;
+                PlanTime cs, ce;
+                if (!p_.GetCellTimes(c.Col, c.Row, cs, ce)) return;
+                if (p_.Grouping()) {
+                    const TQMPlannerResource* r = p_.GetCellResource(c.Col, c.Row);
+                    if (r && r->Name() != item->Resource()) return;
+                }
+                PlanTime as, ae;
+                if (!p_.GetCellTimes(p_.anchorCell_.Col, p_.anchorCell_.Row, as, ae)) return;
+                if (resizeMode_ == 1) {
+                    if (cs < item->EndTime()) {
+                        const PlanTime start = item->StartTime() + (cs - as);
+                        if (start < item->EndTime()) {
+                            item->SetStartTime(start);
+                            p_.anchorCell_ = c;
+                            p_.SetSelection({c.Col, c.Row, c.Col, c.Row});
+                        }
+                    }
+                } else if (ce > item->StartTime()) {
+                    const PlanTime end = item->EndTime() + (ce - ae);
+                    if (end > item->StartTime()) {
+                        item->SetEndTime(end);
+                        p_.anchorCell_ = c;
+                        p_.SetSelection({c.Col, c.Row, c.Col, c.Row});
+                    }
+                }
+            } else if (p_.IsValidCell(c.Col, c.Row)) {
+                p_.EndInplaceEdit(false);
+                if (p_.GetHitZone(item, pos) != 0
+                    && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance())
+                    startItemDrag();
+            }
+        } else if (p_.IsValidCell(c.Col, c.Row)) {
+            p_.currentCell_ = c;
+            p_.SetSelection({c.Col, c.Row, p_.anchorCell_.Col, p_.anchorCell_.Row});
+        }
+        return;
+    }
+    if (e->buttons() == Qt::NoButton) {
+        TQMPlanItem* item = p_.GetItemAt(pos.x(), pos.y());
+        if (item && !item->Visible()) item = nullptr;
+        if (item != p_.hotItem_) {
+            p_.hotItem_ = item;
+            QToolTip::hideText();
+            p_.InvalidateSelectionArea();
+        }
+        updateCursor(pos);
+    }
+}
+
+void TQMPlannerInput::updateCursor(const QPoint& pos)
+{
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    TQMPlanItem* item = p_.hotItem_;
+    if (p_.CanEdit() && item && !item->ReadOnly()) {
+        switch (p_.GetHitZone(item, pos)) {
+        case 1:
+        case 3: shape = Qt::SizeHorCursor; break;
+        case 2:
+        case 4: shape = Qt::SizeVerCursor; break;
+        case 5: shape = Qt::SizeAllCursor; break;
+        default: break;
+        }
+    }
+    if (shape == Qt::ArrowCursor) p_.viewport()->unsetCursor();
+    else p_.viewport()->setCursor(shape);
+}
+
+void TQMPlannerInput::mouseRelease(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) {
+        const bool click = leftDown_ && !doubleClicked_ && p_.viewport()->rect().contains(pos);
+        leftDown_ = false;
+        doubleClicked_ = false;
+        if (click) {
+            Q_EMIT p_.OnClick();
+            clickToEdit();
+        }
+    }
+    if (resizeMode_ != 0) {
+        resizeMode_ = 0;
+        // Nothing could be resized on a read-only planner, source or item:
+        // nothing is handed back to the owner either.
+        TQMPlanItem* item = p_.hotItem_;
+        if (item && p_.CanEdit() && !item->ReadOnly()) item->Save();
+    }
+    Q_EMIT p_.OnMouseUp(e->button(), e->modifiers(), pos);
+}
+
+void TQMPlannerInput::mouseDoubleClick(QMouseEvent* e)
+{
+    pendingEditItem_ = nullptr;
+    editTimer_.stop();
+    Q_EMIT p_.OnDblClick();
+    pressAt(e);
+    doubleClicked_ = true;
+    Q_EMIT p_.OnMouseDown(e->button(), e->modifiers(), e->position().toPoint());
+}
+
+void TQMPlannerInput::clickToEdit()
+{
+    pendingEditItem_ = nullptr;
+    editTimer_.stop();
+    if (!p_.CanEdit() || p_.SelectedCount() != 1) return;
+    TQMPlanItem* item = p_.GetSelected(0);
+    if (item != p_.hotItem_ || hitZone_ == 0 || hitZone_ == 5 || !clickedSelected_) return;
+    pendingEditItem_ = item;
+    editTimer_.start(QApplication::doubleClickInterval());
+}
+
+void TQMPlannerInput::editTimerFired()
+{
+    editTimer_.stop();
+    if (!dragging_ && !dragSourcePlanner_) p_.BeginInplaceEdit(pendingEditItem_);
+    pendingEditItem_ = nullptr;
+}
+
+// ---- Keys ---------------------------------------------------------------------------------
+
+void TQMPlannerInput::keyPress(QKeyEvent* e)
+{
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        p_.EndInplaceEdit(false);
+        if (resizeMode_ != 0) {
+            if (TQMPlanItem* item = p_.hotItem_) item->Cancel();
+            resizeMode_ = 0;
+            leftDown_ = false; // the held button no longer resizes or drags
+        }
+        Q_EMIT p_.OnKeyDown(e->key(), e->modifiers());
+        e->ignore();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        static const QHash<int, MoveDir> dirs = {
+            {Qt::Key_Left, MoveDir::Left},     {Qt::Key_Right, MoveDir::Right},
+            {Qt::Key_Up, MoveDir::Up},         {Qt::Key_Down, MoveDir::Down},
+            {Qt::Key_PageUp, MoveDir::PageUp}, {Qt::Key_PageDown, MoveDir::PageDown},
+            {Qt::Key_Home, MoveDir::Home},     {Qt::Key_End, MoveDir::End},
+        };
+        if (p_.SelectedCount() > 0) p_.InvalidateSelectionArea();
+        p_.clearSelectedItems();
+        moveCell(dirs.value(e->key()), shift);
+        Q_EMIT p_.OnKeyDown(e->key(), e->modifiers());
+        e->accept();
+        return;
+    }
+    default: break;
+    }
+    QPointer<TQMBasePlanner> self(&p_);
+    Q_EMIT p_.OnKeyDown(e->key(), e->modifiers());
+    if (!self) return;
+    // Only a typed character creates an item: not Delete (whose text is the
+    // DEL character), nor a Ctrl, Alt or Meta combination (commands).
+    const QString text = e->text();
+    const bool command = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool typed = !command && !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
+    if (typed && typeNewItem(text)) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+}
+
+bool TQMPlannerInput::typeNewItem(const QString& typed)
+{
+    if (p_.SelectedCount() > 0) return false;
+    QString resource;
+    PlanTime start, end;
+    if (!p_.GetSelectedRange(resource, start, end)) return false;
+    TQMCustomSource* source = p_.source_;
+    source->BeginUpdate();
+    TQMItemRef item =
+        source->AddItem(resource, QString(), start, end, p_.selection_.Top == -1, false, QColor(), 2);
+    if (item) {
+        p_.addSelectedItem(item);
+        p_.DoNewItem(item);
+    }
+    source->EndUpdate();
+    if (!item) return true;
+    if (!p_.AcceptsItem(item)) {
+        delete item.data();
+        return true;
+    }
+    p_.newItemPending_ = true;
+    p_.mouseCell_ = {p_.selection_.Left, p_.selection_.Top};
+    p_.BeginInplaceEdit(item);
+    if (!p_.InplaceEditing() && item) {
+        // No room to edit it: the empty item would stay unsaved in the grid.
+        p_.newItemPending_ = false;
+        delete item.data();
+        return true;
+    }
+    // The key that started the edit is the caption's first character.
+    if (item) p_.editor_->insertPlainText(typed);
+    return true;
+}
+
+void TQMPlannerInput::moveCell(MoveDir dir, bool extend)
+{
+    const int lowest = p_.allDayLines_ > 0 ? -1 : 0;
+    const int page = p_.VisibleRows() - 1;
+    const int n = p_.columns_.Count();
+    const int rowCount = p_.rowCount_;
+    const bool byTime = p_.selectionByTime_;
+    const bool rtl = p_.RightToLeft();
+    TQMCell t = p_.currentCell_;
+    switch (dir) {
+    case MoveDir::Left: t.Col += rtl ? 1 : -1; break;
+    case MoveDir::Right: t.Col += rtl ? -1 : 1; break;
+    case MoveDir::Up: t.Row -= 1; break;
+    case MoveDir::Down: t.Row += 1; break;
+    case MoveDir::PageUp:
+        if (t.Row >= 0) t.Row = qMax(0, t.Row - page);
+        break;
+    case MoveDir::PageDown: t.Row = qMin(rowCount - 1, t.Row + page); break;
+    case MoveDir::Home: t = {0, 0}; break;
+    case MoveDir::End: t = {n - 1, rowCount - 1}; break;
+    }
+    const bool mayWrap = dir == MoveDir::Left || dir == MoveDir::Right || dir == MoveDir::Home
+                         || dir == MoveDir::End
+                         || (byTime && (dir == MoveDir::Up || dir == MoveDir::Down));
+    if (!p_.IsValidCell(t.Col, t.Row) && mayWrap) {
+        const bool forward = (dir == MoveDir::Right && !rtl) || (dir == MoveDir::Left && rtl)
+                             || dir == MoveDir::Down || dir == MoveDir::PageUp || dir == MoveDir::PageDown
+                             || dir == MoveDir::Home;
+        while (!p_.IsValidCell(t.Col, t.Row)) {
+            if (byTime) {
+                if (forward) {
+                    if (++t.Row > rowCount - 1) {
+                        t.Row = lowest;
+                        ++t.Col;
+                    }
+                } else if (--t.Row < lowest) {
+                    t.Row = rowCount - 1;
+                    --t.Col;
+                }
+                if (t.Col < 0 || t.Col >= n) break;
+            } else {
+                if (forward) {
+                    if (++t.Col > n - 1) {
+                        t.Col = 0;
+                        ++t.Row;
+                    }
+                } else if (--t.Col < 0) {
+                    t.Col = n - 1;
+                    --t.Row;
+                }
+                if (t.Row < lowest || t.Row >= rowCount) break;
+            }
+        }
+    }
+    if (!p_.IsValidCell(t.Col, t.Row) || t == p_.currentCell_) return;
+    p_.currentCell_ = t;
+    if (!extend) p_.anchorCell_ = t;
+    p_.SetSelection({p_.anchorCell_.Col, p_.anchorCell_.Row, p_.currentCell_.Col, p_.currentCell_.Row});
+    scrollCellIntoView(p_.currentCell_.Row);
+}
+
+void TQMPlannerInput::scrollCellIntoView(int row)
+{
+    if (row < 0) return;
+    if (row < p_.topRow_) {
+        p_.SetTopRow(row);
+    } else if (!p_.fitRows_) {
+        const int visible = p_.VisibleRows();
+        if (row >= p_.topRow_ + visible) p_.SetTopRow(row - visible + 1);
+    }
+}
+
+// ---- Drag and drop ------------------------------------------------------------------------------
+
+void TQMPlannerInput::startItemDrag()
+{
+    if (dragging_) return;
+    pendingEditItem_ = nullptr;
+    editTimer_.stop();
+    dragging_ = true;
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(TQMBasePlanner::DragMimeType), QByteArray::number(serial_));
+    auto* drag = new QDrag(&p_);
+    drag->setMimeData(data);
+    QPointer<TQMBasePlanner> self(&p_);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    if (!self) return;
+    drag->deleteLater();
+    dragging_ = false;
+    leftDown_ = false;
+    resizeMode_ = 0;
+}
+
+bool TQMPlannerInput::handleDragOver(QDropEvent* e)
+{
+    const qint64 oldOffset = dragOffset_;
+    const QString oldResource = dropResource_;
+    const TQMBasePlanner* oldSource = dragSourcePlanner_;
+    dragOffset_ = 0;
+    dropResource_.clear();
+    TQMBasePlanner* src = plannerOfDrag(e->mimeData());
+    dragSourcePlanner_ = src;
+    bool accept = false;
+    if (src) {
+        const QPoint pos = e->position().toPoint();
+        const TQMCell c = p_.GetCellAt(pos.x(), pos.y());
+        accept = src->SelectedCount() > 0 && p_.IsValidCell(c.Col, c.Row);
+        if (accept && p_.Grouping()) {
+            const QString first = src->GetSelected(0)->Resource();
+            for (int i = 1; i < src->SelectedCount() && accept; ++i)
+                accept = src->GetSelected(i)->Resource() == first;
+            if (accept) {
+                const TQMPlannerResource* r = p_.GetCellResource(c.Col, c.Row);
+                dropResource_ = r ? r->Name() : QString();
+            }
+        }
+        if (accept) {
+            PlanTime cs, ce, as, ae;
+            const TQMCell anchor = src->AnchorCell();
+            if (p_.GetCellTimes(c.Col, c.Row, cs, ce) && src->GetCellTimes(anchor.Col, anchor.Row, as, ae))
+                dragOffset_ = cs - as;
+            else accept = false;
+        }
+    }
+    dragAccepted_ = accept;
+    if (!accept) dragOffset_ = 0;
+    if (dragOffset_ != oldOffset || dropResource_ != oldResource || dragSourcePlanner_ != oldSource)
+        p_.SourceChanged();
+    return accept;
+}
+
+void TQMPlannerInput::dragEnter(QDragEnterEvent* e)
+{
+    if (!plannerOfDrag(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    handleDragOver(e);
+    e->acceptProposedAction(); // enter is accepted; each move decides
+}
+
+void TQMPlannerInput::dragMove(QDragMoveEvent* e)
+{
+    if (handleDragOver(e)) e->acceptProposedAction();
+    else e->ignore();
+}
+
+void TQMPlannerInput::dragLeave(QDragLeaveEvent* e)
+{
+    e->accept();
+    clearDragState(true);
+}
+
+void TQMPlannerInput::clearDragState(bool rebuild)
+{
+    const bool was = dragSourcePlanner_ || dragOffset_ != 0 || !dropResource_.isEmpty();
+    dragSourcePlanner_ = nullptr;
+    dragOffset_ = 0;
+    dropResource_.clear();
+    dragAccepted_ = false;
+    if (rebuild && was) p_.SourceChanged();
+}
+
+void TQMPlannerInput::drop(QDropEvent* e)
+{
+    clearDragState(false);
+    TQMBasePlanner* src = plannerOfDrag(e->mimeData());
+    if (src && p_.source_) {
+        handleDrop(e);
+        e->acceptProposedAction();
+    } else {
+        e->ignore();
+    }
+    p_.SourceChanged();
+}
+
+void TQMPlannerInput::handleDrop(QDropEvent* e)
+{
+    TQMBasePlanner* src = plannerOfDrag(e->mimeData());
+    const QPoint pos = e->position().toPoint();
+    const TQMCell c = p_.GetCellAt(pos.x(), pos.y());
+    const TQMPlannerResource* r = p_.GetCellResource(c.Col, c.Row);
+    const QString target = r ? r->Name() : QString();
+    PlanTime cs, ce, as, ae;
+    const TQMCell anchor = src->AnchorCell();
+    if (!p_.GetCellTimes(c.Col, c.Row, cs, ce) || !src->GetCellTimes(anchor.Col, anchor.Row, as, ae)) return;
+    const qint64 delta = cs - as;
+    bool copy = src->Source() != p_.Source();
+    if (p_.copyOnDrop_ && src->Source() == p_.Source())
+        copy = p_.Grouping() && src->SelectedCount() > 0 && target != src->GetSelected(0)->Resource();
+    QList<TQMItemRef> items;
+    for (int i = 0; i < src->SelectedCount(); ++i) items.append(src->GetSelected(i));
+    TQMCustomSource* source = p_.source_;
+    source->BeginUpdate();
+    for (const TQMItemRef& dragged : items) {
+        if (!dragged) continue;
+        TQMItemRef item = dragged;
+        if (copy) {
+            item = source->NewItem();
+            item->Assign(*dragged);
+        }
+        item->MoveBy(delta);
+        if (item && p_.Grouping()) item->SetResource(target);
+        if (item) item->Save();
+    }
+    source->EndUpdate();
+}
+
+// ---- Hint ------------------------------------------------------------------------------------
+
+QString TQMPlannerInput::hintText(const TQMPlanItem* item) const
+{
+    const QLocale locale;
+    const QDateTime s = item->StartTime().toDateTime();
+    const QDateTime e = item->EndTime().toDateTime();
+    QString range;
+    if (item->AllDay()) {
+        range = locale.toString(s.date(), QLocale::ShortFormat) + QLatin1Char('-')
+                + locale.toString(e.date(), QLocale::ShortFormat);
+    } else if (s.date() == e.date()) {
+        range = locale.toString(s.time(), QLocale::ShortFormat) + QLatin1Char('-')
+                + locale.toString(e.time(), QLocale::ShortFormat);
+    } else {
+        const auto stamp = [&locale](const QDateTime& t) {
+            return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                   + locale.toString(t.time(), QLocale::ShortFormat);
+        };
+        range = stamp(s) + QLatin1Char('-') + stamp(e);
+    }
+    QString caption = WrapGbkText(item->DisplayCaption(), 50);
+    caption.replace(QStringLiteral("\r\r"), QStringLiteral("\n"));
+    return range + QLatin1Char('\n') + caption;
+}
+
+bool TQMPlannerInput::showHint(const QPoint& pos)
+{
+    if (resizeMode_ != 0 || dragging_ || dragSourcePlanner_) {
+        QToolTip::hideText();
+        return true;
+    }
+    TQMPlanItem* item = p_.GetItemAt(pos.x(), pos.y());
+    if (!item || !item->Visible()) {
+        QToolTip::hideText();
+        return true;
+    }
+    const TQMCell c = p_.GetCellAt(pos.x(), pos.y());
+    bool before = false, after = false;
+    QRect r;
+    p_.GetItemRect(item, c.Col, c.Row, before, after, r);
+    QToolTip::showText(p_.viewport()->mapToGlobal(pos), hintText(item), p_.viewport(), r);
+    return true;
+}
