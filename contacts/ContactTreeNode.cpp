@@ -1,6 +1,7 @@
 #include "contacts/ContactTreeNode.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -156,12 +157,27 @@ void fetchTextsAhead(const ContactTreeNode* node)
 
 ContactTreeNode::~ContactTreeNode()
 {
+    if (children.empty()) return;
+    // The subtree goes in the order its nodes were made (the order of their
+    // slots' addresses), not group by group: their texts then go back to the
+    // heap in the order they came from it, which the heap serves far faster
+    // than a freeing all over the memory it handed out.
+    std::vector<ContactTreeNode*> nodes;
+    nodes.reserve(children.size());
+    for (auto& c : children) nodes.push_back(c.release());
+    children.clear();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        ContactTreeNode* n = nodes[i];
+        for (auto& c : n->children) nodes.push_back(c.release());
+        n->children.clear();
+    }
+    std::sort(nodes.begin(), nodes.end(), std::less<ContactTreeNode*>());
     constexpr std::size_t kNodesAhead = 8, kTextsAhead = 4;
-    const std::size_t n = children.size();
+    const std::size_t n = nodes.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kNodesAhead < n) fetchNodeAhead(children[i + kNodesAhead].get());
-        if (i + kTextsAhead < n) fetchTextsAhead(children[i + kTextsAhead].get());
-        children[i].reset();
+        if (i + kNodesAhead < n) fetchNodeAhead(nodes[i + kNodesAhead]);
+        if (i + kTextsAhead < n) fetchTextsAhead(nodes[i + kTextsAhead]);
+        delete nodes[i];
     }
 }
 

@@ -1664,6 +1664,7 @@ void Tfuserfrm::exportListCsv(bool selectedOnly)
     {
         // A long list is gathered under a progress with 取消, which writes nothing.
         LongWork work(window(), QStringLiteral("正在导出..."), listModel_->rowCount(), true);
+        work.showNowIfLong(listModel_->rowCount());
         for (int r = 0; r < listModel_->rowCount(); ++r) {
             if (!work.step(r)) return;
             if (listModel_->rowAt(r).isGroup || (selectedOnly && !chosen.contains(r))) continue;

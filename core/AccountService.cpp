@@ -421,17 +421,8 @@ bool AccountService::CreateAccountFile(const QString& path, QString* error)
         qWarning().noquote() << "account file not written:" << why;
         return fail(QStringLiteral("无法写入账户文件。"));
     }
-    Database db;
-    if (db.open(path, DbPassword())) {
-        SqlQuery q(&db);
-        if (RunSql(q, QStringLiteral("select id from usermsg order by id limit 1"))) {
-            if (q.eof())
-                db.exec(QStringLiteral("insert into usermsg (field1) values (?)"), {QLatin1String(DataVersion)});
-            else
-                db.exec(QStringLiteral("update usermsg set field1=? where id=?"),
-                        {QLatin1String(DataVersion), q.value(QStringLiteral("id"))});
-        }
-    }
+    // The template carries this version's stamp (usermsg.field1): the copy
+    // is not opened here, which would derive its key once more.
     return true;
 }
 

@@ -263,7 +263,7 @@ bool copyDatabaseOnThisThread(const QString& source, const QByteArray& sourceKey
             return fail(QStringLiteral("the copy cannot be written: ") + empty.errorString());
     }
     SafeWrite::makePrivate(part);
-    if (!src.exec(QStringLiteral("attach database ? as bak key ?"), {part, targetKey})) {
+    if (!src.exec(QStringLiteral("attach database ? as bak key ?"), {part, Database::keyForNewFile(targetKey)})) {
         const QString why = src.lastError();
         QFile::remove(part);
         return fail(why);

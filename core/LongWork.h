@@ -1,10 +1,13 @@
 #pragma once
 // Long work on the user-interface thread (exports, printing, imports,
 // compaction, backups): the windows keep painting from its start while the
-// work reports its steps (taking no input until the dialog shows); once it
-// has run for about half a second a window-modal progress dialog appears
-// above the window, with a cancel button where stopping is safe. Work that
-// ends sooner shows nothing.
+// work reports its steps (taking no input until the dialog shows). Work
+// whose size, counted before it starts (its rows, the bytes of its file),
+// says it may take long shows a window-modal progress dialog above the
+// window from its first moment (showNowIfLong, showNowIfLongFile, showNow),
+// with a cancel button where stopping is safe; other work shows it only if
+// it still runs after about half a second, and work that ends sooner shows
+// nothing.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
@@ -32,6 +35,15 @@ public:
     void showNowIfLong(int rows)
     {
         if (rows >= kLongRows) showNow();
+    }
+    // Work over a file of this many bytes (a copy, a rebuild, a rewrite
+    // under a new key) takes long from its start.
+    static constexpr qint64 kLongFileBytes = 8 * 1024 * 1024;
+    // Shows the dialog at once when bytes (the size of the file the work
+    // goes through) reach kLongFileBytes.
+    void showNowIfLongFile(qint64 bytes)
+    {
+        if (bytes >= kLongFileBytes) showNow();
     }
     void setTotal(int total);
     void setLabel(const QString& label);

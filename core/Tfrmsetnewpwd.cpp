@@ -97,6 +97,7 @@ void Tfrmsetnewpwd::store()
         // The account and its earlier copies are written again under the
         // new key: a large account shows its progress meanwhile.
         LongWork work(this, QStringLiteral("正在加密账户数据..."), 0, false);
+        work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
         ok = AccountService::SetAccountPassword(Edit1->text(), [&work] { work.step(0); });
     } else {
         ok = AccountService::SetSafePassword(Edit1->text());

@@ -142,6 +142,8 @@ bool DocFileTransfer::importWord(QWidget* parent, const QString& file)
     QString html;
     {
         LongWork work(parent, QStringLiteral("正在转换文件..."), 0, true);
+        // A conversion starts another program: long from its start.
+        work.showNow();
         html = DocConverter::toHtml(file, outDir, &error, [&work] { return work.step(0); });
         work.finish();
     }

@@ -716,6 +716,8 @@ void HtmlCommandSet::ImportWordFile(const QString& path)
     QDir().mkpath(out);
     QString error;
     LongWork work(host_, QStringLiteral("正在转换 ") + QFileInfo(path).fileName(), 0, true);
+    // A conversion starts another program: long from its start.
+    work.showNow();
     const QString page = DocConverter::toHtml(path, out, &error, [&work] { return work.step(0); });
     work.finish();
     if (page.isEmpty()) {

@@ -172,6 +172,9 @@ window.__qm.pasteEnd=function(cancel){
 
 void TMyHtmlEdit::onLoadFinished(bool ok)
 {
+    // Each finish starts a new answer: one of an earlier load or finish,
+    // still on its way, is dropped.
+    ++loadSerial_;
     if (ok) {
         // Design mode, the change watch and the link catcher, in the
         // application's world.

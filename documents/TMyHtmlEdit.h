@@ -112,7 +112,7 @@ private:
     bool loadOk_ = false;
     bool dying_ = false;
     bool loading_ = false;
-    int loadSerial_ = 0;
+    int loadSerial_ = 0; // loads and finishes so far, so an earlier answer is told apart
     bool pasting_ = false;
     qint64 pastedChars_ = 0;
     qint64 loadedBytes_ = 0;

@@ -47,7 +47,7 @@ std::optional<QByteArray> InboxCsvExport::content(const QVector<TGtd>& rows, con
     return Gbk::encode(s);
 }
 
-bool InboxCsvExport::run(QWidget* parent, const std::function<QVector<TGtd>()>& gather)
+bool InboxCsvExport::run(QWidget* parent, int rows, const std::function<QVector<TGtd>()>& gather)
 {
     QString name = pickFile() ? pickFile()(parent) : QString();
     if (name.isEmpty()) return false;
@@ -58,10 +58,14 @@ bool InboxCsvExport::run(QWidget* parent, const std::function<QVector<TGtd>()>& 
         return false;
     std::optional<QByteArray> bytes;
     {
-        LongWork work(parent, QStringLiteral("正在导出..."), 0, true);
-        const QVector<TGtd> rows = gather();
-        work.setTotal(int(rows.size()));
-        if (!rows.isEmpty()) bytes = content(rows, [&work](int done) { return work.step(done); });
+        // Counted before the texts are gathered: a long list shows its
+        // progress from the start.
+        LongWork work(parent, QStringLiteral("正在导出..."), rows, true);
+        work.showNowIfLong(rows);
+        const QVector<TGtd> gathered = gather();
+        work.setTotal(int(gathered.size()));
+        if (!gathered.isEmpty() && !work.cancelled())
+            bytes = content(gathered, [&work](int done) { return work.step(done); });
         work.finish();
     }
     // Cancelled (or nothing to write): nothing is written and nothing more said.

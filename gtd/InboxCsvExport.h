@@ -25,8 +25,10 @@ public:
     // unless the name ends in "csv"), asks before replacing one, then
     // gathers the items (gather) and writes them under a progress dialog
     // with 取消 (nothing written when cancelled or when there are none);
-    // "导出失败!" when it cannot. True when the file was written.
-    static bool run(QWidget* parent, const std::function<QVector<TGtd>()>& gather);
+    // "导出失败!" when it cannot. True when the file was written. rows: how
+    // many items gather will give (counted before: a long list shows its
+    // progress from the start).
+    static bool run(QWidget* parent, int rows, const std::function<QVector<TGtd>()>& gather);
 
     // The save dialog; tests answer it without a window. Empty: cancelled.
     using PickFile = std::function<QString(QWidget* parent)>;

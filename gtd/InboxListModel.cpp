@@ -219,6 +219,13 @@ QVector<TGtd> InboxListModel::rowsInTreeOrder() const
     return out;
 }
 
+int InboxListModel::itemCount() const
+{
+    qsizetype n = 0;
+    for (const auto& g : groups_) n += g->items.size();
+    return int(n);
+}
+
 QVector<TGtd> InboxListModel::itemsInTreeOrder() const
 {
     QVector<TGtd> out;

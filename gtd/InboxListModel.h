@@ -43,6 +43,8 @@ public:
     QVector<TGtd> rowsInTreeOrder() const;
     // The item rows in tree order.
     QVector<TGtd> itemsInTreeOrder() const;
+    // How many item rows there are (headers left out).
+    int itemCount() const;
 
 private:
     struct Group {

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
+#include "platform/SqlRowOrder.h"
 #include "core/GlobalSearch.h"
 #include "core/TextRoutines.h"
 
@@ -24,10 +25,14 @@ bool inboxPlainMark(QByteArrayView mark)
 
 InboxListReader::InboxListReader(Database& db) : db_(db) {}
 
-QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& params) const
+QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& params, bool newestFirst) const
 {
     QVector<TGtd> out;
     SqlCursor c(db_, sql, params);
+    // Newest first ("order by createdate desc, keyid desc"), put in order
+    // once read: the statement would sort the whole rows, long texts and
+    // all; here only the two keys are compared.
+    SqlRowOrder order({true, true});
     const int cKey = c.column(QLatin1StringView("keyid")), cTitle = c.column(QLatin1StringView("nodetitle")),
               cPlain = c.column(QLatin1StringView("isjm")), cCreated = c.column(QLatin1StringView("createdate")),
               cUpdated = c.column(QLatin1StringView("updatedate")), cLabels = c.column(QLatin1StringView("placenames"));
@@ -56,22 +61,23 @@ QVector<TGtd> InboxListReader::rows(const QString& sql, const QVariantList& para
             r.Labels = c.textOr(cLabels);
         }
         r.Level = 1;
+        if (newestFirst) order.add(c, {cCreated, cKey});
         out << std::move(r);
     }
+    if (newestFirst) order.sort(out);
     return out;
 }
 
 QVector<TGtd> InboxListReader::all() const
 {
-    return rows(QLatin1String(kInboxColumns) + QStringLiteral(" order by a.createdate desc, a.keyid desc"), {});
+    return rows(QLatin1String(kInboxColumns), {}, true);
 }
 
 QVector<TGtd> InboxListReader::withLabel(const QString& label) const
 {
     return rows(QLatin1String(kInboxColumns) +
-                    QStringLiteral(" where a.keyid in (select b.noteid from notelinkplace b where b.placename=?)"
-                                   " order by a.createdate desc, a.keyid desc"),
-                {label});
+                    QStringLiteral(" where a.keyid in (select b.noteid from notelinkplace b where b.placename=?)"),
+                {label}, true);
 }
 
 QVector<TGtd> InboxListReader::containing(const QString& keyword) const
@@ -79,13 +85,13 @@ QVector<TGtd> InboxListReader::containing(const QString& keyword) const
     const QString k = keyword.trimmed();
     if (k.isEmpty()) return all();
     return rows(QLatin1String(kInboxColumns) +
-                    QStringLiteral(" where a.nodetitle like ? escape '\\' order by a.createdate desc, a.keyid desc"),
-                {GlobalSearch::containsPattern(k)});
+                    QStringLiteral(" where a.nodetitle like ? escape '\\'"),
+                {GlobalSearch::containsPattern(k)}, true);
 }
 
 std::optional<TGtd> InboxListReader::item(qint64 key) const
 {
-    const QVector<TGtd> r = rows(QLatin1String(kInboxColumns) + QStringLiteral(" where a.keyid=?"), {key});
+    const QVector<TGtd> r = rows(QLatin1String(kInboxColumns) + QStringLiteral(" where a.keyid=?"), {key}, false);
     if (r.isEmpty()) return std::nullopt;
     return r.first();
 }

@@ -38,6 +38,8 @@ public:
     QStringList labelNames() const;
 
 private:
-    QVector<TGtd> rows(const QString& sql, const QVariantList& params) const;
+    // The rows of a select; newestFirst: put in the list's order (newest
+    // created first, then the higher key first).
+    QVector<TGtd> rows(const QString& sql, const QVariantList& params, bool newestFirst) const;
     Database& db_;
 };

@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
 
 namespace {
 // Reminder moments are kept to the minute the pickers show.
@@ -160,17 +161,26 @@ InboxSaveResult InboxStore::save(const InboxItemSave& item)
 
 bool InboxStore::remove(qint64 key) { return TForm1::DeleteInboxItem(key); }
 
-QVector<InboxStore::ListEntry> InboxStore::listEntries(int maxBytes) const
+QVector<InboxStore::ListEntry> InboxStore::listEntries(int maxBytes, int limit) const
 {
     QVector<ListEntry> out;
-    SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("select keyid,nodetitle,isjm from usernote order by createdate desc, keyid desc")))
-        return out;
-    for (; !q.eof(); q.next()) {
-        const QString text = ItemText(q.str(QStringLiteral("nodetitle")), q.str(QStringLiteral("isjm")));
+    // The newest keys are picked from the dates and keys alone; only their
+    // rows' texts are read, and of a plain text only as much as a caption
+    // can show (a character is at least one byte).
+    SqlCursor c(db_,
+                QStringLiteral("select keyid,nodetitle,isjm from usernote where keyid in (select keyid from usernote "
+                               "order by createdate desc, keyid desc limit ?) order by createdate desc, keyid desc"),
+                {limit});
+    const int cKey = c.column(QLatin1StringView("keyid")), cTitle = c.column(QLatin1StringView("nodetitle")),
+              cPlain = c.column(QLatin1StringView("isjm"));
+    const qsizetype readChars = qMax(0, maxBytes) + 1;
+    while (c.next()) {
+        const QString mark = c.textOr(cPlain);
+        const QString text = mark.trimmed() == QLatin1String("2") ? c.textPrefix(cTitle, readChars)
+                                                                   : ItemText(c.textOr(cTitle), mark);
         QString caption = TruncateGbk(text, maxBytes);
         if (caption != text) caption += QStringLiteral("...");
-        out.append({q.toInt64(QStringLiteral("keyid")), caption});
+        out.append({c.integerOr(cKey, 0), caption});
     }
     return out;
 }

@@ -78,13 +78,14 @@ public:
     // Deletes the item: its row, its label links and its attachments.
     bool remove(qint64 key);
 
-    // The 列表 entries: every item, newest first, its text cut to maxBytes
-    // (code page 936) with "..." after a cut.
+    // The 列表 entries: the items newest first (at most limit of them; -1
+    // every one), each text cut to maxBytes (code page 936) with "..."
+    // after a cut.
     struct ListEntry {
         qint64 key = 0;
         QString caption;
     };
-    QVector<ListEntry> listEntries(int maxBytes) const;
+    QVector<ListEntry> listEntries(int maxBytes, int limit = -1) const;
 
 private:
     Database& db_;

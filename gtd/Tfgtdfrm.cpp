@@ -729,7 +729,7 @@ void Tfgtdfrm::TrashFocused()
 void Tfgtdfrm::ExportCsv()
 {
     if (model_->rowCount() == 0) return;
-    InboxCsvExport::run(this, [this] {
+    InboxCsvExport::run(this, model_->itemCount(), [this] {
         // The list holds the first part of a long text; the file gets it whole.
         QVector<TGtd> items = model_->itemsInTreeOrder();
         InboxListReader(Db()).readWholeTexts(items);

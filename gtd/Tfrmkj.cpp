@@ -9,6 +9,7 @@
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
 #include "gtd/CollectorDocker.h"
+#include "gtd/CollectorItemPicker.h"
 #include "gtd/GtdGlyphIcon.h"
 #include "gtd/GtdHandOff.h"
 #include "gtd/InboxStore.h"
@@ -143,7 +144,8 @@ Tfrmkj::Tfrmkj(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindow
     if (TForm1* f = TForm1::instance()) f->registerCollector(objectName(), this);
 
     resetCaptureFields();
-    RebuildItemList();
+    // The 列表 submenu is filled each time it opens (RebuildItemList), so
+    // a window costs the same whatever the in-basket holds.
     Timer2Timer();
     itemKey_ = QStringLiteral("-1");
     PortraitStore::PrepareFolder();
@@ -369,6 +371,13 @@ void Tfrmkj::buildToolbars(QWidget* host)
     updateProcessingMenu();
     SpTBXSubmenuItem1 = makeMenu(QStringLiteral("SpTBXSubmenuItem1"), QStringLiteral("列表"),
                                  collectorGlyphIcon(QStringLiteral("列"), blue));
+    // Until it first opens the submenu holds 刷新 alone.
+    {
+        QAction* refresh = SpTBXSubmenuItem1->addAction(QStringLiteral("刷新"));
+        refresh->setData(qint64(-1));
+        connect(refresh, &QAction::triggered, this, [this] { ItemListClick(-1); });
+    }
+    connect(SpTBXSubmenuItem1, &QMenu::aboutToShow, this, &Tfrmkj::RebuildItemList);
 
     toolbar1->addAction(SpTBXItem1);
     toolbar1->addAction(SpTBXItem3);
@@ -852,12 +861,32 @@ void Tfrmkj::RebuildItemList()
     refresh->setData(qint64(-1));
     connect(refresh, &QAction::triggered, this, [this] { ItemListClick(-1); });
     if (!Db().isOpen()) return;
+    // The newest items, one more read to know whether others follow: those
+    // are under 更多….
     const int bytes = 2 * Settings().SubjectLength;
-    for (const InboxStore::ListEntry& e : InboxStore(Db()).listEntries(bytes)) {
+    QVector<InboxStore::ListEntry> entries = InboxStore(Db()).listEntries(bytes, kItemListEntries + 1);
+    const bool more = entries.size() > kItemListEntries;
+    if (more) entries.resize(kItemListEntries);
+    for (const InboxStore::ListEntry& e : entries) {
         QAction* a = SpTBXSubmenuItem1->addAction(collectorMenuCaption(e.caption));
         a->setData(e.key);
         connect(a, &QAction::triggered, this, [this, key = e.key] { ItemListClick(key); });
     }
+    if (!more) return;
+    SpTBXSubmenuItem1->addSeparator();
+    QAction* rest = SpTBXSubmenuItem1->addAction(QStringLiteral("更多…"));
+    rest->setObjectName(QStringLiteral("moreItems"));
+    connect(rest, &QAction::triggered, this, &Tfrmkj::PickFromAllItems);
+}
+
+void Tfrmkj::PickFromAllItems()
+{
+    std::optional<qint64> key;
+    {
+        QScopedValueRollback<bool> guard(menuOpen_, true);
+        key = CollectorItemPicker::pick(this, 2 * Settings().SubjectLength, kItemListEntries);
+    }
+    if (key) ItemListClick(*key);
 }
 
 void Tfrmkj::ItemListClick(qint64 tag)

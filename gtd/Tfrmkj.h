@@ -63,9 +63,14 @@ public:
     // The 提醒 presets: minutes ahead (0 无: no reminder; -1 指定提醒时间:
     // shows the reminder panel).
     void ApplyReminderPreset(int minutes);
-    // The 列表 submenu and a click on one of its entries (-1 刷新).
+    // The 列表 submenu, filled each time it opens: 刷新, the newest
+    // kItemListEntries items and, when there are more, 更多… (every item
+    // in one list, PickFromAllItems). A click on one of its entries: -1
+    // 刷新, else the item's key.
+    static constexpr int kItemListEntries = 300;
     void RebuildItemList();
     void ItemListClick(qint64 tag);
+    void PickFromAllItems();
     // The 加工处理 commands.
     void DoItNow();
     void HandOffTo(Gtd::Outcome outcome);

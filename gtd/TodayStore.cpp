@@ -201,20 +201,38 @@ QString TodayStore::lunarKey(const QDate& day)
     return twoDigitDayPart(m) + QLatin1Char('-') + twoDigitDayPart(n);
 }
 
+TodayStore::Select TodayStore::solarBirthdaySelect(const QDate& day)
+{
+    // The stored day's month and day are its characters 6 to 10 (the text
+    // "yyyy-MM-dd" begins every stored day), found through an index on
+    // that expression; the rows found are read as days by the load.
+    return {QStringLiteral("select keyid,uname,udtfmt,kzfield2,glrq from userinfo where substr(glrq,6,5)=? and "
+                           "udtfmt in (?,?) order by keyid"),
+            {day.toString(QStringLiteral("MM-dd")), QStringLiteral("阳历"), QStringLiteral("阳历阴历")}};
+}
+
+TodayStore::Select TodayStore::lunarBirthdaySelect(const QString& lunarKey)
+{
+    return {QStringLiteral("select keyid,uname,udtfmt,kzfield2 from userinfo where srmd=? and udtfmt in (?,?) "
+                           "order by keyid"),
+            {lunarKey, QStringLiteral("阴历"), QStringLiteral("阳历阴历")}};
+}
+
 bool TodayStore::birthdayRows(const TodayPeriod& period, QVector<TodayRow>& rows) const
 {
     // A contact kept in both calendars is listed on its Gregorian and on
     // its lunar day, each with its own text.
-    const QString solar = QStringLiteral("阳历"), lunar = QStringLiteral("阴历"), both = QStringLiteral("阳历阴历");
     for (QDate d = period.first; d.isValid() && d <= period.last; d = d.addDays(1)) {
         {
-            SqlCursor c(db_,
-                        QStringLiteral("select keyid,uname,udtfmt,kzfield2 from userinfo where udtfmt in (?,?) and "
-                                       "strftime('%m-%d',glrq)=? order by keyid"),
-                        {solar, both, d.toString(QStringLiteral("MM-dd"))});
+            const Select s = solarBirthdaySelect(d);
+            SqlCursor c(db_, s.sql, s.params);
             const int cKey = c.column(QLatin1StringView("keyid")), cName = c.column(QLatin1StringView("uname")),
-                      cPlain = c.column(QLatin1StringView("kzfield2"));
+                      cPlain = c.column(QLatin1StringView("kzfield2")), cDay = c.column(QLatin1StringView("glrq"));
             while (c.next()) {
+                // A stored text that is no day is no birthday (as the
+                // contact's editor and the schedule view read it).
+                const QDate born = c.day(cDay);
+                if (!born.isValid() || born.month() != d.month() || born.day() != d.day()) continue;
                 TodayRow r;
                 r.Title = d.toString(QStringLiteral("MM月dd日")) + QStringLiteral(" 阳历生日 ") + todayContactName(c, cName, cPlain);
                 r.Id = qint32(c.integerOr(cKey, 0));
@@ -225,10 +243,8 @@ bool TodayStore::birthdayRows(const TodayPeriod& period, QVector<TodayRow>& rows
         }
         const QString key = lunarKey(d);
         if (key.isEmpty()) continue;
-        SqlCursor c(db_,
-                    QStringLiteral("select keyid,uname,udtfmt,kzfield2 from userinfo where udtfmt in (?,?) and srmd=? "
-                                   "order by keyid"),
-                    {lunar, both, key});
+        const Select s = lunarBirthdaySelect(key);
+        SqlCursor c(db_, s.sql, s.params);
         const int cKey = c.column(QLatin1StringView("keyid")), cName = c.column(QLatin1StringView("uname")),
                   cPlain = c.column(QLatin1StringView("kzfield2"));
         while (c.next()) {

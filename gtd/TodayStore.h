@@ -51,6 +51,10 @@ public:
     static Select contactReminderSelect(const TodayPeriod& period);
     static Select taskSelect(const TodayPeriod& period);
     static Select inboxSelect(const TodayPeriod& period);
+    // The birthdays of a day: Gregorian ones by the stored day's month and
+    // day, lunar ones by their stored lunar key.
+    static Select solarBirthdaySelect(const QDate& day);
+    static Select lunarBirthdaySelect(const QString& lunarKey);
 
     // ---- texts
     static QString rowText(TodayListTag list, const TodayRow& row);

@@ -4,8 +4,11 @@
 #include "platform/DebugLog.h"
 #include "platform/Gbk.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <algorithm>
+#include <nettle/pbkdf2.h>
 #include <sqlite3.h>
 #include <utility>
 
@@ -22,6 +25,38 @@ int gbkCollate(void*, int lenA, const void* a, int lenB, const void* b)
     QString sa = QString::fromUtf8(static_cast<const char*>(a), lenA);
     QString sb = QString::fromUtf8(static_cast<const char*>(b), lenB);
     return Gbk::compare(sa, sb);
+}
+
+// The engine's key, made here and handed over ready ("x'<key><salt>'"):
+// the engine derives it from the passphrase with PBKDF2-HMAC-SHA1 over the
+// file's salt (16 bytes, the first of the file), 64 000 rounds, 32 bytes,
+// and so does this, several times faster, on every open, copy and re-key.
+constexpr int kKeySaltBytes = 16;
+
+QByteArray readyKeyWithSalt(const QByteArray& passphrase, const QByteArray& salt)
+{
+    constexpr unsigned kRounds = 64000;
+    constexpr int kKeyBytes = 32;
+    uint8_t key[kKeyBytes];
+    pbkdf2_hmac_sha1(size_t(passphrase.size()), reinterpret_cast<const uint8_t*>(passphrase.constData()), kRounds,
+                     size_t(salt.size()), reinterpret_cast<const uint8_t*>(salt.constData()), size_t(kKeyBytes), key);
+    const QByteArray ready =
+        "x'" + QByteArray(reinterpret_cast<const char*>(key), kKeyBytes).toHex() + salt.toHex() + "'";
+    std::fill(std::begin(key), std::end(key), uint8_t(0));
+    return ready;
+}
+
+// The key of an existing keyed file; empty where the engine is left to
+// derive it itself (a new or empty file, a key handed over ready already,
+// a plain database).
+QByteArray readyKeyOf(const QString& path, const QByteArray& passphrase)
+{
+    if (passphrase.isEmpty() || passphrase.startsWith("x'")) return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray salt = f.read(kKeySaltBytes);
+    if (salt.size() != kKeySaltBytes || salt == QByteArray("SQLite format 3\0", kKeySaltBytes)) return {};
+    return readyKeyWithSalt(passphrase, salt);
 }
 
 bool bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
@@ -102,7 +137,11 @@ bool Database::open(const QString& path, const QByteArray& key, Mode mode)
         if (db) sqlite3_close(db);
         return false;
     }
-    if (!key.isEmpty() && sqlite3_key(db, key.constData(), key.size()) != SQLITE_OK) {
+    QByteArray ready = readyKeyOf(path, key);
+    const QByteArray& given = ready.isEmpty() ? key : ready;
+    const int keyed = given.isEmpty() ? SQLITE_OK : sqlite3_key(db, given.constData(), int(given.size()));
+    ready.fill('0');
+    if (keyed != SQLITE_OK) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
         return false;
@@ -165,12 +204,25 @@ bool Database::rekey(const QByteArray& newKey)
     }
     // Inside a transaction the engine rewrites every page into it and
     // commits the lot; "commit" afterwards finds nothing left to do.
-    if (sqlite3_rekey(db_, newKey.constData(), newKey.size()) != SQLITE_OK) {
+    // The file keeps its salt: the new key is made over it here.
+    QByteArray ready = readyKeyOf(path_, newKey);
+    const QByteArray& given = ready.isEmpty() ? newKey : ready;
+    const int rekeyed = sqlite3_rekey(db_, given.constData(), int(given.size()));
+    ready.fill('0');
+    if (rekeyed != SQLITE_OK) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
         return false;
     }
     key_ = newKey;
     return true;
+}
+
+QByteArray Database::keyForNewFile(const QByteArray& passphrase)
+{
+    if (passphrase.isEmpty() || passphrase.startsWith("x'")) return passphrase;
+    QByteArray salt(kKeySaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kKeySaltBytes / 4);
+    return readyKeyWithSalt(passphrase, salt);
 }
 
 bool Database::rawExec(const QByteArray& sql)

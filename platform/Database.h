@@ -46,6 +46,10 @@ public:
     // caller proves the new key with a connection of its own; after a false
     // result the connection must be opened again with its old key.
     bool rekey(const QByteArray& newKey);
+    // The key a new file (an attached copy) is to be made with, for the
+    // passphrase: its salt drawn here and the key made from both, handed to
+    // the engine ready (its own derivation is several times slower).
+    static QByteArray keyForNewFile(const QByteArray& passphrase);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     // Exchanges the connections of two objects (keying a file is slow: an

@@ -49,7 +49,18 @@ public:
     bool isNull(int column) const { return typeOf(column) == SQLITE_NULL; }
     bool isInteger(int column) const { return typeOf(column) == SQLITE_INTEGER; }
     bool isText(int column) const { return typeOf(column) == SQLITE_TEXT; }
+    // The value's storage class (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
+    // SQLITE_BLOB or SQLITE_NULL).
+    int type(int column) const { return typeOf(column); }
     qint64 integer(int column) const { return sqlite3_value_int64(cell(column)); }
+    // The bytes of a text or blob column as stored, valid until the next step.
+    QByteArrayView bytes(int column) const
+    {
+        sqlite3_value* value = cell(column);
+        if (typeOf(column) == SQLITE_TEXT) return utf8(column);
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+        return QByteArrayView(data, sqlite3_value_bytes(value));
+    }
     // The text of a text column.
     QString text(int column) const;
     // The bytes of a text column as stored (UTF-8), valid until the next

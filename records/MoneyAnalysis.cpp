@@ -40,7 +40,20 @@ MoneyComparison MoneyAnalysis::comparison(const QDate& from, const QDate& to) co
     return out;
 }
 
+int MoneyAnalysis::compositionCount(int type, const QDate& from, const QDate& to) const
+{
+    SqlCursor c(db_, QStringLiteral("select count(*) from moneylist where xmlx=? and substr(szrq,1,10) between ? and ?"),
+                PeriodParams(type, from, to));
+    return c.next() ? int(c.integerOr(0, 0)) : 0;
+}
+
 MoneyComposition MoneyAnalysis::composition(int type, const QDate& from, const QDate& to) const
+{
+    return *composition(type, from, to, [](int) { return true; });
+}
+
+std::optional<MoneyComposition> MoneyAnalysis::composition(int type, const QDate& from, const QDate& to,
+                                                           const std::function<bool(int done)>& step) const
 {
     MoneyComposition out;
     QVector<TMoneyRow> tops;
@@ -73,7 +86,9 @@ MoneyComposition MoneyAnalysis::composition(int type, const QDate& from, const Q
     const int cId = c.column(QLatin1StringView("id")), cName = c.column(QLatin1StringView("xmname")),
               cAmount = c.column(QLatin1StringView("amount")), cDate = c.column(QLatin1StringView("szrq")),
               cRemark = c.column(QLatin1StringView("remark"));
+    int read = 0;
     while (c.next()) {
+        if (++read % kCompositionStep == 0 && !step(read)) return std::nullopt;
         const QString name = c.textOr(cName);
         const auto owner = topOf.constFind(name);
         if (owner == topOf.constEnd()) continue;

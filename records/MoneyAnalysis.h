@@ -4,6 +4,8 @@
 #include "records/MoneyRows.h"
 
 #include <QDate>
+#include <functional>
+#include <optional>
 
 class Database;
 
@@ -29,6 +31,15 @@ public:
     // Records of a type filed under their top-level item (sub-item records
     // under their parent); records of unknown items are left out.
     MoneyComposition composition(int type, const QDate& from, const QDate& to) const;
+    // The same read in steps: step is told how many records were read so far
+    // now and then (every kCompositionStep), and stops the read by returning
+    // false (nothing is returned then).
+    static constexpr int kCompositionStep = 500;
+    std::optional<MoneyComposition> composition(int type, const QDate& from, const QDate& to,
+                                                const std::function<bool(int done)>& step) const;
+    // How many records of the type a composition of the period reads
+    // (counted before it, to tell whether it takes long).
+    int compositionCount(int type, const QDate& from, const QDate& to) const;
 
 private:
     Database& db_;

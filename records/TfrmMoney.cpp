@@ -3,6 +3,7 @@
 #include "core/CellTextDelegate.h"
 #include "core/ChangeNotices.h"
 #include "core/FileRoutines.h"
+#include "core/LongWork.h"
 #include "core/ProgramSettings.h"
 #include "core/TCustomerData.h"
 #include "core/Tfrminputpsd.h"
@@ -13,6 +14,7 @@
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
 #include "platform/Shell.h"
+#include "records/MoneyAnalysis.h"
 #include "records/MoneyBook.h"
 #include "records/MoneyCharts.h"
 #include "records/MoneyCompositionModel.h"
@@ -555,15 +557,31 @@ void TfrmMoney::RunComparison()
 
 void TfrmMoney::RunComposition(int type)
 {
-    analysed_[type + 1] = true;
     const MoneyPeriodControls& p = sheetPeriods[type + 1];
-    MoneyComposition& c = compositions_[type];
-    c = MoneyAnalysis(Db()).composition(type, p.from->date(), p.to->date());
-    compositionModels_[type]->setComposition(c);
-    compositionViews[type]->expandAll();
-    compositionLabels[type][0]->setText((type == 0 ? QStringLiteral("总收入：") : QStringLiteral("总支出：")) + MoneyBook::money(c.total));
-    compositionLabels[type][1]->setText(MoneyBook::periodText(p.from->date(), p.to->date()));
-    MoneyCharts::setSlices(pieCharts[type], c.items);
+    const QDate from = p.from->date(), to = p.to->date();
+    const MoneyAnalysis analysis(Db());
+    // Its records are counted first: a long analysis shows its progress,
+    // with 取消, from its start. A cancelled one leaves the sheet as it was.
+    const int records = analysis.compositionCount(type, from, to);
+    std::optional<MoneyComposition> read;
+    {
+        LongWork work(this, QStringLiteral("正在分析..."), records, true);
+        work.showNowIfLong(records);
+        read = analysis.composition(type, from, to, [&work](int done) { return work.step(done); });
+        if (!read) return;
+        // Shown from here on: no more stopping.
+        work.setCancellable(false);
+        work.setLabel(QStringLiteral("正在显示..."));
+        work.step(records);
+        analysed_[type + 1] = true;
+        MoneyComposition& c = compositions_[type];
+        c = std::move(*read);
+        compositionModels_[type]->setComposition(c);
+        compositionViews[type]->expandAll();
+        compositionLabels[type][0]->setText((type == 0 ? QStringLiteral("总收入：") : QStringLiteral("总支出：")) + MoneyBook::money(c.total));
+        compositionLabels[type][1]->setText(MoneyBook::periodText(from, to));
+        MoneyCharts::setSlices(pieCharts[type], c.items);
+    }
 }
 
 // ---------------------------------------------------------------- events

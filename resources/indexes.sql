@@ -77,3 +77,12 @@ create index if not exists ix_target_dreamboard on target (id) where imgchk<>0;
 -- The memo page's calendar: the days of the shown month that have memos,
 -- read on every open and month change, and the memos of a picked day or week.
 create index if not exists ix_newnote_memo_created on newnote (createdate) where nodetype=2;
+-- The contacts' yearly dates, read by month and day on every open of the
+-- today page and the schedule view (and each day the reminders poll): the
+-- Gregorian ones by the month and day of the stored day (its characters 6
+-- to 10, "yyyy-MM-dd" beginning every stored day), the lunar ones by their
+-- stored "MM-DD" key.
+create index if not exists ix_userinfo_birthday on userinfo (substr(glrq,6,5));
+create index if not exists ix_userinfo_anniversary on userinfo (substr(ujhjnr,6,5));
+create index if not exists ix_userinfo_lunarbirthday on userinfo (srmd);
+create index if not exists ix_userinfo_lunaranniversary on userinfo (jnrmd);

@@ -36,11 +36,13 @@ QDate loaderDayInYear(int year, int month, int day)
     return d;
 }
 
-// The year a Gregorian month-day of the window is shown in.
+// The year a Gregorian month-day of the window is shown in: a window over
+// the year's end holds the months from its first one on in its first year
+// (November's last days too, before December), the others in the next.
 int loaderYearFor(int month, const QDate& first, const QDate& last)
 {
     if (first.year() == last.year()) return first.year();
-    return month == 12 ? first.year() : last.year();
+    return month >= first.month() ? first.year() : last.year();
 }
 
 // "MM-DD" of a lunar date: its month and day, or false.
@@ -59,6 +61,13 @@ bool loaderParseLunar(const QString& text, int& month, int& day)
 QDate loaderLunarDay(int month, int day, const QDate& first, const QDate& last)
 {
     const int y = first.year();
+    // The lunar year whose day falls in the window; a day its month lacks
+    // in the window's own year (a 30th) may fall in it in the year before
+    // or after.
+    for (const int year : {y, y + 1, y - 1}) {
+        const QDate in = LunarToSolar(year, month, day);
+        if (in.isValid() && in >= first && in <= last) return in;
+    }
     QDate d = LunarToSolar(y, month, day);
     if (!d.isValid()) return {};
     if (d < first) d = LunarToSolar(y + 1, month, day);
@@ -89,16 +98,42 @@ QString loaderMail(const SqlCursor& c, const LoaderContactColumns& k)
     return mail.isEmpty() ? c.textOr(k.text1) : mail;
 }
 
-ScheduleEntry loaderContactEntry(const QString& caption, const QDate& day, int icon, bool marked, const SqlCursor& c,
-                                 const LoaderContactColumns& k, qint32 id, QTime endTime = QTime(20, 0))
+// The moments of the contacts' entries: a window lists thousands of them
+// on its 42 days, each at 08:00 to 16:00 or 20:00, and each QDateTime of
+// the local clock asks the C library for the zone: each is made once.
+class LoaderContactMoments {
+public:
+    struct Moment {
+        QDateTime at;
+        PlanTime plan; // the same moment on the planners' time line
+    };
+    Moment at(const QDate& day, QTime time)
+    {
+        const qint64 key = day.toJulianDay() * 1440 + time.hour() * 60 + time.minute();
+        auto it = made_.constFind(key);
+        if (it == made_.constEnd()) {
+            const QDateTime moment(day, time);
+            it = made_.insert(key, {moment, PlanTime::fromDateTime(moment)});
+        }
+        return *it;
+    }
+
+private:
+    QHash<qint64, Moment> made_;
+};
+
+ScheduleEntry loaderContactEntry(LoaderContactMoments& moments, const QString& caption, const QDate& day, int icon,
+                                 bool marked, const SqlCursor& c, const LoaderContactColumns& k, qint32 id,
+                                 QTime endTime = QTime(20, 0))
 {
     ScheduleEntry e;
     e.kind = ScheduleEntry::Kind::Contact;
     e.caption = caption;
-    e.recordStart = QDateTime(day, QTime(8, 0));
-    e.recordEnd = QDateTime(day, endTime);
-    e.planStart = PlanTime::fromDateTime(e.recordStart);
-    e.planEnd = PlanTime::fromDateTime(e.recordEnd);
+    const LoaderContactMoments::Moment start = moments.at(day, QTime(8, 0)), end = moments.at(day, endTime);
+    e.recordStart = start.at;
+    e.planStart = start.plan;
+    e.recordEnd = end.at;
+    e.planEnd = end.plan;
     e.allDay = true;
     e.marked = marked;
     e.readOnly = true;
@@ -611,43 +646,92 @@ const char* const ScheduleLoader::ContactReminderSql =
     "from usertable u,userinfo i where u.groupid=i.keyid and u.startdate>=?1 and u.startdate<?2 "
     "order by u.startdate,u.id";
 
+namespace {
+
+// What each yearly date of a contact is read by: the rows that have it
+// (the window's condition and the day tree's), its month and day as an
+// expression that an index serves ("MM-DD": the characters 6 to 10 of a
+// stored Gregorian day, the stored key of a lunar one), and the column
+// the entry reads it from.
+struct LoaderContactDate {
+    const char* windowRows;
+    const char* dayRows;
+    const char* monthDay;
+    const char* column;
+};
+
+const LoaderContactDate& loaderContactDate(ScheduleLoader::ContactDate kind)
+{
+    static const LoaderContactDate dates[] = {
+        {"srtxsj>-1 and uisalart<>0 and glrq is not null and glrq<>'' and udtfmt in (?1,?2)",
+         "srtxsj>-1 and glrq is not null and glrq<>'' and udtfmt in (?1,?2)", "substr(glrq,6,5)", "glrq"},
+        {"srtxsj>-1 and uhsr is not null and uhsr<>'' and udtfmt in (?1,?2)",
+         "srtxsj>-1 and uhsr is not null and uhsr<>'' and udtfmt in (?1,?2)", "srmd", "srmd"},
+        {"jnrfmt in (?1,?2)", "jnrfmt in (?1,?2)", "jnrmd", "jnrmd"},
+        {"ujhjnr is not null and ujhjnr<>'' and jnrfmt in (?1,?2)",
+         "ujhjnr is not null and ujhjnr<>'' and jnrfmt in (?1,?2)", "substr(ujhjnr,6,5)", "ujhjnr"},
+    };
+    return dates[int(kind)];
+}
+
+} // namespace
+
+QString ScheduleLoader::ContactDateSql(ContactDate kind, bool wraps)
+{
+    // Texts of the table above and of this function only, never of data.
+    // In the order the rows are stored ("+": the table is not walked in
+    // that order instead of the index).
+    const LoaderContactDate& d = loaderContactDate(kind);
+    const QString md = QLatin1String(d.monthDay);
+    const QString range = wraps ? QStringLiteral("(%1>=?3 and %1<'12-32' or %1>='00-00' and %1<=?4)").arg(md)
+                                : QStringLiteral("%1>=?3 and %1<=?4").arg(md);
+    return QStringLiteral("select ") + kContactColumns + QLatin1Char(',') + QLatin1String(d.column) +
+           QStringLiteral(" from userinfo where ") + range + QStringLiteral(" and ") + QLatin1String(d.windowRows) +
+           QStringLiteral(" order by +keyid");
+}
+
+QString ScheduleLoader::DayContactDateSql(ContactDate kind)
+{
+    const LoaderContactDate& d = loaderContactDate(kind);
+    return QStringLiteral("select ") + kContactColumns + QLatin1Char(',') + QLatin1String(d.column) +
+           QStringLiteral(" from userinfo where ") + QLatin1String(d.monthDay) + QStringLiteral("=?3 and ") +
+           QLatin1String(d.dayRows) + QStringLiteral(" order by +keyid");
+}
+
 QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QDate& last)
 {
     QVector<ScheduleEntry> out;
     const QString F = loaderMonthDay(first), L = loaderMonthDay(last);
     const QString lf = loaderLunarMonthDay(first), ll = loaderLunarMonthDay(last);
     const QString solar = QStringLiteral("阳历"), lunar = QStringLiteral("阴历"), both = QStringLiteral("阳历阴历");
+    LoaderContactMoments moments;
 
     // Dates of the Gregorian calendar kept in a column (birthdays, wedding
-    // anniversaries), each listed on its day of the window.
-    auto solarPass = [&](const QString& sql, QLatin1StringView column, const QString& suffix, int image, bool flag) {
-        SqlCursor c(db_, sql, {solar, both});
+    // anniversaries), each listed on its day of the window. The statement
+    // finds the rows of the window's months and days; each is then read as
+    // a day.
+    auto solarPass = [&](ContactDate kind, const QString& suffix, int image, bool flag) {
+        SqlCursor c(db_, ContactDateSql(kind, L < F), {solar, both, F, L});
         const LoaderContactColumns k(c);
-        const int cDay = c.column(column);
+        const int cDay = c.column(QLatin1StringView(loaderContactDate(kind).column));
         while (c.next()) {
             const QDate g = c.day(cDay);
             if (!g.isValid() || !loaderInRange(loaderMonthDay(g), F, L)) continue;
             const QDate day = loaderDayInYear(loaderYearFor(g.month(), first, last), g.month(), g.day());
             if (!day.isValid()) continue;
             const int key = int(c.integerOr(k.key, 0));
-            out.append(loaderContactEntry(loaderPlain(c, k, k.name) + suffix, day, image, flag, c, k, key));
+            out.append(loaderContactEntry(moments, loaderPlain(c, k, k.name) + suffix, day, image, flag, c, k, key));
         }
     };
     // Gregorian birthdays.
-    solarPass(QStringLiteral("select ") + kContactColumns + QStringLiteral(",glrq from userinfo where srtxsj>-1 and "
-                                                                          "uisalart<>0 and glrq is not null and glrq<>'' and udtfmt in (?,?)"),
-              QLatin1StringView("glrq"), QStringLiteral("-阳历生日"), 8, false);
+    solarPass(ContactDate::Birthday, QStringLiteral("-阳历生日"), 8, false);
     // Lunar birthdays and lunar anniversaries.
-    struct LunarPass { const char* sql; const char* column; const char* suffix; };
-    const LunarPass passes[] = {
-        {"select keyid,uname,kzfield2,uemail,text1,srmd as md from userinfo where srtxsj>-1 and uhsr is not null and "
-         "uhsr<>'' and udtfmt in (?,?)", "md", "-阴历生日"},
-        {"select keyid,uname,kzfield2,uemail,text1,jnrmd as md from userinfo where jnrfmt in (?,?)", "md", "-阴历纪念日"},
-    };
+    struct LunarPass { ContactDate kind; const char* suffix; };
+    const LunarPass passes[] = {{ContactDate::LunarBirthday, "-阴历生日"}, {ContactDate::LunarAnniversary, "-阴历纪念日"}};
     for (const LunarPass& p : passes) {
-        SqlCursor c(db_, QString::fromUtf8(p.sql), {lunar, both});
+        SqlCursor c(db_, ContactDateSql(p.kind, ll < lf), {lunar, both, lf, ll});
         const LoaderContactColumns k(c);
-        const int cMd = c.column(QLatin1StringView(p.column));
+        const int cMd = c.column(QLatin1StringView(loaderContactDate(p.kind).column));
         while (c.next()) {
             const QString md = c.textOr(cMd).trimmed();
             if (md.isEmpty() || !loaderInRange(md, lf, ll)) continue;
@@ -656,13 +740,11 @@ QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QD
             const QDate d = loaderLunarDay(month, day, first, last);
             if (!d.isValid()) continue;
             const int key = int(c.integerOr(k.key, 0));
-            out.append(loaderContactEntry(loaderPlain(c, k, k.name) + QString::fromUtf8(p.suffix), d, 8, true, c, k, key));
+            out.append(loaderContactEntry(moments, loaderPlain(c, k, k.name) + QString::fromUtf8(p.suffix), d, 8, true, c, k, key));
         }
     }
     // Gregorian wedding anniversaries.
-    solarPass(QStringLiteral("select ") + kContactColumns + QStringLiteral(",ujhjnr from userinfo where ujhjnr is not "
-                                                                          "null and ujhjnr<>'' and jnrfmt in (?,?)"),
-              QLatin1StringView("ujhjnr"), QStringLiteral("-婚纪念日"), 9, true);
+    solarPass(ContactDate::Anniversary, QStringLiteral("-婚纪念日"), 9, true);
     // Contact reminders.
     {
         SqlCursor c(db_, QString::fromLatin1(ContactReminderSql), {loaderDayText(first), loaderDayText(last.addDays(1))});
@@ -672,7 +754,7 @@ QVector<ScheduleEntry> ScheduleLoader::contactDates(const QDate& first, const QD
         while (c.next()) {
             const QDate day = c.moment(cStart).date();
             if (!day.isValid()) continue;
-            out.append(loaderContactEntry(c.textOr(cTitle), day, 11, true, c, k, int(c.integerOr(cId, 0)), QTime(16, 0)));
+            out.append(loaderContactEntry(moments, c.textOr(cTitle), day, 11, true, c, k, int(c.integerOr(cId, 0)), QTime(16, 0)));
         }
     }
     return out;
@@ -755,46 +837,25 @@ QVector<DayTreeEntry> ScheduleLoader::dayTreeContacts(const QDate& d)
         const int cTitle = c.column(QLatin1StringView("title"));
         while (c.next()) contact(c, k, c.textOr(cTitle), 11, false);
     }
-    // Gregorian birthdays.
-    {
-        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(",glrq from userinfo where srtxsj>-1 and "
-                                         "glrq is not null and glrq<>'' and udtfmt in (?,?)"),
-                    {solar, both});
+    // Gregorian birthdays, lunar birthdays, lunar anniversaries and
+    // Gregorian wedding anniversaries, each by its month and day.
+    struct DayPass { ContactDate kind; const char* suffix; };
+    const DayPass passes[] = {{ContactDate::Birthday, "-阳历生日"},
+                              {ContactDate::LunarBirthday, "-阴历生日"},
+                              {ContactDate::LunarAnniversary, "-阴历纪念日"},
+                              {ContactDate::Anniversary, "-阳历纪念日"}};
+    for (const DayPass& p : passes) {
+        const bool gregorian = p.kind == ContactDate::Birthday || p.kind == ContactDate::Anniversary;
+        SqlCursor c(db_, DayContactDateSql(p.kind), {gregorian ? solar : lunar, both, gregorian ? md : lmd});
         const LoaderContactColumns k(c);
-        const int cDay = c.column(QLatin1StringView("glrq"));
+        const int cDay = c.column(QLatin1StringView(loaderContactDate(p.kind).column));
         while (c.next()) {
-            const QDate g = c.day(cDay);
-            if (g.isValid() && loaderMonthDay(g) == md)
-                contact(c, k, loaderPlain(c, k, k.name) + QStringLiteral("-阳历生日"), 8, true);
-        }
-    }
-    // Lunar birthdays.
-    {
-        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(" from userinfo where srtxsj>-1 and uhsr is "
-                                         "not null and uhsr<>'' and udtfmt in (?,?) and srmd=?"),
-                    {lunar, both, lmd});
-        const LoaderContactColumns k(c);
-        while (c.next()) contact(c, k, loaderPlain(c, k, k.name) + QStringLiteral("-阴历生日"), 8, true);
-    }
-    // Lunar anniversaries.
-    {
-        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(" from userinfo where jnrfmt in (?,?) and "
-                                         "jnrmd=?"),
-                    {lunar, both, lmd});
-        const LoaderContactColumns k(c);
-        while (c.next()) contact(c, k, loaderPlain(c, k, k.name) + QStringLiteral("-阴历纪念日"), 8, true);
-    }
-    // Gregorian wedding anniversaries.
-    {
-        SqlCursor c(db_, QStringLiteral("select ") + kContactColumns + QStringLiteral(",ujhjnr from userinfo where ujhjnr is not "
-                                         "null and ujhjnr<>'' and jnrfmt in (?,?)"),
-                    {solar, both});
-        const LoaderContactColumns k(c);
-        const int cDay = c.column(QLatin1StringView("ujhjnr"));
-        while (c.next()) {
-            const QDate a = c.day(cDay);
-            if (a.isValid() && loaderMonthDay(a) == md)
-                contact(c, k, loaderPlain(c, k, k.name) + QStringLiteral("-阳历纪念日"), 8, true);
+            if (gregorian) {
+                // Read as a day: a text that is none gives no node.
+                const QDate g = c.day(cDay);
+                if (!g.isValid() || loaderMonthDay(g) != md) continue;
+            }
+            contact(c, k, loaderPlain(c, k, k.name) + QString::fromUtf8(p.suffix), 8, true);
         }
     }
     return out;

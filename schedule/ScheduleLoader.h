@@ -204,6 +204,14 @@ public:
     static const char* const ContactReminderSql;
     static const char* const DayContactReminderSql;
     static const char* const DayOccurrenceSql;
+    // The contacts' yearly dates, each found by its month and day ("MM-DD")
+    // through an index: ?1 and ?2 the calendar marks the date is kept in
+    // ("阳历" or "阴历", and "阳历阴历"); the window's ?3 and ?4 the first and
+    // the last month-day (wraps: the window runs over the year's end, ?4 <
+    // ?3), the day tree's ?3 the day's.
+    enum class ContactDate { Birthday, LunarBirthday, LunarAnniversary, Anniversary };
+    static QString ContactDateSql(ContactDate kind, bool wraps);
+    static QString DayContactDateSql(ContactDate kind);
 
 private:
     Database& db_;

@@ -80,6 +80,7 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
     // A long copy shows its progress and can be stopped: the target is then
     // left as it was and nothing more is said.
     LongWork work(parent, QStringLiteral("正在备份数据..."), 0, true);
+    work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
     if (!Backup::CopyOpenAccount(target, &why, [&work] { return work.step(0); })) {
         if (work.cancelled()) return false;
         qWarning().noquote() << "manual backup failed:" << why;
@@ -93,7 +94,13 @@ bool AutoBackupWithProgress(QWidget* window)
 {
     if (!window) return Backup::AutoBackupTick();
     LongWork work(window, QStringLiteral("正在备份数据..."), 0, true);
-    return Backup::AutoBackupTick([&work] { return work.step(0); });
+    // Shown from the start for a large account, once the tick is due.
+    bool shown = false;
+    return Backup::AutoBackupTick([&work, &shown] {
+        if (!shown) work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
+        shown = true;
+        return work.step(0);
+    });
 }
 
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui)
@@ -108,6 +115,7 @@ bool CompactAccountCommand(QWidget* parent)
     // Rebuilding a large file takes a while: a progress dialog without
     // cancel (the rebuild runs to its end) keeps the windows painting.
     LongWork work(parent, QStringLiteral("正在压缩数据..."), 0, false);
+    work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
     if (Backup::Compact([&work] { work.step(0); })) return true;
     MsgBox::warn(parent, QStringLiteral("压缩数据失败，账户文件保持原样。请检查磁盘空间后再试。"));
     return false;

@@ -243,6 +243,7 @@ void Tfrmhfdb::restoreFrom(const QString& path, const QString& password)
     // A long restore shows its progress; 取消 stops it only while the chosen
     // copy is checked and the current account kept, before anything changed.
     LongWork work(this, QStringLiteral("正在恢复数据..."), 0, true);
+    work.showNowIfLongFile(QFileInfo(path).size());
     RestoreKeepsCollector ui(*ui_);
     const auto result = Backup::RestoreFrom(path, ui, password, [&work](bool canStop) {
         if (!canStop) work.setCancellable(false);

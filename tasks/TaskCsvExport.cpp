@@ -65,6 +65,7 @@ bool TaskCsvExport::run(QWidget* parent, const QVector<int>& rootIds)
     std::optional<QByteArray> bytes;
     if (data && data->isConnected()) {
         LongWork work(parent, QStringLiteral("正在导出..."), int(rootIds.size()), true);
+        work.showNowIfLong(int(rootIds.size()));
         bytes = content(Db(), rootIds, [&work](int done) { return work.step(done); });
         if (work.cancelled()) return false;
     }

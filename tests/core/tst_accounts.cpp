@@ -73,6 +73,22 @@ private Q_SLOTS:
         QVERIFY(boxes.texts().isEmpty());
     }
 
+    // A new account is the template as it is: its one usermsg row carries
+    // this version's stamp before the account is first opened.
+    void newAccountFileCarriesThisVersion()
+    {
+        const QString path = AccountService::PathForName(QStringLiteral("stamped"));
+        QVERIFY(AccountService::CreateAccountFile(path));
+        Database db;
+        QVERIFY(db.open(path, DbPassword()));
+        SqlQuery q(&db);
+        QVERIFY(RunSql(q, "select field1 from usermsg"));
+        QVERIFY(!q.eof());
+        QCOMPARE(q.str("field1"), QLatin1String(DataVersion));
+        q.next();
+        QVERIFY(q.eof());
+    }
+
     void fileNeedsTheDatabasePassword()
     {
         TestAccount acc("keyed", false);

@@ -9,6 +9,7 @@
 #include "support/TestMain.h"
 #include "support/Widgets.h"
 #include "support/Typing.h"
+#include "support/WhenShown.h"
 #include "GtdRows.h"
 
 #include "core/AccountState.h"
@@ -20,6 +21,7 @@
 #include "core/TRichEditUrl.h"
 #include "core/TextCipher.h"
 #include "gtd/CollectorDocker.h"
+#include "gtd/CollectorItemPicker.h"
 #include "gtd/Gtd.h"
 #include "gtd/InboxStore.h"
 #include "gtd/Tfrmkj.h"
@@ -37,6 +39,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -59,6 +62,16 @@ void flushDeletes()
 }
 
 QString txtime(qint64 key) { return value("select txtime from usernote where keyid=?", {key}).toString(); }
+
+// The entries of the 列表 submenu as it shows when opened.
+QList<QAction*> openItemList(Tfrmkj* w)
+{
+    QMenu* menu = w->SpTBXSubmenuItem1;
+    menu->popup(w->mapToGlobal(QPoint(10, 10)));
+    const QList<QAction*> entries = menu->actions();
+    menu->hide();
+    return entries;
+}
 } // namespace
 
 class TestCollector : public QObject {
@@ -346,7 +359,7 @@ private Q_SLOTS:
         addItem(1, "短的");
         addItem(2, "一二三四五六七八九十甲乙", "2", QDateTime(QDate(2024, 2, 1), QTime(8, 0)));
         Tfrmkj* w = open();
-        const QList<QAction*> entries = w->SpTBXSubmenuItem1->actions();
+        const QList<QAction*> entries = openItemList(w);
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0]->text(), QString("刷新"));
         QCOMPARE(entries[1]->text(), QString("一二三四五六七八九十..."));
@@ -355,8 +368,56 @@ private Q_SLOTS:
         QCOMPARE(w->ItemKey(), QString("1"));
         QCOMPARE(w->notetext->toPlainText(), QString("短的"));
         addItem(3, "后来的", "2", QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
-        w->SpTBXSubmenuItem1->actions().first()->trigger();
+        QCOMPARE(openItemList(w).at(1)->text(), QString("后来的"));
+        w->SpTBXSubmenuItem1->actions().first()->trigger(); // 刷新
         QCOMPARE(w->SpTBXSubmenuItem1->actions().at(1)->text(), QString("后来的"));
+    }
+
+    // The submenu is filled when it opens, not when the window is made, and
+    // holds the newest items; 更多… lists every item, starting at the first
+    // one the submenu left out.
+    void itemListHoldsTheNewestAndMoreListsEveryItem()
+    {
+        const int n = Tfrmkj::kItemListEntries + 5;
+        {
+            Transaction t(Db());
+            for (int i = 1; i <= n; ++i)
+                addItem(i, QStringLiteral("第%1条").arg(i), "2", QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addSecs(60 * i));
+            QVERIFY(t.commit());
+        }
+        Tfrmkj* w = open();
+        QCOMPARE(w->SpTBXSubmenuItem1->actions().size(), 1); // 刷新 alone until it opens
+        const QList<QAction*> entries = openItemList(w);
+        QCOMPARE(entries.size(), 1 + Tfrmkj::kItemListEntries + 2);
+        QCOMPARE(entries[1]->text(), QStringLiteral("第%1条").arg(n));
+        QCOMPARE(entries[Tfrmkj::kItemListEntries]->text(), QStringLiteral("第%1条").arg(n - Tfrmkj::kItemListEntries + 1));
+        QVERIFY(entries[Tfrmkj::kItemListEntries + 1]->isSeparator());
+        QAction* more = entries.last();
+        QCOMPARE(more->text(), QStringLiteral("更多…"));
+        // 更多…: every item; the first one left out is selected; Enter opens it.
+        bool listed = false;
+        WhenShown<CollectorItemPicker> picker([&](CollectorItemPicker* p) {
+            QCOMPARE(p->list->model()->rowCount(), n);
+            QCOMPARE(p->list->model()->index(0, 0).data().toString(), QStringLiteral("第%1条").arg(n));
+            QCOMPARE(p->list->currentIndex().row(), Tfrmkj::kItemListEntries);
+            QTest::keyClick(p->list, Qt::Key_Down);
+            QTest::keyClick(p->list, Qt::Key_Return);
+            listed = true;
+        });
+        more->trigger();
+        QVERIFY(listed);
+        QCOMPARE(w->ItemKey(), QString("4"));
+        QCOMPARE(w->notetext->toPlainText(), QString("第4条"));
+        // 取消 loads nothing.
+        WhenShown<CollectorItemPicker> cancelled([](CollectorItemPicker* p) { p->cancelButton->click(); });
+        menuEntry(w->SpTBXSubmenuItem1, "更多…")->trigger();
+        QVERIFY(cancelled.fired());
+        QCOMPARE(w->ItemKey(), QString("4"));
+        // As many items as the submenu holds: no 更多….
+        exec("delete from usernote where keyid<=5");
+        const QList<QAction*> all = openItemList(w);
+        QCOMPARE(all.size(), 1 + Tfrmkj::kItemListEntries);
+        QVERIFY(!menuEntry(w->SpTBXSubmenuItem1, "更多…"));
     }
 
     // A paste of 10 MB: the window holds and saves the text whole, keeps
@@ -388,8 +449,7 @@ private Q_SLOTS:
         QCOMPARE(value("select length(nodetitle) from usernote where keyid=1").toLongLong(), qint64(big.size() + 3));
         QVERIFY(value("select nodetitle from usernote where keyid=1").toString() == QStringLiteral("要点：") + big);
         // The item list: a caption of at most 2 x SubjectLength bytes.
-        w->SpTBXSubmenuItem1->actions().first()->trigger(); // 刷新
-        const QList<QAction*> entries = w->SpTBXSubmenuItem1->actions();
+        const QList<QAction*> entries = openItemList(w);
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries[1]->text(), QStringLiteral("要点：line 0 http://..."));
     }

@@ -234,6 +234,29 @@ private slots:
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
         QVERIFY(boxes_->texts().isEmpty());
     }
+
+    // A long list's export shows its progress from its start, before the
+    // items' texts are read, and 取消 there writes nothing.
+    void longInboxExportShowsProgressFromItsStart()
+    {
+        addRows(Page::Inbox, LongWork::kLongRows);
+        QVERIFY(openPage(Page::Inbox));
+        auto* p = qobject_cast<Tfgtdfrm*>(main_->view(ViewKind::Inbox));
+        QTemporaryDir dir;
+        const QString file = dir.filePath("收集.csv");
+        InboxCsvExport::pickFile() = [&](QWidget*) { return file; };
+        ProgressWatch watch(kNeverMs);
+        menuAction(p->popupMenu, QStringLiteral("导出当前窗口内容"))->trigger();
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QVERIFY(QFile::exists(file));
+        QVERIFY(QFile::remove(file));
+        watch.restart(true);
+        menuAction(p->popupMenu, QStringLiteral("导出当前窗口内容"))->trigger();
+        QVERIFY(watch.sawDialog);
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
 };
 
 QM_TEST_MAIN(TestGtdProgress)

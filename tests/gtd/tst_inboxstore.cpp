@@ -11,6 +11,7 @@
 #include "core/TForm1.h"
 #include "core/TextCipher.h"
 #include "gtd/GtdHandOff.h"
+#include "gtd/InboxListReader.h"
 #include "gtd/InboxStore.h"
 #include "gtd/QuoteLineStore.h"
 #include "platform/Gbk.h"
@@ -470,6 +471,40 @@ private Q_SLOTS:
         }
         exec("delete from quillmarchinfo");
         QVERIFY(!QuoteLineStore::next(Db(), "quillmarchinfo", 0, {}));
+    }
+
+    // The in-basket page's lists (all, by label, by keyword) come newest
+    // first, the higher key first among equal times, for every shape a
+    // creation time takes, exactly as "order by createdate desc, keyid desc".
+    void pageListsAreNewestFirstInEveryShape()
+    {
+        const QVariantList created = {QStringLiteral("2024-05-01 08:00:00"), QStringLiteral("2024-05-01 08:00:00"),
+                                      QVariant(), QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01T09:00:00"),
+                                      QStringLiteral(""), QStringLiteral("2023-12-31 23:59:59"), QStringLiteral("junk"),
+                                      QStringLiteral("2024-05-01 08:00:01"), QStringLiteral("2024-05-01 08:00")};
+        qint64 key = 100;
+        for (const QVariant& c : created) {
+            key -= 7;
+            exec("insert into usernote (keyid,nodetitle,nodetype,isjm,createdate,gqwtx) values (?,'想法 记下','2','2',?,0)",
+                 {key, c});
+            exec("insert into notelinkplace (noteid,placename) values (?,'工作')", {key});
+        }
+        exec("insert into noteplaces (placesname,indexnum) values ('工作',0)");
+        QList<qint64> expected;
+        {
+            SqlQuery q(&Db());
+            QVERIFY(RunSql(q, QStringLiteral("select keyid from usernote order by createdate desc, keyid desc")));
+            for (; !q.eof(); q.next()) expected << q.value(0).toLongLong();
+        }
+        auto keys = [](const QVector<TGtd>& rows) {
+            QList<qint64> out;
+            for (const TGtd& r : rows) out << r.KeyId;
+            return out;
+        };
+        const InboxListReader reader(Db());
+        QCOMPARE(keys(reader.all()), expected);
+        QCOMPARE(keys(reader.withLabel(QStringLiteral("工作"))), expected);
+        QCOMPARE(keys(reader.containing(QStringLiteral("记下"))), expected);
     }
 };
 

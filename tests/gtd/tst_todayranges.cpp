@@ -226,7 +226,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("list");
         QTest::addColumn<int>("tab");
         for (int tab : {1, 3})
-            for (const char* list : {"occurrences", "contact reminders", "tasks", "inbox"})
+            for (const char* list : {"occurrences", "contact reminders", "tasks", "inbox", "birthdays", "lunar birthdays"})
                 QTest::newRow(qPrintable(QStringLiteral("%1, tab %2").arg(QLatin1String(list)).arg(tab)))
                     << QString::fromLatin1(list) << tab;
     }
@@ -239,6 +239,8 @@ private Q_SLOTS:
         const TodayStore::Select s = list == "occurrences"         ? TodayStore::occurrenceSelect(p)
                                      : list == "contact reminders" ? TodayStore::contactReminderSelect(p)
                                      : list == "tasks"             ? TodayStore::taskSelect(p)
+                                     : list == "birthdays"         ? TodayStore::solarBirthdaySelect(p.last)
+                                     : list == "lunar birthdays"   ? TodayStore::lunarBirthdaySelect(TodayStore::lunarKey(p.last))
                                                                    : TodayStore::inboxSelect(p);
         // Ranges on the stored text only: no moment is parsed per row.
         QVERIFY2(!s.sql.contains(QLatin1String("strftime")), qPrintable(s.sql));

@@ -139,6 +139,38 @@ private Q_SLOTS:
         QCOMPARE(rows[2].Kind, int(TodayBirthday));
     }
 
+    // A Gregorian birthday is found by the month and day of the stored day,
+    // in each shape a stored day takes; a text that reads as no day gives
+    // no birthday.
+    void gregorianBirthdayByTheStoredDay_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("day and time") << QVariant("1990-12-11 00:00:00") << true;
+        QTest::newRow("day alone") << QVariant("1990-12-11") << true;
+        QTest::newRow("T and minutes") << QVariant("1990-12-11T08:30") << true;
+        QTest::newRow("leap year's day") << QVariant("1992-12-11 12:00:00") << true;
+        QTest::newRow("another day") << QVariant("1990-12-20 00:00:00") << false;
+        QTest::newRow("another month") << QVariant("1990-11-11 00:00:00") << false;
+        QTest::newRow("one-digit day") << QVariant("1990-12-1") << false;
+        QTest::newRow("no day") << QVariant("1990-12-11junk") << false;
+        QTest::newRow("empty") << QVariant("") << false;
+        QTest::newRow("null") << QVariant() << false;
+    }
+    void gregorianBirthdayByTheStoredDay()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, listed);
+        addContact("李四", {{"udtfmt", "阳历"}, {"glrq", stored}});
+        addContact("王五", {{"udtfmt", "阳历阴历"}, {"glrq", stored}});
+        addContact("赵六", {{"udtfmt", "阴历"}, {"glrq", stored}});
+        const QStringList expected =
+            listed ? QStringList({"12月11日 阳历生日 李四", "12月11日 阳历生日 王五"}) : QStringList();
+        QCOMPARE(texts(TodayListTag::Schedule, store().scheduleRows(tab(1))), expected);
+        // The week tab lists it on its day.
+        QCOMPARE(texts(TodayListTag::Schedule, store().scheduleRows(tab(3))), expected);
+    }
+
     void lunarKeyCountsALeapMonthAsItsNumber_data()
     {
         QTest::addColumn<QDate>("day");

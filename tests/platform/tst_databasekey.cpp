@@ -5,6 +5,9 @@
 #include "platform/AppDir.h"
 #include "platform/Database.h"
 
+#include <QFile>
+#include <sqlite3.h>
+
 class TestDatabaseKey : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -33,6 +36,56 @@ private Q_SLOTS:
         db.close();
         QVERIFY(db.key().isEmpty());
         QVERIFY(!db.rekey("third"));
+    }
+
+    // The keys made here (on open, on re-key, for a new copy) are the
+    // engine's own: a file keyed each way opens through the engine's own
+    // derivation from the passphrase, and each new copy has a salt of its own.
+    void keysMadeHereAreTheEnginesOwn()
+    {
+        auto engineReads = [](const QString& path, const QByteArray& passphrase) {
+            sqlite3* raw = nullptr;
+            if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+                sqlite3_close(raw);
+                return QString();
+            }
+            sqlite3_key(raw, passphrase.constData(), int(passphrase.size()));
+            QString value;
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(raw, "select x from t", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            sqlite3_close(raw);
+            return value;
+        };
+        const QString path = AppDir() + "made.db";
+        Database db;
+        QVERIFY(db.open(path, "口令一", Database::Mode::CreateIfMissing));
+        QVERIFY(db.exec("create table t (x text)"));
+        QVERIFY(db.exec("insert into t values ('行')"));
+        db.close();
+        QVERIFY(db.open(path, "口令一"));
+        QVERIFY(db.rekey("口令二"));
+        db.close();
+        QCOMPARE(engineReads(path, "口令二"), QStringLiteral("行"));
+        QVERIFY(engineReads(path, "口令一").isEmpty());
+        // Copies attached with keys made for new files.
+        QVERIFY(db.open(path, "口令二"));
+        QStringList salts;
+        for (const char* name : {"copy1.db", "copy2.db"}) {
+            const QString copy = AppDir() + name;
+            QFile(copy).open(QIODevice::WriteOnly);
+            QVERIFY(db.exec("attach database ? as c key ?", {copy, Database::keyForNewFile("口令三")}));
+            QVERIFY(db.exec("select sqlcipher_export('c')"));
+            QVERIFY(db.exec("detach database c"));
+            QCOMPARE(engineReads(copy, "口令三"), QStringLiteral("行"));
+            Database reopened;
+            QVERIFY(reopened.open(copy, "口令三"));
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            salts << QString::fromLatin1(f.read(16).toHex());
+        }
+        QVERIFY(salts[0] != salts[1]);
     }
 };
 

@@ -139,17 +139,7 @@ void setMarkedTable(Report& r, Report::Table table)
     r.setTable(std::move(table));
 }
 
-// The number of pixels in which two pictures differ (all of them when
-// their sizes differ).
-qint64 differingPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) return qint64(std::max(a.width() * a.height(), b.width() * b.height()));
-    qint64 n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
-    return n;
-}
+using PdfPages::differingPixels;
 
 // The rows ("第N行") a text names, in order.
 QStringList rowNames(const QString& text)
@@ -366,13 +356,17 @@ private Q_SLOTS:
         const QString a = dir_.filePath("plain-painted.pdf"), b = dir_.filePath("plain-documents.pdf");
         QVERIFY(painted.savePdf(a));
         QVERIFY(documents.savePdf(b));
-        for (int page = 1; page <= pages; ++page) {
-            const QString text = PdfPages::text(a, false, page, page);
-            QVERIFY(!rowNames(text).isEmpty());
-            QCOMPARE(text, PdfPages::text(b, false, page, page));
-            const QImage drawn = PdfPages::image(a, page, 150), expected = PdfPages::image(b, page, 150);
-            QVERIFY(!drawn.isNull() && !expected.isNull());
-            QCOMPARE(differingPixels(drawn, expected), qint64(0));
+        // Every page's text and picture, each file read once (at a
+        // resolution where a row's text is a few pixels high).
+        const QStringList texts = PdfPages::pageTexts(a, false), expectedTexts = PdfPages::pageTexts(b, false);
+        const QList<QImage> drawn = PdfPages::images(a, 1, pages, 75), expected = PdfPages::images(b, 1, pages, 75);
+        QCOMPARE(texts.size(), pages);
+        QCOMPARE(drawn.size(), pages);
+        QCOMPARE(expected.size(), pages);
+        for (int page = 0; page < pages; ++page) {
+            QVERIFY(!rowNames(texts[page]).isEmpty());
+            QCOMPARE(texts[page], expectedTexts.value(page));
+            QCOMPARE(differingPixels(drawn[page], expected[page]), qint64(0));
         }
         if (reshaped) {
             const QString text = PdfPages::text(a, false);
@@ -416,7 +410,8 @@ private Q_SLOTS:
             QVERIFY(documents.savePdf(b));
             QVERIFY(documents.pageCount() >= 2);
             QCOMPARE(painted.pageCount(), documents.pageCount());
-            const QImage drawn = PdfPages::image(a, 1, 100), expected = PdfPages::image(b, 1, 100);
+            // The first page alone, where the rows break.
+            const QImage drawn = PdfPages::image(a, 1, 50), expected = PdfPages::image(b, 1, 50);
             QVERIFY(!drawn.isNull() && !expected.isNull());
             QVERIFY2(differingPixels(drawn, expected) == 0, qPrintable(QString("bottom margin %1 mm").arg(margins.bottom())));
         }

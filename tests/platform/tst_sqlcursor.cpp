@@ -7,6 +7,7 @@
 #include "platform/DbTime.h"
 #include "platform/RunSql.h"
 #include "platform/SqlCursor.h"
+#include "platform/SqlRowOrder.h"
 
 #include <QTemporaryDir>
 
@@ -187,6 +188,59 @@ private Q_SLOTS:
         QCOMPARE(uppers, QStringList({"男", "女", "男", "男 ", "C", "D", "女", "D"}));
         // 男, 女 and "男 " kept; c, d, d made each time.
         QCOMPARE(made, 6);
+    }
+
+    // Rows read in no order and put in order in memory come in the order the
+    // statement's own "order by" gives: values of every storage class and
+    // shape, ties on the first key decided by the second, in each direction;
+    // rows of stored moments alone (the quick comparison) too.
+    void rowOrderIsTheStatementsOrder_data()
+    {
+        QTest::addColumn<bool>("momentsOnly");
+        QTest::addColumn<bool>("firstDescending");
+        QTest::addColumn<bool>("secondDescending");
+        for (bool moments : {false, true})
+            for (bool a : {false, true})
+                for (bool b : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2 %3")
+                                                 .arg(moments ? "moments" : "every shape", a ? "desc" : "asc", b ? "desc" : "asc")))
+                        << moments << a << b;
+    }
+    void rowOrderIsTheStatementsOrder()
+    {
+        QFETCH(bool, momentsOnly);
+        QFETCH(bool, firstDescending);
+        QFETCH(bool, secondDescending);
+        QVERIFY(db.exec("drop table if exists o"));
+        QVERIFY(db.exec("create table o (id integer primary key, a, b)"));
+        const QVariantList moments = {QStringLiteral("2024-05-01 08:00:00"), QStringLiteral("2024-05-01 08:00:00"),
+                                      QStringLiteral("2023-12-31 23:59:59"), QStringLiteral("2024-05-01 07:59:59"),
+                                      QStringLiteral("0999-01-01 00:00:00"), QVariant(), QStringLiteral("2024-05-01 08:00:01")};
+        QVariantList values = moments;
+        if (!momentsOnly)
+            values << QStringLiteral("2024-05-01") << QStringLiteral("2024-05-01T08:00:00") << QStringLiteral("2024-05-01 08:00")
+                   << QStringLiteral("") << QStringLiteral("junk") << QStringLiteral("2024-05-01 08:00:00 ") << QStringLiteral("王")
+                   << QStringLiteral("2024-05-01 08:00:0x") << qint64(42) << qint64(-3) << 41.5 << 42.0 << qint64(1) << 1.0
+                   << QByteArray("\x01blob") << QByteArray("") << QByteArray("\x01bl") << QStringLiteral("9");
+        const QVariantList seconds = {qint64(2), qint64(1), QVariant(), QStringLiteral("x"), 1.5};
+        int id = 0;
+        for (const QVariant& a : values)
+            for (int k = 0; k < 2; ++k)
+                QVERIFY(db.exec("insert into o (id, a, b) values (?, ?, ?)", {++id, a, seconds[(id * 3 + k) % seconds.size()]}));
+        const QString order = QStringLiteral(" order by a %1, b %2").arg(firstDescending ? "desc" : "asc", secondDescending ? "desc" : "asc");
+        // The statement's order; rows equal in both keys in the order they were stored.
+        QList<qint64> expected;
+        SqlCursor sorted(db, "select id from o" + order + ", id");
+        while (sorted.next()) expected << sorted.integer(0);
+        QList<qint64> read;
+        SqlRowOrder rows({firstDescending, secondDescending});
+        SqlCursor c(db, "select id, a, b from o order by id");
+        while (c.next()) {
+            read << c.integer(0);
+            rows.add(c, {1, 2});
+        }
+        rows.sort(read);
+        QCOMPARE(read, expected);
     }
 };
 

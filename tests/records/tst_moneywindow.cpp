@@ -2,6 +2,7 @@
 // the main window: opening (and its password), the records with their
 // filter, totals and order, the item trees, and closing with the account.
 #include "MoneyProgram.h"
+#include "support/ProgressWatch.h"
 #include "support/StyleLook.h"
 #include "support/TestMain.h"
 
@@ -342,6 +343,36 @@ private Q_SLOTS:
         QCOMPARE(w->compositionLabels[1][0]->text(), QStringLiteral("总支出：300.00￥"));
         QVERIFY(click(w->findChild<QWidget*>("analysisSheets"), QStringLiteral("sheet2View")));
         QCOMPARE(w->compositionLabels[1][0]->text(), QStringLiteral("总支出：320.00￥"));
+    }
+
+    // A composition over many records shows a window-modal progress with
+    // 取消 from its start (its records counted first); 取消 leaves the sheet
+    // as it was, and a later run shows the whole composition.
+    void longCompositionShowsProgressFromTheStartAndCancels()
+    {
+        QVERIFY(Db().exec(QStringLiteral("insert into moneylist (tagid,xmlx,xmname,szrq,remark,srje,zcje,jtcy) "
+                                         "with recursive k(i) as (select 1 union all select i+1 from k where i<?) "
+                                         "select 0, 1, '汽油费', datetime('2024-03-01 08:00:00', '+' || (i % 600) || ' minutes'), "
+                                         "'说明' || i, 0, 1, '' from k"),
+                          {LongWork::kLongRows}));
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        // Only a dialog shown from the start is seen: the usual one waits a minute.
+        ProgressWatch watch(60000);
+        watch.restart(true);
+        showSheet(w, 2);
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QCOMPARE(watch.labels.value(0), QStringLiteral("正在分析..."));
+        QCOMPARE(w->compositionViews[1]->model()->rowCount(), 0);
+        QVERIFY(w->compositionLabels[1][0]->text().isEmpty());
+        watch.restart(false);
+        QVERIFY(click(w->findChild<QWidget*>("analysisSheets"), QStringLiteral("sheet2View")));
+        QVERIFY(watch.sawDialog);
+        QCOMPARE(w->compositionLabels[1][0]->text(), QStringLiteral("总支出：%1.00￥").arg(LongWork::kLongRows));
+        QCOMPARE(w->compositionViews[1]->model()->rowCount(w->compositionViews[1]->model()->index(0, 0)),
+                 LongWork::kLongRows);
     }
 
     // The status line's 墨舟记账本 is offered only while an account is open,

@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 
 #include "core/AccountState.h"
+#include "core/LunarCalendar.h"
 #include "core/TCustomerData.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
@@ -90,7 +91,8 @@ QVariant stored(const QString& text)
 // bound (days of the window of May 2024); none when it does not prepare.
 QStringList planOf(const QString& sql, int values)
 {
-    QVariantList params = {dayText(kFirst), dayText(kLast.addDays(1)), QStringLiteral("2024-05-20 10:30")};
+    QVariantList params = {dayText(kFirst), dayText(kLast.addDays(1)), QStringLiteral("2024-05-20 10:30"),
+                           QStringLiteral("06-09")};
     params = params.mid(0, values);
     QStringList plan;
     Database& db = Db();
@@ -148,6 +150,20 @@ private slots:
         QTest::newRow("day occurrences") << QString::fromLatin1(ScheduleLoader::DayOccurrenceSql) << "rctable" << 3;
         QTest::newRow("window contact reminders") << QString::fromLatin1(ScheduleLoader::ContactReminderSql) << "usertable" << 2;
         QTest::newRow("day contact reminders") << QString::fromLatin1(ScheduleLoader::DayContactReminderSql) << "usertable" << 2;
+        // The contacts' yearly dates by their month and day.
+        using D = ScheduleLoader::ContactDate;
+        const std::pair<D, const char*> dates[] = {{D::Birthday, "birthdays"},
+                                                   {D::LunarBirthday, "lunar birthdays"},
+                                                   {D::LunarAnniversary, "lunar anniversaries"},
+                                                   {D::Anniversary, "wedding anniversaries"}};
+        for (const auto& [kind, name] : dates) {
+            QTest::newRow(qPrintable(QStringLiteral("window %1").arg(QLatin1String(name))))
+                << ScheduleLoader::ContactDateSql(kind, false) << "userinfo" << 4;
+            QTest::newRow(qPrintable(QStringLiteral("window %1 over the year's end").arg(QLatin1String(name))))
+                << ScheduleLoader::ContactDateSql(kind, true) << "userinfo" << 4;
+            QTest::newRow(qPrintable(QStringLiteral("day %1").arg(QLatin1String(name))))
+                << ScheduleLoader::DayContactDateSql(kind) << "userinfo" << 3;
+        }
     }
     void plansUseIndexes()
     {
@@ -438,6 +454,91 @@ private slots:
         for (const ScheduleEntry& e : ScheduleLoader(Db()).contactDates(kFirst, kLast))
             if (e.icons.toVector() == QVector<int>{11}) entries << e.id;
         QCOMPARE(entries, old);
+    }
+
+    // The contacts' yearly dates of a window, found by their months and
+    // days: with a contact for every day of the year in each Gregorian kind
+    // and for every lunar month and day in each lunar kind, a window lists
+    // on each of its days exactly the contacts of that day (and the day
+    // tree of a day the same), the Gregorian window over the year's end and
+    // the lunar one over the lunar new year included.
+    void yearlyDatesOfEveryDayOfTheWindow_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::newRow("May 2024") << QDate(2024, 5, 1);
+        QTest::newRow("December 2024, over the year's end") << QDate(2024, 12, 1);
+        QTest::newRow("February 2024, over the lunar new year") << QDate(2024, 2, 1);
+    }
+    void yearlyDatesOfEveryDayOfTheWindow()
+    {
+        QFETCH(QDate, month);
+        const QString solar = QStringLiteral("阳历"), lunar = QStringLiteral("阴历");
+        {
+            Transaction t(Db());
+            QVERIFY(Db().exec(QStringLiteral("delete from userinfo where keyid<>?"), {contact_}));
+            auto add = [](const QString& sql, const QVariantList& values) {
+                SqlQuery q(&Db());
+                QVERIFY(RunSql(q, sql, values));
+            };
+            // Every day of a leap year, Gregorian.
+            for (QDate d(2000, 1, 1); d.year() == 2000; d = d.addDays(1)) {
+                const QString md = d.toString(QStringLiteral("MM-dd"));
+                add("insert into userinfo (nodetype,uname,kzfield2,udtfmt,glrq,srtxsj,uisalart) values (2,?,'2',?,?,0,1)",
+                    {QStringLiteral("生") + md, solar, QStringLiteral("1972-") + md + QStringLiteral(" 00:00:00")});
+                add("insert into userinfo (nodetype,uname,kzfield2,jnrfmt,ujhjnr) values (2,?,'2',?,?)",
+                    {QStringLiteral("婚") + md, solar, QStringLiteral("1996-") + md});
+            }
+            // Every lunar month and day.
+            for (int m = 1; m <= 12; ++m)
+                for (int n = 1; n <= 30; ++n) {
+                    const QString md = QStringLiteral("%1-%2").arg(m, 2, 10, QLatin1Char('0')).arg(n, 2, 10, QLatin1Char('0'));
+                    add("insert into userinfo (nodetype,uname,kzfield2,udtfmt,uhsr,srmd,srtxsj) values (2,?,'2',?,'x',?,0)",
+                        {QStringLiteral("农") + md, lunar, md});
+                    add("insert into userinfo (nodetype,uname,kzfield2,jnrfmt,jnrmd) values (2,?,'2',?,?)",
+                        {QStringLiteral("念") + md, lunar, md});
+                }
+            QVERIFY(t.commit());
+        }
+        const QDate first = ScheduleLoader::windowStart(month, 1), last = first.addDays(41);
+        auto lunarKey = [](const QDate& d) {
+            return QStringLiteral("%1-%2").arg(LunarMonth(d), 2, 10, QLatin1Char('0')).arg(LunarDay(d), 2, 10, QLatin1Char('0'));
+        };
+        // What each day of the window holds: its Gregorian contacts on it,
+        // its lunar ones (a lunar month and day met twice, as in a leap
+        // month, is listed on one of its days).
+        QStringList expected, expectedLunar;
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            const QString md = d.toString(QStringLiteral("MM-dd")), at = d.toString(Qt::ISODate);
+            expected << QStringLiteral("生%1-阳历生日 %2").arg(md, at) << QStringLiteral("婚%1-婚纪念日 %2").arg(md, at);
+            for (const char* kind : {"农%1-阴历生日", "念%1-阴历纪念日"})
+                if (const QString e = QString::fromUtf8(kind).arg(lunarKey(d)); !expectedLunar.contains(e)) expectedLunar << e;
+        }
+        QStringList shown, shownLunar;
+        for (const ScheduleEntry& e : ScheduleLoader(Db()).contactDates(first, last)) {
+            if (e.caption.contains(QStringLiteral("阴历"))) {
+                shownLunar << e.caption;
+                QCOMPARE(e.caption.mid(1, 5), lunarKey(e.recordStart.date()));
+            } else {
+                shown << e.caption + QLatin1Char(' ') + e.recordStart.date().toString(Qt::ISODate);
+            }
+        }
+        shown.sort();
+        expected.sort();
+        QCOMPARE(shown, expected);
+        shownLunar.sort();
+        expectedLunar.sort();
+        QCOMPARE(shownLunar, expectedLunar);
+        // The day tree of a day of the window: the same contacts.
+        for (const QDate& d : {first, last, first.addDays(20)}) {
+            QStringList tree;
+            for (const DayTreeEntry& e : ScheduleLoader(Db()).dayTreeContacts(d)) tree << e.info.Title;
+            tree.sort();
+            const QString md = d.toString(QStringLiteral("MM-dd")), l = lunarKey(d);
+            QStringList day = {QStringLiteral("生%1-阳历生日").arg(md), QStringLiteral("婚%1-阳历纪念日").arg(md),
+                               QStringLiteral("农%1-阴历生日").arg(l), QStringLiteral("念%1-阴历纪念日").arg(l)};
+            day.sort();
+            QCOMPARE(tree, day);
+        }
     }
 };
 

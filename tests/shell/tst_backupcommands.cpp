@@ -414,6 +414,30 @@ private Q_SLOTS:
         QCOMPARE(names(Db(), "名字2999"), 1);
     }
 
+    // The copy of a large account shows its progress, with 取消, from its
+    // start (the file's size is known before the copy begins); a small one
+    // only if it takes long.
+    void largeAccountBackupShowsProgressFromItsStart()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("large");
+        QWidget window;
+        window.show();
+        ProgressWatch watch(600000);
+        QVERIFY(BackupAccountTo(&window, AppDir() + "small.lmz"));
+        QVERIFY(!watch.sawDialog);
+        QVERIFY(Db().exec("insert into doc (dbid,dbtype,filename,fileblob) values (1,1,'big.bin',randomblob(?))",
+                          {LongWork::kLongFileBytes}));
+        QVERIFY(QFileInfo(acc.path()).size() >= LongWork::kLongFileBytes);
+        watch.restart(true);
+        QVERIFY(!BackupAccountTo(&window, AppDir() + "large.lmz"));
+        QVERIFY(watch.sawDialog);
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QVERIFY(!QFileInfo::exists(AppDir() + "large.lmz"));
+        QCOMPARE(boxes.count(), 0);
+    }
+
     // 恢复 shows a window-modal progress dialog with 取消; 取消 while the
     // copy is checked and the current account kept stops the restore with
     // nothing changed, nothing kept and nothing more said.
