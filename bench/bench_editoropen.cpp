@@ -11,11 +11,12 @@
 // in which the event loop did not turn (a freeze: the main window neither
 // paints nor takes input) during each open.
 //
-// Lines: min and median of the first and the second open, the median of
-// their ratio per sample, and the longest freeze, for the program as it
-// starts ("warm") and, as the yardstick of what the idle work saves, with it
-// left out ("cold"). The goals: first open <= 1.5 x second open, no freeze
-// over 0.5 s.
+// Lines: min and median of the first and the second open, the median and
+// the largest of their ratio per sample, the longest freeze during the
+// opens and during the 2 s left alone (when the idle work runs), for the
+// program as it starts ("warm") and, as the yardstick of what the idle work
+// saves, with it left out ("cold"). The goals: first open <= 1.5 x second
+// open, no freeze over 0.5 s.
 #include "bench/BenchCompare.h"
 #include "bench/BenchMainWindow.h"
 #include "core/MainWindow.h"
@@ -81,11 +82,24 @@ Open watchOpen(const std::function<void()>& command, const std::function<QWidget
     return o;
 }
 
-void idle(int ms)
+// Leaves the program alone for ms, its loop watched by the same heartbeat;
+// returns the longest stretch in which the loop did not turn (the idle work
+// must not freeze the window either: the user may click at any moment).
+double idle(int ms)
 {
     QElapsedTimer t;
     t.start();
+    double last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double now = double(t.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, ms - int(t.elapsed()));
+    return std::max(longest, double(t.nsecsElapsed()) / 1e6 - last);
 }
 
 QAction* viewAction(const char* name)
@@ -126,7 +140,8 @@ QWidget* newestEditor()
     return open.isEmpty() ? nullptr : open.last();
 }
 
-// One sample in this process: prints "<first> <second> <freeze1> <freeze2>"
+// One sample in this process: prints "<first> <second> <freeze1> <freeze2>
+// <idle freeze>"
 // for the editor (manager false) or the template manager.
 int sample(bool warm, bool manager)
 {
@@ -143,7 +158,7 @@ int sample(bool warm, bool manager)
     program.main().show();
     MainWindow::showView(ViewKind::Document);
     QApplication::processEvents();
-    idle(2000);
+    const double idleFreeze = idle(2000);
 
     LoadWatch watch;
     Open first, second;
@@ -168,24 +183,25 @@ int sample(bool warm, bool manager)
         second = watchOpen(openManager, [&] { return watch.ready(); });
         delete Tfrmhtmlmyedit::existing();
     }
-    std::printf("%.3f %.3f %.3f %.3f\n", first.ms, second.ms, first.freezeMs, second.freezeMs);
+    std::printf("%.3f %.3f %.3f %.3f %.3f\n", first.ms, second.ms, first.freezeMs, second.freezeMs, idleFreeze);
     std::fflush(stdout);
     // What the program would do at its close is not part of the sample.
     _exit(0);
 }
 
 struct Samples {
-    std::vector<double> first, second, ratio, freeze;
+    std::vector<double> first, second, ratio, freeze, idleFreeze;
 };
 
 void line(const QString& label, const Samples& s)
 {
     const bench::Spread f = bench::spreadOf(s.first), n = bench::spreadOf(s.second), r = bench::spreadOf(s.ratio),
-                        z = bench::spreadOf(s.freeze);
-    std::printf("%-34s first min %7.1f med %7.1f ms | second min %7.1f med %7.1f ms | ratio med %5.2f | "
-                "longest freeze med %6.1f max %6.1f ms\n",
-                qPrintable(label), f.min, f.median, n.min, n.median, r.median, z.median,
-                s.freeze.empty() ? 0.0 : *std::max_element(s.freeze.begin(), s.freeze.end()));
+                        z = bench::spreadOf(s.freeze), w = bench::spreadOf(s.idleFreeze);
+    const auto most = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    std::printf("%-34s first min %7.1f med %7.1f ms | second min %7.1f med %7.1f ms | ratio med %5.2f max %5.2f | "
+                "longest freeze med %6.1f max %6.1f ms | while idle med %6.1f max %6.1f ms\n",
+                qPrintable(label), f.min, f.median, n.min, n.median, r.median, most(s.ratio), z.median, most(s.freeze),
+                w.median, most(s.idleFreeze));
     std::fflush(stdout);
 }
 
@@ -217,11 +233,12 @@ int main(int argc, char** argv)
                 if (!ran) qFatal("bench_editoropen: a sample failed:\n%s", p.readAllStandardError().constData());
                 if (qEnvironmentVariableIsSet("QM_BENCH_VERBOSE")) std::printf("  %s %s %s\n", mode, kind, out.constData());
                 const QList<QByteArray> f = out.split('\n').last().split(' ');
-                if (f.size() != 4) qFatal("bench_editoropen: a sample said nothing");
+                if (f.size() != 5) qFatal("bench_editoropen: a sample said nothing");
                 s.first.push_back(f[0].toDouble());
                 s.second.push_back(f[1].toDouble());
                 s.ratio.push_back(f[1].toDouble() > 0 ? f[0].toDouble() / f[1].toDouble() : 0);
                 s.freeze.push_back(std::max(f[2].toDouble(), f[3].toDouble()));
+                s.idleFreeze.push_back(f[4].toDouble());
             }
             line(QStringLiteral("%1 open (%2)")
                      .arg(std::strcmp(kind, "editor") == 0 ? QStringLiteral("editor") : QStringLiteral("template manager"),

@@ -197,6 +197,41 @@ private Q_SLOTS:
         QCOMPARE(Db().scalar(QStringLiteral("select count(*) from docplaces")).toInt(), links.size());
     }
 
+    // Typed into the label box of a new document, saved, reopened and saved
+    // again: the same links, and no label made from part of a quoted name.
+    void labelsTypedInTheBoxKeepTheirLinks()
+    {
+        Tfrmhtmledit* e = newFromMenu();
+        QVERIFY(e);
+        QTest::keyClicks(e->dytitle, QStringLiteral("trip"));
+        e->Edit1->lineEdit()->clear();
+        QTest::keyClicks(e->Edit1->lineEdit(), QStringLiteral("a b,\"c d\" "));
+        QInputMethodEvent chinese; // typed through the input method
+        chinese.setCommitString(QStringLiteral("旅行"));
+        QApplication::sendEvent(e->Edit1->lineEdit(), &chinese);
+        QCOMPARE(e->Edit1->currentText(), QStringLiteral("a b,\"c d\" 旅行"));
+        click(e->SpTBXToolbar4, e->saveitem3);
+        const qint64 id = e->DocId;
+        QVERIFY(id > 0);
+        const auto links = [id] {
+            QStringList l;
+            SqlCursor c(Db(), QStringLiteral("select placename from doclinkplace where docid=? order by rowid"), {id});
+            while (c.next()) l << c.text(0);
+            return l;
+        };
+        const QStringList typed{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c d"), QStringLiteral("旅行")};
+        QCOMPARE(links(), typed);
+        closeEditor(e);
+
+        Tfrmhtmledit* again = reopen(id);
+        QVERIFY(again);
+        QCOMPARE(again->Edit1->currentText(), QStringLiteral("a b \"c d\" 旅行 "));
+        again->SetModified(true);
+        click(again->SpTBXToolbar4, again->saveitem3);
+        QCOMPARE(links(), typed);
+        QCOMPARE(Db().scalar(QStringLiteral("select count(*) from docplaces where placesname in ('c','d')")).toInt(), 0);
+    }
+
     // 加密 on a stored document writes bhdoc and bhpsd together, both ways.
     void protectionWritesBothColumns()
     {
