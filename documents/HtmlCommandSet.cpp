@@ -83,18 +83,28 @@ HtmlCommandSet::HtmlCommandSet(QWidget* host, TMyHtmlEdit* edit, std::function<v
 
 HtmlCommandSet::~HtmlCommandSet() = default;
 
-void HtmlCommandSet::ensureResources()
+QList<std::pair<QString, QString>> HtmlCommandSet::missingResources()
 {
+    QList<std::pair<QString, QString>> copies;
     const QString app = AppDir();
     for (const char* folder : {"Emotions", "WeatherIcons", "backgroundimg", "sound", "flash"}) {
-        const QString source = QStringLiteral(":/editor/") + QLatin1String(folder);
+        const QString source = QStringLiteral(":/editor/") + QLatin1String(folder) + QLatin1Char('/');
         const QString target = app + QStringLiteral("res/") + QLatin1String(folder) + QLatin1Char('/');
-        for (const QString& f : QDir(source).entryList(QDir::Files)) {
-            if (QFileInfo::exists(target + f)) continue;
-            QDir().mkpath(target);
-            SaveResourceToFile(source + QLatin1Char('/') + f, target + f);
-        }
+        for (const QString& f : QDir(source).entryList(QDir::Files))
+            if (!QFileInfo::exists(target + f)) copies.append({source + f, target + f});
     }
+    return copies;
+}
+
+void HtmlCommandSet::copyResource(const std::pair<QString, QString>& copy)
+{
+    QDir().mkpath(QFileInfo(copy.second).absolutePath());
+    SaveResourceToFile(copy.first, copy.second);
+}
+
+void HtmlCommandSet::ensureResources()
+{
+    for (const auto& copy : missingResources()) copyResource(copy);
 }
 
 QString HtmlCommandSet::mediaPlayer()

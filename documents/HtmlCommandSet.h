@@ -43,6 +43,9 @@ public:
     // Copies the editors' pictures and sample media out of the program into
     // res/ of the data folder (the files missing there).
     static void ensureResources();
+    // What it would copy (from, to), and one such copy.
+    static QList<std::pair<QString, QString>> missingResources();
+    static void copyResource(const std::pair<QString, QString>& copy);
 
     // ---- Building blocks for the host ----------------------------------
     QToolBar* SpTBXToolbar2 = nullptr; // formatting
