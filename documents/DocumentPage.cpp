@@ -40,12 +40,11 @@ QString DefaultPageFromSettings()
 
 namespace {
 
-// Whether code page 936 holds the character: its encoding is no four-byte
-// GB18030 sequence (the fallback of Gbk::encode).
-bool inCodePage936(const QString& ch)
-{
-    return Gbk::encode(ch).size() <= 2;
-}
+// Whether code page 936 itself holds the character, so that a page labelled
+// GB2312 gives it back as typed: code page 936 alone decides, never the
+// GB18030 fallback of Gbk::encode (whose two-byte codes for characters such
+// as 䶮 or ⺁ code page 936 does not have).
+bool inCodePage936(char16_t ch) { return Gbk::holds(ch); }
 
 } // namespace
 
@@ -75,15 +74,12 @@ QByteArray EncodePage(const QString& html)
             continue;
         }
         char32_t code = c.unicode();
-        QString ch(c);
-        if (c.isHighSurrogate() && i + 1 < page.size() && page.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, page.at(i + 1));
-            ch.append(page.at(++i));
-        }
-        if (code > 0xFFFF || c.isSurrogate() || !inCodePage936(ch))
+        if (c.isHighSurrogate() && i + 1 < page.size() && page.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, page.at(++i));
+        if (code > 0xFFFF || c.isSurrogate() || !inCodePage936(c.unicode()))
             safe += QStringLiteral("&#") + QString::number(quint32(code)) + QLatin1Char(';');
         else
-            safe += ch;
+            safe.append(c);
     }
     return Gbk::encode(safe);
 }

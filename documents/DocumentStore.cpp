@@ -85,7 +85,7 @@ bool DocumentStore::setProtection(qint64 id, bool on)
 {
     Transaction t(db_);
     SqlQuery q(&db_);
-    if (!RunSql(q, QStringLiteral("update dydoc set bhpsd=? where id=?"), {on ? DocProtectionMarker() : QString(), id}))
+    if (!RunSql(q, QStringLiteral("update dydoc set bhdoc=?,bhpsd=? where id=?"), {on, on ? DocProtectionMarker() : QString(), id}))
         return false;
     if (!sealStoredPage(id, on)) return false;
     ChangeNotices::announce(RecordKind::Document, id, ChangeKind::Updated);
@@ -138,11 +138,15 @@ std::optional<DocumentRecord> DocumentStore::load(qint64 id) const
     r.updated = DbTime::fromDb(c.value(c.column(QLatin1StringView("updatedate"))));
     r.marker = c.text(c.column(QLatin1StringView("bhpsd"))).trimmed();
     r.nodeLevel = int(c.integerOr(c.column(QLatin1StringView("nodelevel")), 0));
+    // Written as the label picker writes them, so that a name holding a
+    // blank, a comma or a quote reads back as that one label.
+    QStringList labels;
     SqlCursor l(db_, QStringLiteral("select placename from doclinkplace where docid=? order by rowid"), {id});
     while (l.next()) {
         const QString n = l.text(0).trimmed();
-        if (!n.isEmpty()) r.labels += n + QLatin1Char(' ');
+        if (!n.isEmpty()) labels << n;
     }
+    r.labels = LabelStore::joinLabels(labels);
     return r;
 }
 

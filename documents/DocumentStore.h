@@ -30,7 +30,7 @@ struct DocumentRecord {
     QString goalPath;
     qint64 parentId = 0;
     int nodeLevel = 0;
-    QString labels;           // "a b " in link order
+    QString labels;           // in link order, as the label picker writes them ("a \"b c\" ")
 };
 
 // What a save writes.

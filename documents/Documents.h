@@ -57,6 +57,16 @@ QWidget* NewFromTemplate(QWidget* parent);
 // The template manager "模板管理", one shared window.
 void ShowTemplateManager();
 
+// ---- Warm-up ---------------------------------------------------------------
+// Readies what the first editor or template manager would otherwise wait
+// for: the web engine (a hidden page of our own loads the blank page) and
+// the editors' resources. Once per program; returns at once, the page loads
+// in the background. The shell calls it once the main window has painted
+// and the program is idle, never on the way to the first paint.
+void WarmEditors();
+// Whether the warm-up has run to its end.
+bool EditorsWarm();
+
 // What a window that opens an editor for a new linked document hands it.
 struct NewDocumentPresets {
     int docMode = 0;              // 0 reference, 1 diary

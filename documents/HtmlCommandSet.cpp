@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -82,18 +83,28 @@ HtmlCommandSet::HtmlCommandSet(QWidget* host, TMyHtmlEdit* edit, std::function<v
 
 HtmlCommandSet::~HtmlCommandSet() = default;
 
-void HtmlCommandSet::ensureResources()
+QList<std::pair<QString, QString>> HtmlCommandSet::missingResources()
 {
+    QList<std::pair<QString, QString>> copies;
     const QString app = AppDir();
     for (const char* folder : {"Emotions", "WeatherIcons", "backgroundimg", "sound", "flash"}) {
-        const QString source = QStringLiteral(":/editor/") + QLatin1String(folder);
+        const QString source = QStringLiteral(":/editor/") + QLatin1String(folder) + QLatin1Char('/');
         const QString target = app + QStringLiteral("res/") + QLatin1String(folder) + QLatin1Char('/');
-        for (const QString& f : QDir(source).entryList(QDir::Files)) {
-            if (QFileInfo::exists(target + f)) continue;
-            QDir().mkpath(target);
-            SaveResourceToFile(source + QLatin1Char('/') + f, target + f);
-        }
+        for (const QString& f : QDir(source).entryList(QDir::Files))
+            if (!QFileInfo::exists(target + f)) copies.append({source + f, target + f});
     }
+    return copies;
+}
+
+void HtmlCommandSet::copyResource(const std::pair<QString, QString>& copy)
+{
+    QDir().mkpath(QFileInfo(copy.second).absolutePath());
+    SaveResourceToFile(copy.first, copy.second);
+}
+
+void HtmlCommandSet::ensureResources()
+{
+    for (const auto& copy : missingResources()) copyResource(copy);
 }
 
 QString HtmlCommandSet::mediaPlayer()
@@ -528,11 +539,26 @@ void HtmlCommandSet::InsertPicture(const QString& path)
     PasteHtml(EditorMarkup::PictureHtml(QFileInfo(path).absoluteFilePath()));
 }
 
+QString HtmlCommandSet::pictureFolder()
+{
+    IniFile ini(ConfigIniPath());
+    const QString last = ini.readString(QStringLiteral("DForm"), QStringLiteral("PictureFolder"));
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+    return QDir::homePath();
+}
+
 void HtmlCommandSet::ChoosePicture()
 {
-    InsertPicture(chooseFile(QStringLiteral("插入图像"),
-                             QStringLiteral("图片 (*.jpg *.jpeg *.gif *.png *.bmp *.ico);;所有文件 (*)"),
-                             AppDir() + QStringLiteral("res/Emotions/")));
+    // The user's pictures, or the folder a picture last came from.
+    const QString f = chooseFile(QStringLiteral("插入图像"),
+                                 QStringLiteral("图片 (*.jpg *.jpeg *.gif *.png *.bmp *.ico);;所有文件 (*)"), pictureFolder());
+    if (f.isEmpty()) return;
+    IniFile ini(ConfigIniPath());
+    ini.writeString(QStringLiteral("DForm"), QStringLiteral("PictureFolder"), QFileInfo(f).absolutePath());
+    ini.save();
+    InsertPicture(f);
 }
 
 void HtmlCommandSet::InsertMedia(EditorMarkup::Media kind)

@@ -43,6 +43,9 @@ public:
     // Copies the editors' pictures and sample media out of the program into
     // res/ of the data folder (the files missing there).
     static void ensureResources();
+    // What it would copy (from, to), and one such copy.
+    static QList<std::pair<QString, QString>> missingResources();
+    static void copyResource(const std::pair<QString, QString>& copy);
 
     // ---- Building blocks for the host ----------------------------------
     QToolBar* SpTBXToolbar2 = nullptr; // formatting
@@ -91,7 +94,11 @@ public:
     void InsertTable();
     void InsertLink();
     void InsertPicture(const QString& path);
+    // 图片 and 图像: a picture chosen in pictureFolder().
     void ChoosePicture();
+    // Where 图片 opens: the folder a picture was last chosen in (config.ini
+    // [DForm] PictureFolder), else the user's pictures folder, else home.
+    static QString pictureFolder();
     void InsertMedia(EditorMarkup::Media kind);
     void InsertDate();
     void InsertTime();

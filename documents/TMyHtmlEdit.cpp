@@ -1,6 +1,7 @@
 #include "documents/TMyHtmlEdit.h"
 
 #include "core/FileRoutines.h"
+#include "core/LongWork.h"
 #include "documents/DocumentPage.h"
 #include "documents/TEditCommander.h"
 #include <QDebug>
@@ -8,6 +9,7 @@
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QKeyEvent>
@@ -66,6 +68,7 @@ TMyHtmlEdit::TMyHtmlEdit(QWidget* parent, bool editable) : QWebEngineView(parent
 
 TMyHtmlEdit::~TMyHtmlEdit()
 {
+    dying_ = true;
     delete Commander;
     Commander = nullptr;
     // The page goes before its profile.
@@ -85,59 +88,168 @@ void TMyHtmlEdit::LoadFromFile(const QString& path)
     file_ = path;
     loaded_ = false;
     loadOk_ = false;
-    ++loadCount_;
+    loading_ = true;
+    ++loadSerial_;
+    loadedBytes_ = QFileInfo(path).size();
+    pastedChars_ = 0;
     const QUrl url = QUrl::fromLocalFile(path);
     page_->allowed = url;
     page_->load(url);
 }
 
+namespace {
+
+// A large paste of text, taken from the engine (whose own paste of plain
+// text slows down with the square of its length): the paste event keeps the
+// text, then runLargePaste() puts it in block by block. Each block is a
+// <div> of lines ended by <br>, blanks and tabs kept visible; the text goes
+// where the caret is (a paragraph is split there), over the selection.
+// Cancelled, everything is taken back as it was.
+const char* const kLargePasteScript = R"JS(
+window.__qm.big=null;
+document.addEventListener('paste',function(e){
+ var d=e.clipboardData;if(!d)return;
+ var t=d.getData('text/plain')||'',rich=Array.prototype.indexOf.call(d.types||[],'text/html')>=0;
+ if(t.length<=(rich?RICH_LIMIT:PLAIN_LIMIT))return;
+ e.preventDefault();e.stopImmediatePropagation();
+ var s=getSelection();
+ window.__qm.big={text:t.replace(/\r\n?/g,'\n'),pos:0,range:s.rangeCount?s.getRangeAt(0).cloneRange():null,nodes:[]};
+ console.log(n+'paste:'+window.__qm.big.text.length);
+},true);
+window.__qm.line=function(s){
+ s=s.replace(/&/g,'&amp;').replace(/</g,'&lt;').replace(/>/g,'&gt;');
+ s=s.replace(/ {2,}/g,function(m){var r='';for(var k=0;k<m.length;k++)r+=(k&1)?' ':'\u00a0';return r;});
+ s=s.replace(/^ /,'\u00a0').replace(/ $/,'\u00a0');
+ return s.replace(/\t/g,'<span style="white-space:pre">\t</span>');
+};
+window.__qm.pasteStep=function(){
+ var b=window.__qm.big;if(!b)return -1;
+ var t=b.text;if(b.pos>=t.length)return b.pos;
+ var end=Math.min(t.length,b.pos+CHUNK);
+ if(end<t.length){var nl=t.lastIndexOf('\n',end-1);if(nl>=b.pos)end=nl+1;
+  while(end-2>=b.pos&&t.charAt(end-2)==='\n')end--;}
+ var lines=t.substring(b.pos,end).split('\n');if(lines.length>1&&lines[lines.length-1]==='')lines.pop();
+ var h='';for(var i=0;i<lines.length;i++)h+=(i?'<br>':'')+window.__qm.line(lines[i]);
+ if(lines[lines.length-1]==='')h+='<br>';
+ var div=document.createElement('div');div.innerHTML=h;
+ if(!b.nodes.length){
+  var r=b.range;
+  if(!r||!document.body.contains(r.startContainer)){r=document.createRange();r.selectNodeContents(document.body);r.collapse(false);}
+  b.removed=r.collapsed?null:r.extractContents();
+  var blk=r.startContainer.nodeType===1?r.startContainer:r.startContainer.parentNode;
+  while(blk&&blk!==document.body&&!/^(P|H[1-6]|PRE|ADDRESS)$/.test(blk.nodeName))blk=blk.parentNode;
+  if(blk&&blk!==document.body){
+   var tail=document.createRange();tail.setStart(r.startContainer,r.startOffset);tail.setEndAfter(blk);
+   var rest=tail.extractContents().firstChild;
+   if(rest&&!rest.textContent&&!rest.querySelector('img,table,hr,embed'))rest=null;
+   b.block=blk;b.rest=rest;blk.parentNode.insertBefore(div,blk.nextSibling);
+   if(rest)div.parentNode.insertBefore(rest,div.nextSibling);
+  }else r.insertNode(div);
+ }else{var last=b.nodes[b.nodes.length-1];last.parentNode.insertBefore(div,last.nextSibling);}
+ b.nodes.push(div);b.pos=end;
+ void document.body.offsetHeight;
+ return b.pos;
+};
+window.__qm.pasteEnd=function(cancel){
+ var b=window.__qm.big;window.__qm.big=null;if(!b||!b.nodes.length)return true;
+ if(cancel){
+  var first=b.nodes[0];
+  if(b.block){
+   if(b.removed)b.block.appendChild(b.removed);
+   if(b.rest){while(b.rest.firstChild)b.block.appendChild(b.rest.firstChild);b.rest.parentNode.removeChild(b.rest);}
+  }else if(b.removed)first.parentNode.insertBefore(b.removed,first);
+  for(var i=0;i<b.nodes.length;i++)b.nodes[i].parentNode.removeChild(b.nodes[i]);
+  return true;
+ }
+ var r=document.createRange();r.selectNodeContents(b.nodes[b.nodes.length-1]);r.collapse(false);
+ var s=getSelection();s.removeAllRanges();s.addRange(r);
+ if(!window.__qm.dirty){window.__qm.dirty=true;console.log(n+'edited');}
+ return true;
+};
+)JS";
+
+} // namespace
+
 void TMyHtmlEdit::onLoadFinished(bool ok)
 {
-    loadOk_ = ok;
-    if (!ok) {
-        loaded_ = true;
-        Q_EMIT loaded(false);
+    // Each finish starts a new answer: one of an earlier load or finish,
+    // still on its way, is dropped.
+    ++loadSerial_;
+    if (ok) {
+        // Design mode, the change watch and the link catcher, in the
+        // application's world.
+        const QString script =
+            QStringLiteral(
+                "(function(){var n=%1;if(!window.__qm){window.__qm={dirty:false};"
+                "document.addEventListener('input',function(){if(!window.__qm.dirty){window.__qm.dirty=true;"
+                "console.log(n+'edited');}},true);"
+                "document.addEventListener('click',function(e){var t=e.target;while(t&&t.nodeName!=='A')t=t.parentNode;"
+                "if(!t||!t.getAttribute)return;var h=t.getAttribute('href')||'';"
+                "if(h.toLowerCase().indexOf('\\\\\\\\quillmarch:')===0){e.preventDefault();"
+                "if(!%2)console.log(n+'link:'+h);}},true);"
+                // Tab and Shift+Tab in a table cell go to the next or the
+                // previous cell, its content selected; Tab in the last cell
+                // adds a row.
+                "if(%2)document.addEventListener('keydown',function(e){"
+                "if(e.key!=='Tab'||e.ctrlKey||e.altKey||e.metaKey)return;var s=getSelection();if(!s.rangeCount)return;"
+                "var td=s.anchorNode;while(td&&td.nodeName!=='TD'&&td.nodeName!=='TH')td=td.parentNode;if(!td)return;"
+                "var tr=td.parentNode,t=tr;while(t&&t.nodeName!=='TABLE')t=t.parentNode;if(!t)return;"
+                "e.preventDefault();var cs=[];for(var i=0;i<t.rows.length;i++)"
+                "for(var j=0;j<t.rows[i].cells.length;j++)cs.push(t.rows[i].cells[j]);"
+                "var k=cs.indexOf(td),to=null;if(e.shiftKey){if(k>0)to=cs[k-1];}else if(k<cs.length-1){to=cs[k+1];}"
+                "else{var last=t.rows[t.rows.length-1],nr=last.parentNode.insertRow(last.sectionRowIndex+1);"
+                "for(var i=0;i<last.cells.length;i++){var c=nr.insertCell(-1);c.innerHTML='&nbsp;';"
+                "c.colSpan=last.cells[i].colSpan;}to=nr.cells[0];"
+                "if(!window.__qm.dirty){window.__qm.dirty=true;console.log(n+'edited');}}"
+                "if(!to)return;var r=document.createRange();r.selectNodeContents(to);s.removeAllRanges();s.addRange(r);"
+                "},true);%3}"
+                "if(%2)document.designMode='on';return true;})()")
+                .arg(quoted(nonce_), editable_ ? QStringLiteral("true") : QStringLiteral("false"),
+                     editable_ ? QString::fromLatin1(kLargePasteScript)
+                                     .replace(QLatin1String("PLAIN_LIMIT"), QString::number(kPastePlainLimit))
+                                     .replace(QLatin1String("RICH_LIMIT"), QString::number(kPasteRichLimit))
+                                     .replace(QLatin1String("CHUNK"), QString::number(kPasteChunk))
+                               : QString());
+        // Run without waiting: this handler is called from inside the
+        // engine, and a nested wait here holds the answer back for seconds.
+        QPointer<TMyHtmlEdit> self(this);
+        const int serial = loadSerial_;
+        page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, serial](const QVariant&) {
+            if (self && !self->dying_ && self->loadSerial_ == serial) self->finishLoad(true);
+        });
         return;
     }
-    // Design mode, the change watch and the link catcher, in the
-    // application's world. The page counts as loaded once the script has
-    // run: its answer is awaited in the event loop, not in this handler
-    // (the engine finishes the load only after the handler returns, so a
-    // wait in it lasts until the engine gives up).
-    const QString script =
-        QStringLiteral(
-            "(function(){var n=%1;if(!window.__qm){window.__qm={dirty:false};"
-            "document.addEventListener('input',function(){if(!window.__qm.dirty){window.__qm.dirty=true;"
-            "console.log(n+'edited');}},true);"
-            "document.addEventListener('click',function(e){var t=e.target;while(t&&t.nodeName!=='A')t=t.parentNode;"
-            "if(!t||!t.getAttribute)return;var h=t.getAttribute('href')||'';"
-            "if(h.toLowerCase().indexOf('\\\\\\\\quillmarch:')===0){e.preventDefault();"
-            "if(!%2)console.log(n+'link:'+h);}},true);}"
-            "if(%2)document.designMode='on';return true;})()")
-            .arg(quoted(nonce_), editable_ ? QStringLiteral("true") : QStringLiteral("false"));
-    const quint64 load = ++loadCount_;
-    QPointer<TMyHtmlEdit> self(this);
-    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, load](const QVariant&) {
-        // Told from the event loop, not from inside the engine's answer: a
-        // listener may run scripts of its own and wait for them.
-        QMetaObject::invokeMethod(
-            self,
-            [self, load] {
-                // A later load started meanwhile: that one reports.
-                if (!self || load != self->loadCount_) return;
-                self->loaded_ = true;
-                Q_EMIT self->loaded(true);
-            },
-            Qt::QueuedConnection);
-    });
+    finishLoad(false);
+}
+
+void TMyHtmlEdit::finishLoad(bool ok)
+{
+    // Done from the event loop, not from inside the engine's call: the
+    // handlers may run script and wait for it.
+    QMetaObject::invokeMethod(
+        this, [this, ok, serial = loadSerial_] {
+            if (dying_ || serial != loadSerial_) return;
+            loadOk_ = ok;
+            loaded_ = true;
+            loading_ = false;
+            Q_EMIT loaded(ok);
+        },
+        Qt::QueuedConnection);
 }
 
 void TMyHtmlEdit::onConsole(const QString& message)
 {
     if (!message.startsWith(nonce_)) return;
     const QString what = message.mid(nonce_.size());
-    if (what == QLatin1String("edited")) Q_EMIT edited();
-    else if (what.startsWith(QLatin1String("link:"))) Q_EMIT internalLinkClicked(what.mid(5));
+    // Told from the event loop (see finishLoad).
+    QMetaObject::invokeMethod(
+        this, [this, what] {
+            if (dying_) return;
+            if (what == QLatin1String("edited")) Q_EMIT edited();
+            else if (what.startsWith(QLatin1String("link:"))) Q_EMIT internalLinkClicked(what.mid(5));
+            else if (what.startsWith(QLatin1String("paste:"))) runLargePaste(what.mid(6).toLongLong());
+        },
+        Qt::QueuedConnection);
 }
 
 bool TMyHtmlEdit::waitLoaded(int timeoutMs)
@@ -155,6 +267,12 @@ bool TMyHtmlEdit::waitLoaded(int timeoutMs)
 
 QVariant TMyHtmlEdit::evaluate(const QString& script, bool* ok, int timeoutMs)
 {
+    // Script for the page that is loading waits for it, so it never runs in
+    // the page before.
+    if (loading_ && !waitLoaded()) {
+        if (ok) *ok = false;
+        return {};
+    }
     struct Answer {
         bool done = false;
         QVariant value;
@@ -181,10 +299,11 @@ QVariant TMyHtmlEdit::evaluate(const QString& script, bool* ok, int timeoutMs)
     return answer->value;
 }
 
-QString TMyHtmlEdit::HTML(bool* ok)
+QString TMyHtmlEdit::HTML(bool* ok, int timeoutMs)
 {
     bool done = false;
-    const QVariant v = evaluate(QStringLiteral("document.documentElement?document.documentElement.outerHTML:''"), &done);
+    const QVariant v =
+        evaluate(QStringLiteral("document.documentElement?document.documentElement.outerHTML:''"), &done, timeoutMs);
     if (ok) *ok = done && v.typeId() == QMetaType::QString && !v.toString().isEmpty();
     return v.toString();
 }
@@ -323,4 +442,42 @@ bool TMyHtmlEdit::SaveToFile(const QString& path)
     bool ok = false;
     const QString html = HTML(&ok);
     return ok && WriteBinaryFile(path, DocumentPage::EncodePage(html));
+}
+
+void TMyHtmlEdit::runLargePaste(qint64 chars)
+{
+    if (chars <= 0 || pasting_) return;
+    pasting_ = true;
+    pastedChars_ += chars;
+    QPointer<TMyHtmlEdit> self(this);
+    const int steps = int((chars + kPasteChunk - 1) / kPasteChunk);
+    bool cancelled = false;
+    {
+        LongWork work(window(), QStringLiteral("正在粘贴……"), steps, true);
+        // Known to be long from its size: the progress shows at once.
+        if (chars > kPasteChunk) work.showNow();
+        int done = 0;
+        while (self) {
+            bool ok = false;
+            const qint64 at = evaluate(QStringLiteral("window.__qm.pasteStep()"), &ok, 120000).toLongLong();
+            if (!self) return;
+            if (!ok || at < 0) {
+                cancelled = true;
+                break;
+            }
+            ++done;
+            if (!work.step(done)) {
+                cancelled = true;
+                break;
+            }
+            if (at >= chars) break;
+        }
+        work.finish();
+    }
+    if (!self) return;
+    evaluate(QStringLiteral("window.__qm.pasteEnd(%1)").arg(cancelled ? QStringLiteral("true") : QStringLiteral("false")),
+             nullptr, 120000);
+    if (cancelled) pastedChars_ -= chars;
+    pasting_ = false;
+    Q_EMIT largePasteDone(!cancelled);
 }

@@ -27,18 +27,20 @@ public:
     bool editable() const { return editable_; }
 
     // Shows the page in the file (the only navigation the control makes).
+    // Returns at once; script run meanwhile (evaluate) waits for the page.
     void LoadFromFile(const QString& path);
     // Waits until the current load finished; false on a failed load or
     // after timeoutMs.
     bool waitLoaded(int timeoutMs = 20000);
     bool isLoaded() const { return loaded_; }
+    bool isLoading() const { return loading_; }
 
     // Runs script in the application world and waits for its result. ok is
     // false when it failed or did not answer within timeoutMs.
     QVariant evaluate(const QString& script, bool* ok = nullptr, int timeoutMs = 15000);
 
     // The outer HTML of the document's root element; empty on failure.
-    QString HTML(bool* ok = nullptr);
+    QString HTML(bool* ok = nullptr, int timeoutMs = 15000);
     // No typing or editing command changed the document since it was loaded
     // or marked unchanged.
     bool IsUnchanged();
@@ -65,6 +67,20 @@ public:
     // Writes the document's mark-up to a file (code page 936 as stored).
     bool SaveToFile(const QString& path);
 
+    // A paste of more plain text than kPastePlainLimit characters (of any
+    // text over kPasteRichLimit, its formatting then left out) is not left to
+    // the engine, whose own paste of text slows down with the square of its
+    // length: it goes in kPasteChunk characters at a time under the shared
+    // progress, which shows at once for more than one step; 取消 takes it
+    // all back.
+    static constexpr int kPastePlainLimit = 8 * 1024;
+    static constexpr int kPasteRichLimit = 256 * 1024;
+    static constexpr int kPasteChunk = 128 * 1024;
+    // Characters that large pastes put into the page since it was loaded.
+    qint64 pastedChars() const { return pastedChars_; }
+    // The bytes of the page file last loaded.
+    qint64 loadedBytes() const { return loadedBytes_; }
+
     // The control's own right-click menu (the engine's never shows).
     void setPopupMenu(QMenu* menu) { popup_ = menu; }
 
@@ -76,6 +92,8 @@ Q_SIGNALS:
     void internalLinkClicked(const QString& href);
     // The user changed the document (first change after a load or a mark).
     void edited();
+    // A large paste has ended: all of it in, or (cancelled) none of it.
+    void largePasteDone(bool inserted);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -85,12 +103,19 @@ protected:
 private:
     friend class HtmlEditPage;
     void onLoadFinished(bool ok);
+    void finishLoad(bool ok);
+    void runLargePaste(qint64 chars);
     void onConsole(const QString& message);
 
     bool editable_;
     bool loaded_ = false;
     bool loadOk_ = false;
-    quint64 loadCount_ = 0; // the loads started, so an answer of an earlier one is told apart
+    bool dying_ = false;
+    bool loading_ = false;
+    int loadSerial_ = 0; // loads and finishes so far, so an earlier answer is told apart
+    bool pasting_ = false;
+    qint64 pastedChars_ = 0;
+    qint64 loadedBytes_ = 0;
     QString nonce_;
     QString file_;
     QWebEngineProfile* profile_ = nullptr;

@@ -3,6 +3,8 @@
 #include "core/AttachmentList.h"
 #include "core/Bundle.h"
 #include "core/ChangeNotices.h"
+#include "core/LabelStore.h"
+#include "core/LongWork.h"
 #include "core/PlainTextBox.h"
 #include "core/ProgramSettings.h"
 #include "core/TCustomerData.h"
@@ -20,6 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/TempDir.h"
+#include "platform/WindowPlacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -61,6 +64,9 @@ int& htmlEditorSerial()
     return n;
 }
 
+// A page over this size is saved under the progress.
+constexpr qint64 kLargePageBytes = 1 << 20;
+
 QString stampText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 // Reads what a save needs of the page: the body's text and the picture
@@ -99,11 +105,12 @@ Tfrmhtmledit::Tfrmhtmledit(QWidget* parent) : QWidget(parent, Qt::Window)
     name_ = QStringLiteral("frmhtmledit_%1").arg(serial);
     setObjectName(name_);
     folder_ = TempDir() + QStringLiteral("htmledit/%1/").arg(serial);
-    resize(799, 600);
     setWindowTitle(QStringLiteral("新文章"));
     const QString icon = AppDir() + QStringLiteral("res/image/文章.ico");
     if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
     buildWindow();
+    // 799 by 600 where the screen has room, whole on the screen.
+    PlaceOnScreen(this, QSize(799, 600));
     htmlEditors().append(this);
     EditorRegistry::add(this);
 }
@@ -188,6 +195,8 @@ void Tfrmhtmledit::buildWindow()
     v->insertWidget(2, SpTBXToolbar3);
     connect(HtmlEdit1, &TMyHtmlEdit::edited, this, [this] { SetModified(true); });
     connect(HtmlEdit1, &TMyHtmlEdit::loaded, this, [this](bool ok) {
+        // The page is in the view: a protected one leaves the working folder.
+        dropProtectedPage();
         if (ok && FromTemplate) fixTemplatePaths();
     });
     SpTBXTabControl1->addTab(editPage, QStringLiteral("编辑"));
@@ -384,10 +393,12 @@ void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
     const QString labels = Edit1->currentText();
     Edit1->blockSignals(true);
     Edit1->clear();
-    Edit1->addItems(names);
+    // Each item as one label of the box's text (a name with a blank quoted).
+    for (const QString& n : names) Edit1->addItem(LabelStore::quoteName(n));
     Edit1->setEditText(labels);
     Edit1->blockSignals(false);
-    loadWorkingFile();
+    // The window shows at once; its page loads inside it.
+    HtmlEdit1->LoadFromFile(WorkingFile());
     const bool diary = DocMode >= 1 && DocMode <= 3;
     SpTBXItem28->setVisible(!diary);
     saveitem2->setVisible(!diary);
@@ -453,12 +464,12 @@ bool Tfrmhtmledit::decideOutsidePictures(const DocumentPage::PageRefs& refs, con
     return true;
 }
 
-bool Tfrmhtmledit::applyRefs(const DocumentPage::PageRefs& refs)
+bool Tfrmhtmledit::applyRefs(const DocumentPage::PageRefs& refs, int timeoutMs)
 {
     bool ok = false;
     HtmlEdit1->evaluate(QString::fromLatin1(kApplyRefsScript)
                             .arg(QString::fromUtf8(QJsonDocument(refs.toJson()).toJson(QJsonDocument::Compact))),
-                        &ok);
+                        &ok, timeoutMs);
     return ok;
 }
 
@@ -519,6 +530,7 @@ void Tfrmhtmledit::ShowTab(int index)
 
 void Tfrmhtmledit::failSave()
 {
+    if (saveProgress_) saveProgress_->finish();
     MsgBox::show(this, QStringLiteral("保存失败！"), QMessageBox::Warning, QMessageBox::Ok);
 }
 
@@ -535,17 +547,28 @@ bool Tfrmhtmledit::SaveDocument(int mode)
         bool& flag;
         ~Reset() { flag = false; }
     } reset{saving_};
+    // A large page (known from what was loaded and pasted) is saved under
+    // the progress, shown at once, and the engine gets the time it needs.
+    const bool large = HtmlEdit1->loadedBytes() + 2 * HtmlEdit1->pastedChars() > kLargePageBytes;
+    LongWork progress(this, QStringLiteral("正在保存……"), 0, false);
+    if (large) progress.showNow();
+    saveProgress_ = &progress;
+    struct Unset {
+        LongWork*& p;
+        ~Unset() { p = nullptr; }
+    } unset{saveProgress_};
+    const int wait = large ? 120000 : 15000;
 
     if (lastTab_ == 2 && SourceChanged && !carrySourceBack()) {
         failSave();
         return false;
     }
-    if (!HtmlEdit1->waitLoaded()) {
+    if (!HtmlEdit1->waitLoaded(wait + 5000)) {
         failSave();
         return false;
     }
     bool ok = false;
-    const QVariant gathered = HtmlEdit1->evaluate(QString::fromLatin1(kGatherScript), &ok);
+    const QVariant gathered = HtmlEdit1->evaluate(QString::fromLatin1(kGatherScript), &ok, wait);
     if (!ok) {
         failSave();
         return false;
@@ -553,6 +576,7 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     const QJsonObject page = QJsonDocument::fromJson(gathered.toString().toUtf8()).object();
     const QString bodyText = page.value(QLatin1String("text")).toString();
     if (dytitle->text().trimmed().isEmpty() && bodyText.trimmed().isEmpty()) {
+        progress.finish();
         MsgBox::show(this, QStringLiteral("请输入标题，或内容！"), QMessageBox::Question, QMessageBox::Ok);
         return false;
     }
@@ -572,9 +596,9 @@ bool Tfrmhtmledit::SaveDocument(int mode)
         failSave();
         return false;
     }
-    ok = applyRefs(refs);
+    ok = applyRefs(refs, wait);
     bool read = false;
-    const QString html = ok ? HtmlEdit1->HTML(&read) : QString();
+    const QString html = ok ? HtmlEdit1->HTML(&read, wait) : QString();
     QByteArray bundle;
     if (!ok || !read || !pictures.bundle(bundle)) {
         failSave();
@@ -616,6 +640,7 @@ bool Tfrmhtmledit::SaveDocument(int mode)
         return false;
     }
     moveOnSave_ = false;
+    progress.finish();
     if (s.protect) QFile::remove(WorkingFile());
     else writeWorkingFile(s.page);
     for (const QString& r : std::as_const(refused))

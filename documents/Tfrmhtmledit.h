@@ -15,6 +15,7 @@ struct PageRefs;
 }
 
 class AttachmentList;
+class LongWork;
 class PagePictures;
 class QAction;
 class QComboBox;
@@ -131,13 +132,14 @@ private:
     bool decideOutsidePictures(const DocumentPage::PageRefs& refs, const PagePictures& pictures);
     // Writes picture references back into the page; false when the page
     // did not take them.
-    bool applyRefs(const DocumentPage::PageRefs& refs);
+    bool applyRefs(const DocumentPage::PageRefs& refs, int timeoutMs = 15000);
     void failSave();
     void showAttachments(bool on);
 
     QString folder_;
     QString name_;
     bool saving_ = false;
+    LongWork* saveProgress_ = nullptr; // the save's progress while it runs
     bool closing_ = false;
     bool moveOnSave_ = false;
     // The stored page is sealed and could not be opened: never written back.

@@ -14,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 #include "platform/TempDir.h"
+#include "platform/WindowPlacement.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -114,11 +115,11 @@ Tfrmhtmlmyedit::Tfrmhtmlmyedit(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QStringLiteral("模板管理"));
     work_ = TempDir() + QStringLiteral("templatemanager/");
     QDir().mkpath(work_);
-    resize(800, 600);
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
     buildWindow();
     fillTree();
     loadSettings();
+    // 800 by 600 where the screen has room, whole on the screen.
+    PlaceOnScreen(this, QSize(800, 600));
 }
 
 Tfrmhtmlmyedit::~Tfrmhtmlmyedit() { QDir(work_).removeRecursively(); }
@@ -460,8 +461,8 @@ void Tfrmhtmlmyedit::showPage(const QString& html, const QString& baseFolder)
 {
     const QString file = work_ + QStringLiteral("edit.htm");
     WriteBinaryFile(file, DocumentPage::EncodePage(privatePage(html, baseFolder)));
+    // Loads inside the shown window; script run meanwhile waits for it.
     HtmlEdit1->LoadFromFile(file);
-    HtmlEdit1->waitLoaded();
 }
 
 void Tfrmhtmlmyedit::showBlank() { showPage(TemplateStore::BlankPage(), baseFolder()); }

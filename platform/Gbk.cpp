@@ -24,6 +24,7 @@ private:
 const Converter& toCp936() { thread_local Converter c("CP936", "UTF-8"); return c; }
 const Converter& toGb18030() { thread_local Converter c("GB18030", "UTF-8"); return c; }
 const Converter& fromGb18030() { thread_local Converter c("UTF-8", "GB18030"); return c; }
+const Converter& fromCp936() { thread_local Converter c("UTF-8", "CP936"); return c; }
 
 // Runs one conversion; returns false at the first unconvertible input,
 // leaving in/inLeft at the offending sequence.
@@ -111,6 +112,34 @@ QString decode(const QByteArray& bytes)
         c.reset();
     }
     return QString::fromUtf8(out);
+}
+
+bool holds(char16_t ch)
+{
+    if (ch < 0x80) return true;
+    if (QChar::isSurrogate(ch)) return false;
+    // Decided once per character and thread: 0 not yet, 1 held, 2 not.
+    thread_local std::unique_ptr<quint8[]> known;
+    if (!known) known.reset(new quint8[0x10000]());
+    quint8& k = known[ch];
+    if (k == 0) {
+        QByteArray utf8 = QString(QChar(ch)).toUtf8();
+        char* in = utf8.data();
+        size_t inLeft = size_t(utf8.size());
+        QByteArray bytes;
+        toCp936().reset();
+        bool ok = convert(toCp936(), in, inLeft, bytes) && bytes.size() == 2 &&
+                  static_cast<unsigned char>(bytes[0]) >= 0x81 && static_cast<unsigned char>(bytes[0]) <= 0xFE;
+        if (ok) {
+            char* back = bytes.data();
+            size_t backLeft = size_t(bytes.size());
+            QByteArray decoded;
+            fromCp936().reset();
+            ok = convert(fromCp936(), back, backLeft, decoded) && decoded == QString(QChar(ch)).toUtf8();
+        }
+        k = ok ? 1 : 2;
+    }
+    return k == 1;
 }
 
 int byteLength(const QString& text)

@@ -11,6 +11,12 @@ namespace Gbk {
 QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
 
+// Whether code page 936 itself holds the character: ASCII, or one of its
+// double-byte codes that decodes back to the same character. The GB18030
+// fallback of encode() does not count, nor the one-byte euro sign 0x80,
+// which strict decoders of code page 936 refuse.
+bool holds(char16_t ch);
+
 // Number of bytes the text takes in code page 936.
 int byteLength(const QString& text);
 

@@ -1,9 +1,12 @@
 #include "platform/WindowPlacement.h"
 
+#include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -44,6 +47,77 @@ void CentreOnMainWindow(QWidget* window)
         topLeft.setY(qBound(avail.top(), topLeft.y(), qMax(avail.top(), avail.bottom() - size.height())));
     }
     window->move(topLeft);
+}
+
+namespace {
+
+QScreen* placementScreen()
+{
+    QWidget* anchor = placementAnchor();
+    if (anchor && anchor->isVisible() && !anchor->isMinimized() && anchor->screen()) return anchor->screen();
+    if (QScreen* s = QGuiApplication::screenAt(QCursor::pos())) return s;
+    return QGuiApplication::primaryScreen();
+}
+
+// The frame around the client area: the window's own once it has one,
+// else the anchor's (the same window system frames both).
+QMargins frameMargins(QWidget* window)
+{
+    const auto margins = [](QWidget* w) {
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    };
+    if (window->isVisible()) return margins(window);
+    QWidget* anchor = placementAnchor();
+    if (anchor && anchor != window && anchor->isVisible()) return margins(anchor);
+    return {};
+}
+
+// Size and place within the screen's free area, the frame included.
+void fitInto(QWidget* window, const QSize& wanted, const QRect& avail, bool centre)
+{
+    const QMargins m = frameMargins(window);
+    const QSize room(qMax(1, avail.width() - m.left() - m.right()), qMax(1, avail.height() - m.top() - m.bottom()));
+    const QSize size = wanted.boundedTo(room).expandedTo(window->minimumSize());
+    if (size != window->size()) window->resize(size);
+    const QSize outer(size.width() + m.left() + m.right(), size.height() + m.top() + m.bottom());
+    QPoint topLeft = centre ? QPoint(avail.center().x() - outer.width() / 2, avail.center().y() - outer.height() / 2)
+                            : window->frameGeometry().topLeft();
+    topLeft.setX(qBound(avail.left(), topLeft.x(), qMax(avail.left(), avail.left() + avail.width() - outer.width())));
+    topLeft.setY(qBound(avail.top(), topLeft.y(), qMax(avail.top(), avail.top() + avail.height() - outer.height())));
+    if (topLeft != window->frameGeometry().topLeft()) window->move(topLeft);
+}
+
+// Once the window has shown with its real frame: inside the free area.
+class ShownFit : public QObject {
+public:
+    explicit ShownFit(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Show) {
+            window_->removeEventFilter(this);
+            // The window system frames the window after it is mapped.
+            QTimer::singleShot(100, this, [this] {
+                if (window_ && window_->isVisible() && !window_->isMaximized() && !window_->isFullScreen())
+                    if (QScreen* s = window_->screen()) fitInto(window_, window_->size(), s->availableGeometry(), false);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+} // namespace
+
+void PlaceOnScreen(QWidget* window, const QSize& wanted)
+{
+    if (!window) return;
+    if (QScreen* s = placementScreen()) fitInto(window, wanted, s->availableGeometry(), true);
+    else window->resize(wanted);
+    if (!window->isVisible()) new ShownFit(window);
 }
 
 void MoveOnScreen(QWidget* popup, const QPoint& topLeft)

@@ -19,6 +19,7 @@
 #include "records/Tfrmpsdplace.h"
 #include "schedule/Schedule.h"
 #include "shell/BackupCommands.h"
+#include "shell/IdleStart.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrmsetdate.h"
 #include "shell/Tfrmpsdhintdlg.h"
@@ -332,4 +333,10 @@ void ConnectInstanceGuard(InstanceGuard& guard, Tfrmmain& main)
     QObject::connect(&guard, &InstanceGuard::toggleRequested, &main, &Tfrmmain::ToggleMainWindow);
     // The update program asks over the guard's socket: the normal exit.
     guard.setQuitHandler([&main] { return main.quitProgram(); });
+}
+
+void InstallIdleWork(QWidget* mainWindow)
+{
+    // Half a second without input after the first paint.
+    new IdleStart(mainWindow, [] { Documents::WarmEditors(); }, 500);
 }

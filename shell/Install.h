@@ -5,6 +5,7 @@
 // in start-up). The program calls these once at start-up; tests that need a
 // wired program call them too.
 class InstanceGuard;
+class QWidget;
 class TCustomerData;
 class Tfrmmain;
 
@@ -19,3 +20,9 @@ void InstallDataModule(TCustomerData& data);
 // the main window to the front, the toggle shows or hides it, and the update
 // program's "quit" is the program's normal exit.
 void ConnectInstanceGuard(InstanceGuard& guard, Tfrmmain& main);
+
+// What the program readies once its main window has painted and the user
+// has left it alone for a moment (shell/IdleStart.h): the editors' web
+// engine, so that the first editor opens as fast as later ones. The
+// program calls it once, with its main window, before showing it.
+void InstallIdleWork(QWidget* mainWindow);

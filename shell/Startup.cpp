@@ -154,6 +154,7 @@ int RunQuillmarch(int argc, char** argv)
     InstallDataModule(data);
     InstallDefaultSounds();
     Tfrmmain main;
+    InstallIdleWork(&main);
     ConnectInstanceGuard(guard, main);
 
     // The first start finds no account: the example is put there to try.

@@ -5,6 +5,8 @@
 // settings of 新资料 and 新日记.
 #include "support/TestMain.h"
 
+#include <QScreen>
+
 #include "documents/EditorProgram.h"
 #include "support/ViewDrag.h"
 #include "support/Widgets.h"
@@ -134,7 +136,9 @@ private Q_SLOTS:
     void treeAndSelecting()
     {
         QCOMPARE(m_->windowTitle(), QStringLiteral("模板管理"));
-        QCOMPARE(m_->size(), QSize(800, 600));
+        // 800 by 600 where the screen has room for it with its frame.
+        QCOMPARE(m_->size(), QSize(800, 600).boundedTo(m_->screen()->availableGeometry().size() -
+                                                       (m_->frameGeometry().size() - m_->size())));
         const QModelIndex root = m_->model->index(0, 0);
         QCOMPARE(root.data().toString(), QStringLiteral("模板"));
         QCOMPARE(captionsBelow(root), (QStringList{QStringLiteral("李四"), QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("a")}));

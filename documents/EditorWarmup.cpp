@@ -1,0 +1,100 @@
+// The editors' warm-up: the web engine's start and the editors' resources,
+// ahead of the first editor.
+#include "documents/Documents.h"
+
+#include "core/FileRoutines.h"
+#include "documents/DocumentPage.h"
+#include "documents/HtmlCommandSet.h"
+#include "documents/TMyHtmlEdit.h"
+#include "documents/TemplateStore.h"
+#include "platform/TempDir.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Warmup {
+    bool started = false;
+    bool done = false;
+};
+
+Warmup& warmup()
+{
+    static Warmup w;
+    return w;
+}
+
+// Runs the first piece, and the rest in later turns of the event loop.
+void runWarmupPieces(QList<std::function<void()>> pieces)
+{
+    if (pieces.isEmpty()) return;
+    const std::function<void()> first = pieces.takeFirst();
+    first();
+    if (!pieces.isEmpty()) QTimer::singleShot(0, qApp, [pieces] { runWarmupPieces(pieces); });
+}
+
+} // namespace
+
+namespace Documents {
+
+void WarmEditors()
+{
+    Warmup& w = warmup();
+    if (w.started) return;
+    w.started = true;
+    // One piece at a time, each in a turn of the event loop of its own, so
+    // that the main window paints and takes input between them.
+    QList<std::function<void()>> pieces;
+    // The editors' resources, copied out on the first run only, a file at
+    // a time.
+    for (const auto& copy : HtmlCommandSet::missingResources())
+        pieces << [copy] { HtmlCommandSet::copyResource(copy); };
+    // The templates, seeded on the first run only.
+    pieces << [] { TemplateStore store; };
+    // The template manager's pictures: their image readers and icon engine
+    // load once.
+    pieces << [] {
+        for (const char* icon : {":/templateart/root.svg", ":/templateart/group.svg", ":/templateart/item.svg"})
+            QIcon(QLatin1String(icon)).pixmap(16, 16);
+        QImage(QStringLiteral(":/templateart/default.jpg")).isNull();
+    };
+    // The engine itself starts with its first profile; this one goes at
+    // once, the started engine stays.
+    pieces << [] { delete new QWebEngineProfile; };
+    // A page of our own, never shown: a render process loads the blank page
+    // a new document starts from. It goes once loaded.
+    auto view = std::make_shared<QPointer<TMyHtmlEdit>>();
+    pieces << [view] {
+        *view = new TMyHtmlEdit(nullptr, true);
+        (*view)->setObjectName(QStringLiteral("editorWarmup"));
+        (*view)->setAttribute(Qt::WA_DontShowOnScreen);
+    };
+    pieces << [view] {
+        TMyHtmlEdit* v = *view;
+        const QString page = TempDir() + QStringLiteral("warmup.htm");
+        if (!v || !WriteBinaryFile(page, DocumentPage::EncodePage(DocumentPage::DefaultPageFromSettings()))) {
+            warmup().done = true;
+            delete v;
+            return;
+        }
+        QObject::connect(v, &TMyHtmlEdit::loaded, v, [v, page] {
+            warmup().done = true;
+            v->deleteLater();
+            QFile::remove(page);
+        });
+        v->LoadFromFile(page);
+    };
+    runWarmupPieces(pieces);
+}
+
+bool EditorsWarm() { return warmup().done; }
+
+} // namespace Documents

@@ -1,0 +1,80 @@
+// The editors' web engine in the real program: it is started once the main
+// window has painted and the user has left it alone, never before; an
+// article editor or the template manager shows at once, its page loading
+// inside, while the program goes on taking input.
+#include "documents/EditorProgram.h"
+#include "support/TestMain.h"
+
+#include "documents/Tfrmhtmlmyedit.h"
+#include "shell/Install.h"
+
+namespace {
+
+QWidget* warmupPage()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("editorWarmup")) return w;
+    return nullptr;
+}
+
+} // namespace
+
+class TestEditorWarmup : public QObject, public EditorProgram {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { stopEditorProgram(); }
+
+    void warmsOnceThePaintedWindowIsLeftAlone()
+    {
+        startProgram(QDateTime(QDate(2026, 3, 5), QTime(10, 0)), QStringLiteral("docs"), QSize(1000, 700),
+                     [] { InstallModules(); });
+        newDocumentsStartBlank();
+        // As at start-up: armed before the main window shows.
+        InstallIdleWork(main_.get());
+        QTest::qWait(1200);
+        QVERIFY(!Documents::EditorsWarm());
+        QVERIFY(!warmupPage());
+
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+        // The user at work: no warm-up meanwhile.
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(main_.get(), Qt::Key_Shift);
+            QTest::qWait(150);
+            QVERIFY(!warmupPage());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(warmupPage() || Documents::EditorsWarm(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Documents::EditorsWarm(), 60000);
+        // Its page goes once loaded; it never showed.
+        QTRY_VERIFY(!warmupPage());
+    }
+
+    void windowsShowAtOnceWithTheirPageLoadingInside()
+    {
+        startEditorProgram();
+        QAction* a = menuAction(main_->operationMenu(), QStringLiteral("新建文章"));
+        QVERIFY(a);
+        a->trigger();
+        QCOMPARE(Tfrmhtmledit::openEditors().size(), 1);
+        Tfrmhtmledit* e = Tfrmhtmledit::openEditors().first();
+        // The command is back, the window shown, the page still on its way.
+        QVERIFY(e->isVisible());
+        QVERIFY(e->HtmlEdit1->isLoading());
+        QVERIFY(e->HtmlEdit1->waitLoaded());
+        QVERIFY(js(e, QStringLiteral("document.designMode")).toString() == QStringLiteral("on"));
+
+        main_->showView(ViewKind::Document);
+        auto* manager = Tfdoctextfrm::instance()->findChild<QAction*>(QStringLiteral("templateManagerAction"));
+        QVERIFY(manager);
+        manager->trigger();
+        Tfrmhtmlmyedit* m = Tfrmhtmlmyedit::existing();
+        QVERIFY(m && m->isVisible());
+        QVERIFY(m->HtmlEdit1->isLoading());
+        QVERIFY(m->HtmlEdit1->waitLoaded());
+        delete m;
+    }
+};
+
+QM_TEST_MAIN(TestEditorWarmup)
+#include "tst_editorwarmup.moc"
