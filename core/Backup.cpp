@@ -392,6 +392,12 @@ bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
     const BackupSettings s = BackupSettings::read();
     if (!s.autoOn) return false;
 
+    // While the account is being written (a long import keeps one
+    // transaction open and writes its pages to the file as it goes), the
+    // file is locked for other readers and a listing row written now would
+    // belong to that transaction: the backup waits for a tick after it.
+    if (Db().transactionDepth() != 0) return false;
+
     const QDateTime now = Clock::now();
     // The first tick after an account was opened backs up at once.
     if (g_lastAutoBackup.isValid() && AccountService::SamePath(g_lastAutoBackupFile, current)) {

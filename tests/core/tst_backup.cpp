@@ -11,6 +11,7 @@
 #include "core/PasswordDigest.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
+#include "platform/DirtyPages.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
 #include "core/ProgramSettings.h"
@@ -352,26 +353,39 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz.part"));
     }
 
-    void copyHoldsTheCommittedRowsWhileTheAccountIsWritten()
+    // A tick while the account is being written (an import's transaction,
+    // its pages already written to the file) makes no copy and says no
+    // failure; the next tick after the commit copies the rows it wrote.
+    void backupWaitsUntilTheAccountIsWritten_data()
     {
+        QTest::addColumn<bool>("pagesWritten");
+        QTest::newRow("pages in memory") << false;
+        QTest::newRow("pages written to the file") << true;
+    }
+
+    void backupWaitsUntilTheAccountIsWritten()
+    {
+        QFETCH(bool, pagesWritten);
         FixedClock clock(kMoment);
         TestAccount acc("work");
         addName("committed");
         const int committed = rowsOf(Db(), "moneyuser");
+        QSignalSpy failed(acc.data(), &TCustomerData::autoBackupFailed);
         {
             Transaction t(Db());
             QVERIFY(t.isActive());
             addName("in flight");
-            QVERIFY(Backup::AutoBackupTick());
+            if (pagesWritten) QVERIFY(WriteDirtyPages(Db()));
+            QVERIFY(!Backup::AutoBackupTick());
+            QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
             QVERIFY(t.commit());
         }
-        QCOMPARE(rowsOf(Db(), "moneyuser"), committed + 1);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(Backup::AutoBackupTick());
         Database copy;
         QVERIFY(copy.open(Backup::DefaultBackupDir() + "1213221530_work.lmz", DbPassword()));
-        QCOMPARE(rowsOf(copy, "moneyuser"), committed);
-        QCOMPARE(countIn(copy, "select count(*) from moneyuser where xmname=?", {QStringLiteral("committed")}), 1);
-        QCOMPARE(countIn(copy, "select count(*) from moneyuser where xmname=?", {QStringLiteral("in flight")}), 0);
-        // The listing row went with the open transaction and stuck with it.
+        QCOMPARE(rowsOf(copy, "moneyuser"), committed + 1);
+        QCOMPARE(countIn(copy, "select count(*) from moneyuser where xmname=?", {QStringLiteral("in flight")}), 1);
         QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
     }
 
