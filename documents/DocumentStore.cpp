@@ -226,9 +226,13 @@ qint64 DocumentStore::save(const DocumentSave& s, const std::function<bool(qint6
                  pictures, s.goalPath, id}))
         return -1;
     if (s.goalId != 0 && !RunSql(q, QStringLiteral("update dydoc set tagid=? where id=?"), {s.goalId, id})) return -1;
-    LabelStore labels(db_, LabelStore::Family::Documents);
-    if (!labels.saveLinks(id, s.labels, refused)) return -1;
+    if (!SaveDocLabels(s.labels, id, refused)) return -1;
     if (alsoStore && !alsoStore(id)) return -1;
     ChangeNotices::announce(RecordKind::Document, id, isNew ? ChangeKind::Inserted : ChangeKind::Updated);
     return t.commit() ? id : -1;
+}
+
+bool DocumentStore::SaveDocLabels(const QString& labels, qint64 docId, QStringList* refused)
+{
+    return LabelStore(db_, LabelStore::Family::Documents).saveLinks(docId, labels, refused);
 }

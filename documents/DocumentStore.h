@@ -89,6 +89,11 @@ public:
     // written. refused gets the labels that cannot be made ("全部").
     qint64 save(const DocumentSave& s, const std::function<bool(qint64 id)>& alsoStore = {},
                 QStringList* refused = nullptr);
+    // Rewrites the document's label links from a labels text (the save's
+    // step, inside its transaction): names not yet labels become labels,
+    // the reserved one refused and listed in refused; an empty text removes
+    // the links. False when a write failed.
+    bool SaveDocLabels(const QString& labels, qint64 docId, QStringList* refused = nullptr);
 
     // The depth of a group (its nodelevel, 0 read as 1); 0 for the root.
     int levelOf(qint64 groupId) const;

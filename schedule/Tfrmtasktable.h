@@ -183,6 +183,12 @@ private:
     // and removes it; false (and said) when the rows stayed.
     bool deleteScheduleItem(TQMPlanItem* item);
     void reportFailure(const QString& what, const QString& why);
+    // Small helpers around the planners' items, shared by the view's files.
+    class SaveDetach;
+    class PlannerLayoutHold;
+    static TRC_Info infoOf(const TQMPlanItem* item);
+    static bool hasInfo(const TQMPlanItem* item);
+    static QString wholeScheduleTitle(const TRC_Info& info);
     void scheduleReload();
     // What the planners' items were loaded from; null when they hold no load.
     struct LoadedWindowMark;

@@ -1,0 +1,606 @@
+// The contacts page's data: the group tree and the list, selection,
+// letters and searches, the column chooser, mail and links, the menus'
+// popping up, and the changes made elsewhere.
+#include "contacts/Tfuserfrm.h"
+#include "core/LongWork.h"
+
+#include "contacts/ContactCategoryPane.h"
+#include "contacts/ContactDetailPane.h"
+#include "contacts/ContactExport.h"
+#include "contacts/ContactPrint.h"
+#include "contacts/ContactIcons.h"
+#include "contacts/ContactListModel.h"
+#include "contacts/ContactListReader.h"
+#include "contacts/ContactSearch.h"
+#include "contacts/ContactTreeModel.h"
+#include "contacts/ContactTreeReader.h"
+#include "contacts/ContactTreeStore.h"
+#include "contacts/Contacts.h"
+#include "core/CsvWriter.h"
+#include "core/FileRoutines.h"
+#include "core/Help.h"
+#include "core/InternalLink.h"
+#include "core/TCustomerData.h"
+#include "core/TextCipher.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "platform/RunSql.h"
+#include "platform/TitledQuestion.h"
+#include "platform/Shell.h"
+#include "core/ProgramSettings.h"
+#include "core/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// Above this many changes at once the tree and the list are read again
+// as a whole rather than row by row.
+constexpr int kPendingChangesForReload = 200;
+
+} // namespace
+
+// ---------------------------------------------------------------- tree
+
+void Tfuserfrm::LoadGroupTree()
+{
+    SortColumn = 0;
+    SortDescending = false;
+    ListView1->header()->setSortIndicator(SortColumn, Qt::AscendingOrder);
+    QSignalBlocker block(DyTreeView1->selectionModel());
+    treeModel_->resetTree(ContactTreeReader(Db()).load());
+    // Nothing is selected after a load, also when the tree takes the focus.
+    DyTreeView1->setCurrentIndex(QModelIndex());
+    DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
+    // The list follows the tree: with nothing selected it lists nothing and
+    // no contact stays in focus (a load that arrives while rows are shown,
+    // as when the account is opened again, leaves no rows of before).
+    if (listModel_->rowCount() > 0 || listedGroup_ >= 0) {
+        listedGroup_ = -1;
+        listModel_->clear();
+        writeCount(0);
+        Q_EMIT contactDetailRequested(QString());
+    }
+}
+
+ContactTreeNode* Tfuserfrm::FindNode(qint64 keyid) const
+{
+    ContactTreeNode* selected = selectedNode();
+    if (selected && selected->keyid == keyid) return selected;
+    return treeModel_->findNode(keyid);
+}
+
+ContactTreeNode* Tfuserfrm::selectedNode() const { return treeModel_->nodeOf(DyTreeView1->currentIndex()); }
+
+void Tfuserfrm::treeNodeChosen(const QModelIndex& index, bool byClick)
+{
+    const ContactTreeNode* n = treeModel_->nodeOf(index);
+    if (!n) return;
+    if (!n->isGroup) {
+        Q_EMIT contactDetailRequested(n->record.Id);
+        return;
+    }
+    // A click right after the selection moved there lists the same rows.
+    if (byClick && listedGroup_ == n->keyid) {
+        Q_EMIT contactDetailRequested(QStringLiteral("-1"));
+        return;
+    }
+    const qint64 group = n->keyid;
+    if (FillContactList(ContactListReader::groupMembersSql(byClick), {group})) listedGroup_ = group;
+    if (byClick) Q_EMIT contactDetailRequested(QStringLiteral("-1"));
+}
+
+void Tfuserfrm::openTreeNode(const QModelIndex& index)
+{
+    const ContactTreeNode* n = treeModel_->nodeOf(index);
+    if (!n || n->isGroup) return;
+    Contacts::OpenContactEditor(n->keyid);
+}
+
+void Tfuserfrm::RefreshLabelTree()
+{
+    // Acts only while the label category is on display.
+    categoryPane_->refreshLabels();
+}
+
+// ---------------------------------------------------------------- list
+
+void Tfuserfrm::writeCount(int count)
+{
+    Panel9->setText(QStringLiteral("当前窗口共") + QString::number(count) + QStringLiteral("人"));
+}
+
+void Tfuserfrm::setRows(QVector<ContactListRow> rows)
+{
+    listModel_->setRows(std::move(rows));
+}
+
+bool Tfuserfrm::FillContactList(const QString& sql, const QVariantList& params)
+{
+    QVector<ContactListRow> rows;
+    if (!ContactListReader(Db()).fill(sql, params, ListColumns, rows)) return false;
+    listedGroup_ = -1;
+    setRows(std::move(rows));
+    listModel_->sortRows(SortColumn, SortDescending);
+    writeCount(listModel_->contactCount());
+    return true;
+}
+
+void Tfuserfrm::RefreshContactRow(qint64 keyid)
+{
+    std::optional<ContactListRow> row = ContactListReader(Db()).readRow(keyid, ListColumns);
+    if (!row) return;
+    const int at = listModel_->rowOf(keyid);
+    if (at >= 0) listModel_->replaceRow(at, std::move(*row));
+    else listModel_->appendRow(std::move(*row));
+}
+
+QModelIndex Tfuserfrm::listIndexAt(int row) const
+{
+    return row < 0 ? QModelIndex() : listModel_->index(row, 0);
+}
+
+QAbstractItemView* Tfuserfrm::activeListView() const
+{
+    return viewStyle_ == ContactViewLayout::Report ? static_cast<QAbstractItemView*>(ListView1)
+                                                   : static_cast<QAbstractItemView*>(iconList_);
+}
+
+QVector<int> Tfuserfrm::selectedListRows() const
+{
+    QVector<int> rows;
+    for (const QModelIndex& i : ListView1->selectionModel()->selectedRows(0)) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void Tfuserfrm::onListCurrentChanged(const QModelIndex& current)
+{
+    if (ListView1->selectionModel()->selectedRows(0).size() >= 2) return;
+    if (!current.isValid()) {
+        Q_EMIT contactDetailRequested(QString());
+        return;
+    }
+    const ContactListRow& r = listModel_->rowAt(current.row());
+    if (!r.isGroup) Q_EMIT contactDetailRequested(r.record.Id);
+}
+
+void Tfuserfrm::openListItem(const QModelIndex& index)
+{
+    if (!index.isValid()) return;
+    const ContactListRow& r = listModel_->rowAt(index.row());
+    if (!r.isGroup) {
+        Contacts::OpenContactEditor(r.keyid);
+        return;
+    }
+    ContactTreeNode* node = FindNode(r.keyid);
+    if (!node) return;
+    const QModelIndex ti = treeModel_->indexOf(node);
+    if (DyTreeView1->currentIndex() == ti) {
+        listedGroup_ = -1;
+        treeNodeChosen(ti, false);
+    } else {
+        DyTreeView1->setCurrentIndex(ti);
+        DyTreeView1->scrollTo(ti);
+    }
+}
+
+void Tfuserfrm::sortByColumn(int column)
+{
+    SortColumn = column;
+    SortDescending = !SortDescending;
+    ListView1->header()->setSortIndicator(column, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    listModel_->sortRows(SortColumn, SortDescending);
+}
+
+void Tfuserfrm::SelectAll()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != ListView1 && focus != iconList_) return;
+    activeListView()->selectAll();
+}
+
+void Tfuserfrm::InvertSelection()
+{
+    QItemSelectionModel* sel = ListView1->selectionModel();
+    QItemSelection toggle;
+    const int columns = listModel_->columnCount();
+    for (int r = 0; r < listModel_->rowCount(); ++r)
+        toggle.select(listModel_->index(r, 0), listModel_->index(r, columns - 1));
+    sel->select(toggle, QItemSelectionModel::Toggle);
+}
+
+void Tfuserfrm::setViewStyle(int style)
+{
+    viewStyle_ = style >= ContactViewLayout::LargeIcons && style <= ContactViewLayout::Report ? style
+                                                                                              : ContactViewLayout::LargeIcons;
+    if (viewStyle_ == ContactViewLayout::Report) {
+        listStack_->setCurrentWidget(ListView1);
+        return;
+    }
+    switch (viewStyle_) {
+    case ContactViewLayout::LargeIcons:
+        iconList_->setViewMode(QListView::IconMode);
+        iconList_->setIconSize(QSize(32, 32));
+        iconList_->setFlow(QListView::LeftToRight);
+        iconList_->setGridSize(QSize(88, 64));
+        break;
+    case ContactViewLayout::SmallIcons:
+        iconList_->setViewMode(QListView::ListMode);
+        iconList_->setIconSize(QSize(16, 16));
+        iconList_->setFlow(QListView::LeftToRight);
+        iconList_->setGridSize(QSize(120, 22));
+        break;
+    default:
+        iconList_->setViewMode(QListView::ListMode);
+        iconList_->setIconSize(QSize(16, 16));
+        iconList_->setFlow(QListView::TopToBottom);
+        iconList_->setGridSize(QSize(140, 20));
+        break;
+    }
+    iconList_->setWrapping(true);
+    iconList_->setMovement(QListView::Static);
+    iconList_->setResizeMode(QListView::Adjust);
+    listStack_->setCurrentWidget(iconList_);
+}
+
+// ---------------------------------------------------------------- letter bar and searches
+
+void Tfuserfrm::letterClicked(QToolButton* button)
+{
+    const QString caption = button->text().trimmed();
+    if (caption.contains(QStringLiteral("全部"))) {
+        if (FillContactList(ContactListReader::allContactsSql()))
+            button->setText(QStringLiteral("全部(") + QString::number(listModel_->rowCount()) + QLatin1Char(')'));
+    } else {
+        FilterByInitial(caption.toUpper());
+    }
+    writeCount(listModel_->rowCount());
+}
+
+void Tfuserfrm::FilterByInitial(const QString& letter)
+{
+    QVector<ContactListRow> rows;
+    if (!ContactSearch(Db()).filterByInitial(letter, ListColumns, rows)) return;
+    listedGroup_ = -1;
+    setRows(std::move(rows));
+}
+
+void Tfuserfrm::SearchAllFields(const QString& text)
+{
+    QVector<ContactListRow> rows;
+    ContactSearch(Db()).searchAllFields(text, ListColumns, rows);
+    listedGroup_ = -1;
+    setRows(std::move(rows));
+}
+
+void Tfuserfrm::ToolButton1Click() { runSearchScope(searchScope()); }
+
+void Tfuserfrm::runSearchScope(ContactSearchScope scope)
+{
+    const QString boxText = findEdittext->text();
+    if (boxText == placeholderText()) return;
+    const QString t = boxText.trimmed();
+    switch (scope) {
+    case ContactSearchScope::Name: {
+        QVariantList params;
+        const QString sql = ContactSearch::nameSearchSql(t, params);
+        if (sql.isEmpty()) return;
+        if (FillContactList(sql, params)) writeCount(listModel_->rowCount());
+        return;
+    }
+    case ContactSearchScope::Basic:
+    case ContactSearchScope::Personal:
+    case ContactSearchScope::Family:
+    case ContactSearchScope::Customer: {
+        QVector<ContactListRow> rows;
+        ContactSearch(Db()).searchFieldSet(scope, t, ListColumns, rows);
+        listedGroup_ = -1;
+        setRows(std::move(rows));
+        return;
+    }
+    case ContactSearchScope::AllFields:
+        if (!t.isEmpty()) SearchAllFields(t);
+        writeCount(listModel_->rowCount());
+        return;
+    case ContactSearchScope::None: return;
+    }
+}
+
+bool Tfuserfrm::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        if (watched == DyTreeView1->viewport()) return handleDragEvent(DyTreeView1, event);
+        if (watched == ListView1->viewport()) return handleDragEvent(ListView1, event);
+        if (watched == iconList_->viewport()) return handleDragEvent(iconList_, event);
+    }
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        // An open in-place edit has the keys itself.
+        // (Keys reach the view only while no in-place editor has the focus.)
+        auto editorOpen = [](QAbstractItemView* v) {
+            const QLineEdit* e = v->viewport()->findChild<QLineEdit*>();
+            return e && e->isVisible();
+        };
+        if (watched == DyTreeView1 && !editorOpen(DyTreeView1)) {
+            deleteInTree();
+            return true;
+        }
+        if ((watched == ListView1 || watched == iconList_) &&
+            !editorOpen(static_cast<QAbstractItemView*>(watched))) {
+            deleteInList();
+            return true;
+        }
+    }
+    if (watched == findEdittext) {
+        if (event->type() == QEvent::FocusIn) {
+            findEdittext->setText(QString());
+        } else if (event->type() == QEvent::FocusOut) {
+            if (findEdittext->text().trimmed().isEmpty()) findEdittext->setText(placeholderText());
+        }
+    } else if (watched == DyTreeView1 && event->type() == QEvent::FocusIn) {
+        // The user moving into the tree (not the page coming back into view,
+        // which keeps what the list showed) lists the selected node's rows
+        // again, unless the list shows them already.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool byUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                            reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        if (byUser && DyTreeView1->currentIndex().isValid())
+            QTimer::singleShot(0, this, [this] {
+                const ContactTreeNode* n = selectedNode();
+                if (!n || !DyTreeView1->hasFocus()) return;
+                if (n->isGroup && listedGroup_ == n->keyid) return;
+                treeNodeChosen(DyTreeView1->currentIndex(), false);
+            });
+    }
+    return ModuleView::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- column chooser
+
+void Tfuserfrm::chooseColumns()
+{
+    const auto& fields = Settings().UserFieldCaptions;
+    auto offered = [](const QString& column) {
+        return column != QLatin1String("text30") && column != QLatin1String("text44");
+    };
+    QVector<Contacts::FieldChoice> entries;
+    for (const QString& c : std::as_const(ListColumns)) {
+        if (!offered(c)) continue;
+        for (const auto& f : fields)
+            if (f.first.compare(c, Qt::CaseInsensitive) == 0) entries.append({f.second + QLatin1Char('=') + f.first, true});
+    }
+    for (const auto& f : fields) {
+        if (!offered(f.first) || ListColumns.contains(f.first, Qt::CaseInsensitive)) continue;
+        entries.append({f.second + QLatin1Char('=') + f.first, false});
+    }
+    if (!Contacts::ChooseFields(this, QStringLiteral("定制“详细信息”列表头"), entries)) return;
+    QStringList chosen;
+    for (const Contacts::FieldChoice& e : std::as_const(entries))
+        if (e.checked) chosen << Contacts::FieldChoiceKey(e).toLower();
+    if (chosen.isEmpty()) chosen = ContactViewLayout::defaultColumns();
+    ContactViewLayout::writeColumns(chosen);
+    ListColumns = chosen;
+    buildColumns();
+    // The list is read again for the tree's selected node.
+    if (DyTreeView1->currentIndex().isValid()) treeNodeChosen(DyTreeView1->currentIndex(), false);
+}
+
+// ---------------------------------------------------------------- mail, links
+
+void Tfuserfrm::mailTo(const QString& address, const QString& name)
+{
+    // Address and greeting are encoded: characters of a name such as "?",
+    // "&" or "#" stay in the greeting.
+    const QString url = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed(), "@+")) +
+                        QStringLiteral("?body=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(name + QStringLiteral(",你好！")));
+    SendMailTo(this, url);
+}
+
+void Tfuserfrm::mailFromTree()
+{
+    const ContactTreeNode* n = selectedNode();
+    if (!n) return;
+    mailTo(n->record.Email, n->text);
+}
+
+void Tfuserfrm::mailFromList()
+{
+    const QModelIndex current = ListView1->selectionModel()->currentIndex();
+    const QVector<int> rows = selectedListRows();
+    int row = current.isValid() && ListView1->selectionModel()->isRowSelected(current.row(), {}) ? current.row()
+                                                                                                   : rows.value(0, -1);
+    if (row < 0) return;
+    const ContactListRow& r = listModel_->rowAt(row);
+    mailTo(r.record.Email, r.caption);
+}
+
+void Tfuserfrm::copyLinks(const QVector<QPair<QString, qint64>>& items, bool single)
+{
+    if (items.isEmpty()) return;
+    QString text;
+    if (single) {
+        text = QStringLiteral("\r\n{人脉}") + items.first().first + QLatin1Char(' ') +
+               InternalLink::token(QStringLiteral("Contact"), items.first().second) + QStringLiteral(" \r\n ");
+    } else {
+        for (const auto& [caption, keyid] : items)
+            text += QStringLiteral("\r\n{人脉}") + caption + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Contact"), keyid);
+        text += QStringLiteral("\r\n ");
+    }
+    QApplication::clipboard()->setText(text);
+}
+
+void Tfuserfrm::copyLinkFromTree()
+{
+    const ContactTreeNode* n = selectedNode();
+    if (!n || n->isGroup) return;
+    copyLinks({{n->text, n->keyid}}, true);
+}
+
+void Tfuserfrm::copyLinkFromList()
+{
+    const QVector<int> rows = selectedListRows();
+    QVector<QPair<QString, qint64>> items;
+    for (int row : rows) {
+        const ContactListRow& r = listModel_->rowAt(row);
+        if (!r.isGroup) items.append({r.caption, r.keyid});
+    }
+    copyLinks(items, rows.size() == 1);
+}
+
+// ---------------------------------------------------------------- menus
+
+void Tfuserfrm::popupTreeMenu(const QPoint& globalPos)
+{
+    updateCommands();
+    const ContactTreeNode* n = selectedNode();
+    treeDelete_->setEnabled(n && !n->isRoot());
+    // The move items belong to groups (and the root).
+    for (QAction* a : std::as_const(treeMoves_)) a->setVisible(n && n->isGroup);
+    treeExportVCard_->setEnabled(n && !n->isGroup);
+    // The group export writes a group's own contacts (the root is no group).
+    treeExportGroup_->setEnabled(n && n->isGroup && !n->isRoot() && !n->children.empty());
+    importCsv_->setVisible(bool(Contacts::GetContactCsvImporter()));
+    importVCard_->setVisible(bool(Contacts::GetContactVCardImporter()));
+    importOutlook_->setVisible(bool(Contacts::GetOutlookContactImporter()));
+    importMenu_->menuAction()->setVisible(importCsv_->isVisible() || importVCard_->isVisible() || importOutlook_->isVisible());
+    autoExpandAction_->setChecked(autoExpand_);
+    DRPopupMenu->popup(globalPos);
+}
+
+void Tfuserfrm::popupListMenu(const QPoint& globalPos)
+{
+    updateCommands();
+    const QVector<int> rows = selectedListRows();
+    bool openable = rows.size() == 1;
+    if (openable) openable = listModel_->rowAt(rows.first()).isGroup || Contacts::HasContactEditor();
+    listOpen_->setEnabled(openable);
+    listDelete_->setEnabled(!rows.isEmpty());
+    rebuildMoveToGroupMenu();
+    listviewPopMenu->popup(globalPos);
+}
+
+// ---------------------------------------------------------------- changes made elsewhere
+
+void Tfuserfrm::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
+{
+    if (kind == RecordKind::Label) {
+        RefreshLabelTree();
+        return;
+    }
+    if (kind != RecordKind::Contact || ownChange_) return;
+    pendingChanges_.insert(id, change);
+    if (changesQueued_) return;
+    changesQueued_ = true;
+    QTimer::singleShot(0, this, &Tfuserfrm::applyPendingChanges);
+}
+
+void Tfuserfrm::applyPendingChanges()
+{
+    changesQueued_ = false;
+    if (pendingChanges_.isEmpty() || !treeModel_->root()) {
+        pendingChanges_.clear();
+        return;
+    }
+    const QHash<qint64, ChangeKind> changes = std::exchange(pendingChanges_, {});
+    if (changes.size() > kPendingChangesForReload) {
+        reloadKeepingPlace();
+        return;
+    }
+    const ContactTreeReader reader(Db());
+    int added = 0, removed = 0;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const qint64 keyid = it.key();
+        std::optional<ContactTreeNode> fresh = it.value() == ChangeKind::Deleted ? std::nullopt : reader.readNode(keyid);
+        if (!fresh) {
+            const ContactTreeNode* gone = treeModel_->findNode(keyid);
+            if (gone && !gone->children.empty()) {
+                // Its members may stay: the tree is read again.
+                reloadKeepingPlace();
+                return;
+            }
+            treeModel_->removeNode(keyid);
+            if (listModel_->rowOf(keyid) >= 0) {
+                listModel_->removeKey(keyid);
+                ++removed;
+            }
+            continue;
+        }
+        const qint64 storedParent = fresh->storedParent;
+        const bool isContact = !fresh->isGroup;
+        treeModel_->applyNode(std::move(*fresh));
+        const bool listed = listModel_->rowOf(keyid) >= 0;
+        if (listedGroup_ >= 0) {
+            // The list shows a group: its members come and go with it.
+            const ContactTreeNode* node = treeModel_->findNode(keyid);
+            const bool member = node && node->parent && node->parent->keyid == listedGroup_ && storedParent == listedGroup_;
+            if (listed && !member) {
+                listModel_->removeKey(keyid);
+                if (isContact) ++removed;
+                continue;
+            }
+            if (!listed && member) {
+                RefreshContactRow(keyid);
+                if (isContact) ++added;
+                continue;
+            }
+        }
+        if (listed) RefreshContactRow(keyid);
+    }
+    if (added || removed) writeCount(listModel_->contactCount());
+}
+
+void Tfuserfrm::reloadKeepingPlace()
+{
+    const ContactTreeNode* selected = selectedNode();
+    const qint64 selectedKey = selected ? selected->keyid : -1;
+    const qint64 group = listedGroup_;
+    {
+        QSignalBlocker block(DyTreeView1->selectionModel());
+        treeModel_->resetTree(ContactTreeReader(Db()).load());
+        DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
+        if (selectedKey >= 0) {
+            const QModelIndex i = treeModel_->indexOfKey(selectedKey);
+            if (i.isValid()) DyTreeView1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+        }
+    }
+    if (group >= 0 && FillContactList(ContactListReader::groupMembersSql(false), {group})) {
+        listedGroup_ = group;
+        return;
+    }
+    // A filter or a search: its rows are read again one by one, and the
+    // rows that are gone leave it.
+    QVector<qint64> gone;
+    const ContactListReader reader(Db());
+    for (int r = 0; r < listModel_->rowCount(); ++r) {
+        const qint64 keyid = listModel_->rowAt(r).keyid;
+        std::optional<ContactListRow> row = reader.readRow(keyid, ListColumns);
+        if (row) listModel_->replaceRow(r, std::move(*row));
+        else gone << keyid;
+    }
+    for (qint64 keyid : std::as_const(gone)) listModel_->removeKey(keyid);
+}
+
+void Tfuserfrm::dropRows()
+{
+    pendingChanges_.clear();
+    listedGroup_ = -1;
+    listModel_->clear();
+    treeModel_->clear();
+    writeCount(0);
+    // Nothing listed, nothing in focus.
+    Q_EMIT contactDetailRequested(QString());
+}

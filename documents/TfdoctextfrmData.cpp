@@ -1,0 +1,712 @@
+// The documents view's data: loading the references and the diary, the
+// lists, the calendar marks and labels, finding, selection and preview,
+// opening, and the changes made elsewhere.
+#include "documents/Tfdoctextfrm.h"
+
+#include "core/AccountState.h"
+#include "core/ChangeNotices.h"
+#include "core/Help.h"
+#include "core/InternalLink.h"
+#include "core/MainWindow.h"
+#include "core/MonthMenu.h"
+#include "core/SettingsEvents.h"
+#include "core/TCustomerData.h"
+#include "documents/DocFileTransfer.h"
+#include "documents/DocIcons.h"
+#include "documents/DocListModel.h"
+#include "documents/DocPreviewPane.h"
+#include "documents/DocTreeModel.h"
+#include "documents/DocViewReader.h"
+#include "documents/DocumentStore.h"
+#include "documents/DocumentTreeStore.h"
+#include "documents/Documents.h"
+#include "documents/Tfrmhtmledit.h"
+#include "platform/AppDir.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "platform/TitledQuestion.h"
+#include "schedule/Schedule.h"
+#include "tasks/Tasks.h"
+
+#include <QSplitter>
+#include <QTimer>
+
+namespace {
+
+QString diaryMonthCaption(int month) { return ChineseMonthName(month); }
+
+int diaryMonthNumber(const QString& caption)
+{
+    for (int m = 1; m <= 12; ++m)
+        if (caption == ChineseMonthName(m)) return m;
+    return 0;
+}
+
+// The day at the start of a diary entry's caption: 0 for a short caption,
+// 31 when its first two characters are no number.
+int diaryEntryDay(const QString& caption)
+{
+    if (caption.size() < 2) return 0;
+    bool ok = false;
+    const int d = caption.left(2).toInt(&ok);
+    return ok ? d : 31;
+}
+
+// The order of the diary tree at every level.
+bool diaryNodeLess(const DocNode* a, const DocNode* b)
+{
+    const int depth = a->depth();
+    if (depth == 1) return a->caption() < b->caption();
+    if (depth == 2) return diaryMonthNumber(a->caption()) < diaryMonthNumber(b->caption());
+    return diaryEntryDay(a->caption()) < diaryEntryDay(b->caption());
+}
+
+// The record of a row, written into rec (a fresh one: no temporary record
+// is made and copied, once per node of large trees).
+void fillRecordOf(const DocViewRow& r, TIQ& q)
+{
+    q.Id = QString::number(r.id);
+    q.NodeType = r.group ? QStringLiteral("1") : QStringLiteral("2");
+    q.Protected = r.flag;
+    if (!r.group) q.ProtectText = r.marker;
+    q.Level = r.level;
+    q.Kind = r.docMode;
+}
+
+std::unique_ptr<DocNode> nodeOf(DocViewRow& r, int image)
+{
+    auto n = std::make_unique<DocNode>();
+    if (r.title.isEmpty() && !r.titleHex.isEmpty()) n->setStoredCaption(r.titleHex);
+    else n->setCaption(std::move(r.title));
+    n->image = image;
+    n->hasRecord = true;
+    fillRecordOf(r, n->rec);
+    n->created = r.created;
+    n->updated = r.updated;
+    n->docMode = r.docMode;
+    return n;
+}
+
+// The month node of date below the diary root, made when missing (no model
+// signals: while the tree is built).
+DocNode* diaryMonthOf(DocNode* root, const QDate& date, bool* added)
+{
+    const QString year = date.toString(QStringLiteral("yyyy")) + QStringLiteral("年");
+    const QString month = diaryMonthCaption(date.month());
+    DocNode* y = nullptr;
+    for (auto& c : root->children)
+        if (c->caption() == year) {
+            y = c.get();
+            break;
+        }
+    if (!y) {
+        auto n = std::make_unique<DocNode>();
+        n->setCaption(year);
+        n->image = 1;
+        n->parent = root;
+        y = n.get();
+        root->children.push_back(std::move(n));
+        if (added) *added = true;
+    }
+    for (auto& c : y->children)
+        if (c->caption() == month) return c.get();
+    auto n = std::make_unique<DocNode>();
+    n->setCaption(month);
+    n->image = 1;
+    n->parent = y;
+    DocNode* m = n.get();
+    y->children.push_back(std::move(n));
+    if (added) *added = true;
+    return m;
+}
+
+int imageOfListRow(const DocViewRow& r)
+{
+    if (r.marker.isEmpty()) return 2;
+    return r.flag ? 3 : 4;
+}
+
+} // namespace
+
+// ---- Loading ---------------------------------------------------------------------
+
+void Tfdoctextfrm::firstLoad()
+{
+    if (loaded_) return;
+    creating_ = true;
+    IniFile ini(ConfigIniPath());
+    const QString section = QStringLiteral("DForm");
+    // At least 200, and wide enough for the month buttons and the whole date.
+    const int leftMinimum = qMax(200, Panel4->minimumSizeHint().width());
+    Panel4->setMinimumWidth(leftMinimum);
+    const int leftWidth = ini.readInteger(section, QStringLiteral("LEFTWidth"), 174);
+    if (auto* split = findChild<QSplitter*>(QStringLiteral("mainSplitter")))
+        split->setSizes({qMax(leftMinimum, leftWidth), 800});
+    const int height = ini.readInteger(section, QStringLiteral("ViewHeight"), 163);
+    if (auto* right = findChild<QSplitter*>(QStringLiteral("rightSplitter"))) right->setSizes({qMax(16, height), 500});
+    SetViewStyle(ini.readInteger(section, QStringLiteral("ViewType"), 0));
+    applyWeekStart(ini.readInteger(QStringLiteral("TASK"), QStringLiteral("WeekStart"), 1));
+    unlocked_ = false;
+    listModel_->setSort(1, true);
+    PageControl4->blockSignals(true);
+    PageControl4->setCurrentIndex(0);
+    PageControl4->blockSignals(false);
+    loadDiary();
+    loadReferences();
+    DyTreeView1->expand(refModel_->indexOf(refModel_->top()));
+    dydocTreeView1->expand(diaryModel_->indexOf(diaryModel_->top()));
+    loaded_ = true;
+    // The calendar on today: the documents of this month are listed.
+    MyCalendar1->SetDate(Clock::today());
+    creating_ = false;
+    RefreshTagList();
+}
+
+void Tfdoctextfrm::perSwitch()
+{
+    if (!loaded_) firstLoad();
+}
+
+void Tfdoctextfrm::showEvent(QShowEvent* event)
+{
+    ModuleView::showEvent(event);
+    if (!loaded_) firstLoad();
+}
+
+void Tfdoctextfrm::applyWeekStart(int weekStart)
+{
+    MyCalendar1->SetStartWeek(((weekStart % 7) + 7) % 7);
+}
+
+void Tfdoctextfrm::loadReferences()
+{
+    auto top = std::make_unique<DocNode>();
+    top->setCaption(QStringLiteral("参考资料"));
+    top->image = 0;
+    top->hasRecord = true;
+    top->rec.Id = QStringLiteral("0");
+    top->rec.NodeType = QStringLiteral("1");
+    QHash<qint64, DocNode*> byId;
+    DocNode* root = top.get();
+    DocViewReader(Db()).eachReference([&](DocViewRow& r) {
+        DocNode* parent = root;
+        if (r.level > 1) {
+            DocNode* p = byId.value(r.parentId, nullptr);
+            if (p && p->depth() == r.level - 1) parent = p;
+        }
+        auto n = nodeOf(r, r.group ? 1 : (r.marker.isEmpty() ? 2 : 3));
+        n->parent = parent;
+        DocNode* raw = n.get();
+        parent->children.push_back(std::move(n));
+        if (!byId.contains(r.id)) byId.insert(r.id, raw);
+    });
+    refModel_->reset(std::move(top));
+}
+
+void Tfdoctextfrm::loadDiary()
+{
+    auto top = std::make_unique<DocNode>();
+    top->setCaption(QStringLiteral("墨舟日志"));
+    top->image = 0;
+    DocNode* root = top.get();
+    // The rows come by createdate: the month node of the row before is
+    // looked up again only when the month changes.
+    DocNode* month = nullptr;
+    int monthKey = -1;
+    DocViewReader(Db()).eachDiaryEntry([&](DocViewRow& r) {
+        const QDate day = r.created.day();
+        const int key = day.isValid() ? day.year() * 12 + day.month() : -2;
+        if (!month || key != monthKey) {
+            month = diaryMonthOf(root, day, nullptr);
+            monthKey = key;
+        }
+        auto n = nodeOf(r, r.marker.isEmpty() ? 7 : 8);
+        n->parent = month;
+        month->children.push_back(std::move(n));
+    });
+    // Years and months in diaryNodeLess order; the entries of a month by the
+    // day of their captions, each caption read once.
+    for (auto& year : root->children)
+        for (auto& m : year->children) {
+            std::vector<std::pair<int, std::unique_ptr<DocNode>>> keyed;
+            keyed.reserve(m->children.size());
+            for (auto& e : m->children) keyed.emplace_back(diaryEntryDay(e->caption()), std::move(e));
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (size_t i = 0; i < keyed.size(); ++i) m->children[i] = std::move(keyed[i].second);
+        }
+    const auto less = [](const std::unique_ptr<DocNode>& a, const std::unique_ptr<DocNode>& b) {
+        return diaryNodeLess(a.get(), b.get());
+    };
+    std::stable_sort(root->children.begin(), root->children.end(), less);
+    for (auto& year : root->children) std::stable_sort(year->children.begin(), year->children.end(), less);
+    diaryModel_->reset(std::move(top));
+}
+
+void Tfdoctextfrm::Reload()
+{
+    const QString refId = selectedReference() ? selectedReference()->rec.Id : QString();
+    QSet<QString> expanded;
+    refModel_->forEach([&](DocNode* n) {
+        if (n->parent && DyTreeView1->isExpanded(refModel_->indexOf(n))) expanded.insert(n->rec.Id);
+    });
+    QSet<QString> diaryOpen;
+    diaryModel_->forEach([&](DocNode* n) {
+        if (n->parent && !n->hasRecord && dydocTreeView1->isExpanded(diaryModel_->indexOf(n)))
+            diaryOpen.insert(n->parent->caption() + QLatin1Char('/') + n->caption());
+    });
+    ++selectionGuard_;
+    loadReferences();
+    loadDiary();
+    DyTreeView1->expand(refModel_->indexOf(refModel_->top()));
+    refModel_->forEach([&](DocNode* n) {
+        if (n->parent && expanded.contains(n->rec.Id)) DyTreeView1->expand(refModel_->indexOf(n));
+    });
+    dydocTreeView1->expand(diaryModel_->indexOf(diaryModel_->top()));
+    diaryModel_->forEach([&](DocNode* n) {
+        if (n->parent && !n->hasRecord && diaryOpen.contains(n->parent->caption() + QLatin1Char('/') + n->caption()))
+            dydocTreeView1->expand(diaryModel_->indexOf(n));
+    });
+    DocNode* sel = refId == QLatin1String("0") ? refModel_->top() : refModel_->findById(refId);
+    if (sel) DyTreeView1->setCurrentIndex(refModel_->indexOf(sel));
+    --selectionGuard_;
+    // The list shows what it showed, read again.
+    switch (listSource_) {
+    case 0:
+        if (sel && sel->isGroup()) setListFromGroup(sel);
+        else listModel_->clear();
+        break;
+    case 1:
+        showDiaryNode(selectedDiaryNode() && !selectedDiaryNode()->hasRecord ? selectedDiaryNode() : diaryModel_->top());
+        break;
+    case 2: {
+        const QDate d = MyCalendar1->GetSelectedDate();
+        fillList(calendarKind_ == 0 ? DocViewReader(Db()).month(d)
+                 : calendarKind_ == 1 ? DocViewReader(Db()).day(d)
+                                      : DocViewReader(Db()).week(d),
+                 true);
+        break;
+    }
+    default:
+        onLabelChosen();
+        break;
+    }
+    MarkDocumentDays();
+    RefreshTagList();
+}
+
+// ---- Lists -----------------------------------------------------------------------
+
+void Tfdoctextfrm::listNodeChildren(const DocNode* parent, bool recordsOnly)
+{
+    std::vector<DocListItem> items;
+    items.reserve(parent->children.size());
+    int pos = 0;
+    for (const auto& c : parent->children) {
+        if (c->hasRecord || !recordsOnly) {
+            DocListItem i;
+            i.caption = c->caption();
+            i.image = c->image;
+            if (c->hasRecord) {
+                i.hasRecord = true;
+                i.rec = c->rec;
+                i.rec.ListIndex = pos;
+                i.createdText = DocListModel::timeText(c->created);
+                i.modifiedText = DocListModel::timeText(c->updated);
+            }
+            items.push_back(std::move(i));
+        }
+        ++pos;
+    }
+    ++selectionGuard_;
+    listModel_->setItems(std::move(items));
+    --selectionGuard_;
+    listModel_->setSort(1, true);
+    listModel_->sortItems();
+}
+
+void Tfdoctextfrm::setListFromGroup(DocNode* group)
+{
+    listNodeChildren(group, true);
+}
+
+void Tfdoctextfrm::DyTreeView1Change(DocNode* node)
+{
+    if (!node || !node->hasRecord) return;
+    preview->showBlank();
+    listModel_->setSort(2, true);
+    if (node->isGroup()) {
+        calendarResults_ = false;
+        listSource_ = 0;
+        setListFromGroup(node);
+    }
+}
+
+void Tfdoctextfrm::showDiaryNode(DocNode* node)
+{
+    if (!node) return;
+    if (node->hasRecord) {
+        preview->showBlank();
+        listModel_->setSort(2, true);
+        PreviewWithPassword(node->rec);
+        return;
+    }
+    calendarResults_ = false;
+    listSource_ = 1;
+    listNodeChildren(node, false);
+}
+
+void Tfdoctextfrm::fillList(const QVector<DocViewRow>& rows, bool calendar)
+{
+    std::vector<DocListItem> items;
+    items.reserve(size_t(rows.size()));
+    for (const DocViewRow& r : rows) {
+        DocListItem i;
+        i.caption = r.title;
+        i.image = imageOfListRow(r);
+        i.hasRecord = true;
+        fillRecordOf(r, i.rec);
+        i.createdText = DocListModel::timeText(r.created);
+        i.modifiedText = DocListModel::timeText(r.updated);
+        items.push_back(std::move(i));
+    }
+    calendarResults_ = calendar && !items.empty();
+    ++selectionGuard_;
+    listModel_->setItems(std::move(items));
+    --selectionGuard_;
+    if (calendar) {
+        listModel_->setSort(2, false);
+        listModel_->sortItems();
+    }
+}
+
+void Tfdoctextfrm::onCalendarChange(const QDate& before, int changeType)
+{
+    const QDate sel = MyCalendar1->GetSelectedDate();
+    const bool markMonth = creating_ || sel.year() != before.year() || sel.month() != before.month();
+    calendarResults_ = false;
+    listSource_ = 2;
+    calendarKind_ = creating_ ? 0 : (changeType == 2 ? 2 : 1);
+    DocViewReader reader(Db());
+    const QVector<DocViewRow> rows =
+        calendarKind_ == 0 ? reader.month(sel) : calendarKind_ == 1 ? reader.day(sel) : reader.week(sel);
+    if (markMonth) {
+        // The documents of the month shown are the days to mark: read once.
+        if (calendarKind_ == 0 && MyCalendar1->Year() == sel.year() && MyCalendar1->Month() == sel.month()) {
+            QSet<QDate> days;
+            for (const DocViewRow& r : rows)
+                if (const QDate d = r.created.day(); d.isValid()) days.insert(d);
+            markDays(days);
+        } else {
+            MarkDocumentDays();
+        }
+    }
+    fillList(rows, true);
+    MyCalendar1->update();
+    Label1->setText(sel.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void Tfdoctextfrm::MarkDocumentDays()
+{
+    markDays(DocViewReader(Db()).markedDays(QDate(MyCalendar1->Year(), MyCalendar1->Month(), 1)));
+}
+
+void Tfdoctextfrm::markDays(const QSet<QDate>& days)
+{
+    MyCalendar1->MarkDay(true, QDate());
+    for (const QDate& d : days) MyCalendar1->MarkDay(false, d);
+    MyCalendar1->update();
+}
+
+void Tfdoctextfrm::RefreshTagList()
+{
+    IniFile ini(ConfigIniPath());
+    const bool byCount = ini.readBool(QStringLiteral("DForm"), QStringLiteral("ISAllPX"), true);
+    QVector<DocLabelCount> labels = DocViewReader(Db()).labels();
+    std::stable_sort(labels.begin(), labels.end(), [byCount](const DocLabelCount& a, const DocLabelCount& b) {
+        return byCount ? a.count > b.count : a.order > b.order;
+    });
+    const QString current = ListView6->currentIndex().isValid()
+                                ? labelModel_->item(ListView6->currentIndex().row(), 0)->text()
+                                : QString();
+    labelModel_->removeRows(0, labelModel_->rowCount());
+    for (const DocLabelCount& l : std::as_const(labels)) {
+        auto* name = new QStandardItem(DocViewIcon(1), l.name);
+        name->setData(l.order, Qt::UserRole);
+        auto* count = new QStandardItem(QString::number(l.count));
+        labelModel_->appendRow({name, count});
+        if (l.name == current) ListView6->setCurrentIndex(name->index());
+    }
+}
+
+void Tfdoctextfrm::onLabelChosen()
+{
+    const QModelIndex i = ListView6->currentIndex();
+    if (!i.isValid()) return;
+    labelShown_ = labelModel_->item(i.row(), 0)->text();
+    listSource_ = 3;
+    fillList(DocViewReader(Db()).labelled(labelShown_), false);
+    calendarResults_ = false;
+}
+
+// ---- Diary -------------------------------------------------------------------------
+
+DocNode* Tfdoctextfrm::GetDiaryMonthNode(const QDate& date)
+{
+    DocNode* root = diaryModel_->top();
+    if (!root) return nullptr;
+    const QString year = date.toString(QStringLiteral("yyyy")) + QStringLiteral("年");
+    const QString month = diaryMonthCaption(date.month());
+    DocNode* y = nullptr;
+    for (auto& c : root->children)
+        if (c->caption() == year) {
+            y = c.get();
+            break;
+        }
+    if (!y) {
+        auto n = std::make_unique<DocNode>();
+        n->setCaption(year);
+        n->image = 1;
+        y = diaryModel_->insertChild(root, -1, std::move(n));
+        diaryModel_->sortChildren(root, diaryNodeLess, true);
+    }
+    for (auto& c : y->children)
+        if (c->caption() == month) return c.get();
+    auto n = std::make_unique<DocNode>();
+    n->setCaption(month);
+    n->image = 1;
+    DocNode* m = diaryModel_->insertChild(y, -1, std::move(n));
+    diaryModel_->sortChildren(y, diaryNodeLess, true);
+    return m;
+}
+
+// ---- Finding ------------------------------------------------------------------------
+
+DocNode* Tfdoctextfrm::FindNodeById(DocTreeModel* tree, const QString& id) const
+{
+    if (!tree || id.isEmpty() || id == QLatin1String("0")) return nullptr;
+    QTreeView* view = tree == refModel_ ? static_cast<QTreeView*>(DyTreeView1) : dydocTreeView1;
+    if (DocNode* sel = tree->node(view->currentIndex()); sel && sel->hasRecord && sel->rec.Id == id) return sel;
+    return tree->findById(id);
+}
+
+int Tfdoctextfrm::FindListItem(const QString& id) const { return listModel_->rowOfId(id); }
+
+DocNode* Tfdoctextfrm::selectedReference() const { return refModel_->node(DyTreeView1->currentIndex()); }
+DocNode* Tfdoctextfrm::selectedDiaryNode() const { return diaryModel_->node(dydocTreeView1->currentIndex()); }
+
+void Tfdoctextfrm::selectReference(DocNode* node)
+{
+    const QModelIndex i = refModel_->indexOf(node);
+    DyTreeView1->scrollTo(i);
+    DyTreeView1->setCurrentIndex(i);
+}
+
+void Tfdoctextfrm::selectDiaryNode(DocNode* node)
+{
+    const QModelIndex i = diaryModel_->indexOf(node);
+    dydocTreeView1->scrollTo(i);
+    dydocTreeView1->setCurrentIndex(i);
+}
+
+QList<int> Tfdoctextfrm::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : listIcons->selectionModel()->selectedRows()) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool Tfdoctextfrm::TargetFolder(qint64& parentId, int& level) const
+{
+    DocNode* n = selectedReference();
+    if (!n || !n->hasRecord) return false;
+    if (!n->isGroup()) n = n->parent;
+    if (!n || !n->hasRecord || n->rec.Id == QLatin1String("0")) return false;
+    parentId = n->id();
+    level = n->depth() + 1;
+    return true;
+}
+
+// ---- Selection and preview --------------------------------------------------------------
+
+void Tfdoctextfrm::onListSelection(const QList<int>& added)
+{
+    if (selectionGuard_) return;
+    const QList<int> rows = selectedRows();
+    if (rows.size() <= 1) {
+        unlocked_ = false;
+        if (rows.size() == 1 && added.contains(rows.first())) {
+            const DocListItem& item = listModel_->item(rows.first());
+            if (item.isDocument()) PreviewWithPassword(item.rec);
+        }
+        return;
+    }
+    for (int row : added) {
+        const DocListItem& item = listModel_->item(row);
+        if (!item.isProtected() || unlocked_) continue;
+        if (Documents::AskDocPassword(this)) {
+            unlocked_ = true;
+            continue;
+        }
+        ++selectionGuard_;
+        listIcons->selectionModel()->select(listModel_->index(row, 0),
+                                            QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        --selectionGuard_;
+    }
+}
+
+bool Tfdoctextfrm::PreviewWithPassword(const TIQ& rec)
+{
+    bool ok = false;
+    const qint64 id = rec.Id.toLongLong(&ok);
+    if (!ok) return false;
+    const std::optional<QString> marker = DocumentStore(Db()).markerOf(id);
+    if (!marker) return false;
+    if (!marker->isEmpty() && !Documents::AskDocPassword(this)) {
+        DocNode* sel = selectedReference();
+        if (sel && sel->hasRecord && sel->rec.Id == rec.Id) {
+            ++selectionGuard_;
+            DyTreeView1->selectionModel()->clear();
+            --selectionGuard_;
+        }
+        return false;
+    }
+    return preview->showDocument(id);
+}
+
+void Tfdoctextfrm::PreviewDocument(qint64 id) { preview->showDocument(id); }
+
+void Tfdoctextfrm::ShowPrevious()
+{
+    const int n = listModel_->count();
+    if (n == 0) return;
+    const QList<int> rows = selectedRows();
+    int target = 0;
+    if (!rows.isEmpty()) target = rows.first() == 0 ? n - 1 : rows.first() - 1;
+    ListView1()->setCurrentIndex(listModel_->index(target, 0));
+    listIcons->selectionModel()->select(listModel_->index(target, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void Tfdoctextfrm::ShowNext()
+{
+    const int n = listModel_->count();
+    if (n == 0) return;
+    const QList<int> rows = selectedRows();
+    int target = 0;
+    if (!rows.isEmpty()) target = rows.last() >= n - 1 ? 0 : rows.last() + 1;
+    ListView1()->setCurrentIndex(listModel_->index(target, 0));
+    listIcons->selectionModel()->select(listModel_->index(target, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// ---- Opening ---------------------------------------------------------------------------
+
+void Tfdoctextfrm::OpenListItem(int row)
+{
+    if (row < 0 || row >= listModel_->count()) return;
+    const DocListItem item = listModel_->item(row);
+    if (item.isGroup()) {
+        DocNode* n = refModel_->findById(item.rec.Id);
+        if (!n) return;
+        if (n == selectedReference()) DyTreeView1Change(n);
+        else {
+            DyTreeView1->expand(refModel_->indexOf(n->parent));
+            selectReference(n);
+        }
+        return;
+    }
+    if (item.isDocument()) {
+        Documents::OpenDocumentEditor(item.rec.Id.toLongLong(), this);
+        return;
+    }
+    if (!item.hasRecord && PageControl4->currentIndex() == 1) {
+        DocNode* sel = selectedDiaryNode();
+        if (!sel) sel = diaryModel_->top();
+        for (auto& c : sel->children)
+            if (c->caption() == item.caption) {
+                dydocTreeView1->expand(diaryModel_->indexOf(sel));
+                selectDiaryNode(c.get());
+                dydocTreeView1->expand(diaryModel_->indexOf(c.get()));
+                break;
+            }
+    }
+}
+
+void Tfdoctextfrm::OpenTreeNode(DocNode* node)
+{
+    if (node && node->isDocument()) Documents::OpenDocumentEditor(node->id(), this);
+}
+
+void Tfdoctextfrm::SelectAllItems()
+{
+    if (!ListView1()->hasFocus()) return;
+    listIcons->selectAll();
+}
+
+void Tfdoctextfrm::InvertSelection()
+{
+    if (!ListView1()->hasFocus()) return;
+    QItemSelection all(listModel_->index(0, 0), listModel_->index(listModel_->count() - 1, 2));
+    ++selectionGuard_;
+    listIcons->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    --selectionGuard_;
+    onListSelection(selectedRows());
+}
+
+void Tfdoctextfrm::GoToday() { MyCalendar1->SetDate(Clock::today()); }
+
+void Tfdoctextfrm::PickDate()
+{
+    QDate d = MyCalendar1->GetSelectedDate();
+    if (::PickDate(this, d)) MyCalendar1->SetDate(d);
+}
+
+void Tfdoctextfrm::ShowSearch() { MainWindow::showSearchWindow(); }
+
+// ---- Changes made elsewhere ---------------------------------------------------------------------
+
+void Tfdoctextfrm::onRecordChanged(qint64 id, int change)
+{
+    if (quiet_ || !loaded_) return;
+    if (change == int(ChangeKind::Inserted)) noticedInserted_ << id;
+    else if (change == int(ChangeKind::Updated) && Tfrmhtmledit::findEditor(id)) noticedUpdated_ << id;
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, &Tfdoctextfrm::refreshFromNotices);
+}
+
+void Tfdoctextfrm::refreshFromNotices()
+{
+    refreshQueued_ = false;
+    const QList<qint64> saved = noticedInserted_ + noticedUpdated_;
+    noticedInserted_.clear();
+    noticedUpdated_.clear();
+    const QString shown = preview->currentId();
+    Reload();
+    if (!shown.isEmpty() && !DocumentStore(Db()).exists(shown.toLongLong())) preview->forget();
+    if (saved.isEmpty()) return;
+    // The document an editor saved last is shown where it now stands.
+    const qint64 id = saved.last();
+    const QString key = QString::number(id);
+    if (DocNode* n = diaryModel_->findById(key)) {
+        ++selectionGuard_;
+        PageControl4->setCurrentIndex(1);
+        dydocTreeView1->expand(diaryModel_->indexOf(n->parent->parent));
+        dydocTreeView1->expand(diaryModel_->indexOf(n->parent));
+        selectDiaryNode(n->parent);
+        showDiaryNode(n->parent);
+        --selectionGuard_;
+        PreviewDocument(id);
+    } else if (DocNode* r = refModel_->findById(key); r && r->isDocument()) {
+        ++selectionGuard_;
+        PageControl4->setCurrentIndex(0);
+        DyTreeView1->expand(refModel_->indexOf(r->parent));
+        selectReference(r->parent);
+        DyTreeView1Change(r->parent);
+        --selectionGuard_;
+        PreviewDocument(id);
+    }
+}

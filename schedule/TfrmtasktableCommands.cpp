@@ -1,0 +1,789 @@
+// The schedule view's item commands: new, edit, delete, importance,
+// progress, mail, copy and paste, links and saving as a task, from the
+// planners, the day tree and the review table.
+#include "schedule/Tfrmtasktable.h"
+#include "schedule/TQMPlannerSource.h"
+#include "schedule/TfrmtasktableParts.h"
+
+#include "contacts/Contacts.h"
+#include "core/AccountState.h"
+#include "core/ChangeNotices.h"
+#include "core/InternalLink.h"
+#include "core/LongWork.h"
+#include "core/ReportPreview.h"
+#include "core/TCustomerData.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/IniFile.h"
+#include "platform/MsgBox.h"
+#include "platform/RunSql.h"
+#include "platform/Shell.h"
+#include "platform/VclColor.h"
+#include "schedule/DayTreeDelegate.h"
+#include "schedule/Schedule.h"
+#include "schedule/ScheduleCommandStore.h"
+#include "schedule/ScheduleLoader.h"
+#include "schedule/SchedulePrint.h"
+#include "schedule/ScheduleReviewPanel.h"
+#include "platform/Report.h"
+#include "schedule/TMyCalendar.h"
+#include "schedule/TQMDayPlanner.h"
+#include "schedule/TQMImageList.h"
+#include "schedule/TQMMonthPlanner.h"
+#include "core/ProgramSettings.h"
+#include "core/SettingsEvents.h"
+#include "core/MainWindow.h"
+#include "tasks/Tasks.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+bool isContactReminder(TQMPlanItem* item)
+{
+    const TQMPlanIcons& icons = item->Icons();
+    for (int i = 0; i < icons.Count(); ++i)
+        if (icons.Get(i) == 11) return true;
+    return false;
+}
+
+int importanceImageOfTag(int tag)
+{
+    switch (tag) {
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 4;
+    case 4: return 7;
+    default: return -1;
+    }
+}
+
+QString recurringQuestion(const char* first)
+{
+    return QString::fromUtf8(first) + QStringLiteral("\r\r 是 - 循环序列日程\r\r 否 - 只是选择的日程");
+}
+
+} // namespace
+
+// The whole title of a shown schedule entry: views read only the first
+// characters of a long title, so it is read again where it is edited or
+// copied.
+QString Tfrmtasktable::wholeScheduleTitle(const TRC_Info& info)
+{
+    if (!info.TitleCut || info.Kind == QStringLiteral("人脉")) return info.Title;
+    const QString whole = ScheduleCommandStore(Db()).wholeTitle(info.Id);
+    return whole.isNull() ? info.Title : whole;
+}
+
+// ---------------------------------------------------------------- item commands
+
+TQMPlanItem* Tfrmtasktable::selectedItem() const
+{
+    return currentPlanner_ && currentPlanner_->SelectedCount() > 0 ? currentPlanner_->GetSelected(0) : nullptr;
+}
+
+TQMPlanItem* Tfrmtasktable::selectedScheduleItem(TRC_Info* info) const
+{
+    TQMPlanItem* item = selectedItem();
+    if (!item || item->Kind() != QStringLiteral("日程") || !hasInfo(item)) return nullptr;
+    if (info) *info = infoOf(item);
+    return item;
+}
+
+void Tfrmtasktable::reportFailure(const QString& what, const QString& why)
+{
+    MsgBox::warn(this, what + (why.isEmpty() ? QString() : QStringLiteral("：") + why));
+    // What the planners show may no longer be what is stored.
+    QTimer::singleShot(0, this, [this] {
+        RefreshSchedule(true);
+        RefreshDayTree();
+    });
+}
+
+void Tfrmtasktable::removeItemsOfSeries(qint64 groupId, const QString& kind, int onlyIcon)
+{
+    SaveDetach detach(saveDetached_);
+    for (int i = PlannerSource->Count() - 1; i >= 0; --i) {
+        TQMPlanItem* it = PlannerSource->GetItem(i);
+        if (it->Kind() != kind || !hasInfo(it) || infoOf(it).GroupId != groupId) continue;
+        if (onlyIcon == 11 && !isContactReminder(it)) continue;
+        it->Delete();
+    }
+}
+
+void Tfrmtasktable::newTaskClick()
+{
+    // Without times the item starts on the selected day at the time now.
+    NewScheduleItemWith({});
+}
+
+void Tfrmtasktable::newtaskActExecute()
+{
+    QString resource;
+    PlanTime s, e;
+    const bool ranged = currentPlanner_ && currentPlanner_->GetSelectedRange(resource, s, e);
+    const QDateTime now = Clock::now();
+    QDateTime start = ranged ? s.toDateTime() : now;
+    QDateTime end = ranged ? e.toDateTime() : now;
+    if (view_ == View::Month) {
+        QDate endDay = end.date();
+        if (start.date() != endDay) endDay = endDay.addDays(-1);
+        start = QDateTime(start.date(), QTime(9, 0));
+        end = QDateTime(endDay, QTime(18, 0));
+    }
+    ScheduleEditorPresets presets;
+    presets.start = start;
+    presets.end = end;
+    NewScheduleItemWith(presets);
+}
+
+void Tfrmtasktable::openRecord(const TRC_Info& info)
+{
+    if (info.Kind == QStringLiteral("人脉")) {
+        if (Contacts::HasContactEditor()) Contacts::OpenContactEditor(info.GroupId);
+        return;
+    }
+    if (info.Recurring) {
+        const auto answer = MsgBox::askYesNoCancel(
+            this, QStringLiteral("打开定期循环日程吗？\r\r 是 - 循环序列日程\r\r 否 - 只是选择的日程"));
+        if (answer == QMessageBox::Yes) OpenScheduleItem(info.GroupId, info.Id);
+        else if (answer == QMessageBox::No) OpenScheduleOccurrenceAlone(info.Id);
+        return;
+    }
+    OpenScheduleItem(info.GroupId, info.Id);
+}
+
+void Tfrmtasktable::ItemUpdateExecute()
+{
+    if (tableShown()) return reviewPanel()->openFocused();
+    endInplaceEdits();
+    TQMPlanItem* item = selectedItem();
+    if (!item || !hasInfo(item)) return;
+    TRC_Info info = infoOf(item);
+    info.Kind = item->Kind();
+    if (info.Kind != QStringLiteral("人脉") && info.Kind != QStringLiteral("日程")) return;
+    openRecord(info);
+    if (isVisible()) RefreshDayTree();
+}
+
+void Tfrmtasktable::PlannerSourceItemSave(TQMPlanItem* item)
+{
+    if (saveDetached_ > 0 || !item) return;
+    if (item->Kind().isEmpty() && !hasInfo(item)) {
+        const QDateTime start = item->StartTime().toDateTime(), end = item->EndTime().toDateTime();
+        // Typed into an empty cell: a stand-alone occurrence.
+        ScheduleCommandStore store(Db());
+        ++ownWrites_;
+        const qint64 id = store.addTypedItem(item->Caption(), start, end, item->AllDay());
+        --ownWrites_;
+        if (id <= 0) {
+            reportFailure(QStringLiteral("保存日程失败"), store.error());
+            return;
+        }
+        TRC_Info info;
+        info.Id = qint32(id);
+        info.Title = item->Caption();
+        info.Start = start;
+        info.End = end;
+        SaveDetach detach(saveDetached_);
+        item->SetKind(QStringLiteral("日程"));
+        item->SetInfo(info);
+        MymonthCalendar->MarkDay(false, start.date());
+        RefreshDayTree();
+        return;
+    }
+    if (item->Kind() != QStringLiteral("日程") || !hasInfo(item)) return;
+    // Unchanged since it was loaded or last written (the save of every item
+    // that a switch of views makes): nothing to write.
+    if (!item->ChangedSinceSnapshot() && !unsavedItems_.contains(item)) return;
+    TRC_Info info = infoOf(item);
+    const QDateTime start = item->StartTime().toDateTime();
+    // An item drawn longer than it is stored (one that ends at its start)
+    // and moved without a resize keeps its stored length.
+    QDateTime end = item->EndTime().toDateTime();
+    const QDateTime drawnEnd = ScheduleLoader::shownEnd(info.Start, info.End, item->AllDay());
+    if (drawnEnd != info.End && info.Start.isValid() && info.Start.msecsTo(drawnEnd) == start.msecsTo(end))
+        end = start.addMSecs(info.Start.msecsTo(info.End));
+    const bool sameTitle = info.Title == item->Caption();
+    if (sameTitle && info.Start == start && info.End == end) return;
+    SaveDetach detach(saveDetached_);
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    // A caption cut from a long title and not renamed leaves the stored
+    // title as it is.
+    const std::optional<QString> title =
+        sameTitle && info.TitleCut ? std::nullopt : std::optional<QString>(item->Caption());
+    const bool ok = store.saveMovedItem(info.Id, info.GroupId, info.Recurring, title, start, end);
+    --ownWrites_;
+    if (!ok) {
+        unsavedItems_.insert(item); // written with the next save of the item
+        reportFailure(QStringLiteral("保存日程失败"), store.error());
+        return;
+    }
+    unsavedItems_.remove(item);
+    if (title) {
+        info.Title = *title;
+        info.TitleCut = false;
+    }
+    info.Start = start;
+    info.End = end;
+    info.InSeries = false;
+    item->SetInfo(info);
+    RefreshDayTree();
+}
+
+void Tfrmtasktable::ItemDeleteExecute()
+{
+    if (tableShown()) return tableDelete();
+    if (currentPlanner_) currentPlanner_->EndInplaceEdit(true);
+    TQMPlanItem* item = selectedItem();
+    if (!item) {
+        MsgBox::show(this, QStringLiteral("请在日历表中选择要删除的日程！"), QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    const QString kind = item->Kind();
+    ScheduleCommandStore store(Db());
+    if (kind == QStringLiteral("人脉")) {
+        // Only contact reminders have rows of their own; birthdays and
+        // anniversaries belong to the contact.
+        if (!hasInfo(item) || !isContactReminder(item)) return;
+        const TRC_Info info = infoOf(item);
+        const auto answer = MsgBox::askYesNoCancel(
+            this, QStringLiteral("从日历表中删除人脉提醒重复序列吗？\r\r是 - 删除此重复序列\r\r否 - 只是选择的人脉提醒"));
+        if (answer == QMessageBox::Cancel) return;
+        ++ownWrites_;
+        const bool ok = answer == QMessageBox::Yes ? store.deleteContactReminders(info.GroupId)
+                                                   : store.deleteContactReminder(info.Id);
+        --ownWrites_;
+        if (!ok) return reportFailure(QStringLiteral("删除失败"), store.error());
+        if (answer == QMessageBox::Yes) removeItemsOfSeries(info.GroupId, kind, 11);
+        else {
+            SaveDetach detach(saveDetached_);
+            item->Delete();
+        }
+        RefreshDayTree();
+        return;
+    }
+    if (kind != QStringLiteral("日程")) return;
+    if (!hasInfo(item)) {
+        SaveDetach detach(saveDetached_);
+        item->Delete();
+        RefreshDayTree();
+        return;
+    }
+    const TRC_Info info = infoOf(item);
+    if (info.Recurring) {
+        const auto answer = MsgBox::askYesNoCancel(
+            this, QStringLiteral("从日历表中删除重复日程序列？\r\r是 - 删除此重复序列\r\r否 - 只是选择的日程"));
+        if (answer == QMessageBox::Cancel) return;
+        ++ownWrites_;
+        const bool whole = answer == QMessageBox::Yes && info.GroupId > 0;
+        const bool ok = whole ? store.deleteSeries(info.GroupId) : store.deleteOccurrence(info.Id, info.GroupId);
+        --ownWrites_;
+        if (!ok) return reportFailure(QStringLiteral("删除失败"), store.error());
+        if (whole) removeItemsOfSeries(info.GroupId, kind);
+        else {
+            SaveDetach detach(saveDetached_);
+            item->Delete();
+        }
+    } else {
+        if (!MsgBox::ask(this, QStringLiteral("从日历表中删除选择日程吗？"))) return;
+        ++ownWrites_;
+        const bool ok = store.deleteOccurrence(info.Id, info.GroupId);
+        --ownWrites_;
+        if (!ok) return reportFailure(QStringLiteral("删除失败"), store.error());
+        SaveDetach detach(saveDetached_);
+        item->Delete();
+    }
+    RefreshDayTree();
+}
+
+void Tfrmtasktable::SetImportance(int tag)
+{
+    if (tableShown()) return tableSetImportance(tag);
+    TRC_Info info;
+    TQMPlanItem* item = selectedScheduleItem(&info);
+    if (!item) return;
+    SaveDetach detach(saveDetached_);
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    const bool ok = store.setImportance(info.Id, tag - 1);
+    --ownWrites_;
+    if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
+    info.InSeries = false;
+    item->SetInfo(info);
+    TQMPlanIcons& icons = item->Icons();
+    for (int i = 0; i < icons.Count(); ++i) {
+        const int v = icons.Get(i);
+        if (v == 2 || v == 3 || v == 4 || v == 7) {
+            icons.Delete(i);
+            break;
+        }
+    }
+    const int image = importanceImageOfTag(tag);
+    if (image >= 0) icons.Add(image);
+}
+
+void Tfrmtasktable::SetProgress(int progress)
+{
+    if (tableShown()) return tableSetProgress(progress);
+    TRC_Info info;
+    TQMPlanItem* item = selectedScheduleItem(&info);
+    if (!item) return;
+    SaveDetach detach(saveDetached_);
+    ScheduleCommandStore store(Db());
+    ScheduleCommandStore::ProgressScope scope = ScheduleCommandStore::ProgressScope::Single;
+    if (info.Recurring) {
+        const auto answer = MsgBox::askYesNoCancel(this, recurringQuestion("修改整个循环日程序列吗？"));
+        if (answer == QMessageBox::Cancel) return;
+        scope = answer == QMessageBox::Yes ? ScheduleCommandStore::ProgressScope::Series
+                                           : ScheduleCommandStore::ProgressScope::Occurrence;
+    }
+    ++ownWrites_;
+    const bool ok = store.setProgress(info.Id, info.GroupId, progress, scope);
+    --ownWrites_;
+    if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
+    if (scope == ScheduleCommandStore::ProgressScope::Series) {
+        for (int i = 0; i < PlannerSource->Count(); ++i) {
+            TQMPlanItem* it = PlannerSource->GetItem(i);
+            if (it->Kind() == QStringLiteral("日程") && hasInfo(it) && infoOf(it).GroupId == info.GroupId) {
+                it->SetProgress(progress);
+                if (progress == 100 && N40->isChecked()) it->SetVisible(false);
+            }
+        }
+    } else {
+        if (scope == ScheduleCommandStore::ProgressScope::Occurrence) {
+            info.InSeries = false;
+            item->SetInfo(info);
+        }
+        item->SetProgress(progress);
+        if (progress == 100 && N40->isChecked()) item->SetVisible(false);
+    }
+    RefreshDayTree();
+}
+
+void Tfrmtasktable::openMail(const TRC_Info& info)
+{
+    QString text;
+    if (info.Kind == QStringLiteral("人脉")) {
+        text = QStringLiteral("mailto:") + info.Text;
+    } else {
+        // An item typed into a planner has no series row: it is sent by its
+        // own title, without notes.
+        QString title = info.Title, notes;
+        SqlQuery q(&Db());
+        if (RunSql(q, QStringLiteral("select rctitle,remarck from rcmytask where id=?"), {info.GroupId}) && !q.eof()) {
+            title = q.str(QStringLiteral("rctitle"));
+            notes = q.str(QStringLiteral("remarck"));
+        }
+        const QString body = QStringLiteral("日程:") + title + QStringLiteral(";行动备注:") + notes;
+        text = QStringLiteral("mailto:?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(title)) +
+               QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body));
+    }
+    if (!text.isEmpty()) SendMailTo(this, text);
+}
+
+void Tfrmtasktable::MailItem()
+{
+    if (tableShown()) {
+        TRC_Info r = reviewPanel()->focusedRow();
+        if (r.Id > 0) openMail(r);
+        return;
+    }
+    TQMPlanItem* item = selectedItem();
+    if (!item || !hasInfo(item)) return;
+    TRC_Info info = infoOf(item);
+    info.Kind = item->Kind();
+    if (info.Kind == QStringLiteral("人脉") || info.Kind == QStringLiteral("日程")) openMail(info);
+}
+
+void Tfrmtasktable::CopyItem()
+{
+    if (tableShown()) {
+        const TRC_Info r = reviewPanel()->focusedRow();
+        if (r.Id > 0) QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(r.Id));
+        return;
+    }
+    TRC_Info info;
+    if (!selectedScheduleItem(&info)) return;
+    QApplication::clipboard()->setText(QStringLiteral("Calendar=") + QString::number(info.Id));
+}
+
+void Tfrmtasktable::PasteItem()
+{
+    const QString text = QApplication::clipboard()->text();
+    if (!text.startsWith(QLatin1String("Calendar="))) return;
+    bool ok = false;
+    const qint64 from = text.mid(9).toLongLong(&ok);
+    if (!ok || from <= 0 || !currentPlanner_) return;
+    QString resource;
+    PlanTime s, e;
+    if (!currentPlanner_->GetSelectedRange(resource, s, e)) return;
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    const qint64 id = store.paste(from, s.toDateTime(), e.toDateTime());
+    --ownWrites_;
+    if (id <= 0) {
+        if (!store.error().isEmpty()) reportFailure(QStringLiteral("粘贴失败"), store.error());
+        return;
+    }
+    ScheduleLoader loader(Db());
+    ScheduleEntry entry = loader.occurrence(id, Account().CalendarStyles, images_->Count());
+    if (!entry.hasInfo) return;
+    entry.recordStart = s.toDateTime();
+    entry.recordEnd = e.toDateTime();
+    entry.groupId = -1;
+    entry.recurring = false;
+    entry.inSeries = false;
+    SaveDetach detach(saveDetached_);
+    addEntry(entry);
+    MymonthCalendar->MarkDay(false, entry.recordStart.date());
+    RefreshDayTree();
+}
+
+void Tfrmtasktable::CopyInternalLinks()
+{
+    if (tableShown()) return tableCopyLinks();
+    if (!currentPlanner_) return;
+    QString text;
+    for (int i = 0; i < currentPlanner_->SelectedCount(); ++i) {
+        TQMPlanItem* it = currentPlanner_->GetSelected(i);
+        if (!hasInfo(it) || it->Kind() != QStringLiteral("日程")) continue;
+        text += QStringLiteral("\r\n{日程}") + wholeScheduleTitle(infoOf(it)) + QLatin1Char(' ') +
+                InternalLink::token(QStringLiteral("Schedule"), infoOf(it).Id);
+    }
+    if (text.isEmpty()) return;
+    QApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
+}
+
+void Tfrmtasktable::SaveAsTask(bool convert)
+{
+    if (tableShown()) return tableSaveAsTask(convert);
+    TRC_Info info;
+    TQMPlanItem* item = selectedScheduleItem(&info);
+    if (!item) return;
+    if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    const qint64 taskId = store.saveAsTask(info.GroupId, info.Id);
+    --ownWrites_;
+    if (taskId <= 0) return reportFailure(convert ? QStringLiteral("转换失败") : QStringLiteral("另存为任务失败"), store.error());
+    Tasks::RefreshTask(int(taskId));
+    if (convert && !deleteScheduleItem(item)) return;
+    MsgBox::info(this, QStringLiteral("完成！"));
+}
+
+void Tfrmtasktable::DeleteSelectedScheduleItem()
+{
+    if (currentPlanner_) currentPlanner_->EndInplaceEdit(true);
+    TQMPlanItem* item = selectedItem();
+    if (!item) {
+        MsgBox::show(this, QStringLiteral("请在日历表中选择要删除的日程！"), QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    if (item->Kind() == QStringLiteral("日程")) deleteScheduleItem(item);
+}
+
+bool Tfrmtasktable::deleteScheduleItem(TQMPlanItem* selected)
+{
+    TQMItemRef item(selected); // removing the series may free it
+    if (hasInfo(item)) {
+        const TRC_Info info = infoOf(item);
+        const bool whole = !info.Recurring && info.GroupId > 0;
+        ScheduleCommandStore store(Db());
+        ++ownWrites_;
+        const bool ok = whole ? store.deleteSeries(info.GroupId) : store.deleteOccurrence(info.Id, info.GroupId);
+        --ownWrites_;
+        if (!ok) {
+            reportFailure(QStringLiteral("删除失败"), store.error());
+            return false;
+        }
+        if (whole) removeItemsOfSeries(info.GroupId, QStringLiteral("日程"));
+    }
+    if (item) {
+        SaveDetach detach(saveDetached_);
+        item->Delete();
+    }
+    RefreshDayTree();
+    return true;
+}
+
+void Tfrmtasktable::ToggleHideDone()
+{
+    const bool hide = N40->isChecked();
+    for (int i = 0; i < PlannerSource->Count(); ++i) {
+        TQMPlanItem* it = PlannerSource->GetItem(i);
+        if (it->Progress() == 100) it->SetVisible(!hide);
+    }
+    QMDayPlanner1->viewport()->update();
+    QMMonthPlanner1->viewport()->update();
+}
+
+void Tfrmtasktable::taskPopupMenuPopup()
+{
+    // Opened on a planner.
+    for (QAction* a : {m_->exportSep, m_->exportAll, m_->exportSelected}) a->setVisible(false);
+    m_->newItem->setVisible(true);
+    m_->viewsMenu->setVisible(true);
+    m_->paste->setVisible(true);
+    for (QAction* a : {static_cast<QAction*>(N40), m_->importance, m_->progress, m_->timeScale, m_->toToday, m_->goTo,
+                       m_->afterGoToSep})
+        a->setVisible(true);
+    m_->paste->setEnabled(QApplication::clipboard()->text().startsWith(QLatin1String("Calendar")));
+    TQMPlanItem* item = selectedItem();
+    if (!item) {
+        for (QAction* a : {m_->link, m_->edit, m_->del, m_->mail, m_->done, m_->notDone, m_->copy, m_->saveAsTask, m_->convert})
+            a->setEnabled(false);
+        m_->newItem->setEnabled(true);
+        m_->importanceSep->setVisible(true);
+        m_->importance->setVisible(true);
+        return;
+    }
+    if (item->Kind() == QStringLiteral("人脉")) {
+        const bool reminder = isContactReminder(item);
+        m_->edit->setEnabled(true);
+        m_->del->setEnabled(reminder);
+        m_->newItem->setEnabled(false);
+        m_->importanceSep->setVisible(false);
+        m_->importance->setVisible(false);
+        m_->mail->setText(QStringLiteral("给此人发邮件"));
+        m_->mail->setEnabled(true);
+        for (QAction* a : {m_->done, m_->notDone, m_->link, m_->copy, m_->saveAsTask, m_->convert}) a->setEnabled(false);
+        return;
+    }
+    if (item->Kind() == QStringLiteral("日程")) {
+        for (QAction* a : {m_->link, m_->edit, m_->newItem, m_->del, m_->done, m_->notDone, m_->copy, m_->saveAsTask,
+                           m_->convert})
+            a->setEnabled(true);
+        m_->importanceSep->setVisible(true);
+        m_->importance->setVisible(true);
+        m_->mail->setText(QStringLiteral("通过邮件发送"));
+        m_->mail->setEnabled(true);
+        return;
+    }
+    // A holiday: nothing to act on.
+    for (QAction* a : {m_->link, m_->edit, m_->del, m_->mail, m_->done, m_->notDone, m_->copy, m_->saveAsTask, m_->convert})
+        a->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- day tree
+
+bool Tfrmtasktable::treeRecord(TRC_Info& info) const
+{
+    const QModelIndex node = TreeView1->currentIndex();
+    const QVariant v = node.data(DayTreeDelegate::InfoRole);
+    if (!v.canConvert<TRC_Info>()) return false;
+    info = v.value<TRC_Info>();
+    return true;
+}
+
+void Tfrmtasktable::preparePopupMenu1(const QModelIndex& node)
+{
+    const TRC_Info info = node.data(DayTreeDelegate::InfoRole).value<TRC_Info>();
+    const bool schedule = info.Kind == QStringLiteral("日程");
+    for (QAction* a : PopupMenu1->actions()) a->setVisible(schedule);
+    m_->tMail->setVisible(true);
+}
+
+void Tfrmtasktable::TreeOpen()
+{
+    TRC_Info info;
+    if (!treeRecord(info)) return;
+    if (info.Kind == QStringLiteral("人脉") || info.Kind == QStringLiteral("日程")) openRecord(info);
+}
+
+void Tfrmtasktable::TreeDelete()
+{
+    TRC_Info info;
+    if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
+    if (!MsgBox::ask(this, QStringLiteral("从日历表中删除选择日程吗？"))) return;
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    const bool ok = store.deleteOccurrence(info.Id, info.GroupId);
+    --ownWrites_;
+    if (!ok) return reportFailure(QStringLiteral("删除失败"), store.error());
+    RefreshSchedule(true);
+    RefreshDayTree();
+}
+
+void Tfrmtasktable::TreeMail()
+{
+    TRC_Info info;
+    if (treeRecord(info)) openMail(info);
+}
+
+void Tfrmtasktable::TreeCopyLink()
+{
+    TRC_Info info;
+    if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
+    QApplication::clipboard()->setText(QStringLiteral("\r\n{日程}") + wholeScheduleTitle(info) + QLatin1Char(' ') +
+                                       InternalLink::token(QStringLiteral("Schedule"), info.Id) + QStringLiteral(" \r\n "));
+}
+
+void Tfrmtasktable::TreeSetProgress(int progress)
+{
+    TRC_Info info;
+    if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    const bool ok = store.setProgress(info.Id, info.GroupId, progress, ScheduleCommandStore::ProgressScope::DayTree);
+    --ownWrites_;
+    if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
+    info.Progress = progress;
+    dayModel_->setData(TreeView1->currentIndex(), QVariant::fromValue(info), DayTreeDelegate::InfoRole);
+    TreeView1->viewport()->update();
+    RefreshSchedule(true);
+}
+
+void Tfrmtasktable::TreeSaveAsTask(bool convert)
+{
+    TRC_Info info;
+    if (!treeRecord(info) || info.Kind != QStringLiteral("日程")) return;
+    if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    const qint64 taskId = convert ? store.convertToTask(info.GroupId, info.Id, false) : store.saveAsTask(info.GroupId, info.Id);
+    --ownWrites_;
+    if (taskId <= 0) return reportFailure(convert ? QStringLiteral("转换失败") : QStringLiteral("另存为任务失败"), store.error());
+    Tasks::RefreshTask(int(taskId));
+    if (convert) {
+        RefreshSchedule(true);
+        RefreshDayTree();
+    }
+    MsgBox::info(this, QStringLiteral("完成！"));
+}
+
+// ---------------------------------------------------------------- review table commands
+
+void Tfrmtasktable::tablePopupMenuPopup()
+{
+    const TRC_Info r = reviewPanel()->focusedRow();
+    const bool row = r.Id > 0;
+    for (QAction* a : {m_->paste, m_->newItem, static_cast<QAction*>(N40), m_->timeScale, m_->toToday, m_->goTo,
+                       m_->afterGoToSep, m_->viewsMenu})
+        a->setVisible(false);
+    for (QAction* a : {m_->edit, m_->del, m_->mail, m_->done, m_->notDone, m_->copy, m_->saveAsTask, m_->convert,
+                       m_->link, m_->importance, m_->progress})
+        a->setEnabled(row);
+    m_->importanceSep->setVisible(true);
+    m_->importance->setVisible(true);
+    m_->progress->setVisible(true);
+    m_->mail->setText(QStringLiteral("通过邮件发送"));
+    for (QAction* a : {m_->exportSep, m_->exportAll, m_->exportSelected}) a->setVisible(true);
+    // 删除 and the links act on the selected rows.
+    const bool selected = !reviewPanel()->selectedRows().isEmpty();
+    m_->del->setEnabled(selected);
+    m_->link->setEnabled(selected);
+    m_->exportAll->setEnabled(reviewPanel()->foundCount() > 0);
+    m_->exportSelected->setEnabled(!reviewPanel()->table()->selectionModel()->selectedRows().isEmpty());
+}
+
+void Tfrmtasktable::tableDelete()
+{
+    const QVector<TRC_Info> rows = reviewPanel()->selectedRows();
+    if (rows.isEmpty()) {
+        MsgBox::show(this, QStringLiteral("请在日历表中选择要删除的日程！"), QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    if (!MsgBox::ask(this, QStringLiteral("从日历表中删除选择日程吗？"))) return;
+    ScheduleCommandStore store(Db());
+    QSet<qint64> gone;
+    ++ownWrites_;
+    for (const TRC_Info& r : rows) {
+        if (gone.contains(r.Id)) continue; // a row listed under two headings
+        if (!store.deleteOccurrence(r.Id, r.GroupId)) {
+            --ownWrites_;
+            reviewPanel()->removeRows(gone);
+            return reportFailure(QStringLiteral("删除失败"), store.error());
+        }
+        gone.insert(r.Id);
+    }
+    --ownWrites_;
+    reviewPanel()->removeRows(gone);
+    scheduleReload();
+}
+
+void Tfrmtasktable::tableSetProgress(int progress)
+{
+    const TRC_Info r = reviewPanel()->focusedRow();
+    if (r.Id <= 0) return;
+    ScheduleCommandStore::ProgressScope scope = ScheduleCommandStore::ProgressScope::Single;
+    if (r.InSeries) {
+        const auto answer = MsgBox::askYesNoCancel(this, recurringQuestion("修改整个循环日程序列吗？"));
+        if (answer == QMessageBox::Cancel) return;
+        scope = answer == QMessageBox::Yes ? ScheduleCommandStore::ProgressScope::Series
+                                           : ScheduleCommandStore::ProgressScope::Occurrence;
+    }
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    const bool ok = store.setProgress(r.Id, r.GroupId, progress, scope);
+    --ownWrites_;
+    if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
+    const bool series = scope == ScheduleCommandStore::ProgressScope::Series;
+    reviewPanel()->changeRows([&](TRC_Info& row) {
+        if (row.Id != r.Id && !(series && row.GroupId == r.GroupId)) return false;
+        row.Progress = progress;
+        if (scope == ScheduleCommandStore::ProgressScope::Occurrence && row.Id == r.Id) row.InSeries = false;
+        return true;
+    });
+    scheduleReload();
+}
+
+void Tfrmtasktable::tableSetImportance(int tag)
+{
+    const TRC_Info r = reviewPanel()->focusedRow();
+    if (r.Id <= 0) return;
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    const bool ok = store.setImportance(r.Id, tag - 1);
+    --ownWrites_;
+    if (!ok) return reportFailure(QStringLiteral("保存日程失败"), store.error());
+    reviewPanel()->changeRows([&](TRC_Info& row) {
+        if (row.Id != r.Id) return false;
+        row.Importance = tag - 1;
+        row.InSeries = false;
+        return true;
+    });
+    scheduleReload();
+}
+
+void Tfrmtasktable::tableSaveAsTask(bool convert)
+{
+    const TRC_Info r = reviewPanel()->focusedRow();
+    if (r.Id <= 0) return;
+    if (convert && !MsgBox::ask(this, QStringLiteral("将该日程转换为任务，并从日程表中删除？"))) return;
+    ScheduleCommandStore store(Db());
+    ++ownWrites_;
+    // Converting a row removes only that occurrence (and its series when it
+    // was the series' last).
+    const qint64 taskId = convert ? store.convertToTask(r.GroupId, r.Id, false) : store.saveAsTask(r.GroupId, r.Id);
+    --ownWrites_;
+    if (taskId <= 0)
+        return reportFailure(convert ? QStringLiteral("转换失败") : QStringLiteral("另存为任务失败"), store.error());
+    Tasks::RefreshTask(int(taskId));
+    if (convert) {
+        reviewPanel()->removeRows({r.Id});
+        scheduleReload();
+    }
+    MsgBox::info(this, QStringLiteral("完成！"));
+}
+
+void Tfrmtasktable::tableCopyLinks()
+{
+    QString text;
+    for (const TRC_Info& r : reviewPanel()->selectedRows())
+        text += QStringLiteral("\r\n{日程}") + r.Title + QLatin1Char(' ') + InternalLink::token(QStringLiteral("Schedule"), r.Id);
+    if (text.isEmpty()) return;
+    QApplication::clipboard()->setText(text + QStringLiteral("\r\n "));
+}
+
+qint64 ScheduleItemFromTask(qint64 taskId, const QDateTime& start, const QDateTime& end, bool allDay, QString* error)
+{
+    ScheduleCommandStore store(Db());
+    const qint64 id = store.itemFromTask(taskId, start, end, allDay);
+    if (error) *error = store.error();
+    return id;
+}
