@@ -403,7 +403,7 @@ void Tfuserfrm::buildMenus()
     auto runImporter = [this](const Contacts::ContactGroupImporter& importer) {
         if (!importer) return;
         importer(window(), importTargetGroup());
-        LoadGroupTree();
+        reloadKeepingPlace();
     };
     importCsv_ = importMenu_->addAction(QStringLiteral("CSV"), this,
                                         [runImporter] { runImporter(Contacts::GetContactCsvImporter()); });

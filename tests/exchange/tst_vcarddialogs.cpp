@@ -350,6 +350,15 @@ private Q_SLOTS:
         QVERIFY(dialog.fired());
         QCOMPARE(boxes_->last(), QStringLiteral("导入完成！共导入 3 条人脉记录"));
 
+        // The page keeps its group selected and lists the new contacts with
+        // the one it had, without another click.
+        QCOMPARE(page()->tree()->currentIndex(), page()->treeModel()->indexOfKey(g));
+        QStringList listed;
+        for (int i = 0; i < page()->listModel()->rowCount(); ++i)
+            listed << page()->listModel()->index(i, 0).data().toString();
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"Anna Smith", "已有", "张伟", "李娜"}));
+
         // Three contacts in the group, in the file's order.
         SqlQuery q(&Db());
         QVERIFY(RunSql(q, "select uname,nodeparentkey,nodelevel,inserttime from userinfo where nodetype=2 and "
