@@ -33,12 +33,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QFontInfo>
 #include <QListView>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QSet>
-#include <QFontInfo>
-#include <QFileInfo>
 #include <QTimer>
+#include <QTreeView>
 
 // ---------------------------------------------------------------- editing the tree
 

@@ -29,7 +29,10 @@
 #include "schedule/Schedule.h"
 #include "tasks/Tasks.h"
 
+#include <QLabel>
 #include <QSplitter>
+#include <QStandardItem>
+#include <QStandardItemModel>
 #include <QTimer>
 
 namespace {

@@ -37,7 +37,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QStandardItemModel>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {

@@ -36,7 +36,10 @@
 
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStandardItem>
+#include <QStandardItemModel>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
