@@ -19,7 +19,7 @@
 namespace {
 
 // The desktop entry's keys of its [Desktop Entry] group, values unescaped
-// as the specification's string rules say.
+// as the desktop entry format's rules for strings say.
 QMap<QString, QString> desktopEntry(const QString& path)
 {
     QMap<QString, QString> keys;
