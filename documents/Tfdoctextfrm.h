@@ -162,6 +162,7 @@ private:
     void onLabelChosen();
     bool dropFromView(const QMimeData* data, const QModelIndex& target, bool drop, bool onList);
     bool askMove();
+    bool storeMove(const QList<DocNode*>& nodes, DocNode* target);
     void failed();
     void setListFromGroup(DocNode* group);
     // Marks exactly these days in the calendar.

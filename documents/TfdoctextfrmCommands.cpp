@@ -266,6 +266,19 @@ void Tfdoctextfrm::MoveDown()
     --selectionGuard_;
 }
 
+// Writes the move of nodes under target to the account; on failure says so
+// and returns false, the tree left as it was.
+bool Tfdoctextfrm::storeMove(const QList<DocNode*>& nodes, DocNode* target)
+{
+    QList<qint64> ids;
+    for (DocNode* n : nodes) ids << n->id();
+    ++quiet_;
+    const bool ok = DocumentTreeStore(Db()).moveAllTo(ids, target->rec.Id.toLongLong(), target->depth() + 1);
+    --quiet_;
+    if (!ok) failed();
+    return ok;
+}
+
 bool Tfdoctextfrm::askMove()
 {
     return AskTitledQuestion(this, QStringLiteral("是否确认要移动该节点吗?"), QStringLiteral("确认信息"));
@@ -332,15 +345,7 @@ bool Tfdoctextfrm::dropFromView(const QMimeData* data, const QModelIndex& target
             movedRows << row;
         }
         if (nodes.isEmpty()) return true;
-        QList<qint64> ids;
-        for (DocNode* n : std::as_const(nodes)) ids << n->id();
-        ++quiet_;
-        const bool ok = DocumentTreeStore(Db()).moveAllTo(ids, target->rec.Id.toLongLong(), target->depth() + 1);
-        --quiet_;
-        if (!ok) {
-            failed();
-            return true;
-        }
+        if (!storeMove(nodes, target)) return true;
         ++selectionGuard_;
         for (DocNode* n : std::as_const(nodes)) refModel_->moveNode(n, target, -1);
         std::sort(movedRows.begin(), movedRows.end(), std::greater<int>());
@@ -361,15 +366,7 @@ bool Tfdoctextfrm::dropFromView(const QMimeData* data, const QModelIndex& target
     if (nodes.isEmpty()) return false;
     if (!drop) return true;
     if (!askMove()) return true;
-    QList<qint64> ids;
-    for (DocNode* n : std::as_const(nodes)) ids << n->id();
-    ++quiet_;
-    const bool ok = DocumentTreeStore(Db()).moveAllTo(ids, target->rec.Id.toLongLong(), target->depth() + 1);
-    --quiet_;
-    if (!ok) {
-        failed();
-        return true;
-    }
+    if (!storeMove(nodes, target)) return true;
     ++selectionGuard_;
     for (DocNode* n : std::as_const(nodes)) refModel_->moveNode(n, target, -1);
     --selectionGuard_;
