@@ -68,7 +68,7 @@ Tfrmexport::Tfrmexport(QWidget* parent)
     auto* l1 = new QVBoxLayout(page1);
     AddExchangeFileRow(page1, l1, QStringLiteral("导出文件另存为："), Edit1, BitBtn4);
     folders = new QFileSystemModel(this);
-    folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+    folders->setFilter(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     ShellTreeView1 = new QTreeView(page1);
     ShellTreeView1->setObjectName(QStringLiteral("ShellTreeView1"));
     ShellTreeView1->setModel(folders);
@@ -160,7 +160,9 @@ void Tfrmexport::prepare(int exportKind, int fileFormat)
         const QString home = QDir::homePath();
         ShellTreeView1->setRootIndex(folders->setRootPath(home));
     }
-    BitBtn4->setVisible(!vcard);
+    // vCard: any folder, typed or chosen with 文件...; iCalendar: a file
+    // chosen with 文件....
+    Edit1->setReadOnly(!vcard);
     fieldList->setVisible(!vcard);
     selectAllFields->setVisible(!vcard);
     selectNoFields->setVisible(!vcard);
@@ -190,8 +192,44 @@ void Tfrmexport::folderChosen()
     if (i.isValid()) Edit1->setText(folders->filePath(i));
 }
 
+// The standard folder dialog, hidden folders shown; its path goes into the
+// path box.
+void Tfrmexport::chooseFolder()
+{
+    QFileDialog dialog(this, QStringLiteral("选择文件夹"));
+    dialog.setObjectName(QStringLiteral("folderDialog"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QString typed = Edit1->text().trimmed();
+    dialog.setDirectory(!typed.isEmpty() && QFileInfo(typed).isDir() ? typed : QDir::homePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    Edit1->setText(QDir::cleanPath(dialog.selectedFiles().first()));
+}
+
+// Whether the path box names a folder the cards can go into; says what is
+// wrong otherwise.
+bool Tfrmexport::folderReady()
+{
+    const QString folder = Edit1->text().trimmed();
+    QString problem;
+    const QFileInfo info(folder);
+    if (folder.isEmpty()) problem = QStringLiteral("请选择导出名片的文件夹：在路径框中输入，或者按“文件...”选择。");
+    else if (!info.isAbsolute() || !info.isDir()) problem = QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(folder);
+    else if (!info.isWritable()) problem = QStringLiteral("文件夹不能写入：") + QDir::toNativeSeparators(folder);
+    if (problem.isEmpty()) return true;
+    MsgBox::show(this, problem, QMessageBox::Warning, QMessageBox::Ok);
+    Edit1->setFocus();
+    return false;
+}
+
 void Tfrmexport::BitBtn4Click()
 {
+    if (FileFormat == VCard) {
+        chooseFolder();
+        return;
+    }
     QString name = pickSave(this, QStringLiteral("另存为..."), QStringLiteral("iCalendar|*.ics"));
     if (name.isEmpty()) return;
     if (FileExtOf(name) != QLatin1String("ics")) name += QStringLiteral(".ics");
@@ -224,7 +262,7 @@ void Tfrmexport::BitBtn2Click()
     const int page = currentPage();
     if (ExportKind == Contacts) {
         if (page == Page1) {
-            if (Edit1->text().trimmed().isEmpty()) return;
+            if (!folderReady()) return;
             fieldList->clear();
             for (const auto& f : Settings().UserFieldCaptions) {
                 auto* item = new QListWidgetItem(f.second, fieldList);

@@ -2,8 +2,9 @@
 // "导出...": the small wizard that writes contacts as vCard files (one per
 // contact, into a chosen folder) and schedule items as one iCalendar file.
 //
-// Pages: page1 the target (a folder tree for vCard, 文件... for
-// iCalendar), page2 the period, page3 the progress, page4 which contacts.
+// Pages: page1 the target (for vCard a folder: typed into the path box,
+// picked in the tree of the home folder or with 文件... in the standard
+// folder dialog; for iCalendar a file through 文件...), page2 the period, page3 the progress, page4 which contacts.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
@@ -91,6 +92,8 @@ private:
     void BitBtn2Click();
     void BitBtn4Click();
     void folderChosen();
+    void chooseFolder();
+    bool folderReady();
     void showPage(int page);
     // The contacts chosen on page4 (all, or those of the contacts page's
     // selected node) written into the folder of Edit1.

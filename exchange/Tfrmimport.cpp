@@ -148,6 +148,12 @@ void Tfrmimport::importFile()
         report = engine.run(rows, [&work](int done) { return work.step(done); });
         work.finish();
     }
+    // What the cards held that no field takes, and cards that lost their end.
+    for (const VcardContact& c : cards) {
+        if (!c.ended)
+            report.notes.append({c.line, QStringLiteral("名片“%1”缺少 END:VCARD，读到下一张名片为止").arg(c.uname.trimmed())});
+        for (const VcardContact::Note& n : c.notes) report.notes.append({n.line, n.text});
+    }
     QString result = CsvImport::summaryText(ImportMode::Contacts, report);
     if (report.ok)
         for (const QString& line : report.lines()) result += QLatin1Char('\n') + line;

@@ -56,6 +56,8 @@ struct VcardProperty {
     QList<QByteArray> params;  // upper-cased "KEY=VALUE" or bare types
     QByteArray value;          // raw bytes, unfolded
     QByteArray raw;            // the whole line as written, unfolded
+    QByteArray head;           // raw up to the value's ":" (name and parameters as written)
+    QByteArray folded;         // the line as written, folds kept (breaks as CR LF)
     int line = 0;              // the file line it starts on (from 1)
 };
 
@@ -66,58 +68,127 @@ bool isUtf8(const QByteArray& bytes)
     return !d.hasError();
 }
 
+// Whether the parameters mark a quoted-printable value (vCard 2.1).
+bool vcardQuotedPrintableParams(const QList<QByteArray>& params)
+{
+    for (const QByteArray& prm : params)
+        if (prm == "ENCODING=QUOTED-PRINTABLE" || prm == "QUOTED-PRINTABLE") return true;
+    return false;
+}
+
+// The parts of a text split at sep outside double quotes.
+QByteArrayList vcardSplitOutsideQuotes(const QByteArray& text, char sep)
+{
+    QByteArrayList parts;
+    QByteArray cur;
+    bool quoted = false;
+    for (const char ch : text) {
+        if (ch == '"') quoted = !quoted;
+        if (ch == sep && !quoted) {
+            parts << cur;
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    parts << cur;
+    return parts;
+}
+
+// One unfolded content line split into name, parameters and value: the
+// name and parameters end at the first ":" outside double quotes, the
+// parameters are split at ";" outside them. False for a line without ":".
+bool vcardSplitLine(const QByteArray& line, VcardProperty& p)
+{
+    int colon = -1;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (line[i] == ':' && !quoted) {
+            colon = i;
+            break;
+        }
+    }
+    if (colon < 0) return false;
+    p.head = line.left(colon);
+    QByteArrayList head = vcardSplitOutsideQuotes(p.head, ';');
+    p.name = head.takeFirst().trimmed().toUpper();
+    const int dot = p.name.lastIndexOf('.');
+    if (dot >= 0) p.name = p.name.mid(dot + 1);
+    p.params.clear();
+    for (const QByteArray& h : head) p.params << h.trimmed().toUpper();
+    p.value = line.mid(colon + 1);
+    p.raw = line;
+    return true;
+}
+
+// The physical lines of the text with the line number each starts on: CR LF,
+// LF and a CR alone each end a line.
+struct VcardPhysical {
+    QByteArray text;
+    int number;
+};
+
+QList<VcardPhysical> vcardPhysicalLines(const QByteArray& text)
+{
+    QList<VcardPhysical> out;
+    int from = 0, number = 1;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\r' && text[i] != '\n') continue;
+        out << VcardPhysical{text.mid(from, i - from), number++};
+        if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        from = i + 1;
+    }
+    if (!out.isEmpty() && out.last().text.isEmpty()) out.removeLast();
+    return out;
+}
+
+// The content lines of a file, unfolded before they are split (a line
+// break followed by a blank or a tab joins, wherever it falls: inside a
+// name, a parameter or a UTF-8 sequence), and a 2.1 quoted-printable soft
+// break ("=" at the end) joined. Each line keeps its bytes as written,
+// folds included (breaks as CR LF), so an unchanged line can go out as it
+// came in.
 QList<VcardProperty> vcardProperties(const QByteArray& bytes)
 {
     QByteArray text = bytes;
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
-    const QByteArrayList raw = text.split('\n');
-    QList<VcardProperty> out;
-    bool qpContinues = false;
-    int lineNumber = 0;
-    for (const QByteArray& line : raw) {
-        ++lineNumber;
-        if (!out.isEmpty() && qpContinues) {
-            // A soft break of quoted-printable: the value goes on here.
-            out.last().value += line;
-            out.last().raw += line;
-        } else if (!out.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-            out.last().value += line.mid(1);
-            out.last().raw += line.mid(1);
+    struct Logical {
+        QByteArray line, folded;
+        int number = 0;
+    };
+    QList<Logical> logical;
+    bool open = false;
+    // Whether the open line is a quoted-printable value ending in a soft break.
+    auto softBreak = [&logical]() {
+        const Logical& l = logical.last();
+        if (!l.line.endsWith('=')) return false;
+        VcardProperty p;
+        return vcardSplitLine(l.line, p) && vcardQuotedPrintableParams(p.params);
+    };
+    for (const VcardPhysical& ph : vcardPhysicalLines(text)) {
+        const QByteArray& line = ph.text;
+        if (open && softBreak()) {
+            logical.last().line.chop(1);
+            logical.last().line += line;
+            logical.last().folded += "\r\n" + line;
+        } else if (open && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+            logical.last().line += line.mid(1);
+            logical.last().folded += "\r\n" + line;
+        } else if (line.trimmed().isEmpty()) {
+            open = false;
         } else {
-            if (line.trimmed().isEmpty()) continue;
-            // The name and parameters end at the first ":" outside quotes.
-            int colon = -1;
-            bool quoted = false;
-            for (int i = 0; i < line.size(); ++i) {
-                if (line[i] == '"') quoted = !quoted;
-                else if (line[i] == ':' && !quoted) {
-                    colon = i;
-                    break;
-                }
-            }
-            if (colon < 0) continue;
-            VcardProperty p;
-            QByteArrayList head = line.left(colon).split(';');
-            p.name = head.takeFirst().trimmed().toUpper();
-            const int dot = p.name.lastIndexOf('.');
-            if (dot >= 0) p.name = p.name.mid(dot + 1);
-            for (const QByteArray& h : head) p.params << h.trimmed().toUpper();
-            p.value = line.mid(colon + 1);
-            p.raw = line;
-            p.line = lineNumber;
-            out << p;
+            logical << Logical{line, line, ph.number};
+            open = true;
         }
-        const VcardProperty& last = out.isEmpty() ? VcardProperty{} : out.last();
-        bool qp = false;
-        for (const QByteArray& prm : last.params)
-            if (prm == "ENCODING=QUOTED-PRINTABLE" || prm == "QUOTED-PRINTABLE") qp = true;
-        qpContinues = qp && last.value.endsWith('=');
-        if (qpContinues) {
-            out.last().value.chop(1);
-            out.last().raw.chop(1);
-        }
+    }
+    QList<VcardProperty> out;
+    for (const Logical& l : logical) {
+        VcardProperty p;
+        if (!vcardSplitLine(l.line, p)) continue;
+        p.folded = l.folded;
+        p.line = l.number;
+        out << p;
     }
     return out;
 }
@@ -237,6 +308,43 @@ QString vcardLunarBirthday(const QString& value)
     return digits.left(4) + QLatin1Char('-') + digits.mid(4, 2) + QLatin1Char('-') + digits.mid(6, 2);
 }
 
+// Whether a line marks its date as a Chinese lunar one (CALSCALE=chinese).
+bool vcardLunarScale(const VcardProperty& p)
+{
+    const QString scale = paramValue(p.params, "CALSCALE");
+    return scale.contains(QLatin1String("CHINESE"), Qt::CaseInsensitive) ||
+           scale.contains(QLatin1String("LUNAR"), Qt::CaseInsensitive);
+}
+
+// A BDAY (or X-ALTBDAY) line into the contact: a lunar one (CALSCALE=chinese)
+// as the lunar birthday, a Gregorian BDAY as the date. A lunar birthday
+// wins over a Gregorian one, as the contact holds one kind. A date without
+// a year ("--0515") or a value that is no date cannot be held and is noted.
+void vcardTakeBirthday(VcardContact& out, const VcardProperty& p, const QString& value)
+{
+    const QString shown = p.name == "BDAY" ? QStringLiteral("生日") : QStringLiteral("农历生日");
+    if (value.startsWith(QLatin1String("--"))) {
+        out.notes.append({p.line, QStringLiteral("%1“%2”没有年份，未导入此项").arg(shown, value)});
+        return;
+    }
+    if (vcardLunarScale(p)) {
+        const QString lunar = vcardLunarBirthday(value);
+        if (lunar.isEmpty()) {
+            out.notes.append({p.line, QStringLiteral("“%1”无法识别为农历日期，未导入此项").arg(value)});
+            return;
+        }
+        out.lunarBirthday = lunar;
+        out.glrq = QDate();
+    } else if (p.name == "BDAY") {
+        const QDate d = vcardBirthday(value);
+        if (!d.isValid()) {
+            out.notes.append({p.line, QStringLiteral("“%1”无法识别为日期，未导入此项").arg(value)});
+            return;
+        }
+        if (out.lunarBirthday.isEmpty()) out.glrq = d;
+    }
+}
+
 // The properties of one card (BEGIN to END, nested cards left out) as a
 // contact.
 VcardContact vcardContactOf(const QList<VcardProperty>& props, int line)
@@ -292,17 +400,8 @@ VcardContact vcardContactOf(const QList<VcardProperty>& props, int line)
             const QString g = structured(text).value(0).trimmed().toUpper();
             if (g == QLatin1String("M")) out.uxb = QStringLiteral("男");
             else if (g == QLatin1String("F")) out.uxb = QStringLiteral("女");
-        } else if (p.name == "BDAY") {
-            if (paramValue(p.params, "CALSCALE").compare(QLatin1String("CHINESE"), Qt::CaseInsensitive) == 0) {
-                const QString lunar = vcardLunarBirthday(text);
-                if (!lunar.isEmpty()) {
-                    out.lunarBirthday = lunar;
-                    out.glrq = QDate();
-                }
-            } else if (const QDate d = vcardBirthday(text); d.isValid()) {
-                out.glrq = d;
-                out.lunarBirthday.clear();
-            }
+        } else if (p.name == "BDAY" || p.name == "X-ALTBDAY") {
+            vcardTakeBirthday(out, p, text.trimmed());
         } else if (p.name == "ORG") {
             QStringList parts = structured(text);
             while (parts.size() > 1 && parts.last().isEmpty()) parts.removeLast();
@@ -341,7 +440,23 @@ bool vcardIsEnd(const VcardProperty& p) { return p.name == "END" && p.value.trim
 QList<VcardCodec::ContentLine> VcardCodec::contentLines(const QByteArray& bytes)
 {
     QList<ContentLine> out;
-    for (const VcardProperty& p : vcardProperties(bytes)) out << ContentLine{p.name, p.params, p.value, p.raw};
+    for (const VcardProperty& p : vcardProperties(bytes))
+        out << ContentLine{p.name, p.params, p.value, p.raw, p.head, p.folded};
+    return out;
+}
+
+bool VcardCodec::contentLine(const QByteArray& unfolded, ContentLine& out)
+{
+    VcardProperty p;
+    if (!vcardSplitLine(unfolded, p)) return false;
+    out = ContentLine{p.name, p.params, p.value, p.raw, p.head, p.raw};
+    return true;
+}
+
+QStringList VcardCodec::headParts(const QString& head)
+{
+    QStringList out;
+    for (const QByteArray& part : vcardSplitOutsideQuotes(head.toUtf8(), ';')) out << QString::fromUtf8(part);
     return out;
 }
 
@@ -424,6 +539,8 @@ QByteArray VcardCodec::write21(const VcardContact& c)
     if (c.uxb.contains(QStringLiteral("女"))) out += "X-WAB-GENDER:1\r\n";
     else if (c.uxb.contains(QStringLiteral("男"))) out += "X-WAB-GENDER:2\r\n";
     if (c.glrq.isValid()) out += "BDAY:" + c.glrq.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "\r\n";
+    else if (const QString lunar = vcardLunarBirthday(c.lunarBirthday); !lunar.isEmpty())
+        out += "X-ALTBDAY;CALSCALE=chinese:" + QString(lunar).remove(QLatin1Char('-')).toLatin1() + "\r\n";
     out += vcard21Line("NICKNAME", c.unc);
     out += vcard21Line("ORG", c.uwkaddress, true);
     out += vcard21Line("TITLE", c.uzw);
@@ -448,6 +565,8 @@ QByteArray VcardCodec::write30(const VcardContact& c, const QString& uid, const 
     if (c.uxb.contains(QStringLiteral("女"))) lines << QStringLiteral("X-WAB-GENDER:1");
     else if (c.uxb.contains(QStringLiteral("男"))) lines << QStringLiteral("X-WAB-GENDER:2");
     if (c.glrq.isValid()) lines << QStringLiteral("BDAY:") + c.glrq.toString(QStringLiteral("yyyy-MM-dd"));
+    else if (const QString lunar = vcardLunarBirthday(c.lunarBirthday); !lunar.isEmpty())
+        lines << QStringLiteral("X-ALTBDAY;CALSCALE=chinese:") + QString(lunar).remove(QLatin1Char('-'));
     auto add = [&lines](const QString& head, const QString& value) {
         if (!value.isEmpty()) lines << head + ICalWriter::escapedText(value);
     };
@@ -476,22 +595,41 @@ QList<VcardContact> VcardCodec::readAll(const QByteArray& bytes)
     QList<VcardProperty> card;
     int depth = 0;  // 1 inside a card, more inside a card nested in it
     int begin = 0;
+    // The last property read at the current depth (a 2.1 AGENT without a
+    // value is followed by the agent's own card).
+    QByteArray previousName, previousValue;
     for (const VcardProperty& p : props) {
         if (vcardIsBegin(p)) {
+            const bool agent = depth > 0 && previousName == "AGENT" && previousValue.trimmed().isEmpty();
+            if (depth > 0 && !agent) {
+                // The open card lost its END: it ends where this one begins.
+                VcardContact c = vcardContactOf(card, begin);
+                c.ended = false;
+                out << c;
+                depth = 0;
+            }
             if (++depth == 1) {
                 card.clear();
                 begin = p.line;
             }
+            previousName.clear();
             continue;
         }
         if (depth == 0) continue;
         if (vcardIsEnd(p)) {
             if (--depth == 0) out << vcardContactOf(card, begin);
+            previousName.clear();
             continue;
         }
+        previousName = p.name;
+        previousValue = p.value;
         if (depth == 1) card << p;
     }
-    if (depth > 0) out << vcardContactOf(card, begin);
+    if (depth > 0) {
+        VcardContact c = vcardContactOf(card, begin);
+        c.ended = false;
+        out << c;
+    }
     return out;
 }
 

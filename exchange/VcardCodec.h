@@ -34,11 +34,19 @@ struct VcardContact {
     // Read only (the writers build N from uname):
     QString surname;    // N: family name (text30)
     QString givenName;  // N: given name (text44)
-    // A birthday the card marks as a Chinese lunar date (BDAY;CALSCALE=
-    // chinese): "yyyy-MM-dd" of the lunar year, month and day; glrq then
-    // stays invalid.
+    // A birthday the card marks as a Chinese lunar date (BDAY or X-ALTBDAY
+    // with CALSCALE=chinese): "yyyy-MM-dd" of the lunar year, month and
+    // day; glrq then stays invalid. The writers put it out as the sync
+    // does, "X-ALTBDAY;CALSCALE=chinese:yyyyMMdd", when glrq is invalid.
     QString lunarBirthday;
     int line = 0;       // the line of the card's BEGIN:VCARD in its file (from 1)
+    bool ended = true;  // false: the card lost its END:VCARD (read up to the next card or the file's end)
+    // Values of the card that no field can hold, with their lines.
+    struct Note {
+        int line = 0;
+        QString text;
+    };
+    QList<Note> notes;
 };
 
 class VcardCodec {
@@ -52,24 +60,36 @@ public:
     // Every card of the file, one contact each, in file order. A card
     // without FN takes its name from N (family name, then given name, as
     // the contact editor puts them together). A card nested in another
-    // (a 2.1 AGENT) is part of the outer card and gives no contact; a card
-    // the file ends inside counts up to the end.
+    // (a 2.1 AGENT) is part of the outer card and gives no contact. A card
+    // ends at its END:VCARD or, where that is missing, at the next
+    // BEGIN:VCARD outside an AGENT value or the file's end (ended false).
     static QList<VcardContact> readAll(const QByteArray& bytes);
     // The file's first card (a file of one card). False when the bytes hold
     // no "BEGIN:VCARD".
     static bool read(const QByteArray& bytes, VcardContact& out);
 
-    // The content lines of a vCard or iCalendar file, unfolded (a
-    // quoted-printable soft break joined): name upper-cased without its
-    // group, parameters upper-cased, the value's bytes as written, and the
-    // whole line as written (for lines kept unchanged).
+    // The content lines of a vCard or iCalendar file, unfolded before they
+    // are split (a line break followed by a blank or a tab joins wherever
+    // it falls; a quoted-printable soft break joins): name upper-cased
+    // without its group, parameters upper-cased (split at ";" outside
+    // double quotes), the value's bytes as written, the whole line as
+    // written (unfolded), its head (name and parameters as written) and the
+    // line with its folds as written (breaks as CR LF), for lines kept
+    // unchanged.
     struct ContentLine {
         QByteArray name;
         QList<QByteArray> params;
         QByteArray value;
         QByteArray raw;
+        QByteArray head;
+        QByteArray folded;
     };
     static QList<ContentLine> contentLines(const QByteArray& bytes);
+    // One unfolded line split as above; false for a line without ":".
+    static bool contentLine(const QByteArray& unfolded, ContentLine& out);
+    // The parts of a line's head (name and parameters) split at ";" outside
+    // double quotes.
+    static QStringList headParts(const QString& head);
     // A TEXT value with its escapes undone ("\n" a line break, "\x" x).
     static QString unescapedText(const QString& value);
     // The parts of a structured value (N, ADR, ORG), split at unescaped

@@ -13,6 +13,7 @@ bool VcardRows::read(Database& db, const QString& where, const QVariantList& par
                 params);
     const int cKz = c.column(QLatin1StringView("kzfield2"));
     const int cBirthday = c.column(QLatin1StringView("glrq"));
+    const int cKind = c.column(QLatin1StringView("udtfmt")), cLunar = c.column(QLatin1StringView("uhsr"));
     struct Field {
         const char* column;
         QString VcardContact::*member;
@@ -35,6 +36,9 @@ bool VcardRows::read(Database& db, const QString& where, const QVariantList& par
             v.*(f.member) = CryptContactField(stored, QString::fromLatin1(f.column), kz, true);
         }
         v.glrq = ContactDates::readDate(c.textOr(cBirthday).trimmed());
+        // A lunar birthday (阴历, no Gregorian day): its lunar date, as the sync
+        // writes it.
+        if (!v.glrq.isValid() && c.textOr(cKind).trimmed() == QStringLiteral("阴历")) v.lunarBirthday = c.textOr(cLunar).trimmed();
         out << v;
         if (tick && !tick()) return false;
     }

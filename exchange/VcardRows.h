@@ -1,7 +1,7 @@
 #pragma once
 // The contacts a vCard export writes, read from userinfo: older rows
 // (kzfield2 other than "2") deciphered, the birthday as the date glrq
-// holds.
+// holds, or for a lunar one (udtfmt 阴历) the lunar date uhsr holds.
 #include "exchange/VcardCodec.h"
 
 #include <QVariantList>

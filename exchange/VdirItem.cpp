@@ -15,11 +15,13 @@ struct VdirLine {
     QList<QByteArray> params; // upper-cased
     QString value;            // the value as written (still escaped)
     QByteArray raw;           // the whole line as read; empty for a line made here
+    QByteArray folded;        // the line as read with its folds (breaks as CR LF)
     QString made;             // the whole line made here
+    QString headText;         // everything before the value
 
     QString text() const { return made.isEmpty() ? QString::fromUtf8(raw) : made; }
     // Everything before the value: the name with its group and parameters.
-    QString head() const { return text().section(QLatin1Char(':'), 0, 0); }
+    QString head() const { return headText; }
 };
 
 struct VdirItem::Lines {
@@ -32,15 +34,15 @@ namespace {
 VdirLine vdirMade(const QString& head, const QString& value)
 {
     VdirLine l;
-    const int semi = int(head.indexOf(QLatin1Char(';')));
-    QString name = semi < 0 ? head : head.left(semi);
-    // A group prefix ("item1.TEL") is not part of the name.
-    if (const int dot = int(name.indexOf(QLatin1Char('.'))); dot >= 0) name = name.mid(dot + 1);
-    l.name = name.toUpper().toLatin1();
-    if (semi >= 0)
-        for (const QString& p : head.mid(semi + 1).split(QLatin1Char(';'))) l.params << p.toUpper().toLatin1();
-    l.value = value;
     l.made = head + QLatin1Char(':') + value;
+    // Name and parameters as the reader splits them (quoted parameter
+    // values may hold ":" and ";").
+    VcardCodec::ContentLine c;
+    VcardCodec::contentLine(l.made.toUtf8(), c);
+    l.name = c.name;
+    l.params = c.params;
+    l.value = value;
+    l.headText = head;
     return l;
 }
 
@@ -68,7 +70,7 @@ QString vdirParam(const VdirLine& l, const QByteArray& key)
 // The raw parameter text of a line as read (TZID keeps its case there).
 QString vdirRawParam(const VdirLine& l, const QByteArray& key)
 {
-    for (const QString& p : l.head().split(QLatin1Char(';')).mid(1))
+    for (const QString& p : VcardCodec::headParts(l.head()).mid(1))
         if (p.startsWith(QString::fromLatin1(key) + QLatin1Char('='), Qt::CaseInsensitive))
             return p.mid(key.size() + 1).remove(QLatin1Char('"'));
     return {};
@@ -153,9 +155,12 @@ QDateTime vdirNow()
     return t.addMSecs(-t.time().msec());
 }
 
-// A DURATION value ("-PT15M", "P1D", "-P1DT2H") in seconds.
-qint64 vdirSeconds(const QString& text)
+// A DURATION value ("-PT15M", "P1D", "-P1DT2H") in seconds. A value that is
+// no duration, or one longer than ten thousand years, is refused: 0, and
+// *ok false.
+qint64 vdirSeconds(const QString& text, bool* ok = nullptr)
 {
+    if (ok) *ok = false;
     QString v = text.trimmed().toUpper();
     int sign = 1;
     if (v.startsWith(QLatin1Char('-'))) {
@@ -165,19 +170,33 @@ qint64 vdirSeconds(const QString& text)
         v.remove(0, 1);
     }
     if (!v.startsWith(QLatin1Char('P'))) return 0;
+    // Every number and every sum stays under this bound, so nothing overflows.
+    constexpr qint64 limit = qint64(10000) * 366 * 86400;
     qint64 total = 0, number = 0;
+    bool digits = false, any = false;
     for (const QChar c : v.mid(1)) {
         if (c.isDigit()) {
             number = number * 10 + c.digitValue();
+            digits = true;
+            if (number > limit) return 0;
             continue;
         }
-        if (c == QLatin1Char('W')) total += number * 7 * 86400;
-        else if (c == QLatin1Char('D')) total += number * 86400;
-        else if (c == QLatin1Char('H')) total += number * 3600;
-        else if (c == QLatin1Char('M')) total += number * 60;
-        else if (c == QLatin1Char('S')) total += number;
+        qint64 unit = 0;
+        if (c == QLatin1Char('W')) unit = 7 * 86400;
+        else if (c == QLatin1Char('D')) unit = 86400;
+        else if (c == QLatin1Char('H')) unit = 3600;
+        else if (c == QLatin1Char('M')) unit = 60;
+        else if (c == QLatin1Char('S')) unit = 1;
+        else if (c == QLatin1Char('T') && !digits) continue;
+        if (unit == 0 || !digits || number > limit / unit) return 0;
+        total += number * unit;
+        if (total > limit) return 0;
         number = 0;
+        digits = false;
+        any = true;
     }
+    if (digits || !any) return 0;
+    if (ok) *ok = true;
     return sign * total;
 }
 
@@ -383,6 +402,8 @@ void VdirItem::parse(const QByteArray& bytes) const
         l.params = c.params;
         l.value = QString::fromUtf8(c.value);
         l.raw = c.raw;
+        l.folded = c.folded;
+        l.headText = QString::fromUtf8(c.head);
         const QByteArray v = c.value.trimmed().toUpper();
         bool fine = !closed;
         if (fine && c.name == "BEGIN") {
@@ -567,8 +588,11 @@ void VdirItem::read() const
         const int e = find("DTEND", vdirAny);
         const int d = find("DURATION", vdirAny);
         if (e >= 0) end = vdirMoment(L.list[e]);
-        else if (d >= 0 && start.isValid()) end = start.addSecs(vdirSeconds(L.list[d].value));
-        else if (start.isValid()) end = allDay ? start.addDays(1) : start;
+        bool lasts = false;
+        const qint64 length = d >= 0 && e < 0 ? vdirSeconds(L.list[d].value, &lasts) : 0;
+        // A DURATION that cannot be read counts as none (its line stays).
+        if (e < 0 && lasts && start.isValid()) end = start.addSecs(length);
+        else if (e < 0 && start.isValid()) end = allDay ? start.addDays(1) : start;
         values_.insert(QStringLiteral("AllDayEvent"), allDay);
         values_.insert(QStringLiteral("Start"), start.isValid() ? start : StoreNoDate());
         values_.insert(QStringLiteral("End"), end.isValid() ? end : StoreNoDate());
@@ -727,7 +751,7 @@ void VdirItem::putMoment(const char* name, const QDateTime& t, bool dateOnly, co
         put(at, name, t.toString(QStringLiteral("yyyyMMdd'T'HHmmss")), false);
         return;
     }
-    QStringList head = model->head().split(QLatin1Char(';'));
+    QStringList head = VcardCodec::headParts(model->head());
     head[0] = n;
     // A DATE-TIME needs no VALUE parameter; one that says DATE goes.
     head.erase(std::remove_if(head.begin() + 1, head.end(),
@@ -960,7 +984,10 @@ bool VdirItem::save()
     values_.insert(QStringLiteral("LastModificationTime"), vdirNow());
     apply();
     QByteArray bytes;
-    for (const VdirLine& l : std::as_const(lines_->list)) bytes += ICalWriter::foldedContentLine(l.text());
+    // A line as read goes out as it came in (its folds where its writer put
+    // them); a line made here is folded at 75 octets.
+    for (const VdirLine& l : std::as_const(lines_->list))
+        bytes += l.made.isEmpty() ? l.folded + "\r\n" : ICalWriter::foldedContentLine(l.made);
     const QString path = dir_ + file_.name;
     QString error;
     // A new file waits for the folder's one flush; a file that holds

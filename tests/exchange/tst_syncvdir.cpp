@@ -574,6 +574,68 @@ private Q_SLOTS:
         QVERIFY2(out.contains(QStringLiteral("08:30-11:30 体检一下")), qPrintable(out + err));
     }
 
+    // python-icalendar's event with a long ATTENDEE, folded inside its CN:
+    // synced, renamed in the program and synced back, khal lists it with
+    // its UID and attendee as they were, the attendee's lines byte for byte.
+    void longAttendeeKeptThroughEdits()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("attendee"));
+        emptyAccount();
+        QString err;
+        const char* script = R"PY(
+import sys, datetime, icalendar
+cal = icalendar.Calendar()
+cal.add("prodid", "-/" "/other/" "/py/" "/EN")
+cal.add("version", "2.0")
+ev = icalendar.Event()
+ev.add("uid", "py-attendee-1@example.com")
+ev.add("summary", "评审会")
+day = datetime.date.fromisoformat(sys.argv[2])
+ev.add("dtstart", datetime.datetime.combine(day, datetime.time(9, 0)))
+ev.add("dtend", datetime.datetime.combine(day, datetime.time(10, 0)))
+a = icalendar.vCalAddress("mailto:zhang.participant@example.com")
+a.params["cn"] = icalendar.vText("张参会者 Very Long Participant Name, Department: Something")
+a.params["ROLE"] = "REQ-PARTICIPANT"
+a.params["RSVP"] = "TRUE"
+ev.add("attendee", a, encode=0)
+cal.add_component(ev)
+open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
+)PY";
+        QVERIFY(QDir().mkpath(storeRoot() + "calendar"));
+        QVERIFY2(!runTool("/usr/bin/python3", {"-c", QString::fromUtf8(script), storeRoot(), day(2).toString("yyyy-MM-dd")}, &err)
+                      .isNull(),
+                 qPrintable(err));
+        const QString file = storeRoot() + "calendar/py-attendee-1.ics";
+        const QByteArray before = readFile(file);
+        const qsizetype from = before.indexOf("ATTENDEE"), to = before.indexOf("\r\nEND:VEVENT");
+        QVERIFY(from > 0 && to > from);
+        const QByteArray attendee = before.mid(from, to - from);
+        QVERIFY2(attendee.contains("\r\n "), attendee.constData());
+
+        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::SyncCalendar, 3).ok());
+        QCOMPARE(count("select count(*) from rctable"), 1);
+        QCOMPARE(Db().scalar("select rctitle from rctable").toString(), QStringLiteral("评审会"));
+        QCOMPARE(readFile(file), before);
+
+        const QString now = DbTime::toText(QDateTime::currentDateTime().addSecs(60));
+        QVERIFY(Db().exec("update rctable set rctitle='评审会改期',startdate=?,enddate=?,updatetime=?",
+                          {moment(3, "14:00:00"), moment(3, "15:30:00"), now}));
+        for (int run = 0; run < 2; ++run) QVERIFY(sync(&SyncPasses::SyncCalendar, 3).ok());
+        QCOMPARE(filesOf("calendar"), QStringList{file});
+        const QByteArray after = readFile(file);
+        QVERIFY2(after.contains(attendee) && after.contains("\r\nUID:py-attendee-1@example.com\r\n"), after.constData());
+        QCOMPARE(count("select count(*) from rctable"), 1);
+
+        const QString out = runTool("khal", {"-c", khalConfig(), "list", "--format", "{start-end-time-style} {title}|{uid}|{attendees}",
+                                             day(0).toString("yyyy-MM-dd"), "7d"},
+                                    &err);
+        QVERIFY2(!out.isNull(), qPrintable(err));
+        QVERIFY2(out.contains(QStringLiteral("14:00-15:30 评审会改期|py-attendee-1@example.com|")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("张参会者 Very Long Participant Name, Department: Something")) &&
+                     out.contains(QStringLiteral("zhang.participant@example.com")),
+                 qPrintable(out));
+    }
+
     // Contacts of one name are files of their own, as khard lists them.
     void sameNamedContactsStayTwoFiles()
     {

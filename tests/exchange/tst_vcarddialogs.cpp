@@ -185,9 +185,10 @@ private Q_SLOTS:
             QCOMPARE(d->windowTitle(), QStringLiteral("导出..."));
             QVERIFY(!d->BitBtn1->isEnabled());
             QVERIFY(d->ShellTreeView1->isVisible());
-            QVERIFY(!d->BitBtn4->isVisible());
-            // Nothing chosen: Next stays on page1.
+            QVERIFY(d->BitBtn4->isVisible());
+            // Nothing chosen: Next says what to choose and stays on page1.
             d->BitBtn2->click();
+            QCOMPARE(boxes_->last(), QStringLiteral("请选择导出名片的文件夹：在路径框中输入，或者按“文件...”选择。"));
             QCOMPARE(d->currentPage(), int(Tfrmexport::Page1));
             chooseFolder(d, out);
             QCOMPARE(d->Edit1->text(), out);
