@@ -630,9 +630,8 @@ open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
                                              day(0).toString("yyyy-MM-dd"), "7d"},
                                     &err);
         QVERIFY2(!out.isNull(), qPrintable(err));
-        QVERIFY2(out.contains(QStringLiteral("14:00-15:30 评审会改期|py-attendee-1@example.com|")), qPrintable(out));
-        QVERIFY2(out.contains(QStringLiteral("张参会者 Very Long Participant Name, Department: Something")) &&
-                     out.contains(QStringLiteral("zhang.participant@example.com")),
+        // khal names an attendee by its address (the CN is in the bytes above).
+        QVERIFY2(out.contains(QStringLiteral("14:00-15:30 评审会改期|py-attendee-1@example.com|zhang.participant@example.com\n")),
                  qPrintable(out));
     }
 

@@ -137,8 +137,10 @@ private Q_SLOTS:
                     QCOMPARE(fd->fileMode(), QFileDialog::Directory);
                     auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                     QVERIFY(name);
-                    name->clear();
-                    QTest::keyClicks(name, target);
+                    // The path as typed at once (a paste): keys typed one by one
+                    // open the completer's pop-up, which takes the keys here.
+                    name->selectAll();
+                    name->insert(target);
                     auto* buttons = fd->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
                     QVERIFY(buttons && buttons->button(QDialogButtonBox::Open));
                     QTRY_VERIFY(buttons->button(QDialogButtonBox::Open)->isEnabled());
