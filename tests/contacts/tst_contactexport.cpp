@@ -301,6 +301,10 @@ private Q_SLOTS:
             << QStringList{"FN:王小明", "N:王;小明", "X-WAB-GENDER:1", "BDAY:19801225"} << QStringList{"X-WAB-GENDER:2"};
         QTest::newRow("short birthday text still a date")
             << "李" << QVariantMap{{"glrq", "1980-5-6"}} << QStringList{"N:李;", "BDAY:19800506"} << QStringList{};
+        // A lunar birthday goes out as the sync writes it.
+        QTest::newRow("lunar birthday")
+            << "孙" << QVariantMap{{"udtfmt", "阴历"}, {"uhsr", "1940-08-15"}, {"srmd", "08-15"}}
+            << QStringList{"X-ALTBDAY;CALSCALE=chinese:19400815"} << QStringList{"BDAY"};
         QTest::newRow("neither sex") << "赵" << QVariantMap{{"uxb", "未知"}} << QStringList{}
                                      << QStringList{"X-WAB-GENDER"};
         // A note of several lines is written quoted-printable (its code page

@@ -319,6 +319,21 @@ private Q_SLOTS:
         QVERIFY(!VcardCodec::write30(c).contains("X-ALTBDAY"));
     }
 
+    // A card of the vdir folder with a birthday without a year: no birthday
+    // is read, and a save of another field keeps the line as it was.
+    void yearlessBirthdayKeptInTheFile()
+    {
+        const QString vcf = TempDir() + QStringLiteral("/yearless/c.vcf");
+        QVERIFY(foldedWrite(vcf, "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:c-1\r\nFN:丁\r\nBDAY:--0515\r\nEND:VCARD\r\n"));
+        const auto item = foldedItem(StoreFolderKind::Contacts, vcf);
+        QVERIFY(item && item->problem().isEmpty());
+        QVERIFY(IsStoreNoDate(item->moment(QStringLiteral("Birthday"))));
+        QVERIFY(item->setProperty(QStringLiteral("Subject"), QStringLiteral("丁一")));
+        QVERIFY(item->save());
+        const QByteArray saved = foldedRead(vcf);
+        QVERIFY2(saved.contains("\r\nBDAY:--0515\r\n") && saved.contains("FN:丁一"), saved.constData());
+    }
+
     // A DURATION or TRIGGER too long for any calendar (20 digits overflow a
     // 64-bit number) is refused: the item keeps its other fields and the
     // line stays as written when the item is saved.
