@@ -35,6 +35,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
+#include <functional>
 
 namespace {
 
@@ -568,20 +570,64 @@ void Tfuserfrm::applyPendingChanges()
 
 void Tfuserfrm::reloadKeepingPlace()
 {
+    // What the user sees, by key: the chosen and the opened groups, the
+    // first row shown of the tree and of the list, the chosen contacts.
     const ContactTreeNode* selected = selectedNode();
     const qint64 selectedKey = selected ? selected->keyid : -1;
     const qint64 group = listedGroup_;
+    QVector<qint64> opened;
+    if (treeModel_->root()) {
+        std::vector<const ContactTreeNode*> walk{treeModel_->root()};
+        while (!walk.empty()) {
+            const ContactTreeNode* n = walk.back();
+            walk.pop_back();
+            if (!n->isGroup || n->children.empty()) continue;
+            if (!n->isRoot() && DyTreeView1->isExpanded(treeModel_->indexOf(n))) opened << n->keyid;
+            for (const auto& c : n->children) walk.push_back(c.get());
+        }
+    }
+    auto keyAtTop = [](QAbstractItemView* v, const std::function<qint64(const QModelIndex&)>& keyOf) {
+        const QModelIndex i = v->indexAt(QPoint(1, 1));
+        return i.isValid() ? keyOf(i) : qint64(-1);
+    };
+    const auto treeKey = [this](const QModelIndex& i) {
+        const ContactTreeNode* n = treeModel_->nodeOf(i);
+        return n ? n->keyid : qint64(-1);
+    };
+    const auto listKey = [this](const QModelIndex& i) { return listModel_->rowAt(i.row()).keyid; };
+    QAbstractItemView* listView = activeListView();
+    const qint64 treeTop = keyAtTop(DyTreeView1, treeKey), listTop = keyAtTop(listView, listKey);
+    QItemSelectionModel* listPicked = ListView1->selectionModel();
+    const QModelIndex listCurrent = listPicked->currentIndex();
+    const qint64 currentKey = listCurrent.isValid() ? listKey(listCurrent) : -1;
+    QVector<qint64> chosen;
+    for (const QModelIndex& i : listPicked->selectedRows(0)) chosen << listKey(i);
     {
         QSignalBlocker block(DyTreeView1->selectionModel());
         treeModel_->resetTree(ContactTreeReader(Db()).load());
         DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
+        for (qint64 key : std::as_const(opened)) DyTreeView1->expand(treeModel_->indexOfKey(key));
         if (selectedKey >= 0) {
             const QModelIndex i = treeModel_->indexOfKey(selectedKey);
             if (i.isValid()) DyTreeView1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
         }
+        if (const QModelIndex i = treeModel_->indexOfKey(treeTop); treeTop >= 0 && i.isValid())
+            DyTreeView1->scrollTo(i, QAbstractItemView::PositionAtTop);
     }
     if (group >= 0 && FillContactList(ContactListReader::groupMembersSql(false), {group})) {
         listedGroup_ = group;
+        // The list was read anew: the chosen contacts and the first row shown come back.
+        QItemSelection selection;
+        for (qint64 key : std::as_const(chosen)) {
+            const int row = listModel_->rowOf(key);
+            if (row >= 0) selection.select(listModel_->index(row, 0), listModel_->index(row, listModel_->columnCount() - 1));
+        }
+        QSignalBlocker block(listPicked);
+        listPicked->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (const int row = listModel_->rowOf(currentKey); currentKey >= 0 && row >= 0)
+            listPicked->setCurrentIndex(listModel_->index(row, 0), QItemSelectionModel::NoUpdate);
+        if (const int row = listModel_->rowOf(listTop); listTop >= 0 && row >= 0)
+            listView->scrollTo(listModel_->index(row, 0), QAbstractItemView::PositionAtTop);
         return;
     }
     // A filter or a search: its rows are read again one by one, and the

@@ -674,8 +674,10 @@ void Tfdoctextfrm::ShowSearch() { MainWindow::showSearchWindow(); }
 void Tfdoctextfrm::onRecordChanged(qint64 id, int change)
 {
     if (quiet_ || !loaded_) return;
-    if (change == int(ChangeKind::Inserted)) noticedInserted_ << id;
-    else if (change == int(ChangeKind::Updated) && Tfrmhtmledit::findEditor(id)) noticedUpdated_ << id;
+    // The rows of a batch are taken in the one reload; none is shown alone.
+    const bool alone = !ChangeNotices::inBatch();
+    if (alone && change == int(ChangeKind::Inserted)) noticedInserted_ << id;
+    else if (alone && change == int(ChangeKind::Updated) && Tfrmhtmledit::findEditor(id)) noticedUpdated_ << id;
     if (refreshQueued_) return;
     refreshQueued_ = true;
     QTimer::singleShot(0, this, &Tfdoctextfrm::refreshFromNotices);

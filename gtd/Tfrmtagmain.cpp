@@ -27,6 +27,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
+#include <utility>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -153,6 +154,10 @@ Tfrmtagmain::Tfrmtagmain(QWidget* parent) : ModuleView(parent)
 
     connect(ChangeNotices::instance(), &ChangeNotices::recordChanged, this,
             [this](RecordKind kind, qint64 id, ChangeKind change) { onRecordChanged(int(kind), id, int(change)); });
+    // The rows of a batch (an import, a sync pass) read the related list once, at its end.
+    connect(ChangeNotices::instance(), &ChangeNotices::batchEnded, this, [this] {
+        if (std::exchange(relatedBehind_, false) && CurrentGoalId > 0) loadRelated();
+    });
 }
 
 Tfrmtagmain::~Tfrmtagmain()
@@ -504,7 +509,9 @@ void Tfrmtagmain::onRecordChanged(int kind, qint64 id, int change)
     case RecordKind::Contact:
     case RecordKind::Memo:
     case RecordKind::Document:
-        if (CurrentGoalId > 0) loadRelated();
+        if (CurrentGoalId <= 0) break;
+        if (ChangeNotices::inBatch()) relatedBehind_ = true;
+        else loadRelated();
         break;
     default: break;
     }

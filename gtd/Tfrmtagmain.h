@@ -140,4 +140,5 @@ private:
     bool summaryCut_ = false;
     bool rowsHidden_ = false; // some row may be hidden by the completed filter
     bool loading_ = false;
+    bool relatedBehind_ = false; // a batch of notices changed related items
 };

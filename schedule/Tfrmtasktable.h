@@ -153,6 +153,11 @@ public:
     // The day tree's menu as a right click on a node sets it up.
     void preparePopupMenu1(const QModelIndex& node);
 
+Q_SIGNALS:
+    // The planners' items were read again from the account (a month shown,
+    // a change, or a batch of changes taken in one go).
+    void scheduleLoaded();
+
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

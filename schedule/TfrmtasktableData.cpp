@@ -214,6 +214,7 @@ void Tfrmtasktable::RefreshSchedule(bool force)
     }
     PlannerSource->EndBulkAdd();
     if (data && data->isConnected()) loadedMark_ = std::make_unique<LoadedWindowMark>(currentWindowMark());
+    Q_EMIT scheduleLoaded();
 }
 
 void Tfrmtasktable::AddHolidays()

@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -78,6 +79,9 @@ TaskListPages::TaskListPages(Tfrmtaskfrm* view) : QObject(view), view_(view)
 
     connect(view_, &Tfrmtaskfrm::tasksReloaded, this, &TaskListPages::onReloaded);
     connect(view_, &Tfrmtaskfrm::taskRefreshed, this, &TaskListPages::onRefreshed);
+    connect(view_, &Tfrmtaskfrm::tasksRefreshed, this, [this] {
+        if (std::exchange(todoBehindBatch_, false) && todo_) todo_->followTree(true);
+    });
     connect(view_, &Tfrmtaskfrm::taskRemoved, this, &TaskListPages::onRemoved);
     connect(view_->tree()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -375,7 +379,9 @@ void TaskListPages::onReloaded()
 void TaskListPages::onRefreshed(int id)
 {
     delegated_->syncTask(id);
-    todo_->followTree(true);
+    // The rows of a batch: the to-do list follows once, when it is through.
+    if (view_->applyingBatch()) todoBehindBatch_ = true;
+    else todo_->followTree(true);
 }
 
 void TaskListPages::onRemoved(int id)

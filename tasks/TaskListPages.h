@@ -99,6 +99,8 @@ private:
     // Guarded: a borrowing window could free them.
     QPointer<TodoListPage> todo_;
     QPointer<DelegatedListPage> delegated_;
+    // Rows of a batch reached the tree: the to-do list follows at its end.
+    bool todoBehindBatch_ = false;
     TaskDetailsPanel* details_ = nullptr;
     QWidget* todoTab_ = nullptr;
     QWidget* delegatedTab_ = nullptr;

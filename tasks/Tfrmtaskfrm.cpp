@@ -32,8 +32,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
 #include <QToolBar>
@@ -45,6 +48,9 @@
 namespace {
 
 const QString kTask = QStringLiteral("TASK");
+// A batch of notices with more rows than this is taken in one reload of the
+// tree; fewer are each read where they stand.
+constexpr int kTaskBatchRowsReadAlone = 200;
 
 TaskStore Store() { return TaskStore(Db()); }
 
@@ -132,8 +138,7 @@ Tfrmtaskfrm::Tfrmtaskfrm(QWidget* parent) : ModuleView(parent)
             });
     connect(ChangeNotices::instance(), &ChangeNotices::batchEnded, this, [this](RecordKind kind) {
         if (kind != RecordKind::Task || batchNotices_.isEmpty()) return;
-        const QList<PendingTaskNotice> notices = std::exchange(batchNotices_, {});
-        for (const PendingTaskNotice& n : notices) onTaskChanged(n.id, n.inserted, n.deleted);
+        applyBatch(std::exchange(batchNotices_, {}));
         Q_EMIT tasksRefreshed();
     });
 }
@@ -577,6 +582,53 @@ void Tfrmtaskfrm::onTaskChanged(int id, bool inserted, bool deleted)
     const bool isNew = !model_->forest().contains(id);
     RefreshTask(id);
     if (inserted && isNew && model_->forest().contains(id)) revealNewTask(id);
+}
+
+void Tfrmtaskfrm::applyBatch(const QList<PendingTaskNotice>& notices)
+{
+    if (ownWrites_ > 0 || !Db().isOpen()) return;
+    if (notices.size() > kTaskBatchRowsReadAlone) {
+        reloadKeepingPlace();
+        return;
+    }
+    const QScopedValueRollback batch(applyingBatch_, true);
+    for (const PendingTaskNotice& n : notices) {
+        if (n.deleted) RemoveTaskFromLists(n.id);
+        else RefreshTask(n.id);
+    }
+}
+
+void Tfrmtaskfrm::reloadKeepingPlace()
+{
+    const TaskForest& forest = model_->forest();
+    const int current = TaskTreeModel::idOf(tasktreelist_->currentIndex());
+    const QVector<int> selected = selectedIds();
+    QVector<int> opened;
+    forest.forEachNode([&](int id, const TaskForest::Node&) {
+        if (!forest.childrenOf(id).isEmpty() && tasktreelist_->isExpanded(model_->indexOf(id))) opened.append(id);
+    });
+    const int top = TaskTreeModel::idOf(tasktreelist_->indexAt(QPoint(0, 0)));
+    const int across = tasktreelist_->horizontalScrollBar()->value();
+    // A column's order is in force while the move buttons are off.
+    const bool byColumn = !sbTaskUp_->isEnabled();
+
+    LoadTasks();
+    if (byColumn) model_->sortTree(sortColumn_, sortOrder_);
+    // The view lays out once, when it is next asked where a row stands.
+    for (int id : std::as_const(opened)) tasktreelist_->expand(model_->indexOf(id));
+    QItemSelection selection;
+    for (int id : selected) {
+        const QModelIndex i = model_->indexOf(id);
+        if (i.isValid()) selection.select(i, i.siblingAtColumn(TaskRowRules::ColumnCount - 1));
+    }
+    QItemSelectionModel* picked = tasktreelist_->selectionModel();
+    const bool autoScroll = tasktreelist_->hasAutoScroll();
+    tasktreelist_->setAutoScroll(false);
+    picked->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (const QModelIndex i = model_->indexOf(current); i.isValid()) picked->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    tasktreelist_->setAutoScroll(autoScroll);
+    if (const QModelIndex i = model_->indexOf(top); i.isValid()) tasktreelist_->scrollTo(i, QAbstractItemView::PositionAtTop);
+    tasktreelist_->horizontalScrollBar()->setValue(across);
 }
 
 void Tfrmtaskfrm::revealNewTask(int id)

@@ -123,6 +123,9 @@ public:
     // The to-do and delegated pages and the details panel.
     TaskListPages* listPages() const { return listPages_; }
     ReviewPage* reviewPage() const { return reviewPage_; }
+    // True while the rows of a batch of notices go into the tree one by one:
+    // the lists follow once, at its tasksRefreshed.
+    bool applyingBatch() const { return applyingBatch_; }
 
 Q_SIGNALS:
     // For the lists that follow the tree.
@@ -219,6 +222,15 @@ private:
         bool deleted;
     };
     QList<PendingTaskNotice> batchNotices_;
+    bool applyingBatch_ = false;
+    // A batch of notices (an import, a sync pass) in one refresh: a few rows
+    // are read into the tree where they stand, more in one reload of the
+    // tree; no row of it is selected or scrolled to.
+    void applyBatch(const QList<PendingTaskNotice>& notices);
+    // Reads the tree again, keeping what the user sees by task id: the
+    // focused and selected rows, the opened branches, the order chosen by a
+    // column, the row at the top and the sideways scroll.
+    void reloadKeepingPlace();
     // The tree hides no row (true after every reset of its model, which
     // shows every row again).
     bool treeHidesNoRow_ = true;
