@@ -7,6 +7,7 @@
 // and openssl are the judges), each restores with the right answer and
 // password, and a copy that cannot follow is named in a message.
 #include "documents/EditorProgram.h"
+#include "support/ProgressWatch.h"
 #include "support/SealCheck.h"
 #include "support/TestMain.h"
 #include "support/Widgets.h"
@@ -238,6 +239,39 @@ private Q_SLOTS:
             QVERIFY(loaded && !loaded->sealed);
             QVERIFY2(Gbk::decode(loaded->page).contains(kWords), qPrintable(copy));
         }
+    }
+
+    // Many copies to change show a window-modal progress dialog with 取消
+    // from the start; 取消 leaves every copy not yet changed as it was,
+    // and the message names them. The account itself keeps its new answer.
+    void cancelledFollowLeavesCopiesAsTheyWere()
+    {
+        SafeEntry e = safeEntry(3);
+        QString first;
+        QCOMPARE(SafeStore(Db()).save(e, QStringLiteral("银行 "), first), SafeStore::SaveResult::Saved);
+        QVERIFY(Backup::AutoBackupTick());
+        const QString automatic = Backup::DefaultBackupDir() + QStringLiteral("0305100000_docs.lmz");
+        const QString users = AppDir() + QStringLiteral("data/y.dat");
+        QVERIFY(QFile::copy(account_->path(), users));
+        QByteArray before[2];
+        for (int i = 0; i < 2; ++i) before[i] = readFile(i == 0 ? automatic : users);
+
+        ProgressWatch watch(600000);
+        watch.cancelLabel = QStringLiteral("正在更新账户的备份...");
+        watch.restart(true);
+        setSafeQuestion(QStringLiteral("问题"), kAnswer);
+        QVERIFY(watch.labels.contains(watch.cancelLabel));
+        QVERIFY(watch.modal);
+        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
+        QTRY_COMPARE(boxes_->count(), 1);
+        for (const QString& copy : {automatic, users})
+            QVERIFY2(boxes_->last().contains(QDir::toNativeSeparators(copy)), qPrintable(boxes_->last()));
+        QVERIFY(boxes_->last().contains(QStringLiteral("仍保留原来的保护")));
+        QCOMPARE(readFile(automatic), before[0]);
+        QCOMPARE(readFile(users), before[1]);
+        QVERIFY(!QFileInfo::exists(automatic + ".part") && !QFileInfo::exists(users + ".part"));
+        QVERIFY(SafeStore::questionInForce(QStringLiteral("问题"),
+                                           Db().scalar(QStringLiteral("select boxtext2 from usermsg limit 1")).toString()));
     }
 };
 
