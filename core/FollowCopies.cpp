@@ -46,8 +46,8 @@ QStringList FollowSecretInCopies(QWidget* parent, const Backup::CopyChange& chan
     if (!left.isEmpty()) {
         QStringList names;
         for (const QString& f : std::as_const(left)) names << QDir::toNativeSeparators(f);
-        MsgBox::warn(parent, QStringLiteral("%1已保存，但以下备份未能更新（磁盘已满、没有写入权限或已取消），"
-                                            "它们仍保留原来的保护，请检查后删除：\n")
+        MsgBox::warn(parent, QStringLiteral("%1已保存，但以下备份未能随之更新，它们仍保留原来的保护"
+                                            "（可用旧的密码或答案打开），请检查后删除：\n")
                                      .arg(what) +
                                  names.join(QLatin1Char('\n')));
     }
