@@ -40,6 +40,7 @@ namespace {
 
 QDateTime g_lastAutoBackup;
 QString g_lastAutoBackupFile;  // the account the last automatic backup was of
+int g_busyTicks = 0;           // ticks in a row that found the account busy
 QString g_lastRestoreKept;
 
 QString forwardSlashes(QString p)
@@ -54,6 +55,10 @@ QString canonicalFolder(const QString& folder)
     if (c.isEmpty()) c = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     return c;
 }
+
+// Whether a failed step met the account locked by another connection (the
+// engine's text for SQLITE_BUSY), not a fault of the disk or the file.
+bool isBusyFailure(const QString& why) { return why.contains(QLatin1String("database is locked")); }
 
 // Replaces target by source in one step (rename over an existing file).
 bool replaceFile(const QString& source, const QString& target)
@@ -381,6 +386,7 @@ void Backup::ResetAutoBackupTime()
 {
     g_lastAutoBackup = QDateTime();
     g_lastAutoBackupFile.clear();
+    g_busyTicks = 0;
 }
 
 bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
@@ -405,8 +411,26 @@ bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
         if (elapsed <= s.minutes) return false;
     }
 
+    const QDateTime lastBefore = g_lastAutoBackup;
+    const QString lastFileBefore = g_lastAutoBackupFile;
     g_lastAutoBackup = now;
     g_lastAutoBackupFile = current;
+    // Another connection writing the account (an import in another copy of
+    // the program, a tool) holds it for a while: the backup waits for the
+    // next tick and tries again, and says the account is busy only when it
+    // stayed so for kBusyTicks ticks in a row.
+    auto failed = [&](const QString& why) {
+        qWarning().noquote() << "automatic backup failed:" << why;
+        const bool busy = isBusyFailure(why);
+        if (busy && ++g_busyTicks < kBusyTicks) {
+            g_lastAutoBackup = lastBefore;
+            g_lastAutoBackupFile = lastFileBefore;
+            return false;
+        }
+        g_busyTicks = 0;
+        if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupFailed(s.dir, why, busy);
+        return false;
+    };
     RemoveStaleParts(s.dir, FileNameOf(current));
     const QString target = AutoBackupName(s.dir, now, current);
     QString why;
@@ -419,20 +443,18 @@ bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
     if (!CopyOpenAccount(target, &why, watched)) {
         if (stopped) return false;
         // The copies made before stay: nothing is pruned after a failure.
-        qWarning().noquote() << "automatic backup failed:" << why;
-        if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupFailed(s.dir, why);
-        return false;
+        return failed(why);
     }
     SqlQuery q(&Db());
     if (!RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"), {target, now})) {
         // Without its row the copy would never be pruned: it goes, the older
         // ones stay, and the backup is said as failed.
-        why = QStringLiteral("the copy could not be listed in the account");
-        qWarning().noquote() << "automatic backup failed:" << why;
+        why = QStringLiteral("the copy could not be listed in the account: ") +
+              QString::fromUtf8(sqlite3_errmsg(Db().handle()));
         if (!QFile::remove(target)) qWarning() << "automatic backup: the unlisted copy cannot be removed";
-        if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupFailed(s.dir, why);
-        return false;
+        return failed(why);
     }
+    g_busyTicks = 0;
     // One more than the count: the new copy and the number kept before it.
     pruneAutoBackups(s.keepCount + 1, s.dir, FileNameOf(current));
     if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupMade(target);
@@ -502,6 +524,16 @@ QString Backup::AccountOfCopy(const QString& fileName)
     return IsCopyOf(fileName, rest) ? rest : QString();
 }
 
+QString Backup::MarkOfCopy(const QString& path, const QByteArray& key)
+{
+    if (!QFileInfo(path).isFile()) return {};
+    Database db;
+    if (!db.open(path, key.isEmpty() ? DbPassword() : key, Database::Mode::ReadOnly)) return {};
+    return AccountMarkOf(db);
+}
+
+QString Backup::OpenAccountMark() { return liveFile().isEmpty() ? QString() : AccountMarkOf(Db()); }
+
 QStringList Backup::CopiesOf(const QString& accountPath)
 {
     const QString file = FileNameOf(accountPath);
@@ -529,52 +561,93 @@ QStringList Backup::CopiesOf(const QString& accountPath)
 
 namespace {
 
-// Whether a file's name makes it worth opening as a possible copy of the
-// account named accountFile: a database file by its extension, or a copy by
-// this program's naming.
-bool mayBeAccountCopy(const QFileInfo& fi, const QString& accountFile)
+// Whether a file is worth opening as a possible copy of an account: a
+// regular file whose size is a whole number of the account's pages, whose
+// first bytes are not a plain (unkeyed) database's, and that is no
+// unfinished copy or journal. Only its size and first bytes are read, so a
+// large file of anything else is never opened as a database.
+bool mayBeAccountCopy(const QFileInfo& fi, qint64 pageSize)
 {
     const QString name = fi.fileName();
     if (name.endsWith(QLatin1String(".part")) || name.endsWith(QLatin1String("-journal"))) return false;
-    return name.endsWith(QLatin1String(".lmz"), Qt::CaseInsensitive) ||
-           name.endsWith(QLatin1String(".~lmz"), Qt::CaseInsensitive) || Backup::IsCopyOf(name, accountFile);
+    const qint64 size = fi.size();
+    if (size < 2 * pageSize || size % pageSize != 0) return false;
+    QFile f(fi.absoluteFilePath());
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    // A keyed file starts with its random salt; a plain database with this
+    // text, and an account is never plain.
+    return f.read(16) != QByteArrayView("SQLite format 3\0", 16);
 }
 
-// The files that may be copies of the account: every such file under the
-// data folder (at any depth: a manual copy proposed there, the backup
-// folder, the data folder's accounts), in the backup folder, beside the
-// account, and the automatic backups its list names.
+// The page size of the open account (that of its copies), else the engine's
+// own for keyed files.
+qint64 accountPageSize()
+{
+    const qint64 size = liveFile().isEmpty() ? 0 : Db().scalar(QStringLiteral("pragma page_size")).toLongLong();
+    return size >= 512 ? size : 1024;
+}
+
+// The files that may be copies of the account, whatever their names: every
+// such file under the data folder and the backup folder (at any depth),
+// beside the account, and the automatic backups its list names.
 QStringList possibleCopies(const QString& accountPath)
 {
-    const QString file = FileNameOf(accountPath);
+    const qint64 pageSize = accountPageSize();
     QStringList out;
     QSet<QString> seen;
     auto take = [&](const QFileInfo& fi) {
-        if (!fi.isFile() || fi.isSymLink() || !mayBeAccountCopy(fi, file)) return;
+        if (!fi.isFile() || fi.isSymLink()) return;
         const QString path = fi.absoluteFilePath();
         if (seen.contains(path) || AccountService::SamePath(path, accountPath)) return;
         seen.insert(path);
-        out << path;
+        if (mayBeAccountCopy(fi, pageSize)) out << path;
     };
-    QDirIterator all(AppDir(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (all.hasNext()) take(QFileInfo(all.next()));
-    for (const QString& dir : {Backup::ResolveBackupDir(), Backup::DefaultBackupDir(), FolderOf(accountPath)}) {
-        const auto files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
-        for (const QFileInfo& fi : files) take(fi);
+    QSet<QString> walked;
+    for (const QString& root : {AppDir(), Backup::ResolveBackupDir(), Backup::DefaultBackupDir()}) {
+        const QString c = canonicalFolder(root);
+        if (c.isEmpty() || walked.contains(c)) continue;
+        walked.insert(c);
+        QDirIterator all(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (all.hasNext()) take(QFileInfo(all.next()));
     }
+    const auto beside = QDir(FolderOf(accountPath)).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& fi : beside) take(fi);
     if (!liveFile().isEmpty() && AccountService::SamePath(liveFile(), accountPath)) {
         SqlCursor c(Db(), QStringLiteral("select sfilename from databaklist"), {});
         const int cName = c.column(QLatin1StringView("sfilename"));
-        while (c.next()) {
-            const QFileInfo fi(forwardSlashes(c.text(cName)));
-            // Named by the account itself: whatever its extension.
-            if (fi.isFile() && !fi.isSymLink() && !seen.contains(fi.absoluteFilePath())) {
-                seen.insert(fi.absoluteFilePath());
-                out << fi.absoluteFilePath();
-            }
-        }
+        while (c.next()) take(QFileInfo(forwardSlashes(c.text(cName))));
     }
     return out;
+}
+
+// The account's identity mark, read from the open account or the file.
+QString markOfAccount(const QString& accountPath, const QByteArray& key)
+{
+    if (!liveFile().isEmpty() && AccountService::SamePath(liveFile(), accountPath)) return AccountMarkOf(Db());
+    Database account;
+    return account.open(accountPath, key, Database::Mode::ReadOnly) ? AccountMarkOf(account) : QString();
+}
+
+// Whether the database open in probe is a copy of the account whose mark
+// and file name are given: by the mark it carries, or, for a copy older
+// than marks, by this program's naming.
+bool isCopyOfAccount(Database& probe, const QString& copyPath, const QString& mark, const QString& accountFile)
+{
+    const QString copyMark = AccountMarkOf(probe);
+    return copyMark.isEmpty() ? Backup::IsCopyOf(FileNameOf(copyPath), accountFile) : !mark.isEmpty() && copyMark == mark;
+}
+
+// Opens a copy of the open account read-only with the key it has now, else
+// the installation's key; the key that opened it.
+std::optional<QByteArray> openCopy(Database& db, const QString& path, Database::Mode mode)
+{
+    QList<QByteArray> keys;
+    TCustomerData* d = dataModule();
+    if (d && d->isConnected()) keys << d->dbConnection.key();
+    if (!keys.contains(DbPassword())) keys << DbPassword();
+    for (const QByteArray& key : std::as_const(keys))
+        if (db.open(path, key, mode)) return key;
+    return std::nullopt;
 }
 
 } // namespace
@@ -589,13 +662,7 @@ QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& 
     })
                                                  : std::function<bool()>();
     // The account's identity, which every copy of it carries.
-    QString mark;
-    if (!liveFile().isEmpty() && AccountService::SamePath(liveFile(), accountPath)) {
-        mark = AccountMarkOf(Db());
-    } else {
-        Database account;
-        if (account.open(accountPath, newKey, Database::Mode::ReadOnly)) mark = AccountMarkOf(account);
-    }
+    const QString mark = markOfAccount(accountPath, newKey);
     const QString accountFile = FileNameOf(accountPath);
     for (const QString& copy : possibleCopies(accountPath)) {
         if (tick) tick();
@@ -606,10 +673,7 @@ QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& 
             // or, for a copy older than identities, by this program's naming.
             Database probe;
             if (!probe.open(copy, DbPassword(), Database::Mode::ReadOnly)) continue;
-            const QString copyMark = AccountMarkOf(probe);
-            const bool ours = copyMark.isEmpty() ? IsCopyOf(FileNameOf(copy), accountFile)
-                                                 : !mark.isEmpty() && copyMark == mark;
-            if (!ours) continue;
+            if (!isCopyOfAccount(probe, copy, mark, accountFile)) continue;
         }
         // The copy keeps the moment it was made: lists show it by that.
         const QDateTime made = QFileInfo(copy).lastModified();
@@ -624,6 +688,78 @@ QStringList Backup::ProtectCopies(const QString& accountPath, const QByteArray& 
             qWarning() << "a re-keyed copy keeps the time of its re-keying";
     }
     return failed;
+}
+
+QStringList Backup::CopiesNeeding(const CopyChange& change, const std::function<bool()>& keepGoing)
+{
+    const QString live = liveFile();
+    QStringList out;
+    if (live.isEmpty()) return out;
+    const QString mark = AccountMarkOf(Db());
+    const QString accountFile = FileNameOf(live);
+    for (const QString& copy : possibleCopies(live)) {
+        if (keepGoing && !keepGoing()) break;
+        Database probe;
+        if (!openCopy(probe, copy, Database::Mode::ReadOnly)) continue;
+        if (isCopyOfAccount(probe, copy, mark, accountFile) && change.needed(probe)) out << copy;
+    }
+    return out;
+}
+
+bool Backup::ChangeCopy(const QString& copy, const CopyChange& change, QString* error,
+                        const std::function<bool()>& keepGoing)
+{
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    std::optional<QByteArray> key;
+    {
+        Database probe;
+        key = openCopy(probe, copy, Database::Mode::ReadOnly);
+    }
+    if (!key) return fail(QStringLiteral("the copy does not open"));
+    // The copy is written anew beside itself, changed and proved, and only
+    // then put in its place: a failure or a stop leaves it as it was.
+    const QString fresh = partName(copy);
+    const QDateTime made = QFileInfo(copy).lastModified();
+    QString why;
+    if (!CopyDatabase(copy, *key, fresh, *key, &why, keepGoing)) {
+        QFile::remove(fresh);
+        return fail(why);
+    }
+    bool ok = false;
+    QStringList tables;
+    {
+        Database db;
+        if (db.open(fresh, *key)) {
+            tables = db.tables();
+            {
+                Transaction t(db);
+                ok = t.isActive() && change.apply(db) && t.commit();
+            }
+            why = ok ? QString() : QStringLiteral("the copy could not be changed: ") + db.lastError();
+            // Proved: what the change seals is sealed in the new file.
+            if (ok && change.needed(db)) {
+                ok = false;
+                why = QStringLiteral("the changed copy still needs the change");
+            }
+        } else {
+            why = db.lastError();
+        }
+    }
+    ok = ok && verifyCopy(fresh, *key, tables, &why, keepGoing);
+    if (ok) {
+        QFile file(fresh);
+        if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(made, QFileDevice::FileModificationTime))
+            qWarning() << "a changed copy keeps the time of its change";
+    }
+    if (!ok || !replaceFile(fresh, copy)) {
+        QFile::remove(fresh);
+        QFile::remove(fresh + QStringLiteral("-journal"));
+        return fail(ok ? QStringLiteral("the changed copy cannot be put in place") : why);
+    }
+    return true;
 }
 
 void InstallAutoBackup(TCustomerData& data)

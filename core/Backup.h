@@ -75,6 +75,12 @@ public:
     // The account file name a copy of this program's naming is of (empty
     // when fileName has none of those forms).
     static QString AccountOfCopy(const QString& fileName);
+    // The identity mark (AccountMarkOf) the database at path carries, read
+    // on a read-only connection opened with key (DbPassword() when empty).
+    // Empty when it does not open or carries none.
+    static QString MarkOfCopy(const QString& path, const QByteArray& key = QByteArray());
+    // The open account's mark (empty when none is open or it has none).
+    static QString OpenAccountMark();
     // The copies of the account at accountPath that exist: those of the
     // naming above in the backup folders and the data folder, and the
     // automatic backups the open account's backup list names.
@@ -91,6 +97,31 @@ public:
     static QStringList ProtectCopies(const QString& accountPath, const QByteArray& newKey,
                                      const std::function<void()>& tick = {}, const QStringList& except = {});
 
+    // A change that a new secret of the open account (the safe's answer,
+    // the documents password) makes in every copy of the account, so that
+    // no copy keeps in a weaker form what the account now seals.
+    struct CopyChange {
+        // Whether the copy open in db still lacks the change.
+        std::function<bool(Database& db)> needed;
+        // Makes the change in db (a new file of the copy), inside a
+        // transaction of the caller's; false when it cannot.
+        std::function<bool(Database& db)> apply;
+    };
+    // The copies of the open account that still need change, found as
+    // ProtectCopies finds them (by content, whatever their names: every
+    // file under the data and backup folders whose size is a whole number
+    // of pages, beside the account, named in its backup list; the account's
+    // own by its identity), opened with the account's key or DbPassword().
+    // keepGoing is asked before each file; false ends the search.
+    static QStringList CopiesNeeding(const CopyChange& change, const std::function<bool()>& keepGoing = {});
+    // Makes change in the copy at path through a new file written beside it
+    // with the copy's key, changed, proved (it opens, passes its check and no
+    // longer needs the change) and renamed over it; the copy keeps its key
+    // and modification time. False, with the reason, when anything failed:
+    // the copy is then as it was.
+    static bool ChangeCopy(const QString& path, const CopyChange& change, QString* error = nullptr,
+                           const std::function<bool()>& keepGoing = {});
+
     // One tick of the automatic backup. True when a copy was made and
     // listed in databaklist; a copy that cannot be listed would never be
     // pruned, so it is removed and the tick fails (autoBackupFailed).
@@ -98,7 +129,12 @@ public:
     // and checked; when it answers false the copy stops, leaving nothing
     // behind and reporting no failure, and the next copy is due after the
     // interval.
+    // A tick that finds the account locked by another connection ("database
+    // is locked") reports nothing and leaves the backup due, so the next
+    // tick tries again; only when kBusyTicks ticks in a row found it so is
+    // the failure reported, as busy (autoBackupFailed's busy).
     static bool AutoBackupTick(const std::function<bool()>& keepGoing = {});
+    static constexpr int kBusyTicks = 3;
     // The moment of the last automatic backup of this run (invalid: none).
     static QDateTime LastAutoBackupTime();
     // Forgets it, so the next tick backs up at once.

@@ -10,6 +10,7 @@
 #include "platform/SqlCursor.h"
 
 #include <QDebug>
+#include <QSet>
 
 namespace {
 
@@ -155,7 +156,7 @@ QString DocProtectionMarker()
     return MakePasswordDigest(stored.isEmpty() ? DefaultDocPassword() : stored);
 }
 
-bool ChangeDocPassword(const QString& password)
+bool ChangeDocPassword(const QString& password, std::shared_ptr<const SealKey>* replaced)
 {
     Database& db = Db();
     if (!db.isOpen() || password.isEmpty()) return false;
@@ -182,7 +183,10 @@ bool ChangeDocPassword(const QString& password)
     if (!t.commit()) return false;
     Account().DocPassword = isDefault ? DefaultDocPassword() : digest;
     HeldDocumentsKey& held = heldDocumentsKey();
-    if (held.key) held.key->wipe();
+    if (held.key) {
+        if (replaced) *replaced = held.key;
+        else held.key->wipe();
+    }
     held.key = std::move(newKey);
     held.digest = held.key ? digest : QString();
     held.allSealed = bool(held.key);
@@ -218,4 +222,91 @@ bool ResealDocumentBytes(QByteArray& bytes, const char* column, const SealKey* f
     }
     if (to && !bytes.isEmpty()) bytes = to->sealBytes(bytes, QByteArrayView(column));
     return true;
+}
+
+namespace {
+
+// A protected document of a copy whose page or pictures are stored open,
+// or whose marker is not digest.
+bool copyHoldsOpenDocument(Database& db, const QString& digest, const QSet<qint64>& protectedHere)
+{
+    SqlCursor c(db, QStringLiteral("select id,bhpsd,substr(filemsg,1,5),length(filemsg),substr(imgfiles,1,5),"
+                                   "length(imgfiles) from dydoc where nodetype='2'"));
+    while (c.next()) {
+        const QString marker = c.textOr(1).trimmed();
+        if (marker.isEmpty() && !protectedHere.contains(c.integerOr(0, 0))) continue;
+        if (marker != digest) return true;
+        if (c.integerOr(3, 0) > 0 && !SealKey::isSealedBytes(c.value(2).toByteArray())) return true;
+        if (c.integerOr(5, 0) > 0 && !SealKey::isSealedBytes(c.value(4).toByteArray())) return true;
+    }
+    return c.failed();
+}
+
+// One stored value of a copy's protected document sealed with key: a sealed
+// one is opened with key or previous first.
+bool sealCopyValue(QByteArray& bytes, const char* column, const SealKey* key, const SealKey* previous)
+{
+    if (SealKey::isSealedBytes(bytes)) {
+        QByteArray plain;
+        if (!key->openBytes(bytes, QByteArrayView(column), plain) &&
+            !(previous && previous->openBytes(bytes, QByteArrayView(column), plain)))
+            return false;
+        bytes = std::move(plain);
+    }
+    return ResealDocumentBytes(bytes, column, nullptr, key);
+}
+
+} // namespace
+
+Backup::CopyChange DocumentsCopyChange(std::shared_ptr<const SealKey> previous)
+{
+    Backup::CopyChange change;
+    const QString digest = Account().DocPassword;
+    const std::shared_ptr<const SealKey> key = DocumentsKey();
+    QSet<qint64> protectedHere;
+    if (key && IsPasswordDigest(digest) && Db().isOpen()) {
+        SqlCursor c(Db(), QStringLiteral("select id from dydoc where nodetype='2' and bhpsd is not null and trim(bhpsd)<>''"));
+        while (c.next()) protectedHere.insert(c.integerOr(0, 0));
+    } else {
+        change.needed = [](Database&) { return false; };
+        change.apply = [](Database&) { return true; };
+        return change;
+    }
+    change.needed = [digest, protectedHere](Database& db) {
+        if (!db.columns(QStringLiteral("usermsg")).contains(QStringLiteral("docdefpsd"), Qt::CaseInsensitive)) return true;
+        if (db.scalar(QStringLiteral("select docdefpsd from usermsg order by id limit 1")).toString() != digest) return true;
+        return copyHoldsOpenDocument(db, digest, protectedHere);
+    };
+    change.apply = [digest, protectedHere, key, previous](Database& db) {
+        if (!writeUsermsgValue(db, QStringLiteral("update usermsg set docdefpsd=? where id=?"),
+                               QStringLiteral("insert into usermsg (docdefpsd, field1) values (?, ?)"), digest))
+            return false;
+        QList<qint64> ids;
+        {
+            SqlCursor c(db, QStringLiteral("select id,bhpsd from dydoc where nodetype='2'"));
+            while (c.next())
+                if (!c.textOr(1).trimmed().isEmpty() || protectedHere.contains(c.integerOr(0, 0))) ids << c.integerOr(0, 0);
+            if (c.failed()) return false;
+        }
+        SqlQuery q(&db);
+        for (const qint64 id : std::as_const(ids)) {
+            QVariant page, pictures;
+            {
+                SqlCursor c(db, QStringLiteral("select filemsg,imgfiles from dydoc where id=?"), {id});
+                if (!c.next()) return false;
+                page = c.value(0);
+                pictures = c.value(1);
+            }
+            QByteArray pageBytes = page.toByteArray(), pictureBytes = pictures.toByteArray();
+            if (!sealCopyValue(pageBytes, "filemsg", key.get(), previous.get()) ||
+                !sealCopyValue(pictureBytes, "imgfiles", key.get(), previous.get()))
+                return false;
+            if (!RunSql(q, QStringLiteral("update dydoc set bhdoc=1,bhpsd=?,filemsg=?,imgfiles=? where id=?"),
+                        {digest, page.isNull() && pageBytes.isEmpty() ? QVariant() : QVariant(pageBytes),
+                         pictures.isNull() && pictureBytes.isEmpty() ? QVariant() : QVariant(pictureBytes), id}))
+                return false;
+        }
+        return true;
+    };
+    return change;
 }

@@ -13,6 +13,8 @@
 // anyone can read in this program, they are only locked. Titles and the
 // tree stay readable. The key is held from the moment the password was
 // typed right until the account closes.
+#include "core/Backup.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -35,7 +37,10 @@ QString DocProtectionMarker();
 // protected document is sealed anew with the new key (opened with the one
 // held), in one transaction. False when no account is open, a sealed
 // document did not open or a statement failed (nothing is changed then).
-bool ChangeDocPassword(const QString& password);
+// replaced, when given, receives the key of the password replaced (kept,
+// not wiped, while the caller holds it: the account's copies still sealed
+// with it open with it, DocumentsCopyChange).
+bool ChangeDocPassword(const QString& password, std::shared_ptr<const SealKey>* replaced = nullptr);
 
 // Writes usermsg.opendocform (the documents view asks the password first).
 bool StoreDocNeedsPassword(bool on);
@@ -46,6 +51,14 @@ bool DocumentsSealed();
 // The key of the documents password, held since it was last typed right on
 // the open account; null when none is held.
 std::shared_ptr<const SealKey> DocumentsKey();
+
+// The change the documents password in force makes in each copy of the
+// account (Backup::CopyChange): the copy gets the password's stored form,
+// and every document protected in the account or in the copy is marked
+// with it and has its page and pictures sealed with the documents key (a
+// sealed value opened with that key or with previous). A change that finds
+// nothing to do when documents are not sealed or the key is not held.
+Backup::CopyChange DocumentsCopyChange(std::shared_ptr<const SealKey> previous = nullptr);
 
 // One stored column (filemsg or imgfiles) of a protected document made
 // anew: opened with from when it is sealed, then sealed with to, or left

@@ -40,8 +40,10 @@ public:
 Q_SIGNALS:
     // The connection was opened on another file or closed.
     void connectionChanged();
-    // An automatic backup into folder failed (why: for the log).
-    void autoBackupFailed(const QString& folder, const QString& why);
+    // An automatic backup into folder failed (why: for the log). busy: the
+    // account stayed locked by another connection through every try, no
+    // fault of the folder.
+    void autoBackupFailed(const QString& folder, const QString& why, bool busy);
     // An automatic backup was made (after a failure: the trouble is over).
     void autoBackupMade(const QString& file);
 };

@@ -3,6 +3,8 @@
 #include "core/AttachmentList.h"
 #include "core/Bundle.h"
 #include "core/ChangeNotices.h"
+#include "core/DocPassword.h"
+#include "core/FollowCopies.h"
 #include "core/LabelStore.h"
 #include "core/LongWork.h"
 #include "core/PlainTextBox.h"
@@ -710,7 +712,9 @@ void Tfrmhtmledit::ToggleProtection()
     const bool on = !SpTBXItem41->isChecked();
     SpTBXItem41->setChecked(on);
     if (on) Documents::Hooks::showProtectionHint(this);
-    if (DocId > 0) DocumentStore(Db()).setProtection(DocId, on);
+    // Once sealed here, the page is sealed in the account's copies too.
+    if (DocId > 0 && DocumentStore(Db()).setProtection(DocId, on) && on && DocumentsSealed())
+        FollowSecretInCopies(this, DocumentsCopyChange(), QStringLiteral("文档加密"));
     dropProtectedPage();
 }
 

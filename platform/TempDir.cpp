@@ -27,17 +27,23 @@ QByteArray readSmallFile(const QString& path)
 
 QByteArray bootId() { return readSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed(); }
 
-// Field 22 of /proc/<pid>/stat: when the process started, in clock ticks
-// since the boot. Empty when there is no such process.
-QByteArray startTimeOf(qint64 pid)
+// The fields of /proc/<pid>/stat from field 3 (the state) on; empty when
+// there is no such process.
+QList<QByteArray> statFieldsOf(qint64 pid)
 {
     const QByteArray stat = readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
     // The command name (field 2) may hold blanks and parentheses: the
     // fields are counted from its closing one.
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0) return {};
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    // fields[0] is field 3 (the state).
+    return stat.mid(close + 2).split(' ');
+}
+
+// Field 22 of /proc/<pid>/stat: when the process started, in clock ticks
+// since the boot. Empty when there is no such process.
+QByteArray startTimeOf(qint64 pid)
+{
+    const QList<QByteArray> fields = statFieldsOf(pid);
     return fields.size() > 19 ? fields.at(19) : QByteArray();
 }
 
@@ -74,7 +80,12 @@ bool MarkedProcessRuns(const QByteArray& mark)
     Mark m;
     if (!parseMark(mark, m)) return false;
     // Another boot, or the id taken by a later process: not the one that made it.
-    return m.boot == bootId() && startTimeOf(m.pid) == m.start;
+    const QList<QByteArray> fields = statFieldsOf(m.pid);
+    if (m.boot != bootId() || fields.size() <= 19 || fields.at(19) != m.start) return false;
+    // A process that was killed but not yet reaped by its parent (a zombie,
+    // or one being torn down) runs no more and touches its folder no more.
+    const QByteArray state = fields.at(0);
+    return state != "Z" && state != "X" && state != "x";
 }
 
 QString TempDir()

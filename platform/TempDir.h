@@ -20,7 +20,9 @@ QByteArray WorkingFolderMark();
 // The same of another running process (empty when there is none).
 QByteArray ProcessMark(qint64 pid);
 // Whether a mark names a process that still runs (the same id, started at
-// the same moment of the same boot). False for text that is no mark.
+// the same moment of the same boot, and not killed: a process that ended
+// and waits for its parent to reap it, a zombie, runs no more). False for
+// text that is no mark.
 bool MarkedProcessRuns(const QByteArray& mark);
 // Removes the working folders in parent (by default the system's temporary
 // folder) that are ours ("quillmarch-" + six characters, a real folder of

@@ -1,5 +1,6 @@
 #include "records/SafeStore.h"
 
+#include "core/Backup.h"
 #include "core/ChangeNotices.h"
 #include "core/LabelStore.h"
 #include "core/PasswordDigest.h"
@@ -341,7 +342,8 @@ bool SafeStore::reseal(const SealKey* from, const SealKey* to, const std::functi
     return resealRows(from, to, step) && t.commit();
 }
 
-bool SafeStore::resealRows(const SealKey* from, const SealKey* to, const std::function<bool(int, int)>& step)
+bool SafeStore::resealRows(const SealKey* from, const SealKey* to, const std::function<bool(int, int)>& step,
+                           const SealKey* alsoFrom)
 {
     struct Stored {
         qint64 id = 0;
@@ -365,7 +367,8 @@ bool SafeStore::resealRows(const SealKey* from, const SealKey* to, const std::fu
         QVariantList values;
         for (int i = 0; i < kSafeTextColumnCount; ++i) {
             bool opened = false;
-            const QString plain = safePlain(rows[n].values[i], from, kSafeTextColumns[i], &opened);
+            QString plain = safePlain(rows[n].values[i], from, kSafeTextColumns[i], &opened);
+            if (!opened && alsoFrom) plain = safePlain(rows[n].values[i], alsoFrom, kSafeTextColumns[i], &opened);
             if (!opened) return false;
             try {
                 values << safeStored(plain, to, kSafeTextColumns[i]);
@@ -382,6 +385,35 @@ bool SafeStore::resealRows(const SealKey* from, const SealKey* to, const std::fu
         if (step && !step(n + 1, total)) return false;
     }
     return true;
+}
+
+Backup::CopyChange SafeStore::copyChange(std::shared_ptr<const SealKey> from, std::shared_ptr<const SealKey> to) const
+{
+    QString question, answer;
+    {
+        SqlCursor c(db_, QStringLiteral("select boxtext1,boxtext2 from usermsg limit 1"));
+        if (c.next()) {
+            question = c.textOr(0);
+            answer = c.textOr(1);
+        }
+    }
+    Backup::CopyChange change;
+    change.needed = [question, answer, to](Database& db) {
+        SqlCursor c(db, QStringLiteral("select boxtext1,boxtext2 from usermsg limit 1"));
+        if (!c.next() || c.textOr(0) != question || c.textOr(1) != answer) return true;
+        return to && SafeStore(db).hasUnsealed();
+    };
+    change.apply = [question, answer, from, to](Database& db) {
+        SqlQuery q(&db);
+        if (!RunSql(q, QStringLiteral("select id from usermsg limit 1"))) return false;
+        const bool written =
+            q.isEmpty() ? RunSql(q, QStringLiteral("insert into usermsg (boxtext1,boxtext2) values (?,?)"), {question, answer})
+                        : RunSql(q, QStringLiteral("update usermsg set boxtext1=?,boxtext2=? where id=?"),
+                                 {question, answer, q.value(0)});
+        // An entry of the copy may be sealed already with the new answer.
+        return written && SafeStore(db).resealRows(from.get(), to.get(), {}, to.get());
+    };
+    return change;
 }
 
 QUrl SafeStore::webAddress(const QString& text)

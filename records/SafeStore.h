@@ -11,6 +11,7 @@
 // either way: rows of older accounts are sealed at the first open with the
 // answer.
 // Changes of entries are announced as RecordKind::PasswordEntry.
+#include "core/Backup.h"
 #include "platform/LocalMoment.h"
 
 #include <QDateTime>
@@ -135,6 +136,12 @@ public:
     // work by returning false.
     bool reseal(const SealKey* from, const SealKey* to, const std::function<bool(int done, int total)>& step = {});
 
+    // The change the question now stored makes in each copy of the account
+    // (Backup::CopyChange): the copy gets the question and answer as
+    // stored here, and its entries are sealed with to (each opened with
+    // from, with to, or from the text cipher). Called after setQuestion.
+    Backup::CopyChange copyChange(std::shared_ptr<const SealKey> from, std::shared_ptr<const SealKey> to) const;
+
     // An entry's address as the desktop may open it: a web (http, https,
     // ftp) or mail address, its letters' case kept, "http://" added when
     // it has no scheme; invalid for anything else (paths, programs).
@@ -142,7 +149,8 @@ public:
 
 private:
     QList<SafeListRow> read(const QString& sql, const QVariantList& params, const QString& keyword) const;
-    bool resealRows(const SealKey* from, const SealKey* to, const std::function<bool(int, int)>& step);
+    bool resealRows(const SealKey* from, const SealKey* to, const std::function<bool(int, int)>& step,
+                    const SealKey* alsoFrom = nullptr);
     Database& db_;
     std::shared_ptr<const SealKey> key_;
 };

@@ -1,6 +1,7 @@
 #include "records/Tfrmsetpsd.h"
 
 #include "core/AccountState.h"
+#include "core/FollowCopies.h"
 #include "core/LongWork.h"
 #include "core/SealKey.h"
 #include "platform/Clock.h"
@@ -257,11 +258,15 @@ bool Tfrmsetpsd::setQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<
         cancelled = work.cancelled();
         work.finish();
     }
-    if (current) current->wipe();
     if (!ok) {
+        if (current) current->wipe();
         if (!cancelled) MsgBox::warn(parent, QStringLiteral("保存失败！密码箱的问答和记录都没有改变。"));
         return false;
     }
+    // The copies of the account follow the new answer (removing the
+    // question leaves them sealed as they are).
+    if (on) FollowSecretInCopies(parent, store.copyChange(current, made), QStringLiteral("密码箱的问答"));
+    if (current) current->wipe();
     if (newKey) *newKey = std::move(made);
     return true;
 }

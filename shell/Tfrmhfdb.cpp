@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -22,6 +23,30 @@
 
 namespace {
 QPointer<Tfrmhfdb> g_sharedRestoreWindow;
+
+// The marks of the files the list showed, by path, while the file stays as
+// it was: opening a keyed file derives its key, which takes a while.
+struct SeenMark {
+    QDateTime modified;
+    qint64 size = -1;
+    QString mark;
+};
+QHash<QString, SeenMark>& seenMarks()
+{
+    static QHash<QString, SeenMark> marks;
+    return marks;
+}
+
+QString markOf(const QFileInfo& fi)
+{
+    SeenMark& seen = seenMarks()[fi.absoluteFilePath()];
+    if (seen.size != fi.size() || seen.modified != fi.lastModified()) {
+        seen.mark = Backup::MarkOfCopy(fi.absoluteFilePath());
+        seen.size = fi.size();
+        seen.modified = fi.lastModified();
+    }
+    return seen.mark;
+}
 
 const QString kOpenAlready = QStringLiteral("该帐户数据已经打开!");
 const QString kNotAnAccount = QStringLiteral("无法打开该帐户!");
@@ -107,12 +132,18 @@ void Tfrmhfdb::fillList()
     // accounts and other files, each group newest first; every entry shows
     // the full date its copy was written, since the names carry no year.
     const QString account = FileNameOf(Account().CurrentDbFile);
+    const QString accountMark = Backup::OpenAccountMark();
     QDir dir(Backup::DefaultBackupDir());
     QFileInfoList files = dir.entryInfoList({QStringLiteral("*.lmz")}, QDir::Files, QDir::Name);
     files.erase(std::remove_if(files.begin(), files.end(),
                                [](const QFileInfo& fi) { return fi.suffix() != QLatin1String("lmz"); }),
                 files.end());
-    auto mine = [&account](const QFileInfo& fi) { return Backup::IsCopyOf(fi.fileName(), account); };
+    // A copy is the account's by the mark it carries, whatever its name; only
+    // a copy without one (older, or keyed with a password) goes by its name.
+    QHash<QString, Owner> owners;
+    for (const QFileInfo& fi : std::as_const(files))
+        owners.insert(fi.absoluteFilePath(), ownerOf(fi.fileName(), markOf(fi), accountMark));
+    auto mine = [&owners](const QFileInfo& fi) { return owners.value(fi.absoluteFilePath()) == Owner::Mine; };
     std::stable_sort(files.begin(), files.end(), [&mine](const QFileInfo& a, const QFileInfo& b) {
         if (mine(a) != mine(b)) return mine(a);
         return a.lastModified() > b.lastModified();
@@ -122,7 +153,8 @@ void Tfrmhfdb::fillList()
         QString text = fi.completeBaseName() + QStringLiteral("    ") +
                        fi.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!mine(fi)) {
-            const QString other = Backup::AccountOfCopy(fi.fileName());
+            QString other = Backup::AccountOfCopy(fi.fileName());
+            if (other == account) other.clear();
             text += other.isEmpty() ? QStringLiteral("    （不是当前账户的备份）")
                                     : QStringLiteral("    （账户“%1”）").arg(QFileInfo(other).completeBaseName());
         }
@@ -218,17 +250,33 @@ AccountKey::BackupAccess Tfrmhfdb::unlock(const QString& path, QString& password
     return Backup::TestOpenBackup(path) ? AccountKey::BackupAccess::Readable : AccountKey::BackupAccess::Refused;
 }
 
-bool Tfrmhfdb::confirmOtherAccount(const QString& path)
+Tfrmhfdb::Owner Tfrmhfdb::ownerOf(const QString& fileName, const QString& copyMark, const QString& accountMark)
+{
+    if (!copyMark.isEmpty() && !accountMark.isEmpty()) return copyMark == accountMark ? Owner::Mine : Owner::Other;
+    const QString account = FileNameOf(Account().CurrentDbFile);
+    if (Backup::IsCopyOf(fileName, account) || fileName == account) return Owner::Mine;
+    return copyMark.isEmpty() ? Owner::Unknown : Owner::Other;
+}
+
+bool Tfrmhfdb::confirmOtherAccount(const QString& path, const QString& password)
 {
     const QString account = FileNameOf(Account().CurrentDbFile);
     const QString fileName = FileNameOf(path);
-    if (Backup::IsCopyOf(fileName, account) || fileName == account) return true;
+    const Owner owner =
+        ownerOf(fileName, Backup::MarkOfCopy(path, AccountKey::ForPassword(password)), Backup::OpenAccountMark());
+    if (owner == Owner::Mine) return true;
     const QString current = QFileInfo(account).completeBaseName();
-    const QString other = Backup::AccountOfCopy(fileName);
-    const QString what = other.isEmpty()
-                             ? QStringLiteral("无法确认“%1”是当前账户“%2”的备份。").arg(fileName, current)
-                             : QStringLiteral("“%1”是账户“%2”的备份，不是当前账户“%3”的备份。")
-                                   .arg(fileName, QFileInfo(other).completeBaseName(), current);
+    // The name says whose copy it is only when it does not name this account.
+    QString other = Backup::AccountOfCopy(fileName);
+    if (other == account) other.clear();
+    QString what;
+    if (!other.isEmpty())
+        what = QStringLiteral("“%1”是账户“%2”的备份，不是当前账户“%3”的备份。")
+                   .arg(fileName, QFileInfo(other).completeBaseName(), current);
+    else if (owner == Owner::Other)
+        what = QStringLiteral("“%1”是另一个账户的备份，不是当前账户“%2”的备份。").arg(fileName, current);
+    else
+        what = QStringLiteral("无法确认“%1”是当前账户“%2”的备份。").arg(fileName, current);
     const auto answer = MsgBox::show(this, what + QStringLiteral("\n恢复后当前账户的数据将被它替换，确定要恢复吗？"),
                                      QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return answer == QMessageBox::Yes;
@@ -236,7 +284,7 @@ bool Tfrmhfdb::confirmOtherAccount(const QString& path)
 
 void Tfrmhfdb::restoreFrom(const QString& path, const QString& password)
 {
-    if (!confirmOtherAccount(path)) return;
+    if (!confirmOtherAccount(path, password)) return;
     const auto answer = MsgBox::show(this, QStringLiteral("软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？"),
                                      QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok || !ui_) return;

@@ -38,9 +38,15 @@ private:
     // Whether the copy opens: with the default key, else with the password
     // the user gives for it (which password receives).
     AccountKey::BackupAccess unlock(const QString& path, QString& password);
+    // Whose copy a file is: the open account's when it carries the
+    // account's mark (whatever its name), another's when it carries another
+    // mark; a file without a mark (older, or one that did not open) is the
+    // account's only by this program's naming of its copies.
+    enum class Owner { Mine, Other, Unknown };
+    static Owner ownerOf(const QString& fileName, const QString& copyMark, const QString& accountMark);
     // Before a file that is not a copy of the open account replaces it:
-    // whether the user wants that all the same.
-    bool confirmOtherAccount(const QString& path);
+    // whether the user wants that all the same. password opened the file.
+    bool confirmOtherAccount(const QString& path, const QString& password);
     // Asks, restores and reports.
     void restoreFrom(const QString& path, const QString& password);
 

@@ -656,10 +656,12 @@ void Tfrmmain::accountConnected()
     }
 }
 
-void Tfrmmain::onAutoBackupFailed(const QString& folder, const QString&)
+void Tfrmmain::onAutoBackupFailed(const QString& folder, const QString&, bool busy)
 {
-    const QString text = QStringLiteral("自动备份失败：无法写入备份文件夹“%1”（磁盘已满或没有写入权限），原有的备份都已保留。")
-                             .arg(QDir::toNativeSeparators(folder));
+    const QString text =
+        busy ? QStringLiteral("自动备份失败：账户正忙（另一个程序正在写入账户），等待后重试仍未成功，稍后将再试。原有的备份都已保留。")
+             : QStringLiteral("自动备份失败：无法写入备份文件夹“%1”（磁盘已满或没有写入权限），原有的备份都已保留。")
+                   .arg(QDir::toNativeSeparators(folder));
     statusBar()->showMessage(text);
     backupFailureOnStatusLine_ = true;
     if (backupFailureBoxShown_) return;

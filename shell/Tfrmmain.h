@@ -174,7 +174,7 @@ private:
     void onTrayRightClick();
     void saveWindowLayout();
     // A background backup failed: the status line says so, and a box once a run.
-    void onAutoBackupFailed(const QString& folder, const QString& why);
+    void onAutoBackupFailed(const QString& folder, const QString& why, bool busy);
     void onAutoBackupMade();
 
     std::array<QPointer<ModuleView>, size_t(ViewKind::Count)> views_{};

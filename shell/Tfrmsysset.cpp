@@ -6,6 +6,8 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/DocPassword.h"
+#include "core/FollowCopies.h"
+#include "core/SealKey.h"
 #include "core/InstallSettings.h"
 #include "core/TCustomerData.h"
 #include "schedule/Schedule.h"
@@ -977,7 +979,13 @@ void Tfrmsysset::changeDocPassword()
         MsgBox::warn(this, QStringLiteral("密码不能为空或两次密码输入不一致！"));
         return;
     }
-    if (!ChangeDocPassword(password)) MsgBox::warn(this, QStringLiteral("密码保存失败！"));
+    std::shared_ptr<const SealKey> replaced;
+    if (!ChangeDocPassword(password, &replaced)) {
+        MsgBox::warn(this, QStringLiteral("密码保存失败！"));
+        return;
+    }
+    // The account's copies seal their protected documents with it too.
+    if (DocumentsSealed()) FollowSecretInCopies(this, DocumentsCopyChange(replaced), QStringLiteral("文档密码"));
 }
 
 void Tfrmsysset::docNeedsPasswordClicked(bool checked)

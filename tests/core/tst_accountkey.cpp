@@ -324,6 +324,20 @@ private Q_SLOTS:
         }
         const QString manual = AppDir() + "20260304guarded.lmz";
         QVERIFY(Backup::CopyOpenAccount(manual));
+        // A copy a file manager made, under a name of the user's: found by
+        // what it holds. A large file of something else beside it is left
+        // as it is.
+        const QString userCopy = AppDir() + "data/keep/manual-copy.dat";
+        QVERIFY(QDir().mkpath(AppDir() + "data/keep"));
+        QVERIFY(QFile::copy(manual, userCopy));
+        const QString notACopy = AppDir() + "data/keep/film.bin";
+        QByteArray noise(4 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) >> 3);
+        {
+            QFile f(notACopy);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(noise), noise.size());
+        }
         // Another account's copy is not this account's to re-key, even under
         // this program's naming: it carries the other account's identity.
         const QString othersCopy = Backup::DefaultBackupDir() + "0304102030_other.lmz";
@@ -335,7 +349,7 @@ private Q_SLOTS:
             QVERIFY(!AccountMarkOf(other).isEmpty());
             QVERIFY(AccountMarkOf(other) != AccountMarkOf(Db()));
         }
-        const QStringList copies = {autoCopy, listedElsewhere, restoreKept, manual};
+        const QStringList copies = {autoCopy, listedElsewhere, restoreKept, manual, userCopy};
         const QString sqlcipherDefault = QString::fromUtf8(DbPassword());
         QList<QDateTime> made;
         for (const QString& copy : copies) {
@@ -354,7 +368,7 @@ private Q_SLOTS:
         QStringList openWithDefault;
         while (it.hasNext()) {
             const QString file = it.next();
-            if (file == othersCopy) continue;
+            if (file == othersCopy || file == notACopy) continue;
             if (!sqlcipherShell(file, sqlcipherDefault, "select count(*) from sqlite_master").contains(kEncrypted))
                 openWithDefault << file;
         }
@@ -367,10 +381,15 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(copy + ".part"));
             QCOMPARE(sqlcipherShell(copy, "秘密1", "select count(*) from usermsg").trimmed(), QStringLiteral("1"));
         }
+        {
+            QFile f(notACopy);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll() == noise);
+        }
         // Each restores with the password.
         const int rowsNow = Db().scalar("select count(*) from mytask").toInt();
         QCOMPARE(rowsNow, 2);
-        for (const QString& copy : {listedElsewhere, restoreKept, manual, autoCopy}) {
+        for (const QString& copy : {userCopy, listedElsewhere, restoreKept, manual, autoCopy}) {
             clock.advance(60); // each restore keeps the account under a name of its own
             QString password;
             acc.ui.passwords = QStringList{"秘密1"};

@@ -546,8 +546,10 @@ private Q_SLOTS:
     }
 
     // A copy that cannot be listed in databaklist (another program holds the
-    // account's write lock) would never be pruned: it goes and the backup is
-    // said as failed; the copies made before stay, and the next tick works.
+    // account's write lock) would never be pruned: it goes, and the backup
+    // tries again at the next ticks; only when the account stayed busy
+    // through them is it said as failed, as busy. The copies made before
+    // stay, and the next tick after the lock works.
     void unlistedCopyIsAFailedBackup()
     {
         FixedClock clock(kMoment);
@@ -564,8 +566,15 @@ private Q_SLOTS:
         QVERIFY(writer.exec("begin immediate"));
         sqlite3_busy_timeout(Db().handle(), 50);
         clock.set(kMoment.addSecs(31 * 60));
+        for (int tick = 1; tick < Backup::kBusyTicks; ++tick) {
+            QVERIFY(!Backup::AutoBackupTick());
+            QCOMPARE(failed.count(), 0);
+            clock.advance(60);
+        }
         QVERIFY(!Backup::AutoBackupTick());
         QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(2).toBool(), true);
+        QVERIFY(failed.first().at(1).toString().contains("database is locked"));
         QCOMPARE(made.count(), 0);
         QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213224630_work.lmz"));
         QCOMPARE(QDir(Backup::DefaultBackupDir()).entryList(QDir::Files | QDir::Hidden),
@@ -573,10 +582,11 @@ private Q_SLOTS:
         QVERIFY(writer.exec("rollback"));
         writer.close();
 
-        clock.set(kMoment.addSecs(62 * 60));
+        // The next copy is due an interval after the last try.
+        clock.advance(31 * 60);
         QVERIFY(Backup::AutoBackupTick());
         QCOMPARE(made.count(), 1);
-        QCOMPARE(listedNames(), (QStringList{"1213221530_work.lmz", "1213231730_work.lmz"}));
+        QCOMPARE(listedNames(), (QStringList{"1213221530_work.lmz", "1213231930_work.lmz"}));
     }
 
     void restoreRefusals_data()

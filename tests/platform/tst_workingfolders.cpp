@@ -1,6 +1,7 @@
 // Working folders: each process marks its own "quillmarch-XXXXXX" folder
 // with its id and start time; the sweep at a start removes the folders of
-// processes that are gone (a killed copy, an id taken by a later process)
+// processes that are gone (a killed copy, one killed moments ago whose
+// parent has not reaped it yet, an id taken by a later process)
 // and nothing else: not a running process's folder, not an unmarked one,
 // not a link, not another name, nothing outside those folders.
 #include "support/TestMain.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +36,16 @@ QByteArray markOfAnEndedProcess()
     p.kill();
     p.waitForFinished(10000);
     return mark;
+}
+
+// The state letter of /proc/<pid>/stat (field 3).
+QByteArray processState(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 ? QByteArray() : stat.mid(close + 2, 1);
 }
 
 } // namespace
@@ -73,6 +86,44 @@ private Q_SLOTS:
         QVERIFY(!MarkedProcessRuns("pid 1\n"));
         QVERIFY(!MarkedProcessRuns("anything"));
         QVERIFY(ProcessMark(999999999).isEmpty());
+    }
+
+    // A copy killed moments ago whose parent has not reaped it yet (a
+    // zombie): its folder goes, though its id and start time still stand.
+    void sweepRemovesTheFolderOfAKilledUnreapedProcess()
+    {
+        QTemporaryDir tmp;
+        const QString t = tmp.path() + "/";
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            for (;;) ::pause();
+        }
+        struct Reap {
+            pid_t pid;
+            ~Reap()
+            {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        } reap{child};
+        const QByteArray mark = ProcessMark(child);
+        QVERIFY(!mark.isEmpty());
+        writeFile(t + "quillmarch-Zo1bie/.owner", mark);
+        writeFile(t + "quillmarch-Zo1bie/page.htm", "<p>work of a killed copy</p>");
+        // While it runs, its folder stays.
+        QVERIFY(MarkedProcessRuns(mark));
+        QCOMPARE(SweepWorkingFolders(t), 0);
+        QVERIFY(QFileInfo::exists(t + "quillmarch-Zo1bie/page.htm"));
+
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        QTRY_COMPARE(processState(child), QByteArray("Z"));
+        // Not reaped: the process entry and its start time are still there.
+        QCOMPARE(ProcessMark(child), mark);
+        QVERIFY(!MarkedProcessRuns(mark));
+        QCOMPARE(SweepWorkingFolders(t), 1);
+        QVERIFY(!QFileInfo::exists(t + "quillmarch-Zo1bie"));
+        QCOMPARE(processState(child), QByteArray("Z"));
     }
 
     void sweepRemovesOnlyFoldersOfEndedCopies()

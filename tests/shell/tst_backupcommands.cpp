@@ -1,6 +1,7 @@
 // The File menu's backup commands and the restore dialog, driven the way a
 // user drives them: file dialogs answered, buttons clicked, boxes answered.
 #include "shell/Install.h"
+#include "support/FileSizeLimit.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/ProgressWatch.h"
@@ -15,6 +16,8 @@
 #include "core/LongWork.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
+#include "platform/Database.h"
+#include "platform/IniFile.h"
 #include "platform/RunSql.h"
 #include "shell/BackupCommands.h"
 #include "core/ModuleRegistry.h"
@@ -23,6 +26,7 @@
 #include "core/TForm1.h"
 #include "tasks/Tasks.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +37,10 @@
 #include <QApplication>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <optional>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +57,15 @@ void addName(const QString& name)
 }
 
 bool isAccountCopy(const QString& path) { return Backup::TestOpenBackup(path); }
+
+// Gives the copy at path another account's identity (empty: none, as an
+// older copy has).
+void setAccountMark(const QString& path, const QString& mark)
+{
+    Database db;
+    QVERIFY(db.open(path, DbPassword()));
+    QVERIFY(db.exec("update usermsg set accountmark=?", {mark.isEmpty() ? QVariant() : QVariant(mark)}));
+}
 
 void writeJunk(const QString& path)
 {
@@ -269,6 +286,10 @@ private Q_SLOTS:
         const QString loose = AppDir() + "loose.lmz";
         QVERIFY(QFile::copy(mine, others));
         QVERIFY(QFile::copy(mine, loose));
+        // Copies are told by the identity they carry: another account's, and
+        // one without any (an older copy), which goes by its name.
+        setAccountMark(others, "0123456789abcdef0123456789abcdef");
+        setAccountMark(loose, QString());
         addName("now");
         auto stamp = [](const QString& path, const QDateTime& when) {
             QFile f(path);
@@ -295,6 +316,17 @@ private Q_SLOTS:
         QVERIFY(boxes.last().contains(QStringLiteral("是账户“other”的备份，不是当前账户“work”的备份")));
         QCOMPARE(names(Db(), "now"), 1);
 
+        // This account's own copy asks only the usual question.
+        boxes.clear();
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
+            dlg->selectEntry("1213221530_work");
+            QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
+        });
+        QCOMPARE(boxes.texts(), (QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？", "数据恢复完成！"}));
+        QCOMPARE(names(Db(), "now"), 0);
+        QCOMPARE(names(Db(), "mine"), 1);
+        addName("now");
+
         // A file of unknown naming from 恢复其它备份 asks too; yes, then OK, restores.
         boxes.clear();
         BackupFileDialogs::open = [&](QWidget*, const QString&, const QString&, const QString&) { return loose; };
@@ -306,14 +338,50 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts().at(2), QStringLiteral("数据恢复完成！"));
         QCOMPARE(names(Db(), "now"), 0);
         QCOMPARE(names(Db(), "mine"), 1);
+    }
 
-        // This account's own copy asks only the usual question.
-        boxes.clear();
+    // The program's own copies whatever their names: 马上备份's proposal
+    // ("yyyyMMdd" + "bak.lmz") and a copy renamed like another account's
+    // automatic backup carry this account's mark: the list shows them as
+    // this account's and the restore asks only the usual question. A copy
+    // of another account named like this account's is still asked about.
+    void restoreTellsCopiesByTheirMark()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 10, 10)));
+        TestAccount acc("work");
+        addName("in the copy");
+        const QString now = AppDir() + "20261217bak.lmz";
+        QVERIFY(BackupAccountTo(nullptr, now));
+        const QString renamed = Backup::DefaultBackupDir() + "1217101010_bak.lmz";
+        const QString foreign = Backup::DefaultBackupDir() + "1217101010_work.lmz";
+        QVERIFY(QFile::copy(now, renamed));
+        QVERIFY(QFile::copy(now, foreign));
+        setAccountMark(foreign, "0123456789abcdef0123456789abcdef");
+        addName("after the copy");
+
         runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) {
-            dlg->selectEntry("1213221530_work");
+            const QStringList entries = dlg->entries();
+            const QStringList texts = dlg->shownTexts();
+            QCOMPARE(entries.value(0), QStringLiteral("1217101010_bak"));
+            QVERIFY2(!texts.value(0).contains(QStringLiteral("账户")), qPrintable(texts.value(0)));
+            QCOMPARE(entries.value(1), QStringLiteral("1217101010_work"));
+            QVERIFY2(texts.value(1).contains(QStringLiteral("不是当前账户的备份")), qPrintable(texts.value(1)));
+            boxes.queue(QMessageBox::No);
+            dlg->selectEntry("1217101010_work");
             QVERIFY(TestWidgets::clickButton(dlg, "恢复"));
         });
+        QCOMPARE(boxes.texts(),
+                 QStringList{"“1217101010_work.lmz”是另一个账户的备份，不是当前账户“work”的备份。\n"
+                             "恢复后当前账户的数据将被它替换，确定要恢复吗？"});
+        QCOMPARE(names(Db(), "after the copy"), 1);
+
+        boxes.clear();
+        BackupFileDialogs::open = [&](QWidget*, const QString&, const QString&, const QString&) { return now; };
+        runRestoreDialog(acc.ui, [&](Tfrmhfdb* dlg) { QVERIFY(TestWidgets::clickButton(dlg, "恢复其它备份")); });
         QCOMPARE(boxes.texts(), (QStringList{"软件将关闭当前账户并恢复备份，\n当前账户将被覆盖，继续吗？", "数据恢复完成！"}));
+        QCOMPARE(names(Db(), "after the copy"), 0);
+        QCOMPARE(names(Db(), "in the copy"), 1);
     }
 
     // 文件 › 恢复数据库 in the running program: the views reload from the
@@ -510,6 +578,96 @@ private Q_SLOTS:
         QVERIFY(watch.sawDialog);
         QVERIFY(isAccountCopy(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
         QCOMPARE(boxes.count(), 0);
+    }
+
+    // An automatic backup that meets the account locked by another
+    // connection tries again at the next ticks and says nothing while it
+    // may still work; when the account stays busy it says so, not that the
+    // disk is full. A disk that takes no byte (or a folder that cannot be
+    // written) says the disk text at once.
+    void automaticBackupTellsABusyAccountFromAFullDisk_data()
+    {
+        QTest::addColumn<QString>("lock");     // what another connection holds
+        QTest::addColumn<int>("freedAfter");   // ticks after which it lets go (0: never)
+        QTest::addColumn<QString>("trouble");  // "full", "read-only folder" or ""
+        QTest::addColumn<QString>("said");     // the start of the text, "" for none
+        const QString busy = QStringLiteral("自动备份失败：账户正忙");
+        const QString disk = QStringLiteral("自动备份失败：无法写入备份文件夹");
+        QTest::newRow("write lock held") << "begin immediate" << 0 << "" << busy;
+        QTest::newRow("exclusive lock held") << "begin exclusive" << 0 << "" << busy;
+        QTest::newRow("lock let go before the last try") << "begin immediate" << 1 << "" << "";
+        QTest::newRow("full disk") << "" << 0 << "full" << disk;
+        QTest::newRow("read-only folder") << "" << 0 << "read-only folder" << disk;
+    }
+    void automaticBackupTellsABusyAccountFromAFullDisk()
+    {
+        QFETCH(QString, lock);
+        QFETCH(int, freedAfter);
+        QFETCH(QString, trouble);
+        QFETCH(QString, said);
+        if (trouble == "read-only folder" && ::geteuid() == 0) QSKIP("the super-user writes into any folder");
+        InstallModules();
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TForm1 services;
+        Tfrmmain w;
+        TestAccount acc("work", false);
+        InstallDataModule(*acc.data());
+        QVERIFY(w.OpenAccount(acc.path(), false));
+        addName("kept");
+        Backup::ResetAutoBackupTime();
+        if (trouble == "read-only folder") {
+            const QString folder = AppDir() + "locked";
+            QVERIFY(QDir().mkpath(folder));
+            IniFile(ConfigIniPath()).writeString("SYS", "BakPath", folder);
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        }
+        Database writer;
+        if (!lock.isEmpty()) {
+            QVERIFY(writer.open(acc.path(), DbPassword()));
+            QVERIFY(writer.exec(lock));
+            // The account's own connection waits only briefly for the lock.
+            sqlite3_busy_timeout(Db().handle(), 50);
+        }
+        const int ticks = trouble.isEmpty() ? Backup::kBusyTicks : 1;
+        for (int tick = 1; tick <= ticks; ++tick) {
+            if (freedAfter > 0 && tick == freedAfter + 1) {
+                QVERIFY(writer.exec("rollback"));
+                writer.close();
+            }
+            std::optional<FileSizeLimit> full;
+            if (trouble == "full") full.emplace();
+            TCustomerData::instance()->dbbakTimerTimer();
+            full.reset();
+            QCoreApplication::processEvents();
+            if (tick < ticks) {
+                // Not said while the next tick may still make it.
+                QCOMPARE(boxes.count(), 0);
+                QVERIFY(w.statusBar()->currentMessage().isEmpty());
+            }
+            clock.advance(60);
+        }
+        if (said.isEmpty()) {
+            QCoreApplication::processEvents();
+            QCOMPARE(boxes.count(), 0);
+            QVERIFY(w.statusBar()->currentMessage().isEmpty());
+            QCOMPARE(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).size(), 1);
+            return;
+        }
+        QTRY_COMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().startsWith(said), qPrintable(boxes.last()));
+        QCOMPARE(w.statusBar()->currentMessage(), boxes.last());
+        QVERIFY(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).isEmpty());
+        if (writer.isOpen()) {
+            QVERIFY(writer.exec("rollback"));
+            writer.close();
+        }
+        if (trouble == "read-only folder") QVERIFY(::chmod(QFile::encodeName(AppDir() + "locked").constData(), 0755) == 0);
+        // Once the trouble is over the next tick backs up and clears the line.
+        clock.advance(31 * 60);
+        TCustomerData::instance()->dbbakTimerTimer();
+        QCOMPARE(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).size(), 1);
+        QVERIFY(w.statusBar()->currentMessage().isEmpty());
     }
 
     // While the automatic backup copies the account (its copy file is being

@@ -16,8 +16,10 @@
 #include "core/DocPassword.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
+#include "core/SealKey.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
+#include "platform/Database.h"
 #include "platform/Autostart.h"
 #include "platform/IniFile.h"
 #include "platform/RunSql.h"
@@ -712,6 +714,48 @@ private Q_SLOTS:
         QVERIFY(acc.open());
         QVERIFY(VerifyDocPassword(QStringLiteral("n3w")));
         QVERIFY(!VerifyDocPassword(old));
+    }
+
+    // A copy of the account made before (here one a user made under the data
+    // folder) follows each new documents password: its protected page is
+    // sealed with it and opens with it alone, also after a second change.
+    void copiesFollowTheDocumentsPassword()
+    {
+        MsgBoxAnswerer boxes;
+        TestAccount acc("work");
+        const QByteArray page = QStringLiteral("<p>副本里的秘密文字</p>").toUtf8();
+        QVERIFY(Db().exec("insert into dydoc (id, title, nodetype, bhpsd, filemsg) values (1, 'a', '2', 'marker', ?)",
+                          {page}));
+        const QString copy = AppDir() + "data/keep/copy.dat";
+        QVERIFY(Backup::CopyOpenAccount(copy));
+        QVERIFY(VerifyDocPassword(DefaultDocPassword()));
+        Tfrmsysset dlg;
+        QVERIFY(dlg.selectNode(QStringLiteral("日记资料")));
+        QString current = DefaultDocPassword();
+        for (const QString& next : {QStringLiteral("n3w"), QStringLiteral("n4w")}) {
+            PromptAnswer prompt(current);
+            WhenShown<Tfrmsetbhpsd> newPassword([next](Tfrmsetbhpsd* d) {
+                d->Edit1->setText(next);
+                d->Edit2->setText(next);
+                d->accept();
+            });
+            click(dlg.btDocPassword);
+            QVERIFY(prompt.fired() && newPassword.fired());
+            QCOMPARE(boxes.count(), 0);
+            Database c;
+            QVERIFY(c.open(copy, DbPassword()));
+            const QString digest = c.scalar("select docdefpsd from usermsg limit 1").toString();
+            QCOMPARE(digest, usermsg("docdefpsd"));
+            QCOMPARE(c.scalar("select bhpsd from dydoc where id=1").toString(), digest);
+            const QByteArray stored = c.scalar("select filemsg from dydoc where id=1").toByteArray();
+            QVERIFY(SealKey::isSealedBytes(stored));
+            QVERIFY(!stored.contains(page.mid(3, 12)));
+            QByteArray opened;
+            QVERIFY(SealKey::forDigest(next, digest, "documents")->openBytes(stored, "filemsg", opened));
+            QCOMPARE(opened, page);
+            QVERIFY(!SealKey::forDigest(current, digest, "documents")->openBytes(stored, "filemsg", opened));
+            current = next;
+        }
     }
 
     void refusedDocumentsPassword_data()
