@@ -125,11 +125,11 @@ private Q_SLOTS:
             server_->set("/upd/" + name, {"200 OK", newBytes(i)});
         }
         server_->set("/upd/UpdateList.xml", {"200 OK", listXml(list)});
-        // One rename for each added file, two for each replaced one, one
-        // for each folder made, one for the journal written and one for it
-        // removed.
+        // A link for each replaced file, a rename for each file, one for
+        // each folder made, one for the journal written and one for it
+        // removed, then the removal of each backup and of the lock.
         const int folders = 1 + 7;
-        const int steps = 1 + folders + 2 * (kFiles - kAdded) + kAdded + 1;
+        const int steps = 1 + (kFiles - kAdded) + folders + kFiles + 1 + (kFiles - kAdded) + 1;
         const quint32 seed = QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
         qInfo("kill steps drawn with seed %u", seed);
@@ -273,6 +273,115 @@ private Q_SLOTS:
         QVERIFY(runUpdate(w, boxes));
         QCOMPARE(w.logLines().last(), QStringLiteral("升级完成......"));
         QCOMPARE(readFile(folder + "a.bin"), a);
+    }
+
+    // Journals the writer never makes, or whose paths lead out of the program
+    // folder, are not carried out: the staging folder is moved aside, said
+    // once, and not a file inside or outside the program folder changes.
+    void refusedJournalsTouchNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a target through a link to a folder outside") << "link";
+        QTest::newRow("a folder through a link to a folder outside") << "folder link";
+        QTest::newRow("existed false on a file with its backup") << "existed";
+        QTest::newRow("two entries on one backup") << "shared backup";
+        QTest::newRow("a target twice") << "twice";
+    }
+    void refusedJournalsTouchNothing()
+    {
+        QFETCH(QString, kind);
+        const QString folder = AppDir();
+        const QString outside = TestHome::path() + "../outside-" + QString::number(QCoreApplication::applicationPid()) + "/";
+        QDir(outside).removeRecursively();
+        writeFile(outside + "keep.txt", "outside, kept");
+        writeFile(folder + "a.bin", "old a");
+        QVERIFY(QFile::link(QDir::cleanPath(outside), folder + "ext"));
+        const QByteArray newBytes = "new bytes";
+        const auto item = [&](const QByteArray& target, int n, int backup, bool existed) {
+            return "{\"target\": \"" + target + "\", \"new\": \"new/" + QByteArray::number(n) + "\", \"backup\": \"old/" +
+                   QByteArray::number(backup) + "\", \"existed\": " + (existed ? "true" : "false") + ", \"size\": \"" +
+                   QByteArray::number(newBytes.size()) + "\", \"sha256\": \"" + sha256Hex(newBytes) + "\"}";
+        };
+        QList<QByteArray> items;
+        QByteArray folders = "[]";
+        if (kind == "link") {
+            // The install had begun: the new file waits, the backup is made.
+            items << item("ext/keep.txt", 0, 0, true);
+            writeFile(folder + ".update/new/0", newBytes);
+            writeFile(folder + ".update/old/0", "outside, kept");
+        } else if (kind == "folder link") {
+            items << item("ext/made/x.txt", 0, 0, false);
+            folders = "[\"ext/made\"]";
+            writeFile(folder + ".update/new/0", newBytes);
+        } else if (kind == "existed") {
+            // Taken back, it would remove quillmarch.
+            items << item("quillmarch", 0, 0, false);
+            writeFile(folder + ".update/old/0", "a backup");
+        } else if (kind == "shared backup") {
+            // Taken back, it would put a.bin's bytes into quillmarch.
+            items << item("a.bin", 0, 0, true) << item("quillmarch", 1, 0, true);
+            writeFile(folder + ".update/old/0", "old a");
+        } else {
+            items << item("a.bin", 0, 0, true) << item("a.bin", 1, 1, true);
+            writeFile(folder + ".update/new/1", newBytes);
+            writeFile(folder + ".update/old/0", "old a");
+        }
+        const QByteArray journal = "{\"journal\": \"quillmarch-install\", \"version\": 1, \"folders\": " + folders +
+                                   ", \"items\": [" + items.join(", ") + "]}";
+        writeFile(folder + ".update/journal", journal);
+        const auto staging = snapshot(folder + ".update");
+        auto inside = snapshot(folder);
+        for (auto it = inside.begin(); it != inside.end();) it = it.key().startsWith(".update") ? inside.erase(it) : it + 1;
+        const auto beyond = snapshot(outside);
+
+        QString message;
+        QCOMPARE(InstallJournal::FinishInterrupted(folder, &message), InstallJournal::Outcome::Unreadable);
+        QVERIFY2(message.startsWith("上次升级没有完成，其记录无法读取，程序文件保持原样。"), qPrintable(message));
+        QVERIFY(!QFileInfo::exists(folder + ".update"));
+        const QStringList aside = QDir(folder).entryList({".update-*"}, QDir::Dirs | QDir::Hidden);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(message.contains(aside.first()));
+        // The staging folder is kept whole, the rest as it was.
+        auto kept = snapshot(folder + aside.first());
+        kept.remove("lock");
+        QCOMPARE(kept, staging);
+        auto now = snapshot(folder);
+        for (auto it = now.begin(); it != now.end();) it = it.key().startsWith(".update") ? now.erase(it) : it + 1;
+        QCOMPARE(now, inside);
+        QCOMPARE(snapshot(outside), beyond);
+        QVERIFY(!QFileInfo::exists(outside + "made"));
+        QVERIFY(QFileInfo(folder + "ext").isSymLink());
+        // Said once.
+        QCOMPARE(InstallJournal::FinishInterrupted(folder, &message), InstallJournal::Outcome::Nothing);
+        QDir(outside).removeRecursively();
+    }
+
+    // An install finished or taken back at a start is told once, by the
+    // main program as by the update program.
+    void interruptedInstallIsToldOnce()
+    {
+        const QString folder = AppDir();
+        const QByteArray newBytes = "new a";
+        const QByteArray journal = "{\"journal\": \"quillmarch-install\", \"version\": 1, \"folders\": [], \"items\": ["
+                                   "{\"target\": \"a.bin\", \"new\": \"new/0\", \"backup\": \"old/0\", \"existed\": true,"
+                                   " \"size\": \"5\", \"sha256\": \"" + sha256Hex(newBytes) + "\"}]}";
+        for (const bool whole : {true, false}) {
+            writeFile(folder + "a.bin", "old a");
+            writeFile(folder + ".update/journal", journal);
+            writeFile(folder + ".update/new/0", whole ? newBytes : QByteArray("new"));
+            QVERIFY(::link(QFile::encodeName(folder + "a.bin").constData(), QFile::encodeName(folder + ".update/old/0").constData()) == 0);
+            QStringList log;
+            {
+                TForm1 w(540, folder);
+                log = w.logLines();
+            }
+            QCOMPARE(log.size(), 2);
+            QCOMPARE(log.last(), whole ? QStringLiteral("上次升级被中断，现已完成。") : QStringLiteral("上次升级被中断，已还原为升级前的文件。"));
+            QCOMPARE(readFile(folder + "a.bin"), whole ? newBytes : QByteArray("old a"));
+            QVERIFY(!QFileInfo::exists(folder + ".update"));
+            TForm1 again(540, folder);
+            QCOMPARE(again.logLines(), QStringList{"请先按“检查新版本”……"});
+        }
     }
 
     // What an earlier run left in the staging folder (downloads that never

@@ -1,0 +1,16 @@
+// The kill test's steps 3, 7, 11 … (see UpdateKill.h).
+#include "UpdateKill.h"
+
+class TestUpdateKill2 : public QObject, updatekill::Kill {
+    Q_OBJECT
+public:
+    TestUpdateKill2() : Kill(2, 4) {}
+private Q_SLOTS:
+    void initTestCase() { Kill::initTestCase(); }
+    void killedAtEveryStep() { Kill::killedAtEveryStep(); }
+    void cleanupTestCase() { Kill::cleanupTestCase(); }
+};
+
+int main(int argc, char** argv) { return updatekill::main<TestUpdateKill2>(argc, argv); }
+
+#include "tst_updatekill2.moc"
