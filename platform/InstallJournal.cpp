@@ -92,7 +92,8 @@ bool flushFolders(const QStringList& folders)
     for (const QString& f : folders) {
         const int fd = ::open(native(f).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            if (errno == ENOENT) continue; // a folder that is gone has nothing to flush
+            // A folder that is gone (or never was) has nothing to flush.
+            if (errno == ENOENT || errno == ENOTDIR) continue;
             ok = false;
             continue;
         }

@@ -5,9 +5,9 @@
 // that ends itself (as kill -9 does) at step N of the install; then the main
 // program in the installation is started as a user starts it, finishes what
 // the kill left and must come up; the installation must then be wholly old or
-// wholly new, every file's SHA-256 checked. The steps are shared out among a
-// few test programs (QM_KILL_SLICE of QM_KILL_SLICES) that CTest runs side by
-// side. The installation lies on a memory file system when there is one:
+// wholly new, every file's SHA-256 checked. The steps are shared out among eight
+// test programs (tst_updatekill0 … 7, every eighth step each) that CTest runs
+// side by side. The installation lies on a memory file system when there is one:
 // the kills, not the disk, are what is tested here.
 #include "UpdateFixture.h"
 #include "support/HangWatch.h"

@@ -1,10 +1,10 @@
-// The kill test's steps 3, 7, 11 … (see UpdateKill.h).
+// The kill test's steps 3, 11, 19 … (see UpdateKill.h).
 #include "UpdateKill.h"
 
 class TestUpdateKill2 : public QObject, updatekill::Kill {
     Q_OBJECT
 public:
-    TestUpdateKill2() : Kill(2, 4) {}
+    TestUpdateKill2() : Kill(2, 8) {}
 private Q_SLOTS:
     void initTestCase() { Kill::initTestCase(); }
     void killedAtEveryStep() { Kill::killedAtEveryStep(); }
