@@ -299,7 +299,8 @@ public:
     // (from then on nothing is left to finish); the rest goes after it.
     bool dropJournal(const Journal& j, bool forward, QString* error)
     {
-        QStringList folders{staging_, staging_ + QStringLiteral("old"), staging_ + QStringLiteral("new"), program_};
+        QStringList folders{QDir::cleanPath(staging_), staging_ + QStringLiteral("old"), staging_ + QStringLiteral("new"),
+                            QDir::cleanPath(program_)};
         bool ok = true;
         for (const Entry& e : j.entries) {
             if (forward && QFileInfo(target(e)).isFile() && !QFileInfo(target(e)).isSymLink()) ok = flushFile(target(e)) && ok;

@@ -5,10 +5,10 @@
 // that ends itself (as kill -9 does) at step N of the install; then the main
 // program in the installation is started as a user starts it, finishes what
 // the kill left and must come up; the installation must then be wholly old or
-// wholly new, every file's SHA-256 checked. The steps are shared out among eight
-// test programs (tst_updatekill0 … 7, every eighth step each) that CTest runs
-// side by side. The installation lies on a memory file system when there is one:
-// the kills, not the disk, are what is tested here.
+// wholly new, every file's SHA-256 checked. The steps are shared out among twelve
+// test programs (tst_updatekill0 … 11, every twelfth step each) that CTest
+// runs side by side. The installation and the home lie on a memory file system when
+// there is one: the kills, not the disk, are what is tested here.
 #include "UpdateFixture.h"
 #include "support/HangWatch.h"
 #include "support/TestHome.h"
@@ -86,9 +86,7 @@ public:
 
     void initTestCase()
     {
-        const QString shm = QStringLiteral("/dev/shm");
-        base_ = std::make_unique<QTemporaryDir>((QFileInfo(shm).isDir() && QFileInfo(shm).isWritable() ? shm : QDir::tempPath()) +
-                                                "/qmkill-XXXXXX");
+        base_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/qmkill-XXXXXX");
         QVERIFY(base_->isValid());
         folder_ = base_->path() + "/program/";
         kept_ = base_->path() + "/kept/";
@@ -251,6 +249,11 @@ template <class Test>
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("QM_KILL_CHILD")) return runChild(argc, argv);
+    // The home on a memory file system where there is one: the kills, not
+    // the disk, are what is tested, and thousands of flushes a run would
+    // otherwise wait for the disk.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isDir() && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     TestHome::prepareEnvironment();
     HangWatch::start();
     QApplication app(argc, argv);

@@ -246,6 +246,11 @@ template <class Test>
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("QM_JOURNAL_CHILD")) return runInstallChild(argc, argv);
+    // The home on a memory file system where there is one: the kills, not
+    // the disk, are what is tested, and thousands of flushes a run would
+    // otherwise wait for the disk.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isDir() && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     TestHome::prepareEnvironment();
     HangWatch::start();
     QApplication app(argc, argv);

@@ -1,10 +1,10 @@
-// The kill test's steps 1, 9, 17 … (see UpdateKill.h).
+// The kill test's steps 1, 13, 25 … (see UpdateKill.h).
 #include "UpdateKill.h"
 
 class TestUpdateKill0 : public QObject, updatekill::Kill {
     Q_OBJECT
 public:
-    TestUpdateKill0() : Kill(0, 8) {}
+    TestUpdateKill0() : Kill(0, 12) {}
 private Q_SLOTS:
     void initTestCase() { Kill::initTestCase(); }
     void killedAtEveryStep() { Kill::killedAtEveryStep(); }

@@ -1,10 +1,10 @@
-// The kill test's steps 2, 10, 18 … (see UpdateKill.h).
+// The kill test's steps 2, 14, 26 … (see UpdateKill.h).
 #include "UpdateKill.h"
 
 class TestUpdateKill1 : public QObject, updatekill::Kill {
     Q_OBJECT
 public:
-    TestUpdateKill1() : Kill(1, 8) {}
+    TestUpdateKill1() : Kill(1, 12) {}
 private Q_SLOTS:
     void initTestCase() { Kill::initTestCase(); }
     void killedAtEveryStep() { Kill::killedAtEveryStep(); }

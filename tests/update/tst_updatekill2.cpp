@@ -1,10 +1,10 @@
-// The kill test's steps 3, 11, 19 … (see UpdateKill.h).
+// The kill test's steps 3, 15, 27 … (see UpdateKill.h).
 #include "UpdateKill.h"
 
 class TestUpdateKill2 : public QObject, updatekill::Kill {
     Q_OBJECT
 public:
-    TestUpdateKill2() : Kill(2, 8) {}
+    TestUpdateKill2() : Kill(2, 12) {}
 private Q_SLOTS:
     void initTestCase() { Kill::initTestCase(); }
     void killedAtEveryStep() { Kill::killedAtEveryStep(); }

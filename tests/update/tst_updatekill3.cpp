@@ -1,10 +1,10 @@
-// The kill test's steps 4, 12, 20 … (see UpdateKill.h).
+// The kill test's steps 4, 16, 28 … (see UpdateKill.h).
 #include "UpdateKill.h"
 
 class TestUpdateKill3 : public QObject, updatekill::Kill {
     Q_OBJECT
 public:
-    TestUpdateKill3() : Kill(3, 8) {}
+    TestUpdateKill3() : Kill(3, 12) {}
 private Q_SLOTS:
     void initTestCase() { Kill::initTestCase(); }
     void killedAtEveryStep() { Kill::killedAtEveryStep(); }

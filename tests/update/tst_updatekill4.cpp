@@ -1,10 +1,10 @@
-// The kill test's steps 5, 13, 21 … (see UpdateKill.h).
+// The kill test's steps 5, 17, 29 … (see UpdateKill.h).
 #include "UpdateKill.h"
 
 class TestUpdateKill4 : public QObject, updatekill::Kill {
     Q_OBJECT
 public:
-    TestUpdateKill4() : Kill(4, 8) {}
+    TestUpdateKill4() : Kill(4, 12) {}
 private Q_SLOTS:
     void initTestCase() { Kill::initTestCase(); }
     void killedAtEveryStep() { Kill::killedAtEveryStep(); }

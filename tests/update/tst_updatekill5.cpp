@@ -1,10 +1,10 @@
-// The kill test's steps 6, 14, 22 … (see UpdateKill.h).
+// The kill test's steps 6, 18, 30 … (see UpdateKill.h).
 #include "UpdateKill.h"
 
 class TestUpdateKill5 : public QObject, updatekill::Kill {
     Q_OBJECT
 public:
-    TestUpdateKill5() : Kill(5, 8) {}
+    TestUpdateKill5() : Kill(5, 12) {}
 private Q_SLOTS:
     void initTestCase() { Kill::initTestCase(); }
     void killedAtEveryStep() { Kill::killedAtEveryStep(); }

@@ -1,10 +1,10 @@
-// The kill test's steps 7, 15, 23 … (see UpdateKill.h).
+// The kill test's steps 7, 19, 31 … (see UpdateKill.h).
 #include "UpdateKill.h"
 
 class TestUpdateKill6 : public QObject, updatekill::Kill {
     Q_OBJECT
 public:
-    TestUpdateKill6() : Kill(6, 8) {}
+    TestUpdateKill6() : Kill(6, 12) {}
 private Q_SLOTS:
     void initTestCase() { Kill::initTestCase(); }
     void killedAtEveryStep() { Kill::killedAtEveryStep(); }

@@ -1,10 +1,10 @@
-// The kill test's steps 8, 16, 24 … (see UpdateKill.h).
+// The kill test's steps 8, 20, 32 … (see UpdateKill.h).
 #include "UpdateKill.h"
 
 class TestUpdateKill7 : public QObject, updatekill::Kill {
     Q_OBJECT
 public:
-    TestUpdateKill7() : Kill(7, 8) {}
+    TestUpdateKill7() : Kill(7, 12) {}
 private Q_SLOTS:
     void initTestCase() { Kill::initTestCase(); }
     void killedAtEveryStep() { Kill::killedAtEveryStep(); }
