@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::function<void(int step)> InstallJournal::onStep;
@@ -27,6 +28,14 @@ namespace {
 constexpr const char* kJournalKind = "quillmarch-install";
 constexpr int kJournalVersion = 1;
 
+int g_steps = 0;
+
+void step()
+{
+    ++g_steps;
+    if (InstallJournal::onStep) InstallJournal::onStep(g_steps);
+}
+
 QString withSlash(QString folder)
 {
     folder = QDir::fromNativeSeparators(folder);
@@ -34,29 +43,60 @@ QString withSlash(QString folder)
     return folder;
 }
 
-// A file or a link (a broken link too) stands at path.
-bool present(const QString& path)
-{
-    const QFileInfo fi(path);
-    return fi.exists() || fi.isSymLink();
-}
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-bool renameStep(const QString& from, const QString& to, QString* error)
+QString lastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+bool fail(QString* error, const QString& why)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
-    const QString why = QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
     qWarning().noquote() << "install:" << why;
     if (error) *error = why;
     return false;
 }
 
-// Flushes the entries of folders (renames, removals) to the disk.
-bool syncFolders(const QStringList& folders)
+// A file or a link (a broken link too) stands at path.
+bool present(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
+bool renameStep(const QString& from, const QString& to, QString* error)
+{
+    if (std::rename(native(from).constData(), native(to).constData()) != 0)
+        return fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, lastError()));
+    step();
+    return true;
+}
+
+bool removeStep(const QString& path, QString* error)
+{
+    if (::unlink(native(path).constData()) != 0) return fail(error, QStringLiteral("cannot remove %1: %2").arg(path, lastError()));
+    step();
+    return true;
+}
+
+// Flushes a file's bytes to the disk.
+bool flushFile(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+// Flushes the entries of folders (links, renames, removals) to the disk.
+bool flushFolders(const QStringList& folders)
 {
     bool ok = true;
     for (const QString& f : folders) {
-        const int fd = ::open(QFile::encodeName(f).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) continue; // a folder that is gone has nothing to flush
+        const int fd = ::open(native(f).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            // A folder that is gone (or never was) has nothing to flush.
+            if (errno == ENOENT || errno == ENOTDIR) continue;
+            ok = false;
+            continue;
+        }
         ok = ::fsync(fd) == 0 && ok;
         ::close(fd);
     }
@@ -69,6 +109,56 @@ bool matchesDigest(const QString& path, qint64 size, const QByteArray& sha256)
     if (!QFileInfo(path).isFile() || f.size() != size || !f.open(QIODevice::ReadOnly)) return false;
     QCryptographicHash h(QCryptographicHash::Sha256);
     return h.addData(&f) && h.result().toHex() == sha256;
+}
+
+// A whole copy of source (a file, or a link as a link) at target, flushed;
+// for file systems that give no second name.
+bool copyWhole(const QString& source, const QString& target, QString* error)
+{
+    const QByteArray from = native(source), to = native(target);
+    struct stat st {};
+    if (::lstat(from.constData(), &st) != 0) return fail(error, QStringLiteral("cannot read %1: %2").arg(source, lastError()));
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray where(4096, '\0');
+        const ssize_t n = ::readlink(from.constData(), where.data(), size_t(where.size()));
+        if (n < 0 || n >= where.size() || ::symlink(where.left(n).constData(), to.constData()) != 0)
+            return fail(error, QStringLiteral("cannot copy the link %1: %2").arg(source, lastError()));
+        return true;
+    }
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail(error, QStringLiteral("cannot read %1: %2").arg(source, lastError()));
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        ::close(in);
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(target, lastError()));
+    }
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ssize_t done = 0;
+        while (ok && done < n) {
+            const ssize_t w = ::write(out, buffer.constData() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += w;
+        }
+        if (!ok) break;
+    }
+    const QString why = lastError();
+    ok = ok && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) {
+        ::unlink(to.constData());
+        return fail(error, QStringLiteral("cannot copy %1 to %2: %3").arg(source, target, why));
+    }
+    return true;
 }
 
 // One entry of the journal: where the new file is, where the old one goes.
@@ -88,17 +178,14 @@ struct Journal {
 
 class Run {
 public:
-    Run(const QString& programFolder) : program_(withSlash(programFolder)), staging_(InstallJournal::stagingFolder(programFolder)) {}
+    explicit Run(const QString& programFolder)
+        : program_(withSlash(programFolder)), staging_(InstallJournal::stagingFolder(programFolder))
+    {
+    }
 
     QString target(const Entry& e) const { return program_ + e.target; }
     QString staged(const Entry& e) const { return staging_ + e.staged; }
     QString backup(const Entry& e) const { return staging_ + e.backup; }
-
-    void step()
-    {
-        ++steps_;
-        if (InstallJournal::onStep) InstallJournal::onStep(steps_);
-    }
 
     // Whether every new file is there, whole: still waiting, or in place.
     bool allNewFilesVerified(const Journal& j) const
@@ -110,6 +197,31 @@ public:
         return true;
     }
 
+    // Why the journal is not one the writer makes, or leads out of the
+    // program folder; empty when it can be carried out.
+    QString refusal(const Journal& j) const
+    {
+        for (const QString& sub : {QStringLiteral("old"), QStringLiteral("new")}) {
+            const QFileInfo f(staging_ + sub);
+            if (f.isSymLink() || (f.exists() && !f.isDir())) return QStringLiteral("the staging folder's ") + sub + QStringLiteral(" is no folder");
+        }
+        QSet<QString> backups, staged;
+        for (const Entry& e : j.entries) {
+            const QString link = InstallJournal::LinkOnTheWay(program_, e.target);
+            if (!link.isEmpty()) return QStringLiteral("the target %1 leads through the link %2").arg(e.target, link);
+            if (backups.contains(e.backup) || staged.contains(e.staged))
+                return QStringLiteral("two entries share %1").arg(backups.contains(e.backup) ? e.backup : e.staged);
+            backups.insert(e.backup);
+            staged.insert(e.staged);
+            if (!e.existed && present(backup(e))) return QStringLiteral("a backup of %1, which did not exist").arg(e.target);
+        }
+        for (const QString& f : j.folders) {
+            const QString link = InstallJournal::LinkOnTheWay(program_, f + QStringLiteral("/x"));
+            if (!link.isEmpty()) return QStringLiteral("the folder %1 leads through the link %2").arg(f, link);
+        }
+        return {};
+    }
+
     // The folders the journal lists that lead to target, outermost first.
     bool makeFoldersOf(const Journal& j, const QString& target, QString* error)
     {
@@ -117,27 +229,43 @@ public:
             if (!target.startsWith(f + QLatin1Char('/'))) continue;
             const QString path = program_ + f;
             if (QFileInfo(path).isDir()) continue;
-            if (!QDir().mkdir(path)) {
-                if (error) *error = QStringLiteral("cannot make the folder ") + path;
-                qWarning().noquote() << "install: cannot make the folder" << path;
-                return false;
-            }
+            if (!QDir().mkdir(path)) return fail(error, QStringLiteral("cannot make the folder ") + path);
             step();
         }
         return true;
     }
 
+    // A second name for the installed file in old/ (a flushed copy where
+    // the file system gives none).
+    bool keepOld(const Entry& e, QString* error)
+    {
+        if (::link(native(target(e)).constData(), native(backup(e)).constData()) == 0) {
+            step();
+            return true;
+        }
+        const int why = errno;
+        if (why == EEXIST) return fail(error, QStringLiteral("the backup %1 is there already").arg(backup(e)));
+        qInfo().noquote() << "install: no link for" << target(e) << "(" << QString::fromLocal8Bit(std::strerror(why))
+                          << "), copied instead";
+        const QString part = backup(e) + QStringLiteral(".part");
+        ::unlink(native(part).constData());
+        if (!copyWhole(target(e), part, error)) return false;
+        return renameStep(part, backup(e), error);
+    }
+
     bool forward(const Journal& j, QString* error)
     {
+        // The old files first, every one kept before any is replaced.
         for (const Entry& e : j.entries) {
             if (!present(staged(e))) continue; // in place already
+            if (e.existed && !present(backup(e)) && present(target(e)) && !keepOld(e, error)) return false;
+        }
+        if (!flushFolders({staging_ + QStringLiteral("old")})) return fail(error, QStringLiteral("cannot flush the backups"));
+        // Then each new file over its target, in one step.
+        for (const Entry& e : j.entries) {
+            if (!present(staged(e))) continue;
             if (!makeFoldersOf(j, e.target, error)) return false;
-            if (e.existed && !present(backup(e)) && present(target(e))) {
-                if (!renameStep(target(e), backup(e), error)) return false;
-                step();
-            }
             if (!renameStep(staged(e), target(e), error)) return false;
-            step();
         }
         return true;
     }
@@ -147,47 +275,51 @@ public:
         bool ok = true;
         for (qsizetype i = j.entries.size() - 1; i >= 0; --i) {
             const Entry& e = j.entries.at(i);
-            if (present(backup(e))) {
-                if (renameStep(backup(e), target(e), error)) step();
-                else ok = false;
-            } else if (!e.existed && present(target(e)) && !present(staged(e))) {
-                // A file the install added.
-                if (QFile::remove(target(e))) {
-                    step();
-                } else {
-                    qWarning().noquote() << "install: cannot remove" << target(e);
-                    if (error) *error = QStringLiteral("cannot remove ") + target(e);
-                    ok = false;
-                }
+            if (present(staged(e))) {
+                // Not replaced: the target is the old file (its backup a
+                // second name that goes with the staging folder).
+                if (present(backup(e)) && !present(target(e))) ok = renameStep(backup(e), target(e), error) && ok;
+            } else if (present(backup(e))) {
+                ok = renameStep(backup(e), target(e), error) && ok;
+            } else if (!e.existed && present(target(e))) {
+                // A file the install added goes; only that file, never one
+                // that stands there otherwise.
+                if (matchesDigest(target(e), e.size, e.sha256)) ok = removeStep(target(e), error) && ok;
+                else qWarning().noquote() << "install: left in place, not the file the install added:" << target(e);
             }
         }
-        for (qsizetype i = j.folders.size() - 1; i >= 0; --i) QDir().rmdir(program_ + j.folders.at(i));
+        for (qsizetype i = j.folders.size() - 1; i >= 0; --i) {
+            if (QDir().rmdir(program_ + j.folders.at(i))) step();
+        }
         return ok;
     }
 
-    // Ends a journal that was carried out either way: the journal goes
-    // first (from then on nothing is left to finish), the rest after it.
-    // Every rename is on the disk before the journal goes.
-    bool dropJournal(const Journal& j)
+    // Ends a journal that was carried out either way: every file put in
+    // place and every folder touched is on the disk before the journal goes
+    // (from then on nothing is left to finish); the rest goes after it.
+    bool dropJournal(const Journal& j, bool forward, QString* error)
     {
-        QStringList folders{staging_, staging_ + QStringLiteral("old"), staging_ + QStringLiteral("new"), program_};
+        QStringList folders{QDir::cleanPath(staging_), staging_ + QStringLiteral("old"), staging_ + QStringLiteral("new"),
+                            QDir::cleanPath(program_)};
+        bool ok = true;
         for (const Entry& e : j.entries) {
+            if (forward && QFileInfo(target(e)).isFile() && !QFileInfo(target(e)).isSymLink()) ok = flushFile(target(e)) && ok;
             const QString f = QFileInfo(target(e)).absolutePath();
             if (!folders.contains(f)) folders << f;
         }
-        syncFolders(folders);
-        if (!QFile::remove(staging_ + QStringLiteral("journal"))) {
-            qWarning() << "install: the journal cannot be removed";
-            return false;
+        for (const QString& f : j.folders) {
+            const QString parent = QFileInfo(program_ + f).absolutePath();
+            if (!folders.contains(parent)) folders << parent;
         }
-        step();
+        if (!ok || !flushFolders(folders)) return fail(error, QStringLiteral("cannot flush the installed files"));
+        if (!removeStep(staging_ + QStringLiteral("journal"), error)) return false;
+        flushFolders({staging_});
         return true;
     }
 
 private:
     QString program_;
     QString staging_;
-    int steps_ = 0;
 };
 
 QByteArray journalBytes(const Journal& j)
@@ -238,7 +370,7 @@ bool readJournal(const QString& path, Journal& j)
         if (!InstallJournal::IsPlainRelative(e.target) || !stagedName.match(e.staged).hasMatch() ||
             !backupName.match(e.backup).hasMatch() || !number || e.size < 0 || !hex.match(QString::fromLatin1(e.sha256)).hasMatch())
             return false;
-        if (e.target.startsWith(QLatin1String(".update"))) return false;
+        if (e.target.startsWith(QLatin1String(".update"), Qt::CaseInsensitive)) return false;
         const QString key = e.target.toLower();
         if (targets.contains(key)) return false;
         targets.insert(key);
@@ -246,10 +378,27 @@ bool readJournal(const QString& path, Journal& j)
     }
     for (const QJsonValue& v : root.value(QStringLiteral("folders")).toArray()) {
         const QString folder = v.toString();
-        if (!InstallJournal::IsPlainRelative(folder)) return false;
+        if (!InstallJournal::IsPlainRelative(folder) || folder.startsWith(QLatin1String(".update"), Qt::CaseInsensitive))
+            return false;
         j.folders << folder;
     }
     return !j.entries.isEmpty();
+}
+
+// Removes a folder and everything in it, links as links.
+void removeTree(const QString& folder, const QString& keep = QString())
+{
+    QDir dir(folder);
+    const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& fi : entries) {
+        if (fi.fileName() == keep) continue;
+        if (fi.isDir() && !fi.isSymLink()) {
+            removeTree(fi.absoluteFilePath());
+            QDir().rmdir(fi.absoluteFilePath());
+        } else {
+            removeStep(fi.absoluteFilePath(), nullptr);
+        }
+    }
 }
 
 } // namespace
@@ -267,6 +416,30 @@ bool InstallJournal::IsPlainRelative(const QString& path)
     return true;
 }
 
+QString InstallJournal::LinkOnTheWay(const QString& programFolder, const QString& relative)
+{
+    const QStringList segments = relative.split(QLatin1Char('/'));
+    QString at = withSlash(programFolder);
+    at.chop(1);
+    for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+        at += QLatin1Char('/') + segments.at(i);
+        struct stat st {};
+        if (::lstat(native(at).constData(), &st) != 0) return {}; // the rest is yet to be made
+        if (S_ISLNK(st.st_mode)) return at;
+    }
+    return {};
+}
+
+bool InstallJournal::MoveStagingAside(const QString& programFolder, QString* aside)
+{
+    const QString base = withSlash(programFolder) + QStringLiteral(".update-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString where = base;
+    for (int n = 2; present(where); ++n) where = base + QLatin1Char('-') + QString::number(n);
+    if (aside) *aside = where;
+    return std::rename(native(QDir::cleanPath(stagingFolder(programFolder))).constData(), native(where).constData()) == 0;
+}
+
 // ---- Hold ------------------------------------------------------------------
 
 InstallJournal::Hold::~Hold() { release(); }
@@ -279,7 +452,7 @@ bool InstallJournal::Hold::take(const QString& programFolder)
     // Never a link: removing what it holds would remove elsewhere.
     if (info.isSymLink() || (info.exists() && !info.isDir())) return false;
     if (!info.exists() && !QDir().mkpath(folder_)) return false;
-    const QByteArray lock = QFile::encodeName(folder_ + QStringLiteral("lock"));
+    const QByteArray lock = native(folder_ + QStringLiteral("lock"));
     const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -300,14 +473,8 @@ void InstallJournal::Hold::release()
 void InstallJournal::Hold::removeAndRelease()
 {
     if (fd_ < 0) return;
-    QDir dir(folder_);
-    const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& fi : entries) {
-        if (fi.fileName() == QLatin1String("lock")) continue;
-        if (fi.isDir() && !fi.isSymLink()) QDir(fi.absoluteFilePath()).removeRecursively();
-        else QFile::remove(fi.absoluteFilePath());
-    }
-    QFile::remove(folder_ + QStringLiteral("lock"));
+    removeTree(folder_, QStringLiteral("lock"));
+    removeStep(folder_ + QStringLiteral("lock"), nullptr);
     release();
     QDir().rmdir(folder_);
 }
@@ -319,7 +486,7 @@ bool InstallJournal::Install(const QString& programFolder, const QList<Item>& it
     const QString program = withSlash(programFolder);
     const QString staging = stagingFolder(programFolder);
     Journal j;
-    QSet<QString> folders;
+    QSet<QString> folders, targets, stagedFiles;
     for (int i = 0; i < items.size(); ++i) {
         const Item& item = items.at(i);
         Entry e;
@@ -328,16 +495,17 @@ bool InstallJournal::Install(const QString& programFolder, const QList<Item>& it
         e.backup = QStringLiteral("old/%1").arg(i);
         e.size = item.size;
         e.sha256 = item.sha256;
-        if (!IsPlainRelative(e.target) || !QFileInfo(staging + e.staged).isFile()) {
-            if (error) *error = QStringLiteral("no new file for the target ") + e.target;
-            return false;
-        }
+        if (!IsPlainRelative(e.target) || !QFileInfo(staging + e.staged).isFile() || stagedFiles.contains(e.staged))
+            return fail(error, QStringLiteral("no new file for the target ") + e.target);
+        if (targets.contains(e.target.toLower())) return fail(error, QStringLiteral("the target %1 twice").arg(e.target));
+        targets.insert(e.target.toLower());
+        stagedFiles.insert(e.staged);
+        const QString link = LinkOnTheWay(program, e.target);
+        if (!link.isEmpty()) return fail(error, QStringLiteral("the target %1 leads through the link %2").arg(e.target, link));
         const QFileInfo installed(program + e.target);
         e.existed = installed.exists() || installed.isSymLink();
-        if (installed.isDir() && !installed.isSymLink()) {
-            if (error) *error = QStringLiteral("a folder stands where a file goes: ") + e.target;
-            return false;
-        }
+        if (installed.isDir() && !installed.isSymLink())
+            return fail(error, QStringLiteral("a folder stands where a file goes: ") + e.target);
         // The new file keeps what the old one allowed (a program stays runnable).
         if (e.existed && !installed.isSymLink())
             QFile::setPermissions(staging + e.staged, QFile::permissions(program + e.target));
@@ -355,21 +523,20 @@ bool InstallJournal::Install(const QString& programFolder, const QList<Item>& it
         }
         j.entries << e;
     }
+    // Every new file is on the disk before the journal names it.
+    for (const Entry& e : std::as_const(j.entries))
+        if (!flushFile(staging + e.staged)) return fail(error, QStringLiteral("cannot flush %1: %2").arg(staging + e.staged, lastError()));
+    if (!flushFolders({staging + QStringLiteral("new")})) return fail(error, QStringLiteral("cannot flush the new files"));
     Run run(programFolder);
     QString why;
-    // The journal is on the disk (the file and its name) before the first
-    // rename. The new files need not be: one that a power cut damaged fails
-    // its digest, and the install is then taken back.
+    // The journal is on the disk (the file and its name) before the first change.
     if (!QDir().mkpath(staging + QStringLiteral("old")) ||
-        !SafeWrite::wholeFile(staging + QStringLiteral("journal"), journalBytes(j), &why) ||
-        !syncFolders({staging})) {
-        if (error) *error = QStringLiteral("the journal cannot be written: ") + why;
-        return false;
-    }
-    run.step();
-    if (run.forward(j, error)) return run.dropJournal(j);
+        !SafeWrite::wholeFile(staging + QStringLiteral("journal"), journalBytes(j), &why) || !flushFolders({staging}))
+        return fail(error, QStringLiteral("the journal cannot be written: ") + why);
+    step();
+    if (run.forward(j, error)) return run.dropJournal(j, true, error);
     QString undo;
-    if (run.rollback(j, &undo)) run.dropJournal(j);
+    if (run.rollback(j, &undo)) run.dropJournal(j, false, &undo);
     else qWarning().noquote() << "install: the old files could not all be put back; the journal stays:" << undo;
     return false;
 }
@@ -386,26 +553,29 @@ InstallJournal::Outcome InstallJournal::FinishInterrupted(const QString& program
     }
     const QString journalPath = staging + QStringLiteral("journal");
     if (!present(journalPath)) {
-        // Downloads of a run that never began to install.
+        // Downloads of a run that never began to install, or backups of
+        // one that had ended.
         hold.removeAndRelease();
         return Outcome::Nothing;
     }
     Journal j;
-    if (!readJournal(journalPath, j)) {
+    Run run(programFolder);
+    QString refused;
+    if (!readJournal(journalPath, j)) refused = QStringLiteral("the journal cannot be read");
+    else refused = run.refusal(j);
+    if (!refused.isEmpty()) {
         // Nothing is done on a guess: the files stay as they are, and the
         // staging folder with the replaced files is kept aside, said once.
-        const QString aside = QDir::cleanPath(withSlash(programFolder) + QStringLiteral(".update-") +
-                                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
-        const bool moved = renameStep(QDir::cleanPath(staging), aside, nullptr);
         hold.release();
-        qWarning().noquote() << "install: an unreadable journal; the files were left as they are"
+        QString aside;
+        const bool moved = MoveStagingAside(programFolder, &aside);
+        qWarning().noquote() << "install: a journal not carried out (" << refused << "); the files were left as they are"
                              << (moved ? QStringLiteral("and the staging folder kept as ") + aside : QString());
         if (message)
             *message = QStringLiteral("上次升级没有完成，其记录无法读取，程序文件保持原样。") +
                        (moved ? QStringLiteral("被替换的文件保存在“%1”。").arg(QDir::toNativeSeparators(aside)) : QString());
         return Outcome::Unreadable;
     }
-    Run run(programFolder);
     QString why;
     bool forward = run.allNewFilesVerified(j);
     bool done = false;
@@ -414,7 +584,7 @@ InstallJournal::Outcome InstallJournal::FinishInterrupted(const QString& program
         if (!done) forward = false;
     }
     if (!done) done = run.rollback(j, &why);
-    if (!done || !run.dropJournal(j)) {
+    if (!done || !run.dropJournal(j, forward, &why)) {
         hold.release();
         qWarning().noquote() << "install: an interrupted install could not be finished:" << why;
         if (message) *message = QStringLiteral("上次升级被中断，未能完成也未能还原，程序文件保持现状；下次启动时将再试。");

@@ -1,14 +1,23 @@
 #pragma once
 // Putting new files over a program folder so that no moment of it (a kill, a
-// power cut) can leave a mixed installation. The new files wait, verified, in
-// the staging folder ".update/" of the program folder. Before the first
-// rename a journal (".update/journal", written whole or not at all) lists
-// every target, its backup and its new file with the new file's size and
-// SHA-256; then each step is one rename: the installed file into
-// ".update/old/", the new file into place. Whoever starts next (the update
+// power cut) can leave a mixed installation or a missing file. The new files
+// wait, verified and flushed, in the staging folder ".update/" of the program
+// folder. Before the first change a journal (".update/journal", written whole
+// or not at all) lists every target, its backup and its new file with the
+// new file's size and SHA-256. Then every installed file gets a second name
+// in ".update/old/" (a hard link; a copy where a link is impossible), the
+// folder is flushed, and each new file is renamed over its target in one
+// step: the target always names a whole file, old or new. What stands in the
+// staging folder tells each entry's state (new file waiting, backup made,
+// new file in place). Every folder touched is flushed before the journal
+// goes; the backups go only after it. Whoever starts next (the update
 // program, or the main program before anything else) finishes a journal
 // left behind: forward when every new file is there and verified, else back
 // to the old files; then the staging folder goes.
+//
+// Recovery never leaves the program folder: a journal whose paths lead
+// through a link, or that holds an entry the writer never makes, is not
+// carried out.
 //
 // The staging folder is held by one process at a time: a lock on
 // ".update/lock" that ends with the process, however it ends.
@@ -73,8 +82,18 @@ public:
     // Whether a relative target is one the journal accepts: "/"-separated,
     // no empty, "." or ".." segment, not absolute.
     static bool IsPlainRelative(const QString& path);
+    // The first folder on the way from programFolder to the relative path
+    // (the path's own last segment not counted) that is a link; empty when
+    // none is.
+    static QString LinkOnTheWay(const QString& programFolder, const QString& relative);
 
-    // Called after every step that changes a file (tests end the process
-    // there, as a kill would).
+    // Moves what stands at the staging folder's place aside, to a new
+    // ".update-<time>" beside it; aside receives its path. False when it
+    // could not be moved.
+    static bool MoveStagingAside(const QString& programFolder, QString* aside = nullptr);
+
+    // Called after every link, rename and removal of the install, its
+    // recovery and the staging folder's removal, numbered from 1 in a process
+    // (tests end the process there, as a kill would).
     static std::function<void(int step)> onStep;
 };

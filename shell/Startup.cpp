@@ -125,11 +125,15 @@ int RunQuillmarch(int argc, char** argv)
     if (!sandboxOff.isEmpty()) qInfo().noquote() << WebSandbox::LogLine(sandboxOff);
     // An update cut off while it put files in place is finished (or taken
     // back) before anything of the program is used.
+    // An install finished or taken back is told once the window is there.
+    QString installNote;
     {
-        QString note;
-        const InstallJournal::Outcome outcome = InstallJournal::FinishInterrupted(QCoreApplication::applicationDirPath(), &note);
-        if (outcome == InstallJournal::Outcome::Unreadable || outcome == InstallJournal::Outcome::Failed)
-            MsgBox::warn(nullptr, note);
+        const InstallJournal::Outcome outcome =
+            InstallJournal::FinishInterrupted(QCoreApplication::applicationDirPath(), &installNote);
+        if (outcome == InstallJournal::Outcome::Unreadable || outcome == InstallJournal::Outcome::Failed) {
+            MsgBox::warn(nullptr, installNote);
+            installNote.clear();
+        }
     }
     // Working folders that copies which ended abnormally left behind.
     SweepWorkingFolders();
@@ -180,6 +184,17 @@ int RunQuillmarch(int argc, char** argv)
     if (Settings().MainFormState == QLatin1String("Maximized")) main.setWindowState(main.windowState() | Qt::WindowMaximized);
 
     if (TForm1::quitRequested()) return 0;
+    if (!installNote.isEmpty()) {
+        // A note that waits for nothing: the program goes on beside it.
+        if (MsgBox::hasAnswerer()) {
+            MsgBox::info(&main, installNote);
+        } else {
+            auto* box = new QMessageBox(QMessageBox::Information, MsgBox::caption(), installNote, QMessageBox::Ok, &main);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
+        }
+    }
     // Start-up timing (bench/bench_startup): once the event loop runs, the
     // window is painted whole, "painted" is written to standard output and
     // the program ends through its normal close.

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 
 namespace updater {
 
@@ -19,24 +18,40 @@ StagedInstall::~StagedInstall() { hold_.release(); }
 
 QString StagedInstall::stagedFile(int index) const { return folder_ + QStringLiteral("new/%1").arg(index); }
 
-bool StagedInstall::prepare(QString* note)
+bool StagedInstall::prepare(QString* note, bool* busy)
 {
     if (note) note->clear();
+    if (busy) *busy = false;
     hold_.release();
     QString message;
-    const InstallJournal::Outcome outcome = InstallJournal::FinishInterrupted(program_, &message);
+    // Something in the staging folder's place that is no plain folder (a
+    // link, a file) is never used, nor followed: it is moved out of the way.
+    const QFileInfo there(QDir::cleanPath(folder_));
+    if (there.isSymLink() || (there.exists() && !there.isDir())) {
+        QString aside;
+        if (!InstallJournal::MoveStagingAside(program_, &aside)) {
+            qWarning().noquote() << "update: cannot move" << there.filePath() << "aside";
+            return false;
+        }
+        qWarning().noquote() << "update: the staging place was no plain folder; moved to" << aside;
+        message = QStringLiteral("“%1”不是普通文件夹，已移到“%2”。")
+                      .arg(QDir::toNativeSeparators(there.filePath()), QDir::toNativeSeparators(aside));
+    }
+    QString finished;
+    const InstallJournal::Outcome outcome = InstallJournal::FinishInterrupted(program_, &finished);
+    message += finished;
     if (outcome == InstallJournal::Outcome::Busy) {
         qWarning() << "update: another update holds the staging folder";
+        if (busy) *busy = true;
+        if (note) *note = message;
         return false;
     }
     const QFileInfo left(QDir::cleanPath(folder_));
     if (outcome == InstallJournal::Outcome::Failed && left.isDir() && !left.isSymLink()) {
         // What could not be finished is kept aside for the user; this run
         // puts every file in place anew.
-        const QString aside = QDir::cleanPath(program_ + QStringLiteral(".update-") +
-                                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
-        if (std::rename(QFile::encodeName(QDir::cleanPath(folder_)).constData(), QFile::encodeName(aside).constData()) != 0)
-            return false;
+        QString aside;
+        if (!InstallJournal::MoveStagingAside(program_, &aside)) return false;
         message += QStringLiteral("其文件保存在“%1”。").arg(QDir::toNativeSeparators(aside));
     }
     if (note) *note = message;
@@ -52,14 +67,17 @@ bool StagedInstall::prepare(QString* note)
     return QDir().mkpath(folder_ + QStringLiteral("new"));
 }
 
-bool StagedInstall::install(const QList<Item>& items)
+bool StagedInstall::install(const QList<Item>& items, QString* error)
 {
     QList<InstallJournal::Item> journal;
     for (const Item& item : items) {
         InstallJournal::Item j;
         const QString target = QDir::fromNativeSeparators(item.target);
         const QString staged = QDir::fromNativeSeparators(item.staged);
-        if (!target.startsWith(program_) || !staged.startsWith(folder_)) return false;
+        if (!target.startsWith(program_) || !staged.startsWith(folder_)) {
+            if (error) *error = QStringLiteral("a file outside the program folder: ") + target;
+            return false;
+        }
         j.target = target.mid(program_.size());
         j.staged = staged.mid(folder_.size());
         j.size = item.size;
@@ -69,6 +87,7 @@ bool StagedInstall::install(const QList<Item>& items)
     QString why;
     if (InstallJournal::Install(program_, journal, &why)) return true;
     qWarning().noquote() << "update: the install failed:" << why;
+    if (error) *error = why;
     return false;
 }
 

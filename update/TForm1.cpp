@@ -25,7 +25,11 @@
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QVBoxLayout>
+#include <QCryptographicHash>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +181,26 @@ QNetworkReply* TForm1::get(const QUrl& url)
 }
 
 namespace {
+// Why a download could not be stored, for the log.
+QString diskText(const QString& deskFile, const QString& stagedPath, int err)
+{
+    QString why;
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT: why = QStringLiteral("磁盘已满"); break;
+    case EFBIG: why = QStringLiteral("文件超出允许的大小"); break;
+    case EIO: why = QStringLiteral("磁盘读写出错"); break;
+    default: why = QString::fromLocal8Bit(std::strerror(err));
+    }
+    return QStringLiteral("无法保存“%1”到“%2”：%3。")
+        .arg(deskFile, QDir::toNativeSeparators(QFileInfo(stagedPath).absolutePath()), why);
+}
+
+QString mismatchText(const QString& deskFile, qint64 announced, qint64 got)
+{
+    return QStringLiteral("“%1”与升级列表不符：大小应为 %2 字节，下载所得为 %3 字节。").arg(deskFile).arg(announced).arg(got);
+}
+
 bool answeredWell(QNetworkReply* reply)
 {
     if (reply->error() != QNetworkReply::NoError) {
@@ -246,9 +270,10 @@ void TForm1::Button1Click()
     if (!MsgBox::ask(this, QStringLiteral("升级前请先关闭墨舟，\r\n确定升级吗？"))) return;
     const QFileInfo folder(QDir::cleanPath(programFolder()));
     QString note;
-    if (!folder.isDir() || !FolderTakesFiles(folder.absoluteFilePath()) || !staging_.prepare(&note)) {
+    bool busy = false;
+    if (!folder.isDir() || !FolderTakesFiles(folder.absoluteFilePath()) || !staging_.prepare(&note, &busy)) {
         if (!note.isEmpty()) log(note);
-        MsgBox::error(this, QStringLiteral("程序目录不可写，无法升级！"));
+        MsgBox::error(this, busy ? QStringLiteral("另一个升级程序正在运行") : QStringLiteral("程序目录不可写，无法升级！"));
         return;
     }
     // What an earlier run left was finished first.
@@ -294,15 +319,22 @@ void TForm1::onListReply()
     DownloadFilesThread();
 }
 
-bool TForm1::checkTargets(bool withSpace)
+bool TForm1::checkTargets(bool downloadsToCome)
 {
-    qint64 needed = 0;
+    const auto add = [](qint64 sum, qint64 more) { return more > LLONG_MAX - sum ? LLONG_MAX : sum + qMax<qint64>(more, 0); };
+    // The journal: a few hundred bytes an entry.
+    qint64 needed = add(4096, qint64(entries_.size()) * 512);
     for (int i = 0; i < entries_.size(); ++i) {
         const UpdateEntry& entry = entries_.at(i);
         const QString target = paths_.targetFor(entry.deskFile);
         // A refused path fails when its entry comes.
         if (target.isEmpty()) continue;
-        const QString why = TargetProblem(target, entry.deskFile);
+        QString why = TargetProblem(target, entry.deskFile);
+        // A new file never goes through a link: the install and its
+        // recovery stay inside the program folder.
+        const QString link = InstallJournal::LinkOnTheWay(programFolder(), target.mid(programFolder().size()));
+        if (why.isEmpty() && !link.isEmpty())
+            why = QStringLiteral("“%1”要经过链接“%2”，升级不经过链接放入文件。").arg(entry.deskFile, QDir::toNativeSeparators(link));
         if (!why.isEmpty()) {
             log(QStringLiteral("更新") + entry.deskFile + QStringLiteral(" 失败......"));
             log(why);
@@ -310,19 +342,23 @@ bool TForm1::checkTargets(bool withSpace)
             return false;
         }
         // A list may announce sizes that add up past what a number holds.
-        if (entry.size > 0) needed = entry.size > LLONG_MAX - needed ? LLONG_MAX : needed + entry.size;
+        if (downloadsToCome) needed = add(needed, entry.size);
+        // The replaced file is kept until the install has ended: a second
+        // name costs nothing, but a copy (where a link is impossible) does.
+        const QFileInfo installed(target);
+        if (installed.isFile()) needed = add(needed, installed.size());
     }
-    if (!withSpace) return true;
-    // The downloads wait beside the installation until they are put in place.
+    // The downloads and the replaced files wait beside the installation.
     const QStorageInfo disk(programFolder());
     const qint64 free = disk.isValid() ? disk.bytesAvailable() : -1;
     constexpr qint64 kSpare = 1 << 20;
-    needed = needed > LLONG_MAX - kSpare ? LLONG_MAX : needed + kSpare;
+    needed = add(needed, kSpare);
     if (free >= 0 && free < needed) {
         const QLocale cn(QLocale::Chinese, QLocale::China);
-        log(QStringLiteral("磁盘空间不足：升级需要 %1，程序所在的磁盘只剩 %2。")
-                .arg(cn.formattedDataSize(needed), cn.formattedDataSize(free)));
-        qWarning() << "update: not enough free space";
+        log(QStringLiteral("磁盘空间不足：升级需要 %1，程序文件夹“%2”所在的磁盘只剩 %3。")
+                .arg(cn.formattedDataSize(needed), QDir::toNativeSeparators(QDir::cleanPath(programFolder())),
+                     cn.formattedDataSize(free)));
+        qWarning() << "update: not enough free space:" << needed << "needed," << free << "free";
         return false;
     }
     return true;
@@ -393,15 +429,17 @@ void TForm1::startEntry(int index)
         failEntry(index);
         return;
     }
-    staged_.setFileName(staging_.stagedFile(index));
-    if (!staged_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << "update: cannot write" << staged_.fileName() << staged_.errorString();
-        failEntry(index);
+    stagedPath_ = staging_.stagedFile(index);
+    stagedFd_ = ::open(QFile::encodeName(stagedPath_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (stagedFd_ < 0) {
+        const int why = errno;
+        qWarning().noquote() << "update: cannot write" << stagedPath_ << std::strerror(why);
+        failEntry(index, diskText(entry.deskFile, stagedPath_, why));
         return;
     }
-    hash_.reset();
     received_ = 0;
-    fileFault_ = false;
+    tooLong_ = false;
+    diskErrno_ = 0;
     setProgress(0, entry.size);
     reply_ = get(url);
     connect(reply_, &QNetworkReply::readyRead, this, &TForm1::onFileData);
@@ -414,18 +452,60 @@ void TForm1::startEntry(int index)
 
 void TForm1::onFileData()
 {
-    if (!reply_ || fileFault_ || reply_->error() != QNetworkReply::NoError) return;
+    if (!reply_ || tooLong_ || diskErrno_ || reply_->error() != QNetworkReply::NoError) return;
     // Only a 200 answer is the file; any other is judged when it ends.
     if (reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) return;
     const QByteArray bytes = reply_->readAll();
     received_ += bytes.size();
     // More than the list announced: no need to read on.
-    if (received_ > entries_.at(index_).size || staged_.write(bytes) != bytes.size()) {
-        fileFault_ = true;
+    if (received_ > entries_.at(index_).size) {
+        tooLong_ = true;
         reply_->abort();
         return;
     }
-    hash_.addData(bytes);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(stagedFd_, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            diskErrno_ = n < 0 ? errno : ENOSPC;
+            reply_->abort();
+            return;
+        }
+        done += n;
+    }
+}
+
+void TForm1::closeStaged()
+{
+    if (stagedFd_ < 0) return;
+    // On the disk before it counts: the flush and the close report what a
+    // write left for later.
+    if (!diskErrno_ && !tooLong_ && ::fsync(stagedFd_) != 0) diskErrno_ = errno;
+    if (::close(stagedFd_) != 0 && !diskErrno_) diskErrno_ = errno;
+    stagedFd_ = -1;
+}
+
+QString TForm1::downloadProblem(QNetworkReply* reply)
+{
+    const UpdateEntry& entry = entries_.at(index_);
+    if (diskErrno_) return diskText(entry.deskFile, stagedPath_, diskErrno_);
+    if (tooLong_) return mismatchText(entry.deskFile, entry.size, received_);
+    if (!answeredWell(reply)) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return QStringLiteral("无法下载“%1”：%2。")
+            .arg(entry.deskFile, reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                                          : QStringLiteral("服务器答复 %1").arg(status));
+    }
+    // What counts is the file as stored, read back from the disk.
+    QFile stored(stagedPath_);
+    if (!stored.open(QIODevice::ReadOnly)) return diskText(entry.deskFile, stagedPath_, EIO);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&stored) || stored.error() != QFileDevice::NoError) return diskText(entry.deskFile, stagedPath_, EIO);
+    if (stored.size() != entry.size) return mismatchText(entry.deskFile, entry.size, stored.size());
+    if (hash.result().toHex() != entry.sha256)
+        return QStringLiteral("“%1”与升级列表不符：SHA-256 校验值不同。").arg(entry.deskFile);
+    return {};
 }
 
 void TForm1::onFileFinished()
@@ -435,24 +515,23 @@ void TForm1::onFileFinished()
     onFileData();
     reply->deleteLater();
     reply_ = nullptr;
-    staged_.close();
+    closeStaged();
     const UpdateEntry& entry = entries_.at(index_);
-    const bool good = !fileFault_ && answeredWell(reply) && received_ == entry.size &&
-                      hash_.result().toHex() == entry.sha256;
-    if (!good) {
-        if (!fileFault_ && reply->error() == QNetworkReply::NoError)
-            qWarning().noquote() << "update: entry" << index_ + 1 << "differs from its size or SHA-256";
-        failEntry(index_);
+    const QString why = downloadProblem(reply);
+    if (!why.isEmpty()) {
+        qWarning().noquote() << "update: entry" << index_ + 1 << "does not count:" << why;
+        failEntry(index_, why);
         return;
     }
     log(QStringLiteral("更新") + entry.deskFile + QStringLiteral(" 完成......"));
-    verified_.append({staged_.fileName(), paths_.targetFor(entry.deskFile), entry.size, entry.sha256});
+    verified_.append({stagedPath_, paths_.targetFor(entry.deskFile), entry.size, entry.sha256});
     startEntry(index_ + 1);
 }
 
-void TForm1::failEntry(int index)
+void TForm1::failEntry(int index, const QString& why)
 {
     log(QStringLiteral("更新") + entries_.at(index).deskFile + QStringLiteral(" 失败......"));
+    if (!why.isEmpty()) log(why);
     failRun();
 }
 
@@ -466,7 +545,8 @@ void TForm1::failRun()
 // Every file is here and verified: now the running program is asked to end.
 void TForm1::CloseMainProgram()
 {
-    // The targets are checked again, just before the program is asked.
+    // The targets and the free space are checked again, just before the
+    // program is asked: a failure leaves it running.
     if (!checkTargets(false)) {
         failRun();
         return;
@@ -481,8 +561,10 @@ void TForm1::onMainProgramClosed(bool closed)
         failRun();
         return;
     }
-    const bool installed = staging_.install(verified_);
+    QString why;
+    const bool installed = staging_.install(verified_, &why);
     staging_.clear();
+    if (!installed) log(QStringLiteral("新文件未能放入程序文件夹，原有文件保持不变：") + why);
     log(installed ? QStringLiteral("升级完成......") : QStringLiteral("更新失败......"));
     // The program runs again: the new one, or the old one after a rollback.
     if (!RunProgram(programFolder() + QStringLiteral("quillmarch")))
@@ -528,7 +610,10 @@ void TForm1::abortRun()
     }
     versionReply_ = nullptr;
     reply_ = nullptr;
-    if (staged_.isOpen()) staged_.close();
+    if (stagedFd_ >= 0) {
+        ::close(stagedFd_);
+        stagedFd_ = -1;
+    }
     if (running_) staging_.clear();
     running_ = false;
 }

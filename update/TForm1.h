@@ -1,8 +1,9 @@
 #pragma once
 // The update program's window "墨舟升级": 检查新版本 compares the
 // announced build with the installed one; 立即升级 fetches the update list,
-// downloads every file it names into the staging folder and checks each
-// against its size and SHA-256, and only when all are good asks the running
+// downloads every file it names into the staging folder, flushes each and
+// checks it as stored against its size and SHA-256, and only when all are
+// good (and the disk still holds what the install needs) asks the running
 // program to quit, puts the files in place all at once (or none) and starts
 // the program again. Network work runs on the event loop, never on threads.
 #include "update/MainProgramCloser.h"
@@ -10,8 +11,6 @@
 #include "update/UpdateList.h"
 #include "update/UpdatePaths.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <QPointer>
 #include <QWidget>
 
@@ -93,10 +92,15 @@ private:
     void startEntry(int index);
     void onFileData();
     void onFileFinished();
-    // Every target of the list can be put in place (and, withSpace, the
-    // disk holds the downloads); else says why in the log, false.
-    bool checkTargets(bool withSpace);
-    void failEntry(int index);
+    // Every target of the list can be put in place and the disk holds what
+    // the install needs (the downloads too while they are to come); else
+    // says why in the log, false.
+    bool checkTargets(bool downloadsToCome);
+    // Why the finished download of the entry under way does not count
+    // (empty when it is whole on disk and matches the list).
+    QString downloadProblem(QNetworkReply* reply);
+    void closeStaged();
+    void failEntry(int index, const QString& why = QString());
     void failRun();
     void CloseMainProgram();
     void onMainProgramClosed(bool closed);
@@ -115,10 +119,13 @@ private:
     QList<UpdateEntry> entries_;
     QList<StagedInstall::Item> verified_;
     int index_ = -1;
-    QFile staged_;
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    // The download under way: its file, written unbuffered so that every
+    // failed write shows at once.
+    QString stagedPath_;
+    int stagedFd_ = -1;
     qint64 received_ = 0;
-    bool fileFault_ = false;
+    bool tooLong_ = false;
+    int diskErrno_ = 0; // the first write, flush or close that failed
     qint64 startedPid_ = 0;
 };
 

@@ -6,10 +6,14 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <csignal>
 
 int main(int argc, char** argv)
 {
     if (argc < 2) return 0;
+    // A file-size limit fails the write (and so the update, with its reason)
+    // instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("quillmarch-update"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

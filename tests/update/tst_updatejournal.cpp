@@ -1,10 +1,9 @@
-// An update cut off while it puts files in place: the update window, run in a
-// child process, is killed at random moments of the install of 600 files;
-// the next start of the built update program or of the built main program
-// finishes the install forward or takes it back, so every file is wholly old
-// or wholly new, all of them alike, and the next update succeeds. A journal
-// that cannot be read leaves the files alone and is said once; what an
-// earlier run left never stands in the way of the next.
+// The install journal left behind: a journal that cannot be read, or that
+// the writer never makes, or whose paths lead out of the program folder,
+// leaves the files alone and is said once; an interrupted install finished
+// or taken back is told once; what an earlier run left never stands in the
+// way of the next. (Kills during the install: tst_updatekill*,
+// tst_updaterandomkill*.)
 #include "UpdateFixture.h"
 #include "support/HangWatch.h"
 #include "support/TestHome.h"
@@ -13,88 +12,10 @@
 #include "platform/InstallJournal.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QScopeGuard>
-#include <csignal>
 #include <unistd.h>
 
 using namespace updatetest;
 using updater::TForm1;
-
-namespace {
-
-const QString kBinaryDir = QStringLiteral(QM_BINARY_DIR "/");
-constexpr int kFiles = 600;
-// Of them, this many are new to the installation (in folders of their own).
-constexpr int kAdded = 100;
-
-QString relativeName(int i)
-{
-    if (i >= kFiles - kAdded) return QStringLiteral("added/set%1/f%2.dat").arg(i % 7).arg(i);
-    return QStringLiteral("res/part%1/f%2.dat").arg(i % 10).arg(i);
-}
-QByteArray oldBytes(int i) { return "old " + QByteArray::number(i) + QByteArray(40 + i % 50, 'o'); }
-QByteArray newBytes(int i) { return "new " + QByteArray::number(i) + QByteArray(60 + i % 70, 'n'); }
-
-// The child: the update window on the installation, 检查新版本 and 立即升级
-// pressed, the process killed (as kill -9 does) at the given step.
-int runInstallChild(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    MsgBoxAnswerer boxes;
-    const int killAt = qEnvironmentVariableIntValue("QM_JOURNAL_KILL_AT");
-    InstallJournal::onStep = [killAt](int step) {
-        if (step == killAt) ::kill(::getpid(), SIGKILL);
-    };
-    TForm1 w(540, qEnvironmentVariable("QM_JOURNAL_FOLDER"));
-    w.show();
-    QSignalSpy checked(&w, &TForm1::versionChecked);
-    QTest::mouseClick(w.Button3, Qt::LeftButton);
-    if (!checked.wait(20000) || !w.Button1->isEnabled()) return 2;
-    boxes.queue(QMessageBox::Yes);
-    QSignalSpy finished(&w, &TForm1::updateFinished);
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
-    if (!finished.count() && !finished.wait(60000)) return 3;
-    return 4; // never killed
-}
-
-enum class State { AllOld, AllNew, Mixed };
-
-// What the installation holds: every file old, every file new, or a mix
-// (with the first file that differs from the others).
-State stateOf(const QString& folder, QString* detail)
-{
-    int olds = 0, news = 0;
-    for (int i = 0; i < kFiles; ++i) {
-        const QString path = folder + relativeName(i);
-        const bool added = i >= kFiles - kAdded;
-        const QByteArray bytes = QFileInfo::exists(path) ? readFile(path) : QByteArray();
-        if (bytes == newBytes(i)) ++news;
-        else if ((added && !QFileInfo::exists(path)) || (!added && bytes == oldBytes(i))) ++olds;
-        else if (detail && detail->isEmpty()) *detail = relativeName(i) + " holds " + bytes.left(20);
-    }
-    if (olds == kFiles) return State::AllOld;
-    if (news == kFiles) return State::AllNew;
-    if (detail && detail->isEmpty()) *detail = QStringLiteral("%1 old, %2 new").arg(olds).arg(news);
-    return State::Mixed;
-}
-
-// A copy of a built program in the installation folder (a link to one copy
-// on the test's own disk).
-bool placeBuiltProgram(const QString& name, const QString& folder)
-{
-    const QString kept = TestHome::path() + "../built-" + name;
-    if (!QFileInfo::exists(kept)) {
-        if (!QFile::copy(kBinaryDir + name, kept)) return false;
-        QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QFile::remove(folder + name);
-    return ::link(QFile::encodeName(kept).constData(), QFile::encodeName(folder + name).constData()) == 0;
-}
-
-} // namespace
 
 class TestUpdateJournal : public QObject {
     Q_OBJECT
@@ -114,124 +35,6 @@ private Q_SLOTS:
         ini.writeBool("SYS", "AUTOBak", false);
     }
     void cleanup() { server_.reset(); }
-
-    void killedAtRandomMomentsOfTheInstall()
-    {
-        const QString folder = AppDir();
-        QList<ListEntry> list;
-        for (int i = 0; i < kFiles; ++i) {
-            const QByteArray name = "f" + QByteArray::number(i);
-            list << entryFor(name, newBytes(i), relativeName(i).toUtf8());
-            server_->set("/upd/" + name, {"200 OK", newBytes(i)});
-        }
-        server_->set("/upd/UpdateList.xml", {"200 OK", listXml(list)});
-        // One rename for each added file, two for each replaced one, one
-        // for each folder made, one for the journal written and one for it
-        // removed.
-        const int folders = 1 + 7;
-        const int steps = 1 + folders + 2 * (kFiles - kAdded) + kAdded + 1;
-        const quint32 seed = QRandomGenerator::global()->generate();
-        QRandomGenerator random(seed);
-        qInfo("kill steps drawn with seed %u", seed);
-        constexpr int kRuns = 20;
-        for (int run = 0; run < kRuns; ++run) {
-            // The first and the last moment, then anywhere in between.
-            const int killAt = run == 0 ? 1 : run == 1 ? steps : 2 + int(random.bounded(steps - 2));
-            const QString tag = QStringLiteral("run %1, killed at step %2 of %3").arg(run).arg(killAt).arg(steps);
-            QDir(folder + "res").removeRecursively();
-            QDir(folder + "added").removeRecursively();
-            for (int i = 0; i < kFiles - kAdded; ++i) writeFile(folder + relativeName(i), oldBytes(i));
-            installProgram(folder, "old");
-
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("QM_JOURNAL_CHILD", "1");
-            env.insert("QM_JOURNAL_FOLDER", folder);
-            env.insert("QM_JOURNAL_KILL_AT", QString::number(killAt));
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), {});
-            QVERIFY2(child.waitForStarted(20000), qPrintable(tag));
-            // The server answers on this process's event loop meanwhile
-            // (a loop that never sleeps between its requests).
-            {
-                QEventLoop loop;
-                connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
-                QTimer::singleShot(90000, &loop, &QEventLoop::quit);
-                if (child.state() != QProcess::NotRunning) loop.exec();
-            }
-            QVERIFY2(child.state() == QProcess::NotRunning, qPrintable(tag));
-            QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(tag + ": exit code " + QString::number(child.exitCode())));
-            QVERIFY2(QFileInfo::exists(folder + ".update"), qPrintable(tag));
-            // Now and then a new file still waiting is damaged, as a power
-            // cut can leave it: the install must then go back.
-            bool damaged = false;
-            const QStringList waiting = QDir(folder + ".update/new").entryList(QDir::Files);
-            if (run % 3 == 2 && !waiting.isEmpty()) {
-                QFile f(folder + ".update/new/" + waiting.at(int(random.bounded(int(waiting.size())))));
-                QVERIFY(f.open(QIODevice::ReadWrite));
-                QVERIFY(f.resize(f.size() / 2));
-                damaged = true;
-            }
-
-            // The next start: the update program, or the main program.
-            const bool mainProgram = run % 4 == 1;
-            QVERIFY(placeBuiltProgram(mainProgram ? "quillmarch" : "update", folder));
-            QProcess next;
-            QProcessEnvironment nextEnv = QProcessEnvironment::systemEnvironment();
-            if (mainProgram) nextEnv.insert("QUILLMARCH_STARTUP_PROBE", "1");
-            next.setProcessEnvironment(nextEnv);
-            next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            next.start(folder + (mainProgram ? "quillmarch" : "update"), mainProgram ? QStringList() : QStringList{"540"});
-            QVERIFY2(next.waitForStarted(20000), qPrintable(tag));
-            QVERIFY2(QTest::qWaitFor([&] { return !QFileInfo::exists(folder + ".update"); }, 60000), qPrintable(tag));
-            if (mainProgram) {
-                QVERIFY2(next.waitForFinished(60000), qPrintable(tag));
-                QCOMPARE(next.exitCode(), 0);
-            } else {
-                next.terminate();
-                QVERIFY(next.waitForFinished(20000));
-            }
-            QFile::remove(folder + (mainProgram ? "quillmarch" : "update"));
-            installProgram(folder, "old");
-            QString detail;
-            const State state = stateOf(folder, &detail);
-            QVERIFY2(state != State::Mixed, qPrintable(tag + ": " + detail));
-            // Forward when every new file is whole, else back.
-            QVERIFY2(state == (damaged ? State::AllOld : State::AllNew), qPrintable(tag));
-            if (state == State::AllOld) QVERIFY2(!QFileInfo::exists(folder + "added"), qPrintable(tag));
-            QVERIFY(QDir(folder).entryList({".update*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
-
-            // The next update is not in the way of anything the run left.
-            server_->set("/upd/UpdateList.xml", {"200 OK", listXml({entryFor("extra", "extra", "res/extra.txt")})});
-            server_->set("/upd/extra", {"200 OK", "extra"});
-            {
-                MsgBoxAnswerer boxes;
-                TForm1 w(540, folder);
-                w.show();
-                QVERIFY2(checkVersion(w, *server_, "541"), qPrintable(tag));
-                QVERIFY2(runUpdate(w, boxes), qPrintable(tag));
-                QCOMPARE(w.logLines().last(), QStringLiteral("升级完成......"));
-            }
-            QCOMPARE(readFile(folder + "res/extra.txt"), QByteArray("extra"));
-            QVERIFY(!QFileInfo::exists(folder + ".update"));
-            QFile::remove(folder + "res/extra.txt");
-            QFile::remove(folder + "started.txt");
-            server_->set("/upd/UpdateList.xml", {"200 OK", listXml(list)});
-        }
-
-        // And the whole update, uncut, from the old files.
-        QDir(folder + "added").removeRecursively();
-        for (int i = 0; i < kFiles - kAdded; ++i) writeFile(folder + relativeName(i), oldBytes(i));
-        MsgBoxAnswerer boxes;
-        TForm1 w(540, folder);
-        w.show();
-        QVERIFY(checkVersion(w, *server_, "541"));
-        QVERIFY(runUpdate(w, boxes, 60000));
-        QCOMPARE(w.logLines().last(), QStringLiteral("升级完成......"));
-        QCOMPARE(stateOf(folder, nullptr), State::AllNew);
-        QVERIFY(!QFileInfo::exists(folder + ".update"));
-    }
 
     // A journal that cannot be read: nothing is renamed on a guess, the
     // staging folder with the replaced files is kept aside, said once, and
@@ -273,6 +76,116 @@ private Q_SLOTS:
         QVERIFY(runUpdate(w, boxes));
         QCOMPARE(w.logLines().last(), QStringLiteral("升级完成......"));
         QCOMPARE(readFile(folder + "a.bin"), a);
+    }
+
+    // Journals the writer never makes, or whose paths lead out of the program
+    // folder, are not carried out: the staging folder is moved aside, said
+    // once, and not a file inside or outside the program folder changes.
+    void refusedJournalsTouchNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a target through a link to a folder outside") << "link";
+        QTest::newRow("a folder through a link to a folder outside") << "folder link";
+        QTest::newRow("existed false on a file with its backup") << "existed";
+        QTest::newRow("two entries on one backup") << "shared backup";
+        QTest::newRow("a target twice") << "twice";
+    }
+    void refusedJournalsTouchNothing()
+    {
+        QFETCH(QString, kind);
+        const QString folder = AppDir();
+        const QString outside = TestHome::path() + "../outside-" + QString::number(QCoreApplication::applicationPid()) + "/";
+        QDir(outside).removeRecursively();
+        writeFile(outside + "keep.txt", "outside, kept");
+        writeFile(folder + "a.bin", "old a");
+        QVERIFY(QFile::link(QDir::cleanPath(outside), folder + "ext"));
+        const QByteArray newBytes = "new bytes";
+        const auto item = [&](const QByteArray& target, int n, int backup, bool existed) {
+            return "{\"target\": \"" + target + "\", \"new\": \"new/" + QByteArray::number(n) + "\", \"backup\": \"old/" +
+                   QByteArray::number(backup) + "\", \"existed\": " + (existed ? "true" : "false") + ", \"size\": \"" +
+                   QByteArray::number(newBytes.size()) + "\", \"sha256\": \"" + sha256Hex(newBytes) + "\"}";
+        };
+        QList<QByteArray> items;
+        QByteArray folders = "[]";
+        if (kind == "link") {
+            // The install had begun: the new file waits, the backup is made.
+            items << item("ext/keep.txt", 0, 0, true);
+            writeFile(folder + ".update/new/0", newBytes);
+            writeFile(folder + ".update/old/0", "outside, kept");
+        } else if (kind == "folder link") {
+            items << item("ext/made/x.txt", 0, 0, false);
+            folders = "[\"ext/made\"]";
+            writeFile(folder + ".update/new/0", newBytes);
+        } else if (kind == "existed") {
+            // Taken back, it would remove quillmarch.
+            items << item("quillmarch", 0, 0, false);
+            writeFile(folder + ".update/old/0", "a backup");
+        } else if (kind == "shared backup") {
+            // Taken back, it would put a.bin's bytes into quillmarch.
+            items << item("a.bin", 0, 0, true) << item("quillmarch", 1, 0, true);
+            writeFile(folder + ".update/old/0", "old a");
+        } else {
+            items << item("a.bin", 0, 0, true) << item("a.bin", 1, 1, true);
+            writeFile(folder + ".update/new/1", newBytes);
+            writeFile(folder + ".update/old/0", "old a");
+        }
+        const QByteArray journal = "{\"journal\": \"quillmarch-install\", \"version\": 1, \"folders\": " + folders +
+                                   ", \"items\": [" + items.join(", ") + "]}";
+        writeFile(folder + ".update/journal", journal);
+        const auto staging = snapshot(folder + ".update");
+        auto inside = snapshot(folder);
+        for (auto it = inside.begin(); it != inside.end();) it = it.key().startsWith(".update") ? inside.erase(it) : it + 1;
+        const auto beyond = snapshot(outside);
+
+        QString message;
+        QCOMPARE(InstallJournal::FinishInterrupted(folder, &message), InstallJournal::Outcome::Unreadable);
+        QVERIFY2(message.startsWith("上次升级没有完成，其记录无法读取，程序文件保持原样。"), qPrintable(message));
+        QVERIFY(!QFileInfo::exists(folder + ".update"));
+        const QStringList aside = QDir(folder).entryList({".update-*"}, QDir::Dirs | QDir::Hidden);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(message.contains(aside.first()));
+        // The staging folder is kept whole, the rest as it was.
+        auto kept = snapshot(folder + aside.first());
+        kept.remove("lock");
+        QCOMPARE(kept, staging);
+        auto now = snapshot(folder);
+        for (auto it = now.begin(); it != now.end();) it = it.key().startsWith(".update") ? now.erase(it) : it + 1;
+        QCOMPARE(now, inside);
+        QCOMPARE(snapshot(outside), beyond);
+        QVERIFY(!QFileInfo::exists(outside + "made"));
+        QVERIFY(QFileInfo(folder + "ext").isSymLink());
+        // Said once.
+        QCOMPARE(InstallJournal::FinishInterrupted(folder, &message), InstallJournal::Outcome::Nothing);
+        QDir(outside).removeRecursively();
+    }
+
+    // An install finished or taken back at a start is told once, by the
+    // main program as by the update program.
+    void interruptedInstallIsToldOnce()
+    {
+        const QString folder = AppDir();
+        const QByteArray newBytes = "new a";
+        const QByteArray journal = "{\"journal\": \"quillmarch-install\", \"version\": 1, \"folders\": [], \"items\": ["
+                                   "{\"target\": \"a.bin\", \"new\": \"new/0\", \"backup\": \"old/0\", \"existed\": true,"
+                                   " \"size\": \"5\", \"sha256\": \"" + sha256Hex(newBytes) + "\"}]}";
+        for (const bool whole : {true, false}) {
+            writeFile(folder + "a.bin", "old a");
+            writeFile(folder + ".update/journal", journal);
+            writeFile(folder + ".update/new/0", whole ? newBytes : QByteArray("new"));
+            QVERIFY(QDir().mkpath(folder + ".update/old"));
+            QVERIFY(::link(QFile::encodeName(folder + "a.bin").constData(), QFile::encodeName(folder + ".update/old/0").constData()) == 0);
+            QStringList log;
+            {
+                TForm1 w(540, folder);
+                log = w.logLines();
+            }
+            QCOMPARE(log.size(), 2);
+            QCOMPARE(log.last(), whole ? QStringLiteral("上次升级被中断，现已完成。") : QStringLiteral("上次升级被中断，已还原为升级前的文件。"));
+            QCOMPARE(readFile(folder + "a.bin"), whole ? newBytes : QByteArray("old a"));
+            QVERIFY(!QFileInfo::exists(folder + ".update"));
+            TForm1 again(540, folder);
+            QCOMPARE(again.logLines(), QStringList{"请先按“检查新版本”……"});
+        }
     }
 
     // What an earlier run left in the staging folder (downloads that never
@@ -329,7 +242,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsSet("QM_JOURNAL_CHILD")) return runInstallChild(argc, argv);
     TestHome::prepareEnvironment();
     HangWatch::start();
     QApplication app(argc, argv);

@@ -237,14 +237,53 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder + ".update"));
     }
 
+    // Something in the staging folder's place that is no plain folder is
+    // never used nor followed: it is moved aside (said), and the run goes on.
+    void stagingFolderIsNeverALink_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link") << true;
+        QTest::newRow("a file") << false;
+    }
     void stagingFolderIsNeverALink()
     {
+        QFETCH(bool, link);
         const QString folder = TestHome::path() + "program/";
         writeFile(folder + "elsewhere/keep.txt", "keep");
-        QVERIFY(QFile::link(folder + "elsewhere", folder + ".update"));
+        if (link) QVERIFY(QFile::link(folder + "elsewhere", folder + ".update"));
+        else writeFile(folder + ".update", "a file");
         StagedInstall staging(folder);
-        QVERIFY(!staging.prepare());
+        QString note;
+        bool busy = true;
+        QVERIFY(staging.prepare(&note, &busy));
+        QVERIFY(!busy);
+        const QStringList aside = QDir(folder).entryList({".update-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(QFileInfo(folder + aside.first()).isSymLink(), link);
+        QVERIFY2(note.contains("不是普通文件夹") && note.contains(aside.first()), qPrintable(note));
+        QVERIFY(QFileInfo(folder + ".update/new").isDir() && !QFileInfo(folder + ".update").isSymLink());
+        QCOMPARE(QDir(folder + "elsewhere").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"keep.txt"});
         QCOMPARE(readFile(folder + "elsewhere/keep.txt"), QByteArray("keep"));
+        staging.clear();
+        QVERIFY(!QFileInfo::exists(folder + ".update"));
+    }
+
+    // A new file never goes through a link, even one inside the program
+    // folder: the install refuses it before anything changes.
+    void installNeverGoesThroughALink()
+    {
+        const QString folder = TestHome::path() + "program/";
+        writeFile(folder + "real/b.bin", "old b");
+        QVERIFY(QFile::link(folder + "real", folder + "alias"));
+        StagedInstall staging(folder);
+        QVERIFY(staging.prepare());
+        writeFile(staging.stagedFile(0), "new b");
+        QString why;
+        QVERIFY(!staging.install({{staging.stagedFile(0), folder + "alias/b.bin", 5, sha256Hex("new b")}}, &why));
+        QVERIFY2(why.contains("link"), qPrintable(why));
+        QCOMPARE(readFile(folder + "real/b.bin"), QByteArray("old b"));
+        staging.clear();
     }
 
     // One update at a time: the staging folder is held while a run lasts,
@@ -257,7 +296,9 @@ private Q_SLOTS:
         QVERIFY(first.prepare());
         writeFile(first.stagedFile(0), "a download under way");
         StagedInstall second(folder);
-        QVERIFY(!second.prepare());
+        bool busy = false;
+        QVERIFY(!second.prepare(nullptr, &busy));
+        QVERIFY(busy);
         QCOMPARE(InstallJournal::FinishInterrupted(folder), InstallJournal::Outcome::Busy);
         QCOMPARE(readFile(first.stagedFile(0)), QByteArray("a download under way"));
         first.clear();

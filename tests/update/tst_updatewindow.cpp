@@ -323,6 +323,17 @@ private Q_SLOTS:
         QVERIFY2(log.contains("更新" + logged + " 失败......"), qPrintable(log.join('|')));
         QCOMPARE(log.last(), QStringLiteral("更新失败......"));
         QVERIFY(!log.contains("升级完成......"));
+        // A file that differs from the list says how.
+        const QHash<QString, QString> reasons{
+            {"wrong Sha256", "“x”与升级列表不符：SHA-256 校验值不同。"},
+            {"Size too big", "“x”与升级列表不符：大小应为 8 字节，下载所得为 7 字节。"},
+            {"Size too small", "“x”与升级列表不符：大小应为 6 字节，下载所得为 7 字节。"},
+            {"404 for the file", "无法下载“x”："}};
+        const QString reason = reasons.value(QString::fromLatin1(QTest::currentDataTag()));
+        if (!reason.isEmpty()) {
+            const qsizetype at = log.indexOf("更新" + logged + " 失败......");
+            QVERIFY2(log.value(at + 1).startsWith(reason), qPrintable(log.join('|')));
+        }
         QCOMPARE(copy.quits, 0);
         QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
         const auto after = snapshot(AppDir());
@@ -524,6 +535,25 @@ private Q_SLOTS:
         QCOMPARE(server_->paths(), QList<QByteArray>{"/soft.txt"});
         QCOMPARE(copy.quits, 0);
         QVERIFY(!QFileInfo::exists(TestHome::path() + "no such folder"));
+    }
+
+    // A second update window on the same installation while one runs.
+    void anotherUpdateRunning()
+    {
+        MsgBoxAnswerer boxes;
+        const QString folder = AppDir();
+        updater::StagedInstall first(folder);
+        QVERIFY(first.prepare());
+        TForm1 w(540, folder);
+        w.show();
+        QVERIFY(checkVersion(w, *server_, "541"));
+        boxes.queue(QMessageBox::Yes);
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), (QStringList{"升级前请先关闭墨舟，\r\n确定升级吗？", "另一个升级程序正在运行"}));
+        QTest::qWait(100);
+        QCOMPARE(server_->paths(), QList<QByteArray>{"/soft.txt"});
+        QVERIFY(QFileInfo(folder + ".update/new").isDir());
+        first.clear();
     }
 
 private:
