@@ -20,6 +20,8 @@ QStringList ImportReport::lines() const
 
 QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对"); }
 
+QString CsvImportRun::nulDroppedText() { return QStringLiteral("含有空字符（NUL），已删除"); }
+
 namespace {
 
 // How often a run's written pages go to the file: every so many rows.
@@ -41,7 +43,7 @@ std::optional<CsvImportFile> ReadCsvImportFile(LongWork& work, const QString& pa
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     CsvImportFile f;
-    f.lines = int(bytes.count('\n')) + (bytes.isEmpty() || bytes.endsWith('\n') ? 0 : 1);
+    f.lines = CsvReader::lineCount(bytes);
     work.setTotal(f.lines);
     work.showNowIfLong(f.lines);
     if (progress) progress(0, f.lines);
@@ -111,6 +113,7 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
             report.skipped.append({r.line, unclosedText()});
             return true;
         }
+        if (r.nulDropped) report.notes.append({r.line, nulDroppedText()});
         if (!rules.take(r, report)) {
             writeFailed = true;
             return false;

@@ -6,7 +6,8 @@
 // Every row comes in or none does: a write that fails, a file that cannot
 // be read or 取消 leaves the account as it was (and so does a process that
 // dies midway: the transaction never committed). The records the rules
-// leave out, and those with a quote not closed, are listed by their lines.
+// leave out, and those with a quote not closed, are listed by their lines;
+// a row whose NUL characters were dropped is noted on its line.
 //
 // The run shows the shared progress (core/LongWork) from its start: the
 // file's lines are counted before any record is read, and a long file gets
@@ -78,4 +79,6 @@ public:
 
     // The text of a record left out for a quote not closed.
     static QString unclosedText();
+    // The note of a row whose fields held NUL characters (dropped).
+    static QString nulDroppedText();
 };

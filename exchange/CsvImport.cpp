@@ -419,6 +419,29 @@ bool CsvImport::mapContactDate(const QString& t, const QString& text, ImportRepo
     return false;
 }
 
+bool CsvImport::mapImportance(const QString& t, const QString& trimmed, ImportReport& report, int line, MappedRow& m) const
+{
+    // Tasks keep the level's number; schedule items its caption and its
+    // number, as their editor saves them. A number is taken as it is.
+    if (mode_ == ImportMode::Tasks && t == QLatin1String("tasklevel")) {
+        std::optional<qint64> level = CsvValues::importance(trimmed);
+        if (!level) level = CsvValues::integer(trimmed);
+        if (level) m.v.set(t, *level);
+        else NoteImportValue(report, line, QStringLiteral("轻重缓急"), trimmed);
+        return true;
+    }
+    if (mode_ == ImportMode::Schedule && t == QLatin1String("qvtext2")) {
+        std::optional<int> level = CsvValues::importance(trimmed);
+        if (!level)
+            if (const std::optional<qint64> n = CsvValues::integer(trimmed); n && *n >= 0 && *n <= 3) level = int(*n);
+        if (!level) return false;
+        m.v.set(t, CsvValues::importanceCaption(*level));
+        m.v.set(QStringLiteral("tasklevel"), *level);
+        return true;
+    }
+    return false;
+}
+
 void CsvImport::mapFields(const ImportRow& row, ImportReport& report, MappedRow& m) const
 {
     const State& s = *state_;
@@ -485,6 +508,7 @@ void CsvImport::mapFields(const ImportRow& row, ImportReport& report, MappedRow&
             v.set(t, *p);
             continue;
         }
+        if (mapImportance(t, trimmed, report, row.line, m)) continue;
         const auto type = s.types.constFind(t);
         if (type == s.types.constEnd()) continue; // no such column
         switch (*type) {
@@ -508,10 +532,13 @@ void CsvImport::completeValues(MappedRow& m) const
     if (mode_ == ImportMode::Contacts) {
         QString name = v.text(QStringLiteral("uname"));
         if (name.isEmpty()) name = v.text(QStringLiteral("text30")) + v.text(QStringLiteral("text44"));
-        if (name.isEmpty()) name = QStringLiteral("无姓名");
+        // A row without any name gets a placeholder: it is no name, so it
+        // gives no 姓 and 名.
+        const bool placeholder = name.isEmpty();
+        if (placeholder) name = QStringLiteral("无姓名");
         v.set(QStringLiteral("uname"), name);
         v.set(QStringLiteral("kzfield1"), PinyinInitials(name).toUpper());
-        if (Gbk::byteLength(name) > 2) {
+        if (!placeholder && Gbk::byteLength(name) > 2) {
             const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
             if (v.text(QStringLiteral("text30")).isEmpty()) v.set(QStringLiteral("text30"), name.left(first));
             if (v.text(QStringLiteral("text44")).isEmpty()) v.set(QStringLiteral("text44"), name.mid(first));
