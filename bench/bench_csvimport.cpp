@@ -6,7 +6,8 @@
 //
 // The yardstick inserts the same rows (the values the import stores,
 // made beforehand) in one transaction through the SQLite API on the same
-// keyed connection, with one prepared statement. Each line gives min and
+// keyed connection, with one prepared statement. Each starts with the
+// connection's cache of deciphered pages emptied. Each line gives min and
 // median of both and their ratio; a wait line gives when the progress
 // first showed and the longest freeze. A second import of the same file
 // (every row a duplicate) shows the duplicate check alone. For context,
@@ -290,13 +291,15 @@ const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contact
     bench::settle(300);
     const QString table = QLatin1String(k->table), id = QLatin1String(IdColumnOf(*k));
     const qint64 mark = Db().scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(id, table)).toLongLong();
+    sqlite3* h = Db().handle();
+    bench::dropPageCache(h);
     const ImportWaits w = RunImport(main, k->kind, QString::fromUtf8(k->name), file);
     const double ours = w.write.totalMs + (k->kind == ImportKind::Book ? w.items.totalMs : 0);
     const double freeze = std::max(w.write.longestFreezeMs, w.items.longestFreezeMs);
     const double shown = k->kind == ImportKind::Book && w.items.progressShownMs >= 0 ? w.items.progressShownMs
                                                                                      : w.write.progressShownMs;
     if (!Db().exec(QStringLiteral("delete from %1 where %2>?").arg(table, id), {mark})) qFatal("bench: rows not cleared");
-    sqlite3* h = Db().handle();
+    bench::dropPageCache(h);
     const double raw = bench::timeMs([&] { RawInsert(h, k->rawInsert, rows); });
     bench::releaseStatements(h);
     bench::endSample({{QStringLiteral("ours"), ours},
@@ -382,13 +385,17 @@ int main(int argc, char** argv)
             const QString label = QStringLiteral("import %1, %2 rows").arg(QLatin1String(k.table)).arg(count);
             std::vector<double> ours, raw, shown, freeze, itemsFreeze, itemsTotal;
             for (int rep = 0; rep < reps; ++rep) {
+                // Both start from the same cache: what the clearing left
+                // deciphered goes.
                 ClearRows(k);
+                bench::dropPageCache(h);
                 const ImportWaits w = RunImport(main, k.kind, name, file);
                 if (w.imported != count) qFatal("bench: %d rows of %d imported", w.imported, count);
                 ours.push_back(w.write.totalMs + (k.kind == ImportKind::Book ? w.items.totalMs : 0));
                 shown.push_back(w.write.progressShownMs);
                 freeze.push_back(std::max(w.write.longestFreezeMs, w.items.longestFreezeMs));
                 ClearRows(k);
+                bench::dropPageCache(h);
                 raw.push_back(bench::timeMs([&] { RawInsert(h, k.rawInsert, rows); }));
             }
             bench::report(label, ours, raw);

@@ -22,10 +22,22 @@ QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对
 
 QString CsvImportRun::nulDroppedText() { return QStringLiteral("含有空字符（NUL），已删除"); }
 
-namespace {
+DirtyPagePacer::DirtyPagePacer(Database& db) : db_(db) { sinceWrite_.start(); }
 
-// How often a run's written pages go to the file: every so many rows.
-constexpr int kDirtyPagesEveryRows = 1024;
+void DirtyPagePacer::rowDone()
+{
+    ++rows_;
+    if (rows_ < kMinRows || (rows_ % 128 != 0 && rows_ < kMaxRows)) return;
+    if (rows_ < kMaxRows && sinceWrite_.nsecsElapsed() < kShare * lastWriteNs_) return;
+    QElapsedTimer write;
+    write.start();
+    WriteDirtyPages(db_);
+    lastWriteNs_ = write.nsecsElapsed();
+    rows_ = 0;
+    sinceWrite_.start();
+}
+
+namespace {
 
 // A file read for an import: its text and its number of lines.
 struct CsvImportFile {
@@ -107,7 +119,7 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
     // The pages written so far go to the file now and then (still inside
     // the transaction): the commit then writes only the last few, and the
     // windows are not kept waiting for it.
-    int taken = 0;
+    DirtyPagePacer pages(db);
     const bool walked = WalkCsvRecords(work, *file, progress, [&](const CsvReader::Record& r) {
         if (r.unclosed) {
             report.skipped.append({r.line, unclosedText()});
@@ -118,7 +130,7 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
             writeFailed = true;
             return false;
         }
-        if (++taken % kDirtyPagesEveryRows == 0) WriteDirtyPages(db);
+        pages.rowDone();
         return true;
     });
     if (!walked) {

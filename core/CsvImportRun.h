@@ -14,6 +14,7 @@
 // the dialog with 取消 at once.
 #include "core/CsvReader.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,31 @@ protected:
 private:
     friend class CsvImportRun;
     std::function<bool()> step_;
+};
+
+// Writes a long import's changed pages to the file now and then while its
+// transaction goes on (platform/DirtyPages.h), so the commit at its end has
+// little left to write. Each write costs about as much as the pages changed
+// since the last: the indexes of a large table change all over, so rows of
+// a fixed count would write the same pages again and again, more of them
+// the larger the table. The pages go once the import has worked kShare
+// times as long as the last write took (a fifth of the time at most), and
+// at the latest after kMaxRows rows, which bounds each write and the commit.
+class DirtyPagePacer {
+public:
+    explicit DirtyPagePacer(Database& db);
+    // After each row written.
+    void rowDone();
+
+    static constexpr int kMinRows = 1024;
+    static constexpr int kMaxRows = 16384;
+    static constexpr int kShare = 4;
+
+private:
+    Database& db_;
+    int rows_ = 0;
+    QElapsedTimer sinceWrite_;
+    qint64 lastWriteNs_ = 0;
 };
 
 class CsvImportRun {

@@ -223,12 +223,13 @@ ImportReport CsvImport::run(const QList<ImportRow>& rows, const std::function<bo
     Transaction tx(db_);
     if (!tx.isActive() || !begin(report)) return failed(false);
     int done = 0;
-    // Written pages go to the file every so many rows, as in a file's run.
+    // Written pages go to the file now and then, as in a file's run.
+    DirtyPagePacer pages(db_);
     for (const ImportRow& row : rows) {
         if (progress && !progress(done)) return failed(true);
         ++done;
         if (!add(row, report)) return failed(false);
-        if (done % 1024 == 0) WriteDirtyPages(db_);
+        pages.rowDone();
     }
     if (progress && !progress(done)) return failed(true);
     if (!end(report) || !tx.commit()) return failed(false);
