@@ -122,10 +122,11 @@ QString ImportKeyOf(const QString& subject, const QString& when)
     return subject.trimmed() + QChar(0x1F) + when;
 }
 
-// A key is taken by the first row that has it.
+// A key is taken by the first row that has it (one look-up).
 void AddImportKey(QHash<QString, qint64>& keys, const QString& key, qint64 id)
 {
-    if (!keys.contains(key)) keys.insert(key, id);
+    qint64& first = keys[key];
+    if (first == 0) first = id;
 }
 
 // Reads the keys of the rows that exist, once: the first row of a key
@@ -136,14 +137,21 @@ bool ReadImportKeys(Database& db, ImportMode mode, QHash<QString, qint64>& byKey
     QString sql;
     switch (mode) {
     case ImportMode::Contacts: sql = QStringLiteral("select keyid,uname from userinfo where nodetype=2 order by keyid"); break;
+    // A moment stored as the program stores it is taken as it is; others
+    // are read into that form first.
     case ImportMode::Tasks:
-        sql = QStringLiteral("select id,rctitle,strftime('%Y-%m-%d',enddtime) from mytask order by id");
+        sql = QStringLiteral("select id,rctitle,case when enddtime glob ?1 then substr(enddtime,1,10) "
+                             "else strftime('%Y-%m-%d',enddtime) end from mytask order by id");
         break;
     case ImportMode::Schedule:
-        sql = QStringLiteral("select id,rctitle,strftime('%Y-%m-%d %H:%M:%S',enddate) from rctable order by id");
+        sql = QStringLiteral("select id,rctitle,case when enddate glob ?1 then enddate "
+                             "else strftime('%Y-%m-%d %H:%M:%S',enddate) end from rctable order by id");
         break;
     }
-    SqlCursor c(db, sql);
+    SqlCursor c(db, sql,
+                mode == ImportMode::Contacts
+                    ? QVariantList{}
+                    : QVariantList{QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]")});
     if (c.failed()) return false;
     qint64 read = 0;
     while (c.next()) {
