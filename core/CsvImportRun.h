@@ -68,7 +68,7 @@ private:
 // since the last: the indexes of a large table change all over, so rows of
 // a fixed count would write the same pages again and again, more of them
 // the larger the table. The pages go once the import has worked kShare
-// times as long as the last write took (a fifth of the time at most), and
+// times as long as the last write took (a ninth of the time at most), and
 // at the latest after kMaxRows rows, which bounds each write and the commit.
 class DirtyPagePacer {
 public:
@@ -78,7 +78,7 @@ public:
 
     static constexpr int kMinRows = 1024;
     static constexpr int kMaxRows = 16384;
-    static constexpr int kShare = 4;
+    static constexpr int kShare = 8;
 
 private:
     Database& db_;
