@@ -6,12 +6,26 @@
 //
 // The yardstick inserts the same rows (the values the import stores,
 // made beforehand) in one transaction through the SQLite API on the same
-// keyed connection, with one prepared statement. Each line gives min and
+// keyed connection, with one prepared statement. Each starts with the
+// connection's cache of deciphered pages emptied. Each line gives min and
 // median of both and their ratio; a wait line gives when the progress
 // first showed and the longest freeze. A second import of the same file
 // (every row a duplicate) shows the duplicate check alone. For context,
 // Python's csv module reading the same file into a plain SQLite file in one
 // transaction (no key, no mapping, no checks) is timed by Python itself.
+//
+// Then the same imports into a full account, cold: each sample is a fresh
+// process started as the program starts (default settings) on an account
+// that holds 100 000 of every kind (QM_BENCH_QUICK: as many as the file's
+// rows), with the kind's page showing (the task, contact and schedule
+// pages; the account book's window), the import run through the real
+// wizard; then its rows go and the yardstick inserts the same rows on the
+// same connection. Each line gives the medians, their ratio, when the
+// progress with 取消 showed and the longest freeze of the window (the
+// commit and the pages' refresh after it included). QM_BENCH_PART=empty
+// or full runs one part alone.
+#include "bench/BenchColdStart.h"
+#include "bench/BenchEveryKind.h"
 #include "bench/BenchCompare.h"
 #include "bench/BenchFreeze.h"
 #include "bench/BenchMainWindow.h"
@@ -33,7 +47,9 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -240,11 +256,114 @@ double PythonCsvIntoSqlite(const QString& file, const QString& dbFile)
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
+const KindInfo* KindOfTable(const QString& table)
+{
+    for (const KindInfo& k : kImportKinds)
+        if (table == QLatin1String(k.table)) return &k;
+    return nullptr;
+}
+
+// The id column of a kind's rows.
+const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contacts ? "keyid" : "id"; }
+
+// One sample of the full account, in its own process: the kind's page
+// shown, the import of the file through the wizard, then the yardstick.
+[[noreturn]] void RunFullSample(int argc, char** argv)
+{
+    auto app = bench::makeProgramApplication(argc, argv);
+    const KindInfo* k = argc > 3 ? KindOfTable(QString::fromLatin1(argv[2])) : nullptr;
+    if (!k) qFatal("bench: no such kind");
+    const int count = QByteArray(argv[3]).toInt();
+    bench::StartedProgram program;
+    Tfrmmain& main = program.main();
+    program.finishStart();
+    MsgBox::setAnswerer([](const MsgBoxRequest& r) {
+        return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    const QString file = QFileInfo(Account().CurrentDbFile).absolutePath() + QStringLiteral("/import.csv");
+    const QList<QVariantList> rows = MakeImportFile(k->kind, count, file);
+    switch (k->kind) {
+    case ImportKind::Tasks: main.showView(ViewKind::Task); break;
+    case ImportKind::Contacts: main.showView(ViewKind::Contact); break;
+    case ImportKind::Schedule: main.showView(ViewKind::Schedule); break;
+    case ImportKind::Book: break; // its window opens with the import
+    }
+    bench::settle(300);
+    const QString table = QLatin1String(k->table), id = QLatin1String(IdColumnOf(*k));
+    const qint64 mark = Db().scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(id, table)).toLongLong();
+    sqlite3* h = Db().handle();
+    bench::dropPageCache(h);
+    const ImportWaits w = RunImport(main, k->kind, QString::fromUtf8(k->name), file);
+    const double ours = w.write.totalMs + (k->kind == ImportKind::Book ? w.items.totalMs : 0);
+    const double freeze = std::max(w.write.longestFreezeMs, w.items.longestFreezeMs);
+    const double shown = k->kind == ImportKind::Book && w.items.progressShownMs >= 0 ? w.items.progressShownMs
+                                                                                     : w.write.progressShownMs;
+    if (!Db().exec(QStringLiteral("delete from %1 where %2>?").arg(table, id), {mark})) qFatal("bench: rows not cleared");
+    bench::dropPageCache(h);
+    const double raw = bench::timeMs([&] { RawInsert(h, k->rawInsert, rows); });
+    bench::releaseStatements(h);
+    bench::endSample({{QStringLiteral("ours"), ours},
+                      {QStringLiteral("raw"), raw},
+                      {QStringLiteral("shown"), shown},
+                      {QStringLiteral("freeze"), freeze},
+                      {QStringLiteral("imported"), double(w.imported)}});
+}
+
+// The imports into a full account, each sample a fresh process.
+void RunFullPart()
+{
+    const int reps = bench::coldRepetitions(3);
+    const bool quick = qEnvironmentVariableIntValue("QM_BENCH_QUICK") != 0;
+    const QString only = qEnvironmentVariable("QM_BENCH_ONLY");
+    for (const int count : bench::rowCounts({10000, 100000})) {
+        const int accountCount = quick ? count : 100000;
+        bench::ColdHome home(bench::EveryKindAccount(accountCount));
+        std::printf("CSV import into an account of %d of every kind, the kind's page showing, cold, %d samples "
+                    "(ms; medians)\n",
+                    accountCount, reps);
+        for (const KindInfo& k : kImportKinds) {
+            if (!only.isEmpty() && !only.split(QLatin1Char('|')).contains(QLatin1String(k.table))) continue;
+            std::vector<double> ours, raw, shown, freeze;
+            int imported = 0;
+            for (int rep = 0; rep < reps; ++rep) {
+                home.reset();
+                const QMap<QString, double> f = bench::runSample(
+                    QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--sample"), QLatin1String(k.table), QString::number(count)}, home.environment(), 1800000);
+                ours.push_back(f.value(QStringLiteral("ours")));
+                raw.push_back(f.value(QStringLiteral("raw")));
+                shown.push_back(f.value(QStringLiteral("shown")));
+                freeze.push_back(f.value(QStringLiteral("freeze")));
+                imported = int(f.value(QStringLiteral("imported")));
+            }
+            const bench::Spread o = bench::spreadOf(ours), r = bench::spreadOf(raw), s = bench::spreadOf(shown),
+                                f = bench::spreadOf(freeze);
+            const double ratio = r.median > 0 ? o.median / r.median : 0;
+            const double longest = *std::max_element(freeze.begin(), freeze.end());
+            std::printf("full import %-9s %6d rows (%6d in) | ours %9.1f raw %8.1f ratio %5.2f %s | progress with 取消 at "
+                        "%7.1f | longest freeze %7.1f (max %7.1f) %s\n",
+                        k.table, count, imported, o.median, r.median, ratio, ratio <= 3 ? "met " : "OVER", s.median,
+                        f.median, longest, longest <= bench::kLongWorkMs ? "ok" : "FAIL");
+            std::fflush(stdout);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && QByteArray(argv[1]) == "--sample") RunFullSample(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString part = qEnvironmentVariable("QM_BENCH_PART");
+    if (part == QLatin1String("full")) {
+        QCoreApplication app(argc, argv);
+        QTemporaryDir generatorHome;
+        qputenv("QUILLMARCH_HOME", generatorHome.path().toUtf8());
+        ResetAppDir();
+        RunFullPart();
+        return 0;
+    }
     QApplication app(argc, argv);
     bench::MainWindowProgram program;
     Tfrmmain& main = program.main();
@@ -266,13 +385,17 @@ int main(int argc, char** argv)
             const QString label = QStringLiteral("import %1, %2 rows").arg(QLatin1String(k.table)).arg(count);
             std::vector<double> ours, raw, shown, freeze, itemsFreeze, itemsTotal;
             for (int rep = 0; rep < reps; ++rep) {
+                // Both start from the same cache: what the clearing left
+                // deciphered goes.
                 ClearRows(k);
+                bench::dropPageCache(h);
                 const ImportWaits w = RunImport(main, k.kind, name, file);
                 if (w.imported != count) qFatal("bench: %d rows of %d imported", w.imported, count);
                 ours.push_back(w.write.totalMs + (k.kind == ImportKind::Book ? w.items.totalMs : 0));
                 shown.push_back(w.write.progressShownMs);
                 freeze.push_back(std::max(w.write.longestFreezeMs, w.items.longestFreezeMs));
                 ClearRows(k);
+                bench::dropPageCache(h);
                 raw.push_back(bench::timeMs([&] { RawInsert(h, k.rawInsert, rows); }));
             }
             bench::report(label, ours, raw);
@@ -301,5 +424,6 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     }
     bench::releaseStatements(h);
+    if (part.isEmpty()) RunFullPart();
     return 0;
 }

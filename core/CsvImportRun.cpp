@@ -20,10 +20,24 @@ QStringList ImportReport::lines() const
 
 QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对"); }
 
-namespace {
+QString CsvImportRun::nulDroppedText() { return QStringLiteral("含有空字符（NUL），已删除"); }
 
-// How often a run's written pages go to the file: every so many rows.
-constexpr int kDirtyPagesEveryRows = 1024;
+DirtyPagePacer::DirtyPagePacer(Database& db) : db_(db) { sinceWrite_.start(); }
+
+void DirtyPagePacer::rowDone()
+{
+    ++rows_;
+    if (rows_ < kMinRows || (rows_ % 128 != 0 && rows_ < kMaxRows)) return;
+    if (rows_ < kMaxRows && sinceWrite_.nsecsElapsed() < kShare * lastWriteNs_) return;
+    QElapsedTimer write;
+    write.start();
+    WriteDirtyPages(db_);
+    lastWriteNs_ = write.nsecsElapsed();
+    rows_ = 0;
+    sinceWrite_.start();
+}
+
+namespace {
 
 // A file read for an import: its text and its number of lines.
 struct CsvImportFile {
@@ -41,7 +55,7 @@ std::optional<CsvImportFile> ReadCsvImportFile(LongWork& work, const QString& pa
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     CsvImportFile f;
-    f.lines = int(bytes.count('\n')) + (bytes.isEmpty() || bytes.endsWith('\n') ? 0 : 1);
+    f.lines = CsvReader::lineCount(bytes);
     work.setTotal(f.lines);
     work.showNowIfLong(f.lines);
     if (progress) progress(0, f.lines);
@@ -105,17 +119,18 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
     // The pages written so far go to the file now and then (still inside
     // the transaction): the commit then writes only the last few, and the
     // windows are not kept waiting for it.
-    int taken = 0;
+    DirtyPagePacer pages(db);
     const bool walked = WalkCsvRecords(work, *file, progress, [&](const CsvReader::Record& r) {
         if (r.unclosed) {
             report.skipped.append({r.line, unclosedText()});
             return true;
         }
+        if (r.nulDropped) report.notes.append({r.line, nulDroppedText()});
         if (!rules.take(r, report)) {
             writeFailed = true;
             return false;
         }
-        if (++taken % kDirtyPagesEveryRows == 0) WriteDirtyPages(db);
+        pages.rowDone();
         return true;
     });
     if (!walked) {

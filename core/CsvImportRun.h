@@ -6,13 +6,15 @@
 // Every row comes in or none does: a write that fails, a file that cannot
 // be read or 取消 leaves the account as it was (and so does a process that
 // dies midway: the transaction never committed). The records the rules
-// leave out, and those with a quote not closed, are listed by their lines.
+// leave out, and those with a quote not closed, are listed by their lines;
+// a row whose NUL characters were dropped is noted on its line.
 //
 // The run shows the shared progress (core/LongWork) from its start: the
 // file's lines are counted before any record is read, and a long file gets
 // the dialog with 取消 at once.
 #include "core/CsvReader.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,6 +62,31 @@ private:
     std::function<bool()> step_;
 };
 
+// Writes a long import's changed pages to the file now and then while its
+// transaction goes on (platform/DirtyPages.h), so the commit at its end has
+// little left to write. Each write costs about as much as the pages changed
+// since the last: the indexes of a large table change all over, so rows of
+// a fixed count would write the same pages again and again, more of them
+// the larger the table. The pages go once the import has worked kShare
+// times as long as the last write took (a ninth of the time at most), and
+// at the latest after kMaxRows rows, which bounds each write and the commit.
+class DirtyPagePacer {
+public:
+    explicit DirtyPagePacer(Database& db);
+    // After each row written.
+    void rowDone();
+
+    static constexpr int kMinRows = 1024;
+    static constexpr int kMaxRows = 16384;
+    static constexpr int kShare = 8;
+
+private:
+    Database& db_;
+    int rows_ = 0;
+    QElapsedTimer sinceWrite_;
+    qint64 lastWriteNs_ = 0;
+};
+
 class CsvImportRun {
 public:
     // Told how far the run is (lines of the file read, of total).
@@ -78,4 +105,6 @@ public:
 
     // The text of a record left out for a quote not closed.
     static QString unclosedText();
+    // The note of a row whose fields held NUL characters (dropped).
+    static QString nulDroppedText();
 };

@@ -108,6 +108,8 @@ qsizetype CsvLineEnd(QStringView text, qsizetype i)
 
 } // namespace
 
+CsvReader::Stream::Stream(const QString& text) : text_(text), hasNul_(text_.contains(QChar(0))) {}
+
 bool CsvReader::Stream::next(Record& record)
 {
     const QStringView text(text_);
@@ -134,6 +136,13 @@ bool CsvReader::Stream::next(Record& record)
             record.line = line;
             record.fields = std::move(fields);
             record.unclosed = scan.broken;
+            record.nulDropped = false;
+            if (hasNul_)
+                for (QString& f : record.fields)
+                    if (f.contains(QChar(0))) {
+                        f.remove(QChar(0));
+                        record.nulDropped = true;
+                    }
             return true;
         }
     }
@@ -187,12 +196,28 @@ QStringList CsvReader::headingOf(const QString& text)
     return {};
 }
 
-int CsvReader::lineCount(const QString& text)
+namespace {
+
+// Lines of a text or of its bytes: every LF, and every CR not followed by
+// an LF, ends one; a last line without its line break counts.
+template <typename Text, typename Char>
+int CsvLinesOf(const Text& text, Char cr, Char lf)
 {
-    if (text.isEmpty()) return 0;
-    const int breaks = int(text.count(QLatin1Char('\n')));
-    return text.endsWith(QLatin1Char('\n')) ? breaks : breaks + 1;
+    const qsizetype n = text.size();
+    if (n == 0) return 0;
+    int lines = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        if (text[k] == lf) ++lines;
+        else if (text[k] == cr && (k + 1 >= n || text[k + 1] != lf)) ++lines;
+    }
+    return text[n - 1] == lf || text[n - 1] == cr ? lines : lines + 1;
 }
+
+} // namespace
+
+int CsvReader::lineCount(const QString& text) { return CsvLinesOf(text, QChar(u'\r'), QChar(u'\n')); }
+
+int CsvReader::lineCount(const QByteArray& bytes) { return CsvLinesOf(bytes, '\r', '\n'); }
 
 CsvReader::Table CsvReader::table(const QString& text)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // Reading comma-separated text as RFC 4180 writes it: fields separated by
-// commas, records by CR LF or LF; a field in double quotes may hold commas,
+// commas, records by CR LF, LF or a CR alone (each ends one line of the
+// file, so the lines records are named by are the lines an editor shows);
+// a field in double quotes may hold commas,
 // blanks and line breaks, "" standing for one quote, and keeps its blanks.
 // Blanks before an opening quote and between a closing quote and the next
 // comma are skipped; an unquoted field keeps its blanks (they never split
@@ -12,6 +14,9 @@
 // record broken: the record then holds only its first line's fields, the
 // field ending at the line end, and reading goes on with the next line, so
 // one stray quote costs one record, not the rest of the file.
+//
+// A NUL character has no place in a text field: it is dropped, and the
+// record says so (nulDropped).
 //
 // Files are read as UTF-8 when they start with its byte-order mark or are
 // valid UTF-8 throughout, else as code page 936.
@@ -36,6 +41,7 @@ public:
         int line = 0;
         QStringList fields;
         bool unclosed = false; // a quote not closed properly (see above)
+        bool nulDropped = false; // NUL characters were taken out of its fields
     };
     static QList<Record> numberedRecords(const QString& text);
 
@@ -43,7 +49,7 @@ public:
     // progress between them.
     class Stream {
     public:
-        explicit Stream(const QString& text) : text_(text) {}
+        explicit Stream(const QString& text);
         // The next record; false at the end of the text.
         bool next(Record& record);
         // The line the next record starts on (from 1).
@@ -53,6 +59,7 @@ public:
         QString text_;
         qsizetype at_ = 0;
         int line_ = 1;
+        bool hasNul_ = false;
     };
 
     // A file's heading and data records. The heading is the first line
@@ -77,6 +84,10 @@ public:
     // The heading of a text alone (its first record), the rest unread.
     static QStringList headingOf(const QString& text);
     // The number of lines of a text (a last line without its line break
-    // counts), found without reading its records.
+    // counts; CR LF, LF and a CR alone each end one), found without reading
+    // its records.
     static int lineCount(const QString& text);
+    // The same of a file's bytes (before they are decoded: no character of
+    // UTF-8 or code page 936 holds the byte of CR or LF).
+    static int lineCount(const QByteArray& bytes);
 };

@@ -191,3 +191,29 @@ std::optional<int> CsvValues::percent(const QString& text)
     if (v > 100) return std::nullopt;
     return v;
 }
+
+namespace {
+
+// The levels' captions as the editors and views show them, by number.
+const char* const kImportanceCaptions[4] = {"重要且紧急", "重要不紧急", "紧急不重要", "不紧急不重要"};
+
+} // namespace
+
+QString CsvValues::importanceCaption(int level)
+{
+    return level >= 0 && level <= 3 ? QString::fromUtf8(kImportanceCaptions[level]) : QString();
+}
+
+std::optional<int> CsvValues::importance(const QString& text)
+{
+    static const struct {
+        const char* text;
+        int level;
+    } others[] = {{"重要紧急", 0}, {"不重要紧急", 2}, {"不重要不紧急", 3}};
+    const QString t = text.trimmed();
+    for (int level = 0; level < 4; ++level)
+        if (t == QString::fromUtf8(kImportanceCaptions[level])) return level;
+    for (const auto& o : others)
+        if (t == QString::fromUtf8(o.text)) return o.level;
+    return std::nullopt;
+}

@@ -34,4 +34,10 @@ public:
     // sign ("35%") as whole hundredths, read from the digits so no rounding
     // loses one; nothing for other texts and shares outside 0 to 1.
     static std::optional<int> percent(const QString& text);
+    // 轻重缓急 as the program names its four levels (重要且紧急, 重要不紧急,
+    // 紧急不重要, 不紧急不重要; also written 重要紧急, 不重要紧急,
+    // 不重要不紧急) as the level's number 0..3; nothing for other texts.
+    static std::optional<int> importance(const QString& text);
+    // The program's caption of level 0..3; empty outside.
+    static QString importanceCaption(int level);
 };

@@ -122,10 +122,11 @@ QString ImportKeyOf(const QString& subject, const QString& when)
     return subject.trimmed() + QChar(0x1F) + when;
 }
 
-// A key is taken by the first row that has it.
+// A key is taken by the first row that has it (one look-up).
 void AddImportKey(QHash<QString, qint64>& keys, const QString& key, qint64 id)
 {
-    if (!keys.contains(key)) keys.insert(key, id);
+    qint64& first = keys[key];
+    if (first == 0) first = id;
 }
 
 // Reads the keys of the rows that exist, once: the first row of a key
@@ -136,14 +137,21 @@ bool ReadImportKeys(Database& db, ImportMode mode, QHash<QString, qint64>& byKey
     QString sql;
     switch (mode) {
     case ImportMode::Contacts: sql = QStringLiteral("select keyid,uname from userinfo where nodetype=2 order by keyid"); break;
+    // A moment stored as the program stores it is taken as it is; others
+    // are read into that form first.
     case ImportMode::Tasks:
-        sql = QStringLiteral("select id,rctitle,strftime('%Y-%m-%d',enddtime) from mytask order by id");
+        sql = QStringLiteral("select id,rctitle,case when enddtime glob ?1 then substr(enddtime,1,10) "
+                             "else strftime('%Y-%m-%d',enddtime) end from mytask order by id");
         break;
     case ImportMode::Schedule:
-        sql = QStringLiteral("select id,rctitle,strftime('%Y-%m-%d %H:%M:%S',enddate) from rctable order by id");
+        sql = QStringLiteral("select id,rctitle,case when enddate glob ?1 then enddate "
+                             "else strftime('%Y-%m-%d %H:%M:%S',enddate) end from rctable order by id");
         break;
     }
-    SqlCursor c(db, sql);
+    SqlCursor c(db, sql,
+                mode == ImportMode::Contacts
+                    ? QVariantList{}
+                    : QVariantList{QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]")});
     if (c.failed()) return false;
     qint64 read = 0;
     while (c.next()) {
@@ -223,12 +231,13 @@ ImportReport CsvImport::run(const QList<ImportRow>& rows, const std::function<bo
     Transaction tx(db_);
     if (!tx.isActive() || !begin(report)) return failed(false);
     int done = 0;
-    // Written pages go to the file every so many rows, as in a file's run.
+    // Written pages go to the file now and then, as in a file's run.
+    DirtyPagePacer pages(db_);
     for (const ImportRow& row : rows) {
         if (progress && !progress(done)) return failed(true);
         ++done;
         if (!add(row, report)) return failed(false);
-        if (done % 1024 == 0) WriteDirtyPages(db_);
+        pages.rowDone();
     }
     if (progress && !progress(done)) return failed(true);
     if (!end(report) || !tx.commit()) return failed(false);
@@ -419,6 +428,29 @@ bool CsvImport::mapContactDate(const QString& t, const QString& text, ImportRepo
     return false;
 }
 
+bool CsvImport::mapImportance(const QString& t, const QString& trimmed, ImportReport& report, int line, MappedRow& m) const
+{
+    // Tasks keep the level's number; schedule items its caption and its
+    // number, as their editor saves them. A number is taken as it is.
+    if (mode_ == ImportMode::Tasks && t == QLatin1String("tasklevel")) {
+        std::optional<qint64> level = CsvValues::importance(trimmed);
+        if (!level) level = CsvValues::integer(trimmed);
+        if (level) m.v.set(t, *level);
+        else NoteImportValue(report, line, QStringLiteral("轻重缓急"), trimmed);
+        return true;
+    }
+    if (mode_ == ImportMode::Schedule && t == QLatin1String("qvtext2")) {
+        std::optional<int> level = CsvValues::importance(trimmed);
+        if (!level)
+            if (const std::optional<qint64> n = CsvValues::integer(trimmed); n && *n >= 0 && *n <= 3) level = int(*n);
+        if (!level) return false;
+        m.v.set(t, CsvValues::importanceCaption(*level));
+        m.v.set(QStringLiteral("tasklevel"), *level);
+        return true;
+    }
+    return false;
+}
+
 void CsvImport::mapFields(const ImportRow& row, ImportReport& report, MappedRow& m) const
 {
     const State& s = *state_;
@@ -485,6 +517,7 @@ void CsvImport::mapFields(const ImportRow& row, ImportReport& report, MappedRow&
             v.set(t, *p);
             continue;
         }
+        if (mapImportance(t, trimmed, report, row.line, m)) continue;
         const auto type = s.types.constFind(t);
         if (type == s.types.constEnd()) continue; // no such column
         switch (*type) {
@@ -508,10 +541,13 @@ void CsvImport::completeValues(MappedRow& m) const
     if (mode_ == ImportMode::Contacts) {
         QString name = v.text(QStringLiteral("uname"));
         if (name.isEmpty()) name = v.text(QStringLiteral("text30")) + v.text(QStringLiteral("text44"));
-        if (name.isEmpty()) name = QStringLiteral("无姓名");
+        // A row without any name gets a placeholder: it is no name, so it
+        // gives no 姓 and 名.
+        const bool placeholder = name.isEmpty();
+        if (placeholder) name = QStringLiteral("无姓名");
         v.set(QStringLiteral("uname"), name);
         v.set(QStringLiteral("kzfield1"), PinyinInitials(name).toUpper());
-        if (Gbk::byteLength(name) > 2) {
+        if (!placeholder && Gbk::byteLength(name) > 2) {
             const int first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
             if (v.text(QStringLiteral("text30")).isEmpty()) v.set(QStringLiteral("text30"), name.left(first));
             if (v.text(QStringLiteral("text44")).isEmpty()) v.set(QStringLiteral("text44"), name.mid(first));

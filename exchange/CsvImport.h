@@ -112,6 +112,10 @@ private:
     // A contact's solar or lunar birthday or anniversary field; false when
     // t is none of those.
     bool mapContactDate(const QString& t, const QString& text, ImportReport& report, int line, MappedRow& m) const;
+    // A 轻重缓急 field (a level's caption or number; a task's other texts
+    // are listed in report); false when t is not that column (or a schedule
+    // item's text is neither: it is kept as text).
+    bool mapImportance(const QString& t, const QString& trimmed, ImportReport& report, int line, MappedRow& m) const;
     // The values made from others (a contact's name parts and initials, the
     // moments of tasks and schedule items).
     void completeValues(MappedRow& m) const;

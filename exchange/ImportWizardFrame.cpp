@@ -81,6 +81,8 @@ ColumnMapPage* ImportWizardDialog::addMappingPage(const QString& title, const QS
 QLabel* ImportWizardDialog::addResultPage(const QString& title, const QString& doneText)
 {
     QVBoxLayout* body = addPage(title);
+    resultTitleText_ = title;
+    resultTitle_ = pages_->widget(pages_->count() - 1)->findChild<QLabel*>(QStringLiteral("pageTitle"));
     doneLabel = new QLabel(doneText, this);
     doneLabel->setObjectName(QStringLiteral("doneLabel"));
     body->addWidget(doneLabel);
@@ -103,8 +105,12 @@ QLabel* ImportWizardDialog::addResultPage(const QString& title, const QString& d
     return resultLabel;
 }
 
-void ImportWizardDialog::showResult(const QString& summary, const QStringList& lines, bool done)
+void ImportWizardDialog::showResult(const QString& summary, const QStringList& lines, bool done, bool cancelled)
 {
+    if (resultTitle_)
+        resultTitle_->setText(done        ? resultTitleText_
+                              : cancelled ? QStringLiteral("第 %1 步：导入已取消").arg(steps_)
+                                          : QStringLiteral("第 %1 步：导入失败").arg(steps_));
     doneLabel->setVisible(done);
     resultLabel->setText(summary);
     static_cast<QStringListModel*>(resultList->model())->setStringList(lines);

@@ -50,9 +50,10 @@ protected:
     // Adds the last page: doneText, a selectable label for the summary
     // (returned, also resultLabel) and the list of the rows left out.
     QLabel* addResultPage(const QString& title, const QString& doneText);
-    // Fills the last page: done says doneText (a failed or cancelled
-    // import says only its summary); the window keeps within the screen.
-    void showResult(const QString& summary, const QStringList& lines, bool done);
+    // Fills the last page: done says doneText under the page's title (a
+    // failed or cancelled import says only its summary, under "第 N 步：
+    // 导入失败" or "第 N 步：导入已取消"); the window keeps within the screen.
+    void showResult(const QString& summary, const QStringList& lines, bool done, bool cancelled = false);
     // After the pages: the three buttons (上一步 → back(), 下一步 → next(),
     // 取消 closes) and page 1.
     void addButtons();
@@ -66,5 +67,7 @@ protected:
 
 private:
     QVBoxLayout* layout_ = nullptr;
+    QLabel* resultTitle_ = nullptr;
+    QString resultTitleText_;
     int steps_ = 0;
 };

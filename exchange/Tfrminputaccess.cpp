@@ -174,7 +174,8 @@ void Tfrminputaccess::import()
         nextButton->setEnabled(true);
     }
     finished_ = true;
-    showResult(CsvImport::summaryText(ImportMode, report_), report_.ok ? report_.lines() : QStringList(), report_.ok);
+    showResult(CsvImport::summaryText(ImportMode, report_), report_.ok ? report_.lines() : QStringList(), report_.ok,
+               report_.cancelled);
     showStep(4);
 }
 

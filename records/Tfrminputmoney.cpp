@@ -120,7 +120,7 @@ void Tfrminputmoney::write()
     itemModel_->setRows(&mapRows_);
     const QString summary = MoneyCsv::summaryText(report_);
     writtenLabel->setText(summary);
-    showResult(summary, report_.ok ? report_.lines() : QStringList(), report_.ok);
+    showResult(summary, report_.ok ? report_.lines() : QStringList(), report_.ok, report_.cancelled);
     nextButton->setEnabled(true);
     cancelButton->setEnabled(true);
     // Once the rows are written there is no way back to write them again.

@@ -267,9 +267,10 @@ private Q_SLOTS:
         QCOMPARE(importFile(QStringLiteral("人脉"), file), QStringLiteral("共导入 3 条人脉记录"));
         const QList<ContactRow> rows = contacts();
         QCOMPARE(rows.size(), 3);
+        // No name: the placeholder, no 姓 or 名 made of it.
         QCOMPARE(rows[0].uname, QStringLiteral("无姓名"));
-        QCOMPARE(rows[0].text30, QStringLiteral("无"));
-        QCOMPARE(rows[0].text44, QStringLiteral("姓名"));
+        QCOMPARE(rows[0].text30, QString());
+        QCOMPARE(rows[0].text44, QString());
         QCOMPARE(rows[0].kzfield1, QStringLiteral("WXM"));
         // 阴历生日 before 阳历生日: both kept, the solar one counts.
         QCOMPARE(rows[1].uhsr, QStringLiteral("腊月初八"));
@@ -494,6 +495,106 @@ private Q_SLOTS:
             ++at;
         }
         QCOMPARE(at, rows);
+    }
+
+    // Files written by Python's csv module with a CR alone ending each
+    // line: the rows are named by the file's own lines (a quoted line break
+    // counts, the last row is named by the file's last line); a NUL is
+    // dropped with a note on its row; a contact without a name gets 无姓名,
+    // no 姓 or 名; 轻重缓急 takes the program's captions as well as numbers.
+    // "{i}" in the result stands for the line of row i, as Python wrote it.
+    void pythonFilesWithCrAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("heading");
+        QTest::addColumn<QList<QStringList>>("rows"); // "@" stands for a NUL
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<QStringList>>("stored");
+        QTest::newRow("tasks")
+            << "任务" << QStringList{"主题", "行动备注", "轻重缓急"}
+            << QList<QStringList>{{"甲", "第一行\r第二行", "重要且紧急"}, {"乙", "含@空字符", "重要不紧急"},
+                                  {"", "x", "1"},        {"丙", "备注", "不重要紧急"},
+                                  {"丁", "备注", "不紧急不重要"}, {"戊", "备注", "2"},
+                                  {"己", "末行", "很急"}}
+            << "共导入 6 条任务记录，跳过 1 条\n第 {1} 行：含有空字符（NUL），已删除\n第 {2} 行：主题为空\n"
+               "第 {6} 行：“很急”无法识别为轻重缓急，未导入此项"
+            << "select rctitle,remarck,coalesce(tasklevel,'-') from mytask order by id"
+            << QList<QStringList>{{"甲", "第一行\r第二行", "0"}, {"乙", "含空字符", "1"}, {"丙", "备注", "2"},
+                                  {"丁", "备注", "3"},          {"戊", "备注", "2"},     {"己", "末行", "-"}};
+        QTest::newRow("contacts")
+            << "人脉" << QStringList{"姓名", "移动电话", "备注"}
+            << QList<QStringList>{{"张三", "13900000001", "一\r二\r三"}, {"", "13900000002", "没有姓名"},
+                                  {"李@四", "13900000003", "末行"}}
+            << "共导入 3 条人脉记录\n第 {2} 行：含有空字符（NUL），已删除"
+            << "select uname,coalesce(text30,''),coalesce(text44,''),umtel,ufz from userinfo "
+               "where nodetype=2 and umtel like '139%' order by keyid"
+            << QList<QStringList>{{"张三", "张", "三", "13900000001", "一\r二\r三"},
+                                  {"无姓名", "", "", "13900000002", "没有姓名"},
+                                  {"李四", "李", "四", "13900000003", "末行"}};
+        QTest::newRow("schedule items")
+            << "日程" << QStringList{"主题", "结束日期", "轻重缓急", "行动备注"}
+            << QList<QStringList>{{"会一", "2026-03-01 10:00", "重要不紧急", "a\rb"}, {"会二", "2026-03-02 10:00", "3", ""},
+                                  {"会三", "2026-03-03 10:00", "重要紧急", ""},      {"会@四", "2026-03-04 10:00", "", "末行"}}
+            << "共导入 4 条日程记录\n第 {3} 行：含有空字符（NUL），已删除"
+            << "select rctitle,coalesce(qvtext2,''),coalesce(tasklevel,'-') from rctable order by id"
+            << QList<QStringList>{{"会一", "重要不紧急", "1"}, {"会二", "不紧急不重要", "3"},
+                                  {"会三", "重要且紧急", "0"}, {"会四", "", "-"}};
+    }
+    void pythonFilesWithCrAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, heading);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QString, result);
+        QFETCH(QString, query);
+        QFETCH(QList<QStringList>, stored);
+        startProgram(QStringLiteral("cr-%1").arg(qHash(QByteArray(QTest::currentDataTag()))));
+        QJsonArray table{QJsonArray::fromStringList(heading)};
+        for (const QStringList& r : rows) {
+            QStringList withNul = r;
+            for (QString& f : withNul) f.replace(QLatin1Char('@'), QChar(0));
+            table.append(QJsonArray::fromStringList(withNul));
+        }
+        // The script writes the rows and tells each row's line and the
+        // file's number of lines, counting CRs as any editor does.
+        const QString file = outFolder() + QStringLiteral("cr.csv");
+        const QString script = QStringLiteral(
+            "import csv, io, json, sys\n"
+            "rows = json.loads(sys.stdin.read())\n"
+            "buf = io.StringIO(newline='')\n"
+            "w = csv.writer(buf, lineterminator='\\r')\n"
+            "lines = []\n"
+            "for row in rows:\n"
+            "    lines.append(buf.getvalue().count('\\r') + 1)\n"
+            "    w.writerow(row)\n"
+            "assert '\\n' not in buf.getvalue()\n"
+            "open(sys.argv[1], 'w', encoding='utf-8', newline='').write(buf.getvalue())\n"
+            "json.dump({'lines': lines[1:], 'total': buf.getvalue().count('\\r')}, sys.stdout)\n");
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, file});
+        python.write(QJsonDocument(table).toJson(QJsonDocument::Compact));
+        python.closeWriteChannel();
+        QVERIFY(python.waitForFinished(60000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonObject told = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        const QJsonArray lines = told.value(QStringLiteral("lines")).toArray();
+        QCOMPARE(lines.size(), rows.size());
+        // The last row ends the file: its line is the file's last.
+        QCOMPARE(lines.last().toInt() + int(rows.last().join(QString()).count(QLatin1Char('\r'))),
+                 told.value(QStringLiteral("total")).toInt());
+        for (int i = 0; i < lines.size(); ++i)
+            result.replace(QStringLiteral("{%1}").arg(i), QString::number(lines[i].toInt()));
+
+        QCOMPARE(importFile(kind, file), result);
+        SqlCursor c(Db(), query);
+        QList<QStringList> read;
+        while (c.next()) {
+            QStringList row;
+            for (int col = 0; col < stored.first().size(); ++col) row << c.textOr(col);
+            read << row;
+        }
+        QCOMPARE(read, stored);
     }
 
     // 不导入重复项目: the same file a second time adds nothing, for every
@@ -779,7 +880,7 @@ private Q_SLOTS:
         LongWork::delayMs = 0; // the progress window shows from the first row
         QSignalSpy notices(ChangeNotices::instance(), &ChangeNotices::recordChanged);
         int cancelledAt = -1;
-        QString result, finish;
+        QString result, finish, title;
         bool cancelEnabled = true;
         WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
             TestWidgets::clickButton(d, QStringLiteral("浏览"));
@@ -800,6 +901,7 @@ private Q_SLOTS:
             click(d->nextButton);
             QCOMPARE(d->step(), 4);
             result = resultOf(d);
+            title = pageTitle(d);
             finish = d->nextButton->text();
             cancelEnabled = d->cancelButton->isEnabled();
             click(d->nextButton);
@@ -811,6 +913,7 @@ private Q_SLOTS:
         QVERIFY(wizard.fired());
         QCOMPARE(cancelledAt, 50);
         QCOMPARE(result, QStringLiteral("导入已取消，没有导入任何记录。"));
+        QCOMPARE(title, QStringLiteral("第 4 步：导入已取消"));
         QCOMPARE(finish, QStringLiteral("完成"));
         QVERIFY(!cancelEnabled);
         QCOMPARE(count(QStringLiteral("select count(*) from mytask")), before);

@@ -47,6 +47,65 @@ private Q_SLOTS:
         for (const auto& rec : r) QVERIFY(!rec.unclosed);
     }
 
+    // CR LF, LF and a CR alone each end a line and a record, inside a
+    // quoted field too; the lines the records are named by are the file's.
+    void everyLineBreakCountsOnce_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::addColumn<int>("lineCount");
+        QTest::newRow("CR alone") << "h\ra\r\"x\ry\"\rb\r" << QList<int>{1, 2, 3, 5} << 5;
+        QTest::newRow("CR LF") << "h\r\na\r\n\"x\r\ny\"\r\nb" << QList<int>{1, 2, 3, 5} << 5;
+        QTest::newRow("mixed, empty lines") << "h\n\ra\r\r\nb\n" << QList<int>{1, 3, 5} << 5;
+    }
+    void everyLineBreakCountsOnce()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, lines);
+        QFETCH(int, lineCount);
+        QList<int> read;
+        for (const CsvReader::Record& r : CsvReader::numberedRecords(text)) read << r.line;
+        QCOMPARE(read, lines);
+        QCOMPARE(CsvReader::lineCount(text), lineCount);
+        QCOMPARE(CsvReader::lineCount(text.toUtf8()), lineCount);
+    }
+
+    // A NUL is dropped from the field that held it, and the record says so.
+    void nulIsDropped()
+    {
+        const QString text = QStringLiteral("h,i\r\na@b,c\r\n\"d@\",e\r\nf,g\r\n").replace(QLatin1Char('@'), QChar(0));
+        const QList<CsvReader::Record> r = CsvReader::numberedRecords(text);
+        QCOMPARE(r.size(), 4);
+        QCOMPARE(r[1].fields, (QStringList{"ab", "c"}));
+        QVERIFY(r[1].nulDropped);
+        QCOMPARE(r[2].fields, (QStringList{"d", "e"}));
+        QVERIFY(r[2].nulDropped);
+        QVERIFY(!r[0].nulDropped);
+        QVERIFY(!r[3].nulDropped);
+    }
+
+    void importanceCaptions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("level"); // -1: not a level
+        QTest::newRow("重要且紧急") << "重要且紧急" << 0;
+        QTest::newRow("重要不紧急") << " 重要不紧急 " << 1;
+        QTest::newRow("紧急不重要") << "紧急不重要" << 2;
+        QTest::newRow("不紧急不重要") << "不紧急不重要" << 3;
+        QTest::newRow("重要紧急") << "重要紧急" << 0;
+        QTest::newRow("不重要紧急") << "不重要紧急" << 2;
+        QTest::newRow("不重要不紧急") << "不重要不紧急" << 3;
+        QTest::newRow("a number is no caption") << "1" << -1;
+        QTest::newRow("other text") << "很急" << -1;
+    }
+    void importanceCaptions()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, level);
+        QCOMPARE(CsvValues::importance(text), level < 0 ? std::nullopt : std::optional<int>(level));
+        if (level >= 0) QCOMPARE(CsvValues::importance(CsvValues::importanceCaption(level)), std::optional<int>(level));
+    }
+
     void unclosedQuoteCostsOneRecord()
     {
         const QString text = QStringLiteral("主题,结束日期\r\na,2026-01-01\r\n\"b,2026-01-02\r\nc,2026-01-03\r\n");
