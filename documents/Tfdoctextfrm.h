@@ -149,8 +149,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // A protected document's page went as its lock applied again: it is no
+    // longer selected, so choosing it again asks for its password.
+    void dropSelectionOf(qint64 id);
     void buildWindow();
     void buildMenus();
     void loadReferences();
