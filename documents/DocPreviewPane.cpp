@@ -136,7 +136,7 @@ void DocPreviewPane::lockAgain()
     const qint64 id = currentId_.toLongLong();
     applyAttachments();
     forget();
-    emit relocked(id);
+    Q_EMIT relocked(id);
 }
 
 void DocPreviewPane::editorClosed(qint64 id)

@@ -589,9 +589,9 @@ bool Tfdoctextfrm::PreviewWithPassword(const TIQ& rec)
     const std::optional<QString> marker = DocumentStore(Db()).markerOf(id);
     if (!marker) return false;
     if (marker->isEmpty()) return preview->showDocument(id);
-    // Nothing of a protected page shows over its password prompt, nor after
-    // a wrong password.
-    preview->forget();
+    // No protected page shows over the password prompt, nor after a wrong
+    // password (an open page shown stays, as 取消 leaves it).
+    if (preview->showsProtectedPage()) preview->forget();
     if (!Documents::AskDocPassword(this)) {
         DocNode* sel = selectedReference();
         if (sel && sel->hasRecord && sel->rec.Id == rec.Id) {
