@@ -7,6 +7,7 @@
 #include "core/TForm1.h"
 #include "documents/DocumentStore.h"
 #include "documents/TMyHtmlEdit.h"
+#include "documents/Tfrmhtmledit.h"
 #include "platform/TempDir.h"
 
 #include <QApplication>
@@ -28,6 +29,12 @@
 namespace {
 int gPreviewPaneCount = 0;
 
+QList<QPointer<DocPreviewPane>>& livePanes()
+{
+    static QList<QPointer<DocPreviewPane>> panes;
+    return panes;
+}
+
 bool writePreviewFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -40,6 +47,7 @@ DocPreviewPane::DocPreviewPane(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Panel6"));
     folder_ = TempDir() + QStringLiteral("docview-%1/").arg(++gPreviewPaneCount);
+    livePanes().append(this);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
@@ -83,6 +91,7 @@ DocPreviewPane::DocPreviewPane(QWidget* parent) : QWidget(parent)
 
 DocPreviewPane::~DocPreviewPane()
 {
+    livePanes().removeAll(QPointer<DocPreviewPane>(this));
     // Only this pane's own folder inside the private working folder.
     if (folder_.startsWith(TempDir())) QDir(folder_).removeRecursively();
 }
@@ -113,10 +122,30 @@ void DocPreviewPane::showBlank()
 void DocPreviewPane::forget()
 {
     currentId_.clear();
+    shownLocked_ = false;
     Edit1->clear();
     fileListView->clear();
     fileListView->hide();
     showBlank();
+}
+
+void DocPreviewPane::lockAgain()
+{
+    unlockedId_ = 0;
+    if (!shownLocked_) return;
+    const qint64 id = currentId_.toLongLong();
+    applyAttachments();
+    forget();
+    Q_EMIT relocked(id);
+}
+
+void DocPreviewPane::editorClosed(qint64 id)
+{
+    for (const QPointer<DocPreviewPane>& p : std::as_const(livePanes())) {
+        if (!p) continue;
+        if (p->unlockedId_ == id) p->unlockedId_ = 0;
+        if (p->shownLocked_ && p->currentId_ == QString::number(id)) p->lockAgain();
+    }
 }
 
 bool DocPreviewPane::showDocument(qint64 id)
@@ -124,8 +153,10 @@ bool DocPreviewPane::showDocument(qint64 id)
     const std::optional<DocumentRecord> r = DocumentStore(Db()).load(id);
     if (!r) return false;
     applyAttachments();
-    if (r->sealed) {
-        // Sealed and no key held: nothing of it can be shown.
+    const bool mayShow = r->marker.isEmpty() || unlockedId_ == id || Tfrmhtmledit::findEditor(id);
+    if (r->sealed || !mayShow) {
+        // Sealed and no key held, or protected and no password given here:
+        // nothing of it is shown.
         forget();
         return false;
     }
@@ -144,6 +175,7 @@ bool DocPreviewPane::showDocument(qint64 id)
     if (ok && !r->pictures.isEmpty() && writePreviewFile(bundle, r->pictures))
         ExtractBundle(bundle, base + QStringLiteral("template.files/"));
     QFile::remove(bundle);
+    shownLocked_ = locked;
     if (ok) browser()->LoadFromFile(page);
     else qWarning() << "documents view: the preview page could not be written";
     if (locked) {

@@ -20,9 +20,20 @@ public:
     explicit DocPreviewPane(QWidget* parent = nullptr);
     ~DocPreviewPane() override;
 
-    // Shows the stored document id (no protection check here). False when
-    // there is no such row; the former preview stays then.
+    // Shows the stored document id. A protected one shows only after its
+    // password was given here (unlock()) or while an editor has it open;
+    // else the preview is emptied. False when there is no such row (the
+    // former preview stays then) or the page may not be shown.
     bool showDocument(qint64 id);
+    // The password of the protected document id was given: it may show.
+    void unlock(qint64 id) { unlockedId_ = id; }
+    // The lock applies again (the view was left): a protected page shown
+    // goes, and its password is asked again before it shows.
+    void lockAgain();
+    // The editor of document id closed: the lock applies again to it, in
+    // every documents view.
+    static void editorClosed(qint64 id);
+    bool showsProtectedPage() const { return shownLocked_; }
     // The browser shows an empty page (nothing when it was never made).
     void showBlank();
     // Stores new attachments for the current document.
@@ -45,6 +56,8 @@ public:
     QSplitter* Splitter1 = nullptr;
 
 Q_SIGNALS:
+    // A protected page was taken away as its lock applied again.
+    void relocked(qint64 id);
     void editRequested();
     void newRequested();
     void previousRequested();
@@ -69,4 +82,6 @@ private:
     QString folder_;
     QString currentId_;
     int lockedShows_ = 0; // protected pages shown, each from a folder of its own
+    bool shownLocked_ = false; // the page shown is a protected one
+    qint64 unlockedId_ = 0;    // the protected document whose password was given
 };

@@ -509,7 +509,9 @@ void HtmlCommandSet::InsertTable()
     // (its <br> keeps the engine from dropping it as empty).
     if (flavour_ == Flavour::TemplateManager)
         html += QStringLiteral("\r\n<P class=MsoNormal style=\"MARGIN: 0cm 0cm 0pt\" align=left><br></P>");
-    PasteHtml(html);
+    // The caret goes into the new table's first cell.
+    edit_->Commander->InsertTable(html);
+    modified();
 }
 
 void HtmlCommandSet::InsertLink()

@@ -22,6 +22,31 @@ bool TEditCommander::ExecCommand(const QString& name, const QString& value)
     return ok && r.toBool();
 }
 
+bool TEditCommander::InsertTable(const QString& html)
+{
+    if (!edit_) return false;
+    bool ok = false;
+    // The tables already there are noted first: the new one is the first
+    // table found afterwards that was not among them.
+    const QVariant r = edit_->evaluate(
+        QStringLiteral("(function(){var s=window.getSelection();var b=document.body;if(!b)return false;"
+                       "if(!s.rangeCount||!b.contains(s.anchorNode)){var r=document.createRange();r.selectNodeContents(b);"
+                       "var p=b.lastElementChild;if(p&&p.nodeName==='P')r.selectNodeContents(p);"
+                       "r.collapse(false);s.removeAllRanges();s.addRange(r);}"
+                       "var before=Array.prototype.slice.call(document.getElementsByTagName('table'));"
+                       "if(!document.execCommand('insertHTML',false,%1))return false;"
+                       "var all=document.getElementsByTagName('table');"
+                       "for(var i=0;i<all.length;i++){if(before.indexOf(all[i])>=0)continue;"
+                       "var c=all[i].querySelector('td,th');if(!c)break;"
+                       "var q=document.createRange();q.selectNodeContents(c);q.collapse(true);"
+                       "s.removeAllRanges();s.addRange(q);break;}"
+                       "return true;})()")
+            .arg(TMyHtmlEdit::quoted(html)),
+        &ok);
+    FocusDocument();
+    return ok && r.toBool();
+}
+
 void TEditCommander::InsertImage(const QString& path)
 {
     ExecCommand(QStringLiteral("insertImage"), QUrl::fromLocalFile(path).toString());

@@ -28,6 +28,10 @@ public:
     // A picture file at the caret (its file address as src).
     virtual void InsertImage(const QString& path);
     void InsertHtml(const QString& html) { ExecCommand(QStringLiteral("insertHTML"), html); }
+    // Mark-up holding a table at the caret; the caret then stands at the
+    // start of the new table's first cell (the engine leaves it after the
+    // last one). False when the document did not take it.
+    bool InsertTable(const QString& html);
     void BackColor(const QColor& color) { ExecCommand(QStringLiteral("hiliteColor"), color.name()); }
     void FocusDocument();
 

@@ -328,6 +328,7 @@ void Tfdoctextfrm::buildWindow()
         const qint64 id = preview->currentId().toLongLong(&ok);
         if (ok) Documents::OpenCheckedDocumentEditor(id);
     });
+    connect(preview, &DocPreviewPane::relocked, this, &Tfdoctextfrm::dropSelectionOf);
     connect(preview, &DocPreviewPane::newRequested, this, [] { Documents::NewReferenceDocument(); });
     connect(preview, &DocPreviewPane::previousRequested, this, &Tfdoctextfrm::ShowPrevious);
     connect(preview, &DocPreviewPane::nextRequested, this, &Tfdoctextfrm::ShowNext);

@@ -71,7 +71,9 @@ public:
     // The diary's month node of date, made (in order) when missing.
     DocNode* GetDiaryMonthNode(const QDate& date);
     void MarkDocumentDays();
-    // The preview of a stored document without a password check.
+    // The preview of a stored document without asking a password: a
+    // protected one shows only once unlocked here or while its editor is
+    // open (else the preview is emptied).
     void PreviewDocument(qint64 id);
     // The preview after the protection check; false when refused.
     bool PreviewWithPassword(const TIQ& rec);
@@ -149,8 +151,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // A protected document's page went as its lock applied again: it is no
+    // longer selected, so choosing it again asks for its password.
+    void dropSelectionOf(qint64 id);
     void buildWindow();
     void buildMenus();
     void loadReferences();

@@ -177,6 +177,27 @@ void Tfdoctextfrm::showEvent(QShowEvent* event)
     if (!loaded_) firstLoad();
 }
 
+void Tfdoctextfrm::hideEvent(QHideEvent* event)
+{
+    // Leaving the view locks the protected pages again.
+    preview->lockAgain();
+    unlocked_ = false;
+    ModuleView::hideEvent(event);
+}
+
+void Tfdoctextfrm::dropSelectionOf(qint64 id)
+{
+    const QString key = QString::number(id);
+    ++selectionGuard_;
+    if (DocNode* n = selectedReference(); n && n->hasRecord && n->rec.Id == key) DyTreeView1->selectionModel()->clear();
+    if (DocNode* n = selectedDiaryNode(); n && n->hasRecord && n->rec.Id == key) dydocTreeView1->selectionModel()->clear();
+    const int row = listModel_->rowOfId(key);
+    if (row >= 0)
+        listIcons->selectionModel()->select(listModel_->index(row, 0),
+                                            QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    --selectionGuard_;
+}
+
 void Tfdoctextfrm::applyWeekStart(int weekStart)
 {
     MyCalendar1->SetStartWeek(((weekStart % 7) + 7) % 7);
@@ -567,7 +588,11 @@ bool Tfdoctextfrm::PreviewWithPassword(const TIQ& rec)
     if (!ok) return false;
     const std::optional<QString> marker = DocumentStore(Db()).markerOf(id);
     if (!marker) return false;
-    if (!marker->isEmpty() && !Documents::AskDocPassword(this)) {
+    if (marker->isEmpty()) return preview->showDocument(id);
+    // No protected page shows over the password prompt, nor after a wrong
+    // password (an open page shown stays, as 取消 leaves it).
+    if (preview->showsProtectedPage()) preview->forget();
+    if (!Documents::AskDocPassword(this)) {
         DocNode* sel = selectedReference();
         if (sel && sel->hasRecord && sel->rec.Id == rec.Id) {
             ++selectionGuard_;
@@ -576,6 +601,7 @@ bool Tfdoctextfrm::PreviewWithPassword(const TIQ& rec)
         }
         return false;
     }
+    preview->unlock(id);
     return preview->showDocument(id);
 }
 

@@ -11,6 +11,7 @@
 #include "core/ProgramSettings.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
+#include "documents/DocPreviewPane.h"
 #include "documents/DocumentHooks.h"
 #include "documents/DocumentPage.h"
 #include "documents/DocumentStore.h"
@@ -30,7 +31,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -123,6 +126,8 @@ Tfrmhtmledit::~Tfrmhtmledit()
     htmlEditors().removeAll(QPointer<Tfrmhtmledit>(this));
     if (TForm1* f = TForm1::instance()) f->unregisterEditor(objectName());
     QDir(folder_).removeRecursively();
+    // Its page is locked again in the documents view.
+    if (Stored && DocId > 0) DocPreviewPane::editorClosed(DocId);
 }
 
 Tfrmhtmledit* Tfrmhtmledit::findEditor(qint64 docId)
@@ -306,6 +311,7 @@ void Tfrmhtmledit::updateName()
 
 void Tfrmhtmledit::resetWorkingFolder()
 {
+    heldPictures_.clear();
     QDir(folder_).removeRecursively();
     QDir().mkpath(folder_ + QStringLiteral("template.files"));
 }
@@ -319,6 +325,7 @@ bool Tfrmhtmledit::writeWorkingFile(const QByteArray& bytes)
 
 bool Tfrmhtmledit::loadWorkingFile()
 {
+    putPicturesBack();
     HtmlEdit1->LoadFromFile(WorkingFile());
     const bool ok = HtmlEdit1->waitLoaded();
     dropProtectedPage();
@@ -327,7 +334,39 @@ bool Tfrmhtmledit::loadWorkingFile()
 
 void Tfrmhtmledit::dropProtectedPage()
 {
-    if (SpTBXItem41->isChecked()) QFile::remove(WorkingFile());
+    if (!SpTBXItem41->isChecked()) return;
+    QFile::remove(WorkingFile());
+    const QString pictures = folder_ + QStringLiteral("template.files/");
+    QDirIterator it(pictures, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError) continue;
+        f.close();
+        // Held only once read whole; a file that cannot go stays held too,
+        // so a later save still finds it.
+        heldPictures_.insert(path.mid(folder_.size()), bytes);
+        if (!QFile::remove(path)) qWarning() << "editor: a protected page's picture stays in the working folder";
+    }
+}
+
+void Tfrmhtmledit::putPicturesBack()
+{
+    for (auto it = heldPictures_.begin(); it != heldPictures_.end();) {
+        const QString path = folder_ + it.key();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(it.value()) == it.value().size() &&
+                             f.flush();
+        f.close();
+        if (written && f.error() == QFileDevice::NoError) it = heldPictures_.erase(it);
+        else {
+            qWarning() << "editor: a held picture could not be put back into the working folder";
+            ++it;
+        }
+    }
 }
 
 void Tfrmhtmledit::showAttachments(bool on) { fileListView->setVisible(on); }
@@ -337,6 +376,7 @@ void Tfrmhtmledit::OpenDocument(const QString& id, bool existing)
     NewParentId = 0;
     NewNodeLevel = 0;
     moveOnSave_ = false;
+    ++openSerial_;
     // A new reference goes into the group chosen in the documents view.
     if (!existing && DocMode == 0) Documents::Hooks::targetFolder(NewParentId, NewNodeLevel);
     resetWorkingFolder();
@@ -516,6 +556,7 @@ void Tfrmhtmledit::ShowTab(int index)
                 if (TForm1* f = TForm1::instance()) f->OpenInternalLink(href);
             });
         }
+        putPicturesBack();
         WebBrowser1->LoadFromFile(WorkingFile());
         if (SpTBXItem41->isChecked()) {
             WebBrowser1->waitLoaded();
@@ -586,6 +627,17 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     DocumentStore store(Db());
     const qint64 reserved = DocId > 0 ? -1 : store.nextId();
     const qint64 idForNames = DocId > 0 ? DocId : reserved;
+    // The pictures are gathered from the working folder; a protected page's
+    // leave it again whatever the save's outcome.
+    putPicturesBack();
+    struct Rehold {
+        Tfrmhtmledit* e;
+        int serial;
+        ~Rehold()
+        {
+            if (e->openSerial_ == serial) e->dropProtectedPage();
+        }
+    } rehold{this, openSerial_};
     PagePictures pictures(folder_, &Commands->pictureAdmission);
     DocumentPage::PageRefs refs = DocumentPage::PageRefs::fromJson(page);
     // Pictures from elsewhere that nobody picked (pasted ones): asked once.
@@ -643,7 +695,7 @@ bool Tfrmhtmledit::SaveDocument(int mode)
     }
     moveOnSave_ = false;
     progress.finish();
-    if (s.protect) QFile::remove(WorkingFile());
+    if (s.protect) dropProtectedPage();
     else writeWorkingFile(s.page);
     for (const QString& r : std::as_const(refused))
         MsgBox::warn(this, QStringLiteral("不能添加标签 ") + r + QStringLiteral("！"));
@@ -715,7 +767,8 @@ void Tfrmhtmledit::ToggleProtection()
     // Once sealed here, the page is sealed in the account's copies too.
     if (DocId > 0 && DocumentStore(Db()).setProtection(DocId, on) && on && DocumentsSealed())
         FollowSecretInCopies(this, DocumentsCopyChange(), QStringLiteral("文档加密"));
-    dropProtectedPage();
+    if (on) dropProtectedPage();
+    else putPicturesBack();
 }
 
 void Tfrmhtmledit::DeleteDocument()

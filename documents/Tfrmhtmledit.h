@@ -8,6 +8,7 @@
 #include "documents/Documents.h"
 
 #include <QPointer>
+#include <QHash>
 #include <QWidget>
 
 namespace DocumentPage {
@@ -122,9 +123,13 @@ private:
     void resetWorkingFolder();
     bool writeWorkingFile(const QByteArray& bytes);
     bool loadWorkingFile();
-    // A protected document's page stays in the working folder only while a
-    // view loads it: removed once loaded.
+    // A protected document's page and its pictures stay in the working
+    // folder only while a view loads them (or a save reads them): once
+    // loaded the page file is removed and the pictures are held in memory.
     void dropProtectedPage();
+    // The held pictures back into the working folder, before a view loads
+    // the page or a save gathers them.
+    void putPicturesBack();
     bool carrySourceBack();
     void fixTemplatePaths();
     // Asks once about the pictures from outside the editor's folder that
@@ -145,4 +150,8 @@ private:
     // The stored page is sealed and could not be opened: never written back.
     bool sealedPage_ = false;
     int lastTab_ = 0;
+    // A protected page's pictures (their paths inside the working folder)
+    // while they are out of it.
+    QHash<QString, QByteArray> heldPictures_;
+    int openSerial_ = 0; // documents opened in this window so far
 };

@@ -38,6 +38,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -245,7 +246,13 @@ void Tfrmhtmlmyedit::buildEditingArea()
     ev->addWidget(Commands->findBar);
     v->addWidget(SpTBXToolbar2);
     v->addWidget(SpTBXToolbar3);
+    busyTimer_ = new QTimer(this);
+    busyTimer_->setSingleShot(true);
+    busyTimer_->setInterval(500);
+    connect(busyTimer_, &QTimer::timeout, this, [this] { setBusySign(HtmlEdit1->isLoading()); });
     connect(HtmlEdit1, &TMyHtmlEdit::loaded, this, [this](bool ok) {
+        busyTimer_->stop();
+        setBusySign(false);
         if (ok) HtmlEdit1->evaluate(QString::fromLatin1(kEnterScript));
     });
     SpTBXTabControl1->addTab(editPage, QStringLiteral("编辑"));
@@ -461,8 +468,18 @@ void Tfrmhtmlmyedit::showPage(const QString& html, const QString& baseFolder)
 {
     const QString file = work_ + QStringLiteral("edit.htm");
     WriteBinaryFile(file, DocumentPage::EncodePage(privatePage(html, baseFolder)));
-    // Loads inside the shown window; script run meanwhile waits for it.
+    // Loads inside the shown window; script run meanwhile waits for it. A
+    // load that takes over half a second shows the busy sign until it ends.
     HtmlEdit1->LoadFromFile(file);
+    busyTimer_->start();
+}
+
+void Tfrmhtmlmyedit::setBusySign(bool on)
+{
+    if (on == busySign_) return;
+    busySign_ = on;
+    if (on) setCursor(Qt::BusyCursor);
+    else unsetCursor();
 }
 
 void Tfrmhtmlmyedit::showBlank() { showPage(TemplateStore::BlankPage(), baseFolder()); }

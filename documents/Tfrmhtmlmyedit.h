@@ -27,6 +27,7 @@ class QRadioButton;
 class QStackedWidget;
 class QStandardItem;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class TMyHtmlEdit;
@@ -67,6 +68,9 @@ public:
     void BrowseDefault(int which); // 浏览 (1 references, 2 diary)
     void SaveSettings();  // 保存设置
     void ShowTab(int index);
+    // The busy sign (a busy cursor over the window) shows while a page
+    // takes over half a second to load.
+    bool showsBusySign() const { return busySign_; }
     // The unsaved-changes question of a node change: false for 取消.
     bool AskSaveChanges(bool closing);
     // The node of a path of captions below the root ({} the root).
@@ -149,4 +153,7 @@ private:
     bool renaming_ = false;
     bool closing_ = false;
     int lastTab_ = 0;
+    void setBusySign(bool on);
+    QTimer* busyTimer_ = nullptr; // a load still running at its end shows the sign
+    bool busySign_ = false;
 };

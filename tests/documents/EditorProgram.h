@@ -49,6 +49,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <functional>
 
 // The web views share the application's GL contexts: set before the
 // application object is made.
@@ -78,6 +79,26 @@ inline QString picture(const QString& path, const QColor& colour, int width)
     img.fill(colour);
     img.save(path);
     return path;
+}
+
+// Input sent through QTest reaches the page through its renderer, while
+// script (evaluate) goes by another channel: a click or key may reach the
+// page after a script sent later. pageSaw() counts the events of a kind
+// (mouseup, keyup) the page has seen so far; sendToPage() sends input and
+// waits until the page has seen it, so what follows acts on its result.
+inline int pageSaw(TMyHtmlEdit* w, const QString& type)
+{
+    return w->evaluate(QStringLiteral("(function(t){var q=window.__qmSeen;if(!q){q=window.__qmSeen={};"
+                                      "['mouseup','keyup'].forEach(function(k){window.addEventListener(k,function(){"
+                                      "q[k]=(q[k]||0)+1;},true);});}return q[t]||0;})(%1)")
+                           .arg(TMyHtmlEdit::quoted(type)))
+        .toInt();
+}
+inline bool sendToPage(TMyHtmlEdit* w, const QString& type, const std::function<void()>& send)
+{
+    const int before = pageSaw(w, type);
+    send();
+    return QTest::qWaitFor([&] { return pageSaw(w, type) > before; }, 15000);
 }
 
 class EditorProgram : public GtdPageProgram {
@@ -117,6 +138,14 @@ protected:
         js(e, QStringLiteral("(function(){var n=%1;var r=document.createRange();r.selectNodeContents(n);r.collapse(true);"
                              "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})()")
                   .arg(node));
+    }
+    // Whether the caret (the selection's start) lies inside the node.
+    static bool caretInside(Tfrmhtmledit* e, const QString& node)
+    {
+        return js(e, QStringLiteral("(function(){var n=%1;var s=getSelection();return !!n&&s.rangeCount>0&&"
+                                    "n.contains(s.getRangeAt(0).startContainer);})()")
+                         .arg(node))
+            .toBool();
     }
     // Clicks a toolbar command as the user does.
     static void click(QToolBar* bar, QAction* a)

@@ -183,20 +183,119 @@ private Q_SLOTS:
         QVERIFY(e);
         QVERIFY(e->HtmlEdit1->waitLoaded());
         QVERIFY(bodyText(e).contains(words));
-        QCOMPARE(readFile(e->workingFolder() + QStringLiteral("template.files/sea.png")), picBytes);
+        // Its picture shows, held in memory as the page is: neither the page
+        // nor the picture stays in the working folder once loaded.
+        const QString shownWidth = QStringLiteral("document.querySelector('img').naturalWidth");
+        QCOMPARE(e->HtmlEdit1->evaluate(shownWidth).toInt(), 40);
         QVERIFY(!QFile::exists(e->WorkingFile()));
+        QVERIFY(!QFile::exists(e->workingFolder() + QStringLiteral("template.files/sea.png")));
         QVERIFY(workingFilesHolding(Gbk::encode(QStringLiteral("蓝色的海"))).isEmpty());
+        QVERIFY(workingFilesHolding(picBytes).isEmpty());
         // The editor's own preview tab loads the page and lets it go again.
         e->SpTBXTabControl1->setCurrentIndex(1);
         QVERIFY(e->WebBrowser1 && e->WebBrowser1->waitLoaded());
         QVERIFY(e->WebBrowser1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(words));
+        QCOMPARE(e->WebBrowser1->evaluate(shownWidth).toInt(), 40);
         QVERIFY(workingFilesHolding(Gbk::encode(QStringLiteral("蓝色的海"))).isEmpty());
-        // A save keeps it sealed.
+        QVERIFY(workingFilesHolding(picBytes).isEmpty());
+        // A save keeps it sealed, its picture with it, and leaves nothing.
         e->SpTBXTabControl1->setCurrentIndex(0);
         e->dytitle->setText(QStringLiteral("秘密资料二"));
         QVERIFY(e->SaveDocument(0));
         QVERIFY(SealKey::isSealedBytes(docColumn("filemsg", id)));
         QVERIFY(workingFilesHolding(Gbk::encode(QStringLiteral("蓝色的海"))).isEmpty());
+        QVERIFY(workingFilesHolding(picBytes).isEmpty());
+        QPointer<Tfrmhtmledit> guard(e);
+        e->close();
+        QTRY_VERIFY(!guard);
+        TForm1::instance()->OpenInternalLink(QStringLiteral("\\Quillmarch:References_%1").arg(id));
+        e = Tfrmhtmledit::findEditor(id);
+        QVERIFY(e && e->HtmlEdit1->waitLoaded());
+        QCOMPARE(e->HtmlEdit1->evaluate(shownWidth).toInt(), 40);
+        QVERIFY(workingFilesHolding(picBytes).isEmpty());
+        // 加密 off: the picture is back in the working folder byte for byte.
+        e->SpTBXItem41->trigger();
+        QVERIFY(!e->SpTBXItem41->isChecked());
+        QCOMPARE(readFile(e->workingFolder() + QStringLiteral("template.files/sea.png")), picBytes);
+    }
+
+    // The documents view never shows a protected page once its lock applies
+    // again: after its editor closed, after the view was left and entered
+    // again, over the password prompt and after a wrong password; the right
+    // password shows it.
+    void aLockedPageIsNeverShown()
+    {
+        ownDocPassword(QStringLiteral("钥匙"));
+        const QString words = QStringLiteral("锁住的话");
+        QStringList answers{QStringLiteral("钥匙")};
+        QStringList seenAtPrompt;
+        DocPreviewPane* pane = nullptr;
+        const auto previewText = [&pane] {
+            if (!pane || !pane->WebBrowser1) return QString();
+            return pane->WebBrowser1->evaluate(QStringLiteral("document.documentElement?document.documentElement.outerHTML:''"))
+                .toString();
+        };
+        QTimer prompt;
+        prompt.setInterval(10);
+        QObject::connect(&prompt, &QTimer::timeout, &prompt, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<Tfrminputpsd*>(w);
+                if (!d || !d->isVisible()) continue;
+                seenAtPrompt << previewText();
+                const QString a = answers.isEmpty() ? QString() : answers.takeFirst();
+                if (a.isEmpty()) d->reject();
+                else {
+                    d->Edit1->setText(a);
+                    d->accept();
+                }
+                return;
+            }
+        });
+        prompt.start();
+        const qint64 id = writeProtected(QStringLiteral("锁"), words, picture(outside_.path() + QStringLiteral("/l.png"), Qt::red, 12));
+        QVERIFY(id > 0);
+        QVERIFY(openView());
+        pane = view_->preview;
+        // The right password shows it.
+        answers = {QStringLiteral("钥匙")};
+        clickRef(id);
+        QVERIFY(answers.isEmpty());
+        QVERIFY(pane->WebBrowser1 && pane->WebBrowser1->waitLoaded());
+        QVERIFY(previewText().contains(words));
+        // Its editor from 编  辑, closed: the page is gone from the preview.
+        QTest::mouseClick(pane->SpeedButton4, Qt::LeftButton);
+        Tfrmhtmledit* e = Tfrmhtmledit::findEditor(id);
+        QVERIFY(e && e->HtmlEdit1->waitLoaded());
+        QPointer<Tfrmhtmledit> guard(e);
+        e->close();
+        QTRY_VERIFY(!guard);
+        QApplication::processEvents();
+        QVERIFY(!previewText().contains(words));
+        QVERIFY(pane->currentId().isEmpty());
+        // Shown again, then the view left and entered again.
+        answers = {QStringLiteral("钥匙")};
+        clickRef(id);
+        QVERIFY(previewText().contains(words));
+        QVERIFY(clickNavButton(QStringLiteral("toolbar01")));
+        QVERIFY(openView());
+        QCOMPARE(view_->preview, pane);
+        QVERIFY(!previewText().contains(words));
+        // A wrong password: nothing over the prompt, nothing after it.
+        seenAtPrompt.clear();
+        answers = {QStringLiteral("不对")};
+        boxes_->clear();
+        clickRef(id);
+        QCOMPARE(boxes_->last(), QStringLiteral("密码不正确！"));
+        QCOMPARE(seenAtPrompt.size(), 1);
+        QVERIFY(!seenAtPrompt.first().contains(words));
+        QVERIFY(!previewText().contains(words));
+        QVERIFY(pane->currentId().isEmpty());
+        // The right one shows it again.
+        seenAtPrompt.clear();
+        answers = {QStringLiteral("钥匙")};
+        clickRef(id);
+        QVERIFY(!seenAtPrompt.isEmpty() && !seenAtPrompt.first().contains(words));
+        QVERIFY(previewText().contains(words));
     }
 
     // With the installation's default password a protected document is only

@@ -179,6 +179,43 @@ private Q_SLOTS:
         QVERIFY(!e->Modified);
     }
 
+    // After 插入表格 the caret stands at the start of the new table's first
+    // cell, also below a table already there; typing goes into that cell.
+    void insertedTableTakesTheCaret()
+    {
+        Tfrmhtmledit* e = newFromMenu();
+        QVERIFY(e);
+        // The page has the keys once clicked (the caret then in its body).
+        e->activateWindow();
+        QWidget* keys = e->HtmlEdit1->focusProxy() ? e->HtmlEdit1->focusProxy() : e->HtmlEdit1;
+        QVERIFY(sendToPage(e->HtmlEdit1, QStringLiteral("mouseup"),
+                           [keys] { QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(1, 1)); }));
+        const auto insert = [e] {
+            WhenShown<TInsertTable> answer([](TInsertTable* d) {
+                d->SpinEdit1->setValue(2);
+                d->SpinEdit2->setValue(3);
+                d->accept();
+            });
+            click(e->SpTBXToolbar2, e->Commands->action(QStringLiteral("insertTable")));
+            QVERIFY(answer.fired());
+        };
+        insert();
+        QCOMPARE(js(e, QStringLiteral("document.querySelectorAll('table').length")).toInt(), 1);
+        QVERIFY(caretInside(e, QStringLiteral("document.querySelectorAll('table')[0].querySelector('td')")));
+        caretIn(e, QStringLiteral("document.body.lastChild"));
+        insert();
+        QCOMPARE(js(e, QStringLiteral("document.querySelectorAll('table').length")).toInt(), 2);
+        const QString second = QStringLiteral("document.querySelectorAll('table')[1].querySelector('td')");
+        QVERIFY(caretInside(e, second));
+        QVERIFY(sendToPage(e->HtmlEdit1, QStringLiteral("keyup"), [keys] { QTest::keyClicks(keys, QStringLiteral("xy")); }));
+        QTRY_VERIFY2(js(e, second + QStringLiteral(".textContent")).toString().startsWith(QStringLiteral("xy")), qPrintable(body(e)));
+        const QStringList cells = js(e, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('td'),"
+                                                       "function(c){return c.textContent;})"))
+                                      .toStringList();
+        QCOMPARE(cells.size(), 12);
+        QCOMPARE(cells.filter(QStringLiteral("xy")).size(), 1);
+    }
+
     void linksPicturesMediaDatesAndTime()
     {
         Tfrmhtmledit* e = newFromMenu();

@@ -88,7 +88,8 @@ private Q_SLOTS:
         QTest::mouseClick(keys(e), Qt::LeftButton, {}, QPoint(20, 20));
         for (const QString& t : typed) {
             commit(e, t);
-            QTest::keyClick(keys(e), Qt::Key_Return);
+            // Saved only once the page has all of it.
+            QVERIFY(sendToPage(e->HtmlEdit1, QStringLiteral("keyup"), [e] { QTest::keyClick(keys(e), Qt::Key_Return); }));
         }
         QTRY_VERIFY(!e->HtmlEdit1->IsUnchanged());
         e->dytitle->setFocus();
@@ -262,9 +263,12 @@ private Q_SLOTS:
         e->activateWindow();
         e->HtmlEdit1->Commander->InsertHtml(QStringLiteral("<table border=\"1\"><tbody><tr><td>a</td><td>b</td></tr>"
                                                            "<tr><td>c</td><td>d</td></tr></tbody></table>"));
-        caretIn(e, QStringLiteral("document.querySelector('td')"));
-        QTest::mouseClick(keys(e), Qt::LeftButton, {}, QPoint(1, 1)); // the page has the keys
-        caretIn(e, QStringLiteral("document.querySelector('td')"));
+        // The page has the keys once the click has reached it; the caret is
+        // then put into the first cell (again, until it is there).
+        QVERIFY(sendToPage(e->HtmlEdit1, QStringLiteral("mouseup"),
+                           [e] { QTest::mouseClick(keys(e), Qt::LeftButton, {}, QPoint(1, 1)); }));
+        const QString first = QStringLiteral("document.querySelector('td')");
+        QTRY_VERIFY((caretIn(e, first), caretInside(e, first)));
         const auto cells = [e] {
             return js(e, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('td'),function(c){return c.textContent;})"))
                 .toStringList();

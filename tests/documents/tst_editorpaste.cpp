@@ -49,7 +49,10 @@ class TestEditorPaste : public QObject, public EditorProgram {
         Tfrmhtmledit* e = newFromMenu();
         if (!e) return nullptr;
         e->activateWindow();
-        QTest::mouseClick(keys(e), Qt::LeftButton, {}, QPoint(20, 20));
+        // The caret is placed once the click has reached the page.
+        if (!sendToPage(e->HtmlEdit1, QStringLiteral("mouseup"),
+                        [e] { QTest::mouseClick(keys(e), Qt::LeftButton, {}, QPoint(20, 20)); }))
+            return nullptr;
         js(e, QStringLiteral("(function(){var p=document.querySelector('p');p.textContent='前后';var r=document.createRange();"
                              "r.setStart(p.firstChild,1);r.collapse(true);var s=getSelection();s.removeAllRanges();"
                              "s.addRange(r);return true;})()"));

@@ -110,8 +110,8 @@ class TestTemplateManager : public QObject, public EditorProgram {
     void key(int k, Qt::KeyboardModifiers mods = {})
     {
         QWidget* keys = m_->HtmlEdit1->focusProxy() ? m_->HtmlEdit1->focusProxy() : m_->HtmlEdit1;
-        QTest::keyClick(keys, Qt::Key(k), mods);
-        QApplication::processEvents();
+        // What follows reads the page: the key has reached it first.
+        QVERIFY(sendToPage(m_->HtmlEdit1, QStringLiteral("keyup"), [&] { QTest::keyClick(keys, Qt::Key(k), mods); }));
     }
 
 private Q_SLOTS:
@@ -373,7 +373,8 @@ private Q_SLOTS:
         m_->activateWindow();
         m_->HtmlEdit1->setFocus();
         QWidget* keys = m_->HtmlEdit1->focusProxy() ? m_->HtmlEdit1->focusProxy() : m_->HtmlEdit1;
-        QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(40, 12));
+        QVERIFY(sendToPage(m_->HtmlEdit1, QStringLiteral("mouseup"),
+                           [&] { QTest::mouseClick(keys, Qt::LeftButton, {}, QPoint(40, 12)); }));
         const auto js = [this](const char* script) { return m_->HtmlEdit1->evaluate(QString::fromUtf8(script)); };
         QVERIFY(js("!!window.__qmEnter").toBool());
         caretAtEnd(QStringLiteral("p1"));
@@ -395,6 +396,10 @@ private Q_SLOTS:
         EditorProgram::click(m_->SpTBXToolbar2, m_->Commands->action(QStringLiteral("insertTable")));
         QTRY_VERIFY(table.fired());
         QTRY_VERIFY(js("document.getElementsByTagName('table').length").toInt() == 1);
+        // The caret in the table's first cell.
+        QVERIFY(js("(function(){var c=document.querySelector('td');var s=getSelection();"
+                   "return s.rangeCount>0&&c.contains(s.getRangeAt(0).startContainer);})()")
+                    .toBool());
         QCOMPARE(js("(function(){var t=document.getElementsByTagName('table')[0];var p=document.querySelector('p.MsoNormal');"
                     "return !!p&&!!(t.compareDocumentPosition(p)&4)&&p.textContent==='';})()")
                      .toBool(),
