@@ -65,6 +65,26 @@ bool SyncPassDriver::stopNow()
     return r_.cancelled;
 }
 
+// Every row that may get a new item has its UID given out and kept before
+// any file is written: an item a stopped pass wrote without recording it
+// is found as that row's by the next.
+void SyncPassDriver::reserveUids(const QVector<int>& rows)
+{
+    bool any = false;
+    for (int i = 0, n = int(rows.size()); i < n; ++i) {
+        const qint64 id = map_.rowId(rows.at(i));
+        if (state_.byRow(id)) continue;
+        (void)state_.uidFor(id);
+        any = true;
+        if ((i & 1023) == 1023) tick();
+    }
+    if (any && !state_.storeReserved([this] {
+            tick();
+            return true;
+        }))
+        r_.failed = true;
+}
+
 // Commits what the pass did so far (its files on the disk first) every
 // half second of work, and at its end (last); a new transaction goes on.
 // False when a commit failed.
@@ -142,6 +162,12 @@ void SyncPassDriver::indexItem(int i)
     }
     byUid_.insert(s.uid, i);
     const SyncStateEntry* e = state_.byUid(s.uid);
+    if (!e) {
+        if (const SyncStateEntry* r = state_.reservedFor(s.uid)) {
+            s.reservedRow = r->row;
+            return;
+        }
+    }
     if ((!e || !e->synced()) && map_.takesNew(*s.item)) {
         s.fresh = true;
         freshByKey_[map_.itemKey(*s.item)].append(i);
@@ -285,6 +311,18 @@ void SyncPassDriver::fromStore()
             step();
             continue;
         }
+        // An item under the UID the account gave a row (a pass stopped
+        // before it recorded the file, or the iCalendar export) is that
+        // row's: the row's values go out (a file that holds them already is
+        // left as it is).
+        if (s.reservedRow > 0) {
+            if (rowById_.contains(s.reservedRow)) {
+                slots_[i - 1].linked = true;
+                record(s.reservedRow, item, QString());
+            }
+            step();
+            continue;
+        }
         if (!s.fresh) {
             step();
             continue;
@@ -338,6 +376,7 @@ void SyncPassDriver::toStore()
         if ((e && e->synced()) || map_.sendsNew(row)) rows.append(row);
     }
     begin(int(rows.size()), {}, map_.labelToStore());
+    reserveUids(rows);
     auto t = std::make_unique<Transaction>(db_);
     sinceCommit_.start();
     indexAll();
@@ -363,8 +402,14 @@ void SyncPassDriver::toStore()
                 if (!itemNewer && !s.problem && !s.foreign) ok = send(row, slot, false);
             }
         } else {
-            const int slot = takeFresh(map_.rowKeys(row).value(0));
+            // The item under the row's own UID, else one never seen of its key.
+            int slot = e ? byUid_.value(e->uid, 0) : 0;
+            if (slot > 0 && (slots_[slot - 1].linked || slots_[slot - 1].problem || slots_[slot - 1].foreign ||
+                             slots_[slot - 1].reservedRow != id))
+                slot = 0;
             if (slot > 0) {
+                ok = send(row, slot, false);
+            } else if ((slot = takeFresh(map_.rowKeys(row).value(0))) > 0) {
                 const StoreItem& item = *slots_[slot - 1].item;
                 const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
                 const QDateTime itemAt = itemTime(item);

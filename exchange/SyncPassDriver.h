@@ -116,6 +116,7 @@ private:
         bool known = false;   // unchanged since the last pass, not read
         bool fresh = false;   // never seen
         bool linked = false;  // matched in this routine
+        qint64 reservedRow = 0; // the row that gave out its UID (no file recorded yet)
         StoreItemPtr item;
         QString uid;
         QString name;
@@ -135,6 +136,7 @@ private:
     void takeIn(int slot, int row, bool update);
     bool send(int row, int slot, bool isNew);
     bool stopNow();
+    void reserveUids(const QVector<int>& rows);
     bool commitChunk(std::unique_ptr<Transaction>& t, bool flushFiles, bool last);
     void announceAfter();
 

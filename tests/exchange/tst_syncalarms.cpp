@@ -259,6 +259,9 @@ private Q_SLOTS:
         QCOMPARE(Db().scalar("select myfield1||','||(myfield2*myfield3) from rctable where id=?", {id}).toString(),
                  QStringLiteral("1,900"));
 
+        // The account keeps change times to the second: the edit comes in a
+        // later second than the pass.
+        QTest::qWait(1100);
         OpenScheduleOccurrenceAlone(id);
         TrcForm8* e = TrcForm8::sharedEditor(false);
         QVERIFY(e);
