@@ -42,7 +42,7 @@ bool SyncPassDriver::loadState()
 {
     const int n = folder_.count();
     slots_.resize(qMax(n, 0));
-    return state_.load();
+    return state_.load([this] { tick(); });
 }
 
 void SyncPassDriver::begin(int steps, const QString& caption, const QString& label)

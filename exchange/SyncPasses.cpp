@@ -622,6 +622,7 @@ QString SyncPasses::ProgressText(int percent)
 SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
 {
     SyncResult r;
+    store_.tick = progress_.tick;
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(kind);
     if (!folder) return r;
     r.reached = true;
@@ -633,15 +634,20 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
     case StoreFolderKind::Calendar: map = std::make_unique<SyncCalendarMap>(); break;
     case StoreFolderKind::Notes: map = std::make_unique<SyncNotesMap>(); break;
     }
-    SyncPassDriver driver(db_, *folder, *map, progress_, r);
-    if (!driver.loadState()) {
-        r.failed = true;
-        return r;
+    {
+        SyncPassDriver driver(db_, *folder, *map, progress_, r);
+        if (!driver.loadState()) {
+            r.failed = true;
+            return r;
+        }
+        if (direction == 2 || direction == 3) driver.fromStore();
+        if ((direction == 1 || direction == 3) && !r.cancelled) driver.toStore();
+        // A stopped routine leaves the records one side deleted to the next.
+        if (!r.cancelled) driver.finish();
     }
-    if (direction == 2 || direction == 3) driver.fromStore();
-    if ((direction == 1 || direction == 3) && !r.cancelled) driver.toStore();
-    // A stopped routine leaves the records one side deleted to the next.
-    if (!r.cancelled) driver.finish();
+    // The items read go a part at a time (the windows repaint between).
+    if (progress_.tick) progress_.tick();
+    folder->release(progress_.tick);
     return r;
 }
 

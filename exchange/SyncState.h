@@ -36,7 +36,7 @@ public:
     SyncState(Database& db, const char* kind);
 
     // Reads every entry of the kind; false when the statement fails.
-    bool load();
+    bool load(const std::function<void()>& tick = {});
 
     const SyncStateEntry* byRow(qint64 row) const;
     // The synced entry of a UID (reserved ones are not found).
