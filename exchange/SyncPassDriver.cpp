@@ -70,19 +70,25 @@ bool SyncPassDriver::stopNow()
 // is found as that row's by the next.
 void SyncPassDriver::reserveUids(const QVector<int>& rows)
 {
-    bool any = false;
-    for (int i = 0, n = int(rows.size()); i < n; ++i) {
-        const qint64 id = map_.rowId(rows.at(i));
+    // In parts of a few thousand, each committed on its own (no long
+    // commit at 100 000 rows).
+    int pending = 0;
+    auto store = [this, &pending] {
+        pending = 0;
+        if (!state_.storeReserved([this] {
+                tick();
+                return true;
+            }))
+            r_.failed = true;
+        tick();
+    };
+    for (const int row : rows) {
+        const qint64 id = map_.rowId(row);
         if (state_.byRow(id)) continue;
         (void)state_.uidFor(id);
-        any = true;
-        if ((i & 1023) == 1023) tick();
+        if (++pending == 4096) store();
     }
-    if (any && !state_.storeReserved([this] {
-            tick();
-            return true;
-        }))
-        r_.failed = true;
+    if (pending > 0) store();
 }
 
 // Commits what the pass did so far (its files on the disk first) every

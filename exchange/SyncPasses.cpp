@@ -134,7 +134,9 @@ public:
     {
         rows_.clear();
         userColumns_ = db.columns(QStringLiteral("userinfo"));
-        SqlCursor c(db, QStringLiteral("select * from userinfo where nodetype=2 order by keyid"));
+        // Read in key order straight from the table (no sort before the
+        // first row: the windows get their turn while it reads).
+        SqlCursor c(db, QStringLiteral("select * from userinfo where +nodetype=2 order by keyid"));
         const int cId = c.column(QLatin1StringView("keyid")), cMark = c.column(QLatin1StringView("kzfield2")),
                   cTime = c.column(QLatin1StringView("updatetime")), cBirth = c.column(QLatin1StringView("glrq")),
                   cKind = c.column(QLatin1StringView("udtfmt")), cLunar = c.column(QLatin1StringView("uhsr"));
