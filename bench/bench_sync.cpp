@@ -156,7 +156,10 @@ int main(int argc, char** argv)
             {"人脉", "contacts", QStringLiteral("khard"), {QStringLiteral("-c"), khardConf, QStringLiteral("list")}},
             {"任务", "tasks", QStringLiteral("todoman"), {QStringLiteral("-c"), todomanConf, QStringLiteral("list")}},
         };
+        // QM_BENCH_KINDS=contacts,tasks: only those.
+        const QStringList only = qEnvironmentVariable("QM_BENCH_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const Kind& k : kinds) {
+            if (!only.isEmpty() && !only.contains(QLatin1String(k.folder))) continue;
             const QString what = QStringLiteral("%1 %2").arg(QLatin1String(k.folder)).arg(count);
             // The first pass: the folder empty and nothing synced before.
             SyncFigures first;
