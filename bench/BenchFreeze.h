@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -33,12 +34,18 @@ struct Wait {
 inline constexpr double kLongWorkMs = 500;
 
 // Whether a progress the user can stop is on screen: a visible progress
-// dialog whose 取消 is shown and enabled.
+// dialog (or a dialog showing a progress bar) whose 取消 is shown and
+// enabled.
 inline bool cancellableProgressShown()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QProgressDialog*>(top);
+        auto* dialog = qobject_cast<QDialog*>(top);
         if (!dialog || !dialog->isVisible()) continue;
+        if (!qobject_cast<QProgressDialog*>(dialog)) {
+            bool bar = false;
+            for (QProgressBar* p : dialog->findChildren<QProgressBar*>()) bar = bar || p->isVisible();
+            if (!bar) continue;
+        }
         for (QPushButton* b : dialog->findChildren<QPushButton*>())
             if (b->isVisible() && b->isEnabled() && QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("取消"))
                 return true;

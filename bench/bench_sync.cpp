@@ -1,52 +1,32 @@
-// 文件 › OutLook同步 as the user waits on it, through the real main window's
-// menu: 双向同步 of contacts and of tasks to an empty store folder (every
-// item written), and again with nothing changed on either side, at 1 000 and
-// 10 000 records of each (names repeat, as in a real address book). Each
-// line gives the window's longest freeze and the total (bench/BenchFreeze.h).
-// The yardstick is what the store's other programs take to read the same
-// folder: `khard list` for the contacts, `todoman list` for the tasks (with
-// its cache cold: every file read; and warm). Goals: the unchanged pass at
-// most the yardstick's time, the first pass linear in the count, no freeze
-// over half a second.
+// 文件 › OutLook同步 › 双向同步 as the user waits on it, cold (each sample a
+// fresh process started as the user starts the program, default settings)
+// on an account of count records of every kind (bench/BenchEveryKind.h),
+// through the real main window's menu: the first pass of contacts and of
+// tasks to an empty store folder (every item written), and a pass with
+// nothing changed on either side. Each line gives when the sync window's
+// progress with 取消 appeared, the window's longest freeze and the total
+// (bench/BenchFreeze.h), and the total's ratio to the yardstick: what the
+// store's other programs take to read the same folder, `khard list` for the
+// contacts, `todoman list` for the tasks (cache cold: every file read).
+// Goals: the progress within half a second, no freeze over half a second,
+// the unchanged pass at most the yardstick's time, the first pass linear in
+// the count.
+#include "bench/BenchColdStart.h"
+#include "bench/BenchEveryKind.h"
 #include "bench/BenchFreeze.h"
-#include "bench/BenchMainWindow.h"
 #include "platform/AppDir.h"
-#include "platform/Clock.h"
-#include "platform/Database.h"
+#include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
-
-// Adds contacts and tasks from..from+count-1 in one statement each.
-void growSyncRows(int from, int count)
-{
-    Database& db = Db();
-    const QVariantList range{from + 1, from + count};
-    // About 57 names for every 100 contacts, as the generated address book
-    // of the report had.
-    const int names = qMax(1, (from + count) * 57 / 100);
-    auto run = [&db](const char* sql, const QVariantList& params) {
-        if (!db.exec(QString::fromUtf8(sql), params)) qFatal("bench: %s", qPrintable(db.lastError()));
-    };
-    run("insert into userinfo (nodetype, nodeparentkey, nodelevel, nodeindex, uname, text30, text44, umtel, uemail, "
-        "uwkaddress, ufz, kzfield2, inserttime, updatetime) "
-        "with recursive n(i) as (select ? union all select i+1 from n where i<?) "
-        "select 2, 0, 1, i, '张'||(i%?), '张', ''||(i%?), '138'||substr('00000000'||i, -8), 'u'||i||'@example.cn', "
-        "'某某公司', '第一行备注', '2', '2020-01-01 00:00:00', '2020-01-01 00:00:00' from n",
-        range + QVariantList{names, names});
-    run("insert into mytask (rctitle, startdtime, enddtime, progress, remarck, isalarm, updatetime, inserttime) "
-        "with recursive n(i) as (select ? union all select i+1 from n where i<?) "
-        "select '任务 '||i, datetime('2026-01-01', '+'||(i%300)||' days'), datetime('2026-01-01', '+'||(i%300+7)||' days'), "
-        "i%100, '要点', 0, '2020-01-01 00:00:00', '2020-01-01 00:00:00' from n",
-        range);
-}
 
 // Runs a program of the system on the folder; its wall time in ms (-1
 // when it could not run).
@@ -63,7 +43,7 @@ double timeTool(const QString& program, const QStringList& args, const QString& 
     QElapsedTimer t;
     t.start();
     p.start(exe, args);
-    if (!p.waitForStarted(20000) || !p.waitForFinished(600000) || p.exitCode() != 0) return -1;
+    if (!p.waitForStarted(20000) || !p.waitForFinished(1800000) || p.exitCode() != 0) return -1;
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -83,91 +63,144 @@ QAction* syncAction(Tfrmmain& main, const QString& kind, const QString& directio
     return nullptr;
 }
 
-// One line of waits: the longest freeze and the total, min and median.
-void printWaits(const QString& label, const std::vector<bench::Wait>& waits)
+// One sample: the program started on the home, 双向同步 of the kind
+// clicked from the menu and watched; with no kind, only the start.
+[[noreturn]] void runSyncSample(int argc, char** argv)
 {
-    std::vector<double> freeze, total;
-    for (const bench::Wait& w : waits) {
-        freeze.push_back(w.longestFreezeMs);
-        total.push_back(w.totalMs);
-    }
-    const bench::Spread f = bench::spreadOf(freeze), t = bench::spreadOf(total);
-    std::printf("%-44s longest freeze min %7.1f med %7.1f ms | total min %8.1f med %8.1f ms\n", qPrintable(label), f.min,
-                f.median, t.min, t.median);
+    auto app = bench::makeProgramApplication(argc, argv);
+    bench::StartedProgram program;
+    Tfrmmain& main = program.main();
+    program.finishStart();
+    if (argc < 3) bench::endSample({{QStringLiteral("started"), 1}});
+    QString said;
+    MsgBox::setAnswerer([&said](const MsgBoxRequest& r) {
+        said = r.text;
+        return QMessageBox::Ok;
+    });
+    QAction* both = syncAction(main, QString::fromUtf8(argv[2]), QStringLiteral("双向同步"));
+    const bench::Wait w = bench::watchWait([both] { both->trigger(); });
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("写入墨舟 (\\d+) 条，写入OutLook (\\d+) 条")).match(said);
+    if (!said.startsWith(QStringLiteral("同步")) || !m.hasMatch() || said.contains(QStringLiteral("失败")))
+        qFatal("bench: the sync said %s", qPrintable(said));
+    bench::endSample({{QStringLiteral("progress"), w.progressShownMs},
+                      {QStringLiteral("freeze"), w.longestFreezeMs},
+                      {QStringLiteral("total"), w.totalMs},
+                      {QStringLiteral("written"), m.captured(1).toDouble()},
+                      {QStringLiteral("sent"), m.captured(2).toDouble()}});
+}
+
+struct SyncFigures {
+    std::vector<double> progress, freeze, total;
+    double sent = 0;
+};
+
+void addSample(SyncFigures& f, const QMap<QString, double>& s)
+{
+    f.progress.push_back(s.value(QStringLiteral("progress")));
+    f.freeze.push_back(s.value(QStringLiteral("freeze")));
+    f.total.push_back(s.value(QStringLiteral("total")));
+    f.sent = s.value(QStringLiteral("sent"));
+}
+
+void printSync(const QString& label, const SyncFigures& f, double yardstick)
+{
+    const bench::Spread p = bench::spreadOf(f.progress), z = bench::spreadOf(f.freeze), t = bench::spreadOf(f.total);
+    const bool ok = p.median >= 0 && p.median <= bench::kLongWorkMs && z.median <= bench::kLongWorkMs;
+    std::printf("%-36s progress with 取消 at med %7.1f ms | longest stop med %7.1f (min %7.1f) ms | total med %9.1f "
+                "ms | sent %.0f | x yardstick %5.2f | %s\n",
+                qPrintable(label), p.median, z.median, z.min, t.median, f.sent, yardstick > 0 ? t.median / yardstick : -1.0,
+                ok ? "ok" : "FAIL");
     std::fflush(stdout);
+}
+
+// The home's own settings as the installation's first start writes them.
+void firstStart(bench::ColdHome& home)
+{
+    home.reset();
+    bench::runSample(QCoreApplication::applicationFilePath(), {QStringLiteral("--sample")}, home.environment());
+    home.keepConfig();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::MainWindowProgram program;
-    Tfrmmain& main = program.main();
-    MsgBox::setAnswerer([](const MsgBoxRequest&) { return QMessageBox::Ok; });
-    const QString store = AppDir() + QStringLiteral("pim/");
-    QTemporaryDir tools;
-    const QString khardConf = tools.path() + QStringLiteral("/khard.conf");
-    writeText(khardConf, QStringLiteral("[addressbooks]\n[[qm]]\npath = %1contacts/\n\n[general]\ndefault_action = list\n"
-                                        "editor = /bin/true\nmerge_editor = /bin/true\n")
-                             .arg(store));
-    const QString todomanConf = tools.path() + QStringLiteral("/todoman.py");
-    writeText(todomanConf, QStringLiteral("path = \"%1tasks\"\ndate_format = \"%Y-%m-%d\"\ntime_format = \"%H:%M\"\n"
-                                          "default_list = \"tasks\"\nhumanize = False\n")
-                               .arg(store));
-    const int reps = bench::repetitions(2);
-    int made = 0;
-    for (const int count : bench::rowCounts({1000, 10000})) {
-        {
-            Transaction t(Db());
-            growSyncRows(made, count - made);
-            t.commit();
-        }
-        made = count;
+    if (argc > 1 && QByteArray(argv[1]) == "--sample") runSyncSample(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    QTemporaryDir generatorHome, tools;
+    qputenv("QUILLMARCH_HOME", generatorHome.path().toUtf8());
+    ResetAppDir();
+    const int reps = bench::coldRepetitions(3);
+    std::printf("双向同步 cold, %d samples each (ms; medians)\n", reps);
+    for (const int count : bench::rowCounts({10000, 100000})) {
+        bench::ColdHome home(bench::EveryKindAccount(count));
+        firstStart(home);
+        const QString store = home.path() + QStringLiteral("/pim/");
+        const QString khardConf = tools.path() + QStringLiteral("/khard.conf");
+        writeText(khardConf, QStringLiteral("[addressbooks]\n[[qm]]\npath = %1contacts/\n\n[general]\ndefault_action = list\n"
+                                            "editor = /bin/true\nmerge_editor = /bin/true\n")
+                                 .arg(store));
+        const QString todomanConf = tools.path() + QStringLiteral("/todoman.py");
+        writeText(todomanConf, QStringLiteral("path = \"%1tasks\"\ndate_format = \"%Y-%m-%d\"\ntime_format = \"%H:%M\"\n"
+                                              "default_list = \"tasks\"\nhumanize = False\n")
+                                   .arg(store));
         struct Kind {
             const char* menu;
             const char* folder;
-            const char* state;
             QString tool;
             QStringList args;
         };
         const Kind kinds[] = {
-            {"人脉", "contacts", "contact", QStringLiteral("khard"), {QStringLiteral("-c"), khardConf, QStringLiteral("list")}},
-            {"任务", "tasks", "task", QStringLiteral("todoman"), {QStringLiteral("-c"), todomanConf, QStringLiteral("list")}},
+            {"人脉", "contacts", QStringLiteral("khard"), {QStringLiteral("-c"), khardConf, QStringLiteral("list")}},
+            {"任务", "tasks", QStringLiteral("todoman"), {QStringLiteral("-c"), todomanConf, QStringLiteral("list")}},
         };
+        // QM_BENCH_KINDS=contacts,tasks: only those.
+        const QStringList only = qEnvironmentVariable("QM_BENCH_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const Kind& k : kinds) {
-            QAction* both = syncAction(main, QString::fromUtf8(k.menu), QStringLiteral("双向同步"));
-            // The first pass: the folder empty and nothing synced before.
-            auto empty = [&] {
-                QDir(store + QLatin1String(k.folder)).removeRecursively();
-                if (!Db().exec(QStringLiteral("delete from syncstate where kind=?"), {QLatin1String(k.state)}))
-                    qFatal("bench: cannot clear the sync state");
-                QApplication::processEvents();
-            };
+            if (!only.isEmpty() && !only.contains(QLatin1String(k.folder))) continue;
             const QString what = QStringLiteral("%1 %2").arg(QLatin1String(k.folder)).arg(count);
-            std::vector<bench::Wait> first;
+            // The first pass: the folder empty and nothing synced before.
+            SyncFigures first;
+            const QString synced = tools.path() + QStringLiteral("/synced.lmz");
             for (int i = 0; i < reps; ++i) {
-                empty();
-                first.push_back(bench::watchWait([&] { both->trigger(); }));
+                QDir(store + QLatin1String(k.folder)).removeRecursively();
+                home.reset();
+                addSample(first, bench::runSample(QCoreApplication::applicationFilePath(),
+                                                  {QStringLiteral("--sample"), QString::fromUtf8(k.menu)}, home.environment(),
+                                                  3600000));
             }
-            printWaits(QStringLiteral("sync first pass ") + what, first);
-            std::vector<bench::Wait> again;
-            for (int i = 0; i < reps; ++i) again.push_back(bench::watchWait([&] { both->trigger(); }));
-            printWaits(QStringLiteral("sync unchanged pass ") + what, again);
-            // The yardstick reads the folder the passes wrote.
-            std::vector<double> cold, warm;
+            // The account after its first pass (its sync state), on a home
+            // of its own that syncs with the same folder.
+            QFile::remove(synced);
+            if (!QFile::copy(home.accountPath(), synced)) qFatal("bench: the synced account could not be kept");
+            // The yardstick reads the folder the pass wrote.
+            std::vector<double> cold;
             for (int i = 0; i < reps; ++i) {
                 QTemporaryDir cache;
                 cold.push_back(timeTool(k.tool, k.args, cache.path()));
-                warm.push_back(timeTool(k.tool, k.args, cache.path()));
             }
-            const bench::Spread c = bench::spreadOf(cold), w = bench::spreadOf(warm);
-            std::printf("%-44s cold min %8.1f med %8.1f ms | second run min %8.1f med %8.1f ms\n",
-                        qPrintable(k.tool + QStringLiteral(" list ") + what), c.min, c.median, w.min, w.median);
-            std::fflush(stdout);
+            const double yard = bench::spreadOf(cold).median;
+            std::printf("%-36s cold med %9.1f ms\n", qPrintable(k.tool + QStringLiteral(" list ") + what), yard);
+            printSync(QStringLiteral("sync first pass ") + what, first, yard);
+            bench::ColdHome again(synced, QStringLiteral("synced"));
+            {
+                IniFile ini(again.configPath());
+                ini.writeString(QStringLiteral("SYNC"), QStringLiteral("StoreFolder"), store);
+                ini.save();
+            }
+            again.keepConfig();
+            firstStart(again);
+            SyncFigures unchanged;
+            for (int i = 0; i < reps; ++i) {
+                again.reset();
+                addSample(unchanged, bench::runSample(QCoreApplication::applicationFilePath(),
+                                                      {QStringLiteral("--sample"), QString::fromUtf8(k.menu)},
+                                                      again.environment(), 3600000));
+            }
+            printSync(QStringLiteral("sync unchanged pass ") + what, unchanged, yard);
         }
     }
-    MsgBox::setAnswerer(nullptr);
     return 0;
 }

@@ -95,6 +95,9 @@ public:
     // Makes what was written durable (one flush for the whole pass); tick
     // is called while the disk works. False when it failed.
     virtual bool flush(const std::function<void()>& tick) { return (void)tick, true; }
+    // Drops the items read so far a part at a time (tick between parts),
+    // before the folder goes.
+    virtual void release(const std::function<void()>& tick) { (void)tick; }
 
     // The first item that can take part and whose text property equals
     // value; null when none (a walk over the folder).
@@ -107,4 +110,7 @@ public:
     // The default folder of the kind; null when the store cannot be reached
     // or the folder cannot be opened.
     virtual std::unique_ptr<StoreFolder> openDefaultFolder(StoreFolderKind kind) = 0;
+
+    // Work goes on while a folder is opened (the windows may repaint).
+    std::function<void()> tick;
 };

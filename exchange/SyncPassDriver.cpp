@@ -29,11 +29,20 @@ QDateTime SyncPassDriver::itemTime(const StoreItem& item)
     return item.storedTime();
 }
 
+QDateTime SyncPassDriver::editTime(const StoreItem& item, const SyncStateEntry* e) const
+{
+    const QDateTime own = itemTime(item);
+    if (!e || !itemChanged(item, *e)) return own;
+    const QDateTime stored = item.storedTime();
+    if (!stored.isValid() || IsStoreNoDate(stored)) return own;
+    return own.isValid() && own >= stored ? own : stored;
+}
+
 bool SyncPassDriver::loadState()
 {
     const int n = folder_.count();
     slots_.resize(qMax(n, 0));
-    return state_.load();
+    return state_.load([this] { tick(); });
 }
 
 void SyncPassDriver::begin(int steps, const QString& caption, const QString& label)
@@ -45,7 +54,62 @@ void SyncPassDriver::begin(int steps, const QString& caption, const QString& lab
 
 void SyncPassDriver::step()
 {
+    ++r_.done;
     if (progress_.step) progress_.step();
+}
+
+// Whether the user asked to stop the pass.
+bool SyncPassDriver::stopNow()
+{
+    if (!r_.cancelled && progress_.stopped && progress_.stopped()) r_.cancelled = true;
+    return r_.cancelled;
+}
+
+// Every row that may get a new item has its UID given out and kept before
+// any file is written: an item a stopped pass wrote without recording it
+// is found as that row's by the next.
+void SyncPassDriver::reserveUids(const QVector<int>& rows)
+{
+    // In parts of a few thousand, each committed on its own (no long
+    // commit at 100 000 rows).
+    int pending = 0;
+    auto store = [this, &pending] {
+        pending = 0;
+        if (!state_.storeReserved([this] {
+                tick();
+                return true;
+            }))
+            r_.failed = true;
+        tick();
+    };
+    for (const int row : rows) {
+        const qint64 id = map_.rowId(row);
+        if (state_.byRow(id)) continue;
+        (void)state_.uidFor(id);
+        if (++pending == 4096) store();
+    }
+    if (pending > 0) store();
+}
+
+// Commits what the pass did so far (its files on the disk first) every
+// half second of work, and at its end (last); a new transaction goes on.
+// False when a commit failed.
+bool SyncPassDriver::commitChunk(std::unique_ptr<Transaction>& t, bool flushFiles, bool last)
+{
+    if (!last && sinceCommit_.isValid() && sinceCommit_.elapsed() < 500) return true;
+    if (flushFiles && !folder_.flush([this] { tick(); })) r_.failed = true;
+    const bool ok = t && t->isActive() && t->commit();
+    if (ok) committed_ += notices_;
+    else r_.failed = true;
+    notices_.clear();
+    t.reset();
+    sinceCommit_.start();
+    if (!ok || last) return ok;
+    tick();
+    t = std::make_unique<Transaction>(db_);
+    if (t->isActive()) return true;
+    r_.failed = true;
+    return false;
 }
 
 void SyncPassDriver::tick()
@@ -104,6 +168,12 @@ void SyncPassDriver::indexItem(int i)
     }
     byUid_.insert(s.uid, i);
     const SyncStateEntry* e = state_.byUid(s.uid);
+    if (!e) {
+        if (const SyncStateEntry* r = state_.reservedFor(s.uid)) {
+            s.reservedRow = r->row;
+            return;
+        }
+    }
     if ((!e || !e->synced()) && map_.takesNew(*s.item)) {
         s.fresh = true;
         freshByKey_[map_.itemKey(*s.item)].append(i);
@@ -188,7 +258,7 @@ bool SyncPassDriver::record(qint64 row, const StoreItem& item, const QString& ro
 void SyncPassDriver::takeIn(int slot, int row, bool update)
 {
     const StoreItem& item = *slots_[slot - 1].item;
-    QDateTime time = itemTime(item);
+    QDateTime time = editTime(item, state_.byUid(slots_[slot - 1].uid));
     if (!time.isValid()) time = Clock::now();
     time = time.addMSecs(-time.time().msec());
     const qint64 id = map_.takeIn(db_, item, update ? row : -1, time);
@@ -207,14 +277,16 @@ void SyncPassDriver::fromStore()
 {
     const int n = folder_.count();
     begin(n, map_.captionFromStore(), {});
-    Transaction t(db_);
-    if (!t.isActive()) {
+    auto t = std::make_unique<Transaction>(db_);
+    if (!t->isActive()) {
         r_.failed = true;
         return;
     }
+    sinceCommit_.start();
     if (!map_.loadRows(db_)) r_.failed = true;
     indexRows();
     for (int i = 1; i <= n; ++i) {
+        if (stopNow() || !commitChunk(t, false, false)) break;
         indexItem(i);
         const Slot& s = slots_[i - 1];
         // A missing item, or one of another kind, ends the pass.
@@ -236,11 +308,23 @@ void SyncPassDriver::fromStore()
                 } else {
                     const bool rowChanged = map_.rowTime(row) != e->rowTime;
                     const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
-                    const QDateTime itemAt = itemTime(item);
+                    const QDateTime itemAt = editTime(item, e);
                     // Changed on both sides: the newer wins (the row's goes
                     // out in the pass to the store).
                     if (!rowChanged || !rowAt.isValid() || (itemAt.isValid() && itemAt > rowAt)) takeIn(i, row, true);
                 }
+            }
+            step();
+            continue;
+        }
+        // An item under the UID the account gave a row (a pass stopped
+        // before it recorded the file, or the iCalendar export) is that
+        // row's: the row's values go out (a file that holds them already is
+        // left as it is).
+        if (s.reservedRow > 0) {
+            if (rowById_.contains(s.reservedRow)) {
+                slots_[i - 1].linked = true;
+                record(s.reservedRow, item, QString());
             }
             step();
             continue;
@@ -258,16 +342,17 @@ void SyncPassDriver::fromStore()
             if (map_.updatesFirstMatch() && itemAt.isValid() && itemAt > rowAt) {
                 takeIn(i, row, true);
             } else {
-                // The same record: a newer row goes out in the pass to the
-                // store.
+                // The same record: a row as new as the item, or newer, goes
+                // out in the pass to the store, so the two agree.
                 slots_[i - 1].linked = true;
-                const bool rowNewer = rowAt.isValid() && (!itemAt.isValid() || rowAt > itemAt);
-                record(map_.rowId(row), item, rowNewer ? QString() : map_.rowTime(row));
+                const bool rowOut = rowAt.isValid() && (!itemAt.isValid() || rowAt >= itemAt);
+                record(map_.rowId(row), item, rowOut ? QString() : map_.rowTime(row));
             }
         }
         step();
     }
-    announceAfter(t.commit());
+    commitChunk(t, false, true);
+    announceAfter();
 }
 
 // Sets the item from the row and writes it; records both.
@@ -297,9 +382,12 @@ void SyncPassDriver::toStore()
         if ((e && e->synced()) || map_.sendsNew(row)) rows.append(row);
     }
     begin(int(rows.size()), {}, map_.labelToStore());
-    Transaction t(db_);
+    reserveUids(rows);
+    auto t = std::make_unique<Transaction>(db_);
+    sinceCommit_.start();
     indexAll();
     for (const int row : std::as_const(rows)) {
+        if (stopNow() || !commitChunk(t, true, false)) break;
         if (!map_.rowSendable(row)) {
             step();
             continue;
@@ -314,20 +402,27 @@ void SyncPassDriver::toStore()
             if (slot > 0 && map_.rowTime(row) != e->rowTime) {
                 const Slot& s = slots_[slot - 1];
                 const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
-                const QDateTime itemAt = s.known ? QDateTime() : itemTime(*s.item);
+                const QDateTime itemAt = s.known ? QDateTime() : editTime(*s.item, e);
                 const bool itemNewer = !s.known && itemChanged(*s.item, *e) && itemAt.isValid() &&
                                        (!rowAt.isValid() || itemAt >= rowAt);
                 if (!itemNewer && !s.problem && !s.foreign) ok = send(row, slot, false);
             }
         } else {
-            const int slot = takeFresh(map_.rowKeys(row).value(0));
+            // The item under the row's own UID, else one never seen of its key.
+            int slot = e ? byUid_.value(e->uid, 0) : 0;
+            if (slot > 0 && (slots_[slot - 1].linked || slots_[slot - 1].problem || slots_[slot - 1].foreign ||
+                             slots_[slot - 1].reservedRow != id))
+                slot = 0;
             if (slot > 0) {
+                ok = send(row, slot, false);
+            } else if ((slot = takeFresh(map_.rowKeys(row).value(0))) > 0) {
                 const StoreItem& item = *slots_[slot - 1].item;
                 const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
                 const QDateTime itemAt = itemTime(item);
-                // The same record: the older side takes the newer's values;
-                // an item without a time of its own counts as older.
-                if (rowAt.isValid() && (!itemAt.isValid() || itemAt < rowAt)) {
+                // The same record: the older side takes the newer's values
+                // (the item the row's where both times are equal); an item
+                // without a time of its own counts as older.
+                if (rowAt.isValid() && (!itemAt.isValid() || itemAt <= rowAt)) {
                     ok = send(row, slot, false);
                 } else {
                     slots_[slot - 1].linked = true;
@@ -356,22 +451,18 @@ void SyncPassDriver::toStore()
         // A calendar item that cannot be written ends the pass.
         if (!ok && map_.failureEndsSend()) break;
     }
-    if (!folder_.flush([this] { tick(); })) r_.failed = true;
-    announceAfter(t.isActive() && t.commit());
+    commitChunk(t, true, true);
+    announceAfter();
 }
 
-// The rows the pass wrote, announced once it committed (the windows get
-// their turn first).
-void SyncPassDriver::announceAfter(bool committed)
+// The rows the pass wrote and committed, announced as one batch at its end
+// (the windows get their turn first).
+void SyncPassDriver::announceAfter()
 {
-    if (!committed) {
-        r_.failed = r_.failed || !notices_.isEmpty();
-        notices_.clear();
-        return;
-    }
+    if (committed_.isEmpty()) return;
     tick();
-    ChangeNotices::announceBatch(map_.noticeKind(), notices_);
-    notices_.clear();
+    ChangeNotices::announceBatch(map_.noticeKind(), committed_);
+    committed_.clear();
 }
 
 void SyncPassDriver::finish()

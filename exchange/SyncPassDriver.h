@@ -9,20 +9,27 @@
 //
 // Items are looked up through an index built once per routine. An item
 // whose file stamp is the one the last pass recorded is known unchanged
-// and never read. Each pass runs in one transaction of the account; files
-// written by it reach the disk before the commit.
+// and never read; one whose stamp moved was edited at the later of its own
+// time (REV, LAST-MODIFIED: some programs keep it as it was) and its
+// file's. A pass commits what it did every half second of work, and where
+// the user stopped it (asked between items); files written reach the disk
+// before each commit that records them. What it wrote is announced once,
+// at its end.
 #include "core/ChangeNotices.h"
 #include "exchange/ItemStore.h"
 #include "exchange/SyncPasses.h"
 #include "exchange/SyncState.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 class Database;
+class Transaction;
 
 // One kind's part of the passes: its rows, its keys and its mapping.
 class SyncKindMap {
@@ -95,6 +102,10 @@ public:
     // The time an item stands at: its LastModificationTime, else when it
     // was stored; invalid when neither is known.
     static QDateTime itemTime(const StoreItem& item);
+    // When the item was last edited, as far as the pass can tell: for an
+    // item changed since the last pass (e), the later of its own time and
+    // when its file was stored; else its time.
+    QDateTime editTime(const StoreItem& item, const SyncStateEntry* e) const;
 
 private:
     struct Slot {
@@ -105,6 +116,7 @@ private:
         bool known = false;   // unchanged since the last pass, not read
         bool fresh = false;   // never seen
         bool linked = false;  // matched in this routine
+        qint64 reservedRow = 0; // the row that gave out its UID (no file recorded yet)
         StoreItemPtr item;
         QString uid;
         QString name;
@@ -123,7 +135,10 @@ private:
     void skip(const QString& name, const QString& why);
     void takeIn(int slot, int row, bool update);
     bool send(int row, int slot, bool isNew);
-    void announceAfter(bool committed);
+    bool stopNow();
+    void reserveUids(const QVector<int>& rows);
+    bool commitChunk(std::unique_ptr<Transaction>& t, bool flushFiles, bool last);
+    void announceAfter();
 
     Database& db_;
     StoreFolder& folder_;
@@ -139,5 +154,7 @@ private:
     QSet<qint64> newRows_;
     bool rowsRead_ = false;
     QSet<QString> skippedNames_;
-    QList<QPair<qint64, ChangeKind>> notices_;
+    QList<QPair<qint64, ChangeKind>> notices_;   // of the open chunk
+    QList<QPair<qint64, ChangeKind>> committed_; // of the chunks committed
+    QElapsedTimer sinceCommit_;
 };

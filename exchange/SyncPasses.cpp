@@ -68,6 +68,24 @@ bool syncSubject(StoreItem& item, const QString& subject, bool isNew)
     return (!isNew && item.text(kSubject) == subject) || item.setProperty(kSubject, subject);
 }
 
+// The reminder sound as it goes to the store: its file name only (a path of
+// this machine means nothing to another program or machine).
+QString syncSoundOut(const QString& stored)
+{
+    const QString p = QString(stored).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p.section(QLatin1Char('/'), -1);
+}
+
+// The reminder sound coming back: the row keeps its own (a path) when the
+// name is the same; any other is taken as a name only, found in the sound
+// folder when it plays.
+QString syncSoundIn(const QString& fromStore, const QString& rowSound)
+{
+    const QString name = syncSoundOut(fromStore);
+    if (!rowSound.isEmpty() && syncSoundOut(rowSound) == name) return rowSound;
+    return name;
+}
+
 // ---- contacts ----------------------------------------------------------------
 
 // A contact column and the store property it is exchanged with.
@@ -116,7 +134,9 @@ public:
     {
         rows_.clear();
         userColumns_ = db.columns(QStringLiteral("userinfo"));
-        SqlCursor c(db, QStringLiteral("select * from userinfo where nodetype=2 order by keyid"));
+        // Read in key order straight from the table (no sort before the
+        // first row: the windows get their turn while it reads).
+        SqlCursor c(db, QStringLiteral("select * from userinfo where +nodetype=2 order by keyid"));
         const int cId = c.column(QLatin1StringView("keyid")), cMark = c.column(QLatin1StringView("kzfield2")),
                   cTime = c.column(QLatin1StringView("updatetime")), cBirth = c.column(QLatin1StringView("glrq")),
                   cKind = c.column(QLatin1StringView("udtfmt")), cLunar = c.column(QLatin1StringView("uhsr"));
@@ -310,7 +330,8 @@ public:
         const bool alarmOn = item.property(QStringLiteral("ReminderSet")).toBool();
         const QVariant start = syncDateValue(item, QStringLiteral("StartDate"));
         const QVariant alarm = syncDateValue(item, QStringLiteral("ReminderTime"));
-        const QString sound = item.text(QStringLiteral("ReminderSoundFile"));
+        const QString sound =
+            syncSoundIn(item.text(QStringLiteral("ReminderSoundFile")), at >= 0 ? rows_.at(at).sound : QString());
         const QStringList cols{QStringLiteral("rctitle"),   QStringLiteral("startdtime"), QStringLiteral("enddtime"),
                                QStringLiteral("alarmdate"), QStringLiteral("soundfile"),  QStringLiteral("remarck"),
                                QStringLiteral("progress"),  QStringLiteral("isalarm"),    QStringLiteral("txxxmsg"),
@@ -342,7 +363,7 @@ public:
         if (ok && syncHasDay(row.due)) ok = item.setProperty(QStringLiteral("DueDate"), row.due);
         return ok &&
                item.setProperty(QStringLiteral("ReminderTime"), syncHasDay(row.alarm) ? row.alarm : StoreNoDate()) &&
-               item.setProperty(QStringLiteral("ReminderSoundFile"), row.sound) && item.setProperty(kBody, row.body) &&
+               item.setProperty(QStringLiteral("ReminderSoundFile"), syncSoundOut(row.sound)) && item.setProperty(kBody, row.body) &&
                item.setProperty(QStringLiteral("PercentComplete"), row.progress) &&
                item.setProperty(QStringLiteral("ReminderSet"), row.alarmOn);
     }
@@ -399,11 +420,12 @@ public:
     {
         rows_.clear();
         SqlCursor c(db, QStringLiteral("select id,rctitle,soundfile,qvtext4,startdate,enddate,alarmdate,updatetime,"
-                                       "isqtsj,isalarm from rctable order by id"));
+                                       "isqtsj,isalarm,myfield1,myfield2,myfield3 from rctable order by id"));
         while (c.next()) {
             rowRead(c.rowNumber());
             rows_ << Row{c.integer(0), c.textOr(1), c.textOr(2),  c.textOr(3), c.moment(4),
-                         c.moment(5),  c.moment(6), c.textOr(7), c.flag(8),   c.flag(9)};
+                         c.moment(5),  c.moment(6), c.textOr(7), c.flag(8),   c.flag(9),
+                         c.flag(10),   c.integerOr(11, 0) * c.integerOr(12, 0)};
         }
         return !c.failed();
     }
@@ -438,23 +460,34 @@ public:
         const QDateTime start = item.moment(QStringLiteral("Start"));
         const QDateTime end = syncRowEnd(item.moment(QStringLiteral("End")), allDay);
         if (IsStoreNoDate(start) || IsStoreNoDate(end)) return 0;
+        // A lead from the start (not after it) is kept as 开始前 N 分钟 (in
+        // the largest unit that holds it) so the reminder moves with the
+        // item; any other alarm is a time point.
         const int minutes = item.property(QStringLiteral("ReminderMinutesBeforeStart")).toInt();
-        const QDateTime alarm = start.addSecs(-qint64(minutes) * 60);
+        const QDateTime point = item.moment(QStringLiteral("ReminderTime"));
+        const bool lead = IsStoreNoDate(point) && minutes >= 0;
+        const QDateTime alarm = !IsStoreNoDate(point) ? point : start.addSecs(-qint64(minutes) * 60);
         const bool alarmOn = item.property(QStringLiteral("ReminderSet")).toBool();
+        const int unit = minutes > 0 && minutes % 1440 == 0 ? 86400 : minutes > 0 && minutes % 60 == 0 ? 3600 : 60;
+        const Row* row = at >= 0 ? &rows_.at(at) : nullptr;
         QStringList cols{QStringLiteral("rctitle"),  QStringLiteral("isqtsj"),    QStringLiteral("startdate"),
                          QStringLiteral("enddate"),  QStringLiteral("alarmdate"), QStringLiteral("soundfile"),
                          QStringLiteral("qvtext4"),  QStringLiteral("isalarm"),   QStringLiteral("updatetime"),
-                         QStringLiteral("gqwtx")};
+                         QStringLiteral("gqwtx"),    QStringLiteral("myfield1"),  QStringLiteral("myfield2"),
+                         QStringLiteral("myfield3")};
         QVariantList vals{item.text(kSubject),
                           allDay ? 1 : 0,
                           DbTime::toDb(start),
                           DbTime::toDb(end),
                           DbTime::toDb(alarm),
-                          item.text(QStringLiteral("ReminderSoundFile")),
+                          syncSoundIn(item.text(QStringLiteral("ReminderSoundFile")), row ? row->sound : QString()),
                           item.text(kBody),
                           alarmOn ? 1 : 0,
                           DbTime::toDb(time),
-                          alarmOn && alarm < Clock::now() ? 1 : 0};
+                          alarmOn && alarm < Clock::now() ? 1 : 0,
+                          alarmOn && lead ? 1 : 0,
+                          alarmOn && lead ? qint64(minutes) * 60 / unit : 0,
+                          alarmOn && lead ? unit : 60};
         if (at >= 0) return syncUpdate(db, "rctable", "id", rows_.at(at).id, cols, vals) ? rows_.at(at).id : 0;
         cols << QStringLiteral("groupid");
         vals << 0;
@@ -467,10 +500,21 @@ public:
         bool ok = syncSubject(item, row.subject, isNew) && item.setProperty(QStringLiteral("AllDayEvent"), row.allDay) &&
                   item.setProperty(QStringLiteral("Start"), row.start) &&
                   item.setProperty(QStringLiteral("End"), row.allDay ? row.end.addSecs(1) : row.end);
-        if (ok && row.alarmOn && row.alarm.isValid() && row.alarm < row.start)
-            ok = item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"), int(row.alarm.secsTo(row.start) / 60));
-        return ok && item.setProperty(QStringLiteral("ReminderSoundFile"), row.sound) &&
-               item.setProperty(kBody, row.body) && item.setProperty(QStringLiteral("ReminderSet"), row.alarmOn);
+        // The reminder as the editor set it (and as the iCalendar export
+        // writes it): the lead when 开始前 is set, else the time point,
+        // before or after the start.
+        bool alarmOn = row.alarmOn;
+        if (ok && alarmOn && row.remindBefore) {
+            ok = item.setProperty(QStringLiteral("ReminderTime"), StoreNoDate()) &&
+                 item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"), int(row.leadSeconds / 60));
+        } else if (ok && alarmOn && syncHasDay(row.alarm)) {
+            ok = item.setProperty(QStringLiteral("ReminderTime"), row.alarm) &&
+                 item.setProperty(QStringLiteral("ReminderMinutesBeforeStart"), int(row.alarm.secsTo(row.start) / 60));
+        } else {
+            alarmOn = false;
+        }
+        return ok && item.setProperty(QStringLiteral("ReminderSoundFile"), syncSoundOut(row.sound)) &&
+               item.setProperty(kBody, row.body) && item.setProperty(QStringLiteral("ReminderSet"), alarmOn);
     }
 
 private:
@@ -480,6 +524,8 @@ private:
         QDateTime start, end, alarm;
         QString time;
         bool allDay, alarmOn;
+        bool remindBefore;  // myfield1: the alarm is leadSeconds before the start
+        qint64 leadSeconds; // myfield2 × myfield3
     };
     QVector<Row> rows_;
     QDateTime from_, to_;
@@ -578,6 +624,7 @@ QString SyncPasses::ProgressText(int percent)
 SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
 {
     SyncResult r;
+    store_.tick = progress_.tick;
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(kind);
     if (!folder) return r;
     r.reached = true;
@@ -589,14 +636,20 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
     case StoreFolderKind::Calendar: map = std::make_unique<SyncCalendarMap>(); break;
     case StoreFolderKind::Notes: map = std::make_unique<SyncNotesMap>(); break;
     }
-    SyncPassDriver driver(db_, *folder, *map, progress_, r);
-    if (!driver.loadState()) {
-        r.failed = true;
-        return r;
+    {
+        SyncPassDriver driver(db_, *folder, *map, progress_, r);
+        if (!driver.loadState()) {
+            r.failed = true;
+            return r;
+        }
+        if (direction == 2 || direction == 3) driver.fromStore();
+        if ((direction == 1 || direction == 3) && !r.cancelled) driver.toStore();
+        // A stopped routine leaves the records one side deleted to the next.
+        if (!r.cancelled) driver.finish();
     }
-    if (direction == 2 || direction == 3) driver.fromStore();
-    if (direction == 1 || direction == 3) driver.toStore();
-    driver.finish();
+    // The items read go a part at a time (the windows repaint between).
+    if (progress_.tick) progress_.tick();
+    folder->release(progress_.tick);
     return r;
 }
 

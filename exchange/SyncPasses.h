@@ -9,14 +9,17 @@
 // sync state: a row sent once keeps its item's UID, an item read once
 // keeps its row), so an edit on either side changes the one item and the
 // one row; what changed on one side since the last pass goes to the other,
-// the newer side winning where both changed. A row and an item never seen
+// the newer side winning where both changed (an item's edit time is the
+// later of its own stamp and its file's time). A row and an item never seen
 // before are matched once by the kind's own key (name, subject, subject
-// and dates, text), the newer side winning; a record deleted on one side
-// is not brought back. Each pass runs in one transaction of the account
-// (committed with what it wrote when an item ends it), and the rows written
-// are announced through the notice hub after the commit. A row written from
-// the store takes the item's LastModificationTime as its time; a row sent
-// to the store is left as it was.
+// and dates, text), the newer side winning (the account's where both times
+// are equal); a record deleted on one side is not brought back. A pass
+// commits what it wrote, with the sync state of every item written, every
+// half second (the files written reach the disk first), so a stopped or
+// killed pass is taken up by the next where it ended; the rows written are
+// announced through the notice hub as one batch at the pass's end. A row
+// written from the store takes the item's edit time as its time; a row
+// sent to the store is left as it was.
 #include "exchange/ItemStore.h"
 
 #include <QList>
@@ -34,6 +37,8 @@ struct SyncResult {
     int sent = 0;          // store items written from the account
     int skipped = 0;       // store items that could not be read
     int leftDeleted = 0;   // records one side deleted since the last pass, left on the other
+    bool cancelled = false; // the user stopped it (what was done so far is kept)
+    int done = 0;           // items and rows handled, in every pass of the routine
     QList<QPair<QString, QString>> skippedFiles; // each skipped item's name and why
     bool ok() const { return reached && !failed; }
 };
@@ -45,6 +50,7 @@ struct SyncProgress {
     std::function<void(int)> start;              // a pass of that many steps begins
     std::function<void()> step;                  // one step done
     std::function<void()> tick;                  // work goes on between steps
+    std::function<bool()> stopped;               // the user asked to stop (asked between items)
 };
 
 class SyncPasses {

@@ -18,20 +18,25 @@ void SyncState::index(int at)
 {
     const SyncStateEntry& e = entries_.at(at);
     byRow_.insert(e.row, at);
-    if (!e.synced()) return;
+    if (!e.synced()) {
+        if (!e.uid.isEmpty()) reservedByUid_.insert(e.uid, at);
+        return;
+    }
     byUid_.insert(e.uid, at);
     byFile_.insert(e.file, at);
 }
 
-bool SyncState::load()
+bool SyncState::load(const std::function<void()>& tick)
 {
     entries_.clear();
     byRow_.clear();
     byUid_.clear();
     byFile_.clear();
+    reservedByUid_.clear();
     SqlCursor c(db_, QStringLiteral("select recid,uid,filename,itemtime,filestamp,rowtime from syncstate where kind=?"),
                 {kind_});
     while (c.next()) {
+        if (tick && (c.rowNumber() & 1023) == 0) tick();
         entries_.append({c.integer(0), c.textOr(1), c.textOr(2), c.textOr(3), c.textOr(4), c.textOr(5)});
         index(int(entries_.size()) - 1);
     }
@@ -48,6 +53,14 @@ const SyncStateEntry* SyncState::byUid(const QString& uid) const
 {
     const auto it = byUid_.constFind(uid);
     return it == byUid_.constEnd() ? nullptr : &entries_.at(*it);
+}
+
+const SyncStateEntry* SyncState::reservedFor(const QString& uid) const
+{
+    const auto it = reservedByUid_.constFind(uid);
+    if (it == reservedByUid_.constEnd()) return nullptr;
+    const SyncStateEntry& e = entries_.at(*it);
+    return !e.synced() && e.uid == uid && byRow_.value(e.row, -1) == *it ? &e : nullptr;
 }
 
 const SyncStateEntry* SyncState::byFile(const QString& file) const
@@ -102,7 +115,7 @@ QString SyncState::uidFor(qint64 row)
     e.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     reserved_.append(e);
     entries_.append(e);
-    byRow_.insert(row, int(entries_.size()) - 1);
+    index(int(entries_.size()) - 1);
     return e.uid;
 }
 

@@ -36,11 +36,13 @@ public:
     SyncState(Database& db, const char* kind);
 
     // Reads every entry of the kind; false when the statement fails.
-    bool load();
+    bool load(const std::function<void()>& tick = {});
 
     const SyncStateEntry* byRow(qint64 row) const;
     // The synced entry of a UID (reserved ones are not found).
     const SyncStateEntry* byUid(const QString& uid) const;
+    // The entry that only reserves a UID (no file recorded yet).
+    const SyncStateEntry* reservedFor(const QString& uid) const;
     // The synced entry of an item's file.
     const SyncStateEntry* byFile(const QString& file) const;
     const QVector<SyncStateEntry>& entries() const { return entries_; }
@@ -70,5 +72,6 @@ private:
     QHash<qint64, int> byRow_;
     QHash<QString, int> byUid_;
     QHash<QString, int> byFile_;
+    QHash<QString, int> reservedByUid_;
     QVector<SyncStateEntry> reserved_;
 };

@@ -5,6 +5,7 @@
 #include "core/TCustomerData.h"
 #include "platform/MsgBox.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -45,7 +47,10 @@ Tfrmupoutlook::Tfrmupoutlook(QWidget* parent)
     progressBar->setTextVisible(false);
     Button1 = new QPushButton(QStringLiteral("取消"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    connect(Button1, &QPushButton::clicked, this, &QWidget::hide);
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        if (running_) requestCancel();
+        else hide();
+    });
     layout->addWidget(Label1);
     layout->addWidget(progressBar);
     auto* buttons = new QHBoxLayout;
@@ -80,16 +85,61 @@ std::unique_ptr<ItemStore> Tfrmupoutlook::openStore()
 
 void Tfrmupoutlook::repaintNow(bool always)
 {
-    // Paint only: no click or key reaches any window before the routine
-    // ends. Between steps the windows get their turn every 30 ms.
+    // Between steps the windows get their turn every 30 ms; the window is
+    // modal while a routine runs, so only its 取消 takes a click or key.
     if (!always && sinceRepaint_.isValid() && sinceRepaint_.elapsed() < 30) return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool answers = running_ && isVisible();
+    QCoreApplication::processEvents(answers ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    sinceRepaint_.start();
+}
+
+void Tfrmupoutlook::requestCancel()
+{
+    if (cancelled_) return;
+    cancelled_ = true;
+    Button1->setEnabled(false);
+    Label1->setText(QStringLiteral("正在取消..."));
+}
+
+void Tfrmupoutlook::reject()
+{
+    // Esc stops a routine as 取消 does; the window stays until it ends.
+    if (running_) requestCancel();
+    else QDialog::reject();
+}
+
+void Tfrmupoutlook::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        requestCancel();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+// Shows the window and lets it paint before any work (a short wait for the
+// window system to map it).
+void Tfrmupoutlook::showNow()
+{
+    show();
+    raise();
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 200);
+    repaint();
     sinceRepaint_.start();
 }
 
 SyncResult Tfrmupoutlook::run(const std::function<SyncResult(SyncPasses&)>& routine)
 {
     SyncResult r;
+    if (cancelled_) {
+        r.cancelled = true;
+        return r;
+    }
     repaintNow();
     TCustomerData* data = TCustomerData::instance();
     if (data && data->isConnected()) {
@@ -111,6 +161,7 @@ SyncResult Tfrmupoutlook::run(const std::function<SyncResult(SyncPasses&)>& rout
             repaintNow(false);
         };
         progress.tick = [this] { repaintNow(false); };
+        progress.stopped = [this] { return cancelled_; };
         SyncPasses passes(data->dbConnection, *store, progress);
         r = routine(passes);
     }
@@ -184,8 +235,15 @@ QString Tfrmupoutlook::ResultText(SyncKind kind, int direction, const QList<Sync
                          QStringLiteral("：") + why;
         }
     }
+    bool cancelled = false;
+    int done = 0;
+    for (const SyncResult& r : results) {
+        cancelled = cancelled || r.cancelled;
+        done += r.done;
+    }
     QString head;
     if (!ok) head = QStringLiteral("同步失败！");
+    else if (cancelled) head = QStringLiteral("同步已取消。取消前已处理 %1 条。").arg(done);
     else if (kind == SyncKind::All) head = QStringLiteral("同步全部信息完成。");
     else head = QString::fromUtf8(kSyncDone[int(kind)]);
     QStringList out{head};
@@ -204,10 +262,16 @@ void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
     Tfrmupoutlook* w = shared(parent);
     w->setWindowTitle(QStringLiteral("同步"));
     w->Label1->setText(QString::fromUtf8(labels[int(kind)]));
+    // One routine at a time (the window is modal while it runs).
+    if (w->running_) return;
+    w->progressBar->setRange(0, 0);
     w->progressBar->setValue(0);
+    w->Button1->setEnabled(true);
+    w->cancelled_ = false;
+    w->running_ = true;
+    w->setWindowModality(Qt::ApplicationModal);
     if (const QScreen* screen = w->screen()) w->move(screen->availableGeometry().center() - w->rect().center());
-    w->show();
-    w->raise();
+    w->showNow();
     QList<SyncResult> results;
     switch (kind) {
     case SyncKind::Contacts: results << w->SyncContacts(direction); break;
@@ -215,11 +279,16 @@ void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
     case SyncKind::Calendar: results << w->SyncCalendar(direction); break;
     case SyncKind::Notes: results << w->SyncNotes(direction); break;
     case SyncKind::All:
-        // Every kind runs; the window shows during the first only.
-        results << w->SyncContacts(direction) << w->SyncTasks(direction) << w->SyncCalendar(direction)
-                << w->SyncNotes(direction);
+        // Every kind runs (none after 取消); the window shows during the
+        // first only.
+        results << w->SyncContacts(direction);
+        for (auto routine : {&Tfrmupoutlook::SyncTasks, &Tfrmupoutlook::SyncCalendar, &Tfrmupoutlook::SyncNotes})
+            if (!w->cancelled_) results << (w->*routine)(direction);
         break;
     }
+    w->running_ = false;
+    w->hide();
+    w->setWindowModality(Qt::NonModal);
     bool ok = true;
     for (const SyncResult& r : std::as_const(results)) ok = ok && r.ok();
     MsgBox::show(parent, ResultText(kind, direction, results), ok ? QMessageBox::Question : QMessageBox::Warning,

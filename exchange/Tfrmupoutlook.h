@@ -1,13 +1,16 @@
 #pragma once
 // The sync window "同步" of the OutLook同步 commands: a label, a progress
-// bar and 取消 (which only hides it; the routine runs to its end). It stays
-// on top and is kept for the rest of the run once made. Each routine
+// bar and 取消. It stays on top and is kept for the rest of the run once
+// made; it is on screen before the store's folder is read. Each routine
 // exchanges one kind of records with the item store (VdirItemStore, the
 // vdir folder of [SYNC] StoreFolder) and hides the window at its end.
 //
-// While a routine runs the windows repaint (every few milliseconds) but
-// take no input, so no account switch, second sync or edit slips between
-// its statements.
+// While a routine runs the window is modal to the whole program: the
+// windows repaint and the sync window answers (every few milliseconds), but
+// no other window takes input, so no account switch, second sync or edit
+// slips between its statements. 取消 (or Esc) stops the routine before its
+// next item; what it did so far is kept, and the next run goes on from
+// there.
 #include "exchange/SyncPasses.h"
 
 #include <QDialog>
@@ -51,7 +54,8 @@ public:
     // outcome above parent in one message: "同步人脉完成。" … (or
     // "同步失败！"), what was written each way, how many records one side
     // deleted were left on the other, and each file skipped with why;
-    // 以上全部 says it for every kind under "同步全部信息完成。".
+    // 以上全部 says it for every kind under "同步全部信息完成。". A routine
+    // stopped with 取消 says "同步已取消。" and how many it had done.
     static void RunCommand(QWidget* parent, SyncKind kind, int direction);
     // That message.
     static QString ResultText(SyncKind kind, int direction, const QList<SyncResult>& results);
@@ -60,9 +64,20 @@ public:
     // contacts whose names are new, then "共导入 N 条人脉记录!".
     static void ImportContacts(QWidget* parent, qint64 group, bool withInitials);
 
+    // Whether 取消 was asked during the routine that runs.
+    bool cancelRequested() const { return cancelled_; }
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     SyncResult run(const std::function<SyncResult(SyncPasses&)>& routine);
     void repaintNow(bool always = true);
+    void requestCancel();
+    void showNow();
 
     QElapsedTimer sinceRepaint_;
+    bool running_ = false;
+    bool cancelled_ = false;
 };

@@ -597,13 +597,25 @@ void VdirItem::read() const
         values_.insert(QStringLiteral("Start"), start.isValid() ? start : StoreNoDate());
         values_.insert(QStringLiteral("End"), end.isValid() ? end : StoreNoDate());
         values_.insert(QStringLiteral("ReminderSet"), alarm);
+        // A trigger counted from the start is a lead (negative: after the
+        // start) and moves with the start; one at a moment, or counted from
+        // the end, is a time point (ReminderTime).
         int minutes = 0;
+        QVariant point = StoreNoDate();
         const int trigger = findInAlarm("TRIGGER");
-        if (trigger >= 0 && vdirParam(L.list[trigger], "VALUE") != QLatin1String("DATE-TIME"))
-            minutes = int(-vdirSeconds(L.list[trigger].value) / 60);
-        else if (trigger >= 0 && start.isValid())
-            minutes = int(vdirMoment(L.list[trigger]).secsTo(start) / 60);
+        if (trigger >= 0) {
+            const VdirLine& t = L.list[trigger];
+            QDateTime fires;
+            if (vdirParam(t, "VALUE") == QLatin1String("DATE-TIME")) fires = vdirMoment(t);
+            else if (vdirParam(t, "RELATED") == QLatin1String("END")) fires = end.isValid() ? end.addSecs(vdirSeconds(t.value)) : QDateTime();
+            else minutes = int(-vdirSeconds(t.value) / 60);
+            if (fires.isValid()) {
+                point = fires;
+                if (start.isValid()) minutes = int(fires.secsTo(start) / 60);
+            }
+        }
         values_.insert(QStringLiteral("ReminderMinutesBeforeStart"), minutes);
+        values_.insert(QStringLiteral("ReminderTime"), point);
     }
     original_ = values_;
 }
@@ -650,8 +662,8 @@ const QSet<QString>& VdirItem::known() const
                                     "ReminderTime", "PercentComplete", "ReminderSet", "LastModificationTime",
                                     "CreationTime"};
     static const QSet<QString> event{"Subject", "Body", "ReminderSoundFile", "AllDayEvent", "Start", "End",
-                                     "ReminderMinutesBeforeStart", "ReminderSet", "LastModificationTime",
-                                     "CreationTime"};
+                                     "ReminderMinutesBeforeStart", "ReminderTime", "ReminderSet",
+                                     "LastModificationTime", "CreationTime"};
     static const QSet<QString> note{"Subject", "Body", "LastModificationTime", "CreationTime"};
     switch (kind_) {
     case StoreFolderKind::Contacts: return contact;
@@ -771,10 +783,12 @@ void VdirItem::putDay(int at, const char* name, const QDateTime& t)
     put(at, name, t.toString(compact ? QStringLiteral("yyyyMMdd") : QStringLiteral("yyyy-MM-dd")));
 }
 
-// The reminder: the first alarm's trigger changed in the form it had (before
-// the start or the end, or at a moment), a new alarm when there is none,
-// the first alarm removed when off.
-void VdirItem::putTrigger(bool on, qint64 beforeStartSeconds, const QDateTime& absolute, const QDateTime& base,
+// The reminder: the first alarm's trigger changed, a new alarm when there is
+// none, the first alarm removed when off. A lead (lead set) is written
+// counted from the start; a time point keeps the form its trigger had
+// (counted from base, the start or with relatedEnd the end) where base is
+// given, else it is written as a moment.
+void VdirItem::putTrigger(bool on, std::optional<qint64> lead, const QDateTime& absolute, const QDateTime& base,
                           bool relatedEnd)
 {
     Lines& L = *lines_;
@@ -785,36 +799,39 @@ void VdirItem::putTrigger(bool on, qint64 beforeStartSeconds, const QDateTime& a
         }
         return;
     }
+    const QString relative = lead ? vdirDuration(-*lead) : QString();
     const int t = findInAlarm("TRIGGER");
     if (t >= 0) {
         const VdirLine& line = L.list[t];
         const bool moment = vdirParam(line, "VALUE") == QLatin1String("DATE-TIME");
+        const bool toEnd = vdirParam(line, "RELATED") == QLatin1String("END");
+        if (lead) {
+            // Keeps the line's other parameters when it was counted from the start.
+            put(t, "TRIGGER", relative, !moment && !toEnd);
+            return;
+        }
         if (moment && absolute.isValid()) {
             put(t, "TRIGGER", vdirUtcText(absolute));
             return;
         }
-        if (!moment) {
-            const bool toEnd = vdirParam(line, "RELATED") == QLatin1String("END");
-            if (toEnd == relatedEnd && (base.isValid() || beforeStartSeconds >= 0)) {
-                const qint64 offset = base.isValid() ? base.secsTo(absolute) : -beforeStartSeconds;
-                put(t, "TRIGGER", vdirDuration(offset));
-                return;
-            }
+        if (!moment && toEnd == relatedEnd && base.isValid() && absolute.isValid()) {
+            put(t, "TRIGGER", vdirDuration(base.secsTo(absolute)));
+            return;
         }
         put(t, "TRIGGER;VALUE=DATE-TIME", vdirUtcText(absolute), false);
         return;
     }
     if (L.alarmBegin >= 0) {
         // An alarm without a trigger: it gets ours.
-        L.list.insert(L.alarmEnd, beforeStartSeconds >= 0 ? vdirMade(QStringLiteral("TRIGGER"), vdirDuration(-beforeStartSeconds))
-                                                          : vdirMade(QStringLiteral("TRIGGER;VALUE=DATE-TIME"), vdirUtcText(absolute)));
+        L.list.insert(L.alarmEnd, lead ? vdirMade(QStringLiteral("TRIGGER"), relative)
+                                       : vdirMade(QStringLiteral("TRIGGER;VALUE=DATE-TIME"), vdirUtcText(absolute)));
         locate();
         return;
     }
     const QStringList alarm{QStringLiteral("BEGIN:VALARM"), QStringLiteral("ACTION:DISPLAY"),
                             QStringLiteral("DESCRIPTION:") + ICalWriter::escapedText(text(QStringLiteral("Subject"))),
-                            beforeStartSeconds >= 0 ? QStringLiteral("TRIGGER:") + vdirDuration(-beforeStartSeconds)
-                                                    : QStringLiteral("TRIGGER;VALUE=DATE-TIME:") + vdirUtcText(absolute),
+                            lead ? QStringLiteral("TRIGGER:") + relative
+                                 : QStringLiteral("TRIGGER;VALUE=DATE-TIME:") + vdirUtcText(absolute),
                             QStringLiteral("END:VALARM")};
     int at = L.end;
     for (const QString& line : alarm) {
@@ -922,7 +939,7 @@ void VdirItem::applyTask(const std::function<bool(const char*)>& changed)
         const int t = findInAlarm("TRIGGER");
         const bool toEnd = t >= 0 && vdirParam(lines_->list[t], "RELATED") == QLatin1String("END");
         const QDateTime base = toEnd ? due : start;
-        putTrigger(on, -1, at, IsStoreNoDate(base) ? QDateTime() : base, toEnd);
+        putTrigger(on, std::nullopt, at, IsStoreNoDate(base) ? QDateTime() : base, toEnd);
     }
 }
 
@@ -948,13 +965,17 @@ void VdirItem::applyEvent(const std::function<bool(const char*)>& changed)
             putMoment("DTEND", end, allDay, "DTSTART");
         }
     }
-    if (changed("ReminderSet") || changed("ReminderMinutesBeforeStart")) {
-        const int minutes = qMax(values_.value(QStringLiteral("ReminderMinutesBeforeStart")).toInt(), 0);
-        putTrigger(values_.value(QStringLiteral("ReminderSet")).toBool(), qint64(minutes) * 60,
-                   IsStoreNoDate(start) ? QDateTime() : start.addSecs(-qint64(minutes) * 60),
-                   IsStoreNoDate(start) ? QDateTime() : start, false);
-    }
-}
+    if (changed("ReminderSet") || changed("ReminderMinutesBeforeStart") || changed("ReminderTime")) {
+        // A time point (ReminderTime) is written as a moment, else the lead
+        // counted from the start (negative: after it).
+        const QDateTime point = values_.value(QStringLiteral("ReminderTime")).toDateTime();
+        const bool on = values_.value(QStringLiteral("ReminderSet")).toBool();
+        if (!IsStoreNoDate(point) && point.isValid())
+            putTrigger(on, std::nullopt, point, QDateTime(), false);
+        else
+            putTrigger(on, qint64(values_.value(QStringLiteral("ReminderMinutesBeforeStart")).toInt()) * 60, QDateTime(),
+                       QDateTime(), false);
+    }}
 
 void VdirItem::apply()
 {
@@ -972,7 +993,9 @@ void VdirItem::apply()
     const QDateTime modified = values_.value(QStringLiteral("LastModificationTime")).toDateTime();
     put(find("LAST-MODIFIED", vdirAny), "LAST-MODIFIED", vdirUtcText(modified), false);
     put(find("DTSTAMP", vdirAny), "DTSTAMP", vdirUtcText(modified), false);
-    if (find("CREATED", vdirAny) < 0) put(-1, "CREATED", vdirUtcText(modified), false);
+    // Only an item made here gets its CREATED; another program's item keeps
+    // what it had.
+    if (!stored_ && find("CREATED", vdirAny) < 0) put(-1, "CREATED", vdirUtcText(modified), false);
 }
 
 bool VdirItem::save()

@@ -20,6 +20,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct VdirLine;
 
@@ -68,7 +69,7 @@ private:
                  const std::function<bool(const VdirLine&)>& match);
     void putMoment(const char* name, const QDateTime& t, bool dateOnly, const char* sibling);
     void putDay(int at, const char* name, const QDateTime& t);
-    void putTrigger(bool on, qint64 beforeStartSeconds, const QDateTime& absolute, const QDateTime& base,
+    void putTrigger(bool on, std::optional<qint64> lead, const QDateTime& absolute, const QDateTime& base,
                     bool relatedEnd);
     const QSet<QString>& known() const;
 

@@ -22,13 +22,14 @@ class VdirCollection : public StoreFolder {
 public:
     VdirCollection(QString dir, StoreFolderKind kind) : dir_(std::move(dir)), kind_(kind) {}
 
-    void load()
+    void load(const std::function<void()>& tick)
     {
-        QVector<FileStamp> files = ListFileStamps(dir_, ext());
+        QVector<FileStamp> files = ListFileStamps(dir_, ext(), tick);
         // In name order, so a pass meets the items as a listing shows them.
         std::sort(files.begin(), files.end(), [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
         items_.reserve(files.size());
         for (FileStamp& f : files) {
+            if (tick && (items_.size() & 1023) == 1023) tick();
             names_.insert(f.name);
             items_.append(std::make_shared<VdirItem>(kind_, dir_, std::move(f)));
         }
@@ -58,6 +59,13 @@ public:
         return item;
     }
     bool holds(const QString& name) override { return names_.contains(name); }
+    void release(const std::function<void()>& tick) override
+    {
+        while (!items_.isEmpty()) {
+            items_.resize(qMax(qsizetype(0), items_.size() - 1024));
+            if (tick) tick();
+        }
+    }
     bool flush(const std::function<void()>& tick) override
     {
         if (!unflushed_) return true;
@@ -139,6 +147,6 @@ std::unique_ptr<StoreFolder> VdirItemStore::openDefaultFolder(StoreFolderKind ki
         return {};
     }
     auto folder = std::make_unique<VdirCollection>(dir, kind);
-    folder->load();
+    folder->load(tick);
     return folder;
 }

@@ -19,13 +19,15 @@ void fileStampFrom(const struct stat& st, FileStamp& out)
 
 } // namespace
 
-QVector<FileStamp> ListFileStamps(const QString& folder, const QString& suffix)
+QVector<FileStamp> ListFileStamps(const QString& folder, const QString& suffix, const std::function<void()>& tick)
 {
     QVector<FileStamp> out;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) return out;
     const int fd = ::dirfd(dir);
+    int seen = 0;
     while (const struct dirent* e = ::readdir(dir)) {
+        if (tick && (++seen & 255) == 0) tick();
         if (e->d_name[0] == '.') continue;
         const QString name = QFile::decodeName(e->d_name);
         if (!name.endsWith(suffix, Qt::CaseInsensitive)) continue;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 struct FileStamp {
     QString name;       // the file's name in its folder
@@ -17,6 +18,7 @@ struct FileStamp {
 // The regular files of folder whose names end with suffix (compared
 // ignoring case), hidden ones left out, in no particular order. Empty when
 // the folder cannot be read.
-QVector<FileStamp> ListFileStamps(const QString& folder, const QString& suffix);
+QVector<FileStamp> ListFileStamps(const QString& folder, const QString& suffix,
+                                  const std::function<void()>& tick = {});
 // The stamp of one file; false when it cannot be read.
 bool ReadFileStamp(const QString& path, FileStamp& out);

@@ -204,6 +204,33 @@ private Q_SLOTS:
         QCOMPARE(r.value("updatetime"), "2008-04-11 00:00:00");
     }
 
+    // A row and an item never synced, matched by name with the same time:
+    // the account's values go out, so both sides hold one record.
+    void firstMatchWithEqualTimesAgrees_data()
+    {
+        QTest::addColumn<int>("direction");
+        QTest::newRow("both ways") << 3;
+        QTest::newRow("to the store") << 1;
+    }
+    void firstMatchWithEqualTimesAgrees()
+    {
+        QFETCH(int, direction);
+        const qint64 id = addContactRow("甲", "2008-04-10 00:00:00", {{"umtel", "111"}});
+        MemoryItemStore store;
+        auto item = store.contacts.make({{"Subject", "甲"}, {"MobileTelephoneNumber", "999"},
+                                         {"LastModificationTime", at("2008-04-10 00:00:00")}});
+        SyncPasses passes(Db(), store);
+        QVERIFY(passes.SyncContacts(direction).ok());
+        QCOMPARE(row("select umtel from userinfo where keyid=?", {id}).value("umtel"), "111");
+        QCOMPARE(item->text("MobileTelephoneNumber"), "111");
+        QCOMPARE(store.contacts.items.size(), 1);
+        QCOMPARE(count("select count(*) from userinfo where nodetype=2"), 1);
+        // Settled: a further run writes nothing.
+        const int saves = item->saves;
+        QVERIFY(passes.SyncContacts(3).ok());
+        QCOMPARE(item->saves, saves);
+    }
+
     void newContactItemsSplitTheName_data()
     {
         QTest::addColumn<QString>("name");
