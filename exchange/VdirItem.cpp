@@ -1,3 +1,4 @@
+#include <limits>
 #include "exchange/VdirItem.h"
 
 #include "exchange/ICalWriter.h"
@@ -576,7 +577,10 @@ void VdirItem::read() const
                 const QDateTime base = vdirParam(t, "RELATED") == QLatin1String("END")
                                            ? values_.value(QStringLiteral("DueDate")).toDateTime()
                                            : values_.value(QStringLiteral("StartDate")).toDateTime();
-                if (!IsStoreNoDate(base)) at = base.addSecs(vdirSeconds(t.value));
+                bool readable = false;
+                const qint64 secs = vdirSeconds(t.value, &readable);
+                // An unreadable trigger counts as none; its line stays as it was.
+                if (readable && !IsStoreNoDate(base)) at = base.addSecs(secs);
             }
         }
         values_.insert(QStringLiteral("ReminderTime"), at);
@@ -606,9 +610,18 @@ void VdirItem::read() const
         if (trigger >= 0) {
             const VdirLine& t = L.list[trigger];
             QDateTime fires;
-            if (vdirParam(t, "VALUE") == QLatin1String("DATE-TIME")) fires = vdirMoment(t);
-            else if (vdirParam(t, "RELATED") == QLatin1String("END")) fires = end.isValid() ? end.addSecs(vdirSeconds(t.value)) : QDateTime();
-            else minutes = int(-vdirSeconds(t.value) / 60);
+            bool readable = true;
+            qint64 secs = 0;
+            if (vdirParam(t, "VALUE") != QLatin1String("DATE-TIME")) {
+                secs = vdirSeconds(t.value, &readable);
+                // A lead beyond what the editor can hold is refused as well.
+                if (readable && qAbs(secs / 60) > std::numeric_limits<int>::max()) readable = false;
+            }
+            // An unreadable trigger counts as none; its line stays as it was.
+            if (!readable) {
+            } else if (vdirParam(t, "VALUE") == QLatin1String("DATE-TIME")) fires = vdirMoment(t);
+            else if (vdirParam(t, "RELATED") == QLatin1String("END")) fires = end.isValid() ? end.addSecs(secs) : QDateTime();
+            else minutes = int(-secs / 60);
             if (fires.isValid()) {
                 point = fires;
                 if (start.isValid()) minutes = int(fires.secsTo(start) / 60);

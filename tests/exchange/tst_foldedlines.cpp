@@ -341,15 +341,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("duration");
         QTest::addColumn<QDateTime>("end");
+        // The same value as the alarm's lead: a refused one sets no lead.
+        QTest::addColumn<int>("lead");
         const QDateTime start(QDate(2026, 12, 20), QTime(9, 0));
-        QTest::newRow("one hour") << QByteArray("PT1H") << start.addSecs(3600);
-        QTest::newRow("weeks and days") << QByteArray("P1W2DT3H") << start.addSecs(9 * 86400 + 3 * 3600);
-        QTest::newRow("20 digits") << QByteArray("PT99999999999999999999S") << start;
-        QTest::newRow("20 digits of weeks") << QByteArray("P12345678901234567890W") << start;
-        QTest::newRow("beyond any calendar") << QByteArray("P999999999D") << start;
-        QTest::newRow("no number") << QByteArray("PTH") << start;
-        QTest::newRow("no unit") << QByteArray("PT15") << start;
-        QTest::newRow("empty") << QByteArray("P") << start;
+        QTest::newRow("one hour") << QByteArray("PT1H") << start.addSecs(3600) << 60;
+        QTest::newRow("weeks and days") << QByteArray("P1W2DT3H") << start.addSecs(9 * 86400 + 3 * 3600) << 9 * 1440 + 180;
+        QTest::newRow("20 digits") << QByteArray("PT99999999999999999999S") << start << 0;
+        QTest::newRow("20 digits of weeks") << QByteArray("P12345678901234567890W") << start << 0;
+        QTest::newRow("beyond any calendar") << QByteArray("P999999999D") << start << 0;
+        QTest::newRow("no number") << QByteArray("PTH") << start << 0;
+        QTest::newRow("no unit") << QByteArray("PT15") << start << 0;
+        QTest::newRow("empty") << QByteArray("P") << start << 0;
     }
     void durationsOutOfRange()
     {
@@ -367,6 +369,7 @@ private Q_SLOTS:
         QCOMPARE(item->text(QStringLiteral("Subject")), QStringLiteral("体检"));
         QCOMPARE(item->moment(QStringLiteral("Start")), QDateTime(QDate(2026, 12, 20), QTime(9, 0)));
         QTEST(item->moment(QStringLiteral("End")), "end");
+        QTEST(item->property(QStringLiteral("ReminderMinutesBeforeStart")).toInt(), "lead");
         QVERIFY(item->setProperty(QStringLiteral("Subject"), QStringLiteral("复查")));
         QVERIFY(item->save());
         const QByteArray saved = foldedRead(ics);
