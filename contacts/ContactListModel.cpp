@@ -102,26 +102,8 @@ void ContactListModel::sortRows(int column, bool descending)
     for (const QModelIndex& i : before) beforeKeys << rows_[i.row()].keyid;
 
     QVector<QByteArray> keys(rows_.size());
-    for (int i = 0; i < rows_.size(); ++i) {
-        const ContactListRow& r = rows_[i];
-        if (column == 0) keys[i] = contactSortKey(r.caption);
-        else if (column == 3) keys[i] = contactSortKey(r.record.ImportanceText);
-        else keys[i] = contactSortKey(r.cells.value(column - 1));
-    }
-    QVector<int> order(rows_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const ContactListRow& ra = rows_[a];
-        const ContactListRow& rb = rows_[b];
-        if (ra.isGroup != rb.isGroup) return ra.isGroup;
-        int c = Gbk::compareBytes(keys[a], keys[b]);
-        if (c == 0) c = ra.keyid < rb.keyid ? -1 : (ra.keyid > rb.keyid ? 1 : 0);
-        return descending ? c > 0 : c < 0;
-    });
-    QVector<ContactListRow> sorted;
-    sorted.reserve(rows_.size());
-    for (int i : std::as_const(order)) sorted.append(std::move(rows_[i]));
-    rows_ = std::move(sorted);
+    for (int i = 0; i < rows_.size(); ++i) keys[i] = sortKey(rows_[i], column);
+    sortByKeys(rows_, keys, descending);
     rebuildKeys();
 
     QModelIndexList after;
@@ -129,6 +111,31 @@ void ContactListModel::sortRows(int column, bool descending)
     for (int i = 0; i < before.size(); ++i) after << index(rowOf(beforeKeys[i]), before[i].column());
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QByteArray ContactListModel::sortKey(const ContactListRow& r, int column)
+{
+    if (column == 0) return contactSortKey(r.caption);
+    if (column == 3) return contactSortKey(r.record.ImportanceText);
+    return contactSortKey(r.cells.value(column - 1));
+}
+
+void ContactListModel::sortByKeys(QVector<ContactListRow>& rows, const QVector<QByteArray>& keys, bool descending)
+{
+    QVector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const ContactListRow& ra = rows[a];
+        const ContactListRow& rb = rows[b];
+        if (ra.isGroup != rb.isGroup) return ra.isGroup;
+        int c = Gbk::compareBytes(keys[a], keys[b]);
+        if (c == 0) c = ra.keyid < rb.keyid ? -1 : (ra.keyid > rb.keyid ? 1 : 0);
+        return descending ? c > 0 : c < 0;
+    });
+    QVector<ContactListRow> sorted;
+    sorted.reserve(rows.size());
+    for (int i : std::as_const(order)) sorted.append(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 int ContactListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }

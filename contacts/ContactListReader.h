@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 class Database;
@@ -39,4 +40,26 @@ public:
 
 private:
     Database& db_;
+};
+
+// One fill of the list in slices, for a reload that lets the event loop
+// turn between them: step() reads up to rows more rows (true once all are
+// read); the rows are those of fill().
+class ContactListFill {
+public:
+    ContactListFill(Database& db, const QString& sql, const QVariantList& params, const QStringList& columns);
+    ~ContactListFill();
+    ContactListFill(const ContactListFill&) = delete;
+    ContactListFill& operator=(const ContactListFill&) = delete;
+
+    bool step(int rows);
+    // Whether the statement was empty, could not be prepared or a step failed.
+    bool failed() const;
+    // The rows read so far.
+    const QVector<ContactListRow>& rows() const;
+    QVector<ContactListRow> takeRows();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
 };
