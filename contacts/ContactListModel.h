@@ -43,6 +43,8 @@ public:
     // slices makes the keys slice by slice and sets the rows sorted.
     static QByteArray sortKey(const ContactListRow& row, int column);
     static void sortByKeys(QVector<ContactListRow>& rows, const QVector<QByteArray>& keys, bool descending);
+    // The rows' places in that order.
+    static QVector<int> sortOrder(const QVector<ContactListRow>& rows, const QVector<QByteArray>& keys, bool descending);
     // The text of a cell as the rule made it (with its line breaks).
     QString cellText(int row, int column) const;
 

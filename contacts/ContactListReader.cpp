@@ -19,6 +19,11 @@ QString ContactListReader::groupMembersSql(bool byInitials)
                                          : QStringLiteral(" where nodeparentkey=? order by nodetype"));
 }
 
+QString ContactListReader::groupMembersUnorderedSql()
+{
+    return selectColumns() + QStringLiteral(" where nodeparentkey=?");
+}
+
 QString ContactListReader::allContactsSql()
 {
     return selectColumns() + QStringLiteral(" where nodetype=2 order by uname collate GBK");

@@ -32,6 +32,10 @@ public:
     static QString selectColumns();
     static QString groupMembersSql(bool byInitials); // one parameter: the group's keyid
     static QString allContactsSql();
+    // The members of a group (one parameter: its keyid) in no order, for a
+    // reader that puts them in the list's order itself: no sort in the
+    // statement holds up its first row.
+    static QString groupMembersUnorderedSql();
 
     // One list row of the current row of a query under a rule set.
     static ContactListRow makeRow(ContactCellRuleSet set, const ContactRowReader& row, const QStringList& columns);

@@ -11,6 +11,7 @@
 #include "platform/Database.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -32,25 +33,39 @@ constexpr int kReloadRowsPerStep = 250;
 struct Tfuserfrm::PageReload {
     explicit PageReload(Database& db) : tree(db) {}
     ContactTreeLoad tree;
-    // The members of the listed group, with the key each sorts by.
+    // The members of the listed group, with the key each sorts by; once
+    // all are read, put in the list's order slice by slice.
     std::unique_ptr<ContactListFill> list;
     QVector<QByteArray> keys;
+    bool listRead = false;
+    QVector<ContactListRow> read;
+    QVector<int> order;
+    QVector<ContactListRow> sorted;
     qint64 group = -1;
     int sortColumn = 0;
+    bool sortDescending = false;
     QStringList columns;
     // A change came while the rows were read.
     bool stale = false;
 
-    // Reads up to rows more rows; true once all are read.
+    // Reads (then orders) up to rows more rows; true once all are done.
     bool step(int rows)
     {
         if (!tree.step(rows)) return false;
-        if (!list) return true;
-        const bool done = list->step(rows);
-        const QVector<ContactListRow>& read = list->rows();
-        keys.reserve(read.size());
-        for (qsizetype i = keys.size(); i < read.size(); ++i) keys << ContactListModel::sortKey(read[i], sortColumn);
-        return done;
+        if (!list || list->failed()) return true;
+        if (!listRead) {
+            listRead = list->step(rows);
+            const QVector<ContactListRow>& got = list->rows();
+            for (qsizetype i = keys.size(); i < got.size(); ++i) keys << ContactListModel::sortKey(got[i], sortColumn);
+            if (!listRead || list->failed()) return list->failed();
+            read = list->takeRows();
+            order = ContactListModel::sortOrder(read, keys, sortDescending);
+            sorted.reserve(read.size());
+            return false;
+        }
+        const qsizetype end = std::min(sorted.size() + qsizetype(rows), order.size());
+        while (sorted.size() < end) sorted.append(std::move(read[order[sorted.size()]]));
+        return sorted.size() == order.size();
     }
 };
 
@@ -66,9 +81,10 @@ void Tfuserfrm::reloadKeepingPlace()
     reload_.reset(new PageReload(Db()));
     reload_->group = listedGroup_;
     reload_->sortColumn = SortColumn;
+    reload_->sortDescending = SortDescending;
     reload_->columns = ListColumns;
     if (listedGroup_ >= 0)
-        reload_->list = std::make_unique<ContactListFill>(Db(), ContactListReader::groupMembersSql(false),
+        reload_->list = std::make_unique<ContactListFill>(Db(), ContactListReader::groupMembersUnorderedSql(),
                                                           QVariantList{listedGroup_}, ListColumns);
     setCursor(Qt::BusyCursor);
     QTimer::singleShot(0, this, &Tfuserfrm::continueReload);
@@ -79,7 +95,8 @@ void Tfuserfrm::reloadNow()
     cancelReload();
     reloadKeepingPlace();
     if (!reload_) return;
-    reload_->step(std::numeric_limits<int>::max());
+    while (!reload_->step(std::numeric_limits<int>::max())) {
+    }
     finishReload();
 }
 
@@ -157,12 +174,10 @@ void Tfuserfrm::finishReload()
     const bool listSame = job->group >= 0 && job->group == listedGroup_ && job->columns == ListColumns;
     const bool listRead = listSame && job->list && !job->list->failed();
     if (listRead) {
-        QVector<ContactListRow> rows = job->list->takeRows();
-        QVector<QByteArray> keys = std::move(job->keys);
-        if (job->sortColumn != SortColumn)
-            for (qsizetype i = 0; i < rows.size(); ++i) keys[i] = ContactListModel::sortKey(rows[i], SortColumn);
-        ContactListModel::sortByKeys(rows, keys, SortDescending);
-        setRows(std::move(rows));
+        setRows(std::move(job->sorted));
+        // Another order chosen meanwhile.
+        if (job->sortColumn != SortColumn || job->sortDescending != SortDescending)
+            listModel_->sortRows(SortColumn, SortDescending);
         writeCount(listModel_->contactCount());
         // The chosen contacts and the first row shown come back.
         QItemSelection selection;
