@@ -6,6 +6,7 @@
 // watches the event loop from the announcement until the page has its new
 // rows in place: the longest stretch it was not turning (bench/BenchFreeze.h,
 // the goal half a second) and the whole. The rows written go between runs.
+// The same for the task page: 100 000 tasks, 100 000 more announced.
 #include "bench/BenchFreeze.h"
 #include "bench/BenchMainWindow.h"
 #include "contacts/ContactListModel.h"
@@ -13,6 +14,8 @@
 #include "contacts/Tfuserfrm.h"
 #include "core/ChangeNotices.h"
 #include "core/MainWindow.h"
+#include "tasks/TaskTreeModel.h"
+#include "tasks/Tfrmtaskfrm.h"
 #include "platform/Database.h"
 #include "platform/RunSql.h"
 
@@ -43,6 +46,31 @@ QList<QPair<qint64, ChangeKind>> addContacts(const QVector<qint64>& groups, int 
     }
     t.commit();
     return added;
+}
+
+// Writes count top-level tasks (in one transaction) and gives their ids.
+QList<QPair<qint64, ChangeKind>> addTasks(int from, int count)
+{
+    Database& db = Db();
+    Transaction t(db);
+    SqlQuery q(&db);
+    QList<QPair<qint64, ChangeKind>> added;
+    added.reserve(count);
+    for (int i = from; i < from + count; ++i) {
+        RunSql(q, "insert into mytask (rctitle, parentid, nodelevel, nodeindex, progress) values (?, 0, 0, ?, 0)",
+               {QStringLiteral("任务%1").arg(i), i});
+        added.append({db.lastInsertId(), ChangeKind::Inserted});
+    }
+    t.commit();
+    return added;
+}
+
+void printLine(const QString& label, const std::vector<double>& freeze, const std::vector<double>& total)
+{
+    const bench::Spread f = bench::spreadOf(freeze), t = bench::spreadOf(total);
+    std::printf("%-44s longest freeze min %7.1f med %7.1f ms | total min %8.1f med %8.1f ms | %s\n", qPrintable(label),
+                f.min, f.median, t.min, t.median, f.median > bench::kLongWorkMs ? "FAIL" : "ok");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -94,9 +122,34 @@ int main(int argc, char** argv)
         ChangeNotices::announceBatch(RecordKind::Contact, gone);
         loop.exec();
     }
-    const bench::Spread f = bench::spreadOf(freeze), t = bench::spreadOf(total);
-    std::printf("%-44s longest freeze min %7.1f med %7.1f ms | total min %8.1f med %8.1f ms | %s\n",
-                qPrintable(QStringLiteral("contacts page reload after %1 imported").arg(count)), f.min, f.median, t.min,
-                t.median, f.median > bench::kLongWorkMs ? "FAIL" : "ok");
+    printLine(QStringLiteral("contacts page reload after %1 imported").arg(count), freeze, total);
+
+    addTasks(0, count);
+    const qint64 taskMark = Db().scalar(QStringLiteral("select max(id) from mytask")).toLongLong();
+    program.switchTo(ViewKind::Task);
+    auto* tasks = qobject_cast<Tfrmtaskfrm*>(program.main().view(ViewKind::Task));
+    if (!tasks) qFatal("bench: no task page");
+    freeze.clear();
+    total.clear();
+    for (int r = 0; r < reps; ++r) {
+        const QList<QPair<qint64, ChangeKind>> added = addTasks(count, count);
+        const bench::Wait w = bench::watchWait([&] {
+            QEventLoop loop;
+            QObject::connect(tasks, &Tfrmtaskfrm::tasksRefreshed, &loop, &QEventLoop::quit);
+            ChangeNotices::announceBatch(RecordKind::Task, added);
+            loop.exec();
+        });
+        if (r == 0) std::printf("(task tree after the batch: %d rows)\n", tasks->model()->rowCount());
+        freeze.push_back(w.longestFreezeMs);
+        total.push_back(w.totalMs);
+        Db().exec(QStringLiteral("delete from mytask where id>?"), {taskMark});
+        QList<QPair<qint64, ChangeKind>> gone;
+        for (const auto& a : added) gone.append({a.first, ChangeKind::Deleted});
+        QEventLoop loop;
+        QObject::connect(tasks, &Tfrmtaskfrm::tasksRefreshed, &loop, &QEventLoop::quit);
+        ChangeNotices::announceBatch(RecordKind::Task, gone);
+        loop.exec();
+    }
+    printLine(QStringLiteral("task page reload after %1 imported").arg(count), freeze, total);
     return 0;
 }
