@@ -9,7 +9,7 @@
 
 #include <QColor>
 #include <algorithm>
-#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -102,26 +102,8 @@ void ContactListModel::sortRows(int column, bool descending)
     for (const QModelIndex& i : before) beforeKeys << rows_[i.row()].keyid;
 
     QVector<QByteArray> keys(rows_.size());
-    for (int i = 0; i < rows_.size(); ++i) {
-        const ContactListRow& r = rows_[i];
-        if (column == 0) keys[i] = contactSortKey(r.caption);
-        else if (column == 3) keys[i] = contactSortKey(r.record.ImportanceText);
-        else keys[i] = contactSortKey(r.cells.value(column - 1));
-    }
-    QVector<int> order(rows_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const ContactListRow& ra = rows_[a];
-        const ContactListRow& rb = rows_[b];
-        if (ra.isGroup != rb.isGroup) return ra.isGroup;
-        int c = Gbk::compareBytes(keys[a], keys[b]);
-        if (c == 0) c = ra.keyid < rb.keyid ? -1 : (ra.keyid > rb.keyid ? 1 : 0);
-        return descending ? c > 0 : c < 0;
-    });
-    QVector<ContactListRow> sorted;
-    sorted.reserve(rows_.size());
-    for (int i : std::as_const(order)) sorted.append(std::move(rows_[i]));
-    rows_ = std::move(sorted);
+    for (int i = 0; i < rows_.size(); ++i) keys[i] = sortKey(rows_[i], column);
+    sortByKeys(rows_, keys, descending);
     rebuildKeys();
 
     QModelIndexList after;
@@ -129,6 +111,52 @@ void ContactListModel::sortRows(int column, bool descending)
     for (int i = 0; i < before.size(); ++i) after << index(rowOf(beforeKeys[i]), before[i].column());
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QByteArray ContactListModel::sortKey(const ContactListRow& r, int column)
+{
+    if (column == 0) return contactSortKey(r.caption);
+    if (column == 3) return contactSortKey(r.record.ImportanceText);
+    return contactSortKey(r.cells.value(column - 1));
+}
+
+void ContactListModel::sortByKeys(QVector<ContactListRow>& rows, const QVector<QByteArray>& keys, bool descending)
+{
+    QVector<ContactListRow> sorted;
+    sorted.reserve(rows.size());
+    for (int i : sortOrder(rows, keys, descending)) sorted.append(std::move(rows[i]));
+    rows = std::move(sorted);
+}
+
+QVector<int> ContactListModel::sortOrder(const QVector<ContactListRow>& rows, const QVector<QByteArray>& keys,
+                                         bool descending)
+{
+    // The order is worked out on small entries (the first bytes of each key
+    // as one number), the rows moved once.
+    struct Entry {
+        quint64 head;
+        qint64 keyid;
+        int index;
+        bool isGroup;
+    };
+    std::vector<Entry> order(size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        quint64 head = 0;
+        const QByteArray& k = keys[i];
+        for (int b = 0; b < 8; ++b) head = (head << 8) | (b < k.size() ? quint8(k[b]) : 0u);
+        order[size_t(i)] = {head, rows[i].keyid, i, rows[i].isGroup};
+    }
+    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+        if (a.isGroup != b.isGroup) return a.isGroup;
+        int c = a.head < b.head ? -1 : (a.head > b.head ? 1 : 0);
+        if (c == 0) c = Gbk::compareBytes(keys[a.index], keys[b.index]);
+        if (c == 0) c = a.keyid < b.keyid ? -1 : (a.keyid > b.keyid ? 1 : 0);
+        return descending ? c > 0 : c < 0;
+    });
+    QVector<int> at;
+    at.reserve(rows.size());
+    for (const Entry& e : order) at << e.index;
+    return at;
 }
 
 int ContactListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }

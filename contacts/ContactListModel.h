@@ -38,6 +38,13 @@ public:
     // equal texts by keyid. Texts compare without regard to the case of
     // Latin letters, Chinese in code page 936 order.
     void sortRows(int column, bool descending);
+    // The key a row sorts by in that column, and rows put in the order of
+    // sortRows by their keys (one per row): a reload that reads its rows in
+    // slices makes the keys slice by slice and sets the rows sorted.
+    static QByteArray sortKey(const ContactListRow& row, int column);
+    static void sortByKeys(QVector<ContactListRow>& rows, const QVector<QByteArray>& keys, bool descending);
+    // The rows' places in that order.
+    static QVector<int> sortOrder(const QVector<ContactListRow>& rows, const QVector<QByteArray>& keys, bool descending);
     // The text of a cell as the rule made it (with its line breaks).
     QString cellText(int row, int column) const;
 

@@ -4,6 +4,8 @@
 #include "core/AccountService.h"
 #include "platform/SqlCursor.h"
 
+#include <limits>
+#include <memory>
 #include <vector>
 
 QString ContactListReader::selectColumns()
@@ -15,6 +17,11 @@ QString ContactListReader::groupMembersSql(bool byInitials)
 {
     return selectColumns() + (byInitials ? QStringLiteral(" where nodeparentkey=? order by nodetype,kzfield1")
                                          : QStringLiteral(" where nodeparentkey=? order by nodetype"));
+}
+
+QString ContactListReader::groupMembersUnorderedSql()
+{
+    return selectColumns() + QStringLiteral(" where nodeparentkey=?");
 }
 
 QString ContactListReader::allContactsSql()
@@ -115,17 +122,54 @@ ContactListRow ContactListReader::makeRow(ContactCellRuleSet set, const ContactR
 bool ContactListReader::fill(const QString& sql, const QVariantList& params, const QStringList& columns,
                              QVector<ContactListRow>& rows) const
 {
-    if (sql.trimmed().isEmpty()) return false;
-    SqlCursor c(db_, sql, params);
-    if (c.failed()) return false;
-    const ContactRowReader row(c);
-    const ContactListRowMaker maker(ContactCellRuleSet::Fill, row, columns);
-    QVector<ContactListRow> out;
-    while (c.next()) out.append(maker.make());
-    if (c.failed()) return false;
-    rows = std::move(out);
+    ContactListFill fill(db_, sql, params, columns);
+    fill.step(std::numeric_limits<int>::max());
+    if (fill.failed()) return false;
+    rows = fill.takeRows();
     return true;
 }
+
+struct ContactListFill::State {
+    State(Database& db, const QString& sql, const QVariantList& params, const QStringList& columns)
+        : cursor(db, sql, params), row(cursor), maker(ContactCellRuleSet::Fill, row, columns)
+    {
+    }
+    SqlCursor cursor;
+    const ContactRowReader row;
+    const ContactListRowMaker maker;
+    QVector<ContactListRow> rows;
+    bool done = false;
+};
+
+ContactListFill::ContactListFill(Database& db, const QString& sql, const QVariantList& params, const QStringList& columns)
+{
+    if (sql.trimmed().isEmpty()) return;
+    s_ = std::make_unique<State>(db, sql, params, columns);
+    s_->done = s_->cursor.failed();
+}
+
+ContactListFill::~ContactListFill() = default;
+
+bool ContactListFill::failed() const { return !s_ || s_->cursor.failed(); }
+
+bool ContactListFill::step(int rows)
+{
+    if (!s_) return true;
+    State& s = *s_;
+    for (int n = 0; !s.done && n < rows; ++n) {
+        if (!s.cursor.next()) s.done = true;
+        else s.rows.append(s.maker.make());
+    }
+    return s.done;
+}
+
+const QVector<ContactListRow>& ContactListFill::rows() const
+{
+    static const QVector<ContactListRow> none;
+    return s_ ? s_->rows : none;
+}
+
+QVector<ContactListRow> ContactListFill::takeRows() { return s_ ? std::move(s_->rows) : QVector<ContactListRow>(); }
 
 std::optional<ContactListRow> ContactListReader::readRow(qint64 keyid, const QStringList& columns) const
 {

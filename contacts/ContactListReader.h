@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 class Database;
@@ -31,6 +32,10 @@ public:
     static QString selectColumns();
     static QString groupMembersSql(bool byInitials); // one parameter: the group's keyid
     static QString allContactsSql();
+    // The members of a group (one parameter: its keyid) in no order, for a
+    // reader that puts them in the list's order itself: no sort in the
+    // statement holds up its first row.
+    static QString groupMembersUnorderedSql();
 
     // One list row of the current row of a query under a rule set.
     static ContactListRow makeRow(ContactCellRuleSet set, const ContactRowReader& row, const QStringList& columns);
@@ -39,4 +44,26 @@ public:
 
 private:
     Database& db_;
+};
+
+// One fill of the list in slices, for a reload that lets the event loop
+// turn between them: step() reads up to rows more rows (true once all are
+// read); the rows are those of fill().
+class ContactListFill {
+public:
+    ContactListFill(Database& db, const QString& sql, const QVariantList& params, const QStringList& columns);
+    ~ContactListFill();
+    ContactListFill(const ContactListFill&) = delete;
+    ContactListFill& operator=(const ContactListFill&) = delete;
+
+    bool step(int rows);
+    // Whether the statement was empty, could not be prepared or a step failed.
+    bool failed() const;
+    // The rows read so far.
+    const QVector<ContactListRow>& rows() const;
+    QVector<ContactListRow> takeRows();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
 };

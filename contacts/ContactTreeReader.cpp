@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -132,49 +134,75 @@ void putGroupsFirst(ContactTreeNode& node)
 
 } // namespace
 
-std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
-{
-    std::unique_ptr<ContactTreeNode> root = makeRoot();
-    SqlCursor c(db_, loadSql());
-    if (c.failed()) return root;
-    const ContactRowReader row(c);
-    const ContactTreeColumns at(row);
+// The state of one read of the tree, kept between its slices.
+struct ContactTreeLoad::State {
+    explicit State(Database& db) : root(ContactTreeReader::makeRoot()), cursor(db, ContactTreeReader::loadSql()), row(cursor), at(row)
+    {
+        groups.reserve(64);
+        groups.insert(0, {root.get()});
+    }
+    std::unique_ptr<ContactTreeNode> root;
+    SqlCursor cursor;
+    const ContactRowReader row;
+    const ContactTreeColumns at;
     ContactTreeRepeats seen;
     QHash<qint64, ContactTreeParent> groups;
-    groups.reserve(64);
-    groups.insert(0, {root.get()});
     // The parent of the row before, reused while rows share it (until the
     // next group is added, which may move the entries).
     qint64 lastKey = 0;
     ContactTreeParent* last = nullptr;
     // Rows whose parent group was not read before them wait here.
     std::vector<std::unique_ptr<ContactTreeNode>> waiting;
-    while (c.next()) {
+    bool done = false;
+};
+
+ContactTreeLoad::ContactTreeLoad(Database& db) : s_(std::make_unique<State>(db)) { s_->done = s_->cursor.failed(); }
+
+ContactTreeLoad::~ContactTreeLoad() = default;
+
+bool ContactTreeLoad::failed() const { return s_->cursor.failed(); }
+
+bool ContactTreeLoad::step(int rows)
+{
+    State& s = *s_;
+    for (int n = 0; !s.done && n < rows; ++n) {
+        if (!s.cursor.next()) {
+            s.done = true;
+            break;
+        }
         auto node = std::make_unique<ContactTreeNode>();
-        readContactTreeNode(row, at, seen, *node);
+        readContactTreeNode(s.row, s.at, s.seen, *node);
         ContactTreeNode* raw = node.get();
         ContactTreeParent* parent = nullptr;
-        if (!row.isNullAt(at.nodeparentkey)) {
-            if (last && lastKey == raw->storedParent) {
-                parent = last;
+        if (!s.row.isNullAt(s.at.nodeparentkey)) {
+            if (s.last && s.lastKey == raw->storedParent) {
+                parent = s.last;
             } else {
-                const auto found = groups.find(raw->storedParent);
-                parent = found == groups.end() ? nullptr : &found.value();
-                last = parent;
-                lastKey = raw->storedParent;
+                const auto found = s.groups.find(raw->storedParent);
+                parent = found == s.groups.end() ? nullptr : &found.value();
+                s.last = parent;
+                s.lastKey = raw->storedParent;
             }
         }
         if (parent) parent->adopt(std::move(node));
-        else waiting.push_back(std::move(node));
-        if (raw->isGroup && !groups.contains(raw->keyid)) {
-            groups.insert(raw->keyid, {raw});
-            last = nullptr;
+        else s.waiting.push_back(std::move(node));
+        if (raw->isGroup && !s.groups.contains(raw->keyid)) {
+            s.groups.insert(raw->keyid, {raw});
+            s.last = nullptr;
         }
     }
+    return s.done;
+}
+
+std::unique_ptr<ContactTreeNode> ContactTreeLoad::finish()
+{
+    step(std::numeric_limits<int>::max());
+    State& s = *s_;
     // A step that failed leaves the root alone, as a statement that failed.
-    if (c.failed()) return makeRoot();
+    if (s.cursor.failed()) return ContactTreeReader::makeRoot();
+    std::unique_ptr<ContactTreeNode> root = std::move(s.root);
     // Under the root: a group as its first child, a contact as its last.
-    for (auto& node : waiting) {
+    for (auto& node : s.waiting) {
         node->parent = root.get();
         if (node->isGroup) root->children.insert(root->children.begin(), std::move(node));
         else root->children.push_back(std::move(node));
@@ -182,10 +210,12 @@ std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const
     // Groups before contacts at every level: only the parents that took a
     // group after a contact are put in order.
     putGroupsFirst(*root);
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+    for (auto it = s.groups.cbegin(); it != s.groups.cend(); ++it)
         if (it.key() != 0 && it.value().unordered) putGroupsFirst(*it.value().node);
     return root;
 }
+
+std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const { return ContactTreeLoad(db_).finish(); }
 
 std::optional<ContactTreeNode> ContactTreeReader::readNode(qint64 keyid) const
 {

@@ -36,3 +36,23 @@ public:
 private:
     Database& db_;
 };
+
+// One read of the tree in slices, for a reload that lets the event loop
+// turn between them: step() reads up to rows more rows (true once all are
+// read), finish() reads what is left and gives the tree as load() does.
+class ContactTreeLoad {
+public:
+    explicit ContactTreeLoad(Database& db);
+    ~ContactTreeLoad();
+    ContactTreeLoad(const ContactTreeLoad&) = delete;
+    ContactTreeLoad& operator=(const ContactTreeLoad&) = delete;
+
+    bool step(int rows);
+    // Whether the statement could not be prepared or a step failed.
+    bool failed() const;
+    std::unique_ptr<ContactTreeNode> finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};

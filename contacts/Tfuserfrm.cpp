@@ -111,6 +111,7 @@ Tfuserfrm::Tfuserfrm(QWidget* parent) : ModuleView(parent)
 
 Tfuserfrm::~Tfuserfrm() = default;
 
+
 // ---------------------------------------------------------------- building
 
 void Tfuserfrm::buildUi()

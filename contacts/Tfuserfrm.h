@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <memory>
 
 #include "platform/Report.h"
 
@@ -173,11 +174,16 @@ public:
     void popupListMenu(const QPoint& globalPos);
 
     static QString placeholderText() { return QStringLiteral("搜索人脉"); }
+    // Whether a reload is reading its rows (the old rows still shown).
+    bool reloading() const { return bool(reload_); }
 
 Q_SIGNALS:
     // The contact in focus changed: its keyid, "-1" after a group was
     // clicked, empty when no contact is in focus (the detail pane follows).
     void contactDetailRequested(const QString& keyid);
+    // A reload of the tree and the listed group (a batch of changes made
+    // elsewhere, an import into a group) has put its rows in place.
+    void contactsReloaded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -195,7 +201,17 @@ private:
     void onListCurrentChanged(const QModelIndex& current);
     void onRecordChanged(RecordKind kind, qint64 id, ChangeKind change);
     void applyPendingChanges();
+    // Reads the tree and the listed group again, keeping what the user sees
+    // by key. The rows are read in slices on turns of the event loop (the
+    // page busy meanwhile); the old rows stay shown until the new ones are
+    // complete and then take their place in one reset. A change that comes
+    // meanwhile has the page read again once this reload is done.
     void reloadKeepingPlace();
+    // The same, read in one go (after a command failed).
+    void reloadNow();
+    void continueReload();
+    void finishReload();
+    void cancelReload();
     static int levelOf(const ContactTreeNode* node);
     static bool isInsideNode(const ContactTreeNode* candidate, const ContactTreeNode* node);
     static size_t placeAmong(const ContactTreeNode* target, const ContactTreeNode* node, bool first);
@@ -237,6 +253,12 @@ private:
     bool restoringLayout_ = false;
     // Our own commands follow their changes themselves.
     bool ownChange_ = false;
+    // The reload under way, read in slices.
+    struct PageReload;
+    struct PageReloadEnd {
+        void operator()(PageReload* reload) const;
+    };
+    std::unique_ptr<PageReload, PageReloadEnd> reload_;
     bool autoExpand_ = false;
 
     ContactTreeModel* treeModel_ = nullptr;

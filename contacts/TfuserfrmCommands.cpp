@@ -91,7 +91,7 @@ void Tfuserfrm::numberChildren(ContactTreeNode* node)
 void Tfuserfrm::commandFailed(const QString& message)
 {
     MsgBox::warn(this, message);
-    reloadKeepingPlace();
+    reloadNow();
 }
 
 void Tfuserfrm::refreshListedGroup()

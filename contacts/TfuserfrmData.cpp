@@ -60,6 +60,7 @@ constexpr int kPendingChangesForReload = 200;
 
 void Tfuserfrm::LoadGroupTree()
 {
+    cancelReload();
     SortColumn = 0;
     SortDescending = false;
     ListView1->header()->setSortIndicator(SortColumn, Qt::AscendingOrder);
@@ -506,7 +507,10 @@ void Tfuserfrm::onRecordChanged(RecordKind kind, qint64 id, ChangeKind change)
         RefreshLabelTree();
         return;
     }
-    if (kind != RecordKind::Contact || ownChange_) return;
+    if (kind != RecordKind::Contact) return;
+    // A reload reading meanwhile may have missed it: it reads again after.
+    if (reload_) reloadKeepingPlace();
+    if (ownChange_) return;
     pendingChanges_.insert(id, change);
     if (changesQueued_) return;
     changesQueued_ = true;
@@ -568,83 +572,9 @@ void Tfuserfrm::applyPendingChanges()
     if (added || removed) writeCount(listModel_->contactCount());
 }
 
-void Tfuserfrm::reloadKeepingPlace()
-{
-    // What the user sees, by key: the chosen and the opened groups, the
-    // first row shown of the tree and of the list, the chosen contacts.
-    const ContactTreeNode* selected = selectedNode();
-    const qint64 selectedKey = selected ? selected->keyid : -1;
-    const qint64 group = listedGroup_;
-    QVector<qint64> opened;
-    if (treeModel_->root()) {
-        std::vector<const ContactTreeNode*> walk{treeModel_->root()};
-        while (!walk.empty()) {
-            const ContactTreeNode* n = walk.back();
-            walk.pop_back();
-            if (!n->isGroup || n->children.empty()) continue;
-            if (!n->isRoot() && DyTreeView1->isExpanded(treeModel_->indexOf(n))) opened << n->keyid;
-            for (const auto& c : n->children) walk.push_back(c.get());
-        }
-    }
-    auto keyAtTop = [](QAbstractItemView* v, const std::function<qint64(const QModelIndex&)>& keyOf) {
-        const QModelIndex i = v->indexAt(QPoint(1, 1));
-        return i.isValid() ? keyOf(i) : qint64(-1);
-    };
-    const auto treeKey = [this](const QModelIndex& i) {
-        const ContactTreeNode* n = treeModel_->nodeOf(i);
-        return n ? n->keyid : qint64(-1);
-    };
-    const auto listKey = [this](const QModelIndex& i) { return listModel_->rowAt(i.row()).keyid; };
-    QAbstractItemView* listView = activeListView();
-    const qint64 treeTop = keyAtTop(DyTreeView1, treeKey), listTop = keyAtTop(listView, listKey);
-    QItemSelectionModel* listPicked = ListView1->selectionModel();
-    const QModelIndex listCurrent = listPicked->currentIndex();
-    const qint64 currentKey = listCurrent.isValid() ? listKey(listCurrent) : -1;
-    QVector<qint64> chosen;
-    for (const QModelIndex& i : listPicked->selectedRows(0)) chosen << listKey(i);
-    {
-        QSignalBlocker block(DyTreeView1->selectionModel());
-        treeModel_->resetTree(ContactTreeReader(Db()).load());
-        DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
-        for (qint64 key : std::as_const(opened)) DyTreeView1->expand(treeModel_->indexOfKey(key));
-        if (selectedKey >= 0) {
-            const QModelIndex i = treeModel_->indexOfKey(selectedKey);
-            if (i.isValid()) DyTreeView1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
-        }
-        if (const QModelIndex i = treeModel_->indexOfKey(treeTop); treeTop >= 0 && i.isValid())
-            DyTreeView1->scrollTo(i, QAbstractItemView::PositionAtTop);
-    }
-    if (group >= 0 && FillContactList(ContactListReader::groupMembersSql(false), {group})) {
-        listedGroup_ = group;
-        // The list was read anew: the chosen contacts and the first row shown come back.
-        QItemSelection selection;
-        for (qint64 key : std::as_const(chosen)) {
-            const int row = listModel_->rowOf(key);
-            if (row >= 0) selection.select(listModel_->index(row, 0), listModel_->index(row, listModel_->columnCount() - 1));
-        }
-        QSignalBlocker block(listPicked);
-        listPicked->select(selection, QItemSelectionModel::ClearAndSelect);
-        if (const int row = listModel_->rowOf(currentKey); currentKey >= 0 && row >= 0)
-            listPicked->setCurrentIndex(listModel_->index(row, 0), QItemSelectionModel::NoUpdate);
-        if (const int row = listModel_->rowOf(listTop); listTop >= 0 && row >= 0)
-            listView->scrollTo(listModel_->index(row, 0), QAbstractItemView::PositionAtTop);
-        return;
-    }
-    // A filter or a search: its rows are read again one by one, and the
-    // rows that are gone leave it.
-    QVector<qint64> gone;
-    const ContactListReader reader(Db());
-    for (int r = 0; r < listModel_->rowCount(); ++r) {
-        const qint64 keyid = listModel_->rowAt(r).keyid;
-        std::optional<ContactListRow> row = reader.readRow(keyid, ListColumns);
-        if (row) listModel_->replaceRow(r, std::move(*row));
-        else gone << keyid;
-    }
-    for (qint64 keyid : std::as_const(gone)) listModel_->removeKey(keyid);
-}
-
 void Tfuserfrm::dropRows()
 {
+    cancelReload();
     pendingChanges_.clear();
     listedGroup_ = -1;
     listModel_->clear();

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -465,44 +466,70 @@ QVector<TTask> TaskStore::loadTasks()
 
 bool TaskStore::loadTasksInto(const std::function<TTask&()>& next)
 {
+    TaskLoad load(db_);
+    load.step(std::numeric_limits<int>::max(), next);
+    return !load.failed();
+}
+
+struct TaskLoad::State {
+    ValuesById<QString> labels;
+    ValuesById<int> delegates;
+    std::unique_ptr<SqlCursor> rows;
+    RepeatedTexts seen;
+    bool done = false;
+};
+
+TaskLoad::TaskLoad(Database& db) : s_(std::make_unique<State>())
+{
     // Labels and delegate counts of all tasks at once; each task's labels
     // in the order the table returns them.
-    ValuesById<QString> labels;
     {
         std::vector<std::pair<int, QString>> rows;
-        SqlCursor l(db_, QStringLiteral("select taskid, placename from tasklinkplace"));
+        SqlCursor l(db, QStringLiteral("select taskid, placename from tasklinkplace"));
         while (l.next()) rows.emplace_back(intAt(l, 0, 0), textAt(l, 1).trimmed());
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [id, label] : rows) {
-            QString& all = labels.append(id);
+            QString& all = s_->labels.append(id);
             all += label;
             all += QLatin1Char(' ');
         }
     }
-    ValuesById<int> delegates;
     {
-        SqlCursor d(db_, QStringLiteral("select linkid, count(*) as n from useraction where flag=1 group by linkid"));
+        SqlCursor d(db, QStringLiteral("select linkid, count(*) as n from useraction where flag=1 group by linkid"));
         std::vector<std::pair<int, int>> rows;
         while (d.next()) rows.emplace_back(intAt(d, 0, 0), intAt(d, 1, 0));
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [id, count] : rows) delegates.append(id) = count;
+        for (const auto& [id, count] : rows) s_->delegates.append(id) = count;
     }
-
     // The rows straight from the statement into the records.
-    SqlCursor q(db_, QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask"), {blankCharacters()});
-    if (q.failed()) return false;
-    auto seen = std::make_unique<RepeatedTexts>();
-    while (q.next()) {
+    s_->rows = std::make_unique<SqlCursor>(db, QStringLiteral("select ") + kTaskColumns + QStringLiteral(" from mytask"),
+                                           QVariantList{blankCharacters()});
+    s_->done = s_->rows->failed();
+}
+
+TaskLoad::~TaskLoad() = default;
+
+bool TaskLoad::failed() const { return s_->rows->failed(); }
+
+bool TaskLoad::step(int rows, const std::function<TTask&()>& next)
+{
+    State& s = *s_;
+    SqlCursor& q = *s.rows;
+    for (int n = 0; !s.done && n < rows; ++n) {
+        if (!q.next()) {
+            s.done = true;
+            break;
+        }
         TTask& t = next();
-        readLoadedRow(q, t, *seen);
-        t.Labels = labels.value(t.Id);
-        t.DelegateCount = delegates.value(t.Id);
+        readLoadedRow(q, t, s.seen);
+        t.Labels = s.labels.value(t.Id);
+        t.DelegateCount = s.delegates.value(t.Id);
         // What the load does not read is as a new record has it.
         t.TreeLevel = 0;
         t.TypeName = QString();
         t.DelegateNames = QString();
     }
-    return !q.failed();
+    return s.done;
 }
 
 std::optional<TTask> TaskStore::loadTask(int id)

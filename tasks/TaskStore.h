@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Database;
@@ -62,6 +63,26 @@ struct TaskPositionWrite {
 struct TaskCompletion {
     int id = 0;
     bool completed = false;
+};
+
+// One load of every task (as loadTasksInto) in slices, for a reload that
+// lets the event loop turn between them: the labels and delegate counts
+// are read at once, then step() reads up to rows more tasks into the
+// records next hands out (true once all are read).
+class TaskLoad {
+public:
+    explicit TaskLoad(Database& db);
+    ~TaskLoad();
+    TaskLoad(const TaskLoad&) = delete;
+    TaskLoad& operator=(const TaskLoad&) = delete;
+
+    bool step(int rows, const std::function<TTask&()>& next);
+    // Whether the statement could not be prepared or a step failed.
+    bool failed() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
 };
 
 class TaskStore {

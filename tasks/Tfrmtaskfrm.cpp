@@ -10,6 +10,8 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
+#include "platform/Database.h"
+#include "platform/SqlCursor.h"
 #include "core/SettingsEvents.h"
 #include "tasks/ReviewPage.h"
 #include "tasks/SubjectColumnFit.h"
@@ -29,6 +31,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,6 +42,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,6 +55,11 @@ const QString kTask = QStringLiteral("TASK");
 // A batch of notices with more rows than this is taken in one reload of the
 // tree; fewer are each read where they stand.
 constexpr int kTaskBatchRowsReadAlone = 200;
+// A reload reads at most this many tasks in one turn of the event loop, and
+// stops earlier after this long; it looks at the clock between steps.
+constexpr int kTaskReloadRowsPerTurn = 8000;
+constexpr qint64 kTaskReloadMsPerTurn = 100;
+constexpr int kTaskReloadRowsPerStep = 500;
 
 TaskStore Store() { return TaskStore(Db()); }
 
@@ -104,6 +113,20 @@ const QVector<QPair<int, QString>>& Tfrmtaskfrm::completedModes()
     return modes;
 }
 
+// A reload of the tree read in slices: the tasks as read so far.
+struct Tfrmtaskfrm::TreeReload {
+    explicit TreeReload(Database& db) : load(db) {}
+    TaskLoad load;
+    QVector<TTask> tasks;
+    // A change came while the tasks were read.
+    bool stale = false;
+
+    bool step(int rows)
+    {
+        return load.step(rows, [this]() -> TTask& { return tasks.emplace_back(); });
+    }
+};
+
 Tfrmtaskfrm::Tfrmtaskfrm(QWidget* parent) : ModuleView(parent)
 {
     setObjectName(QStringLiteral("frmtaskfrm"));
@@ -133,14 +156,19 @@ Tfrmtaskfrm::Tfrmtaskfrm(QWidget* parent) : ModuleView(parent)
                     return;
                 }
                 if (ownWrites_ > 0) return;
+                // A reload reading meanwhile may have missed it: it reads again after.
+                if (reload_) reload_->stale = true;
                 onTaskChanged(int(id), inserted, deleted);
                 Q_EMIT tasksRefreshed();
             });
     connect(ChangeNotices::instance(), &ChangeNotices::batchEnded, this, [this](RecordKind kind) {
         if (kind != RecordKind::Task || batchNotices_.isEmpty()) return;
         applyBatch(std::exchange(batchNotices_, {}));
-        Q_EMIT tasksRefreshed();
+        // A reload says so when its tasks are in place.
+        if (!reload_) Q_EMIT tasksRefreshed();
     });
+    // A reload under way reads nothing more from an account that closes.
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &Tfrmtaskfrm::cancelReload);
 }
 
 Tfrmtaskfrm::~Tfrmtaskfrm() = default;
@@ -538,6 +566,7 @@ void Tfrmtaskfrm::saveTreeAs()
 
 void Tfrmtaskfrm::LoadTasks()
 {
+    cancelReload();
     // The previous load's records are read over in place.
     model_->reloadTasks([](const TaskForest::RecordSource& next) { return Store().loadTasksInto(next); });
     // As a click on the box: the filter applies and the box is stored.
@@ -587,7 +616,7 @@ void Tfrmtaskfrm::onTaskChanged(int id, bool inserted, bool deleted)
 void Tfrmtaskfrm::applyBatch(const QList<PendingTaskNotice>& notices)
 {
     if (ownWrites_ > 0 || !Db().isOpen()) return;
-    if (notices.size() > kTaskBatchRowsReadAlone) {
+    if (notices.size() > kTaskBatchRowsReadAlone || reload_) {
         reloadKeepingPlace();
         return;
     }
@@ -600,6 +629,46 @@ void Tfrmtaskfrm::applyBatch(const QList<PendingTaskNotice>& notices)
 
 void Tfrmtaskfrm::reloadKeepingPlace()
 {
+    if (reload_) {
+        reload_->stale = true;
+        return;
+    }
+    if (!Db().isOpen()) return;
+    reload_ = std::make_unique<TreeReload>(Db());
+    {
+        SqlCursor n(Db(), QStringLiteral("select count(*) from mytask"));
+        if (n.next()) reload_->tasks.reserve(qsizetype(n.integer(0)));
+    }
+    setCursor(Qt::BusyCursor);
+    QTimer::singleShot(0, this, &Tfrmtaskfrm::continueReload);
+}
+
+void Tfrmtaskfrm::cancelReload()
+{
+    if (!reload_) return;
+    reload_.reset();
+    unsetCursor();
+}
+
+void Tfrmtaskfrm::continueReload()
+{
+    if (!reload_) return;
+    QElapsedTimer clock;
+    clock.start();
+    for (int read = 0; read < kTaskReloadRowsPerTurn; read += kTaskReloadRowsPerStep) {
+        if (reload_->step(kTaskReloadRowsPerStep)) {
+            finishReload();
+            return;
+        }
+        if (clock.elapsed() >= kTaskReloadMsPerTurn) break;
+    }
+    QTimer::singleShot(0, this, &Tfrmtaskfrm::continueReload);
+}
+
+void Tfrmtaskfrm::finishReload()
+{
+    const std::unique_ptr<TreeReload> job = std::move(reload_);
+    unsetCursor();
     const TaskForest& forest = model_->forest();
     const int current = TaskTreeModel::idOf(tasktreelist_->currentIndex());
     const QVector<int> selected = selectedIds();
@@ -612,7 +681,13 @@ void Tfrmtaskfrm::reloadKeepingPlace()
     // A column's order is in force while the move buttons are off.
     const bool byColumn = !sbTaskUp_->isEnabled();
 
-    LoadTasks();
+    // The tasks read take the place of the tree's in one reset.
+    model_->reloadTasks([&job](const TaskForest::RecordSource& next) {
+        for (TTask& t : job->tasks) std::swap(next(), t);
+        return !job->load.failed();
+    });
+    setShowCompletedBox(completedBox());
+    Q_EMIT tasksReloaded();
     if (byColumn) model_->sortTree(sortColumn_, sortOrder_);
     // The view lays out once, when it is next asked where a row stands.
     for (int id : std::as_const(opened)) tasktreelist_->expand(model_->indexOf(id));
@@ -629,6 +704,8 @@ void Tfrmtaskfrm::reloadKeepingPlace()
     tasktreelist_->setAutoScroll(autoScroll);
     if (const QModelIndex i = model_->indexOf(top); i.isValid()) tasktreelist_->scrollTo(i, QAbstractItemView::PositionAtTop);
     tasktreelist_->horizontalScrollBar()->setValue(across);
+    Q_EMIT tasksRefreshed();
+    if (job->stale) reloadKeepingPlace();
 }
 
 void Tfrmtaskfrm::revealNewTask(int id)

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -126,6 +127,8 @@ public:
     // True while the rows of a batch of notices go into the tree one by one:
     // the lists follow once, at its tasksRefreshed.
     bool applyingBatch() const { return applyingBatch_; }
+    // Whether a reload is reading its tasks (the old tree still shown).
+    bool reloading() const { return bool(reload_); }
 
 Q_SIGNALS:
     // For the lists that follow the tree.
@@ -229,8 +232,17 @@ private:
     void applyBatch(const QList<PendingTaskNotice>& notices);
     // Reads the tree again, keeping what the user sees by task id: the
     // focused and selected rows, the opened branches, the order chosen by a
-    // column, the row at the top and the sideways scroll.
+    // column, the row at the top and the sideways scroll. The tasks are
+    // read in slices on turns of the event loop (the page busy meanwhile);
+    // the old tree stays shown until they are all read and then gives way
+    // in one reset. A change that comes meanwhile has the tree read again
+    // once this reload is done.
     void reloadKeepingPlace();
+    void continueReload();
+    void finishReload();
+    void cancelReload();
+    struct TreeReload;
+    std::unique_ptr<TreeReload> reload_;
     // The tree hides no row (true after every reset of its model, which
     // shows every row again).
     bool treeHidesNoRow_ = true;

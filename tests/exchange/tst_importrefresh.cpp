@@ -2,7 +2,8 @@
 // window) with a page showing: the page takes the whole batch of notices in
 // one reload, keeping the user's place (the chosen rows, the opened
 // branches, the first row shown); no imported row is loaded, selected or
-// scrolled to alone. The other pages that follow those kinds read once too.
+// scrolled to alone. The task and contacts pages read their rows over turns
+// of the event loop, the old rows shown whole until the new are complete. The other pages that follow those kinds read once too.
 #include "CsvProgram.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -33,6 +34,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -120,8 +122,27 @@ private Q_SLOTS:
         QSignalSpy reloaded(view, &Tfrmtaskfrm::tasksReloaded);
         QSignalSpy refreshed(view, &Tfrmtaskfrm::tasksRefreshed);
         QSignalSpy current(tree->selectionModel(), &QItemSelectionModel::currentChanged);
+        // At every turn of the event loop while the page reads: the old
+        // tree stays shown whole.
+        int turnsReading = 0;
+        QList<int> halfShown;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, view, [&] {
+            if (!view->reloading()) return;
+            ++turnsReading;
+            if (model->rowCount() != 199) halfShown << model->rowCount();
+        });
+        watch.start(0);
         QCOMPARE(importFile(QStringLiteral("任务"), taskFile(kRows)), QStringLiteral("共导入 %1 条任务记录").arg(kRows));
+        // The page reads the batch over turns of the event loop, then shows
+        // it whole.
+        QVERIFY(refreshed.count() == 1 || refreshed.wait(30000));
+        watch.stop();
+        QCOMPARE(halfShown, QList<int>());
+        QVERIFY(turnsReading > 1);
+        QVERIFY(!view->reloading());
         QCOMPARE(model->rowCount(), 199 + kRows);
+        QTest::qWait(20);
         QCOMPARE(reset.count(), 1);
         QCOMPARE(reloaded.count(), 1);
         QCOMPARE(refreshed.count(), 1);
@@ -174,13 +195,34 @@ private Q_SLOTS:
         QSignalSpy treeInserted(treeModel, &QAbstractItemModel::rowsInserted);
         QSignalSpy listReset(listModel, &QAbstractItemModel::modelReset);
         QSignalSpy listInserted(listModel, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reloaded(page, &Tfuserfrm::contactsReloaded);
+        // At every turn of the event loop while the page reads: the old
+        // rows stay shown, the tree and the list whole.
+        int turnsReading = 0;
+        QStringList halfShown;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, page, [&] {
+            if (!page->reloading()) return;
+            ++turnsReading;
+            const size_t members = treeModel->findNode(1)->children.size();
+            if (listModel->contactCount() != 50 || members != 50)
+                halfShown << QStringLiteral("list %1, tree %2").arg(listModel->contactCount()).arg(members);
+        });
+        watch.start(0);
         QStringList lines{QStringLiteral("姓名,移动电话")};
         for (int i = 1; i <= kRows; ++i) lines << QStringLiteral("导入%1,13%2").arg(i).arg(i, 9, 10, QLatin1Char('0'));
         QCOMPARE(importFile(QStringLiteral("人脉"), csvFile(QStringLiteral("contacts.csv"), lines)),
                  QStringLiteral("共导入 %1 条人脉记录").arg(kRows));
-        // The page takes the batch at the next turn of the event loop.
-        QTRY_COMPARE(listModel->contactCount(), 50 + kRows);
+        // The page reads the batch over turns of the event loop, then shows
+        // it whole.
+        QVERIFY(reloaded.count() == 1 || reloaded.wait(30000));
+        watch.stop();
+        QCOMPARE(halfShown, QStringList());
+        QVERIFY(turnsReading > 1);
+        QVERIFY(!page->reloading());
+        QCOMPARE(listModel->contactCount(), 50 + kRows);
         QTest::qWait(20);
+        QCOMPARE(reloaded.count(), 1);
         QCOMPARE(treeReset.count(), 1);
         QCOMPARE(treeInserted.count(), 0);
         QCOMPARE(listReset.count(), 1);

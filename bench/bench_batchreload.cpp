@@ -1,0 +1,155 @@
+// A page's refresh after a batch of changes made elsewhere, as a 100 000-row
+// import leaves it: the account holds 100 000 contacts in 40 groups, the
+// contacts page shows with the group the import fills chosen (its list
+// holding that group's members), and 100 000 contacts more are written into
+// that group in one transaction and announced as one batch. The line
+// watches the event loop from the announcement until the page has its new
+// rows in place: the longest stretch it was not turning (bench/BenchFreeze.h,
+// the goal half a second) and the whole. The rows written go between runs.
+// The same for the task page: 100 000 tasks, 100 000 more announced.
+#include "bench/BenchFreeze.h"
+#include "bench/BenchMainWindow.h"
+#include "contacts/ContactListModel.h"
+#include "contacts/ContactTreeModel.h"
+#include "contacts/Tfuserfrm.h"
+#include "core/ChangeNotices.h"
+#include "core/MainWindow.h"
+#include "tasks/TaskTreeModel.h"
+#include "tasks/Tfrmtaskfrm.h"
+#include "platform/Database.h"
+#include "platform/RunSql.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTreeView>
+#include <cstdio>
+
+namespace {
+
+// Writes count contacts into groups round the list (in one transaction)
+// and gives their keys.
+QList<QPair<qint64, ChangeKind>> addContacts(const QVector<qint64>& groups, int from, int count)
+{
+    Database& db = Db();
+    Transaction t(db);
+    SqlQuery q(&db);
+    QList<QPair<qint64, ChangeKind>> added;
+    added.reserve(count);
+    for (int i = from; i < from + count; ++i) {
+        RunSql(q,
+               "insert into userinfo (nodetype, nodeparentkey, nodelevel, nodeindex, uname, kzfield2, uxb, umtel, uemail, "
+               "uwkaddress) values (2, ?, 2, ?, ?, '2', ?, ?, ?, ?)",
+               {groups[i % groups.size()], i, QStringLiteral("联系人%1").arg(i), i % 2 ? QStringLiteral("男") : QStringLiteral("女"),
+                QStringLiteral("139%1").arg(10000000 + i), QStringLiteral("c%1@example.com").arg(i),
+                QStringLiteral("墨舟公司%1部").arg(i % 30)});
+        added.append({db.lastInsertId(), ChangeKind::Inserted});
+    }
+    t.commit();
+    return added;
+}
+
+// Writes count top-level tasks (in one transaction) and gives their ids.
+QList<QPair<qint64, ChangeKind>> addTasks(int from, int count)
+{
+    Database& db = Db();
+    Transaction t(db);
+    SqlQuery q(&db);
+    QList<QPair<qint64, ChangeKind>> added;
+    added.reserve(count);
+    for (int i = from; i < from + count; ++i) {
+        RunSql(q, "insert into mytask (rctitle, parentid, nodelevel, nodeindex, progress) values (?, 0, 0, ?, 0)",
+               {QStringLiteral("任务%1").arg(i), i});
+        added.append({db.lastInsertId(), ChangeKind::Inserted});
+    }
+    t.commit();
+    return added;
+}
+
+void printLine(const QString& label, const std::vector<double>& freeze, const std::vector<double>& total)
+{
+    const bench::Spread f = bench::spreadOf(freeze), t = bench::spreadOf(total);
+    std::printf("%-44s longest freeze min %7.1f med %7.1f ms | total min %8.1f med %8.1f ms | %s\n", qPrintable(label),
+                f.min, f.median, t.min, t.median, f.median > bench::kLongWorkMs ? "FAIL" : "ok");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::MainWindowProgram program(QStringLiteral("contacts"));
+    const int count = bench::rowCounts({100000}).last();
+    QVector<qint64> groups;
+    for (int i = 0; i < 40; ++i) {
+        Db().exec(QStringLiteral("insert into userinfo (nodetype, nodeparentkey, nodelevel, nodeindex, uname, kzfield2) "
+                                 "values (1, 0, 1, ?, ?, '2')"),
+                  {i, QStringLiteral("分组%1").arg(i)});
+        groups << Db().lastInsertId();
+    }
+    addContacts(groups, 0, count);
+    const qint64 mark = Db().scalar(QStringLiteral("select max(keyid) from userinfo")).toLongLong();
+    const qint64 target = groups[3];
+
+    program.switchTo(ViewKind::Contact);
+    auto* page = qobject_cast<Tfuserfrm*>(program.main().view(ViewKind::Contact));
+    if (!page) qFatal("bench: no contacts page");
+    page->tree()->setCurrentIndex(page->treeModel()->indexOfKey(target));
+    QApplication::processEvents();
+    std::printf("(contacts: %d, listed group: %d rows)\n", count, page->listModel()->rowCount());
+
+    const int reps = bench::repetitions(3);
+    std::vector<double> freeze, total;
+    for (int r = 0; r < reps; ++r) {
+        const QList<QPair<qint64, ChangeKind>> added = addContacts({target}, count, count);
+        const bench::Wait w = bench::watchWait([&] {
+            QEventLoop loop;
+            QObject::connect(page, &Tfuserfrm::contactsReloaded, &loop, &QEventLoop::quit);
+            ChangeNotices::announceBatch(RecordKind::Contact, added);
+            loop.exec();
+        });
+        if (r == 0)
+            std::printf("(listed after the batch: %d rows)\n", page->listModel()->rowCount());
+        freeze.push_back(w.longestFreezeMs);
+        total.push_back(w.totalMs);
+        Db().exec(QStringLiteral("delete from userinfo where keyid>?"), {mark});
+        // The page reads the group again without the rows (not watched).
+        QList<QPair<qint64, ChangeKind>> gone;
+        for (const auto& a : added) gone.append({a.first, ChangeKind::Deleted});
+        QEventLoop loop;
+        QObject::connect(page, &Tfuserfrm::contactsReloaded, &loop, &QEventLoop::quit);
+        ChangeNotices::announceBatch(RecordKind::Contact, gone);
+        loop.exec();
+    }
+    printLine(QStringLiteral("contacts page reload after %1 imported").arg(count), freeze, total);
+
+    addTasks(0, count);
+    const qint64 taskMark = Db().scalar(QStringLiteral("select max(id) from mytask")).toLongLong();
+    program.switchTo(ViewKind::Task);
+    auto* tasks = qobject_cast<Tfrmtaskfrm*>(program.main().view(ViewKind::Task));
+    if (!tasks) qFatal("bench: no task page");
+    freeze.clear();
+    total.clear();
+    for (int r = 0; r < reps; ++r) {
+        const QList<QPair<qint64, ChangeKind>> added = addTasks(count, count);
+        const bench::Wait w = bench::watchWait([&] {
+            QEventLoop loop;
+            QObject::connect(tasks, &Tfrmtaskfrm::tasksRefreshed, &loop, &QEventLoop::quit);
+            ChangeNotices::announceBatch(RecordKind::Task, added);
+            loop.exec();
+        });
+        if (r == 0) std::printf("(task tree after the batch: %d rows)\n", tasks->model()->rowCount());
+        freeze.push_back(w.longestFreezeMs);
+        total.push_back(w.totalMs);
+        Db().exec(QStringLiteral("delete from mytask where id>?"), {taskMark});
+        QList<QPair<qint64, ChangeKind>> gone;
+        for (const auto& a : added) gone.append({a.first, ChangeKind::Deleted});
+        QEventLoop loop;
+        QObject::connect(tasks, &Tfrmtaskfrm::tasksRefreshed, &loop, &QEventLoop::quit);
+        ChangeNotices::announceBatch(RecordKind::Task, gone);
+        loop.exec();
+    }
+    printLine(QStringLiteral("task page reload after %1 imported").arg(count), freeze, total);
+    return 0;
+}

@@ -1,0 +1,209 @@
+// The contacts page's reload after a batch of changes made elsewhere: the
+// tree and the listed group read in slices between turns of the event
+// loop, then put in place in one reset each, keeping what the user sees.
+#include "contacts/Tfuserfrm.h"
+
+#include "contacts/ContactListModel.h"
+#include "contacts/ContactListReader.h"
+#include "contacts/ContactTreeModel.h"
+#include "contacts/ContactTreeReader.h"
+#include "core/TCustomerData.h"
+#include "platform/Database.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
+#include <limits>
+
+namespace {
+
+// A turn of the event loop reads at most this many rows, and stops
+// earlier after this long.
+constexpr int kReloadRowsPerTurn = 4000;
+constexpr qint64 kReloadMsPerTurn = 100;
+// Rows read between two looks at the clock.
+constexpr int kReloadRowsPerStep = 250;
+
+} // namespace
+
+struct Tfuserfrm::PageReload {
+    explicit PageReload(Database& db) : tree(db) {}
+    ContactTreeLoad tree;
+    // The members of the listed group, with the key each sorts by; once
+    // all are read, put in the list's order slice by slice.
+    std::unique_ptr<ContactListFill> list;
+    QVector<QByteArray> keys;
+    bool listRead = false;
+    QVector<ContactListRow> read;
+    QVector<int> order;
+    QVector<ContactListRow> sorted;
+    qint64 group = -1;
+    int sortColumn = 0;
+    bool sortDescending = false;
+    QStringList columns;
+    // A change came while the rows were read.
+    bool stale = false;
+
+    // Reads (then orders) up to rows more rows; true once all are done.
+    bool step(int rows)
+    {
+        if (!tree.step(rows)) return false;
+        if (!list || list->failed()) return true;
+        if (!listRead) {
+            listRead = list->step(rows);
+            const QVector<ContactListRow>& got = list->rows();
+            for (qsizetype i = keys.size(); i < got.size(); ++i) keys << ContactListModel::sortKey(got[i], sortColumn);
+            if (!listRead || list->failed()) return list->failed();
+            read = list->takeRows();
+            order = ContactListModel::sortOrder(read, keys, sortDescending);
+            sorted.reserve(read.size());
+            return false;
+        }
+        const qsizetype end = std::min(sorted.size() + qsizetype(rows), order.size());
+        while (sorted.size() < end) sorted.append(std::move(read[order[sorted.size()]]));
+        return sorted.size() == order.size();
+    }
+};
+
+void Tfuserfrm::PageReloadEnd::operator()(PageReload* reload) const { delete reload; }
+
+void Tfuserfrm::reloadKeepingPlace()
+{
+    if (reload_) {
+        reload_->stale = true;
+        return;
+    }
+    if (!Db().isOpen()) return;
+    reload_.reset(new PageReload(Db()));
+    reload_->group = listedGroup_;
+    reload_->sortColumn = SortColumn;
+    reload_->sortDescending = SortDescending;
+    reload_->columns = ListColumns;
+    if (listedGroup_ >= 0)
+        reload_->list = std::make_unique<ContactListFill>(Db(), ContactListReader::groupMembersUnorderedSql(),
+                                                          QVariantList{listedGroup_}, ListColumns);
+    setCursor(Qt::BusyCursor);
+    QTimer::singleShot(0, this, &Tfuserfrm::continueReload);
+}
+
+void Tfuserfrm::reloadNow()
+{
+    cancelReload();
+    reloadKeepingPlace();
+    if (!reload_) return;
+    while (!reload_->step(std::numeric_limits<int>::max())) {
+    }
+    finishReload();
+}
+
+void Tfuserfrm::cancelReload()
+{
+    if (!reload_) return;
+    reload_.reset();
+    unsetCursor();
+}
+
+void Tfuserfrm::continueReload()
+{
+    if (!reload_) return;
+    QElapsedTimer clock;
+    clock.start();
+    for (int read = 0; read < kReloadRowsPerTurn; read += kReloadRowsPerStep) {
+        if (reload_->step(kReloadRowsPerStep)) {
+            finishReload();
+            return;
+        }
+        if (clock.elapsed() >= kReloadMsPerTurn) break;
+    }
+    QTimer::singleShot(0, this, &Tfuserfrm::continueReload);
+}
+
+void Tfuserfrm::finishReload()
+{
+    const std::unique_ptr<PageReload, PageReloadEnd> job = std::move(reload_);
+    unsetCursor();
+    // What the user sees, by key: the chosen and the opened groups, the
+    // first row shown of the tree and of the list, the chosen contacts.
+    const ContactTreeNode* selected = selectedNode();
+    const qint64 selectedKey = selected ? selected->keyid : -1;
+    QVector<qint64> opened;
+    if (treeModel_->root()) {
+        std::vector<const ContactTreeNode*> walk{treeModel_->root()};
+        while (!walk.empty()) {
+            const ContactTreeNode* n = walk.back();
+            walk.pop_back();
+            if (!n->isGroup || n->children.empty()) continue;
+            if (!n->isRoot() && DyTreeView1->isExpanded(treeModel_->indexOf(n))) opened << n->keyid;
+            for (const auto& c : n->children) walk.push_back(c.get());
+        }
+    }
+    auto keyAtTop = [](QAbstractItemView* v, const std::function<qint64(const QModelIndex&)>& keyOf) {
+        const QModelIndex i = v->indexAt(QPoint(1, 1));
+        return i.isValid() ? keyOf(i) : qint64(-1);
+    };
+    const auto treeKey = [this](const QModelIndex& i) {
+        const ContactTreeNode* n = treeModel_->nodeOf(i);
+        return n ? n->keyid : qint64(-1);
+    };
+    const auto listKey = [this](const QModelIndex& i) { return listModel_->rowAt(i.row()).keyid; };
+    QAbstractItemView* listView = activeListView();
+    const qint64 treeTop = keyAtTop(DyTreeView1, treeKey), listTop = keyAtTop(listView, listKey);
+    QItemSelectionModel* listPicked = ListView1->selectionModel();
+    const QModelIndex listCurrent = listPicked->currentIndex();
+    const qint64 currentKey = listCurrent.isValid() ? listKey(listCurrent) : -1;
+    QVector<qint64> chosen;
+    for (const QModelIndex& i : listPicked->selectedRows(0)) chosen << listKey(i);
+    {
+        QSignalBlocker block(DyTreeView1->selectionModel());
+        treeModel_->resetTree(job->tree.finish());
+        DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
+        for (qint64 key : std::as_const(opened)) DyTreeView1->expand(treeModel_->indexOfKey(key));
+        if (selectedKey >= 0) {
+            const QModelIndex i = treeModel_->indexOfKey(selectedKey);
+            if (i.isValid()) DyTreeView1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+        }
+        if (const QModelIndex i = treeModel_->indexOfKey(treeTop); treeTop >= 0 && i.isValid())
+            DyTreeView1->scrollTo(i, QAbstractItemView::PositionAtTop);
+    }
+    // The group's members as read, unless the user listed something else
+    // or chose other columns meanwhile (that list was read just then).
+    const bool listSame = job->group >= 0 && job->group == listedGroup_ && job->columns == ListColumns;
+    const bool listRead = listSame && job->list && !job->list->failed();
+    if (listRead) {
+        setRows(std::move(job->sorted));
+        // Another order chosen meanwhile.
+        if (job->sortColumn != SortColumn || job->sortDescending != SortDescending)
+            listModel_->sortRows(SortColumn, SortDescending);
+        writeCount(listModel_->contactCount());
+        // The chosen contacts and the first row shown come back.
+        QItemSelection selection;
+        for (qint64 key : std::as_const(chosen)) {
+            const int row = listModel_->rowOf(key);
+            if (row >= 0) selection.select(listModel_->index(row, 0), listModel_->index(row, listModel_->columnCount() - 1));
+        }
+        QSignalBlocker block(listPicked);
+        listPicked->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (const int row = listModel_->rowOf(currentKey); currentKey >= 0 && row >= 0)
+            listPicked->setCurrentIndex(listModel_->index(row, 0), QItemSelectionModel::NoUpdate);
+        if (const int row = listModel_->rowOf(listTop); listTop >= 0 && row >= 0)
+            listView->scrollTo(listModel_->index(row, 0), QAbstractItemView::PositionAtTop);
+    } else if (job->group < 0 ? listedGroup_ < 0 : listSame) {
+        // A filter or a search: its rows are read again one by one, and the
+        // rows that are gone leave it.
+        QVector<qint64> gone;
+        const ContactListReader reader(Db());
+        for (int r = 0; r < listModel_->rowCount(); ++r) {
+            const qint64 keyid = listModel_->rowAt(r).keyid;
+            std::optional<ContactListRow> row = reader.readRow(keyid, ListColumns);
+            if (row) listModel_->replaceRow(r, std::move(*row));
+            else gone << keyid;
+        }
+        for (qint64 keyid : std::as_const(gone)) listModel_->removeKey(keyid);
+    }
+    Q_EMIT contactsReloaded();
+    if (job->stale) reloadKeepingPlace();
+}
