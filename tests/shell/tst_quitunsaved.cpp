@@ -11,6 +11,7 @@
 #include "support/TestMain.h"
 #include "support/Typing.h"
 #include "support/Widgets.h"
+#include "tasks/TaskRows.h"
 
 #include "core/AccountService.h"
 #include "core/AccountState.h"
@@ -28,6 +29,9 @@
 #include "platform/RunSql.h"
 #include "platform/SqlQuery.h"
 #include "shell/Tfrmmain.h"
+#include "tasks/TaskDetailsPanel.h"
+#include "tasks/TaskListPages.h"
+#include "tasks/Tasks.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,6 +269,35 @@ private Q_SLOTS:
         disk_->free();
         QCOMPARE(column(account_, QStringLiteral("select nodetitle as v from usernote")), QStringList());
         QCOMPARE(column(account_, QStringLiteral("select field1 as v from gtdnote")), QStringList());
+    }
+
+    // The task page's details panel holds an edit that cannot be written:
+    // 退出 stops there too; freed, 退出 stores it.
+    void quitStopsOnTheTaskDetails()
+    {
+        const int id = TaskRows::add(QStringLiteral("整理书架"));
+        QVERIFY(main_->showView(ViewKind::Task));
+        Tasks::LoadTasks();
+        TaskDetailsPanel* panel = TaskListPages::current()->details();
+        panel->ShowTaskDetails(id);
+        TestWidgets::typeText(panel->subjectEdit(), QStringLiteral("和旧书"));
+        QVERIFY(panel->isModified());
+        QVERIFY(disk_->fill());
+        boxes_->queue(QMessageBox::Ok);
+        boxes_->queue(QMessageBox::Cancel);
+        QVERIFY(quitByMenu());
+        QCOMPARE(boxes_->count(), 2);
+        QCOMPARE(boxes_->texts().last(), abandonQuestion(QStringLiteral("任务详细信息")));
+        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(panel->isModified());
+        QVERIFY(panel->subjectEdit()->text().endsWith(QStringLiteral("和旧书")));
+
+        disk_->free();
+        boxes_->clear();
+        QVERIFY(quitByMenu());
+        QCOMPARE(boxes_->texts(), QStringList());
+        QVERIFY(TForm1::quitRequested());
+        QCOMPARE(column(account_, QStringLiteral("select rctitle as v from mytask")).filter(QStringLiteral("和旧书")).size(), 1);
     }
 
     // Opening another account while the collector's text cannot be written:
