@@ -108,6 +108,7 @@ public:
     bool saveRecord() override;
     QString editorCaption() const override;
     void discardWork() override;
+    void abandonWork() override { modified_ = false; }
 
     // ---- Controls -------------------------------------------------------------
     QToolBar* toolbar;

@@ -5,6 +5,7 @@
 #include "core/AccountUpgrade.h"
 #include "core/Backup.h"
 #include "core/ChangeNotices.h"
+#include "core/EditorRegistry.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
 #include "core/RememberedPassword.h"
@@ -207,6 +208,12 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
         MsgBox::warn(parent, QStringLiteral("登陆失败,打开不存在的文件！"));
         return false;
     }
+    // Windows holding unsaved work of the open account store it first; a
+    // save that fails keeps the account (and the text) unless the user
+    // throws that text away.
+    if (TCustomerData* d = TCustomerData::instance();
+        d && d->isConnected() && !EditorRegistry::settleAll(parent, EditorRegistry::Settle::SaveUnasked))
+        return false;
     UsermsgRow row;
     Database temp;
     // The password that keys the file, when DbPassword() does not.

@@ -5,6 +5,7 @@
 #include "core/AccountState.h"
 #include "core/AccountUpgrade.h"
 #include "core/ChangeNotices.h"
+#include "core/EditorRegistry.h"
 #include "core/FileRoutines.h"
 #include "core/InstallSettings.h"
 #include "core/TCustomerData.h"
@@ -871,6 +872,10 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, co
     if (!TestOpenBackup(path, AccountKey::ForPassword(password), keepGoing))
         return stopped ? RestoreResult::Cancelled : RestoreResult::NotAnAccount;
 
+    // Unsaved work goes into the current account before it is kept; a save
+    // that fails stops the restore unless the user throws that text away.
+    if (!EditorRegistry::settleAll(ui.messageParent(), EditorRegistry::Settle::SaveUnasked))
+        return RestoreResult::Cancelled;
     // The current account is kept first, so a restore can always be undone.
     const QString kept = ResolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss")) +
                          QStringLiteral("_restore_") + FileNameOf(live);

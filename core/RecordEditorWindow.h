@@ -86,6 +86,7 @@ public:
     bool isModified() const override { return modified_; }
     bool saveRecord() override;
     QString editorCaption() const override;
+    void abandonWork() override { modified_ = false; }
 
     // ---- Commands ----------------------------------------------------------
     void saveCommand();           // 保存

@@ -69,6 +69,7 @@ public:
     QString editorCaption() const override { return windowTitle(); }
     void discardWork() override;
     void leaveAccount() override;
+    void abandonWork() override { SetModified(false); }
 
     qint64 DocId = -1;
     bool Stored = false;

@@ -146,10 +146,8 @@ void HideCollectors()
 
 void CloseCollectors()
 {
-    for (Tfrmkj* w : Tfrmkj::all()) {
-        w->saveIfChanged();
-        w->close();
-    }
+    // Each saves its item as it closes; one that cannot keeps its window.
+    for (Tfrmkj* w : Tfrmkj::all()) w->close();
 }
 
 namespace {

@@ -56,7 +56,7 @@ QString GoalName(qint64 id);
 // Shows the one list window (created and loaded when missing).
 QWidget* ShowMindSweep();
 // Closes it, its pending entry saved (the in-basket page closes it when it
-// goes).
+// goes); an entry that cannot be written keeps the window open.
 void CloseMindSweep();
 
 // ---- The processing wizard "GTD加工处理导航" --------------------------------

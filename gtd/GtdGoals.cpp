@@ -70,7 +70,8 @@ QWidget* ShowMindSweep()
 void CloseMindSweep()
 {
     if (Tfrmgtdnote* w = Tfrmgtdnote::instance()) {
-        w->SavePending();
+        // An entry that cannot be written keeps the window (and its text).
+        if (!w->SavePending() && w->saveFailed()) return;
         delete w;
     }
 }

@@ -126,6 +126,7 @@ Tfgtdfrm::Tfgtdfrm(QWidget* parent) : ModuleView(parent)
     setObjectName(QStringLiteral("fgtdfrm"));
     setWindowTitle(QStringLiteral("工作篮"));
     inboxPageRef() = this;
+    EditorRegistry::add(this);
     model_ = new InboxListModel(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -159,6 +160,7 @@ Tfgtdfrm::Tfgtdfrm(QWidget* parent) : ModuleView(parent)
 
 Tfgtdfrm::~Tfgtdfrm()
 {
+    EditorRegistry::remove(this);
     // The mind-sweep list goes with the page.
     Gtd::CloseMindSweep();
     if (inboxPageRef() == this) inboxPageRef() = nullptr;
@@ -626,6 +628,11 @@ void Tfgtdfrm::LoadDetail(qint64 keyId)
 }
 
 void Tfgtdfrm::markModified() { modified_ = true; }
+
+bool Tfgtdfrm::isModified() const
+{
+    return modified_ && detailKey_ > 0 && !notetext->toPlainText().trimmed().isEmpty();
+}
 
 bool Tfgtdfrm::SaveDetail()
 {

@@ -10,6 +10,7 @@
 // and go here, and label changes rebuild the label filter menu.
 #include "gtd/InboxItemFields.h"
 #include "gtd/TGtd.h"
+#include "core/EditorRegistry.h"
 #include "core/ModuleView.h"
 
 #include <QPointer>
@@ -33,7 +34,7 @@ class QToolButton;
 class QTreeView;
 class TRichEditUrl;
 
-class Tfgtdfrm : public ModuleView {
+class Tfgtdfrm : public ModuleView, public RecordEditor {
     Q_OBJECT
 public:
     explicit Tfgtdfrm(QWidget* parent = nullptr);
@@ -74,6 +75,17 @@ public:
     bool SaveDetail();
     bool detailModified() const { return modified_; }
     qint64 detailKey() const { return detailKey_; }
+
+    // RecordEditor: the program's end and the account's close store the
+    // panel's edits; edits that cannot be written stop them.
+    QWidget* editorWindow() override { return this; }
+    bool isModified() const override;
+    bool saveRecord() override { return SaveDetail(); }
+    QString editorCaption() const override { return windowTitle(); }
+    bool savesUnasked() const override { return true; }
+    void abandonWork() override { modified_ = false; }
+    // The page goes with the account on its own (closeView).
+    void leaveAccount() override {}
 
     // ---- Commands
     void DeleteSelected();     // 删除

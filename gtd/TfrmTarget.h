@@ -56,6 +56,7 @@ public:
     bool saveRecord() override;
     QString editorCaption() const override;
     void leaveAccount() override;
+    void abandonWork() override { Modified = false; }
 
     // ---- Commands
     void Save();             // 保存

@@ -62,6 +62,7 @@ Tfrmgtdnote::Tfrmgtdnote(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QStringLiteral("GTD 大脑清理“启动器”"));
     setAttribute(Qt::WA_DeleteOnClose, true);
     mindSweepRef() = this;
+    EditorRegistry::add(this);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -89,6 +90,7 @@ Tfrmgtdnote::Tfrmgtdnote(QWidget* parent) : QWidget(parent, Qt::Window)
 Tfrmgtdnote::~Tfrmgtdnote()
 {
     if (mindSweepRef() == this) mindSweepRef() = nullptr;
+    EditorRegistry::remove(this);
 }
 
 Tfrmgtdnote* Tfrmgtdnote::instance() { return mindSweepRef(); }
@@ -454,6 +456,26 @@ void Tfrmgtdnote::tmr1Timer()
 // ---------------------------------------------------------------- entries
 
 bool Tfrmgtdnote::SavePending() { return savePendingEntry(false); }
+
+bool Tfrmgtdnote::isModified() const
+{
+    // What SavePending would store.
+    return modified_ && !edt1->text().trimmed().isEmpty() && !edt2->toPlainText().trimmed().isEmpty();
+}
+
+bool Tfrmgtdnote::saveRecord()
+{
+    SavePending();
+    return !saveFailed_;
+}
+
+void Tfrmgtdnote::abandonWork()
+{
+    modified_ = false;
+    saveDue_ = QDateTime();
+    saveFailed_ = false;
+    failureSaid_ = false;
+}
 
 bool Tfrmgtdnote::savePendingEntry(bool background)
 {

@@ -8,6 +8,7 @@
 //
 // One window at a time, a top-level window with its own taskbar button,
 // closed (its pending entry saved) with the in-basket page.
+#include "core/EditorRegistry.h"
 #include "gtd/RGtdNote.h"
 
 #include <QDateTime>
@@ -27,7 +28,7 @@ class QToolButton;
 class QTreeView;
 class TRichEditUrl;
 
-class Tfrmgtdnote : public QWidget {
+class Tfrmgtdnote : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
     explicit Tfrmgtdnote(QWidget* parent = nullptr);
@@ -74,6 +75,15 @@ public:
     QStandardItem* triggerItem(qint64 id) const;
     qint64 currentEntryId() const { return currentEntry_; }
     bool changed() const { return modified_; }
+
+    // RecordEditor: the program's end and the account's close save the
+    // pending entry; one that cannot be written stops them.
+    QWidget* editorWindow() override { return this; }
+    bool isModified() const override;
+    bool saveRecord() override;
+    QString editorCaption() const override { return windowTitle(); }
+    bool savesUnasked() const override { return true; }
+    void abandonWork() override;
 
     // File dialogs, replaced by tests: an empty name means cancelled.
     static std::function<QString(QWidget* parent)> pickExportFile;

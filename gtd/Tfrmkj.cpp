@@ -141,6 +141,7 @@ Tfrmkj::Tfrmkj(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindow
     }
     if (isFirst) firstCollectorRef() = this;
     collectorWindows().append(this);
+    EditorRegistry::add(this);
     if (TForm1* f = TForm1::instance()) f->registerCollector(objectName(), this);
 
     resetCaptureFields();
@@ -183,6 +184,7 @@ Tfrmkj::Tfrmkj(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindow
 
 Tfrmkj::~Tfrmkj()
 {
+    EditorRegistry::remove(this);
     if (firstCollectorRef() == this) firstCollectorRef() = nullptr;
     collectorWindows().removeIf([this](const QPointer<Tfrmkj>& p) { return p.isNull() || p == this; });
     // A newer window may carry this name by now.
@@ -593,7 +595,11 @@ void Tfrmkj::refillLabelList()
 
 void Tfrmkj::closeEvent(QCloseEvent* event)
 {
-    if (!closingForAccount_) saveIfChanged();
+    // An item that cannot be written keeps the window (the save said so).
+    if (!closingForAccount_ && isModified() && Db().isOpen() && !SaveItem()) {
+        event->ignore();
+        return;
+    }
     writeGeometry(true);
     if (TForm1* f = TForm1::instance()) f->unregisterCollector(objectName());
     if (firstCollectorRef() == this) firstCollectorRef() = nullptr;

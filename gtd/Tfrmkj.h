@@ -11,6 +11,7 @@
 // The item is stored when the user saves it, when a reminder preset or a
 // processing command needs it stored, every 30 seconds while it has
 // unsaved changes, and when the window closes with unsaved changes.
+#include "core/EditorRegistry.h"
 #include "gtd/Gtd.h"
 #include "gtd/InboxItemFields.h"
 
@@ -32,7 +33,7 @@ class QToolBar;
 class QToolButton;
 class TRichEditUrl;
 
-class Tfrmkj : public QWidget {
+class Tfrmkj : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
     explicit Tfrmkj(QWidget* parent = nullptr);
@@ -81,6 +82,17 @@ public:
     bool isChanged() const { return changed_; }
     // Saves the item when it has unsaved changes and a text (closing, account closing).
     void saveIfChanged();
+
+    // RecordEditor: the program's end and the account's close save the
+    // item; one that cannot be written stops them (the window's ✕ too).
+    QWidget* editorWindow() override { return this; }
+    bool isModified() const override { return changed_ && !itemTextBlank(); }
+    bool saveRecord() override { return SaveItem(); }
+    QString editorCaption() const override { return windowTitle(); }
+    bool savesUnasked() const override { return true; }
+    void abandonWork() override { changed_ = false; }
+    // The window goes with the account on its own (closeForAccount).
+    void leaveAccount() override {}
 
     // ---- The window
     // 新信息: another collector 30 pixels right of and below this one.

@@ -13,6 +13,7 @@ MsgBox::Answerer& answerer()
 
 QString MsgBox::caption() { return QStringLiteral("墨舟"); }
 
+
 QMessageBox::StandardButton MsgBox::show(QWidget* parent, const QString& text, QMessageBox::Icon icon,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton)
@@ -32,6 +33,11 @@ QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& t
     const QPointer<QWidget> focus = QApplication::focusWidget();
     QPointer<QMessageBox> box = new QMessageBox(icon, title.isEmpty() ? caption() : title, text, buttons, parent);
     if (parent) box->setWindowModality(Qt::WindowModal);
+    // A dialog: a caption and a close button, nothing to minimise or
+    // maximise. Set after the modality, which makes the box a sheet with the
+    // window system's default buttons.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
     if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
     int r = box->exec();
     QWidget* now = QApplication::activeWindow();

@@ -32,6 +32,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -210,13 +213,37 @@ void Tfrmnote::markModified()
     if (!loading_) Modified = true;
 }
 
+namespace {
+// A small bell: the memo's reminder is set.
+QIcon memoReminderBell()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xD0, 0x8A, 0x10));
+    QPainterPath bell;
+    bell.moveTo(8, 2);
+    bell.cubicTo(12, 2, 12.5, 6, 12.5, 9);
+    bell.lineTo(14, 12);
+    bell.lineTo(2, 12);
+    bell.lineTo(3.5, 9);
+    bell.cubicTo(3.5, 6, 4, 2, 8, 2);
+    p.drawPath(bell);
+    p.drawEllipse(QPointF(8, 13.5), 1.8, 1.8);
+    p.end();
+    return QIcon(pm);
+}
+} // namespace
+
 void Tfrmnote::showReminderLook()
 {
-    // While a reminder is on the button shows a bell picture instead of its text.
+    // The button keeps its text; while a reminder is on a bell stands beside it.
     const bool on = reminderOnce || reminderInterval;
-    reminderButton->setIcon(on ? style()->standardIcon(QStyle::SP_MessageBoxInformation) : QIcon());
-    reminderButton->setText(on ? QString() : QStringLiteral("提醒"));
-    reminderButton->setToolTip(QStringLiteral("提醒"));
+    reminderButton->setIcon(on ? memoReminderBell() : QIcon());
+    reminderButton->setText(QStringLiteral("提醒"));
+    reminderButton->setToolTip(on ? QStringLiteral("提醒（已设置）") : QStringLiteral("提醒"));
 }
 
 void Tfrmnote::registerName(qint64 key)

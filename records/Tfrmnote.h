@@ -80,6 +80,7 @@ public:
     bool saveRecord() override { return SaveNote(); }
     QString editorCaption() const override { return windowTitle(); }
     void leaveAccount() override;
+    void abandonWork() override { Modified = false; }
 
     QString KeyId = QStringLiteral("-1");
     bool Modified = false;

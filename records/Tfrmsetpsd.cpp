@@ -9,6 +9,7 @@
 #include "records/SafeStore.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -110,10 +111,21 @@ Tfrmsetpsd::~Tfrmsetpsd()
     ExpectedAnswer.clear();
 }
 
+void Tfrmsetpsd::fitHeight()
+{
+    // The notes wrap, so the height the rows need depends on the width: the
+    // window takes exactly that, whatever size it had before.
+    if (QLayout* l = layout()) l->activate();
+    const int hfw = heightForWidth(width());
+    const int need = std::max(hfw > 0 ? hfw : sizeHint().height(), minimumSizeHint().height());
+    resize(width(), need);
+}
+
 void Tfrmsetpsd::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!CheckBox1->isHidden()) enableClicked();
+    fitHeight();
     if (!Edit1->text().trimmed().isEmpty()) Edit2->setFocus();
     else Edit1->setFocus();
     // A wait that began in an earlier dialog goes on here.
@@ -133,7 +145,7 @@ void Tfrmsetpsd::startWait()
     waitNote->setText(QStringLiteral("答案已错 %1 次，请 %2 秒后再试。").arg(g_safeWrongAnswers).arg((ms + 999) / 1000));
     if (!waitNote->isVisible()) {
         waitNote->show();
-        adjustSize();
+        fitHeight();
     }
     Clock::after(ms, this, [this] { endWait(); });
 }
@@ -150,7 +162,7 @@ void Tfrmsetpsd::endWait()
     Edit2->setEnabled(CheckBox1->isHidden() || CheckBox1->isChecked());
     if (waitNote->isVisible()) {
         waitNote->hide();
-        adjustSize();
+        fitHeight();
     }
     if (was) {
         Edit2->selectAll();
@@ -169,7 +181,7 @@ void Tfrmsetpsd::enableClicked()
     const bool plain = !on || !QuestionInForce;
     if (!CheckBox1->isHidden() && plainNote->isVisible() != plain) {
         plainNote->setVisible(plain);
-        if (isVisible()) adjustSize();
+        if (isVisible()) fitHeight();
     }
 }
 
@@ -240,9 +252,15 @@ bool Tfrmsetpsd::setQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<
     dlg.accountNote->setVisible(Account().AccountPasswordDigest.isEmpty());
     if (dlg.exec() != QDialog::Accepted) return false;
     const bool on = dlg.CheckBox1->isChecked();
+    // Without the answer the entries keep the account's password where the
+    // account has one, else only the program's own cipher.
+    const QString keptBy = Account().AccountPasswordDigest.isEmpty()
+                               ? QStringLiteral("只用程序自带的密钥加密，拿到账户文件的人可以读出")
+                               : QStringLiteral("只受账户密码保护");
     if (!on && inForce &&
         !MsgBox::ask(parent,
-                     QStringLiteral("取消问答后，保险箱中的记录不再用答案加密，只受账户密码保护。确定要取消问答吗？"),
+                     QStringLiteral("取消问答后，保险箱中的记录不再用答案加密，") + keptBy +
+                         QStringLiteral("。确定要取消问答吗？"),
                      QMessageBox::No))
         return false;
     std::shared_ptr<SealKey> made;

@@ -68,6 +68,7 @@ protected:
 private:
     void confirm();
     void enableClicked();
+    void fitHeight();
     void startWait();
     void endWait();
     static QString groupCaption();

@@ -5,6 +5,8 @@
 #include "schedule/TQMImageList.h"
 #include "schedule/TQMPlanIcons.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -160,16 +162,56 @@ void PlannerPaint::ScrollArrows(QPainter& p, const QRect& r, bool rightToLeft, b
     }
 }
 
+QFont PlannerPaint::MoreFont()
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(9);
+    f.setBold(true);
+    return f;
+}
+
+QString PlannerPaint::MoreText(int hidden) { return QStringLiteral("+") + QString::number(hidden); }
+
+namespace {
+// Room for the count beside the arrow: two digits and the sign.
+int moreTextWidth()
+{
+    static const int w = QFontMetrics(PlannerPaint::MoreFont()).horizontalAdvance(QStringLiteral("+99")) + 2;
+    return w;
+}
+} // namespace
+
 QRect PlannerPaint::MoreMarkRect(const QRect& r, bool rightToLeft)
 {
     const QImage& art = rightToLeft ? PlannerArt::MoreRtl() : PlannerArt::MoreLtr();
-    const QPoint at = rightToLeft ? QPoint(RightOf(r) - 15, BottomOf(r) - 9) : QPoint(r.left(), BottomOf(r) - 9);
+    const int textWidth = moreTextWidth();
+    const int top = BottomOf(r) - 9;
+    if (rightToLeft) return QRect(RightOf(r) - 15 - textWidth, top, art.width() + textWidth, art.height());
+    return QRect(r.left(), top, art.width() + textWidth, art.height());
+}
+
+QRect PlannerPaint::MoreArrowRect(const QRect& markRect, bool rightToLeft)
+{
+    const QImage& art = rightToLeft ? PlannerArt::MoreRtl() : PlannerArt::MoreLtr();
+    const QPoint at = rightToLeft ? QPoint(RightOf(markRect) - art.width(), markRect.top()) : markRect.topLeft();
     return QRect(at, art.size());
 }
 
-void PlannerPaint::MoreMark(QPainter& p, const QRect& r, bool rightToLeft)
+void PlannerPaint::MoreMark(QPainter& p, const QRect& r, bool rightToLeft, int hidden)
 {
-    p.drawImage(MoreMarkRect(r, rightToLeft).topLeft(), rightToLeft ? PlannerArt::MoreRtl() : PlannerArt::MoreLtr());
+    const QRect mark = MoreMarkRect(r, rightToLeft);
+    const QRect arrow = MoreArrowRect(mark, rightToLeft);
+    p.drawImage(arrow.topLeft(), rightToLeft ? PlannerArt::MoreRtl() : PlannerArt::MoreLtr());
+    if (hidden <= 0) return;
+    const QRect text = rightToLeft ? QRect(mark.left(), mark.top() - 1, arrow.left() - mark.left(), mark.height() + 1)
+                                   : QRect(arrow.right() + 1, mark.top() - 1, RightOf(mark) - arrow.right() - 1,
+                                           mark.height() + 1);
+    p.save();
+    p.setFont(MoreFont());
+    p.setPen(QColor(160, 0, 0));
+    p.drawText(text, (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+               MoreText(hidden));
+    p.restore();
 }
 
 void PlannerPaint::Frame(QPainter& p, const QRect& r, const QColor& color)

@@ -52,10 +52,17 @@ public:
     static void Shadow(QPainter& p, const QRect& r);
     static void ScrollArrows(QPainter& p, const QRect& r, bool rightToLeft, bool down, bool up);
     // The "more" mark at the bottom of r, 9 pixels above its bottom edge:
-    // at r's left edge (right-to-left: 15 pixels left of its right edge).
-    static void MoreMark(QPainter& p, const QRect& r, bool rightToLeft);
-    // Where MoreMark draws the mark.
+    // the arrow at r's left edge (right-to-left: 15 pixels left of its
+    // right edge) and beside it, toward the cell, how many items are hidden
+    // ("+3").
+    static void MoreMark(QPainter& p, const QRect& r, bool rightToLeft, int hidden);
+    // Where MoreMark draws the mark (the arrow and its count).
     static QRect MoreMarkRect(const QRect& r, bool rightToLeft);
+    // Where the arrow alone lies in a mark drawn at markRect.
+    static QRect MoreArrowRect(const QRect& markRect, bool rightToLeft);
+    // The count's text and font.
+    static QString MoreText(int hidden);
+    static QFont MoreFont();
 
     // A one-pixel frame just inside r.
     static void Frame(QPainter& p, const QRect& r, const QColor& color);

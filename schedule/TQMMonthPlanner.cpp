@@ -144,6 +144,13 @@ bool TQMMonthPlanner::CellHasMore(int col, int row) const
     return !MoreMarkRect(col, row).isEmpty();
 }
 
+int TQMMonthPlanner::MoreCount(int col, int row) const
+{
+    if (col < 0 || col > 6 || row < 0 || row > 5) return 0;
+    const int index = row * moreCols_ + col;
+    return index < moreCounts_.size() ? moreCounts_[index] : 0;
+}
+
 QRect TQMMonthPlanner::MoreMarkRect(int col, int row) const
 {
     if (col < 0 || col > 6 || row < 0 || row > 5) return QRect();
@@ -194,6 +201,7 @@ void TQMMonthPlanner::RecalcMonth()
     }
     moreCols_ = cols;
     moreMarks_.fill(QRect(), rows * cols);
+    moreCounts_.fill(0, rows * cols);
 
     const int lists = 6 * n;
     while (int(lists_.size()) < lists) lists_.push_back(std::make_unique<TQMDisplayItems>());
@@ -471,6 +479,7 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
     const QDate today = Clock::today();
     const bool noItemSelected = SelectedCount() == 0;
     moreMarks_.fill(QRect(), RowCount() * ncols);
+    moreCounts_.fill(0, RowCount() * ncols);
     moreCols_ = ncols;
     const BarText barText(font());
     const int rows = RowCount();
@@ -526,12 +535,16 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
             // The marks are drawn after the row's bars, on top of them, where
             // a click reaches them; each place once, however many items it
             // stands for.
-            QVarLengthArray<QRect, 8> marks;
+            // Each place counts the items it stands for ("+3").
+            QVarLengthArray<std::pair<QRect, int>, 8> marks;
             auto addMark = [&marks, rtl](const QRect& mark) {
                 const QPoint at = PP::MoreMarkRect(mark, rtl).topLeft();
-                for (const QRect& m : marks)
-                    if (PP::MoreMarkRect(m, rtl).topLeft() == at) return;
-                marks.append(mark);
+                for (auto& m : marks)
+                    if (PP::MoreMarkRect(m.first, rtl).topLeft() == at) {
+                        ++m.second;
+                        return;
+                    }
+                marks.append({mark, 1});
             };
             // A bar's lane gives its height; the days it covers (its slots
             // clamped to the week, before and after it) give its width and so
@@ -567,10 +580,11 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
                         span.markRect = PP::MoreMarkRect(span.mark, rtl);
                     }
                     if (!span.shown) continue;
+                    const int flag = row * ncols + col0 + span.startCol;
+                    if (flag < moreCounts_.size()) ++moreCounts_[flag];
                     // Joining the same mark to the same cell again changes nothing.
                     if (!span.marked) {
                         span.marked = true;
-                        const int flag = row * ncols + col0 + span.startCol;
                         if (flag < moreMarks_.size()) moreMarks_[flag] |= span.markRect;
                     }
                     addMark(span.mark);
@@ -589,10 +603,11 @@ void TQMMonthPlanner::PaintBody(QPainter& p, const QRect& rect)
                                            : PP::Box(bar.left(), top, PP::RightOf(bar), bottom);
                     const QRect markRect = PP::MoreMarkRect(mark, rtl);
                     if (flag < moreMarks_.size()) moreMarks_[flag] |= markRect;
+                    if (flag < moreCounts_.size()) ++moreCounts_[flag];
                     addMark(mark);
                 }
             }
-            for (const QRect& mark : marks) PP::MoreMark(p, mark, rtl);
+            for (const auto& mark : marks) PP::MoreMark(p, mark.first, rtl, mark.second);
         }
     }
 }

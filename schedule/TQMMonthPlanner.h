@@ -57,6 +57,9 @@ public:
     // Where the last paint drew the cell's "more" mark (client
     // coordinates); an empty rectangle when the cell has none.
     QRect MoreMarkRect(int col, int row) const;
+    // How many of the cell's items the last paint left out (its mark shows
+    // "+n"); 0 when it has no mark.
+    int MoreCount(int col, int row) const;
     void RecalcMonth();
     void RebuildDisplay() override;
     // The text a bar of that width shows: "hh:mm " before the caption of a
@@ -113,5 +116,6 @@ private:
     TQMworkWeeks workWeeks_ = TQMMondayToFriday;
     std::vector<std::unique_ptr<TQMDisplayItems>> lists_;
     QVector<QRect> moreMarks_; // per cell, the mark of the last paint
+    QVector<int> moreCounts_;  // per cell, the items its mark stands for
     int moreCols_ = 7;
 };

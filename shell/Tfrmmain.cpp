@@ -1412,12 +1412,9 @@ void Tfrmmain::saveWindowLayout()
 
 bool Tfrmmain::SavePendingWork()
 {
-    // Editors with unsaved work, in the order they were opened.
-    for (RecordEditor* e : EditorRegistry::editors()) {
-        if (!e->isModified()) continue;
-        const auto answer = MsgBox::askYesNoCancel(this, QStringLiteral("是否保存资料：") + e->editorCaption() + QStringLiteral("?"));
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !e->saveRecord())) return false;
-    }
+    // Windows with unsaved work, in the order they were opened: a save that
+    // fails stops the close unless the user throws that text away.
+    if (!EditorRegistry::settleAll(this, EditorRegistry::Settle::Ask)) return false;
     // The views save their layout and pending work while the account is still open.
     for (const auto& v : views_) {
         if (!v) continue;

@@ -106,8 +106,11 @@ int TaskDetailsPanel::openHeight(int section)
     return heights[tags[section]];
 }
 
+TaskDetailsPanel::~TaskDetailsPanel() { EditorRegistry::remove(this); }
+
 TaskDetailsPanel::TaskDetailsPanel(QWidget* parent) : QWidget(parent)
 {
+    EditorRegistry::add(this);
     setObjectName(QStringLiteral("detailsPanel"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,8 @@
 // Attachments and delegates are stored at once. A change of the task shown
 // made elsewhere (the hub's notice) is shown at once in every field the
 // user has not touched.
+#include "core/EditorRegistry.h"
+
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
@@ -29,12 +31,13 @@ class QStandardItemModel;
 class QToolButton;
 class TRichEditUrl;
 
-class TaskDetailsPanel : public QWidget {
+class TaskDetailsPanel : public QWidget, public RecordEditor {
     Q_OBJECT
 public:
     enum SectionIndex { Summary = 0, Notes, Attachments, Delegates, Conclusion, SectionCount };
 
     explicit TaskDetailsPanel(QWidget* parent = nullptr);
+    ~TaskDetailsPanel() override;
 
     // Shows a task (saving pending edits of the one shown first); ids below
     // 0 (group rows) are ignored. A task that does not exist shows nothing.
@@ -46,7 +49,17 @@ public:
     void clearDetails();
     // The task shown; 0 for none.
     int shownTaskId() const { return shownId_; }
-    bool isModified() const { return dirty_ != 0; }
+    bool isModified() const override { return dirty_ != 0; }
+
+    // RecordEditor: the program's end and the account's close store the
+    // panel's edits; edits that cannot be written stop them.
+    QWidget* editorWindow() override { return this; }
+    bool saveRecord() override { return SaveDetails(); }
+    QString editorCaption() const override { return QStringLiteral("任务详细信息"); }
+    bool savesUnasked() const override { return true; }
+    void abandonWork() override { dirty_ = 0; }
+    // The panel leaves the account on its own (its closing notice).
+    void leaveAccount() override {}
 
     // Sections: open to their height, or collapsed to their header (24).
     static int openHeight(int section);

@@ -569,6 +569,9 @@ void Tfrmtaskfrm::LoadTasks()
     cancelReload();
     // The previous load's records are read over in place.
     model_->reloadTasks([](const TaskForest::RecordSource& next) { return Store().loadTasksInto(next); });
+    // The rows come in the manual order; a column the user sorted by (its
+    // arrow on the header) orders them again.
+    if (sortColumn_ != TaskRowRules::Order) model_->sortTree(sortColumn_, sortOrder_);
     // As a click on the box: the filter applies and the box is stored.
     setShowCompletedBox(completedBox());
     Q_EMIT tasksReloaded();

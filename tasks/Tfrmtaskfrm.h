@@ -5,6 +5,7 @@
 // pages and panels; they follow the tree through the signals below.
 #include "core/ModuleView.h"
 #include "tasks/TaskForest.h"
+#include "tasks/TaskRowRules.h"
 #include "tasks/TaskStore.h"
 #include "tasks/Tasks.h"
 
@@ -213,7 +214,9 @@ private:
     int pressedId_ = TaskForest::RootId;  // the row under the last mouse press
     QString moveKind_;
     int moveOldIndex_ = -1;
-    int sortColumn_ = 9;
+    // The tree loads in the manual order (the hidden order column): no
+    // column shows the sort arrow until the user sorts by one.
+    int sortColumn_ = TaskRowRules::Order;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QVector<int> columnWidths_;           // last shown width of each column
     TaskListPages* listPages_ = nullptr;

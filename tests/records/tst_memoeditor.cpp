@@ -107,6 +107,8 @@ private Q_SLOTS:
         Tfrmnote* e = p.newMemoFromMenu();
         QVERIFY(e);
         QCOMPARE(e->intervalText, QString("0"));
+        QCOMPARE(e->reminderButton->text(), QString("提醒"));
+        QVERIFY(e->reminderButton->icon().isNull());
         WhenShown<Tfrmsettime> set([&p](Tfrmsettime* d) {
             QCOMPARE(d->windowTitle(), QString("设置提醒时间"));
             QVERIFY(memoLabelTexts(d).contains(QString("重复截止日期")));
@@ -130,6 +132,10 @@ private Q_SLOTS:
         e->reminderButton->click();
         QVERIFY(set.fired());
         QVERIFY(e->Modified);
+        // The button keeps its text; a bell beside it shows the reminder is set.
+        QCOMPARE(e->reminderButton->text(), QString("提醒"));
+        QVERIFY(!e->reminderButton->icon().isNull());
+        QCOMPARE(e->reminderButton->toolTip(), QString("提醒（已设置）"));
         type(e, "喝水", "");
         e->actSaveNew->trigger();
         QCOMPARE(p.number("select istimetx from newnote"), 1);

@@ -414,21 +414,36 @@ private Q_SLOTS:
         QCOMPARE(allTitles(w), (QStringList{items[0].title, items[1].title, items[2].title}));
     }
 
-    // Removing the question asks first; 否 changes nothing, 是 keeps the
-    // entries in the text cipher again.
+    // Removing the question asks first, saying what then protects the
+    // entries (the account's password, or on an account without one only the
+    // program's own cipher); 否 changes nothing, 是 keeps the entries in the
+    // text cipher again.
+    void removingTheQuestionAsksFirst_data()
+    {
+        QTest::addColumn<bool>("accountPassword");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("no account password")
+            << false
+            << QStringLiteral("取消问答后，保险箱中的记录不再用答案加密，只用程序自带的密钥加密，拿到账户文件的人可以读出。"
+                              "确定要取消问答吗？");
+        QTest::newRow("account password")
+            << true << QStringLiteral("取消问答后，保险箱中的记录不再用答案加密，只受账户密码保护。确定要取消问答吗？");
+    }
     void removingTheQuestionAsksFirst()
     {
+        QFETCH(bool, accountPassword);
+        QFETCH(QString, question);
         start();
         Tfrmpassbox* w = openSafe();
         QVERIFY(w);
+        if (accountPassword) QVERIFY(AccountService::SetAccountPassword(QStringLiteral("账户密码")));
         setQuestion(w, {}, QStringLiteral("问题"), QStringLiteral("答案"));
         const SafeItem e = item(1, QStringLiteral("pw"));
         newEntry(w, e);
         const QList<QStringList> sealed = storedRows();
         p->boxes->queue(QMessageBox::No);
         setQuestion(w, QStringLiteral("答案"), {}, {});
-        QCOMPARE(p->boxes->texts(),
-                 QStringList{QStringLiteral("取消问答后，保险箱中的记录不再用答案加密，只受账户密码保护。确定要取消问答吗？")});
+        QCOMPARE(p->boxes->texts(), QStringList{question});
         QCOMPARE(storedRows(), sealed);
         QVERIFY(IsPasswordDigest(usermsgText("boxtext2")));
 
@@ -730,6 +745,45 @@ private Q_SLOTS:
         QVERIFY(!set.plainTicked);
         QVERIFY(set.plainUnticked);
         QVERIFY(!set.accountNote);
+    }
+
+    // The dialog lays out the same at every open: its question and answer
+    // boxes keep their height (the verifying dialog and the setting dialog,
+    // each opened twice).
+    void dialogLaysOutTheSameEveryTime()
+    {
+        start();
+        Tfrmpassbox* w = openSafe();
+        QVERIFY(w);
+        setQuestion(w, {}, QStringLiteral("问题"), QStringLiteral("答案"));
+        QList<QList<int>> seen;
+        const auto measure = [&seen](Tfrmsetpsd* d) {
+            QCoreApplication::processEvents();
+            seen << QList<int>{d->Edit1->height(), d->Edit2->height(), d->height()};
+            const int want = d->Edit1->sizeHint().height();
+            QVERIFY2(d->Edit1->height() >= want && d->Edit2->height() >= want,
+                     qPrintable(QStringLiteral("%1 %2 < %3").arg(d->Edit1->height()).arg(d->Edit2->height()).arg(want)));
+            QVERIFY(d->height() >= d->minimumSizeHint().height());
+        };
+        for (int open = 0; open < 2; ++open) {
+            std::unique_ptr<WhenShown<Tfrmsetpsd>> setting;
+            WhenShown<Tfrmsetpsd> verify([&](Tfrmsetpsd* d) {
+                measure(d);
+                d->Edit2->setText(QStringLiteral("答案"));
+                setting = std::make_unique<WhenShown<Tfrmsetpsd>>(
+                    [&](Tfrmsetpsd* s) {
+                        measure(s);
+                        s->reject();
+                    },
+                    d);
+                QTest::mouseClick(d->okButton, Qt::LeftButton);
+            });
+            toolbar(w, QStringLiteral("设置"));
+            QVERIFY(setting && setting->fired());
+        }
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(seen[2], seen[0]);
+        QCOMPARE(seen[3], seen[1]);
     }
 };
 

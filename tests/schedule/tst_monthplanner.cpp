@@ -215,13 +215,40 @@ private Q_SLOTS:
         QCOMPARE(drawn, 4);
         const int markLeft = grid.planner.Columns()[2]->Left + 3;
         QCOMPARE(rgb(img.pixelColor(markLeft + 3, rowBottom - 9 + 4)), QStringLiteral("(160,0,0)"));
-        // The owner hit-tests the mark where it was drawn.
-        QCOMPARE(grid.planner.MoreMarkRect(2, 3), QRect(markLeft, rowBottom - 9, 15, 8));
+        // The owner hit-tests the mark where it was drawn: the arrow and,
+        // beside it, the count of the items left out.
+        const QRect mark = grid.planner.MoreMarkRect(2, 3);
+        QCOMPARE(PlannerPaint::MoreArrowRect(mark, false), QRect(markLeft, rowBottom - 9, 15, 8));
+        QCOMPARE(mark.topLeft(), QPoint(markLeft, rowBottom - 9));
+        QVERIFY(mark.width() > 15);
+        QCOMPARE(grid.planner.MoreCount(2, 3), 1);
+        QCOMPARE(grid.planner.MoreCount(3, 3), 0);
         QVERIFY(grid.planner.MoreMarkRect(3, 3).isEmpty());
+        // The count is drawn beside the arrow, as the text "+1" of the mark's font.
+        const auto countPixels = [&mark](const QImage& shot) {
+            QImage text(mark.width() - 15, mark.height(), QImage::Format_RGB32);
+            for (int y = 0; y < text.height(); ++y)
+                for (int x = 0; x < text.width(); ++x) text.setPixel(x, y, shot.pixel(mark.left() + 15 + x, mark.top() + y));
+            int red = 0;
+            for (int y = 0; y < text.height(); ++y)
+                for (int x = 0; x < text.width(); ++x) red += QColor(text.pixel(x, y)).red() > 120 && QColor(text.pixel(x, y)).green() < 90;
+            return red;
+        };
+        QVERIFY(countPixels(img) > 3);
+        // Two more: "+3".
+        items << grid.allDay(QStringLiteral("5"), dayAt(5, 21), dayAt(5, 22))
+              << grid.allDay(QStringLiteral("6"), dayAt(5, 21), dayAt(5, 22));
+        const QImage three = grid.planner.viewport()->grab().toImage();
+        QCOMPARE(grid.planner.MoreCount(2, 3), 3);
+        QVERIFY(countPixels(three) > 3);
+        QVERIFY(three.copy(mark) != img.copy(mark)); // "+1" became "+3"
+        items.takeLast()->Delete();
+        items.takeLast()->Delete();
         // Fewer items: the flag goes at the next paint.
         items.last()->Delete();
         grid.planner.viewport()->grab();
         QVERIFY(!grid.planner.CellHasMore(2, 3));
+        QCOMPARE(grid.planner.MoreCount(2, 3), 0);
     }
 
     void timedBarCaption()

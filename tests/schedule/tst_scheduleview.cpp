@@ -343,14 +343,28 @@ private Q_SLOTS:
         QVERIFY(m->CellHasMore(col, row));
         const QRect mark = m->MoreMarkRect(col, row);
         QVERIFY(!mark.isEmpty());
+        // The mark counts what it stands for: every item not drawn in the cell.
+        int drawn = 0;
+        for (int i = 0; i < 9; ++i)
+            for (TQMPlanItem* item : itemsNamed(v, QString("会议%1").arg(i))) {
+                bool before = false, after = false;
+                QRect bar;
+                if (TQMDisplayItem* d = m->GetDisplayItem(item, col, row)) m->GetDisplayItemRect(d, col, row, before, after, bar);
+                const int rowBottom = m->BodyRect().top() + m->RowTop(row) + m->RowHeight(row);
+                if (bar.width() > 0 && PlannerPaint::BottomOf(bar) < rowBottom) ++drawn;
+            }
+        QVERIFY(drawn > 0);
+        QCOMPARE(m->MoreCount(col, row), 9 - drawn);
+        // A click on its count opens the day as well (below).
+        const QPoint onCount(mark.right() - 2, mark.center().y());
         // Beside the mark: only the cell is selected.
         QRect cellRect;
         m->GetCellAt(mark.center().x(), mark.center().y(), cellRect);
         QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, QPoint(cellRect.center().x(), cellRect.top() + 4));
         QCOMPARE(v->calendar()->GetSelectedDate(), QDate(2024, 12, 18));
         QCOMPARE(v->currentView(), Tfrmtasktable::View::Month);
-        // On the mark: that day alone.
-        QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, mark.center());
+        // On the mark's count: that day alone.
+        QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, onCount);
         QCOMPARE(v->currentView(), Tfrmtasktable::View::Day);
         QCOMPARE(v->dayPlanner()->ViewMode(), vmOneDay);
         QCOMPARE(v->dayPlanner()->Date(), QDate(2024, 12, 18));
@@ -386,7 +400,7 @@ private Q_SLOTS:
             int col = -1, row = -1;
             QVERIFY(m->GetCellOfDate(col, row, QDate(2024, 12, 18)));
             if (!m->CellHasMore(col, row)) continue;
-            const QRect mark = m->MoreMarkRect(col, row);
+            const QRect mark = PlannerPaint::MoreArrowRect(m->MoreMarkRect(col, row), false);
             QCOMPARE(mark.size(), art.size());
             // Whether a bar drawn in the cell runs under the mark.
             const int rowBottom = m->BodyRect().top() + m->RowTop(row) + m->RowHeight(row);

@@ -215,6 +215,33 @@ private Q_SLOTS:
         QCOMPARE(order(), QStringLiteral("%1,%2,%3,%4").arg(a).arg(none).arg(b).arg(c));
     }
 
+    // The arrow stands on the column the rows are sorted by: none visible in
+    // the stored order, 开始日期 once the rows follow it, also after the rows
+    // are read again.
+    void sortArrowFollowsTheRowsOrder()
+    {
+        const int late = add("late", 0, 0, 0, {{"startdtime", "2024-06-01 00:00:00"}});
+        const int early = add("early", 0, 1, 0, {{"startdtime", "2024-04-01 00:00:00"}});
+        const int middle = add("middle", 0, 2, 0, {{"startdtime", "2024-05-01 00:00:00"}});
+        openView();
+        QHeaderView* h = tree()->header();
+        QCOMPARE(order(), QStringLiteral("%1,%2,%3").arg(late).arg(early).arg(middle));
+        QVERIFY(h->isSortIndicatorShown());
+        // The stored order: the arrow, if any, on the hidden order column.
+        QVERIFY2(h->sortIndicatorSection() < 0 || tree()->isColumnHidden(h->sortIndicatorSection()),
+                 qPrintable(QString::number(h->sortIndicatorSection())));
+        clickHeader(TaskRowRules::Start);
+        QCOMPARE(h->sortIndicatorSection(), int(TaskRowRules::Start));
+        QCOMPARE(h->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(order(), QStringLiteral("%1,%2,%3").arg(early).arg(middle).arg(late));
+        Tasks::LoadTasks();
+        QCOMPARE(h->sortIndicatorSection(), int(TaskRowRules::Start));
+        QCOMPARE(order(), QStringLiteral("%1,%2,%3").arg(early).arg(middle).arg(late));
+        QVERIFY(TestWidgets::clickButton(view(), "手动排序"));
+        QVERIFY(tree()->isColumnHidden(h->sortIndicatorSection()));
+        QCOMPARE(order(), QStringLiteral("%1,%2,%3").arg(late).arg(early).arg(middle));
+    }
+
     void checkingAsksAndCompletes()
     {
         const int id = add("任务", 0, 0, 20, {{"txxxmsg", "进行中"}});
