@@ -43,6 +43,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "support/OwnMounts.h"
+
 #include <cerrno>
 #include <sched.h>
 #include <sys/mount.h>
@@ -52,10 +54,7 @@ namespace {
 
 // Before main (one thread still): this process gets a mount namespace of its
 // own, so its small file system is seen by no one else and cannot outlive it.
-bool g_ownMounts = [] {
-    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0) return false;
-    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}();
+const bool g_ownMounts = OwnMountNamespace();
 
 // A tmpfs of `bytes` mounted on a temporary folder; unmounted when it goes.
 class SmallDisk {
@@ -164,7 +163,7 @@ class TestQuitUnsaved : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!g_ownMounts) QSKIP("needs root to mount a small file system in a mount namespace of its own");
+        QVERIFY2(g_ownMounts, "no mount namespace of its own could be made for the small file system");
     }
 
     void init()

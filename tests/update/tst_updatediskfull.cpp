@@ -4,6 +4,7 @@
 // root); where it cannot, a file-size limit on this process makes the writes
 // of the download fail instead. Either way nothing is installed, the program
 // is not asked to quit, and the log says which file or folder and why.
+#include "support/OwnMounts.h"
 #include "UpdateFixture.h"
 #include "support/TestMain.h"
 
@@ -41,6 +42,10 @@ bool fillUp(const QString& folder, qint64 leave)
     ::close(fd);
     return true;
 }
+
+// The small file system is mounted in this process's own mount namespace,
+// seen by nothing else and gone with the process.
+const bool g_ownMounts = OwnMountNamespace();
 
 } // namespace
 
@@ -82,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(mountPoint));
         const bool small = ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=8m,mode=0755") == 0;
         if (small) mounted_ = mountPoint;
-        else if (when != "download") QSKIP("no file system of its own can be made here (it takes root)");
+        else if (when != "download") QFAIL("no small file system of its own could be mounted");
         const QString folder = mountPoint + "/program/";
         installProgram(folder, "old");
         writeFile(folder + "a.bin", "old a");
