@@ -126,18 +126,21 @@ private Q_SLOTS:
             DocumentPage::EncodePage(QStringLiteral("<html><head></head><body><pre id=\"all\">") + all + QStringLiteral("</pre></body></html>"));
         QCOMPARE(strictCp936Error(bytes), QString());
         // Python's codec says which characters code page 936 has; each is
-        // there as itself, every other one as its reference.
+        // there as itself, every other one as its reference. (The expected
+        // text is joined once: adding to a string at a script's top level
+        // copies it each time, which took over a minute on a busy machine.)
         QProcess p;
         p.start(QStringLiteral("python3"),
                 {QStringLiteral("-c"),
                  QStringLiteral("import sys,re\n"
                                 "page=sys.stdin.buffer.read().decode('cp936')\n"
                                 "text=re.search(r'<pre id=\"all\">(.*)</pre>',page,re.S).group(1)\n"
-                                "want=''\n"
+                                "parts=[]\n"
                                 "for c in range(0x20,0xFFFE):\n"
                                 "  if c==0x7F or 0x80<=c<=0x9F or 0xD800<=c<=0xDFFF or 0xFDD0<=c<=0xFDEF or c==0xFEFF or chr(c) in '&<>': continue\n"
-                                "  try: chr(c).encode('cp936'); want+=chr(c)\n"
-                                "  except UnicodeEncodeError: want+='&#%d;'%c\n"
+                                "  try: chr(c).encode('cp936'); parts.append(chr(c))\n"
+                                "  except UnicodeEncodeError: parts.append('&#%d;'%c)\n"
+                                "want=''.join(parts)\n"
                                 "if text!=want:\n"
                                 "  i=next(k for k in range(min(len(text),len(want))) if text[k]!=want[k])\n"
                                 "  print(repr(text[i:i+20]),repr(want[i:i+20])); sys.exit(1)\n")});
