@@ -194,7 +194,8 @@ private Q_SLOTS:
         QCOMPARE(boxes_->texts(), QStringList{"共导入 2 条人脉记录!"});
         QCOMPARE(count("select count(*) from userinfo where nodetype=2 and nodeparentkey=? and nodelevel=2", {g}), 3);
         QCOMPARE(count("select count(*) from userinfo where uname='老王'"), 1);
-        QVERIFY(page()->treeModel()->indexOfKey(Db().scalar("select keyid from userinfo where uname='新一'").toLongLong()).isValid());
+        // The page reads the group again over turns of the event loop.
+        QTRY_VERIFY(page()->treeModel()->indexOfKey(Db().scalar("select keyid from userinfo where uname='新一'").toLongLong()).isValid());
         // Nothing selected: the top level.
         clearContacts();
         page()->LoadGroupTree();

@@ -352,7 +352,9 @@ private Q_SLOTS:
         QCOMPARE(boxes_->last(), QStringLiteral("导入完成！共导入 3 条人脉记录"));
 
         // The page keeps its group selected and lists the new contacts with
-        // the one it had, without another click.
+        // the one it had, without another click (once its reload, read over
+        // turns of the event loop, has ended).
+        QTRY_VERIFY(!page()->reloading() && page()->listModel()->rowCount() == 4);
         QCOMPARE(page()->tree()->currentIndex(), page()->treeModel()->indexOfKey(g));
         QStringList listed;
         for (int i = 0; i < page()->listModel()->rowCount(); ++i)
