@@ -3,6 +3,7 @@
 // such folders, khard, khal and todoman), what it keeps of files it did not
 // write, files that do not parse, and the end-to-end run from the main
 // window's menu.
+#include "VdirClients.h"
 #include "contacts/ContactRows.h"
 #include "SyncMainWindow.h"
 #include "support/TestMain.h"
@@ -73,33 +74,7 @@ int count(const QString& sql, const QVariantList& params = {})
 // a null text when it could not run or failed (err holds why).
 QString runTool(const QString& program, const QStringList& args, QString* err = nullptr, const QByteArray& input = {})
 {
-    // Debian's own programs (the set-up installs them there).
-    const QString exe = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/bin")});
-    if (exe.isEmpty()) {
-        if (err) *err = program + QStringLiteral(" is not installed");
-        return {};
-    }
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), TempDir() + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(exe, args);
-    if (!p.waitForStarted(20000)) {
-        if (err) *err = program + QStringLiteral(" did not start");
-        return {};
-    }
-    if (!input.isEmpty()) p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (err)
-            *err = program + QStringLiteral(" exit ") + QString::number(p.exitCode()) + QLatin1Char(' ') +
-                   QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
-        return {};
-    }
-    // Not null even when the program printed nothing.
-    return QStringLiteral("") + QString::fromUtf8(p.readAllStandardOutput());
+    return VdirClients::run(program, args, err, input);
 }
 
 // Every file of the store read by the Python libraries the clients use:
