@@ -6,6 +6,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/MsgBoxAnswerer.h"
 
+#include "core/AccountService.h"
 #include "core/InstanceGuard.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -136,6 +137,19 @@ inline void prepareInstallation(LocalHttpServer& server)
     writeFile(AppDir() + "data/我的账户.lmz", "the account");
     writeFile(AppDir() + "bak/0101_我的账户.lmz", "a backup");
     installProgram(AppDir(), "old");
+}
+
+// The main program, when it starts in the home, opens a real account of its
+// own, quietly (no start page, no automatic backup).
+inline bool useRealAccount()
+{
+    const QString account = AccountService::PathForName(QStringLiteral("日常"));
+    if (!AccountService::CreateAccountFile(account)) return false;
+    IniFile ini(ConfigIniPath());
+    ini.writeString("SYS", "dbfile", account);
+    ini.writeBool("SYS", "showTopfrm", false);
+    ini.writeBool("SYS", "AUTOBak", false);
+    return true;
 }
 
 // 检查新版本 against an announced build; false when no answer came.

@@ -94,13 +94,7 @@ public:
         server_ = std::make_unique<LocalHttpServer>();
         prepareInstallation(*server_);
         server_->set("/soft.txt", {"200 OK", "541\n"});
-        // The main program, when it starts, opens a real account.
-        const QString account = AccountService::PathForName(QStringLiteral("日常"));
-        QVERIFY(AccountService::CreateAccountFile(account));
-        IniFile ini(ConfigIniPath());
-        ini.writeString("SYS", "dbfile", account);
-        ini.writeBool("SYS", "showTopfrm", false);
-        ini.writeBool("SYS", "AUTOBak", false);
+        QVERIFY(useRealAccount());
 
         // The old programs are the built ones; the new ones the same with
         // bytes added at the end (they run alike and differ in every digest).

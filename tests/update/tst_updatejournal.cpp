@@ -26,13 +26,7 @@ private Q_SLOTS:
         server_ = std::make_unique<LocalHttpServer>();
         prepareInstallation(*server_);
         server_->set("/soft.txt", {"200 OK", "541\n"});
-        // The main program, when it starts here, opens a real account.
-        const QString account = AccountService::PathForName(QStringLiteral("日常"));
-        QVERIFY(AccountService::CreateAccountFile(account));
-        IniFile ini(ConfigIniPath());
-        ini.writeString("SYS", "dbfile", account);
-        ini.writeBool("SYS", "showTopfrm", false);
-        ini.writeBool("SYS", "AUTOBak", false);
+        QVERIFY(useRealAccount());
     }
     void cleanup() { server_.reset(); }
 
