@@ -692,6 +692,8 @@ open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
         QVERIFY(runSync("人脉", "双向同步"));
         QCOMPARE(boxes_->texts(), QStringList{"同步人脉完成。\n写入墨舟 2 条，写入OutLook 1 条，跳过 1 个文件。\n"
                                               "跳过的文件：\n  contacts/broken.vcf：格式错误"});
+        // A sync that did its work says so as information, not as a question.
+        QCOMPARE(boxes_->requests().last().icon, QMessageBox::Information);
         // The page lists three contacts.
         clickTree(0);
         QTRY_COMPARE(page()->listModel()->rowCount(), 3);
