@@ -105,6 +105,34 @@ private Q_SLOTS:
         QVERIFY(cardFileValue("udtfmt", QStringLiteral("丁")).toString().isEmpty());
     }
 
+    // A card with three mobiles, two mails, an address and a nickname, as
+    // python3-vobject wrote it: the first mobile, both mails, the address
+    // and the nickname are stored where OutLook同步 stores them; the mobiles
+    // no field takes are named by their lines, none overwrites another.
+    void importNamesTheValuesNoFieldTakes()
+    {
+        QVERIFY(startProgram("cards"));
+        const QString file = QStringLiteral(QM_SOURCE_DIR "/tests/exchange/data/foreign/three-mobiles.vcf");
+        Tfrmimport::pickOpen = [&](QWidget*, const QString&, const QString&) { return file; };
+        runFileMenuCommand(main_.get(), QStringLiteral("importContactsVCard"), [&](QDialog* w) {
+            auto* d = qobject_cast<Tfrmimport*>(w);
+            QVERIFY(d);
+            QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
+            d->BitBtn2->click();
+            d->BitBtn2->click();
+        });
+        QCOMPARE(boxes_->last(), QStringLiteral("导入完成！共导入 1 条人脉记录\n"
+                                                "第 12 行：第二个手机号码“13500000002”未导入\n"
+                                                "第 13 行：第三个手机号码“13500000003”未导入"));
+        const QString name = QStringLiteral("钱七");
+        QCOMPARE(cardFileValue("umtel", name).toString(), QStringLiteral("13500000001"));
+        QCOMPARE(cardFileValue("uemail", name).toString(), QStringLiteral("qian@example.com"));
+        QCOMPARE(cardFileValue("text1", name).toString(), QStringLiteral("qian7@example.org"));
+        QCOMPARE(cardFileValue("ujtdz", name).toString(), QStringLiteral("解放路2号 南京 中国"));
+        QCOMPARE(cardFileValue("unc", name).toString(), QStringLiteral("老七"));
+        QCOMPARE(cardFileValue("text30", name).toString(), QStringLiteral("钱"));
+    }
+
     // 下一步 without a folder says what to choose, a folder that does not
     // exist is named; 文件... opens the standard folder dialog, where a
     // hidden folder outside the home folder is typed and accepted; the cards
