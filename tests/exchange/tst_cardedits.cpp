@@ -107,6 +107,10 @@ private Q_SLOTS:
                                       << QStringList{"人民路8号 宁波 浙江 310000 中国"} << ""
                                       << QStringList{"人民路8号", "宁波", "浙江", "310000", "中国"}
                                       << QByteArrayList{"N:王;五;;;"};
+        QTest::newRow("address with a label line") << "adr-label-line.vcf" << "冯三" << "ujtdz"
+                                                   << QStringList{"湖滨路5号 杭州 310001 中国"} << ""
+                                                   << QStringList{"湖滨路5号", "杭州", "", "310001", "中国"}
+                                                   << QByteArrayList{"N:冯;三;;;"};
         QTest::newRow("folded inside a character") << "byte-folded.vcf" << "赵六" << "ufz"
                                                    << QStringList{"改短的说明"} << "改短的说明" << QStringList{"", "", "", "", ""}
                                                    << QByteArrayList{"FN:赵六", "TEL;TYPE=CELL:13600000003"};

@@ -54,13 +54,22 @@ const ForeignKind* foreignKindOf(const QString& collection)
     return nullptr;
 }
 
-// The line an edited column is written to.
-QByteArray foreignLineOf(const QString& column)
+// The lines an edited column rewrites; the first is the one the other
+// program's reading is compared with (none for a column whose lines it does
+// not print). Add a column here with the rows that edit it.
+QByteArrayList foreignLinesOf(const QString& column)
 {
-    static const QHash<QString, QByteArray> lines{
-        {QStringLiteral("uname"), "FN"},    {QStringLiteral("ufz"), "NOTE"},         {QStringLiteral("umtel"), "TEL"},
-        {QStringLiteral("ujtdz"), "ADR"},   {QStringLiteral("rctitle"), "SUMMARY"}, {QStringLiteral("qvtext4"), "DESCRIPTION"},
-        {QStringLiteral("remarck"), "DESCRIPTION"},
+    static const QHash<QString, QByteArrayList> lines{
+        {QStringLiteral("uname"), {"FN", "N"}},
+        {QStringLiteral("ufz"), {"NOTE"}},
+        {QStringLiteral("umtel"), {"TEL"}},
+        // A changed address loses the label that stated the old one.
+        {QStringLiteral("ujtdz"), {"ADR", "LABEL"}},
+        {QStringLiteral("rctitle"), {"SUMMARY"}},
+        {QStringLiteral("qvtext4"), {"DESCRIPTION"}},
+        {QStringLiteral("remarck"), {"DESCRIPTION"}},
+        {QStringLiteral("startdate"), {"", "DTSTART", "DTEND", "DURATION"}},
+        {QStringLiteral("enddate"), {"", "DTEND", "DURATION"}},
     };
     return lines.value(column);
 }
@@ -191,6 +200,8 @@ private Q_SLOTS:
             "ufz=价格=200元\n换了一行");
         row("adr-label.vcf", "contacts", {"uname=王五", "umtel=13700000002", "ujtdz=人民路8号 杭州 浙江 310000 中国"},
             "ujtdz=人民路9号 杭州 浙江 310000 中国");
+        row("adr-label-line.vcf", "contacts", {"uname=冯三", "ujtdz=湖滨路3号 杭州 310001 中国"},
+            "ujtdz=湖滨路3号 西湖区 杭州 310001 中国");
         row("byte-folded.vcf", "contacts",
             {"uname=赵六", "ufz=这是一段很长的说明文字，这是一段很长的说明文字，这是一段很长的说明文字，这是一段很长的说明文字，结束",
              "umtel=13600000003"},
@@ -261,13 +272,10 @@ private Q_SLOTS:
         // Every line the edit did not touch is as it was.
         QSet<QByteArray> now;
         for (const VcardCodec::ContentLine& l : VcardCodec::contentLines(after)) now.insert(l.raw);
-        const QByteArray edited = foreignLineOf(column);
-        QVERIFY(!edited.isEmpty());
-        for (const VcardCodec::ContentLine& l : VcardCodec::contentLines(bytes)) {
-            const bool touched = l.name == edited || (edited == "FN" && l.name == "N") ||
-                                 QByteArrayList{"REV", "LAST-MODIFIED", "DTSTAMP"}.contains(l.name);
-            if (!touched) QVERIFY2(now.contains(l.raw), l.raw.constData());
-        }
+        const QByteArrayList touched = foreignLinesOf(column) + QByteArrayList{"REV", "LAST-MODIFIED", "DTSTAMP"};
+        QVERIFY2(touched.size() > 3, qPrintable(column));
+        for (const VcardCodec::ContentLine& l : VcardCodec::contentLines(bytes))
+            if (!touched.contains(l.name)) QVERIFY2(now.contains(l.raw), l.raw.constData());
 
         // The other program's library reads the edit.
         QString err;
@@ -275,8 +283,11 @@ private Q_SLOTS:
                                               {QStringLiteral("-c"), QString::fromLatin1(kForeignReadScript), stored}, &err);
         QVERIFY2(!read.isNull(), qPrintable(err + QString::fromUtf8(after)));
         const QJsonObject seen = QJsonDocument::fromJson(read.toUtf8()).object();
-        const QString shown = seen.value(QString::fromLatin1(edited)).toString();
-        QVERIFY2(edited == "TEL" ? shown.contains(value) : shown == value, qPrintable(read));
+        const QByteArray edited = touched.first();
+        if (!edited.isEmpty()) {
+            const QString shown = seen.value(QString::fromLatin1(edited)).toString();
+            QVERIFY2(edited == "TEL" ? shown.contains(value) : shown == value, qPrintable(read));
+        }
 
         // Another account takes the file in with the edit.
         TestAccount other(QStringLiteral("back"), false);

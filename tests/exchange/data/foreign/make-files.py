@@ -88,6 +88,19 @@ tel(c, "13700000002", "CELL")
 c.add("rev").value = "20200101T000000Z"
 save("adr-label.vcf", c.serialize())
 
+# A 3.0 card whose address has a LABEL line of its own beside it.
+c = card("3.0", "adr-label-line-1")
+c.add("fn").value = "冯三"
+c.add("n").value = vobject.vcard.Name(family="冯", given="三")
+a = c.add("adr")
+a.value = vobject.vcard.Address(street="湖滨路3号", city="杭州", code="310001", country="中国")
+a.type_param = "HOME"
+label = c.add("label")
+label.value = "湖滨路3号\n杭州 310001\n中国"
+label.type_param = "HOME"
+c.add("rev").value = "20200101T000000Z"
+save("adr-label-line.vcf", c.serialize())
+
 # A card folded at 75 octets, inside the bytes of a character.
 c = card("3.0", "byte-folded-1")
 c.add("fn").value = "赵六"
