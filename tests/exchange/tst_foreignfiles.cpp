@@ -9,12 +9,11 @@
 // another does not fails its row.
 #include "SyncMainWindow.h"
 #include "VdirClients.h"
-#include "exchange/ExportMenu.h"
+#include "exchange/VcardImportMenu.h"
 #include "support/FixedClock.h"
 #include "support/TestMain.h"
 
 #include "core/TCustomerData.h"
-#include "exchange/Tfrmimport.h"
 #include "exchange/VcardCodec.h"
 #include "platform/AppDir.h"
 #include "platform/DbTime.h"
@@ -150,20 +149,6 @@ class TestForeignFiles : public QObject, protected SyncMainWindow {
         return out;
     }
 
-    // 文件 › 导入 › 人脉 › vCard(名片) of the file; the result box's text.
-    QString importCard(const QString& path)
-    {
-        Tfrmimport::pickOpen = [path](QWidget*, const QString&, const QString&) { return path; };
-        runFileMenuCommand(main_.get(), QStringLiteral("importContactsVCard"), [](QDialog* w) {
-            auto* d = qobject_cast<Tfrmimport*>(w);
-            QVERIFY(d);
-            QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
-            d->BitBtn2->click();
-            d->BitBtn2->click();
-        });
-        return boxes_->last();
-    }
-
     static void emptyTable(const ForeignKind& k)
     {
         QVERIFY(Db().exec(QStringLiteral("delete from ") + QLatin1String(k.table) + QStringLiteral(" where ") +
@@ -247,7 +232,8 @@ private Q_SLOTS:
 
         // The vCard import.
         if (collection == QLatin1String("contacts")) {
-            const QString result = importCard(foreignFile(file));
+            runVcardImport(main_.get(), foreignFile(file));
+            const QString result = boxes_->last();
             QVERIFY2(result.startsWith(QStringLiteral("导入完成！共导入 1 条人脉记录")), qPrintable(result));
             QCOMPARE(storedValues(*kind, values), values);
             emptyTable(*kind);

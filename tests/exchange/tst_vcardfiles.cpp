@@ -5,6 +5,7 @@
 // home folder chosen in the standard folder dialog, the path box checked,
 // the lunar birthday written as the sync writes it.
 #include "exchange/ExportMenu.h"
+#include "exchange/VcardImportMenu.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -80,14 +81,7 @@ private Q_SLOTS:
                                    "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:丁\r\nBDAY:--0515\r\nEND:VCARD\r\n")
                         .toUtf8());
         }
-        Tfrmimport::pickOpen = [&](QWidget*, const QString&, const QString&) { return file; };
-        runFileMenuCommand(main_.get(), QStringLiteral("importContactsVCard"), [&](QDialog* w) {
-            auto* d = qobject_cast<Tfrmimport*>(w);
-            QVERIFY(d);
-            QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
-            d->BitBtn2->click();
-            d->BitBtn2->click();
-        });
+        runVcardImport(main_.get(), file);
         QCOMPARE(boxes_->last(), QStringLiteral("导入完成！共导入 5 条人脉记录\n"
                                                 "第 5 行：名片“坏卡”缺少 END:VCARD，读到下一张名片为止\n"
                                                 "第 21 行：生日“--0515”没有年份，未导入此项"));
@@ -113,14 +107,7 @@ private Q_SLOTS:
     {
         QVERIFY(startProgram("cards"));
         const QString file = QStringLiteral(QM_SOURCE_DIR "/tests/exchange/data/foreign/three-mobiles.vcf");
-        Tfrmimport::pickOpen = [&](QWidget*, const QString&, const QString&) { return file; };
-        runFileMenuCommand(main_.get(), QStringLiteral("importContactsVCard"), [&](QDialog* w) {
-            auto* d = qobject_cast<Tfrmimport*>(w);
-            QVERIFY(d);
-            QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
-            d->BitBtn2->click();
-            d->BitBtn2->click();
-        });
+        runVcardImport(main_.get(), file);
         QCOMPARE(boxes_->last(), QStringLiteral("导入完成！共导入 1 条人脉记录\n"
                                                 "第 12 行：第二个手机号码“13500000002”未导入\n"
                                                 "第 13 行：第三个手机号码“13500000003”未导入"));
