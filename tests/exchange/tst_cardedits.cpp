@@ -69,20 +69,8 @@ class TestCardEdits : public QObject, protected SyncMainWindow {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        TestHome::reset();
-        ResetAppDir();
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-    }
-    void cleanup()
-    {
-        main_.reset();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void init() { freshHome(); }
+    void cleanup() { closeProgram(); }
 
     void editedCardsReadRightElsewhere_data()
     {

@@ -156,20 +156,11 @@ class TestForeignFiles : public QObject, protected SyncMainWindow {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        TestHome::reset();
-        ResetAppDir();
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-    }
+    void init() { freshHome(); }
     void cleanup()
     {
         Tfrmimport::resetPicker();
-        main_.reset();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeProgram();
     }
 
     void everyPathStoresTheSame_data()
