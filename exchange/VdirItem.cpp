@@ -292,7 +292,10 @@ bool vdirSame(const QString& property, const QVariant& a, const QVariant& b)
         return a.toBool() == b.toBool();
     if (property == QLatin1String("PercentComplete") || property == QLatin1String("ReminderMinutesBeforeStart"))
         return a.toInt() == b.toInt();
-    return a.toString() == b.toString();
+    // A text is the same whatever its line breaks (an editor keeps LF where
+    // the file had CR LF).
+    auto lines = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+    return lines(a.toString()) == lines(b.toString());
 }
 
 QString vdirKindText(StoreFolderKind kind)

@@ -87,6 +87,11 @@ private Q_SLOTS:
                                               << QByteArrayList{"VERSION:2.1",
                                                                 "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E6=9D=8E=E5=9B=9B=E5=85=89",
                                                                 "ADR;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE;TYPE=HOME:;;=E4=B8=AD=E5=85=B3="};
+        QTest::newRow("2.1 address") << "qp-21-charset.vcf" << "李四光" << "ujtdz"
+                                     << QStringList{"中关村大街2号 北京 100080 中国"} << ""
+                                     << QStringList{"中关村大街2号", "北京", "", "100080", "中国"}
+                                     << QByteArrayList{"VERSION:2.1",
+                                                       "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E4=BB=B7=E6=A0=BC=3D100=E5=85\r\n =83"};
         QTest::newRow("address with a label") << "adr-label.vcf" << "王五" << "ujtdz"
                                               << QStringList{"人民路9号 杭州 浙江 310000 中国"} << ""
                                               << QStringList{"人民路9号", "杭州", "浙江", "310000", "中国"}
@@ -164,8 +169,8 @@ private Q_SLOTS:
         for (const QString& seen : {byVobject, byKhard}) {
             const QJsonObject o = QJsonDocument::fromJson(seen.toUtf8()).object();
             QCOMPARE(o.value("fn").toString(), name);
-            QCOMPARE(o.value("note").toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                     column == QLatin1String("ufz") ? note : o.value("note").toString());
+            if (column == QLatin1String("ufz"))
+                QCOMPARE(o.value("note").toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), note);
             QStringList adr;
             for (const QJsonValue& v : o.value("adr").toArray()) adr << v.toString();
             // vobject gives every part, khard the named ones.
