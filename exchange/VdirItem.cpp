@@ -773,7 +773,7 @@ void VdirItem::putMoment(const char* name, const QDateTime& t, bool dateOnly, co
     if (dateOnly) {
         const QString value = t.toString(QStringLiteral("yyyyMMdd"));
         if (at >= 0 && vdirFormOf(lines_->list[at]).kind == VdirForm::Date) put(at, name, value);
-        else put(at, n + QStringLiteral(";VALUE=DATE"), value, false);
+        else put(at, (n + QStringLiteral(";VALUE=DATE")).toLatin1().constData(), value, false);
         return;
     }
     // The form of the line, or of its sibling when it has none or held a DATE.
@@ -792,7 +792,7 @@ void VdirItem::putMoment(const char* name, const QDateTime& t, bool dateOnly, co
     head.erase(std::remove_if(head.begin() + 1, head.end(),
                               [](const QString& p) { return p.compare(QLatin1String("VALUE=DATE"), Qt::CaseInsensitive) == 0; }),
                head.end());
-    put(at, head.join(QLatin1Char(';')), vdirMomentText(t, vdirFormOf(*model)), false);
+    put(at, head.join(QLatin1Char(';')).toLatin1().constData(), vdirMomentText(t, vdirFormOf(*model)), false);
 }
 
 // A contact's day (BDAY, ANNIVERSARY) in the form the line had.
