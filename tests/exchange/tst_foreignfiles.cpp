@@ -1,5 +1,6 @@
 // Other programs' card and calendar files (tests/exchange/data/foreign,
-// written by python3-vobject and python3-icalendar through make-files.py)
+// written by python3-vobject, python3-icalendar, khard, khal and todoman
+// through make-files.py there)
 // through every path of the running program that reads them: 文件 › 导入 ›
 // 人脉 › vCard, OutLook同步 from a vdir folder, and, after an edit in the
 // account, OutLook同步 back to the folder. Each path must store the same
@@ -11,6 +12,7 @@
 #include "VdirClients.h"
 #include "exchange/VcardImportMenu.h"
 #include "support/FixedClock.h"
+#include "support/LocalZone.h"
 #include "support/TestMain.h"
 
 #include "core/TCustomerData.h"
@@ -178,6 +180,12 @@ private Q_SLOTS:
             "ujtdz=人民路9号 杭州 浙江 310000 中国");
         row("adr-label-line.vcf", "contacts", {"uname=冯三", "ujtdz=湖滨路3号 杭州 310001 中国"},
             "ujtdz=湖滨路3号 西湖区 杭州 310001 中国");
+        row("label-folded.vcf", "contacts",
+            {"uname=褚二", "text2=1 Long Road 北京 中国", "ufz=标签很长", "umtel=13200000008"}, "ufz=新的说明");
+        row("khard-new.vcf", "contacts",
+            {"uname=韩梅梅", "text30=韩", "text44=梅梅", "unc=梅子", "umtel=13800000007", "uemail=han@example.com",
+             "ujtdz=滨江路7号 重庆 400000 中国", "ufz=第一行"},
+            "umtel=13800000008");
         row("byte-folded.vcf", "contacts",
             {"uname=赵六", "ufz=这是一段很长的说明文字，这是一段很长的说明文字，这是一段很长的说明文字，这是一段很长的说明文字，结束",
              "umtel=13600000003"},
@@ -204,6 +212,13 @@ private Q_SLOTS:
              "qvtext4=议程：第一项，第二项，第三项。第一项，第二项，第三项。第一项，第二项，第三项。第一项，第二项，第三项。"
              "第一项，第二项，第三项。第一项，第二项，第三项。"},
             "rctitle=年会改期");
+        row("event-attendee-folded.ics", "calendar",
+            {"rctitle=评审会", "startdate=2026-12-22 14:00", "enddate=2026-12-22 15:00"}, "rctitle=评审会改期");
+        row("khal-zone.ics", "calendar",
+            {"rctitle=年终评审", "startdate=2026-12-22 16:00", "enddate=2026-12-22 17:00", "qvtext4=带上材料", "isalarm=1",
+             "alarmdate=2026-12-22 15:30"},
+            "qvtext4=带上材料和报告");
+        row("todoman-due.ics", "tasks", {"rctitle=买年货", "enddtime=2026-12-23 00:00", "isalarm=0"}, "rctitle=买年货和礼物");
     }
     void everyPathStoresTheSame()
     {
@@ -217,7 +232,9 @@ private Q_SLOTS:
         QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(source.fileName()));
         const QByteArray bytes = source.readAll();
         // The corpus's dates are in December 2026: the program's today is
-        // among them, so the calendar's window holds them.
+        // among them, so the calendar's window holds them. Times of other
+        // zones are expected as Shanghai's.
+        LocalZone zone("Asia/Shanghai");
         FixedClock clock(QDateTime(QDate(2026, 12, 17), QTime(12, 0)));
         QVERIFY(openProgram(QStringLiteral("foreign"), false));
 

@@ -2,11 +2,16 @@
 # Writes the files of other programs that tests/exchange/tst_foreignfiles.cpp
 # runs through every path that reads them (the vCard import, the sync from
 # and to a vdir folder). Cards are written by python3-vobject, calendars by
-# python3-icalendar, each then shaped where a writer in the wild shapes its
-# files so (folded at 75 octets inside a character, cut before its END, CR
-# alone ending lines). Run it from anywhere: ./make-files.py
+# python3-icalendar, some then shaped as writers in the wild shape their
+# files (folded at 75 octets inside a character, cut before its END, CR
+# alone ending lines); khard, khal and todoman write one file each as their
+# users add a record. Run it from anywhere: ./make-files.py
 import datetime
+import glob
 import os
+import shutil
+import subprocess
+import tempfile
 
 import icalendar
 import vobject
@@ -100,6 +105,18 @@ label.value = "湖滨路3号\n杭州 310001\n中国"
 label.type_param = "HOME"
 c.add("rev").value = "20200101T000000Z"
 save("adr-label-line.vcf", c.serialize())
+
+# A card whose long LABEL parameter vobject folds inside the parameter.
+c = card("3.0", "label-folded-1")
+c.add("fn").value = "褚二"
+c.add("n").value = vobject.vcard.Name(family="褚", given="二")
+a = c.add("adr")
+a.value = vobject.vcard.Address(street="1 Long Road", city="北京", country="中国")
+a.params["LABEL"] = ["1 Long Road; Beijing, Peoples Republic of China: the long label goes on and on"]
+a.type_param = "WORK"
+c.add("note").value = "标签很长"
+tel(c, "13200000008", "CELL")
+save("label-folded.vcf", c.serialize())
 
 # A card folded at 75 octets, inside the bytes of a character.
 c = card("3.0", "byte-folded-1")
@@ -215,3 +232,59 @@ ev.add("dtstart", datetime.date(2026, 12, 24))
 ev.add("dtend", datetime.date(2026, 12, 25))
 cal.add_component(ev)
 save("event-allday-folded.ics", cal.to_ical())
+
+# An event with a long ATTENDEE that python-icalendar folds inside its CN.
+cal = calendar()
+ev = icalendar.Event()
+ev.add("uid", "py-attendee-1@example.com")
+ev.add("summary", "评审会")
+ev.add("dtstart", datetime.datetime(2026, 12, 22, 14, 0))
+ev.add("dtend", datetime.datetime(2026, 12, 22, 15, 0))
+who = icalendar.vCalAddress("mailto:zhang.participant@example.com")
+who.params["cn"] = icalendar.vText("张参会者 Very Long Participant Name, Department: Something; Room 3")
+who.params["ROLE"] = "REQ-PARTICIPANT"
+ev.add("attendee", who, encode=0)
+cal.add_component(ev)
+save("event-attendee-folded.ics", cal.to_ical())
+
+
+# khard, khal and todoman writing into folders of their own, as their users
+# add a contact, an event in Berlin's zone with an alarm, and a task.
+def run(args, text=None):
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", XDG_DATA_HOME=tmp, XDG_CACHE_HOME=tmp)
+    subprocess.run(args, input=text, env=env, check=True, capture_output=True, text=True)
+
+
+def only_file(folder):
+    return glob.glob(os.path.join(folder, "**", "*.*"), recursive=True)[0]
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    for sub in ("contacts", "calendar", "tasks"):
+        os.makedirs(os.path.join(tmp, sub))
+    conf = os.path.join(tmp, "khard.conf")
+    with open(conf, "w") as f:
+        f.write("[addressbooks]\n[[qm]]\npath = %s/contacts/\n\n[general]\ndefault_action = list\n"
+                "editor = /bin/true\nmerge_editor = /bin/true\n" % tmp)
+    run(["khard", "-c", conf, "new", "-a", "qm"],
+        "Formatted name : 韩梅梅\nFirst name : 梅梅\nLast name : 韩\nNickname : 梅子\n"
+        "Phone :\n    cell : 13800000007\nEmail :\n    home : han@example.com\n"
+        "Address :\n    home :\n        Street : 滨江路7号\n        City : 重庆\n"
+        "        Code : \"400000\"\n        Country : 中国\nNote : 第一行\n")
+    shutil.copy(only_file(os.path.join(tmp, "contacts")), os.path.join(HERE, "khard-new.vcf"))
+    conf = os.path.join(tmp, "khal.conf")
+    with open(conf, "w") as f:
+        f.write("[calendars]\n[[qm]]\npath = %s/calendar/\ntype = calendar\n\n[locale]\n"
+                "timeformat = %%H:%%M\ndateformat = %%Y-%%m-%%d\nlongdateformat = %%Y-%%m-%%d\n"
+                "datetimeformat = %%Y-%%m-%%d %%H:%%M\nlongdatetimeformat = %%Y-%%m-%%d %%H:%%M\n"
+                "local_timezone = Europe/Berlin\ndefault_timezone = Europe/Berlin\n\n"
+                "[default]\ndefault_calendar = qm\n" % tmp)
+    run(["khal", "-c", conf, "new", "-a", "qm", "-m", "30m", "2026-12-22", "09:00", "10:00", "Europe/Berlin",
+         "年终评审", "::", "带上材料"])
+    shutil.copy(only_file(os.path.join(tmp, "calendar")), os.path.join(HERE, "khal-zone.ics"))
+    conf = os.path.join(tmp, "todoman.py")
+    with open(conf, "w") as f:
+        f.write('path = "%s/tasks"\ndate_format = "%%Y-%%m-%%d"\ntime_format = "%%H:%%M"\n'
+                'default_list = "tasks"\nhumanize = False\n' % tmp)
+    run(["todoman", "-c", conf, "new", "-l", "tasks", "--due", "2026-12-23", "买年货"])
+    shutil.copy(only_file(os.path.join(tmp, "tasks")), os.path.join(HERE, "todoman-due.ics"))
