@@ -213,13 +213,6 @@ QString vdirDuration(qint64 seconds)
     return sign + QStringLiteral("PT") + QString::number(v) + QLatin1Char('S');
 }
 
-// A TEL value without its "tel:" URI form and URI parameters.
-QString vdirTelephone(const QString& value)
-{
-    if (!value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) return value;
-    return value.mid(4).section(QLatin1Char(';'), 0, 0);
-}
-
 // A birthday the card marks as a Chinese lunar date (CALSCALE=chinese).
 bool vdirLunarLine(const VdirLine& l)
 {
@@ -750,13 +743,7 @@ void VdirItem::put(int at, const QString& head, const QString& value, bool keepH
 void VdirItem::putText(const char* name, const char* head, const QString& value,
                        const std::function<bool(const VdirLine&)>& match)
 {
-    const int at = find(name, match);
-    QString v = ICalWriter::escapedText(value);
-    // A telephone number written as a "tel:" URI stays one.
-    if (at >= 0 && qstrcmp(name, "TEL") == 0 && !value.isEmpty() &&
-        lines_->list[at].value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-        v = QStringLiteral("tel:") + value;
-    put(at, head, v);
+    put(find(name, match), head, ICalWriter::escapedText(value));
 }
 
 // A moment in the form its line has (a new line takes the sibling's form):
