@@ -64,6 +64,7 @@ QByteArrayList foreignLinesOf(const QString& column)
         {QStringLiteral("uname"), {"FN", "N"}},
         {QStringLiteral("ufz"), {"NOTE"}},
         {QStringLiteral("umtel"), {"TEL"}},
+        {QStringLiteral("uwkaddress"), {"ORG"}},
         // A changed address loses the label that stated the old one.
         {QStringLiteral("ujtdz"), {"ADR", "LABEL"}},
         {QStringLiteral("rctitle"), {"SUMMARY"}},
@@ -104,6 +105,7 @@ if sys.argv[1].endswith(".vcf"):
     out["FN"] = card.fn.value
     out["NOTE"] = card.note.value if hasattr(card, "note") else ""
     out["TEL"] = ",".join(t.value for t in getattr(card, "tel_list", []))
+    out["ORG"] = ";".join(card.org.value) if hasattr(card, "org") else ""
     adr = getattr(card, "adr_list", [])
     parts = []
     if adr:
@@ -194,6 +196,11 @@ private Q_SLOTS:
             {"uname=钱七", "umtel=13500000001", "uemail=qian@example.com", "text1=qian7@example.org", "unc=老七",
              "ujtdz=解放路2号 南京 中国"},
             "ufz=新的备注");
+        row("every-field.vcf", "contacts",
+            {"uname=卫五", "uwkaddress=墨舟公司;研发部", "uzw=工程师", "uhtml=http://example.cn/wei", "upo=卫太太", "unc=小五",
+             "uwtlp=010-1111", "uhtlp=010-2222", "umtel=13900000009", "uwcz=010-3333", "uemail=wei@example.cn",
+             "text1=wei@example.org", "text2=科技路5号 西安 中国", "ufz=每个字段都有"},
+            "uwkaddress=墨舟科技;产品部");
         row("cut-no-end.vcf", "contacts", {"uname=孙八", "umtel=13300000004"}, "umtel=13300000009");
         row("agent-21.vcf", "contacts", {"uname=周九", "uzw=经理", "uwtlp="}, "ufz=代理人另有名片");
         row("birthdays.vcf", "contacts", {"uname=吴十", "udtfmt=阴历", "uhsr=1940-08-15", "glrq="}, "ufz=生日没有年份");

@@ -5,7 +5,8 @@
 # python3-icalendar, some then shaped as writers in the wild shape their
 # files (folded at 75 octets inside a character, cut before its END, CR
 # alone ending lines); khard, khal and todoman write one file each as their
-# users add a record. Run it from anywhere: ./make-files.py
+# users add a record (those three get new UIDs and stamps on every run).
+# Run it from anywhere: ./make-files.py
 import datetime
 import glob
 import os
@@ -144,6 +145,29 @@ a.type_param = "HOME"
 c.add("nickname").value = "老七"
 c.add("rev").value = "20200101T000000Z"
 save("three-mobiles.vcf", c.serialize())
+
+# A card with every field the contact has: an organisation with its unit,
+# the preferred mail second, a spouse, telephones of every kind.
+c = card("3.0", "every-field-1")
+c.add("fn").value = "卫五"
+c.add("n").value = vobject.vcard.Name(family="卫", given="五")
+c.add("org").value = ["墨舟公司", "研发部"]
+c.add("title").value = "工程师"
+c.add("url").value = "http://example.cn/wei"
+c.add("x-spouse").value = "卫太太"
+c.add("nickname").value = "小五"
+for number, kind in (("010-1111", "WORK"), ("010-2222", "HOME"), ("13900000009", "CELL"), ("010-3333", ["WORK", "FAX"])):
+    tel(c, number, kind)
+for m, kind in (("wei@example.org", "INTERNET"), ("wei@example.cn", ["INTERNET", "PREF"])):
+    e = c.add("email")
+    e.value = m
+    e.type_param = kind
+a = c.add("adr")
+a.value = vobject.vcard.Address(street="科技路5号", city="西安", country="中国")
+a.type_param = "WORK"
+c.add("note").value = "每个字段都有"
+c.add("rev").value = "20200101T000000Z"
+save("every-field.vcf", c.serialize())
 
 # A card cut before its END (the copy lost the rest).
 c = card("3.0", "cut-1")
