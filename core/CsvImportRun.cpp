@@ -22,6 +22,18 @@ QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对
 
 QString CsvImportRun::nulDroppedText() { return QStringLiteral("含有空字符（NUL），已删除"); }
 
+QString CsvImportRun::longRowText(int fields, int columns)
+{
+    return QStringLiteral("有 %1 个字段，多于标题行的 %2 列，未导入此行").arg(fields).arg(columns);
+}
+
+int CsvImportRun::heldFields(const QStringList& fields)
+{
+    int n = int(fields.size());
+    while (n > 0 && fields[n - 1].trimmed().isEmpty()) --n;
+    return n;
+}
+
 DirtyPagePacer::DirtyPagePacer(Database& db) : db_(db) { sinceWrite_.start(); }
 
 void DirtyPagePacer::rowDone()
@@ -68,13 +80,17 @@ std::optional<CsvImportFile> ReadCsvImportFile(LongWork& work, const QString& pa
 
 // Hands each data record (after the heading line) of the text to each,
 // reporting the lines read. False when each says stop, or on 取消.
+// columns, when given, is set to the heading's number of columns (-1 for a
+// file without a heading line).
 bool WalkCsvRecords(LongWork& work, const CsvImportFile& file, const CsvImportRun::Progress& progress,
-                    const std::function<bool(const CsvReader::Record&)>& each)
+                    const std::function<bool(const CsvReader::Record&)>& each, int* columns = nullptr)
 {
+    if (columns) *columns = -1;
     if (!work.step(0)) return false;
     CsvReader::Stream records(file.text);
     CsvReader::Record r;
     while (records.next(r)) {
+        if (r.line == 1 && columns) *columns = int(CsvReader::heading(r.fields).size());
         if (r.line > 1 && !each(r)) return false;
         const int done = records.line() - 1;
         if (progress) progress(done, file.lines);
@@ -120,9 +136,17 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
     // the transaction): the commit then writes only the last few, and the
     // windows are not kept waiting for it.
     DirtyPagePacer pages(db);
+    int columns = -1;
     const bool walked = WalkCsvRecords(work, *file, progress, [&](const CsvReader::Record& r) {
         if (r.unclosed) {
             report.skipped.append({r.line, unclosedText()});
+            return true;
+        }
+        // A row with text beyond the heading's last column has no place for
+        // it (a file quoted another way than the reader's splits its fields):
+        // left out whole and named, never cut.
+        if (const int held = heldFields(r.fields); columns >= 0 && held > columns) {
+            report.skipped.append({r.line, longRowText(held, columns)});
             return true;
         }
         if (r.nulDropped) report.notes.append({r.line, nulDroppedText()});
@@ -132,7 +156,7 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
         }
         pages.rowDone();
         return true;
-    });
+    }, &columns);
     if (!walked) {
         report.cancelled = !writeFailed && work.cancelled();
         return failed();

@@ -6,7 +6,8 @@
 // Every row comes in or none does: a write that fails, a file that cannot
 // be read or 取消 leaves the account as it was (and so does a process that
 // dies midway: the transaction never committed). The records the rules
-// leave out, and those with a quote not closed, are listed by their lines;
+// leave out, those with a quote not closed and those with text beyond the
+// heading's last column (never cut to fit) are listed by their lines;
 // a row whose NUL characters were dropped is noted on its line.
 //
 // The run shows the shared progress (core/LongWork) from its start: the
@@ -107,4 +108,9 @@ public:
     static QString unclosedText();
     // The note of a row whose fields held NUL characters (dropped).
     static QString nulDroppedText();
+    // The text of a record left out for holding fields beyond the heading's
+    // columns.
+    static QString longRowText(int fields, int columns);
+    // The number of a record's fields up to its last one that holds text.
+    static int heldFields(const QStringList& fields);
 };

@@ -5,6 +5,7 @@
 #include "exchange/CsvImport.h"
 #include "exchange/ExchangeDialogFrame.h"
 #include "exchange/VcardCodec.h"
+#include "exchange/VcardFieldMap.h"
 #include "platform/Clock.h"
 #include "platform/DbTime.h"
 #include "platform/MsgBox.h"
@@ -169,9 +170,9 @@ ImportRow Tfrmimport::importRowOf(const VcardContact& c)
     auto put = [&row](const char* column, const QString& value) {
         if (!value.isEmpty()) row.values.append({QString::fromLatin1(column), value});
     };
-    put("uname", c.uname.trimmed());
-    put("text30", c.surname);
-    put("text44", c.givenName);
+    // The card's fields as the sync maps them; gender and birthdays beside.
+    for (const VcardFieldMap::Field& f : VcardFieldMap::fields())
+        put(f.column, f.member == &VcardContact::uname ? c.uname.trimmed() : c.*(f.member));
     put("uxb", c.uxb);
     if (c.glrq.isValid()) {
         // 阳历: the date itself; its month and day for the birthday lists.
@@ -182,14 +183,5 @@ ImportRow Tfrmimport::importRowOf(const VcardContact& c)
         put("uhsr", c.lunarBirthday);
         put("srmd", c.lunarBirthday.mid(5));
     }
-    put("uwkaddress", c.uwkaddress);
-    put("uzw", c.uzw);
-    put("uwtlp", c.uwtlp);
-    put("uhtlp", c.uhtlp);
-    put("umtel", c.umtel);
-    put("uwcz", c.uwcz);
-    put("uhtml", c.uhtml);
-    put("uemail", c.uemail);
-    put("ufz", c.ufz);
     return row;
 }

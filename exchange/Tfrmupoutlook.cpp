@@ -291,7 +291,7 @@ void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
     w->setWindowModality(Qt::NonModal);
     bool ok = true;
     for (const SyncResult& r : std::as_const(results)) ok = ok && r.ok();
-    MsgBox::show(parent, ResultText(kind, direction, results), ok ? QMessageBox::Question : QMessageBox::Warning,
+    MsgBox::show(parent, ResultText(kind, direction, results), ok ? QMessageBox::Information : QMessageBox::Warning,
                  QMessageBox::Ok);
 }
 

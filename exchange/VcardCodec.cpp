@@ -1,10 +1,12 @@
 #include "exchange/VcardCodec.h"
 
 #include "exchange/ICalWriter.h"
+#include "exchange/VcardFieldMap.h"
 #include "core/LunarCalendar.h"
 #include "platform/Gbk.h"
 
 #include <QByteArrayList>
+#include <cctype>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
@@ -166,9 +168,16 @@ QList<VcardProperty> vcardProperties(const QByteArray& bytes)
         VcardProperty p;
         return vcardSplitLine(l.line, p) && vcardQuotedPrintableParams(p.params);
     };
+    // A line that starts with a blank and two hex digits continues an
+    // escape ("=" then "E7") that a writer folding at 75 octets cut, not a
+    // quoted-printable soft break followed by a blank.
+    auto cutEscape = [](const QByteArray& line) {
+        return line.size() >= 3 && (line[0] == ' ' || line[0] == '\t') && isxdigit(uchar(line[1])) &&
+               isxdigit(uchar(line[2]));
+    };
     for (const VcardPhysical& ph : vcardPhysicalLines(text)) {
         const QByteArray& line = ph.text;
-        if (open && softBreak()) {
+        if (open && softBreak() && !cutEscape(line)) {
             logical.last().line.chop(1);
             logical.last().line += line;
             logical.last().folded += "\r\n" + line;
@@ -245,6 +254,28 @@ QString vcardUnescaped(const QString& v)
             else out += n;
         } else {
             out += v.at(i);
+        }
+    }
+    return out;
+}
+
+// Undoes in a 2.1 value the escapes other programs write into it as into
+// a 3.0 one; any other backslash stays.
+QString vcardUnescaped21(const QString& v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (int i = 0; i < v.size(); ++i) {
+        const QChar c = v.at(i);
+        const QChar n = i + 1 < v.size() ? v.at(i + 1) : QChar();
+        if (c == QLatin1Char('\\') && (n == QLatin1Char('n') || n == QLatin1Char('N'))) {
+            out += QLatin1Char('\n');
+            ++i;
+        } else if (c == QLatin1Char('\\') && (n == QLatin1Char(',') || n == QLatin1Char(';') || n == QLatin1Char('\\'))) {
+            out += n;
+            ++i;
+        } else {
+            out += c;
         }
     }
     return out;
@@ -346,86 +377,33 @@ void vcardTakeBirthday(VcardContact& out, const VcardProperty& p, const QString&
 }
 
 // The properties of one card (BEGIN to END, nested cards left out) as a
-// contact.
+// contact: the fields through the mapping the sync shares, every value of
+// those kinds that no field takes noted with its line; gender and birthdays
+// as the import reads them.
 VcardContact vcardContactOf(const QList<VcardProperty>& props, int line)
 {
     VcardContact out;
     out.line = line;
-    // The card's own text: UTF-8 when all its bytes are UTF-8, else code
-    // page 936, unless a value names its charset.
-    auto isQuotedPrintable = [](const VcardProperty& p) {
-        for (const QByteArray& prm : p.params)
-            if (prm == "ENCODING=QUOTED-PRINTABLE" || prm == "QUOTED-PRINTABLE") return true;
-        return false;
-    };
-    QByteArray all;
-    for (const VcardProperty& p : props) all += isQuotedPrintable(p) ? decodedQuotedPrintable(p.value) : p.value;
-    const bool utf8Card = isUtf8(all);
-    QByteArray version = "2.1";
-    bool prefEmail = false;
+    QList<VcardFieldMap::Line> lines;
+    lines.reserve(props.size());
+    for (const VcardProperty& p : props) lines << VcardFieldMap::Line{p.name, p.params, p.value, p.line};
+    const VcardFieldMap::Form form = VcardFieldMap::formOf(lines);
+    const VcardFieldMap::Placement placed = VcardFieldMap::place(lines);
+    for (const VcardFieldMap::Field& f : VcardFieldMap::fields())
+        if (placed[f.slot] >= 0) out.*(f.member) = VcardFieldMap::fieldText(lines[placed[f.slot]], f.component, form);
+    out.surname = out.surname.trimmed();
+    out.givenName = out.givenName.trimmed();
+    out.notes = VcardFieldMap::unplaced(lines, placed, form);
     for (const VcardProperty& p : props) {
-        if (p.name == "VERSION") {
-            version = p.value.trimmed();
-            continue;
-        }
-        // The value's bytes, decoded: quoted-printable first, then the
-        // charset given, else the card's own text.
-        const QByteArray raw = isQuotedPrintable(p) ? decodedQuotedPrintable(p.value) : p.value;
-        const QString charset = paramValue(p.params, "CHARSET");
-        QString text;
-        if (charset.startsWith(QLatin1String("UTF"), Qt::CaseInsensitive) || (charset.isEmpty() && utf8Card))
-            text = QString::fromUtf8(raw);
-        else
-            text = Gbk::decode(raw);
-        // 2.1 values are taken as written, but for a "\;" of a structured
-        // value; 3.0 and 4.0 values are escaped.
-        const bool escaped = version != "2.1";
-        auto plain = [&](const QString& v) { return escaped ? vcardUnescaped(v) : v; };
-        auto structured = [&](const QString& v) {
-            QStringList parts = vcardComponents(v);
-            for (QString& s : parts) s = vcardUnescaped(s);
-            return parts;
-        };
-
-        const QSet<QByteArray> types = vcardTypes(p.params);
-        if (p.name == "FN") {
-            out.uname = plain(text);
-        } else if (p.name == "N") {
-            const QStringList parts = structured(text);
-            out.surname = parts.value(0).trimmed();
-            out.givenName = parts.value(1).trimmed();
-        } else if (p.name == "X-WAB-GENDER") {
+        const QString text = VcardCodec::decodedValue(p.value, p.params, form.utf8);
+        if (p.name == "X-WAB-GENDER") {
             out.uxb = text.trimmed() == QLatin1String("2") ? QStringLiteral("男") : QStringLiteral("女");
         } else if (p.name == "GENDER") {
-            const QString g = structured(text).value(0).trimmed().toUpper();
+            const QString g = vcardComponents(text).value(0).trimmed().toUpper();
             if (g == QLatin1String("M")) out.uxb = QStringLiteral("男");
             else if (g == QLatin1String("F")) out.uxb = QStringLiteral("女");
         } else if (p.name == "BDAY" || p.name == "X-ALTBDAY") {
             vcardTakeBirthday(out, p, text.trimmed());
-        } else if (p.name == "ORG") {
-            QStringList parts = structured(text);
-            while (parts.size() > 1 && parts.last().isEmpty()) parts.removeLast();
-            out.uwkaddress = parts.join(QLatin1Char(';'));
-        } else if (p.name == "TITLE") {
-            out.uzw = plain(text);
-        } else if (p.name == "TEL") {
-            QString number = plain(text).trimmed();
-            // A 4.0 tel: URI gives its number.
-            if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-                number = QUrl::fromPercentEncoding(number.mid(4).toUtf8()).trimmed();
-            if (types.contains("FAX")) out.uwcz = number;
-            else if (types.contains("CELL")) out.umtel = number;
-            else if (types.contains("HOME")) out.uhtlp = number;
-            else if (types.contains("WORK")) out.uwtlp = number;
-            else out.umtel = number;
-        } else if (p.name == "URL") {
-            out.uhtml = plain(text);
-        } else if (p.name == "EMAIL") {
-            const bool pref = types.contains("PREF") || !paramValue(p.params, "PREF").isEmpty();
-            if (pref || !prefEmail) out.uemail = plain(text).trimmed();
-            prefEmail = prefEmail || pref;
-        } else if (p.name == "NOTE") {
-            out.ufz = plain(text);
         }
     }
     if (out.uname.trimmed().isEmpty()) out.uname = vcardNameFromParts(out.surname, out.givenName);
@@ -463,6 +441,39 @@ QStringList VcardCodec::headParts(const QString& head)
 QString VcardCodec::unescapedText(const QString& value)
 {
     return vcardUnescaped(value);
+}
+
+QString VcardCodec::unescaped21Text(const QString& value)
+{
+    return vcardUnescaped21(value);
+}
+
+bool VcardCodec::isQuotedPrintable(const QList<QByteArray>& params)
+{
+    return vcardQuotedPrintableParams(params);
+}
+
+QByteArray VcardCodec::quotedPrintableDecoded(const QByteArray& value)
+{
+    return decodedQuotedPrintable(value);
+}
+
+QString VcardCodec::decodedValue(const QByteArray& value, const QList<QByteArray>& params, bool utf8Card)
+{
+    const QByteArray bytes = vcardQuotedPrintableParams(params) ? decodedQuotedPrintable(value) : value;
+    const QString charset = paramValue(params, "CHARSET").trimmed().toUpper();
+    if (charset.isEmpty()) return utf8Card ? QString::fromUtf8(bytes) : Gbk::decode(bytes);
+    if (charset.startsWith(QLatin1String("UTF"))) return QString::fromUtf8(bytes);
+    if (charset == QLatin1String("ISO-8859-1") || charset == QLatin1String("LATIN1") ||
+        charset == QLatin1String("US-ASCII") || charset == QLatin1String("ASCII"))
+        return QString::fromLatin1(bytes);
+    // GBK, GB2312, GB18030 and the charsets of older Chinese phones.
+    return Gbk::decode(bytes);
+}
+
+QString VcardCodec::nameFromParts(const QString& family, const QString& given)
+{
+    return vcardNameFromParts(family, given);
 }
 
 QSet<QByteArray> VcardCodec::typesOf(const QList<QByteArray>& params)

@@ -20,7 +20,7 @@ struct VcardContact {
     QString uname;      // FN
     QString uxb;        // sex: X-WAB-GENDER (1 女, 2 男)
     QDate glrq;         // BDAY
-    QString unc;        // NICKNAME (written only; the reader leaves it empty)
+    QString unc;        // NICKNAME
     QString uwkaddress; // ORG
     QString uzw;        // TITLE
     QString uwtlp;      // TEL work voice
@@ -31,9 +31,13 @@ struct VcardContact {
     QString uemail;     // EMAIL
     QString ufz;        // NOTE
 
-    // Read only (the writers build N from uname):
+    // Read only (the writers build N from uname and leave these out):
     QString surname;    // N: family name (text30)
     QString givenName;  // N: given name (text44)
+    QString text1;      // EMAIL: the second address
+    QString upo;        // X-SPOUSE (or RELATED;TYPE=spouse)
+    QString ujtdz;      // ADR home (or an ADR of no type)
+    QString text2;      // ADR work
     // A birthday the card marks as a Chinese lunar date (BDAY or X-ALTBDAY
     // with CALSCALE=chinese): "yyyy-MM-dd" of the lunar year, month and
     // day; glrq then stays invalid. The writers put it out as the sync
@@ -92,6 +96,25 @@ public:
     static QStringList headParts(const QString& head);
     // A TEXT value with its escapes undone ("\n" a line break, "\x" x).
     static QString unescapedText(const QString& value);
+    // The same for a value of a 2.1 card, which has no escapes of its own
+    // but "\;" in a structured value: the escapes that other programs write
+    // into 2.1 cards as into 3.0 ones ("\n", "\,", "\;", "\\") are undone,
+    // any other backslash is the character itself ("C:\Users").
+    static QString unescaped21Text(const QString& value);
+    // Whether a line's parameters mark its value quoted-printable (2.1:
+    // ENCODING=QUOTED-PRINTABLE or the bare QUOTED-PRINTABLE).
+    static bool isQuotedPrintable(const QList<QByteArray>& params);
+    // Quoted-printable bytes decoded ("=E6" one byte; a soft break was
+    // joined when the line was unfolded).
+    static QByteArray quotedPrintableDecoded(const QByteArray& value);
+    // A value's bytes as text, escapes left as written: quoted-printable
+    // decoded where its parameters say so, then read in the charset its
+    // CHARSET names, else as UTF-8 when utf8Card, else as code page 936.
+    // The one decoder of every path that reads cards.
+    static QString decodedValue(const QByteArray& value, const QList<QByteArray>& params, bool utf8Card);
+    // The name of a card without FN: family name, then given name, as the
+    // contact editor puts them together.
+    static QString nameFromParts(const QString& family, const QString& given);
     // The parts of a structured value (N, ADR, ORG), split at unescaped
     // ";" and unescaped.
     static QStringList structuredParts(const QString& value);

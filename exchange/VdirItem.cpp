@@ -3,6 +3,7 @@
 
 #include "exchange/ICalWriter.h"
 #include "exchange/VcardCodec.h"
+#include "exchange/VcardFieldMap.h"
 #include "platform/Clock.h"
 #include "platform/SafeWrite.h"
 
@@ -52,17 +53,6 @@ bool vdirAny(const VdirLine&)
     return true;
 }
 
-std::function<bool(const VdirLine&)> vdirTyped(const char* type, QList<QByteArray> without = {})
-{
-    return [type, without](const VdirLine& l) {
-        const QSet<QByteArray> t = VcardCodec::typesOf(l.params);
-        if (!t.contains(type)) return false;
-        for (const QByteArray& w : without)
-            if (t.contains(w)) return false;
-        return true;
-    };
-}
-
 QString vdirParam(const VdirLine& l, const QByteArray& key)
 {
     return VcardCodec::paramOf(l.params, key);
@@ -75,6 +65,19 @@ QString vdirRawParam(const VdirLine& l, const QByteArray& key)
         if (p.startsWith(QString::fromLatin1(key) + QLatin1Char('='), Qt::CaseInsensitive))
             return p.mid(key.size() + 1).remove(QLatin1Char('"'));
     return {};
+}
+
+// A line's head without its parameter key ("KEY=…", or a bare "KEY").
+QString vdirHeadWithout(const QString& head, const char* key)
+{
+    QStringList parts = VcardCodec::headParts(head);
+    const QString k = QString::fromLatin1(key);
+    for (int i = int(parts.size()) - 1; i >= 1; --i) {
+        const QString p = parts[i].trimmed();
+        if (p.compare(k, Qt::CaseInsensitive) == 0 || p.startsWith(k + QLatin1Char('='), Qt::CaseInsensitive))
+            parts.removeAt(i);
+    }
+    return parts.join(QLatin1Char(';'));
 }
 
 // The zone a TZID names: an IANA name, or a Windows one some programs write.
@@ -210,13 +213,6 @@ QString vdirDuration(qint64 seconds)
     return sign + QStringLiteral("PT") + QString::number(v) + QLatin1Char('S');
 }
 
-// A TEL value without its "tel:" URI form and URI parameters.
-QString vdirTelephone(const QString& value)
-{
-    if (!value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) return value;
-    return value.mid(4).section(QLatin1Char(';'), 0, 0);
-}
-
 // A birthday the card marks as a Chinese lunar date (CALSCALE=chinese).
 bool vdirLunarLine(const VdirLine& l)
 {
@@ -252,45 +248,20 @@ QByteArray vdirComponentOf(StoreFolderKind kind)
     return {};
 }
 
-// A property of the store and the line that holds it.
+// A text property of the calendar kinds and the line that holds it.
 struct VdirSlot {
     const char* property;
-    const char* name;    // the line's name
-    const char* head;    // the head of a new line
-    int component;       // the part of a structured value; -1 the whole value
-    std::function<bool(const VdirLine&)> match;
+    const char* name; // the line's name
+    const char* head; // the head of a new line
 };
-
-// The text properties of a contact and their vCard lines.
-const QVector<VdirSlot>& vdirContactSlots()
-{
-    static const QVector<VdirSlot> table{
-        {"Subject", "FN", "FN", -1, vdirAny},
-        {"LastName", "N", "N", 0, vdirAny},
-        {"FirstName", "N", "N", 1, vdirAny},
-        {"CompanyName", "ORG", "ORG", 0, vdirAny},
-        {"WebPage", "URL", "URL", -1, vdirAny},
-        {"JobTitle", "TITLE", "TITLE", -1, vdirAny},
-        {"Spouse", "X-SPOUSE", "X-SPOUSE", -1, vdirAny},
-        {"NickName", "NICKNAME", "NICKNAME", -1, vdirAny},
-        {"HomeAddress", "ADR", "ADR;TYPE=HOME", 2, vdirTyped("HOME")},
-        {"BusinessAddress", "ADR", "ADR;TYPE=WORK", 2, vdirTyped("WORK")},
-        {"BusinessFaxNumber", "TEL", "TEL;TYPE=WORK,FAX", -1, vdirTyped("FAX")},
-        {"MobileTelephoneNumber", "TEL", "TEL;TYPE=CELL", -1, vdirTyped("CELL", {"FAX"})},
-        {"HomeTelephoneNumber", "TEL", "TEL;TYPE=HOME,VOICE", -1, vdirTyped("HOME", {"FAX", "CELL"})},
-        {"CompanyMainTelephoneNumber", "TEL", "TEL;TYPE=WORK,VOICE", -1, vdirTyped("WORK", {"FAX", "CELL"})},
-        {"Body", "NOTE", "NOTE", -1, vdirAny},
-    };
-    return table;
-}
 
 // The text properties of the calendar kinds (dates and reminders apart).
 const QVector<VdirSlot>& vdirEntrySlots()
 {
     static const QVector<VdirSlot> table{
-        {"Subject", "SUMMARY", "SUMMARY", -1, vdirAny},
-        {"Body", "DESCRIPTION", "DESCRIPTION", -1, vdirAny},
-        {"ReminderSoundFile", "X-QUILLMARCH-SOUND", "X-QUILLMARCH-SOUND", -1, vdirAny},
+        {"Subject", "SUMMARY", "SUMMARY"},
+        {"Body", "DESCRIPTION", "DESCRIPTION"},
+        {"ReminderSoundFile", "X-QUILLMARCH-SOUND", "X-QUILLMARCH-SOUND"},
     };
     return table;
 }
@@ -314,7 +285,10 @@ bool vdirSame(const QString& property, const QVariant& a, const QVariant& b)
         return a.toBool() == b.toBool();
     if (property == QLatin1String("PercentComplete") || property == QLatin1String("ReminderMinutesBeforeStart"))
         return a.toInt() == b.toInt();
-    return a.toString() == b.toString();
+    // A text is the same whatever its line breaks (an editor keeps LF where
+    // the file had CR LF).
+    auto lines = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+    return lines(a.toString()) == lines(b.toString());
 }
 
 QString vdirKindText(StoreFolderKind kind)
@@ -386,18 +360,23 @@ void VdirItem::ensure() const
     read();
 }
 
-// The lines of a well-formed file: UTF-8, BEGIN and END balanced, one outer
-// VCARD (contacts) or VCALENDAR (the others) holding an item of the kind.
+// The lines of a well-formed file: UTF-8, BEGIN and END balanced (or cut
+// at the file's end), one outer VCARD (contacts) or VCALENDAR (the others)
+// holding an item of the kind.
 void VdirItem::parse(const QByteArray& bytes) const
 {
-    if (!VcardCodec::isUtf8Text(bytes)) {
-        problem_ = QStringLiteral("不是 UTF-8 文本");
-        return;
+    const QList<VcardCodec::ContentLine> content = VcardCodec::contentLines(bytes);
+    // UTF-8 once unfolded: a fold may fall inside a character's bytes.
+    for (const VcardCodec::ContentLine& c : content) {
+        if (!VcardCodec::isUtf8Text(c.raw)) {
+            problem_ = QStringLiteral("不是 UTF-8 文本");
+            return;
+        }
     }
     QList<QByteArray> open;
     bool closed = false;
     const QByteArray outer = kind_ == StoreFolderKind::Contacts ? "VCARD" : "VCALENDAR";
-    for (const VcardCodec::ContentLine& c : VcardCodec::contentLines(bytes)) {
+    for (const VcardCodec::ContentLine& c : content) {
         VdirLine l;
         l.name = c.name;
         l.params = c.params;
@@ -425,10 +404,14 @@ void VdirItem::parse(const QByteArray& bytes) const
         }
         lines_->list << l;
     }
-    if (!closed) {
+    // A file cut before its END (the rest lost in a copy) holds what was
+    // read: the END lines come where the file ends, and are written once the
+    // item is saved.
+    if (!closed && (open.isEmpty() || open.first() != outer)) {
         problem_ = QStringLiteral("格式错误");
         return;
     }
+    while (!closed && !open.isEmpty()) lines_->list << vdirMade(QStringLiteral("END"), QString::fromLatin1(open.takeLast()));
     locate();
     if (lines_->begin < 0) {
         problem_ = vdirKindText(kind_);
@@ -500,22 +483,38 @@ int VdirItem::findInAlarm(const char* name) const
     return -1;
 }
 
-QString VdirItem::textOf(int at, int component) const
+// The lines directly inside the card as the field map sees them, with
+// their places in the file, how they are read and the line each slot takes.
+struct VdirItem::Card {
+    QList<VcardFieldMap::Line> lines;
+    QList<int> at;
+    VcardFieldMap::Form form;
+    VcardFieldMap::Placement placed;
+    int line(VcardFieldMap::Slot slot) const { return placed[slot] >= 0 ? at[placed[slot]] : -1; }
+};
+
+VdirItem::Card VdirItem::cardLines() const
 {
-    if (at < 0) return {};
-    const VdirLine& l = lines_->list[at];
-    if (component < 0) {
-        const QString text = VcardCodec::unescapedText(l.value);
-        return l.name == "TEL" ? vdirTelephone(text) : text;
+    Card c;
+    const Lines& L = *lines_;
+    int depth = 0;
+    for (int i = L.begin + 1; L.begin >= 0 && i < L.end; ++i) {
+        const VdirLine& l = L.list[i];
+        if (l.name == "BEGIN") ++depth;
+        else if (l.name == "END") --depth;
+        else if (depth == 0) {
+            c.lines << VcardFieldMap::Line{l.name, l.params, l.value.toUtf8(), i + 1};
+            c.at << i;
+        }
     }
-    const QStringList parts = VcardCodec::structuredParts(l.value);
-    if (l.name == "ADR") {
-        QStringList filled;
-        for (const QString& p : parts)
-            if (!p.trimmed().isEmpty()) filled << p.trimmed();
-        return filled.join(QLatin1Char(' '));
-    }
-    return parts.value(component);
+    c.form = VcardFieldMap::formOf(c.lines);
+    c.placed = VcardFieldMap::place(c.lines);
+    return c;
+}
+
+QString VdirItem::textOf(int at) const
+{
+    return at < 0 ? QString() : VcardCodec::unescapedText(lines_->list[at].value);
 }
 
 QVariant VdirItem::momentOf(int at) const
@@ -530,10 +529,16 @@ void VdirItem::read() const
     const Lines& L = *lines_;
     if (L.begin < 0) return;
     if (kind_ == StoreFolderKind::Contacts) {
-        for (const VdirSlot& s : vdirContactSlots())
-            values_.insert(QString::fromLatin1(s.property), textOf(find(s.name, s.match), s.component));
-        values_.insert(QStringLiteral("Email1Address"), textOf(find("EMAIL", vdirAny, 0), -1).trimmed());
-        values_.insert(QStringLiteral("Email2Address"), textOf(find("EMAIL", vdirAny, 1), -1).trimmed());
+        const Card card = cardLines();
+        for (const VcardFieldMap::Field& f : VcardFieldMap::fields()) {
+            const int at = card.placed[f.slot];
+            values_.insert(QString::fromLatin1(f.property),
+                           at >= 0 ? VcardFieldMap::fieldText(card.lines[at], f.component, card.form) : QString());
+        }
+        // A card without FN is named by its N, as the import names it.
+        if (values_.value(QStringLiteral("Subject")).toString().trimmed().isEmpty())
+            values_.insert(QStringLiteral("Subject"),
+                           VcardCodec::nameFromParts(text(QStringLiteral("LastName")), text(QStringLiteral("FirstName"))));
         // A birthday the card marks as lunar is no Gregorian one.
         const int b = find("BDAY", vdirAny);
         const int lunar = find("BDAY", vdirLunarLine) >= 0 ? find("BDAY", vdirLunarLine) : find("X-ALTBDAY", vdirLunarLine);
@@ -542,17 +547,13 @@ void VdirItem::read() const
         int a = find("ANNIVERSARY", vdirAny);
         if (a < 0) a = find("X-ANNIVERSARY", vdirAny);
         values_.insert(QStringLiteral("Anniversary"), momentOf(a));
-        if (values_.value(QStringLiteral("Spouse")).toString().isEmpty()) {
-            const int r = find("RELATED", vdirTyped("SPOUSE"));
-            if (r >= 0) values_.insert(QStringLiteral("Spouse"), textOf(r, -1));
-        }
         values_.insert(QStringLiteral("LastModificationTime"), momentOf(find("REV", vdirAny)));
         values_.insert(QStringLiteral("CreationTime"), momentOf(find("REV", vdirAny)));
         original_ = values_;
         return;
     }
     for (const VdirSlot& s : vdirEntrySlots())
-        values_.insert(QString::fromLatin1(s.property), textOf(find(s.name, s.match), s.component));
+        values_.insert(QString::fromLatin1(s.property), textOf(find(s.name, vdirAny)));
     values_.insert(QStringLiteral("LastModificationTime"), momentOf(find("LAST-MODIFIED", vdirAny)));
     values_.insert(QStringLiteral("CreationTime"), momentOf(find("CREATED", vdirAny)));
     const bool alarm = L.alarmBegin >= 0;
@@ -666,9 +667,8 @@ bool VdirItem::isKind(StoreItemKind kind) const
 const QSet<QString>& VdirItem::known() const
 {
     static const QSet<QString> contact = [] {
-        QSet<QString> s{"Email1Address", "Email2Address", "Birthday", "LunarBirthday", "Anniversary",
-                        "LastModificationTime", "CreationTime"};
-        for (const VdirSlot& slot : vdirContactSlots()) s.insert(QString::fromLatin1(slot.property));
+        QSet<QString> s{"Birthday", "LunarBirthday", "Anniversary", "LastModificationTime", "CreationTime"};
+        for (const VcardFieldMap::Field& f : VcardFieldMap::fields()) s.insert(QString::fromLatin1(f.property));
         return s;
     }();
     static const QSet<QString> task{"Subject", "Body", "ReminderSoundFile", "StartDate", "DueDate",
@@ -716,7 +716,7 @@ bool VdirItem::setProperty(const QString& name, const QVariant& value)
 // Puts a value into the line found at `at` (or a new one before END); an
 // empty value removes the line. keepHead keeps the line's name and
 // parameters as they were.
-void VdirItem::put(int at, const char* head, const QString& value, bool keepHead)
+void VdirItem::put(int at, const QString& head, const QString& value, bool keepHead)
 {
     Lines& L = *lines_;
     if (value.isEmpty()) {
@@ -726,8 +726,11 @@ void VdirItem::put(int at, const char* head, const QString& value, bool keepHead
         }
         return;
     }
-    QString h = QString::fromLatin1(head);
+    QString h = head;
     if (at >= 0 && keepHead) h = L.list[at].head();
+    // The value goes out as UTF-8 text: a 2.1 line's quoted-printable and
+    // charset marks go with the old value.
+    h = vdirHeadWithout(vdirHeadWithout(vdirHeadWithout(h, "ENCODING"), "CHARSET"), "QUOTED-PRINTABLE");
     const VdirLine made = vdirMade(h, value);
     if (at >= 0) {
         L.list[at] = made;
@@ -740,13 +743,7 @@ void VdirItem::put(int at, const char* head, const QString& value, bool keepHead
 void VdirItem::putText(const char* name, const char* head, const QString& value,
                        const std::function<bool(const VdirLine&)>& match)
 {
-    const int at = find(name, match);
-    QString v = ICalWriter::escapedText(value);
-    // A telephone number written as a "tel:" URI stays one.
-    if (at >= 0 && qstrcmp(name, "TEL") == 0 && !value.isEmpty() &&
-        lines_->list[at].value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-        v = QStringLiteral("tel:") + value;
-    put(at, head, v);
+    put(find(name, match), head, ICalWriter::escapedText(value));
 }
 
 // A moment in the form its line has (a new line takes the sibling's form):
@@ -854,45 +851,87 @@ void VdirItem::putTrigger(bool on, std::optional<qint64> lead, const QDateTime& 
     locate();
 }
 
-void VdirItem::applyContact(const std::function<bool(const char*)>& changed)
+// The card's lines that a changed field rewrites: each field in the line
+// its slot took when the card was read (a new line for a slot without
+// one); a line emptied goes once every field is in place, so the slots
+// keep their lines while they are written.
+void VdirItem::applyContactFields(const std::function<bool(const char*)>& changed)
 {
+    using Map = VcardFieldMap;
     Lines& L = *lines_;
-    for (const VdirSlot& s : vdirContactSlots()) {
-        if (!changed(s.property) || s.component >= 0) continue;
-        putText(s.name, s.head, text(QString::fromLatin1(s.property)), s.match);
+    const Card card = cardLines();
+    QList<int> gone;
+    // A line of a changed field: its head without the quoted-printable and
+    // charset marks (the value is written as UTF-8 text), a new line's head
+    // as the slot gives it.
+    auto write = [&](int at, Map::Slot slot, const QString& value) {
+        if (value.isEmpty()) {
+            if (at >= 0) gone << at;
+            return;
+        }
+        put(at, at >= 0 ? L.list[at].head() : QString::fromLatin1(Map::newHead(slot)), value);
+    };
+    for (const Map::Field& f : Map::fields()) {
+        if (!changed(f.property) || f.slot == Map::Name || f.slot == Map::Company || f.slot == Map::HomeAddress ||
+            f.slot == Map::BusinessAddress)
+            continue;
+        int at = card.line(f.slot);
+        // A spouse read from RELATED is written as X-SPOUSE.
+        if (at >= 0 && L.list[at].name != Map::lineName(f.slot)) at = -1;
+        const QString value = text(QString::fromLatin1(f.property));
+        QString v = ICalWriter::escapedText(value);
+        // A telephone number written as a "tel:" URI stays one.
+        if (at >= 0 && L.list[at].name == "TEL" && L.list[at].value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+            v = QStringLiteral("tel:") + value;
+        write(at, f.slot, value.isEmpty() ? QString() : v);
     }
-    if (changed("LastName") || changed("FirstName") || find("N", vdirAny) < 0) {
-        const int at = find("N", vdirAny);
-        QStringList parts = at >= 0 ? VcardCodec::structuredParts(L.list[at].value) : QStringList();
+    if (changed("LastName") || changed("FirstName") || card.line(Map::Name) < 0) {
+        const int at = card.line(Map::Name);
+        QStringList parts = at >= 0 ? Map::partsOf(card.lines[card.placed[Map::Name]], card.form) : QStringList();
         while (parts.size() < 5) parts << QString();
         parts[0] = text(QStringLiteral("LastName"));
         parts[1] = text(QStringLiteral("FirstName"));
         for (QString& p : parts) p = ICalWriter::escapedText(p);
-        put(at, "N", parts.join(QLatin1Char(';')));
+        write(at, Map::Name, parts.join(QLatin1Char(';')));
     }
     if (changed("CompanyName")) {
-        const int at = find("ORG", vdirAny);
-        QStringList parts = at >= 0 ? VcardCodec::structuredParts(L.list[at].value) : QStringList{QString()};
-        parts[0] = text(QStringLiteral("CompanyName"));
+        // The organisation and its units, "公司;部门", each a part of ORG.
+        QStringList parts = text(QStringLiteral("CompanyName")).split(QLatin1Char(';'));
         while (parts.size() > 1 && parts.last().isEmpty()) parts.removeLast();
         const bool empty = parts.size() == 1 && parts[0].isEmpty();
         for (QString& p : parts) p = ICalWriter::escapedText(p);
-        put(at, "ORG", empty ? QString() : parts.join(QLatin1Char(';')));
+        write(card.line(Map::Company), Map::Company, empty ? QString() : parts.join(QLatin1Char(';')));
     }
-    for (const char* p : {"HomeAddress", "BusinessAddress"}) {
-        if (!changed(p)) continue;
-        const VdirSlot* s = nullptr;
-        for (const VdirSlot& slot : vdirContactSlots())
-            if (qstrcmp(slot.property, p) == 0) s = &slot;
-        const QString v = text(QString::fromLatin1(p));
-        put(find(s->name, s->match), s->head,
-            v.isEmpty() ? QString() : QStringLiteral(";;") + ICalWriter::escapedText(v) + QStringLiteral(";;;;"));
+    for (const Map::Slot slot : {Map::HomeAddress, Map::BusinessAddress}) {
+        const char* property = slot == Map::HomeAddress ? "HomeAddress" : "BusinessAddress";
+        if (!changed(property)) continue;
+        const int at = card.line(slot);
+        const QStringList old = at >= 0 ? Map::partsOf(card.lines[card.placed[slot]], card.form) : QStringList();
+        QStringList parts = Map::addressParts(old, text(QString::fromLatin1(property)));
+        const bool empty = parts.join(QString()).trimmed().isEmpty();
+        for (QString& p : parts) p = ICalWriter::escapedText(p);
+        // A label of the old address would state it still: it goes, on the
+        // line (LABEL=) and as a line of its own of the same place.
+        if (at >= 0) {
+            const QSet<QByteArray> place = VcardCodec::typesOf(L.list[at].params) & QSet<QByteArray>{"HOME", "WORK"};
+            for (int i : card.at)
+                if (L.list[i].name == "LABEL" && (VcardCodec::typesOf(L.list[i].params) & QSet<QByteArray>{"HOME", "WORK"}) == place)
+                    gone << i;
+        }
+        if (empty) write(at, slot, QString());
+        else put(at, at >= 0 ? vdirHeadWithout(L.list[at].head(), "LABEL") : QString::fromLatin1(Map::newHead(slot)),
+                 parts.join(QLatin1Char(';')), false);
     }
-    // E-mail addresses: the first and the second EMAIL line.
-    if (changed("Email1Address"))
-        putText("EMAIL", "EMAIL;TYPE=INTERNET", text(QStringLiteral("Email1Address")), vdirAny);
-    if (changed("Email2Address"))
-        put(find("EMAIL", vdirAny, 1), "EMAIL;TYPE=INTERNET", ICalWriter::escapedText(text(QStringLiteral("Email2Address"))));
+    std::sort(gone.begin(), gone.end(), std::greater<int>());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    for (const int at : std::as_const(gone)) L.list.removeAt(at);
+    if (!gone.isEmpty()) locate();
+}
+
+void VdirItem::applyContact(const std::function<bool(const char*)>& changed)
+{
+    Lines& L = *lines_;
+    applyContactFields(changed);
     if (changed("Birthday")) {
         const int at = find("BDAY", vdirAny);
         const QDateTime day = values_.value(QStringLiteral("Birthday")).toDateTime();

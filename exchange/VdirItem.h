@@ -51,20 +51,23 @@ public:
 
 private:
     struct Lines;
+    struct Card;
+    Card cardLines() const;
     void ensure() const;
     void parse(const QByteArray& bytes) const;
     void locate() const;
     void read() const;
     int find(const char* name, const std::function<bool(const VdirLine&)>& match, int nth = 0) const;
     int findInAlarm(const char* name) const;
-    QString textOf(int at, int component) const;
+    QString textOf(int at) const;
     QVariant momentOf(int at) const;
     void apply();
     void applyContact(const std::function<bool(const char*)>& changed);
+    void applyContactFields(const std::function<bool(const char*)>& changed);
     void applyTask(const std::function<bool(const char*)>& changed);
     void applyEvent(const std::function<bool(const char*)>& changed);
 
-    void put(int at, const char* head, const QString& value, bool keepHead = true);
+    void put(int at, const QString& head, const QString& value, bool keepHead = true);
     void putText(const char* name, const char* head, const QString& value,
                  const std::function<bool(const VdirLine&)>& match);
     void putMoment(const char* name, const QDateTime& t, bool dateOnly, const char* sibling);

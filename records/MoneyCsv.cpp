@@ -241,7 +241,7 @@ QString MoneyCsv::summaryText(const ImportReport& report)
 {
     if (report.cancelled) return QStringLiteral("导入已取消，没有导入任何记录。");
     if (!report.ok) return QStringLiteral("导入失败！");
-    QString s = QStringLiteral("共导入 %1 条任务记录").arg(report.imported);
+    QString s = QStringLiteral("共导入 %1 条收支记录").arg(report.imported);
     if (!report.skipped.isEmpty()) s += QStringLiteral("，跳过 %1 条").arg(report.skipped.size());
     return s;
 }

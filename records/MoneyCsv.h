@@ -65,7 +65,7 @@ public:
     // own bar hears of it too).
     static ImportReport importFile(QWidget* parent, Database& db, const QString& path, const QStringList& columns,
                                    const QVector<TMoneyMapRow>& mapping, const CsvImportRun::Progress& progress = {});
-    // "共导入 N 条任务记录" (and "，跳过 M 条"), "导入失败！" alone when
+    // "共导入 N 条收支记录" (and "，跳过 M 条"), "导入失败！" alone when
     // nothing was written, or the cancelled import's text.
     static QString summaryText(const ImportReport& report);
 };

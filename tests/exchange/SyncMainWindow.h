@@ -3,12 +3,30 @@
 // the window, as the user opens it, so the File menu's account commands are
 // offered; the contacts page shown when asked.
 #include "contacts/ContactsPageProgram.h"
+#include "platform/AppDir.h"
+#include "support/TestHome.h"
 
 #include <QAction>
 #include <QMenu>
 
 class SyncMainWindow : protected ContactsPageProgram {
 protected:
+    // A fresh home and data folder, boxes answered (a test's init).
+    void freshHome()
+    {
+        TestHome::reset();
+        ResetAppDir();
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+    }
+    // The window, the account and the services gone (a test's cleanup).
+    void closeProgram()
+    {
+        main_.reset();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     bool openProgram(const QString& accountName, bool withContactsPage)
     {
         services_ = std::make_unique<TForm1>();

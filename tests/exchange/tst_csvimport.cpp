@@ -83,6 +83,12 @@ class TestCsvImport : public QObject, protected CsvProgram {
     QString importFile(const QString& kind, const QString& path, DuplicateRule rule = DuplicateRule::Skip,
                        const std::function<void(Tfrminputcsv*)>& mapping = {})
     {
+        return importWith(csvCommand(QStringLiteral("导入"), kind), path, rule, mapping);
+    }
+    // The same through another command that opens the wizard.
+    QString importWith(QAction* command, const QString& path, DuplicateRule rule = DuplicateRule::Skip,
+                       const std::function<void(Tfrminputcsv*)>& mapping = {})
+    {
         QString result;
         Tfrminputcsv::chooseFile = [path](QWidget*) { return path; };
         WhenShown<Tfrminputcsv> wizard([&](Tfrminputcsv* d) {
@@ -101,7 +107,6 @@ class TestCsvImport : public QObject, protected CsvProgram {
             if (d->step() == 4) click(d->nextButton);
             else d->reject();
         });
-        QAction* command = csvCommand(QStringLiteral("导入"), kind);
         if (!command) return QStringLiteral("<no command>");
         command->trigger();
         return wizard.fired() ? result : QStringLiteral("<no wizard>");
@@ -404,6 +409,69 @@ private Q_SLOTS:
                                 "第 5 行：“2026-02-30”无法识别为日期，未导入此项\n第 6 行：引号没有配对"));
         QCOMPARE(count(QStringLiteral("select count(*) from mytask")), 3);
         QCOMPARE(count(QStringLiteral("select count(*) from mytask where rctitle=? and startdtime is null"), {QStringLiteral("坏日")}), 1);
+    }
+
+    // A file whose writer quoted with "'" (Python's csv, quotechar="'"): a
+    // field holding a comma splits into more fields than the heading has.
+    // Through every CSV import of contacts, tasks and schedule items (the
+    // File menu's and the contacts page's) the row is left out and named
+    // with its line, never cut to fit; the other rows come in.
+    void rowsLongerThanTheHeadingAreNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("fromPage");
+        QTest::addColumn<QString>("rows"); // as JSON, for Python's csv
+        QTest::addColumn<QString>("check"); // counts the rows that came in; ?1 the long row's key
+        QTest::addColumn<QString>("summary");
+        const QString note = QStringLiteral("\n第 2 行：有 4 个字段，多于标题行的 3 列，未导入此行");
+        QTest::newRow("contacts") << "人脉" << false
+                                  << R"([["姓名","移动电话","备注"],["王五","131","说明, 带逗号"],["赵六","132","普通"]])"
+                                  << "select count(*)*10+sum(uname=?1) from userinfo where nodetype=2"
+                                  << QStringLiteral("共导入 1 条人脉记录，跳过 1 条") + note;
+        QTest::newRow("contacts page") << "人脉" << true
+                                       << R"([["姓名","移动电话","备注"],["王五","131","说明, 带逗号"],["赵六","132","普通"]])"
+                                       << "select count(*)*10+sum(uname=?1) from userinfo where nodetype=2"
+                                       << QStringLiteral("共导入 1 条人脉记录，跳过 1 条") + note;
+        QTest::newRow("tasks") << "任务" << false
+                               << R"([["主题","结束日期","行动备注"],["写报告","2026-03-10","要点, 两条"],["开会","2026-03-11","无"]])"
+                               << "select count(*)*10+sum(rctitle=?1) from mytask"
+                               << QStringLiteral("共导入 1 条任务记录，跳过 1 条") + note;
+        QTest::newRow("schedule") << "日程" << false
+                                  << R"([["主题","结束日期","行动备注"],["周会","2026-03-07","带, 材料"],["晚会","2026-03-08","无"]])"
+                                  << "select count(*)*10+sum(rctitle=?1) from rctable"
+                                  << QStringLiteral("共导入 1 条日程记录，跳过 1 条") + note;
+    }
+    void rowsLongerThanTheHeadingAreNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, fromPage);
+        QFETCH(QString, rows);
+        QFETCH(QString, check);
+        QFETCH(QString, summary);
+        startProgram(QStringLiteral("long"));
+        const QString file = outFolder() + QStringLiteral("quoted.csv");
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
+                                                           "with open(sys.argv[1], 'w', encoding='utf-8', newline='') as f:\n"
+                                                           "    csv.writer(f, quotechar=\"'\").writerows(json.loads(sys.argv[2]))\n"),
+                      file, rows});
+        QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
+        QVERIFY(readAll(file).contains("'"));
+        QAction* command = csvCommand(QStringLiteral("导入"), kind);
+        if (fromPage) {
+            main_->FindNavButton(QStringLiteral("toolbar06"))->click();
+            auto* page = qobject_cast<Tfuserfrm*>(main_->view(ViewKind::Contact));
+            QVERIFY(page);
+            page->LoadGroupTree();
+            page->popupTreeMenu(page->tree()->mapToGlobal(QPoint(5, 5)));
+            page->treePopup()->hide();
+            command = actionIn(page->importMenu(), QStringLiteral("CSV"));
+        }
+        QCOMPARE(importWith(command, file), summary);
+        // One row came in, and not the long one cut to fit.
+        const QString longKey = QJsonDocument::fromJson(rows.toUtf8()).array().at(1).toArray().at(0).toString();
+        QCOMPARE(count(check, {longKey}), 10);
     }
 
     void failedWriteImportsNothing()

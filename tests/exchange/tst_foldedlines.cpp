@@ -4,11 +4,13 @@
 // python3-icalendar and python3-vobject with long parameters read field for
 // field, our own saves that keep other writers' lines as they came in and
 // read back equal, cards that lost their END, lunar and year-less
-// birthdays, and durations out of range.
+// birthdays, durations out of range, and vdir cards that are UTF-8 only
+// once unfolded.
 #include "support/TestMain.h"
 
 #include "exchange/VcardCodec.h"
 #include "exchange/VdirItem.h"
+#include "platform/Gbk.h"
 #include "platform/TempDir.h"
 
 #include <QDir>
@@ -240,6 +242,43 @@ private Q_SLOTS:
         QCOMPARE(o.value("attendee").toString(), QStringLiteral("mailto:zhang.participant@example.com"));
         QCOMPARE(o.value("cn").toString(), QString::fromUtf8(kAttendeeCn));
         QCOMPARE(o.value("end").toString(), QStringLiteral("2026-12-20T13:00:00"));
+    }
+
+    // A vdir card is UTF-8 text once its lines are unfolded (a fold may cut
+    // a character's bytes); a value it marks quoted-printable is read in the
+    // CHARSET it names. A card in code page 936 itself is not a vdir card:
+    // skipped, its file left alone.
+    void vdirCardsAreUtf8OnceUnfolded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("body");
+        const QByteArray note = QStringLiteral("说明文字").toUtf8();
+        QTest::newRow("folded inside a character")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:甲\r\nNOTE:" + note.left(4) + "\r\n " + note.mid(4) +
+                          "\r\nEND:VCARD\r\n")
+            << QString() << QStringLiteral("说明文字");
+        QTest::newRow("quoted-printable in code page 936")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:甲\r\nNOTE;CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:=C4=AB=D6=DB\r\n"
+                          "END:VCARD\r\n")
+            << QString() << QStringLiteral("墨舟");
+        QTest::newRow("code page 936 itself")
+            << Gbk::encode(QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:甲\r\nNOTE;CHARSET=GBK:墨舟\r\nEND:VCARD\r\n"))
+            << QStringLiteral("不是 UTF-8 文本") << QString();
+    }
+    void vdirCardsAreUtf8OnceUnfolded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        QFETCH(QString, body);
+        const QString path = TempDir() + QStringLiteral("/utf8/") + QString::fromLatin1(QTest::currentDataTag()) +
+                             QStringLiteral(".vcf");
+        QVERIFY(foldedWrite(path, bytes));
+        const auto item = foldedItem(StoreFolderKind::Contacts, path);
+        QVERIFY(item);
+        QCOMPARE(item->problem(), problem);
+        if (problem.isEmpty()) QCOMPARE(item->text(QStringLiteral("Body")), body);
+        QCOMPARE(foldedRead(path), bytes);
     }
 
     // A card ends at its END or at the next BEGIN:VCARD outside a 2.1 AGENT

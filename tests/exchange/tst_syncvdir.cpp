@@ -308,7 +308,7 @@ private Q_SLOTS:
                                 "TEL;TYPE=cell:13900000000\r\nTEL;VALUE=uri;TYPE=home:tel:+86-10-1234\r\n"
                                 "REV:20000101T000000Z\r\nEND:VCARD\r\n";
         QVERIFY(writeFile(storeRoot() + "contacts/keep-1.vcf", card));
-        const QByteArray broken = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:坏的\r\n";
+        const QByteArray broken = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:坏的\r\nEND:VCALENDAR\r\n";
         QVERIFY(writeFile(storeRoot() + "contacts/broken.vcf", broken));
         const QByteArray recurring = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:r1\r\nSUMMARY:每周例会\r\n"
                                      "DTSTART:" + QDateTime(day(1), QTime(9, 0)).toString("yyyyMMddTHHmmss").toLatin1() +
@@ -688,10 +688,12 @@ open(sys.argv[1] + "calendar/py-attendee-1.ics", "wb").write(cal.to_ical())
                           "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:b\r\nFN:吴二\r\nN:吴;二;;;\r\nTEL;TYPE=HOME:020-888\r\n"
                           "REV:20200101T000000Z\r\nEND:VCARD\r\n"));
         // A file that does not parse is named in the result.
-        QVERIFY(writeFile(storeRoot() + "contacts/broken.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:坏的\r\n"));
+        QVERIFY(writeFile(storeRoot() + "contacts/broken.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:坏的\r\nEND:VCALENDAR\r\n"));
         QVERIFY(runSync("人脉", "双向同步"));
         QCOMPARE(boxes_->texts(), QStringList{"同步人脉完成。\n写入墨舟 2 条，写入OutLook 1 条，跳过 1 个文件。\n"
                                               "跳过的文件：\n  contacts/broken.vcf：格式错误"});
+        // A sync that did its work says so as information, not as a question.
+        QCOMPARE(boxes_->requests().last().icon, QMessageBox::Information);
         // The page lists three contacts.
         clickTree(0);
         QTRY_COMPARE(page()->listModel()->rowCount(), 3);

@@ -110,7 +110,7 @@ private Q_SLOTS:
         store_->contacts.make({{"Subject", "李四"}, {"LastModificationTime", at("2008-04-01 00:00:00")}});
         QVERIFY(runSync("人脉", "从outlook同步到墨舟"));
         QCOMPARE(boxes_->texts(), QStringList{"同步人脉完成。\n写入墨舟 2 条。"});
-        QCOMPARE(boxes_->requests().last().icon, QMessageBox::Question);
+        QCOMPARE(boxes_->requests().last().icon, QMessageBox::Information);
         QCOMPARE(count("select count(*) from userinfo where nodetype=2 and nodeparentkey=0 and nodelevel=1"), 2);
         // The page's tree holds both without being told by the test.
         const qint64 a = Db().scalar("select keyid from userinfo where uname=?", {"张三丰"}).toLongLong();

@@ -189,7 +189,8 @@ private Q_SLOTS:
     }
 
     // Our own card, a code page 936 card in the older layout and a 4.0 card
-    // give the same values; the nickname never comes back.
+    // give the same values (the 4.0 card has no nickname, and a second mail
+    // besides the preferred one).
     void readsCards_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -211,14 +212,15 @@ private Q_SLOTS:
     void readsCards()
     {
         QFETCH(QByteArray, bytes);
-        VcardContact expected = wangXiaoming();
-        expected.unc.clear();
+        const VcardContact expected = wangXiaoming();
         VcardContact c;
         QVERIFY(VcardCodec::read(bytes, c));
         QCOMPARE(c.uname, expected.uname);
         QCOMPARE(c.uxb, expected.uxb);
         QCOMPARE(c.glrq, expected.glrq);
-        QCOMPARE(c.unc, QString());
+        const bool v4 = bytes.contains("version:4.0");
+        QCOMPARE(c.unc, v4 ? QString() : QStringLiteral("小明"));
+        QCOMPARE(c.text1, v4 ? QStringLiteral("other@example.cn") : QString());
         QCOMPARE(c.uwkaddress, expected.uwkaddress);
         QCOMPARE(c.uzw, expected.uzw);
         QCOMPARE(c.uwtlp, expected.uwtlp);

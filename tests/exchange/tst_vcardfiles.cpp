@@ -5,6 +5,7 @@
 // home folder chosen in the standard folder dialog, the path box checked,
 // the lunar birthday written as the sync writes it.
 #include "exchange/ExportMenu.h"
+#include "exchange/VcardImportMenu.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
 #include "support/WhenShown.h"
@@ -80,14 +81,7 @@ private Q_SLOTS:
                                    "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:丁\r\nBDAY:--0515\r\nEND:VCARD\r\n")
                         .toUtf8());
         }
-        Tfrmimport::pickOpen = [&](QWidget*, const QString&, const QString&) { return file; };
-        runFileMenuCommand(main_.get(), QStringLiteral("importContactsVCard"), [&](QDialog* w) {
-            auto* d = qobject_cast<Tfrmimport*>(w);
-            QVERIFY(d);
-            QTest::mouseClick(d->BitBtn4, Qt::LeftButton);
-            d->BitBtn2->click();
-            d->BitBtn2->click();
-        });
+        runVcardImport(main_.get(), file);
         QCOMPARE(boxes_->last(), QStringLiteral("导入完成！共导入 5 条人脉记录\n"
                                                 "第 5 行：名片“坏卡”缺少 END:VCARD，读到下一张名片为止\n"
                                                 "第 21 行：生日“--0515”没有年份，未导入此项"));
@@ -103,6 +97,27 @@ private Q_SLOTS:
         // 丁 has no birthday.
         QVERIFY(cardFileValue("glrq", QStringLiteral("丁")).isNull());
         QVERIFY(cardFileValue("udtfmt", QStringLiteral("丁")).toString().isEmpty());
+    }
+
+    // A card with three mobiles, two mails, an address and a nickname, as
+    // python3-vobject wrote it: the first mobile, both mails, the address
+    // and the nickname are stored where OutLook同步 stores them; the mobiles
+    // no field takes are named by their lines, none overwrites another.
+    void importNamesTheValuesNoFieldTakes()
+    {
+        QVERIFY(startProgram("cards"));
+        const QString file = QStringLiteral(QM_SOURCE_DIR "/tests/exchange/data/foreign/three-mobiles.vcf");
+        runVcardImport(main_.get(), file);
+        QCOMPARE(boxes_->last(), QStringLiteral("导入完成！共导入 1 条人脉记录\n"
+                                                "第 12 行：第二个手机号码“13500000002”未导入\n"
+                                                "第 13 行：第三个手机号码“13500000003”未导入"));
+        const QString name = QStringLiteral("钱七");
+        QCOMPARE(cardFileValue("umtel", name).toString(), QStringLiteral("13500000001"));
+        QCOMPARE(cardFileValue("uemail", name).toString(), QStringLiteral("qian@example.com"));
+        QCOMPARE(cardFileValue("text1", name).toString(), QStringLiteral("qian7@example.org"));
+        QCOMPARE(cardFileValue("ujtdz", name).toString(), QStringLiteral("解放路2号 南京 中国"));
+        QCOMPARE(cardFileValue("unc", name).toString(), QStringLiteral("老七"));
+        QCOMPARE(cardFileValue("text30", name).toString(), QStringLiteral("钱"));
     }
 
     // 下一步 without a folder says what to choose, a folder that does not

@@ -441,7 +441,7 @@ private Q_SLOTS:
         QCOMPARE(report.imported, 8);
         // The two rows of the unmapped item are named with their lines.
         QCOMPARE(report.lines(), (QStringList{"第 2 行：收支项目“无此项目”没有映射", "第 3 行：收支项目“无此项目”没有映射"}));
-        QCOMPARE(MoneyCsv::summaryText(report), QStringLiteral("共导入 8 条任务记录，跳过 2 条"));
+        QCOMPARE(MoneyCsv::summaryText(report), QStringLiteral("共导入 8 条收支记录，跳过 2 条"));
         QCOMPARE(MoneyCell("select count(*) from moneylist where xmname='工资' and srje>0 and zcje=0").toInt(), 4);
         QCOMPARE(MoneyCell("select count(*) from moneylist where xmname='汽油费' and zcje>0 and srje=0 and xmlx=1").toInt(), 4);
         QCOMPARE(MoneyCell("select szrq from moneylist where remark='r4'").toString(), QStringLiteral("2024-03-04 00:00:00"));

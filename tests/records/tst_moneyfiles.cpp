@@ -28,6 +28,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QListView>
 #include <QScreen>
@@ -204,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(targets, (QStringList{"xmname", "szrq", "remark", "money", "jtcy"}));
         QCOMPARE(written, 2);
         // The record of the item that is gone is left out and counted.
-        QCOMPARE(done, QStringLiteral("共导入 2 条任务记录，跳过 1 条"));
+        QCOMPARE(done, QStringLiteral("共导入 2 条收支记录，跳过 1 条"));
         QVERIFY(backDisabled);
         QCOMPARE(cell("select remark from moneylist where xmname='工资'").toString(), QStringLiteral("他说\"好\", 对"));
         QCOMPARE(cell("select srje from moneylist where xmname='工资'").toDouble(), 5000.0);
@@ -253,7 +254,7 @@ private Q_SLOTS:
         exec("delete from moneylist");
         const ImportSeen seen = importThroughTheWizard(w, answer_);
         QVERIFY(seen.reached);
-        QCOMPARE(seen.summary, QStringLiteral("共导入 4 条任务记录"));
+        QCOMPARE(seen.summary, QStringLiteral("共导入 4 条收支记录"));
         QCOMPARE(seen.lines, QStringList());
         QCOMPARE(rows(), before);
     }
@@ -279,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(w);
         const ImportSeen seen = importThroughTheWizard(w, path);
         QVERIFY(seen.reached);
-        QCOMPARE(seen.summary, QStringLiteral("共导入 3 条任务记录，跳过 6 条"));
+        QCOMPARE(seen.summary, QStringLiteral("共导入 3 条收支记录，跳过 6 条"));
         QCOMPARE(seen.lines, (QStringList{"第 3 行：日期“31/12/2026”无法识别", "第 4 行：“inf”不是有效的金额",
                                           "第 5 行：“nan”不是有效的金额", "第 6 行：“1e400”不是有效的金额",
                                           "第 7 行：收支项目“无此项目”没有映射", "第 8 行：引号没有配对"}));
@@ -287,6 +288,33 @@ private Q_SLOTS:
         QCOMPARE(cell("select count(*) from moneylist").toInt(), 3);
         QCOMPARE(cell("select srje from moneylist where remark=?", {QStringLiteral("跨\r\n两行")}).toDouble(), 3.46);
         QCOMPARE(cell("select count(*) from moneylist where remark='最后' and srje=4").toInt(), 1);
+    }
+
+    // A file Python's csv wrote quoting with "'": a 说明 holding a comma
+    // splits into more fields than the heading has. That record is left out
+    // and named with its line, never cut to fit; the others come in.
+    void importNamesRecordsLongerThanTheHeading()
+    {
+        const QString path = dir_.filePath(QStringLiteral("quoted.csv"));
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import csv, sys\n"
+                                     "with open(sys.argv[1], 'w', encoding='utf-8', newline='') as f:\n"
+                                     "    csv.writer(f, quotechar=\"'\").writerows([\n"
+                                     "        ['收支项目', '日期', '说明', '金额', '家庭成员'],\n"
+                                     "        ['工资', '2026-12-01', '奖金, 年终', '5000', '妈妈'],\n"
+                                     "        ['饮食', '2026-12-02', '午饭', '22.5', '爸爸']])\n"),
+                      path});
+        QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
+        TfrmMoney* w = openBook();
+        QVERIFY(w);
+        const ImportSeen seen = importThroughTheWizard(w, path);
+        QVERIFY(seen.reached);
+        QCOMPARE(seen.summary, QStringLiteral("共导入 1 条收支记录，跳过 1 条"));
+        QCOMPARE(seen.lines, QStringList{QStringLiteral("第 2 行：有 6 个字段，多于标题行的 5 列，未导入此行")});
+        QCOMPARE(cell("select count(*) from moneylist").toInt(), 1);
+        QCOMPARE(cell("select remark||' '||zcje||' '||jtcy from moneylist").toString(), QStringLiteral("午饭 22.5 爸爸"));
     }
 
     // A write that fails writes nothing: the last page says 导入失败！ alone.
