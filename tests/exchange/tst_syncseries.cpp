@@ -1,0 +1,281 @@
+// Repeating schedule items through the OutLook同步 and back: a weekly item
+// made in the schedule editor goes out as one series with its RRULE, which
+// khal lists on each of its days; a weekly series khal and python-icalendar
+// wrote comes in as one repeating item with dateutil's dates, and a move on
+// either side moves every occurrence; occurrences deleted in the program go
+// out as EXDATE; a series the repeat rules cannot hold is named and left
+// as it is.
+#include "SyncMainWindow.h"
+#include "VdirClients.h"
+#include "support/FixedClock.h"
+#include "support/TestMain.h"
+#include "support/Typing.h"
+#include "support/Widgets.h"
+
+#include "core/RepeatRulePage.h"
+#include "core/TCustomerData.h"
+#include "exchange/SyncPasses.h"
+#include "exchange/VdirItemStore.h"
+#include "platform/DbTime.h"
+#include "platform/SqlQuery.h"
+#include "schedule/Schedule.h"
+#include "schedule/ScheduleItemStore.h"
+#include "schedule/TrcForm8.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+
+namespace {
+
+// The data files' series lie in March 2027 (1 March is a Monday).
+const QDateTime kNow(QDate(2027, 2, 27), QTime(12, 0));
+
+QString place(const QString& name)
+{
+    const QString to = VdirClients::root() + QStringLiteral("calendar/") + name;
+    VdirClients::write(to, VdirClients::read(QStringLiteral(QM_SOURCE_DIR "/tests/exchange/data/") + name));
+    return to;
+}
+
+// The occurrences of every series in a file as dateutil expands its RRULE
+// and EXDATE ("yyyy-mm-dd HH:MM" in the file's own time), one a line.
+QString dateutilDates(const QString& path, QString* err)
+{
+    const char* script = R"PY(
+import sys, icalendar
+from dateutil import rrule
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], "rb").read())
+for ev in cal.walk("VEVENT"):
+    start = ev.decoded("dtstart")
+    dates = rrule.rruleset()
+    dates.rrule(rrule.rrulestr(ev.get("rrule").to_ical().decode(), dtstart=start))
+    ex = ev.get("exdate")
+    for group in (ex if isinstance(ex, list) else [ex] if ex is not None else []):
+        for d in group.dts:
+            dates.exdate(d.dt)
+    for d in dates:
+        print(d.strftime("%Y-%m-%d %H:%M"))
+)PY";
+    return VdirClients::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path}, err);
+}
+
+// The starts of a series' occurrence rows in the same form.
+QString rowDates(qint64 series)
+{
+    QStringList out;
+    SqlQuery q(&Db());
+    if (q.run(QStringLiteral("select startdate from rctable where groupid=? order by startdate"), {series}))
+        for (; !q.eof(); q.next()) out << DbTime::fromDb(q.value(0)).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+qint64 onlySeries()
+{
+    return Db().scalar(QStringLiteral("select id from rcmytask where activelevel between 1 and 4")).toLongLong();
+}
+
+} // namespace
+
+class TestSyncSeries : public QObject, protected SyncMainWindow {
+    Q_OBJECT
+
+    SyncResult sync(int direction)
+    {
+        VdirItemStore store(VdirItemStore::configuredFolder());
+        SyncPasses passes(Db(), store);
+        return passes.SyncCalendar(direction);
+    }
+    void emptySchedule()
+    {
+        for (const char* sql : {"delete from rctable", "delete from rcmytask"}) QVERIFY(Db().exec(QString::fromLatin1(sql)));
+        QVERIFY(QDir().mkpath(VdirClients::root() + "calendar"));
+    }
+    QString skipReason(const SyncResult& r, const QString& file)
+    {
+        for (const auto& [name, why] : r.skippedFiles)
+            if (name == file) return why;
+        return {};
+    }
+    // khal's listing of the folder from day on for days days.
+    QString khalList(const QDate& day, int days, QString* err)
+    {
+        return VdirClients::run("khal", {"-c", VdirClients::khalConfig(), "list", day.toString("yyyy-MM-dd"),
+                                         QString::number(days) + "d"},
+                                err);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        ResetAppDir();
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+    }
+    void cleanup()
+    {
+        if (TrcForm8* e = TrcForm8::sharedEditor(false)) delete e;
+        main_.reset();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A weekly item of ten occurrences made in the schedule editor: one
+    // file with its RRULE, listed by khal on each of its days and expanded
+    // by dateutil to the program's own dates; one occurrence deleted in the
+    // program goes out as EXDATE.
+    void editorSeriesGoesOutWhole()
+    {
+        QVERIFY(openProgram(QStringLiteral("editor"), false));
+        emptySchedule();
+        NewScheduleItem();
+        TrcForm8* e = TrcForm8::sharedEditor(false);
+        QVERIFY(e);
+        QTRY_VERIFY(e->isVisible());
+        const QDate first = QDate::currentDate().addDays(3);
+        TestWidgets::typeText(e->Edit1, QStringLiteral("周会"));
+        e->startdate->setDate(first);
+        e->enddate->setDate(first);
+        e->starttime->setTime(QTime(9, 0));
+        e->endtime->setTime(QTime(10, 30));
+        e->PageControl3->setCurrentIndex(1);
+        RepeatRulePage* p = e->TabSheet2;
+        e->isxhalarm->click();
+        QVERIFY(e->isxhalarm->isChecked());
+        p->weeklyRadio->click();
+        QVERIFY(p->weeklyRadio->isChecked());
+        // Weekly on the start's weekday, from the start on.
+        p->activestdate->setDate(first);
+        for (int i = 0; i < 7; ++i)
+            if (p->weekBoxes[size_t(i)]->isChecked() != (i == first.dayOfWeek() - 1)) p->weekBoxes[size_t(i)]->click();
+        p->countRadio->click();
+        p->Edit2->setValue(10);
+        QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
+        QTRY_VERIFY(!TrcForm8::sharedEditor(false));
+        const qint64 series = onlySeries();
+        QVERIFY(series > 0);
+        QCOMPARE(Db().scalar("select count(*) from rctable where groupid=?", {series}).toInt(), 10);
+
+        QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从墨舟同步到outlook")));
+        QCOMPARE(VdirClients::files("calendar").size(), 1);
+        const QString path = VdirClients::files("calendar").first();
+        const QByteArray file = VdirClients::read(path);
+        QVERIFY2(file.contains("RRULE:FREQ=WEEKLY;COUNT=10"), file.constData());
+        QString err;
+        QCOMPARE(dateutilDates(path, &err), rowDates(series));
+        const QString listed = khalList(first, 70, &err);
+        QCOMPARE(listed.count(QStringLiteral("09:00-10:30 周会")), 10);
+        for (int week = 0; week < 10; ++week)
+            QVERIFY2(listed.contains(first.addDays(7 * week).toString("yyyy-MM-dd")), qPrintable(listed + err));
+
+        // The third occurrence deleted in the program: the series goes out
+        // without its date.
+        const qint64 third = Db().scalar("select id from rctable where groupid=? and substr(startdate,1,10)=?",
+                                         {series, first.addDays(14).toString("yyyy-MM-dd")})
+                                 .toLongLong();
+        QTest::qWait(1100);
+        QVERIFY(ScheduleItemStore(Db()).deleteItem(third, series));
+        const SyncResult r = sync(1);
+        QVERIFY(r.ok());
+        QCOMPARE(r.sent, 1);
+        QVERIFY2(VdirClients::read(path).contains("EXDATE:" + first.addDays(14).toString("yyyyMMdd").toLatin1() + "T090000"),
+                 VdirClients::read(path).constData());
+        QCOMPARE(dateutilDates(path, &err), rowDates(series));
+        QCOMPARE(khalList(first, 70, &err).count(QStringLiteral("周会")), 9);
+        // Settled both ways.
+        const SyncResult again = sync(3);
+        QVERIFY(again.ok());
+        QCOMPARE(again.written + again.sent, 0);
+    }
+
+    // khal's weekly series (Monday and Wednesday, six times) comes in as
+    // one repeating item with dateutil's dates; moved an hour in khal,
+    // every occurrence moves; moved back in the schedule editor, khal lists
+    // every occurrence at the new time.
+    void otherProgramsSeriesComesInWhole()
+    {
+        FixedClock clock(kNow);
+        QVERIFY(openProgram(QStringLiteral("khal"), false));
+        emptySchedule();
+        const QString path = place(QStringLiteral("event-weekly-mo-we.ics"));
+        QString err;
+        const QDate day(2027, 3, 1);
+        QCOMPARE(khalList(day, 30, &err).count(QStringLiteral("09:00-10:00 周一周三例会")), 6);
+
+        QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从outlook同步到墨舟")));
+        QCOMPARE(Db().scalar("select count(*) from rcmytask").toInt(), 1);
+        const qint64 series = onlySeries();
+        QVERIFY(series > 0);
+        QCOMPARE(Db().scalar("select activelevel from rcmytask").toInt(), 2);
+        QCOMPARE(rowDates(series), dateutilDates(path, &err));
+        QCOMPARE(Db().scalar("select count(*) from rctable").toInt(), 6);
+
+        // khal moves the series an hour later.
+        QVERIFY2(!VdirClients::run("khal", {"-c", VdirClients::khalConfig(), "edit", "周一周三例会"}, &err,
+                                   "t\n2027-03-01 10:00 2027-03-01 11:00\nn\nq\n")
+                      .isNull(),
+                 qPrintable(err));
+        QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从outlook同步到墨舟")));
+        QCOMPARE(onlySeries(), series);
+        QCOMPARE(Db().scalar("select count(*) from rctable").toInt(), 6);
+        QCOMPARE(rowDates(series), dateutilDates(path, &err));
+        QVERIFY(rowDates(series).contains(QStringLiteral("2027-03-17 10:00")));
+
+        // Moved to 08:00 in the schedule editor, as a whole.
+        clock.advance(3600);
+        OpenScheduleItem(series, -1);
+        TrcForm8* e = TrcForm8::sharedEditor(false);
+        QVERIFY(e);
+        QTRY_VERIFY(e->isVisible());
+        e->starttime->setTime(QTime(8, 0));
+        e->endtime->setTime(QTime(9, 0));
+        QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
+        QTRY_VERIFY(!TrcForm8::sharedEditor(false));
+        QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从墨舟同步到outlook")));
+        QCOMPARE(VdirClients::files("calendar").size(), 1);
+        const QString listed = khalList(day, 30, &err);
+        QVERIFY2(listed.count(QStringLiteral("08:00-09:00 周一周三例会")) == 6, qPrintable(listed + err));
+        QCOMPARE(dateutilDates(path, &err), rowDates(series));
+        const QByteArray file = VdirClients::read(path);
+        QVERIFY2(file.contains("UID:weekly-mo-we"), file.constData());
+        const SyncResult again = sync(3);
+        QVERIFY(again.ok());
+        QCOMPARE(again.written + again.sent, 0);
+    }
+
+    // A series with an occurrence changed on its own, and one whose rule
+    // no repeat rule of the program holds: named, nothing taken in, the
+    // file left as it was, in both directions.
+    void seriesBeyondTheRulesAreNamed_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("RECURRENCE-ID override") << "event-series-override.ics" << "单独修改";
+        QTest::newRow("second Monday and Wednesday") << "event-rule-beyond-editor.ics" << "重复规则";
+    }
+    void seriesBeyondTheRulesAreNamed()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        FixedClock clock(kNow);
+        account_ = std::make_unique<TestAccount>(QStringLiteral("beyond"));
+        emptySchedule();
+        const QString path = place(file);
+        const QByteArray original = VdirClients::read(path);
+        const SyncResult r = sync(3);
+        QVERIFY(r.ok());
+        QCOMPARE(r.written, 0);
+        QVERIFY2(skipReason(r, file).contains(reason), qPrintable(skipReason(r, file)));
+        QCOMPARE(Db().scalar("select count(*) from rctable").toInt(), 0);
+        QCOMPARE(VdirClients::read(path), original);
+    }
+};
+
+QM_TEST_MAIN(TestSyncSeries)
+#include "tst_syncseries.moc"
