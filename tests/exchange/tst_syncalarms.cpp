@@ -202,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(Db().scalar("select soundfile from rctable where rctitle='前二十'").toString(), QStringLiteral("Bell.wav"));
 
         // Moved an hour in the program: the leads go out as they were, the
-        // time points stay where they were; no CREATED is added.
+        // time points stay where they were (one counted from the start is
+        // counted from the new start); no CREATED is added.
         QVERIFY(Db().exec("update rctable set startdate=datetime(startdate,'+1 hour'),enddate=datetime(enddate,'+1 hour'),"
                           "soundfile=?,updatetime='2021-01-01 00:00:00'",
                           {QStringLiteral("/opt/sounds/Bell.wav")}));
@@ -214,7 +215,7 @@ private Q_SLOTS:
                      VdirClients::read(VdirClients::root() + "calendar/leadday.ics").contains("TRIGGER:-PT1440M\r\n"),
                  VdirClients::read(VdirClients::root() + "calendar/leadday.ics").constData());
         const QByteArray after = VdirClients::read(VdirClients::root() + "calendar/after10.ics");
-        QVERIFY2(after.contains("TRIGGER;VALUE=DATE-TIME:" + utcText(start.addSecs(600)) + "\r\n"), after.constData());
+        QVERIFY2(after.contains("TRIGGER:-PT50M\r\n"), after.constData());
         const QByteArray point = VdirClients::read(VdirClients::root() + "calendar/point.ics");
         QVERIFY2(point.contains(utcText(QDateTime(day(2), QTime(6, 0)))), point.constData());
         for (const QString& f : VdirClients::files("calendar"))
