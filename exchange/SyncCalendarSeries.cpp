@@ -99,12 +99,12 @@ bool SyncCalendarSeries::sendOut(const Series* series, StoreItem& item)
 }
 
 qint64 SyncCalendarSeries::takeIn(Database& db, const StoreItem& item, ScheduleSeriesValues values, qint64 seriesId,
-                                  qint64 singleRow)
+                                  qint64 singleRow, qint64* startRow)
 {
     values.repeat = RruleReader::ruleOf(item.property(QStringLiteral("Recurrence")));
     for (const QVariant& d : item.property(QStringLiteral("RecurrenceExceptions")).toList()) values.excluded << d.toDate();
     QString error;
-    const qint64 id = SaveScheduleSeries(db, seriesId, singleRow, values, nullptr, &error);
+    const qint64 id = SaveScheduleSeries(db, seriesId, singleRow, values, startRow, &error);
     if (id <= 0) qWarning().noquote() << QStringLiteral("sync: a repeating item could not be written: %1").arg(error);
     return id;
 }

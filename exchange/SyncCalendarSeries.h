@@ -53,9 +53,10 @@ public:
     // Writes an item into series seriesId (0: a new one made of row
     // singleRow, 0: of a new row) with the values the calendar map read
     // and the item's rule and dates left out (an item that no longer
-    // repeats makes it a single item); the series' id, 0 on failure.
+    // repeats makes it a single item); the series' id, 0 on failure;
+    // *startRow its start-date row.
     static qint64 takeIn(Database& db, const StoreItem& item, ScheduleSeriesValues values, qint64 seriesId,
-                         qint64 singleRow);
+                         qint64 singleRow, qint64* startRow);
 
     // Before the calendar pass reads its sync state: a series kept under
     // an occurrence row (an appointment the other program made repeat) or

@@ -484,6 +484,12 @@ void SyncPassDriver::finish()
     QVector<qint64> gone;
     for (const SyncStateEntry& e : state_.entries()) {
         if (e.uid.isEmpty()) continue;
+        // An entry whose item another row took over (an appointment that
+        // became a series, or the reverse) has had its day.
+        if (const SyncStateEntry* now = state_.byUid(e.uid); e.synced() && now && now->row != e.row) {
+            gone << e.row;
+            continue;
+        }
         const bool rowThere = rowById_.contains(e.row) || newRows_.contains(e.row);
         if (!e.synced()) {
             if (!rowThere) gone << e.row;

@@ -569,15 +569,13 @@ private:
     qint64 syncSeriesIn(Database& db, const StoreItem& item, const ScheduleSeriesValues& v, const Row* row)
     {
         const bool isSeries = row && row->series >= 0;
-        const qint64 single = row && !isSeries ? row->id : 0;
-        const qint64 id = SyncCalendarSeries::takeIn(db, item, v, isSeries ? series_.list().at(row->series).id : 0, single);
+        qint64 startRow = 0;
+        const qint64 id = SyncCalendarSeries::takeIn(db, item, v, isSeries ? series_.list().at(row->series).id : 0,
+                                                     row && !isSeries ? row->id : 0, &startRow);
         if (id <= 0) return 0;
-        if (isSeries) return row->id;
-        // The appointment it was is now the series.
-        if (single > 0 && !db.exec(QStringLiteral("delete from syncstate where kind=? and recid=?"),
-                                   {QString::fromLatin1(SyncState::Calendar), single}))
-            return 0;
-        return SyncState::seriesRow(id);
+        // A series is kept under the series, an appointment that no longer
+        // repeats under its start-date row (the entry it had gives way).
+        return SyncCalendarSeries::repeats(item) ? SyncState::seriesRow(id) : startRow;
     }
 
     QVector<Row> rows_;

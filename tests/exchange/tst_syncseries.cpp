@@ -8,6 +8,7 @@
 #include "SyncMainWindow.h"
 #include "VdirClients.h"
 #include "support/FixedClock.h"
+#include "support/LocalZone.h"
 #include "support/TestMain.h"
 #include "support/Typing.h"
 #include "support/Widgets.h"
@@ -63,6 +64,33 @@ for ev in cal.walk("VEVENT"):
 )PY";
     return VdirClients::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path}, err);
 }
+
+// python-icalendar writing one event with a rule (argv: the store folder,
+// the UID, DTSTART, its zone: "" floating, "Z" UTC or an IANA name, the
+// RRULE), then dateutil's expansion of it in the machine's local time.
+const char* const kRuleEventScript =
+    "import sys, datetime, icalendar, pytz\n"
+    "from dateutil import rrule\n"
+    "root, uid, start, zone, rule = sys.argv[1:6]\n"
+    "s = datetime.datetime.fromisoformat(start)\n"
+    "if zone == \"Z\":\n"
+    "    s = s.replace(tzinfo=pytz.utc)\n"
+    "elif zone:\n"
+    "    s = pytz.timezone(zone).localize(s)\n"
+    "cal = icalendar.Calendar()\n"
+    "cal.add(\"prodid\", \"-//other//py//EN\")\n"
+    "cal.add(\"version\", \"2.0\")\n"
+    "ev = icalendar.Event()\n"
+    "ev.add(\"uid\", uid)\n"
+    "ev.add(\"summary\", uid)\n"
+    "ev.add(\"dtstamp\", datetime.datetime(2027, 2, 20, tzinfo=pytz.utc))\n"
+    "ev.add(\"dtstart\", s)\n"
+    "ev.add(\"dtend\", s + datetime.timedelta(hours=1))\n"
+    "ev.add(\"rrule\", icalendar.vRecur.from_ical(rule))\n"
+    "cal.add_component(ev)\n"
+    "open(root + \"calendar/\" + uid + \".ics\", \"wb\").write(cal.to_ical())\n"
+    "for d in rrule.rrulestr(rule, dtstart=s):\n"
+    "    print((d.astimezone() if d.tzinfo else d).strftime(\"%Y-%m-%d %H:%M\"))\n";
 
 // The starts of a series' occurrence rows in the same form.
 QString rowDates(qint64 series)
@@ -247,6 +275,126 @@ private Q_SLOTS:
         const SyncResult again = sync(3);
         QVERIFY(again.ok());
         QCOMPARE(again.written + again.sent, 0);
+    }
+
+    // Rules python-icalendar wrote, on a machine in New York: those the
+    // repeat rules hold (the iCalendar export's own forms among them) come
+    // in as one series with dateutil's dates; the others are named.
+    void rulesTheRepeatRulesHold_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("refusal"); // empty: held
+        QTest::newRow("every second day") << "2027-03-01T09:00" << "" << "FREQ=DAILY;INTERVAL=2;COUNT=5" << "";
+        QTest::newRow("every second week, Monday and Friday, until")
+            << "2027-03-01T09:00" << "" << "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,FR;UNTIL=20270415T235959" << "";
+        QTest::newRow("weekly as the export writes it")
+            << "2027-03-02T09:00" << "" << "FREQ=WEEKLY;COUNT=10;INTERVAL=1;BYDAY=TU;WKST=TU" << "";
+        QTest::newRow("last day of the month") << "2027-03-31T09:00" << "" << "FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=4" << "";
+        QTest::newRow("the 31st as the export writes it")
+            << "2027-03-31T09:00" << "" << "FREQ=MONTHLY;COUNT=4;INTERVAL=1;BYMONTHDAY=28,29,30,31;BYSETPOS=-1" << "";
+        QTest::newRow("second Tuesday") << "2027-03-09T09:00" << "" << "FREQ=MONTHLY;BYDAY=2TU;COUNT=3" << "";
+        QTest::newRow("last Friday") << "2027-03-26T18:30" << "" << "FREQ=MONTHLY;BYDAY=-1FR;COUNT=3" << "";
+        QTest::newRow("yearly") << "2027-03-15T09:00" << "" << "FREQ=YEARLY;COUNT=3" << "";
+        QTest::newRow("in UTC") << "2027-03-01T13:00" << "Z" << "FREQ=WEEKLY;COUNT=2" << "";
+        QTest::newRow("in Shanghai, the day before here") << "2027-04-05T09:00" << "Asia/Shanghai" << "FREQ=WEEKLY;COUNT=3" << "";
+        QTest::newRow("the 31st, short months left out") << "2027-03-31T09:00" << "" << "FREQ=MONTHLY;BYMONTHDAY=31;COUNT=4"
+                                                         << "不一致";
+        QTest::newRow("every second week from a Wednesday")
+            << "2027-03-03T09:00" << "" << "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;COUNT=6" << "不一致";
+        QTest::newRow("no end") << "2027-03-01T09:00" << "" << "FREQ=WEEKLY;BYDAY=MO" << "截止";
+        QTest::newRow("more than a hundred") << "2027-03-01T09:00" << "" << "FREQ=DAILY;COUNT=150" << "100";
+        QTest::newRow("hourly") << "2027-03-01T09:00" << "" << "FREQ=HOURLY;COUNT=3" << "编辑器";
+        QTest::newRow("Berlin across its summer time")
+            << "2027-03-15T09:00" << "Europe/Berlin" << "FREQ=WEEKLY;COUNT=4" << "本地时间";
+    }
+    void rulesTheRepeatRulesHold()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, zone);
+        QFETCH(QString, rule);
+        QFETCH(QString, refusal);
+        LocalZone local("America/New_York");
+        FixedClock clock(kNow);
+        account_ = std::make_unique<TestAccount>(QStringLiteral("rules"));
+        emptySchedule();
+        QString err;
+        const QString expected = VdirClients::run("/usr/bin/python3", {"-c", QString::fromLatin1(kRuleEventScript),
+                                                                         VdirClients::root(), "rule", start, zone, rule},
+                                                  &err);
+        QVERIFY2(!expected.isNull(), qPrintable(err));
+        const QByteArray original = VdirClients::read(VdirClients::root() + "calendar/rule.ics");
+        const SyncResult r = sync(3);
+        QVERIFY(r.ok());
+        if (!refusal.isEmpty()) {
+            QVERIFY2(skipReason(r, "rule.ics").contains(refusal), qPrintable(skipReason(r, "rule.ics")));
+            QCOMPARE(Db().scalar("select count(*) from rctable").toInt(), 0);
+            QCOMPARE(VdirClients::read(VdirClients::root() + "calendar/rule.ics"), original);
+            return;
+        }
+        QVERIFY2(r.skippedFiles.isEmpty(), qPrintable(skipReason(r, "rule.ics")));
+        QCOMPARE(Db().scalar("select count(*) from rcmytask").toInt(), 1);
+        QCOMPARE(rowDates(onlySeries()), expected);
+        // Nothing goes back out: the rule the file holds gives the same dates.
+        QCOMPARE(r.sent, 0);
+        QCOMPARE(VdirClients::read(VdirClients::root() + "calendar/rule.ics"), original);
+    }
+
+    // An appointment made repeating on the other side becomes a series
+    // under its UID; its repeat removed again, it is one appointment again;
+    // one file throughout, and each settled pass writes nothing.
+    void repeatAddedAndRemovedElsewhere()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("turns"));
+        emptySchedule();
+        const QDateTime start(QDate::currentDate().addDays(2), QTime(15, 0));
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,updatetime,groupid) values "
+                          "('散步',?,?,0,'2020-01-01 00:00:00',0)",
+                          {DbTime::toText(start), DbTime::toText(start.addSecs(1800))}));
+        QVERIFY(sync(3).ok());
+        QCOMPARE(VdirClients::files("calendar").size(), 1);
+        const QString path = VdirClients::files("calendar").first();
+        QByteArray uid;
+        for (const QByteArray& line : VdirClients::read(path).split('\n'))
+            if (line.startsWith("UID:")) uid = line.trimmed();
+        QVERIFY(!uid.isEmpty());
+        auto edit = [&path](const QByteArray& from, const QByteArray& to) {
+            QTest::qWait(1100);
+            QByteArray file = VdirClients::read(path);
+            file.replace(from, to);
+            return VdirClients::write(path, file);
+        };
+        auto settled = [this, &path, &uid] {
+            const SyncResult again = sync(3);
+            return again.ok() && again.written + again.sent == 0 && VdirClients::files("calendar") == QStringList{path} &&
+                   VdirClients::read(path).contains(uid);
+        };
+
+        QVERIFY(edit("END:VEVENT", "RRULE:FREQ=DAILY;COUNT=3\r\nEND:VEVENT"));
+        SyncResult r = sync(3);
+        QVERIFY(r.ok());
+        QCOMPARE(r.written, 1);
+        const qint64 series = onlySeries();
+        QVERIFY(series > 0);
+        QCOMPARE(Db().scalar("select count(*) from rctable where groupid=?", {series}).toInt(), 3);
+        QCOMPARE(Db().scalar("select count(*) from rctable").toInt(), 3);
+        QVERIFY(settled());
+
+        QVERIFY(edit("RRULE:FREQ=DAILY;COUNT=3\r\n", ""));
+        r = sync(3);
+        QVERIFY(r.ok());
+        QCOMPARE(Db().scalar("select count(*) from rctable").toInt(), 1);
+        QCOMPARE(onlySeries(), 0);
+        QVERIFY(settled());
+
+        // Renamed in the account: the same file takes the name.
+        QVERIFY(Db().exec("update rctable set rctitle='快走',updatetime='2030-01-01 00:00:00'"));
+        r = sync(3);
+        QVERIFY(r.ok());
+        QCOMPARE(r.sent, 1);
+        QVERIFY(VdirClients::read(path).contains("SUMMARY:快走"));
+        QVERIFY(settled());
     }
 
     // A series with an occurrence changed on its own, and one whose rule
