@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QTimeZone>
 #include <algorithm>
 
 #include <libical/ical.h>
@@ -170,9 +171,20 @@ RruleReading RruleReader::read(const QString& rrule, const QDateTime& wallStart,
     if (!rruleToRule(parts, localStart, r, out.refusal)) return out;
 
     // The dates as libical expands the RRULE from DTSTART (one more than
-    // the program holds, to see a longer one).
+    // the program holds, to see a longer one). It is given DTSTART as the
+    // zone's wall time, so an UNTIL in UTC goes as the zone's wall time too.
+    QStringList ruleParts = rrule.trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : ruleParts) {
+        if (!p.startsWith(QLatin1String("UNTIL="), Qt::CaseInsensitive) || !p.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive))
+            continue;
+        QDateTime until = QDateTime::fromString(p.mid(6, 15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+        if (!until.isValid()) continue;
+        until.setTimeZone(QTimeZone::utc());
+        const QDateTime wall = zone.isValid() ? zone.toWall(until) : until.toLocalTime();
+        p = QStringLiteral("UNTIL=") + wall.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    }
     icalerror_set_errors_are_fatal(0);
-    const icalrecurrencetype recur = icalrecurrencetype_from_string(rrule.trimmed().toUtf8().constData());
+    const icalrecurrencetype recur = icalrecurrencetype_from_string(ruleParts.join(QLatin1Char(';')).toUtf8().constData());
     if (recur.freq == ICAL_NO_RECURRENCE) {
         out.refusal = QStringLiteral("不是有效的重复规则");
         return out;

@@ -550,14 +550,40 @@ void VdirItem::applySeries(const std::function<bool(const char*)>& changed)
     const QDateTime start = values_.value(QStringLiteral("Start")).toDateTime();
     const RepeatRule rule = RruleReader::ruleOf(recurrence);
     const QList<QDate> dates = rule.dates(start.date(), RepeatRule::MaxOccurrences, RepeatRule::WeekdayOrder::ByDate);
-    QString rrule = ICalWriter::RecurrenceRule(rule, int(dates.size()), dates.value(0), allDay);
-    const int s = find("DTSTART", vdirAny);
-    const VdirForm form = s >= 0 ? vdirFormOf(L.list[s], L.zones) : VdirForm();
+    const QString written = ICalWriter::RecurrenceRule(rule, int(dates.size()), dates.value(0), allDay);
+    // Beside a start in a zone or in UTC, the end goes in UTC.
     const QString localUntil = QStringLiteral("UNTIL=") + rule.rangeEnd.toString(QStringLiteral("yyyyMMdd")) +
                                QStringLiteral("T235959");
-    if ((form.kind == VdirForm::Utc || form.kind == VdirForm::Zone) && rrule.contains(localUntil))
-        rrule.replace(localUntil, QStringLiteral("UNTIL=") + vdirUtcText(QDateTime(rule.rangeEnd, QTime(23, 59, 59))));
-    put(find("RRULE", vdirAny), "RRULE", rrule, false);
+    auto ruleIn = [&](const VdirForm& form) {
+        QString r = written;
+        if (form.kind == VdirForm::Utc || form.kind == VdirForm::Zone)
+            r.replace(localUntil, QStringLiteral("UNTIL=") + vdirUtcText(QDateTime(rule.rangeEnd, QTime(23, 59, 59))));
+        return r;
+    };
+    int s = find("DTSTART", vdirAny);
+    VdirForm form = s >= 0 ? vdirFormOf(L.list[s], L.zones) : VdirForm();
+    if (!allDay && (form.kind == VdirForm::Utc || form.kind == VdirForm::Zone)) {
+        // The rule counts the days of DTSTART's zone: where they are not the
+        // program's days at the series' local time (a day apart, or summer
+        // time changing on other dates), the times go out in the machine's
+        // own zone.
+        const CalendarZone zone = form.kind == VdirForm::Utc ? L.zones.zone(QStringLiteral("UTC")) : form.zone;
+        const RruleReading check = RruleReader::read(ruleIn(form), zone.toWall(start), zone, start, false);
+        if (!check.refusal.isEmpty() || check.dates != dates) {
+            const QString own = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+            const QString zoneHead = own.isEmpty() ? QString() : QStringLiteral(";TZID=") + own;
+            for (const char* name : {"DTSTART", "DTEND"}) {
+                const int at = find(name, vdirAny);
+                if (at < 0) continue;
+                const QDateTime t = vdirMoment(L.list[at], L.zones);
+                put(at, (QString::fromLatin1(name) + zoneHead).toLatin1().constData(),
+                    t.toString(QStringLiteral("yyyyMMdd'T'HHmmss")), false);
+            }
+            s = find("DTSTART", vdirAny);
+            form = vdirFormOf(L.list[s], L.zones);
+        }
+    }
+    put(find("RRULE", vdirAny), "RRULE", ruleIn(form), false);
     QStringList values;
     for (const QVariant& d : values_.value(QStringLiteral("RecurrenceExceptions")).toList())
         values << (allDay ? d.toDate().toString(QStringLiteral("yyyyMMdd"))

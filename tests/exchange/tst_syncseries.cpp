@@ -27,6 +27,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -44,7 +45,7 @@ QString place(const QString& name)
 }
 
 // The occurrences of every series in a file as dateutil expands its RRULE
-// and EXDATE ("yyyy-mm-dd HH:MM" in the file's own time), one a line.
+// and EXDATE ("yyyy-mm-dd HH:MM" in the machine's local time), one a line.
 QString dateutilDates(const QString& path, QString* err)
 {
     const char* script = R"PY(
@@ -60,7 +61,7 @@ for ev in cal.walk("VEVENT"):
         for d in group.dts:
             dates.exdate(d.dt)
     for d in dates:
-        print(d.strftime("%Y-%m-%d %H:%M"))
+        print((d.astimezone() if d.tzinfo else d).strftime("%Y-%m-%d %H:%M"))
 )PY";
     return VdirClients::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path}, err);
 }
@@ -339,6 +340,71 @@ private Q_SLOTS:
         // Nothing goes back out: the rule the file holds gives the same dates.
         QCOMPARE(r.sent, 0);
         QCOMPARE(VdirClients::read(VdirClients::root() + "calendar/rule.ics"), original);
+    }
+
+    // A weekly series in Shanghai's zone, ended by a date, moved an hour
+    // in the schedule editor on a machine in New York: it goes out in its
+    // own zone with its end in UTC where the rule counts the same days
+    // there, else in the machine's zone; dateutil gives the program's dates
+    // either way.
+    void zonedSeriesMovedInTheEditor_data()
+    {
+        QTest::addColumn<QString>("start");     // in Shanghai
+        QTest::addColumn<QString>("rows");      // the rows' starts here
+        QTest::addColumn<QTime>("moved");       // the new start here
+        QTest::addColumn<QByteArray>("written"); // DTSTART's zone and value
+        QTest::newRow("the same day here") << "2027-04-05T20:00"
+                                           << "2027-04-05 08:00\n2027-04-12 08:00\n2027-04-19 08:00\n" << QTime(9, 0)
+                                           << QByteArray("Asia/Shanghai:20270405T210000");
+        QTest::newRow("the day before here") << "2027-04-05T09:00"
+                                             << "2027-04-04 21:00\n2027-04-11 21:00\n2027-04-18 21:00\n" << QTime(22, 0)
+                                             << QByteArray("America/New_York:20270404T220000");
+    }
+    void zonedSeriesMovedInTheEditor()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, rows);
+        QFETCH(QTime, moved);
+        QFETCH(QByteArray, written);
+        LocalZone local("America/New_York");
+        FixedClock clock(kNow);
+        QVERIFY(openProgram(QStringLiteral("zoned"), false));
+        emptySchedule();
+        QString err;
+        QVERIFY2(!VdirClients::run("/usr/bin/python3", {"-c", QString::fromLatin1(kRuleEventScript), VdirClients::root(),
+                                                         "zoned", start, "Asia/Shanghai", "FREQ=WEEKLY;UNTIL=20270420T000000Z"},
+                                   &err)
+                      .isNull(),
+                 qPrintable(err));
+        const QString path = VdirClients::root() + "calendar/zoned.ics";
+        QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从outlook同步到墨舟")));
+        const qint64 series = onlySeries();
+        QVERIFY(series > 0);
+        QCOMPARE(rowDates(series), rows);
+
+        clock.advance(3600);
+        OpenScheduleItem(series, -1);
+        TrcForm8* e = TrcForm8::sharedEditor(false);
+        QVERIFY(e);
+        QTRY_VERIFY(e->isVisible());
+        e->endtime->setTime(moved.addSecs(3600));
+        e->starttime->setTime(moved);
+        QVERIFY(TestWidgets::triggerAction(e, "保存并关闭"));
+        QTRY_VERIFY(!TrcForm8::sharedEditor(false));
+        QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从墨舟同步到outlook")));
+        QByteArray dtstart, rule;
+        for (const QByteArray& line : VdirClients::read(path).split('\n')) {
+            if (line.startsWith("DTSTART")) dtstart = line.trimmed();
+            if (line.startsWith("RRULE:")) rule = line.trimmed();
+        }
+        QVERIFY2(dtstart.contains("TZID=" + written.left(written.indexOf(':'))) && dtstart.endsWith(written.mid(written.indexOf(':'))),
+                 dtstart.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("UNTIL=\\d{8}T\\d{6}Z")).match(QString::fromLatin1(rule)).hasMatch(),
+                 rule.constData());
+        QCOMPARE(rowDates(series).count(moved.toString("HH:mm")), 3);
+        QCOMPARE(dateutilDates(path, &err), rowDates(series));
+        const QString listed = khalList(QDate(2027, 4, 3), 20, &err);
+        QVERIFY2(listed.count(moved.toString("HH:mm") + QLatin1Char('-')) == 3, qPrintable(listed + err));
     }
 
     // An appointment made repeating on the other side becomes a series
