@@ -3,12 +3,42 @@
 // the window, as the user opens it, so the File menu's account commands are
 // offered; the contacts page shown when asked.
 #include "contacts/ContactsPageProgram.h"
+#include "exchange/SyncPasses.h"
+#include "platform/AppDir.h"
+#include "schedule/TrcForm8.h"
+#include "support/TestHome.h"
 
 #include <QAction>
 #include <QMenu>
 
 class SyncMainWindow : protected ContactsPageProgram {
 protected:
+    // A fresh home with an answerer for message boxes (a test's init()).
+    void startFresh()
+    {
+        TestHome::reset();
+        ResetAppDir();
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+    }
+    // Everything of the program gone, the schedule editor too (a test's
+    // cleanup()).
+    void closeAll()
+    {
+        if (TrcForm8* e = TrcForm8::sharedEditor(false)) delete e;
+        main_.reset();
+        account_.reset();
+        services_.reset();
+        boxes_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Why a pass skipped the file (empty: it did not).
+    static QString skipReason(const SyncResult& r, const QString& file)
+    {
+        for (const auto& [name, why] : r.skippedFiles)
+            if (name == file) return why;
+        return {};
+    }
+
     bool openProgram(const QString& accountName, bool withContactsPage)
     {
         services_ = std::make_unique<TForm1>();

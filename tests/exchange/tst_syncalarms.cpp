@@ -91,21 +91,8 @@ class TestSyncAlarms : public QObject, protected SyncMainWindow {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        TestHome::reset();
-        ResetAppDir();
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-    }
-    void cleanup()
-    {
-        if (TrcForm8* e = TrcForm8::sharedEditor(false)) delete e;
-        main_.reset();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void init() { startFresh(); }
+    void cleanup() { closeAll(); }
 
     // What the editor keeps (isalarm, 开始前 with its amount and unit, the
     // time point alarmdate) goes out as the iCalendar export writes it.

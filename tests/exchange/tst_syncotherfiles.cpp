@@ -118,29 +118,10 @@ class TestSyncOtherFiles : public QObject, protected SyncMainWindow {
             QVERIFY(Db().exec(QString::fromLatin1(sql)));
         QVERIFY(QDir().mkpath(VdirClients::root() + "calendar") && QDir().mkpath(VdirClients::root() + "tasks"));
     }
-    QString skipReason(const SyncResult& r, const QString& file)
-    {
-        for (const auto& [name, why] : r.skippedFiles)
-            if (name == file) return why;
-        return {};
-    }
 
 private Q_SLOTS:
-    void init()
-    {
-        TestHome::reset();
-        ResetAppDir();
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-    }
-    void cleanup()
-    {
-        if (TrcForm8* e = TrcForm8::sharedEditor(false)) delete e;
-        main_.reset();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void init() { startFresh(); }
+    void cleanup() { closeAll(); }
 
     // Zones only the file defines, on a machine in a third zone: the
     // instant comes in right, a move in the program goes out in the file's

@@ -124,12 +124,6 @@ class TestSyncSeries : public QObject, protected SyncMainWindow {
         for (const char* sql : {"delete from rctable", "delete from rcmytask"}) QVERIFY(Db().exec(QString::fromLatin1(sql)));
         QVERIFY(QDir().mkpath(VdirClients::root() + "calendar"));
     }
-    QString skipReason(const SyncResult& r, const QString& file)
-    {
-        for (const auto& [name, why] : r.skippedFiles)
-            if (name == file) return why;
-        return {};
-    }
     // khal's listing of the folder from day on for days days.
     QString khalList(const QDate& day, int days, QString* err)
     {
@@ -139,21 +133,8 @@ class TestSyncSeries : public QObject, protected SyncMainWindow {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        TestHome::reset();
-        ResetAppDir();
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-    }
-    void cleanup()
-    {
-        if (TrcForm8* e = TrcForm8::sharedEditor(false)) delete e;
-        main_.reset();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void init() { startFresh(); }
+    void cleanup() { closeAll(); }
 
     // A weekly item of ten occurrences made in the schedule editor: one
     // file with its RRULE, listed by khal on each of its days and expanded

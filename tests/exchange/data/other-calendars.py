@@ -67,6 +67,19 @@ def event(uid, summary, start, end, tzid=None, **extra):
     return ev
 
 
+def todo(uid, summary, start, due, **extra):
+    t = icalendar.Todo()
+    t.add("uid", uid)
+    t.add("dtstamp", STAMP)
+    t.add("summary", summary)
+    if start:
+        t.add("dtstart", start)
+    t.add("due", due)
+    for key, value in extra.items():
+        t.add(key, value)
+    return t
+
+
 def alarm(trigger, **params):
     a = icalendar.Alarm()
     a.add("action", "DISPLAY")
@@ -119,15 +132,8 @@ save("event-undefined-zone.ics", cal)
 
 # A to-do due every week.
 cal = calendar("-//other//EN")
-todo = icalendar.Todo()
-todo.add("uid", "todo-recurring")
-todo.add("dtstamp", STAMP)
-todo.add("summary", "每周交报表")
-todo.add("dtstart", at(DAY, 9))
-todo.add("due", at(DAY, 17))
-todo.add("rrule", {"freq": "weekly", "count": 10})
-todo.add("status", "NEEDS-ACTION")
-cal.add_component(todo)
+cal.add_component(todo("todo-recurring", "每周交报表", at(DAY, 9), at(DAY, 17), rrule={"freq": "weekly", "count": 10},
+                       status="NEEDS-ACTION"))
 save("todo-recurring.ics", cal)
 
 # Triggers: 20 digits in an event and a to-do, one counted from the start of
@@ -139,24 +145,15 @@ cal.add_component(ev)
 save("event-trigger-20-digits.ics", cal, {b"TRIGGER:P1D": b"TRIGGER:P99999999999999999999"})
 
 cal = calendar("-//other//EN")
-todo = icalendar.Todo()
-todo.add("uid", "todo-trigger-20-digits")
-todo.add("dtstamp", STAMP)
-todo.add("summary", "大数提醒任务")
-todo.add("dtstart", at(DAY, 9))
-todo.add("due", at(DAY, 17))
-todo.add_component(alarm(datetime.timedelta(days=1)))
-cal.add_component(todo)
+task = todo("todo-trigger-20-digits", "大数提醒任务", at(DAY, 9), at(DAY, 17))
+task.add_component(alarm(datetime.timedelta(days=1)))
+cal.add_component(task)
 save("todo-trigger-20-digits.ics", cal, {b"TRIGGER:P1D": b"TRIGGER:P99999999999999999999"})
 
 cal = calendar("-//other//EN")
-todo = icalendar.Todo()
-todo.add("uid", "todo-trigger-without-start")
-todo.add("dtstamp", STAMP)
-todo.add("summary", "无开始的提醒")
-todo.add("due", at(DAY, 17))
-todo.add_component(alarm(datetime.timedelta(minutes=-30), RELATED="START"))
-cal.add_component(todo)
+task = todo("todo-trigger-without-start", "无开始的提醒", None, at(DAY, 17))
+task.add_component(alarm(datetime.timedelta(minutes=-30), RELATED="START"))
+cal.add_component(task)
 save("todo-trigger-without-start.ics", cal)
 
 cal = calendar("-//other//EN")
