@@ -85,7 +85,7 @@ bool rruleToRule(const QHash<QString, QString>& parts, const QDateTime& localSta
     }
     r.on = true;
     auto beyond = [&refusal] {
-        refusal = QStringLiteral("编辑器不能表示这种重复");
+        refusal = QStringLiteral("日程编辑器不能表示这种重复");
         return false;
     };
     if (freq == QLatin1String("DAILY")) {
@@ -142,7 +142,7 @@ bool rruleToRule(const QHash<QString, QString>& parts, const QDateTime& localSta
             r.yearlyWeekday = weekday;
         }
     } else {
-        refusal = QStringLiteral("编辑器不能表示这种重复");
+        refusal = QStringLiteral("日程编辑器不能表示这种重复");
         return false;
     }
     r.rangeStart = start;
@@ -164,7 +164,7 @@ RruleReading RruleReader::read(const QString& rrule, const QDateTime& wallStart,
         return out;
     }
     if (!parts.contains(QStringLiteral("COUNT")) && !parts.contains(QStringLiteral("UNTIL"))) {
-        out.refusal = QStringLiteral("没有截止日期或次数");
+        out.refusal = QStringLiteral("没有截止日期或重复次数");
         return out;
     }
     RepeatRule r;
@@ -214,11 +214,11 @@ RruleReading RruleReader::read(const QString& rrule, const QDateTime& wallStart,
     }
     icalrecur_iterator_free(it);
     if (expanded.size() > RepeatRule::MaxOccurrences) {
-        out.refusal = QStringLiteral("超过 100 次");
+        out.refusal = QStringLiteral("重复超过 100 次");
         return out;
     }
     if (!sameTime) {
-        out.refusal = QStringLiteral("各次的本地时间不同");
+        out.refusal = QStringLiteral("各次在本地的时间不同");
         return out;
     }
     // The end as the program keeps it: the count, or the last date.
@@ -231,7 +231,7 @@ RruleReading RruleReader::read(const QString& rrule, const QDateTime& wallStart,
     }
     QList<QDate> own = r.dates(localStart.date(), RepeatRule::MaxOccurrences + 1, RepeatRule::WeekdayOrder::ByDate);
     if (expanded.isEmpty() || own != expanded || expanded.first() != localStart.date()) {
-        out.refusal = QStringLiteral("日期与墨舟的重复规则不一致");
+        out.refusal = QStringLiteral("各次日期与墨舟的重复规则不一致");
         return out;
     }
     out.rule = r;

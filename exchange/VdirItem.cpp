@@ -510,7 +510,7 @@ void VdirItem::readSeries() const
     }
     const RruleReading reading = RruleReader::read(L.list[r].value, wall, zone, local, allDay);
     if (!reading.refusal.isEmpty()) {
-        problem_ = QStringLiteral("重复规则超出墨舟的重复方式（") + reading.refusal + QStringLiteral("），不同步");
+        problem_ = QStringLiteral("重复日程不同步：") + reading.refusal;
         return;
     }
     L.series = RruleReader::recurrenceValue(reading.rule);

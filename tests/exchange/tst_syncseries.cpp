@@ -15,6 +15,7 @@
 
 #include "core/RepeatRulePage.h"
 #include "core/TCustomerData.h"
+#include "exchange/ICalWriter.h"
 #include "exchange/SyncPasses.h"
 #include "exchange/VdirItemStore.h"
 #include "platform/DbTime.h"
@@ -172,11 +173,23 @@ private Q_SLOTS:
         QVERIFY(series > 0);
         QCOMPARE(Db().scalar("select count(*) from rctable where groupid=?", {series}).toInt(), 10);
 
+        // The iCalendar export gave the series its UID first; the sync keeps it.
+        auto exportedUid = [] {
+            QByteArray out;
+            if (!ICalWriter::WriteICalendar(Db(), ICalPeriod{}, QDateTime::currentDateTime(), out)) return QByteArray();
+            for (const QByteArray& line : out.split('\n'))
+                if (line.startsWith("UID:")) return line.trimmed();
+            return QByteArray();
+        };
+        const QByteArray uid = exportedUid();
+        QVERIFY(!uid.isEmpty());
         QVERIFY(runSync(QStringLiteral("日程"), QStringLiteral("从墨舟同步到outlook")));
         QCOMPARE(VdirClients::files("calendar").size(), 1);
         const QString path = VdirClients::files("calendar").first();
         const QByteArray file = VdirClients::read(path);
         QVERIFY2(file.contains("RRULE:FREQ=WEEKLY;COUNT=10"), file.constData());
+        QVERIFY2(file.contains(uid + "\r\n"), file.constData());
+        QCOMPARE(exportedUid(), uid);
         QString err;
         QCOMPARE(dateutilDates(path, &err), rowDates(series));
         const QString listed = khalList(first, 70, &err);
@@ -289,7 +302,7 @@ private Q_SLOTS:
         QTest::newRow("more than a hundred") << "2027-03-01T09:00" << "" << "FREQ=DAILY;COUNT=150" << "100";
         QTest::newRow("hourly") << "2027-03-01T09:00" << "" << "FREQ=HOURLY;COUNT=3" << "编辑器";
         QTest::newRow("Berlin across its summer time")
-            << "2027-03-15T09:00" << "Europe/Berlin" << "FREQ=WEEKLY;COUNT=4" << "本地时间";
+            << "2027-03-15T09:00" << "Europe/Berlin" << "FREQ=WEEKLY;COUNT=4" << "本地的时间";
     }
     void rulesTheRepeatRulesHold()
     {
@@ -452,7 +465,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reason");
         QTest::newRow("RECURRENCE-ID override") << "event-series-override.ics" << "单独修改";
-        QTest::newRow("second Monday and Wednesday") << "event-rule-beyond-editor.ics" << "重复规则";
+        QTest::newRow("second Monday and Wednesday") << "event-rule-beyond-editor.ics" << "编辑器不能表示";
     }
     void seriesBeyondTheRulesAreNamed()
     {
