@@ -6,6 +6,7 @@
 // out as EXDATE; a series the repeat rules cannot hold is named and left
 // as it is.
 #include "SyncMainWindow.h"
+#include "SeriesFiles.h"
 #include "VdirClients.h"
 #include "support/FixedClock.h"
 #include "support/LocalZone.h"
@@ -33,83 +34,7 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 
-namespace {
-
-// The data files' series lie in March 2027 (1 March is a Monday).
-const QDateTime kNow(QDate(2027, 2, 27), QTime(12, 0));
-
-QString place(const QString& name)
-{
-    const QString to = VdirClients::root() + QStringLiteral("calendar/") + name;
-    VdirClients::write(to, VdirClients::read(QStringLiteral(QM_SOURCE_DIR "/tests/exchange/data/") + name));
-    return to;
-}
-
-// The occurrences of every series in a file as dateutil expands its RRULE
-// and EXDATE ("yyyy-mm-dd HH:MM" in the machine's local time), one a line.
-QString dateutilDates(const QString& path, QString* err)
-{
-    const char* script = R"PY(
-import sys, icalendar
-from dateutil import rrule
-cal = icalendar.Calendar.from_ical(open(sys.argv[1], "rb").read())
-for ev in cal.walk("VEVENT"):
-    start = ev.decoded("dtstart")
-    dates = rrule.rruleset()
-    dates.rrule(rrule.rrulestr(ev.get("rrule").to_ical().decode(), dtstart=start))
-    ex = ev.get("exdate")
-    for group in (ex if isinstance(ex, list) else [ex] if ex is not None else []):
-        for d in group.dts:
-            dates.exdate(d.dt)
-    for d in dates:
-        print((d.astimezone() if d.tzinfo else d).strftime("%Y-%m-%d %H:%M"))
-)PY";
-    return VdirClients::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path}, err);
-}
-
-// python-icalendar writing one event with a rule (argv: the store folder,
-// the UID, DTSTART, its zone: "" floating, "Z" UTC or an IANA name, the
-// RRULE), then dateutil's expansion of it in the machine's local time.
-const char* const kRuleEventScript =
-    "import sys, datetime, icalendar, pytz\n"
-    "from dateutil import rrule\n"
-    "root, uid, start, zone, rule = sys.argv[1:6]\n"
-    "s = datetime.datetime.fromisoformat(start)\n"
-    "if zone == \"Z\":\n"
-    "    s = s.replace(tzinfo=pytz.utc)\n"
-    "elif zone:\n"
-    "    s = pytz.timezone(zone).localize(s)\n"
-    "cal = icalendar.Calendar()\n"
-    "cal.add(\"prodid\", \"-//other//py//EN\")\n"
-    "cal.add(\"version\", \"2.0\")\n"
-    "ev = icalendar.Event()\n"
-    "ev.add(\"uid\", uid)\n"
-    "ev.add(\"summary\", uid)\n"
-    "ev.add(\"dtstamp\", datetime.datetime(2027, 2, 20, tzinfo=pytz.utc))\n"
-    "ev.add(\"dtstart\", s)\n"
-    "ev.add(\"dtend\", s + datetime.timedelta(hours=1))\n"
-    "ev.add(\"rrule\", icalendar.vRecur.from_ical(rule))\n"
-    "cal.add_component(ev)\n"
-    "open(root + \"calendar/\" + uid + \".ics\", \"wb\").write(cal.to_ical())\n"
-    "for d in rrule.rrulestr(rule, dtstart=s):\n"
-    "    print((d.astimezone() if d.tzinfo else d).strftime(\"%Y-%m-%d %H:%M\"))\n";
-
-// The starts of a series' occurrence rows in the same form.
-QString rowDates(qint64 series)
-{
-    QStringList out;
-    SqlQuery q(&Db());
-    if (q.run(QStringLiteral("select startdate from rctable where groupid=? order by startdate"), {series}))
-        for (; !q.eof(); q.next()) out << DbTime::fromDb(q.value(0)).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
-}
-
-qint64 onlySeries()
-{
-    return Db().scalar(QStringLiteral("select id from rcmytask where activelevel between 1 and 4")).toLongLong();
-}
-
-} // namespace
+using namespace SeriesFiles;
 
 class TestSyncSeries : public QObject, protected SyncMainWindow {
     Q_OBJECT
@@ -270,70 +195,6 @@ private Q_SLOTS:
         const SyncResult again = sync(3);
         QVERIFY(again.ok());
         QCOMPARE(again.written + again.sent, 0);
-    }
-
-    // Rules python-icalendar wrote, on a machine in New York: those the
-    // repeat rules hold (the iCalendar export's own forms among them) come
-    // in as one series with dateutil's dates; the others are named.
-    void rulesTheRepeatRulesHold_data()
-    {
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<QString>("zone");
-        QTest::addColumn<QString>("rule");
-        QTest::addColumn<QString>("refusal"); // empty: held
-        QTest::newRow("every second day") << "2027-03-01T09:00" << "" << "FREQ=DAILY;INTERVAL=2;COUNT=5" << "";
-        QTest::newRow("every second week, Monday and Friday, until")
-            << "2027-03-01T09:00" << "" << "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,FR;UNTIL=20270415T235959" << "";
-        QTest::newRow("weekly as the export writes it")
-            << "2027-03-02T09:00" << "" << "FREQ=WEEKLY;COUNT=10;INTERVAL=1;BYDAY=TU;WKST=TU" << "";
-        QTest::newRow("last day of the month") << "2027-03-31T09:00" << "" << "FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=4" << "";
-        QTest::newRow("the 31st as the export writes it")
-            << "2027-03-31T09:00" << "" << "FREQ=MONTHLY;COUNT=4;INTERVAL=1;BYMONTHDAY=28,29,30,31;BYSETPOS=-1" << "";
-        QTest::newRow("second Tuesday") << "2027-03-09T09:00" << "" << "FREQ=MONTHLY;BYDAY=2TU;COUNT=3" << "";
-        QTest::newRow("last Friday") << "2027-03-26T18:30" << "" << "FREQ=MONTHLY;BYDAY=-1FR;COUNT=3" << "";
-        QTest::newRow("yearly") << "2027-03-15T09:00" << "" << "FREQ=YEARLY;COUNT=3" << "";
-        QTest::newRow("in UTC") << "2027-03-01T13:00" << "Z" << "FREQ=WEEKLY;COUNT=2" << "";
-        QTest::newRow("in Shanghai, the day before here") << "2027-04-05T09:00" << "Asia/Shanghai" << "FREQ=WEEKLY;COUNT=3" << "";
-        QTest::newRow("the 31st, short months left out") << "2027-03-31T09:00" << "" << "FREQ=MONTHLY;BYMONTHDAY=31;COUNT=4"
-                                                         << "不一致";
-        QTest::newRow("every second week from a Wednesday")
-            << "2027-03-03T09:00" << "" << "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;COUNT=6" << "不一致";
-        QTest::newRow("no end") << "2027-03-01T09:00" << "" << "FREQ=WEEKLY;BYDAY=MO" << "截止";
-        QTest::newRow("more than a hundred") << "2027-03-01T09:00" << "" << "FREQ=DAILY;COUNT=150" << "100";
-        QTest::newRow("hourly") << "2027-03-01T09:00" << "" << "FREQ=HOURLY;COUNT=3" << "编辑器";
-        QTest::newRow("Berlin across its summer time")
-            << "2027-03-15T09:00" << "Europe/Berlin" << "FREQ=WEEKLY;COUNT=4" << "本地的时间";
-    }
-    void rulesTheRepeatRulesHold()
-    {
-        QFETCH(QString, start);
-        QFETCH(QString, zone);
-        QFETCH(QString, rule);
-        QFETCH(QString, refusal);
-        LocalZone local("America/New_York");
-        FixedClock clock(kNow);
-        account_ = std::make_unique<TestAccount>(QStringLiteral("rules"));
-        emptySchedule();
-        QString err;
-        const QString expected = VdirClients::run("/usr/bin/python3", {"-c", QString::fromLatin1(kRuleEventScript),
-                                                                         VdirClients::root(), "rule", start, zone, rule},
-                                                  &err);
-        QVERIFY2(!expected.isNull(), qPrintable(err));
-        const QByteArray original = VdirClients::read(VdirClients::root() + "calendar/rule.ics");
-        const SyncResult r = sync(3);
-        QVERIFY(r.ok());
-        if (!refusal.isEmpty()) {
-            QVERIFY2(skipReason(r, "rule.ics").contains(refusal), qPrintable(skipReason(r, "rule.ics")));
-            QCOMPARE(Db().scalar("select count(*) from rctable").toInt(), 0);
-            QCOMPARE(VdirClients::read(VdirClients::root() + "calendar/rule.ics"), original);
-            return;
-        }
-        QVERIFY2(r.skippedFiles.isEmpty(), qPrintable(skipReason(r, "rule.ics")));
-        QCOMPARE(Db().scalar("select count(*) from rcmytask").toInt(), 1);
-        QCOMPARE(rowDates(onlySeries()), expected);
-        // Nothing goes back out: the rule the file holds gives the same dates.
-        QCOMPARE(r.sent, 0);
-        QCOMPARE(VdirClients::read(VdirClients::root() + "calendar/rule.ics"), original);
     }
 
     // A weekly series in Shanghai's zone, ended by a date, moved an hour
