@@ -1,16 +1,35 @@
 #pragma once
-// What the series tests share: the data files' moment, a data file put
-// into the store's calendar, python-icalendar writing an event with a rule
+// What the series tests share: the calendar pass, an empty schedule, the
+// data files' moment, a data file put into the store's calendar, python-icalendar writing an event with a rule
 // and dateutil expanding it, and the program's series and its rows.
 #include "VdirClients.h"
 #include "core/TCustomerData.h"
+#include "exchange/SyncPasses.h"
+#include "exchange/VdirItemStore.h"
 #include "platform/DbTime.h"
 #include "platform/SqlQuery.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QTest>
 #include <QStringList>
 
 namespace SeriesFiles {
+
+// The calendar pass over the store's folder in one direction.
+inline SyncResult sync(int direction)
+{
+    VdirItemStore store(VdirItemStore::configuredFolder());
+    SyncPasses passes(Db(), store);
+    return passes.SyncCalendar(direction);
+}
+
+// No schedule item in the account, the store's calendar folder there.
+inline void emptySchedule()
+{
+    for (const char* sql : {"delete from rctable", "delete from rcmytask"}) QVERIFY(Db().exec(QString::fromLatin1(sql)));
+    QVERIFY(QDir().mkpath(VdirClients::root() + "calendar"));
+}
 
 // The data files' series lie in March 2027 (1 March is a Monday).
 inline const QDateTime kNow(QDate(2027, 2, 27), QTime(12, 0));

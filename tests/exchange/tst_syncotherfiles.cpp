@@ -237,12 +237,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QByteArray>("trigger");
+        QTest::addColumn<bool>("otherReads"); // python-icalendar refuses a 20-digit trigger, before and after
         QTest::newRow("20 digits in an event") << "event-trigger-20-digits.ics" << int(StoreFolderKind::Calendar) << "大数提醒"
-                                               << QByteArray("TRIGGER:P99999999999999999999");
+                                               << QByteArray("TRIGGER:P99999999999999999999") << false;
         QTest::newRow("20 digits in a to-do") << "todo-trigger-20-digits.ics" << int(StoreFolderKind::Tasks) << "大数提醒任务"
-                                              << QByteArray("TRIGGER:P99999999999999999999");
+                                              << QByteArray("TRIGGER:P99999999999999999999") << false;
         QTest::newRow("from a start the to-do lacks") << "todo-trigger-without-start.ics" << int(StoreFolderKind::Tasks)
-                                                      << "无开始的提醒" << QByteArray("TRIGGER;RELATED=START:-PT30M");
+                                                      << "无开始的提醒" << QByteArray("TRIGGER;RELATED=START:-PT30M") << true;
     }
     void unreadableTriggersSetNoAlarm()
     {
@@ -272,6 +273,15 @@ private Q_SLOTS:
         QVERIFY2(now.contains(("SUMMARY:" + title + "改").toUtf8()), now.constData());
         QCOMPARE(lineOf(now, "TRIGGER"), trigger);
         QCOMPARE(now.count("BEGIN:VALARM"), 1);
+        QFETCH(bool, otherReads);
+        if (!otherReads) return;
+        QString err;
+        const QString read = pythonReads(path, &err);
+        QVERIFY2(read.contains(QStringLiteral("summary ") + title + QStringLiteral("改")) &&
+                     read.contains(QStringLiteral("trigger -1 day, 23:30:00")),
+                 qPrintable(read + err));
+        const QString listed = VdirClients::run("todoman", {"--config", todomanConfig(), "--porcelain", "list"}, &err);
+        QVERIFY2(QJsonDocument::fromJson(listed.toUtf8()).array().size() == 1, qPrintable(listed + err));
     }
 
     // A trigger 15 minutes after the start comes in as that moment, stays

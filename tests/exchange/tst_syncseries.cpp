@@ -39,17 +39,6 @@ using namespace SeriesFiles;
 class TestSyncSeries : public QObject, protected SyncMainWindow {
     Q_OBJECT
 
-    SyncResult sync(int direction)
-    {
-        VdirItemStore store(VdirItemStore::configuredFolder());
-        SyncPasses passes(Db(), store);
-        return passes.SyncCalendar(direction);
-    }
-    void emptySchedule()
-    {
-        for (const char* sql : {"delete from rctable", "delete from rcmytask"}) QVERIFY(Db().exec(QString::fromLatin1(sql)));
-        QVERIFY(QDir().mkpath(VdirClients::root() + "calendar"));
-    }
     // khal's listing of the folder from day on for days days.
     QString khalList(const QDate& day, int days, QString* err)
     {

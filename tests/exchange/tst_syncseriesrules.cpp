@@ -17,18 +17,6 @@ using namespace SeriesFiles;
 class TestSyncSeriesRules : public QObject, protected SyncMainWindow {
     Q_OBJECT
 
-    SyncResult sync(int direction)
-    {
-        VdirItemStore store(VdirItemStore::configuredFolder());
-        SyncPasses passes(Db(), store);
-        return passes.SyncCalendar(direction);
-    }
-    void emptySchedule()
-    {
-        for (const char* sql : {"delete from rctable", "delete from rcmytask"}) QVERIFY(Db().exec(QString::fromLatin1(sql)));
-        QVERIFY(QDir().mkpath(VdirClients::root() + "calendar"));
-    }
-
 private Q_SLOTS:
     void init() { startFresh(); }
     void cleanup() { closeAll(); }
