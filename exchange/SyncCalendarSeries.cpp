@@ -24,6 +24,14 @@ bool SyncCalendarSeries::load(Database& db)
 {
     series_.clear();
     byRow_.clear();
+    // The rows the sync keeps items of.
+    QSet<qint64> synced;
+    {
+        SqlCursor c(db, QStringLiteral("select recid from syncstate where kind=? and filename<>''"),
+                    {QString::fromLatin1(SyncState::Calendar)});
+        while (c.next()) synced.insert(c.integer(0));
+        if (c.failed()) return false;
+    }
     // Every occurrence row of a repeating series, by series then id (the
     // start-date row first).
     QHash<qint64, QVector<SyncSeriesRow>> rows;
@@ -44,8 +52,13 @@ bool SyncCalendarSeries::load(Database& db)
         QList<QDateTime> starts;
         for (const SyncSeriesRow& r : own) starts << r.start;
         const ICalSeriesShape shape = ICalWriter::SeriesShape(rule, starts);
-        // A series none of whose rows stands on its date is rows of their own.
+        // A series none of whose rows stands on its date is rows of their
+        // own; so is one whose occurrences went out one by one before
+        // series did (their items stay theirs: nothing appears twice).
         if (!rule.on || shape.dates.isEmpty() || shape.onDate.isEmpty()) continue;
+        if (!synced.contains(SyncState::seriesRow(s.integer(0))) &&
+            std::count_if(own.cbegin(), own.cend(), [&synced](const SyncSeriesRow& r) { return synced.contains(r.id); }) > 1)
+            continue;
         Series x;
         x.id = s.integer(0);
         x.shownRow = own[shape.shown >= 0 ? shape.shown : shape.onDate.first()].id;
@@ -114,11 +127,13 @@ bool SyncCalendarSeries::settleState(Database& db)
     const QString kind = QString::fromLatin1(SyncState::Calendar);
     QHash<qint64, QString> uidOfRow;
     QSet<QString> uids;
+    QSet<qint64> synced; // rows whose item was written
     {
-        SqlCursor c(db, QStringLiteral("select recid,uid from syncstate where kind=?"), {kind});
+        SqlCursor c(db, QStringLiteral("select recid,uid,filename from syncstate where kind=?"), {kind});
         while (c.next()) {
             uidOfRow.insert(c.integer(0), c.textOr(1));
             uids.insert(c.textOr(1));
+            if (!c.textOr(2).isEmpty()) synced.insert(c.integer(0));
         }
         if (c.failed()) return false;
     }
@@ -151,18 +166,19 @@ bool SyncCalendarSeries::settleState(Database& db)
     for (const qint64 series : std::as_const(repeating)) {
         const qint64 key = SyncState::seriesRow(series);
         if (uidOfRow.contains(key)) continue;
-        // An appointment the other program made repeat keeps its UID.
+        // An appointment the other program made repeat keeps its UID; a
+        // series whose occurrences went out one by one stays so.
         QVector<qint64> own;
         if (!rowsOf(series, own)) return false;
-        bool moved = false;
-        for (const qint64 row : std::as_const(own)) {
-            if (!uidOfRow.contains(row)) continue;
-            if (!move(row, key)) return false;
-            moved = true;
-            break;
+        const auto kept = std::count_if(own.cbegin(), own.cend(), [&synced](qint64 row) { return synced.contains(row); });
+        if (kept > 1) continue;
+        if (kept == 1) {
+            for (const qint64 row : std::as_const(own))
+                if (synced.contains(row) && !move(row, key)) return false;
+            continue;
         }
         // Else the UID the iCalendar export gave the series.
-        const SyncStateEntry* e = moved ? nullptr : exported.byRow(series);
+        const SyncStateEntry* e = exported.byRow(series);
         if (e && !e->uid.isEmpty() && !uids.contains(e->uid) &&
             !db.exec(QStringLiteral("insert or ignore into syncstate (kind,recid,uid) values (?,?,?)"), {kind, key, e->uid}))
             return false;

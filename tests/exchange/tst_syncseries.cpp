@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMap>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -305,6 +306,34 @@ private Q_SLOTS:
         QCOMPARE(r.sent, 1);
         QVERIFY(VdirClients::read(path).contains("SUMMARY:快走"));
         QVERIFY(settled());
+    }
+
+    // Occurrences an earlier sync sent one by one, before series went out
+    // whole, stay those items: no series item appears beside them.
+    void occurrencesSentOneByOneStaySo()
+    {
+        account_ = std::make_unique<TestAccount>(QStringLiteral("before"));
+        emptySchedule();
+        const QDateTime first(QDate::currentDate().addDays(1), QTime(8, 0));
+        for (int day = 0; day < 3; ++day)
+            QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,isqtsj,updatetime,groupid) values "
+                              "('晨会',?,?,0,'2020-01-01 00:00:00',0)",
+                              {DbTime::toText(first.addDays(day)), DbTime::toText(first.addDays(day).addSecs(1800))}));
+        QVERIFY(sync(3).ok());
+        QCOMPARE(VdirClients::files("calendar").size(), 3);
+        QMap<QString, QByteArray> before;
+        for (const QString& f : VdirClients::files("calendar")) before.insert(f, VdirClients::read(f));
+        // The account holds them as one daily series of three.
+        QVERIFY(Db().exec("insert into rcmytask (rctitle,activelevel,daystr,activestdate,cfnum,cffs,startdtime,enddtime,"
+                          "updatetime) values ('晨会',1,'1',?,3,0,?,?,'2020-01-01 00:00:00')",
+                          {DbTime::toText(first), DbTime::toText(first), DbTime::toText(first.addSecs(1800))}));
+        QVERIFY(Db().exec("update rctable set groupid=?,isgroup=1", {Db().lastInsertId()}));
+        const SyncResult r = sync(3);
+        QVERIFY(r.ok());
+        QCOMPARE(r.written + r.sent, 0);
+        QMap<QString, QByteArray> after;
+        for (const QString& f : VdirClients::files("calendar")) after.insert(f, VdirClients::read(f));
+        QCOMPARE(after, before);
     }
 
     // A series with an occurrence changed on its own, and one whose rule
