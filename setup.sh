@@ -16,7 +16,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-multimedia-dev
   qt6-webengine-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
-  libsqlcipher-dev sqlcipher qtkeychain-qt6-dev nettle-dev zlib1g-dev libzip-dev mdbtools-dev
+  libsqlcipher-dev sqlcipher qtkeychain-qt6-dev nettle-dev zlib1g-dev libzip-dev mdbtools-dev libical-dev
   libxcb1-dev libx11-dev libicu-dev libbenchmark-dev
   python3 openssl python3-cryptography poppler-utils python3-vobject python3-icalendar python3-dateutil python3-yaml mdbtools python3-docx libreoffice-writer-nogui khard khal todoman sox fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio

@@ -329,6 +329,54 @@ QString ICalWriter::RecurrenceRule(const RepeatRule& r, int dateCount, const QDa
     return parts.join(QLatin1Char(';'));
 }
 
+ICalSeriesShape ICalWriter::SeriesShape(const RepeatRule& rule, const QList<QDateTime>& starts)
+{
+    ICalSeriesShape shape;
+    if (starts.isEmpty()) return shape;
+    const QDateTime& first = starts.first();
+    shape.at = first.time();
+    shape.dates = rule.dates(first.date(), RepeatRule::MaxOccurrences, RepeatRule::WeekdayOrder::ByDate);
+    if (shape.dates.isEmpty()) return shape;
+    const QTime at = shape.at;
+    // Each rule date with the row on it; rows on no rule date were moved
+    // (or are an item start off the rule).
+    QMap<QDateTime, int> onDate;
+    QList<int> moved;
+    const QSet<QDate> ruleDays(shape.dates.cbegin(), shape.dates.cend());
+    for (int i = 0; i < starts.size(); ++i) {
+        const QDateTime planned(starts[i].date(), at);
+        if (ruleDays.contains(starts[i].date()) && starts[i] == planned && !onDate.contains(planned))
+            onDate.insert(planned, i);
+        else
+            moved << i;
+    }
+    shape.onDate = onDate.values();
+    shape.shown = onDate.value(QDateTime(shape.dates.first(), at), -1);
+    for (const QDate& d : std::as_const(shape.dates))
+        if (!onDate.contains(QDateTime(d, at))) shape.missing << d;
+    // Each moved row takes the nearest rule date left without a row (a row
+    // moved within its day keeps that day); dates left over were deleted.
+    std::sort(moved.begin(), moved.end(), [&starts](int a, int b) { return starts[a] < starts[b]; });
+    for (const int r : moved) {
+        const QDate day = starts[r].date();
+        if (r == 0 && !ruleDays.contains(day)) {
+            shape.loose << r;  // the item's start off the rule: an event of its own
+            continue;
+        }
+        // The nearest date without its row (the earlier one of two).
+        qsizetype pick = -1;
+        for (qsizetype i = 0; i < shape.missing.size(); ++i)
+            if (pick < 0 || std::abs(shape.missing[i].daysTo(day)) < std::abs(shape.missing[pick].daysTo(day)))
+                pick = i;
+        if (pick < 0) {
+            shape.loose << r;
+            continue;
+        }
+        shape.moved.append({r, shape.missing.takeAt(pick)});
+    }
+    return shape;
+}
+
 bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QDateTime& stamp, QByteArray& out,
                                 int* rowCount, const std::function<bool()>& tick)
 {
@@ -409,55 +457,26 @@ bool ICalWriter::WriteICalendar(Database& db, const ICalPeriod& period, const QD
         const ICalRow& first = own.first();
         const QTime at = first.start.time();
         const qint64 span = first.end.isValid() ? first.start.secsTo(first.end) : 0;
-        const QList<QDate> dates = rule.dates(first.start.date(), RepeatRule::MaxOccurrences,
-                                              RepeatRule::WeekdayOrder::ByDate);
+        QList<QDateTime> starts;
+        for (const ICalRow& r : own) starts << r.start;
+        const ICalSeriesShape shape = SeriesShape(rule, starts);
+        const QList<QDate>& dates = shape.dates;
         if (dates.isEmpty()) {
             for (const ICalRow& r : own) single(r, eventUids.uidFor(r.id));
             continue;
         }
-        // Each rule date with the row on it; rows on no rule date were moved
-        // (or are an item start off the rule).
-        QMap<QDateTime, const ICalRow*> onDate;
-        QList<const ICalRow*> moved;
-        QSet<QDate> ruleDays(dates.cbegin(), dates.cend());
-        for (const ICalRow& r : own) {
-            const QDateTime planned(r.start.date(), at);
-            if (ruleDays.contains(r.start.date()) && r.start == planned && !onDate.contains(planned))
-                onDate.insert(planned, &r);
-            else
-                moved << &r;
-        }
-        QList<QDate> missing;
-        for (const QDate& d : dates)
-            if (!onDate.contains(QDateTime(d, at))) missing << d;
-        // Each moved row takes the nearest rule date left without a row (a
-        // row moved within its day keeps that day); dates left over were
-        // deleted.
-        std::sort(moved.begin(), moved.end(), [](const ICalRow* a, const ICalRow* b) { return a->start < b->start; });
+        const QList<QDate>& missing = shape.missing;
         QList<QPair<const ICalRow*, QDate>> overrides;
+        for (const auto& [r, date] : shape.moved) overrides.append({&own[r], date});
         QList<const ICalRow*> loose;
-        for (const ICalRow* r : moved) {
-            if (r == &first && !ruleDays.contains(r->start.date())) {
-                loose << r;  // the item's start off the rule: an event of its own
-                continue;
-            }
-            // The nearest date without its row (the earlier one of two).
-            qsizetype pick = -1;
-            for (qsizetype i = 0; i < missing.size(); ++i)
-                if (pick < 0 || std::abs(missing[i].daysTo(r->start.date())) <
-                                    std::abs(missing[pick].daysTo(r->start.date())))
-                    pick = i;
-            if (pick < 0) {
-                loose << r;
-                continue;
-            }
-            overrides.append({r, missing.takeAt(pick)});
-        }
+        for (const int r : shape.loose) loose << &own[r];
 
-        const QString uid = seriesUids.uidFor(row.series);
+        // A series the sync sent keeps the UID it went out under.
+        const SyncStateEntry* synced = eventUids.byRow(SyncState::seriesRow(row.series));
+        const QString uid = synced && !synced->uid.isEmpty() ? synced->uid : seriesUids.uidFor(row.series);
         ICalRow master = first;
         master.start = QDateTime(dates.first(), at);
-        const ICalRow* shown = onDate.value(master.start, nullptr);
+        const ICalRow* shown = shape.shown >= 0 ? &own[shape.shown] : nullptr;
         if (shown) {
             master.summary = shown->summary;
             master.description = shown->description;

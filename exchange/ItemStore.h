@@ -18,7 +18,9 @@
 //                 ReminderSoundFile, Body, PercentComplete, ReminderSet
 //   appointments  Subject, AllDayEvent, Start, End,
 //                 ReminderMinutesBeforeStart, ReminderSoundFile, Body,
-//                 ReminderSet
+//                 ReminderSet; Recurrence (a repeating one: its rule as
+//                 RruleReader carries it, an empty map for none) and
+//                 RecurrenceExceptions (the days it leaves out, QDate)
 //   notes         Subject (the first line of Body), Body
 //   every item    LastModificationTime, CreationTime
 // Texts are QString, moments QDateTime (local time; a missing date reads
@@ -67,7 +69,8 @@ public:
     // unknown. It stands for LastModificationTime where an item has none.
     virtual QDateTime storedTime() const { return {}; }
     // Why the item cannot take part (a file that does not parse, an item
-    // of another kind, a recurring appointment); empty when it can. Every
+    // of another kind, a recurring to-do, a series the repeat rules cannot
+    // hold); empty when it can. Every
     // pass skips such an item, leaves it as it is and names it.
     virtual QString problem() const { return {}; }
 

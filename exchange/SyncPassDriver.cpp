@@ -29,6 +29,14 @@ QDateTime SyncPassDriver::itemTime(const StoreItem& item)
     return item.storedTime();
 }
 
+bool SyncPassDriver::itemWins(const QDateTime& itemAt, const QDateTime& rowAt)
+{
+    if (!itemAt.isValid()) return false;
+    if (!rowAt.isValid()) return true;
+    // Rows keep whole seconds: an item edited in the row's second is as old.
+    return itemAt.toSecsSinceEpoch() > rowAt.toSecsSinceEpoch();
+}
+
 QDateTime SyncPassDriver::editTime(const StoreItem& item, const SyncStateEntry* e) const
 {
     const QDateTime own = itemTime(item);
@@ -310,8 +318,9 @@ void SyncPassDriver::fromStore()
                     const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
                     const QDateTime itemAt = editTime(item, e);
                     // Changed on both sides: the newer wins (the row's goes
-                    // out in the pass to the store).
-                    if (!rowChanged || !rowAt.isValid() || (itemAt.isValid() && itemAt > rowAt)) takeIn(i, row, true);
+                    // out in the pass to the store, so does a row of the
+                    // item's second).
+                    if (!rowChanged || !rowAt.isValid() || itemWins(itemAt, rowAt)) takeIn(i, row, true);
                 }
             }
             step();
@@ -339,13 +348,13 @@ void SyncPassDriver::fromStore()
         } else {
             const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
             const QDateTime itemAt = itemTime(item);
-            if (map_.updatesFirstMatch() && itemAt.isValid() && itemAt > rowAt) {
+            if (map_.updatesFirstMatch() && itemWins(itemAt, rowAt)) {
                 takeIn(i, row, true);
             } else {
                 // The same record: a row as new as the item, or newer, goes
                 // out in the pass to the store, so the two agree.
                 slots_[i - 1].linked = true;
-                const bool rowOut = rowAt.isValid() && (!itemAt.isValid() || rowAt >= itemAt);
+                const bool rowOut = rowAt.isValid() && !itemWins(itemAt, rowAt);
                 record(map_.rowId(row), item, rowOut ? QString() : map_.rowTime(row));
             }
         }
@@ -403,8 +412,9 @@ void SyncPassDriver::toStore()
                 const Slot& s = slots_[slot - 1];
                 const QDateTime rowAt = DbTime::fromDb(map_.rowTime(row));
                 const QDateTime itemAt = s.known ? QDateTime() : editTime(*s.item, e);
-                const bool itemNewer = !s.known && itemChanged(*s.item, *e) && itemAt.isValid() &&
-                                       (!rowAt.isValid() || itemAt >= rowAt);
+                // The same rule as the pass from the store: a row of the
+                // item's second goes out.
+                const bool itemNewer = !s.known && itemChanged(*s.item, *e) && itemWins(itemAt, rowAt);
                 if (!itemNewer && !s.problem && !s.foreign) ok = send(row, slot, false);
             }
         } else {
@@ -422,11 +432,11 @@ void SyncPassDriver::toStore()
                 // The same record: the older side takes the newer's values
                 // (the item the row's where both times are equal); an item
                 // without a time of its own counts as older.
-                if (rowAt.isValid() && (!itemAt.isValid() || itemAt <= rowAt)) {
+                if (rowAt.isValid() && !itemWins(itemAt, rowAt)) {
                     ok = send(row, slot, false);
                 } else {
                     slots_[slot - 1].linked = true;
-                    ok = record(id, item, map_.rowTime(row), itemAt.isValid() && itemAt > rowAt);
+                    ok = record(id, item, map_.rowTime(row), itemWins(itemAt, rowAt));
                 }
             } else {
                 StoreItemPtr item = folder_.add(e ? e->uid : QString());
@@ -474,6 +484,12 @@ void SyncPassDriver::finish()
     QVector<qint64> gone;
     for (const SyncStateEntry& e : state_.entries()) {
         if (e.uid.isEmpty()) continue;
+        // An entry whose item another row took over (an appointment that
+        // became a series, or the reverse) has had its day.
+        if (const SyncStateEntry* now = state_.byUid(e.uid); e.synced() && now && now->row != e.row) {
+            gone << e.row;
+            continue;
+        }
         const bool rowThere = rowById_.contains(e.row) || newRows_.contains(e.row);
         if (!e.synced()) {
             if (!rowThere) gone << e.row;

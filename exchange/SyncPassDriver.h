@@ -106,6 +106,9 @@ public:
     // item changed since the last pass (e), the later of its own time and
     // when its file was stored; else its time.
     QDateTime editTime(const StoreItem& item, const SyncStateEntry* e) const;
+    // Whether an item edited at itemAt wins over its row changed at rowAt:
+    // one rule for both passes, by whole seconds; a tie goes to the row.
+    static bool itemWins(const QDateTime& itemAt, const QDateTime& rowAt);
 
 private:
     struct Slot {

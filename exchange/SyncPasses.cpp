@@ -1,5 +1,6 @@
 #include "exchange/SyncPasses.h"
 
+#include "exchange/SyncCalendarSeries.h"
 #include "exchange/SyncPassDriver.h"
 
 #include "core/ChangeNotices.h"
@@ -382,6 +383,9 @@ private:
 
 // ---- calendar ----------------------------------------------------------------
 
+// What the key of a repeating appointment ends in.
+const QString kSyncRepeats = QStringLiteral("\x1fR");
+
 // The end the account stores for an appointment: an all-day one ends a
 // second before the day after its last day.
 QDateTime syncRowEnd(const QDateTime& itemEnd, bool allDay)
@@ -419,13 +423,20 @@ public:
     bool loadRows(Database& db) override
     {
         rows_.clear();
+        if (!series_.load(db)) return false;
         SqlCursor c(db, QStringLiteral("select id,rctitle,soundfile,qvtext4,startdate,enddate,alarmdate,updatetime,"
                                        "isqtsj,isalarm,myfield1,myfield2,myfield3 from rctable order by id"));
         while (c.next()) {
             rowRead(c.rowNumber());
-            rows_ << Row{c.integer(0), c.textOr(1), c.textOr(2),  c.textOr(3), c.moment(4),
-                         c.moment(5),  c.moment(6), c.textOr(7), c.flag(8),   c.flag(9),
-                         c.flag(10),   c.integerOr(11, 0) * c.integerOr(12, 0)};
+            Row row{c.integer(0), c.textOr(1), c.textOr(2),  c.textOr(3), c.moment(4),
+                    c.moment(5),  c.moment(6), c.textOr(7), c.flag(8),   c.flag(9),
+                    c.flag(10),   c.integerOr(11, 0) * c.integerOr(12, 0), -1, c.moment(5)};
+            // The rows of a repeating series are the series, shown by one.
+            if (const SyncCalendarSeries::Series* s = series_.holding(row.id)) {
+                if (s->shownRow != row.id) continue;
+                syncAsSeries(row, *s);
+            }
+            rows_ << row;
         }
         return !c.failed();
     }
@@ -435,22 +446,25 @@ public:
     QStringList rowKeys(int row) const override
     {
         const Row& r = rows_.at(row);
-        return {syncAppointmentKey(r.subject, r.start, r.end, r.allDay),
-                syncAppointmentKey(r.subject, r.start, r.end, !r.allDay)};
+        // A series is matched only by a series.
+        const QString repeats = r.series >= 0 ? kSyncRepeats : QString();
+        return {syncAppointmentKey(r.subject, r.start, r.end, r.allDay) + repeats,
+                syncAppointmentKey(r.subject, r.start, r.end, !r.allDay) + repeats};
     }
     bool rowSendable(int row) const override { return rows_.at(row).start.isValid() && rows_.at(row).end.isValid(); }
     // Only rows inside the window are sent first: one outside it would not
     // be found by its key again.
-    bool sendsNew(int row) const override { return rows_.at(row).end > from_ && rows_.at(row).start < to_; }
+    bool sendsNew(int row) const override { return rows_.at(row).lastEnd > from_ && rows_.at(row).start < to_; }
     QString itemKey(const StoreItem& item) const override
     {
         const bool allDay = item.property(QStringLiteral("AllDayEvent")).toBool();
         return syncAppointmentKey(item.text(kSubject), item.moment(QStringLiteral("Start")),
-                                  syncRowEnd(item.moment(QStringLiteral("End")), allDay), allDay);
+                                  syncRowEnd(item.moment(QStringLiteral("End")), allDay), allDay) +
+               (SyncCalendarSeries::repeats(item) ? kSyncRepeats : QString());
     }
     bool takesNew(const StoreItem& item) const override
     {
-        const QDateTime start = item.moment(QStringLiteral("Start")), end = item.moment(QStringLiteral("End"));
+        const QDateTime start = item.moment(QStringLiteral("Start")), end = SyncCalendarSeries::lastEnd(item);
         return !IsStoreNoDate(start) && !IsStoreNoDate(end) && end > from_ && start < to_;
     }
 
@@ -488,6 +502,11 @@ public:
                           alarmOn && lead ? 1 : 0,
                           alarmOn && lead ? qint64(minutes) * 60 / unit : 0,
                           alarmOn && lead ? unit : 60};
+        if (SyncCalendarSeries::repeats(item) || (row && row->series >= 0)) {
+            ScheduleSeriesValues v{item.text(kSubject), item.text(kBody), vals.at(5).toString(), start, end, allDay,
+                                   alarmOn, lead, qint64(minutes) * 60, alarm, {}, {}, time};
+            return syncSeriesIn(db, item, v, row);
+        }
         if (at >= 0) return syncUpdate(db, "rctable", "id", rows_.at(at).id, cols, vals) ? rows_.at(at).id : 0;
         cols << QStringLiteral("groupid");
         vals << 0;
@@ -514,7 +533,8 @@ public:
             alarmOn = false;
         }
         return ok && item.setProperty(QStringLiteral("ReminderSoundFile"), syncSoundOut(row.sound)) &&
-               item.setProperty(kBody, row.body) && item.setProperty(QStringLiteral("ReminderSet"), alarmOn);
+               item.setProperty(kBody, row.body) && item.setProperty(QStringLiteral("ReminderSet"), alarmOn) &&
+               SyncCalendarSeries::sendOut(row.series >= 0 ? &series_.list().at(row.series) : nullptr, item);
     }
 
 private:
@@ -526,8 +546,40 @@ private:
         bool allDay, alarmOn;
         bool remindBefore;  // myfield1: the alarm is leadSeconds before the start
         qint64 leadSeconds; // myfield2 × myfield3
+        int series = -1;    // a repeating series (its index in series_)
+        QDateTime lastEnd;  // the end of its last occurrence
     };
+
+    // A row that stands for its series: kept under the series, changed when
+    // the series or a row on its dates changed, starting on its first date.
+    void syncAsSeries(Row& row, const SyncCalendarSeries::Series& s)
+    {
+        const qint64 shift = row.start.secsTo(s.firstStart);
+        row.series = int(&s - series_.list().constData());
+        row.id = SyncState::seriesRow(s.id);
+        row.time = s.time;
+        row.start = row.start.addSecs(shift);
+        row.end = row.end.addSecs(shift);
+        if (row.alarm.isValid()) row.alarm = row.alarm.addSecs(shift);
+        row.lastEnd = s.lastEnd;
+    }
+
+    // A repeating item into its series, a new series, or the single row it
+    // turns into a series; the row's number in the sync state.
+    qint64 syncSeriesIn(Database& db, const StoreItem& item, const ScheduleSeriesValues& v, const Row* row)
+    {
+        const bool isSeries = row && row->series >= 0;
+        qint64 startRow = 0;
+        const qint64 id = SyncCalendarSeries::takeIn(db, item, v, isSeries ? series_.list().at(row->series).id : 0,
+                                                     row && !isSeries ? row->id : 0, &startRow);
+        if (id <= 0) return 0;
+        // A series is kept under the series, an appointment that no longer
+        // repeats under its start-date row (the entry it had gives way).
+        return SyncCalendarSeries::repeats(item) ? SyncState::seriesRow(id) : startRow;
+    }
+
     QVector<Row> rows_;
+    SyncCalendarSeries series_;
     QDateTime from_, to_;
 };
 
@@ -638,7 +690,7 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
     }
     {
         SyncPassDriver driver(db_, *folder, *map, progress_, r);
-        if (!driver.loadState()) {
+        if ((kind == StoreFolderKind::Calendar && !SyncCalendarSeries::settleState(db_)) || !driver.loadState()) {
             r.failed = true;
             return r;
         }

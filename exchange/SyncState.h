@@ -35,6 +35,12 @@ public:
 
     SyncState(Database& db, const char* kind);
 
+    // The row number a repeating schedule series is kept under in the
+    // calendar entries (past every occurrence row's id), and back (0 for
+    // an occurrence row's number).
+    static qint64 seriesRow(qint64 series) { return kSeriesRows + series; }
+    static qint64 seriesOf(qint64 row) { return row > kSeriesRows ? row - kSeriesRows : 0; }
+
     // Reads every entry of the kind; false when the statement fails.
     bool load(const std::function<void()>& tick = {});
 
@@ -64,6 +70,7 @@ public:
     bool storeReserved(const std::function<bool()>& keepGoing = {});
 
 private:
+    static constexpr qint64 kSeriesRows = qint64(1) << 40;
     void index(int at);
 
     Database& db_;

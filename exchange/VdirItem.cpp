@@ -1,13 +1,16 @@
 #include <limits>
 #include "exchange/VdirItem.h"
 
+#include "exchange/CalendarZones.h"
 #include "exchange/ICalWriter.h"
+#include "exchange/RruleReader.h"
 #include "exchange/VcardCodec.h"
 #include "exchange/VcardFieldMap.h"
 #include "platform/Clock.h"
 #include "platform/SafeWrite.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <QFile>
 #include <QTimeZone>
 
@@ -28,6 +31,9 @@ struct VdirLine {
 
 struct VdirItem::Lines {
     QList<VdirLine> list;
+    CalendarZones zones; // the zones the file's TZIDs name
+    QVariantMap series;  // an appointment's recurrence (RruleReader::recurrenceValue)
+    QList<QDate> excluded; // its EXDATE days
     int begin = -1, end = -1, alarmBegin = -1, alarmEnd = -1;
 };
 
@@ -80,23 +86,15 @@ QString vdirHeadWithout(const QString& head, const char* key)
     return parts.join(QLatin1Char(';'));
 }
 
-// The zone a TZID names: an IANA name, or a Windows one some programs write.
-QTimeZone vdirZone(const QString& id)
-{
-    if (id.isEmpty()) return {};
-    QTimeZone tz(id.toUtf8());
-    if (tz.isValid()) return tz;
-    const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(id.toUtf8());
-    return iana.isEmpty() ? QTimeZone() : QTimeZone(iana);
-}
-
 // How a date line states its moment.
 struct VdirForm {
     enum Kind { Date, Floating, Utc, Zone } kind = Floating;
-    QTimeZone zone;
+    CalendarZone zone;
 };
 
-VdirForm vdirFormOf(const VdirLine& l)
+// The form of a line whose TZID names one of the file's zones (an IANA
+// name, a Windows id, or the file's own VTIMEZONE).
+VdirForm vdirFormOf(const VdirLine& l, const CalendarZones& zones)
 {
     VdirForm f;
     const QString v = l.value.trimmed();
@@ -104,7 +102,7 @@ VdirForm vdirFormOf(const VdirLine& l)
         f.kind = VdirForm::Date;
     } else if (v.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)) {
         f.kind = VdirForm::Utc;
-    } else if (const QTimeZone tz = vdirZone(vdirRawParam(l, "TZID")); tz.isValid()) {
+    } else if (const CalendarZone tz = zones.zone(vdirRawParam(l, "TZID")); tz.isValid()) {
         f.kind = VdirForm::Zone;
         f.zone = tz;
     }
@@ -112,10 +110,10 @@ VdirForm vdirFormOf(const VdirLine& l)
 }
 
 // A date or date-time value as a local moment; dateOnly tells a DATE.
-QDateTime vdirMoment(const VdirLine& l, bool* dateOnly = nullptr)
+QDateTime vdirMoment(const VdirLine& l, const CalendarZones& zones, bool* dateOnly = nullptr)
 {
     QString v = l.value.trimmed();
-    const VdirForm form = vdirFormOf(l);
+    const VdirForm form = vdirFormOf(l, zones);
     if (dateOnly) *dateOnly = form.kind == VdirForm::Date;
     if (form.kind == VdirForm::Date) {
         v.remove(QLatin1Char('-'));
@@ -130,10 +128,7 @@ QDateTime vdirMoment(const VdirLine& l, bool* dateOnly = nullptr)
         t.setTimeZone(QTimeZone::utc());
         return t.toLocalTime();
     }
-    if (form.kind == VdirForm::Zone) {
-        t.setTimeZone(form.zone);
-        return t.toLocalTime();
-    }
+    if (form.kind == VdirForm::Zone) return form.zone.toLocal(t);
     return t;
 }
 
@@ -147,7 +142,7 @@ QString vdirMomentText(const QDateTime& t, const VdirForm& form)
 {
     switch (form.kind) {
     case VdirForm::Utc: return vdirUtcText(t);
-    case VdirForm::Zone: return t.toTimeZone(form.zone).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    case VdirForm::Zone: return form.zone.toWall(t).toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
     default: return t.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
     }
 }
@@ -285,6 +280,19 @@ bool vdirSame(const QString& property, const QVariant& a, const QVariant& b)
         return a.toBool() == b.toBool();
     if (property == QLatin1String("PercentComplete") || property == QLatin1String("ReminderMinutesBeforeStart"))
         return a.toInt() == b.toInt();
+    // A recurrence is the same while it gives the same dates.
+    if (property == QLatin1String("Recurrence"))
+        return a.toMap().isEmpty() == b.toMap().isEmpty() &&
+               RruleReader::datesOf(a, QDate()) == RruleReader::datesOf(b, QDate());
+    if (property == QLatin1String("RecurrenceExceptions")) {
+        auto days = [](const QVariant& v) {
+            QList<QDate> out;
+            for (const QVariant& d : v.toList()) out << d.toDate();
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        return days(a) == days(b);
+    }
     // A text is the same whatever its line breaks (an editor keeps LF where
     // the file had CR LF).
     auto lines = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
@@ -417,6 +425,19 @@ void VdirItem::parse(const QByteArray& bytes) const
         problem_ = vdirKindText(kind_);
         return;
     }
+    if (kind_ != StoreFolderKind::Contacts) {
+        // Times in a zone nothing defines are not taken as local ones.
+        QList<QByteArray> raw;
+        for (const VdirLine& l : std::as_const(lines_->list)) raw << l.raw;
+        lines_->zones.read(raw);
+        for (const VdirLine& l : std::as_const(lines_->list)) {
+            const QString id = l.headText.contains(QLatin1String("TZID"), Qt::CaseInsensitive) ? vdirRawParam(l, "TZID") : QString();
+            if (!id.isEmpty() && !lines_->zones.zone(id).isValid()) {
+                problem_ = QStringLiteral("时区未定义：") + id;
+                return;
+            }
+        }
+    }
     if (kind_ == StoreFolderKind::Contacts) {
         // A group card (KIND:group) is no contact.
         for (const char* name : {"KIND", "X-ADDRESSBOOKSERVER-KIND"}) {
@@ -427,10 +448,133 @@ void VdirItem::parse(const QByteArray& bytes) const
             }
         }
     }
-    // Recurring appointments have no row form.
-    if (kind_ == StoreFolderKind::Calendar && (find("RRULE", vdirAny) >= 0 || find("RECURRENCE-ID", vdirAny) >= 0 ||
-                                               find("RDATE", vdirAny) >= 0))
-        problem_ = QStringLiteral("重复日程不同步");
+    // Recurring to-dos have no row form (one tick would complete the whole
+    // series); recurring appointments are read as a series where the
+    // schedule's repeat rules hold them.
+    const bool recurs = find("RRULE", vdirAny) >= 0 || find("RECURRENCE-ID", vdirAny) >= 0 || find("RDATE", vdirAny) >= 0;
+    if (recurs && kind_ == StoreFolderKind::Tasks) problem_ = QStringLiteral("重复任务不同步");
+    if (kind_ == StoreFolderKind::Calendar) readSeries();
+}
+
+// An appointment's recurrence: a series the schedule's repeat rules hold
+// (its rule and the dates left out), else why it cannot take part.
+void VdirItem::readSeries() const
+{
+    Lines& L = *lines_;
+    // An occurrence changed on its own: a component with RECURRENCE-ID
+    // beside the series (or in its place).
+    bool changedAlone = false;
+    for (const VdirLine& l : std::as_const(L.list)) changedAlone = changedAlone || l.name == "RECURRENCE-ID";
+    if (changedAlone) {
+        problem_ = QStringLiteral("重复日程中有单独修改过的一次，不同步");
+        return;
+    }
+    if (find("RDATE", vdirAny) >= 0) {
+        problem_ = QStringLiteral("重复日程有另加的日期，不同步");
+        return;
+    }
+    const int r = find("RRULE", vdirAny);
+    if (r < 0) return;
+    if (find("RRULE", vdirAny, 1) >= 0) {
+        problem_ = QStringLiteral("重复日程有多条重复规则，不同步");
+        return;
+    }
+    const int s = find("DTSTART", vdirAny);
+    bool allDay = false;
+    const QDateTime local = s >= 0 ? vdirMoment(L.list[s], L.zones, &allDay) : QDateTime();
+    QDateTime wall;
+    CalendarZone zone;
+    if (s >= 0) {
+        const VdirForm form = vdirFormOf(L.list[s], L.zones);
+        zone = form.kind == VdirForm::Utc ? L.zones.zone(QStringLiteral("UTC")) : form.zone;
+        QString v = L.list[s].value.trimmed().remove(QLatin1Char('-')).remove(QLatin1Char(':'));
+        if (v.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)) v.chop(1);
+        wall = allDay ? local : QDateTime::fromString(v.left(15), QStringLiteral("yyyyMMddTHHmmss"));
+    }
+    const RruleReading reading = RruleReader::read(L.list[r].value, wall, zone, local, allDay);
+    if (!reading.refusal.isEmpty()) {
+        problem_ = QStringLiteral("重复日程不同步：") + reading.refusal;
+        return;
+    }
+    L.series = RruleReader::recurrenceValue(reading.rule);
+    // The dates left out, in the machine's local days.
+    QSet<QDate> out;
+    for (int n = 0, at; (at = find("EXDATE", vdirAny, n)) >= 0; ++n) {
+        for (const QString& piece : L.list[at].value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            VdirLine one = L.list[at];
+            one.value = piece;
+            const QDateTime t = vdirMoment(one, L.zones);
+            if (t.isValid()) out.insert(t.date());
+        }
+    }
+    QList<QDate> days(out.cbegin(), out.cend());
+    std::sort(days.begin(), days.end());
+    for (const QDate& d : std::as_const(days)) L.excluded << d;
+}
+
+// The RRULE and EXDATE lines of a series (none for an appointment that no
+// longer repeats): the rule as the iCalendar export writes it, its UNTIL in
+// UTC beside a start in a zone or in UTC, the dates left out in DTSTART's
+// form.
+void VdirItem::applySeries(const std::function<bool(const char*)>& changed)
+{
+    const QVariantMap recurrence = values_.value(QStringLiteral("Recurrence")).toMap();
+    const bool repeats = !recurrence.isEmpty();
+    if (!changed("Recurrence") && !changed("RecurrenceExceptions") &&
+        !(repeats && (changed("Start") || changed("AllDayEvent"))))
+        return;
+    Lines& L = *lines_;
+    for (int at; (at = find("EXDATE", vdirAny, repeats ? 1 : 0)) >= 0;) put(at, "EXDATE", QString());
+    if (!repeats) {
+        put(find("RRULE", vdirAny), "RRULE", QString());
+        return;
+    }
+    const bool allDay = values_.value(QStringLiteral("AllDayEvent")).toBool();
+    const QDateTime start = values_.value(QStringLiteral("Start")).toDateTime();
+    const RepeatRule rule = RruleReader::ruleOf(recurrence);
+    const QList<QDate> dates = rule.dates(start.date(), RepeatRule::MaxOccurrences, RepeatRule::WeekdayOrder::ByDate);
+    const QString written = ICalWriter::RecurrenceRule(rule, int(dates.size()), dates.value(0), allDay);
+    // Beside a start in a zone or in UTC, the end goes in UTC.
+    const QString localUntil = QStringLiteral("UNTIL=") + rule.rangeEnd.toString(QStringLiteral("yyyyMMdd")) +
+                               QStringLiteral("T235959");
+    auto ruleIn = [&](const VdirForm& form) {
+        QString r = written;
+        if (form.kind == VdirForm::Utc || form.kind == VdirForm::Zone)
+            r.replace(localUntil, QStringLiteral("UNTIL=") + vdirUtcText(QDateTime(rule.rangeEnd, QTime(23, 59, 59))));
+        return r;
+    };
+    int s = find("DTSTART", vdirAny);
+    VdirForm form = s >= 0 ? vdirFormOf(L.list[s], L.zones) : VdirForm();
+    if (!allDay && (form.kind == VdirForm::Utc || form.kind == VdirForm::Zone)) {
+        // The rule counts the days of DTSTART's zone: where they are not the
+        // program's days at the series' local time (a day apart, or summer
+        // time changing on other dates), the times go out in the machine's
+        // own zone.
+        const CalendarZone zone = form.kind == VdirForm::Utc ? L.zones.zone(QStringLiteral("UTC")) : form.zone;
+        const RruleReading check = RruleReader::read(ruleIn(form), zone.toWall(start), zone, start, false);
+        if (!check.refusal.isEmpty() || check.dates != dates) {
+            const QString own = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+            const QString zoneHead = own.isEmpty() ? QString() : QStringLiteral(";TZID=") + own;
+            for (const char* name : {"DTSTART", "DTEND"}) {
+                const int at = find(name, vdirAny);
+                if (at < 0) continue;
+                const QDateTime t = vdirMoment(L.list[at], L.zones);
+                put(at, (QString::fromLatin1(name) + zoneHead).toLatin1().constData(),
+                    t.toString(QStringLiteral("yyyyMMdd'T'HHmmss")), false);
+            }
+            s = find("DTSTART", vdirAny);
+            form = vdirFormOf(L.list[s], L.zones);
+        }
+    }
+    put(find("RRULE", vdirAny), "RRULE", ruleIn(form), false);
+    QStringList values;
+    for (const QVariant& d : values_.value(QStringLiteral("RecurrenceExceptions")).toList())
+        values << (allDay ? d.toDate().toString(QStringLiteral("yyyyMMdd"))
+                          : vdirMomentText(QDateTime(d.toDate(), start.time()), form));
+    QStringList head = s >= 0 ? VcardCodec::headParts(L.list[s].head()) : QStringList{QString()};
+    head[0] = QStringLiteral("EXDATE");
+    if (allDay && !head.contains(QStringLiteral("VALUE=DATE"), Qt::CaseInsensitive)) head << QStringLiteral("VALUE=DATE");
+    put(find("EXDATE", vdirAny), head.join(QLatin1Char(';')).toLatin1().constData(), values.join(QLatin1Char(',')), false);
 }
 
 // The main component's BEGIN and END lines and the first alarm inside it.
@@ -520,7 +664,7 @@ QString VdirItem::textOf(int at) const
 QVariant VdirItem::momentOf(int at) const
 {
     if (at < 0) return StoreNoDate();
-    const QDateTime t = vdirMoment(lines_->list[at]);
+    const QDateTime t = vdirMoment(lines_->list[at], lines_->zones);
     return t.isValid() ? t : StoreNoDate();
 }
 
@@ -566,8 +710,9 @@ void VdirItem::read() const
         if (p < 0 && st >= 0 && L.list[st].value.trimmed().compare(QLatin1String("COMPLETED"), Qt::CaseInsensitive) == 0)
             percent = 100;
         values_.insert(QStringLiteral("PercentComplete"), percent);
-        values_.insert(QStringLiteral("ReminderSet"), alarm);
-        // An alarm at a moment, or before the due date (else the start).
+        // An alarm at a moment, or before the due date (else the start); one
+        // whose trigger cannot be read, or counts from a date the task does
+        // not have, sets none (its lines stay as they are).
         QVariant at = StoreNoDate();
         const int trigger = findInAlarm("TRIGGER");
         if (trigger >= 0) {
@@ -585,14 +730,15 @@ void VdirItem::read() const
             }
         }
         values_.insert(QStringLiteral("ReminderTime"), at);
+        values_.insert(QStringLiteral("ReminderSet"), alarm && !IsStoreNoDate(at.toDateTime()));
     } else if (kind_ == StoreFolderKind::Calendar) {
         const int s = find("DTSTART", vdirAny);
         bool allDay = false;
-        const QDateTime start = s >= 0 ? vdirMoment(L.list[s], &allDay) : QDateTime();
+        const QDateTime start = s >= 0 ? vdirMoment(L.list[s], L.zones, &allDay) : QDateTime();
         QDateTime end;
         const int e = find("DTEND", vdirAny);
         const int d = find("DURATION", vdirAny);
-        if (e >= 0) end = vdirMoment(L.list[e]);
+        if (e >= 0) end = vdirMoment(L.list[e], L.zones);
         bool lasts = false;
         const qint64 length = d >= 0 && e < 0 ? vdirSeconds(L.list[d].value, &lasts) : 0;
         // A DURATION that cannot be read counts as none (its line stays).
@@ -601,11 +747,12 @@ void VdirItem::read() const
         values_.insert(QStringLiteral("AllDayEvent"), allDay);
         values_.insert(QStringLiteral("Start"), start.isValid() ? start : StoreNoDate());
         values_.insert(QStringLiteral("End"), end.isValid() ? end : StoreNoDate());
-        values_.insert(QStringLiteral("ReminderSet"), alarm);
-        // A trigger counted from the start is a lead (negative: after the
-        // start) and moves with the start; one at a moment, or counted from
-        // the end, is a time point (ReminderTime).
+        // A trigger counted from the start is a lead and moves with the
+        // start; one after the start, at a moment, or counted from the end
+        // is a time point (ReminderTime) as well. An alarm is set only by a
+        // trigger that was read.
         int minutes = 0;
+        bool alarmSet = false;
         QVariant point = StoreNoDate();
         const int trigger = findInAlarm("TRIGGER");
         if (trigger >= 0) {
@@ -620,16 +767,26 @@ void VdirItem::read() const
             }
             // An unreadable trigger counts as none; its line stays as it was.
             if (!readable) {
-            } else if (vdirParam(t, "VALUE") == QLatin1String("DATE-TIME")) fires = vdirMoment(t);
+            } else if (vdirParam(t, "VALUE") == QLatin1String("DATE-TIME")) fires = vdirMoment(t, L.zones);
             else if (vdirParam(t, "RELATED") == QLatin1String("END")) fires = end.isValid() ? end.addSecs(secs) : QDateTime();
-            else minutes = int(-secs / 60);
+            else if (secs > 0) fires = start.isValid() ? start.addSecs(secs) : QDateTime();
+            else {
+                minutes = int(-secs / 60);
+                alarmSet = start.isValid();
+            }
             if (fires.isValid()) {
                 point = fires;
+                alarmSet = true;
                 if (start.isValid()) minutes = int(fires.secsTo(start) / 60);
             }
         }
+        values_.insert(QStringLiteral("ReminderSet"), alarm && alarmSet);
         values_.insert(QStringLiteral("ReminderMinutesBeforeStart"), minutes);
         values_.insert(QStringLiteral("ReminderTime"), point);
+        values_.insert(QStringLiteral("Recurrence"), L.series);
+        QVariantList excluded;
+        for (const QDate& d : L.excluded) excluded << d;
+        values_.insert(QStringLiteral("RecurrenceExceptions"), excluded);
     }
     original_ = values_;
 }
@@ -676,7 +833,7 @@ const QSet<QString>& VdirItem::known() const
                                     "CreationTime"};
     static const QSet<QString> event{"Subject", "Body", "ReminderSoundFile", "AllDayEvent", "Start", "End",
                                      "ReminderMinutesBeforeStart", "ReminderTime", "ReminderSet",
-                                     "LastModificationTime", "CreationTime"};
+                                     "LastModificationTime", "CreationTime", "Recurrence", "RecurrenceExceptions"};
     static const QSet<QString> note{"Subject", "Body", "LastModificationTime", "CreationTime"};
     switch (kind_) {
     case StoreFolderKind::Contacts: return contact;
@@ -759,15 +916,15 @@ void VdirItem::putMoment(const char* name, const QDateTime& t, bool dateOnly, co
     const QString n = QString::fromLatin1(name);
     if (dateOnly) {
         const QString value = t.toString(QStringLiteral("yyyyMMdd"));
-        if (at >= 0 && vdirFormOf(lines_->list[at]).kind == VdirForm::Date) put(at, name, value);
+        if (at >= 0 && vdirFormOf(lines_->list[at], lines_->zones).kind == VdirForm::Date) put(at, name, value);
         else put(at, (n + QStringLiteral(";VALUE=DATE")).toLatin1().constData(), value, false);
         return;
     }
     // The form of the line, or of its sibling when it has none or held a DATE.
     const VdirLine* model = at >= 0 ? &lines_->list[at] : nullptr;
-    if (!model || vdirFormOf(*model).kind == VdirForm::Date) {
+    if (!model || vdirFormOf(*model, lines_->zones).kind == VdirForm::Date) {
         const int s = sibling ? find(sibling, vdirAny) : -1;
-        model = s >= 0 && vdirFormOf(lines_->list[s]).kind != VdirForm::Date ? &lines_->list[s] : nullptr;
+        model = s >= 0 && vdirFormOf(lines_->list[s], lines_->zones).kind != VdirForm::Date ? &lines_->list[s] : nullptr;
     }
     if (!model) {
         put(at, name, t.toString(QStringLiteral("yyyyMMdd'T'HHmmss")), false);
@@ -779,7 +936,7 @@ void VdirItem::putMoment(const char* name, const QDateTime& t, bool dateOnly, co
     head.erase(std::remove_if(head.begin() + 1, head.end(),
                               [](const QString& p) { return p.compare(QLatin1String("VALUE=DATE"), Qt::CaseInsensitive) == 0; }),
                head.end());
-    put(at, head.join(QLatin1Char(';')).toLatin1().constData(), vdirMomentText(t, vdirFormOf(*model)), false);
+    put(at, head.join(QLatin1Char(';')).toLatin1().constData(), vdirMomentText(t, vdirFormOf(*model, lines_->zones)), false);
 }
 
 // A contact's day (BDAY, ANNIVERSARY) in the form the line had.
@@ -968,7 +1125,7 @@ void VdirItem::applyTask(const std::function<bool(const char*)>& changed)
         auto day = [](const QDateTime& t) { return IsStoreNoDate(t) || t.time() == QTime(0, 0); };
         auto timed = [this](const char* name) {
             const int at = find(name, vdirAny);
-            return at >= 0 && vdirFormOf(lines_->list[at]).kind != VdirForm::Date;
+            return at >= 0 && vdirFormOf(lines_->list[at], lines_->zones).kind != VdirForm::Date;
         };
         const bool days = day(start) && day(due) && !timed("DTSTART") && !timed("DUE");
         putMoment("DTSTART", start, days, "DUE");
@@ -1017,17 +1174,27 @@ void VdirItem::applyEvent(const std::function<bool(const char*)>& changed)
             putMoment("DTEND", end, allDay, "DTSTART");
         }
     }
-    if (changed("ReminderSet") || changed("ReminderMinutesBeforeStart") || changed("ReminderTime")) {
-        // A time point (ReminderTime) is written as a moment, else the lead
-        // counted from the start (negative: after it).
-        const QDateTime point = values_.value(QStringLiteral("ReminderTime")).toDateTime();
+    const QDateTime point = values_.value(QStringLiteral("ReminderTime")).toDateTime();
+    const bool atPoint = !IsStoreNoDate(point) && point.isValid();
+    // A time point counted from the start or the end is counted again when
+    // they move, so it stays where it was and keeps its form.
+    if (changed("ReminderSet") || changed("ReminderMinutesBeforeStart") || changed("ReminderTime") ||
+        (atPoint && (changed("Start") || changed("End") || changed("AllDayEvent")))) {
+        // A time point (ReminderTime) keeps its trigger's form (a moment, or
+        // counted from the start or the end), else the lead counted from
+        // the start.
         const bool on = values_.value(QStringLiteral("ReminderSet")).toBool();
-        if (!IsStoreNoDate(point) && point.isValid())
-            putTrigger(on, std::nullopt, point, QDateTime(), false);
+        const int t = findInAlarm("TRIGGER");
+        const bool toEnd = t >= 0 && vdirParam(lines_->list[t], "RELATED") == QLatin1String("END");
+        const QDateTime base = values_.value(toEnd ? QStringLiteral("End") : QStringLiteral("Start")).toDateTime();
+        if (atPoint)
+            putTrigger(on, std::nullopt, point, IsStoreNoDate(base) ? QDateTime() : base, toEnd);
         else
             putTrigger(on, qint64(values_.value(QStringLiteral("ReminderMinutesBeforeStart")).toInt()) * 60, QDateTime(),
                        QDateTime(), false);
-    }}
+    }
+    applySeries(changed);
+}
 
 void VdirItem::apply()
 {

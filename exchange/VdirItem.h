@@ -56,6 +56,7 @@ private:
     void ensure() const;
     void parse(const QByteArray& bytes) const;
     void locate() const;
+    void readSeries() const;
     void read() const;
     int find(const char* name, const std::function<bool(const VdirLine&)>& match, int nth = 0) const;
     int findInAlarm(const char* name) const;
@@ -66,6 +67,7 @@ private:
     void applyContactFields(const std::function<bool(const char*)>& changed);
     void applyTask(const std::function<bool(const char*)>& changed);
     void applyEvent(const std::function<bool(const char*)>& changed);
+    void applySeries(const std::function<bool(const char*)>& changed);
 
     void put(int at, const QString& head, const QString& value, bool keepHead = true);
     void putText(const char* name, const char* head, const QString& value,

@@ -13,7 +13,8 @@
 // temporary file in the collection and keeps every line the store does not
 // map as it was; new files reach the disk with one flush of the collection
 // at the end of a pass. A file that does not parse, an item of another
-// kind and a recurring appointment are skipped (named, never overwritten).
+// kind, a recurring to-do and a series the repeat rules cannot hold are
+// skipped (named, never overwritten).
 #include "exchange/ItemStore.h"
 
 #include <QString>

@@ -5,6 +5,7 @@
 // views place above their lists. Other folders include this header, never
 // the schedule windows.
 #include "core/Attachments.h"
+#include "core/RepeatRule.h"
 #include "schedule/TMyCalendar.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QtGlobal>
 #include <functional>
 
+class Database;
 class QDate;
 class QWidget;
 struct ContactDateAnswer;
@@ -124,6 +126,34 @@ void RunScheduleViewCommand(ScheduleViewCommand command);
 // transaction when one is open. The new series id, or 0 (*error says why).
 qint64 ScheduleItemFromTask(qint64 taskId, const QDateTime& start, const QDateTime& end, bool allDay,
                             QString* error = nullptr);
+
+// ---- Repeating items of other programs' calendars ---------------------------
+
+// A repeating schedule item as another program's calendar holds it (the
+// OutLook同步): what the sync maps. Everything else of an existing item
+// (labels, goal, contacts, type, summary) stays as it was.
+struct ScheduleSeriesValues {
+    QString subject;
+    QString notes;               // 行动备注
+    QString sound;               // soundfile
+    QDateTime start, end;        // the first occurrence
+    bool allDay = false;
+    bool alarmOn = false;
+    bool remindBefore = false;   // 开始前 leadSeconds, else the first occurrence's time point alarmAt
+    qint64 leadSeconds = 0;
+    QDateTime alarmAt;
+    RepeatRule repeat;           // off: the item no longer repeats
+    QList<QDate> excluded;       // rule dates whose occurrence is left out
+    QDateTime changed;           // updatetime of the series and its rows
+};
+// Writes the values over series seriesId, or (seriesId < 1) as a new series
+// whose start-date row is the occurrence row occurrenceId (with its own
+// series when it has one; < 1: a new row). Occurrences are laid out as the
+// editor lays them out, then those of excluded dates go. Joins the caller's
+// transaction. The series' id, 0 on failure (*error says why); *startRow
+// is its start-date row.
+qint64 SaveScheduleSeries(Database& db, qint64 seriesId, qint64 occurrenceId, const ScheduleSeriesValues& values,
+                          qint64* startRow = nullptr, QString* error = nullptr);
 
 // ---- Dialogs of the contact editor -------------------------------------------
 // InstallScheduleEditor hands them to the contact editor.

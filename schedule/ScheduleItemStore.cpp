@@ -447,7 +447,13 @@ bool ScheduleItemStore::deleteItem(qint64 occurrenceId, qint64 seriesId, qint64*
         if (db_.changes() > 0) ChangeNotices::announce(RecordKind::ScheduleOccurrence, occurrenceId, ChangeKind::Deleted);
         if (series > 0) {
             if (!RunSql(q, QStringLiteral("select id from rctable where groupid=? limit 1"), {series})) return fail();
-            if (!q.eof()) series = 0;  // the series keeps its other occurrences
+            if (!q.eof()) {
+                // The series keeps its other occurrences; it changed (the
+                // sync sends it without the date).
+                if (!RunSql(q, QStringLiteral("update rcmytask set updatetime=? where id=?"), {DbTime::toDb(Clock::now()), series}))
+                    return fail();
+                series = 0;
+            }
         }
     } else {
         series = seriesId;

@@ -3,7 +3,9 @@
 // the window, as the user opens it, so the File menu's account commands are
 // offered; the contacts page shown when asked.
 #include "contacts/ContactsPageProgram.h"
+#include "exchange/SyncPasses.h"
 #include "platform/AppDir.h"
+#include "schedule/TrcForm8.h"
 #include "support/TestHome.h"
 
 #include <QAction>
@@ -18,15 +20,25 @@ protected:
         ResetAppDir();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
     }
-    // The window, the account and the services gone (a test's cleanup).
+    // The window, the account and the services gone, the schedule editor
+    // too (a test's cleanup).
     void closeProgram()
     {
+        if (TrcForm8* e = TrcForm8::sharedEditor(false)) delete e;
         main_.reset();
         account_.reset();
         services_.reset();
         boxes_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Why a pass skipped the file (empty: it did not).
+    static QString skipReason(const SyncResult& r, const QString& file)
+    {
+        for (const auto& [name, why] : r.skippedFiles)
+            if (name == file) return why;
+        return {};
+    }
+
     bool openProgram(const QString& accountName, bool withContactsPage)
     {
         services_ = std::make_unique<TForm1>();

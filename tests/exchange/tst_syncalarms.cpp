@@ -91,21 +91,8 @@ class TestSyncAlarms : public QObject, protected SyncMainWindow {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        TestHome::reset();
-        ResetAppDir();
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-    }
-    void cleanup()
-    {
-        if (TrcForm8* e = TrcForm8::sharedEditor(false)) delete e;
-        main_.reset();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void init() { freshHome(); }
+    void cleanup() { closeProgram(); }
 
     // What the editor keeps (isalarm, 开始前 with its amount and unit, the
     // time point alarmdate) goes out as the iCalendar export writes it.
@@ -202,7 +189,8 @@ private Q_SLOTS:
         QCOMPARE(Db().scalar("select soundfile from rctable where rctitle='前二十'").toString(), QStringLiteral("Bell.wav"));
 
         // Moved an hour in the program: the leads go out as they were, the
-        // time points stay where they were; no CREATED is added.
+        // time points stay where they were (one counted from the start is
+        // counted from the new start); no CREATED is added.
         QVERIFY(Db().exec("update rctable set startdate=datetime(startdate,'+1 hour'),enddate=datetime(enddate,'+1 hour'),"
                           "soundfile=?,updatetime='2021-01-01 00:00:00'",
                           {QStringLiteral("/opt/sounds/Bell.wav")}));
@@ -214,7 +202,7 @@ private Q_SLOTS:
                      VdirClients::read(VdirClients::root() + "calendar/leadday.ics").contains("TRIGGER:-PT1440M\r\n"),
                  VdirClients::read(VdirClients::root() + "calendar/leadday.ics").constData());
         const QByteArray after = VdirClients::read(VdirClients::root() + "calendar/after10.ics");
-        QVERIFY2(after.contains("TRIGGER;VALUE=DATE-TIME:" + utcText(start.addSecs(600)) + "\r\n"), after.constData());
+        QVERIFY2(after.contains("TRIGGER:-PT50M\r\n"), after.constData());
         const QByteArray point = VdirClients::read(VdirClients::root() + "calendar/point.ics");
         QVERIFY2(point.contains(utcText(QDateTime(day(2), QTime(6, 0)))), point.constData());
         for (const QString& f : VdirClients::files("calendar"))

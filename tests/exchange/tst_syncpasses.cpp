@@ -190,13 +190,15 @@ private Q_SLOTS:
         // The store is older: the row stays.
         QVERIFY(passes.SyncContacts(2).ok());
         QCOMPARE(row("select umtel from userinfo where keyid=?", {id}).value("umtel"), "1");
-        // Equal times change nothing either way.
+        // Equal times: the account's values go out (as on a first match),
+        // so the two agree after the one pass.
         item->values["LastModificationTime"] = at("2008-04-10 00:00:00");
         QVERIFY(passes.SyncContacts(3).ok());
         QCOMPARE(row("select umtel from userinfo where keyid=?", {id}).value("umtel"), "1");
-        QCOMPARE(item->text("MobileTelephoneNumber"), "2");
-        QCOMPARE(item->saves, 0);
+        QCOMPARE(item->text("MobileTelephoneNumber"), "1");
+        QCOMPARE(item->saves, 1);
         // The store is newer: the row takes its values and its time.
+        item->values["MobileTelephoneNumber"] = "2";
         item->values["LastModificationTime"] = at("2008-04-11 00:00:00");
         QVERIFY(passes.SyncContacts(2).ok());
         const auto r = row("select umtel,updatetime from userinfo where keyid=?", {id});
