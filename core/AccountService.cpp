@@ -8,6 +8,7 @@
 #include "core/EditorRegistry.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
+#include "core/PendingFollow.h"
 #include "core/RememberedPassword.h"
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
@@ -350,6 +351,9 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     LoadCalendarStyles();
     ui.accountOpened();
     ChangeNotices::announceAccountOpened();
+    // Copies that a new secret's follow did not reach before the program
+    // ended follow now (a silent opening asks nothing: the next one does).
+    if (!silent) PendingFollow::FinishAtOpen(parent);
     if (checkBesideFirstPaint) {
         Backup::QuickCheckInBackground(path, TCustomerData::instance()->dbConnection.key(), ui.messageParent(),
                                        [path, &ui](bool passed) {
