@@ -6,6 +6,7 @@
 #include "core/Backup.h"
 #include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
+#include "core/HomePath.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
 #include "core/PendingFollow.h"
@@ -327,7 +328,7 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     acc.WindowLocked = lockWindow;
     {
         IniFile ini(ConfigIniPath());
-        ini.writeString(QStringLiteral("SYS"), QStringLiteral("dbfile"), path);
+        HomePath::write(ini, QStringLiteral("SYS"), QStringLiteral("dbfile"), path);
     }
     // The stored password becomes a digest of the one that opened the
     // account: an older enciphered text, or (for a keyed file, whose key is
