@@ -4,22 +4,16 @@
 #include "core/Tfrminputpsd.h"
 #include "platform/MsgBox.h"
 
-#include <QDir>
-
 PendingFollow::Resume DocumentsFollowResume()
 {
     PendingFollow::Resume r;
     r.what = QStringLiteral("文档密码");
+    r.explanation = QStringLiteral("上次更改文档密码或加密文档后，程序没有来得及更新账户的以下备份，"
+                                   "其中加密的文档仍保留原来的保护：\n%1\n\n请输入日记资料加密密码，以完成这些备份的更新。");
     r.find = [] { return DocumentsCopyChange(); };
-    r.unlock = [](QWidget* parent, const QStringList& copies) -> std::optional<Backup::CopyChange> {
-        QStringList names;
-        for (const QString& c : copies) names << QDir::toNativeSeparators(c);
-        MsgBox::info(parent, QStringLiteral("上次更改文档密码或加密文档后，程序没有来得及更新账户的以下备份，"
-                                            "其中加密的文档仍保留原来的保护：\n") +
-                                 names.join(QLatin1Char('\n')) +
-                                 QStringLiteral("\n\n请输入日记资料加密密码，以完成这些备份的更新。"));
-        QString entry;
+    r.unlock = [](QWidget* parent) -> std::optional<Backup::CopyChange> {
         if (!DocumentsKey()) {
+            QString entry;
             if (!Tfrminputpsd::ask(parent, QStringLiteral("请输入日记资料加密密码"), entry)) return std::nullopt;
             if (!VerifyDocPassword(entry.trimmed())) {
                 MsgBox::warn(parent, QStringLiteral("密码不正确！"));

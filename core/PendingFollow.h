@@ -42,13 +42,15 @@ public:
     struct Resume {
         // Names the secret in messages ("密码箱的问答").
         QString what;
+        // Said before the secret is asked: what happened and what is asked,
+        // with %1 where the copies found are named.
+        QString explanation;
         // The change as far as it is known without the secret: its needed()
         // finds the copies that still lack it; its apply() is not called.
         std::function<Backup::CopyChange()> find;
-        // Asks the user for the secret (copies: those found still lacking the
-        // change, for the explanation) and gives the whole change; nullopt
+        // Asks the user for the secret and gives the whole change; nullopt
         // when the user declined or the secret was not given right.
-        std::function<std::optional<Backup::CopyChange>(QWidget* parent, const QStringList& copies)> unlock;
+        std::function<std::optional<Backup::CopyChange>(QWidget* parent)> unlock;
     };
     static void SetResume(const QString& kind, Resume resume);
 

@@ -14,6 +14,7 @@
 // childFollow, which opens the account in the real main window and makes the
 // change as a user does; this program watches for the unfinished copy and
 // kills the child.
+#include "records/BankEntries.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/SealCheck.h"
 #include "support/TestHome.h"
@@ -32,7 +33,6 @@
 #include "core/Tfrminputpsd.h"
 #include "platform/AppDir.h"
 #include "platform/Database.h"
-#include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "records/SafeStore.h"
 #include "records/Tfrmpassbox.h"
@@ -59,46 +59,27 @@ const QString kAnswer = QStringLiteral("Mimi 猫");
 const QString kDocPassword = QStringLiteral("文档密码乙");
 const QString kWords = QStringLiteral("海底的宝藏在第三块礁石下 hidden words");
 
-SafeEntry safeEntry(int n)
-{
-    SafeEntry e;
-    e.title = QStringLiteral("网上银行账号%1").arg(n);
-    e.user = QStringLiteral("holder%1@bank.example").arg(n);
-    e.password = QStringLiteral("Pa55-银行-%1").arg(n);
-    e.confirm = e.password;
-    e.password2 = QStringLiteral("第二密码%1").arg(n);
-    e.url = QStringLiteral("https://bank%1.example.com").arg(n);
-    e.remark = QStringLiteral("柜台备注%1").arg(n);
-    return e;
-}
-
-// What someone with the installation's keys reads of a stored value: its
-// bytes, and openssl's DES of them with the text key and the database key.
-bool revealsAny(const QByteArray& stored, const QStringList& plains)
-{
-    QList<QByteArray> readings{stored};
-    for (const QByteArray& key : {DesKey().toLatin1(), DbPassword()}) readings << SealCheck::opensslDes(stored, key);
-    for (const QByteArray& reading : std::as_const(readings))
-        for (const QString& plain : plains)
-            if (reading.contains(plain.toUtf8()) || reading.contains(Gbk::encode(plain))) return true;
-    return false;
-}
-
 // Whether the database file at path, opened by the sqlcipher shell with the
 // installation's key, gives back any of plains in a safe entry or a page.
+// The values are read in one pass: each padded to whole DES blocks, so that
+// each deciphers as it would alone.
 bool givesBack(const QString& path, const QStringList& plains)
 {
+    QByteArray stored;
+    const auto take = [&stored](const QByteArray& bytes) {
+        stored += bytes;
+        stored.append((8 - bytes.size() % 8) % 8, '\0');
+    };
     const QStringList safe = SealCheck::sqlcipherRows(
         path, DbPassword(), QStringLiteral("select boxtitle,boxname,boxpsd1,boxpsd2,boxurl,boxremark,psdwordtow from psdbox"));
     for (const QString& row : safe)
-        for (const QString& value : row.split(QLatin1Char('|')))
-            if (revealsAny(value.toUtf8(), plains) ||
-                revealsAny(value.startsWith(QLatin1String("S1:")) ? SealCheck::ofText(value) : QByteArray::fromHex(value.toLatin1()),
-                           plains))
-                return true;
-    for (const QString& page : SealCheck::sqlcipherRows(path, DbPassword(), QStringLiteral("select hex(filemsg) from dydoc")))
-        if (revealsAny(QByteArray::fromHex(page.toLatin1()), plains)) return true;
-    return false;
+        for (const QString& value : row.split(QLatin1Char('|'))) {
+            take(value.toUtf8());
+            take(value.startsWith(QLatin1String("S1:")) ? SealCheck::ofText(value) : QByteArray::fromHex(value.toLatin1()));
+        }
+    for (const QString& page : SealCheck::sqlcipherRows(path, DbPassword(), QStringLiteral("select hex(filemsg) from dydoc where id<>2")))
+        take(QByteArray::fromHex(page.toLatin1()));
+    return SealCheck::revealsAny(stored, plains);
 }
 
 QStringList filesUnder(const QString& folder)
@@ -166,7 +147,7 @@ class TestFollowKill : public QObject {
     {
         if (kind == PendingFollow::kSafe) {
             for (int n = 1; n <= 2; ++n) {
-                SafeEntry e = safeEntry(n);
+                SafeEntry e = bankEntry(n);
                 QString first;
                 if (SafeStore(db).save(e, QStringLiteral("银行 "), first) != SafeStore::SaveResult::Saved) return false;
             }
@@ -176,7 +157,7 @@ class TestFollowKill : public QObject {
                          {page}))
                 return false;
         }
-        QByteArray filler(12 << 20, Qt::Uninitialized);
+        QByteArray filler(8 << 20, Qt::Uninitialized);
         QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(filler.data()), filler.size() / 4);
         return db.exec(QStringLiteral("insert into dydoc (id, title, nodetype, filemsg) values (2, 'b', '2', ?)"), {filler});
     }
@@ -269,10 +250,7 @@ private Q_SLOTS:
         }
         QStringList plains;
         if (kind == PendingFollow::kSafe) {
-            for (int n = 1; n <= 2; ++n) {
-                const SafeEntry e = safeEntry(n);
-                plains << e.title << e.user << e.password << e.password2 << e.url << e.remark;
-            }
+            for (int n = 1; n <= 2; ++n) plains << bankSecrets(bankEntry(n));
         } else {
             plains << kWords.left(12) << QStringLiteral("hidden words");
         }
@@ -339,7 +317,7 @@ private Q_SLOTS:
             QStringList passwords;
             for (const SafeListRow& r : store.allEntries()) passwords << r.password();
             passwords.sort();
-            QCOMPARE(passwords, (QStringList{safeEntry(1).password, safeEntry(2).password}));
+            QCOMPARE(passwords, (QStringList{bankEntry(1).password, bankEntry(2).password}));
         } else {
             const QString digest = c.scalar(QStringLiteral("select docdefpsd from usermsg limit 1")).toString();
             QByteArray opened;
