@@ -84,8 +84,8 @@ void PendingFollow::FinishAtOpen(QWidget* parent)
         MsgBox::info(parent, resume.explanation.arg(namesOf(*copies)));
         const std::optional<Backup::CopyChange> change = resume.unlock(parent);
         if (!change) {
-            MsgBox::warn(parent, QStringLiteral("%1的更改还没有用到以下备份，它们仍保留原来的保护"
-                                                "（可用旧的密码或答案打开）；下次打开账户时将再次提示：\n")
+            MsgBox::warn(parent, QStringLiteral("以下备份还没有随%1更新，它们仍保留原来的保护；"
+                                                "下次打开账户时将再次提示：\n")
                                          .arg(resume.what) +
                                      namesOf(*copies));
             continue;
