@@ -116,12 +116,20 @@ private Q_SLOTS:
             ini.writeString(QStringLiteral("SYS"), QStringLiteral("dbfile"), place(stored));
             ini.writeBool(QStringLiteral("SYS"), QStringLiteral("showTopfrm"), false);
             ini.writeBool(QStringLiteral("SYS"), QStringLiteral("AUTOBak"), false);
-            // A backup folder of its own, as the same version stores it.
+            // A backup folder and a reminder sound of its own, as the same
+            // version stores them.
             ini.writeString(QStringLiteral("SYS"), QStringLiteral("BakPath"),
                             thisVersion ? QStringLiteral("data/备份") : a + QStringLiteral("data/备份"));
+            ini.writeString(QStringLiteral("USERSET"), QStringLiteral("vidfilename"),
+                            thisVersion ? QStringLiteral("res/sound/铃声.wav") : a + QStringLiteral("res/sound/铃声.wav"));
             if (thisVersion) ini.writeBool(QStringLiteral("SYS"), QStringLiteral("HomePaths"), true);
         }
         QVERIFY(QDir().mkpath(a + QStringLiteral("data/备份")));
+        QVERIFY(QDir().mkpath(a + QStringLiteral("res/sound")));
+        {
+            QFile sound(a + QStringLiteral("res/sound/铃声.wav"));
+            QVERIFY(sound.open(QIODevice::WriteOnly) && sound.write("RIFF") == 4);
+        }
         QCOMPARE(QProcess::execute(moved ? "mv" : "cp", moved ? QStringList{a, b} : QStringList{"-a", a, b}), 0);
         const auto first = snapshot(a);
         const auto outside = snapshot(o);
@@ -135,8 +143,9 @@ private Q_SLOTS:
         if (!moved) QCOMPARE(snapshot(a), first);
         if (!openedFile.startsWith(o)) QCOMPARE(snapshot(o), outside);
         QCOMPARE(iniValue(b, QStringLiteral("SYS"), QStringLiteral("dbfile")), place(storedAfter));
-        // The backup folder is the copy's own.
+        // The backup folder and the sound are the copy's own.
         QCOMPARE(iniValue(b, QStringLiteral("SYS"), QStringLiteral("BakPath")), QStringLiteral("data/备份"));
+        QCOMPARE(iniValue(b, QStringLiteral("USERSET"), QStringLiteral("vidfilename")), QStringLiteral("res/sound/铃声.wav"));
     }
 };
 
