@@ -353,8 +353,15 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     ui.accountOpened();
     ChangeNotices::announceAccountOpened();
     // Copies that a new secret's follow did not reach before the program
-    // ended follow now (a silent opening asks nothing: the next one does).
-    if (!silent) PendingFollow::FinishAtOpen(parent);
+    // ended follow now; after a silent opening (the auto-start), once the
+    // user has the window.
+    if (!silent) {
+        PendingFollow::FinishAtOpen(parent);
+    } else if (TCustomerData* data = TCustomerData::instance(); data && !PendingFollow::Marked(data->dbConnection).isEmpty()) {
+        ui.whenShownOpen([path, parent] {
+            if (Account().AccountOpen && SamePath(Account().CurrentDbFile, path)) PendingFollow::FinishAtOpen(parent);
+        });
+    }
     if (checkBesideFirstPaint) {
         Backup::QuickCheckInBackground(path, TCustomerData::instance()->dbConnection.key(), ui.messageParent(),
                                        [path, &ui](bool passed) {

@@ -8,7 +8,8 @@
 // with the text key), no unfinished copy is left (a file of the user's that
 // merely ends in ".part" stays), and the copy opens with the new answer or
 // password. Declined at the next start, the copy is named and the start
-// after asks again.
+// after asks again; the auto-start, which asks nothing, asks once the user
+// has the window.
 //
 // The follow runs in a child: this same program started with the function
 // childFollow, which opens the account in the real main window and makes the
@@ -231,13 +232,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("declinedOnce");
-        QTest::newRow("the safe's new answer") << PendingFollow::kSafe << false;
-        QTest::newRow("a new documents password, declined once") << PendingFollow::kDocuments << true;
+        QTest::addColumn<bool>("autoStart"); // the next start is the auto-start: asked once the window shows
+        QTest::newRow("the safe's new answer") << PendingFollow::kSafe << false << false;
+        QTest::newRow("a new documents password, declined once") << PendingFollow::kDocuments << true << false;
+        QTest::newRow("the safe's new answer, then the auto-start") << PendingFollow::kSafe << false << true;
     }
     void killedFollowIsFinishedAtTheNextStart()
     {
         QFETCH(QString, kind);
         QFETCH(bool, declinedOnce);
+        QFETCH(bool, autoStart);
         TestHome::reset();
         const QString account = makeAccount(kind);
         QVERIFY(!account.isEmpty());
@@ -291,7 +295,22 @@ private Q_SLOTS:
                 d->Edit1->setText(kDocPassword);
                 d->accept();
             });
-            QVERIFY(AccountService::OpenAccountAtStart(account, *p.main));
+            if (autoStart) {
+                // Opened silently into the tray (minimised without one):
+                // nothing is asked until the user has the window.
+                QVERIFY(p.main->OpenAccount(account, true));
+                p.main->showAfterAutoStart();
+                QTest::qWait(200);
+                QVERIFY(!answer.fired());
+                QCOMPARE(p.boxes.count(), 0);
+                QCOMPARE(PendingFollow::Marked(Db()), QStringList{kind});
+                QCOMPARE(partsLeft(), QStringList());
+                p.main->showMain();
+                QTRY_VERIFY(answer.fired());
+                QTRY_VERIFY(PendingFollow::Marked(Db()).isEmpty());
+            } else {
+                QVERIFY(AccountService::OpenAccountAtStart(account, *p.main));
+            }
             QVERIFY(kind == PendingFollow::kSafe ? answer.fired() : password.fired());
             // The explanation names the copy; nothing is left to name after.
             QCOMPARE(p.boxes.count(), 1);
