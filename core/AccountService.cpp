@@ -6,8 +6,10 @@
 #include "core/Backup.h"
 #include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
+#include "core/HomePath.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
+#include "core/PendingFollow.h"
 #include "core/RememberedPassword.h"
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
@@ -326,7 +328,7 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     acc.WindowLocked = lockWindow;
     {
         IniFile ini(ConfigIniPath());
-        ini.writeString(QStringLiteral("SYS"), QStringLiteral("dbfile"), path);
+        HomePath::write(ini, QStringLiteral("SYS"), QStringLiteral("dbfile"), path);
     }
     // The stored password becomes a digest of the one that opened the
     // account: an older enciphered text, or (for a keyed file, whose key is
@@ -350,6 +352,16 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     LoadCalendarStyles();
     ui.accountOpened();
     ChangeNotices::announceAccountOpened();
+    // Copies that a new secret's follow did not reach before the program
+    // ended follow now; after a silent opening (the auto-start), once the
+    // user has the window.
+    if (!silent) {
+        PendingFollow::FinishAtOpen(parent);
+    } else if (TCustomerData* data = TCustomerData::instance(); data && !PendingFollow::Marked(data->dbConnection).isEmpty()) {
+        ui.whenShownOpen([path, parent] {
+            if (Account().AccountOpen && SamePath(Account().CurrentDbFile, path)) PendingFollow::FinishAtOpen(parent);
+        });
+    }
     if (checkBesideFirstPaint) {
         Backup::QuickCheckInBackground(path, TCustomerData::instance()->dbConnection.key(), ui.messageParent(),
                                        [path, &ui](bool passed) {

@@ -32,6 +32,9 @@ public:
     // After an account was opened from the account dialog.
     virtual void openStartView() {}
     virtual void startUpdateCheck() {}
+    // Runs work once the account's window is on screen and open to the user
+    // (after a silent opening; never, where there is no such window).
+    virtual void whenShownOpen(std::function<void()> work) { (void)work; }
 };
 
 class AccountService {

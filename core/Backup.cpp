@@ -482,6 +482,87 @@ int Backup::RemoveStaleParts(const QString& dir, const QString& accountFileName,
     return removed;
 }
 
+namespace {
+
+// The folders where copies of the account at accountPath may lie, each once:
+// the data folder and the backup folders with every folder below them
+// (walked), the account's own folder and those of the automatic backups its
+// list names (only the folder itself).
+struct CopyFolders {
+    QStringList walked, flat;
+};
+CopyFolders copyFolders(const QString& accountPath)
+{
+    CopyFolders out;
+    QSet<QString> seen;
+    auto add = [&seen](QStringList& list, const QString& dir) {
+        const QString c = canonicalFolder(dir);
+        if (c.isEmpty() || seen.contains(c) || !QFileInfo(c).isDir()) return;
+        seen.insert(c);
+        list << c;
+    };
+    for (const QString& root : {AppDir(), Backup::ResolveBackupDir(), Backup::DefaultBackupDir()}) add(out.walked, root);
+    add(out.flat, FolderOf(accountPath));
+    if (!liveFile().isEmpty() && AccountService::SamePath(liveFile(), accountPath)) {
+        SqlCursor c(Db(), QStringLiteral("select sfilename from databaklist"), {});
+        const int cName = c.column(QLatin1StringView("sfilename"));
+        while (c.next()) add(out.flat, QFileInfo(forwardSlashes(c.text(cName))).absolutePath());
+    }
+    return out;
+}
+
+// Whether the database at path opens with the open account's key or the
+// installation's.
+bool opensAsDatabase(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) return false;
+    QList<QByteArray> keys;
+    if (TCustomerData* d = dataModule(); d && d->isConnected()) keys << d->dbConnection.key();
+    if (!keys.contains(DbPassword())) keys << DbPassword();
+    for (const QByteArray& key : std::as_const(keys)) {
+        Database db;
+        if (db.open(path, key, Database::Mode::ReadOnly) && db.hasTable(QStringLiteral("usermsg"))) return true;
+    }
+    return false;
+}
+
+// Removes the unfinished copies (".part", and the "-journal" beside one)
+// that a killed write left in the folders of copies, whatever the copy's
+// name: a part is ours when the copy it was to replace is a database of
+// ours, or it is one itself. A file of the user's that merely ends so is
+// left alone.
+int removeLeftoverPartsOfCopies(const QString& accountPath)
+{
+    const CopyFolders folders = copyFolders(accountPath);
+    const QStringList filters = {QStringLiteral("*.part"), QStringLiteral("*.part-journal")};
+    QStringList found;
+    for (const QString& root : folders.walked) {
+        QDirIterator all(root, filters, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+        while (all.hasNext()) found << all.next();
+    }
+    for (const QString& dir : folders.flat)
+        for (const QFileInfo& fi : QDir(dir).entryInfoList(filters, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
+            found << fi.absoluteFilePath();
+    int removed = 0;
+    QSet<QString> done;
+    for (const QString& path : std::as_const(found)) {
+        QString part = path;
+        if (part.endsWith(QLatin1String("-journal"))) part.chop(8);
+        if (done.contains(part)) continue;
+        done.insert(part);
+        if (!opensAsDatabase(part.left(part.size() - 5)) && !opensAsDatabase(part)) continue;
+        for (const QString& f : {part, part + QStringLiteral("-journal")}) {
+            if (!QFileInfo::exists(f)) continue;
+            if (QFile::remove(f)) ++removed;
+            else qWarning() << "account open: an unfinished copy cannot be removed";
+        }
+    }
+    return removed;
+}
+
+} // namespace
+
 int Backup::RemoveLeftoverParts(const QString& accountPath)
 {
     const QString file = FileNameOf(accountPath);
@@ -494,7 +575,7 @@ int Backup::RemoveLeftoverParts(const QString& accountPath)
         folders.insert(c);
         removed += RemoveStaleParts(dir, file, 0);
     }
-    return removed;
+    return removed + removeLeftoverPartsOfCopies(accountPath);
 }
 
 namespace {
@@ -603,11 +684,8 @@ QStringList possibleCopies(const QString& accountPath)
         seen.insert(path);
         if (mayBeAccountCopy(fi, pageSize)) out << path;
     };
-    QSet<QString> walked;
-    for (const QString& root : {AppDir(), Backup::ResolveBackupDir(), Backup::DefaultBackupDir()}) {
-        const QString c = canonicalFolder(root);
-        if (c.isEmpty() || walked.contains(c)) continue;
-        walked.insert(c);
+    const CopyFolders folders = copyFolders(accountPath);
+    for (const QString& root : folders.walked) {
         QDirIterator all(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
         while (all.hasNext()) take(QFileInfo(all.next()));
     }

@@ -146,9 +146,12 @@ public:
     // olderThanSeconds. The number of files removed.
     static int RemoveStaleParts(const QString& dir, const QString& accountFileName, int olderThanSeconds = 600);
     // At the opening of the account at accountPath: every unfinished copy
-    // of its naming in the backup folders and beside the account goes
-    // (one copy of the program runs per data folder, so none is being
-    // written). The number of files removed.
+    // of its naming in the backup folders and beside the account goes, and
+    // every ".part" (with its "-journal") that a killed write of a copy of
+    // any name left where copies are looked for (CopiesNeeding): one whose
+    // copy, or itself, opens as an account (one copy of the program runs
+    // per data folder, so none is being written). The number of files
+    // removed.
     static int RemoveLeftoverParts(const QString& accountPath);
 
     // Whether path is an account database of this program: it opens with

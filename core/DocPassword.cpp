@@ -4,6 +4,7 @@
 #include "core/ChangeNotices.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
+#include "core/PendingFollow.h"
 #include "core/SealKey.h"
 #include "core/TCustomerData.h"
 #include "platform/RunSql.h"
@@ -180,6 +181,8 @@ bool ChangeDocPassword(const QString& password, std::shared_ptr<const SealKey>* 
     if (!RunSql(q, QStringLiteral("update dydoc set bhpsd=? where bhpsd is not null and trim(bhpsd)<>''"), {digest}))
         return false;
     if (!resealProtectedDocuments(db, oldKey.get(), newKey.get())) return false;
+    // A password of the account's own seals: the copies are to follow it.
+    if (!isDefault && !PendingFollow::Mark(db, PendingFollow::kDocuments)) return false;
     if (!t.commit()) return false;
     Account().DocPassword = isDefault ? DefaultDocPassword() : digest;
     HeldDocumentsKey& held = heldDocumentsKey();
@@ -264,7 +267,9 @@ Backup::CopyChange DocumentsCopyChange(std::shared_ptr<const SealKey> previous)
     const QString digest = Account().DocPassword;
     const std::shared_ptr<const SealKey> key = DocumentsKey();
     QSet<qint64> protectedHere;
-    if (key && IsPasswordDigest(digest) && Db().isOpen()) {
+    // Without the key the copies that lack the change are still found (a
+    // follow left unfinished, before the password is asked).
+    if (IsPasswordDigest(digest) && Db().isOpen()) {
         SqlCursor c(Db(), QStringLiteral("select id from dydoc where nodetype='2' and bhpsd is not null and trim(bhpsd)<>''"));
         while (c.next()) protectedHere.insert(c.integerOr(0, 0));
     } else {
@@ -278,6 +283,7 @@ Backup::CopyChange DocumentsCopyChange(std::shared_ptr<const SealKey> previous)
         return copyHoldsOpenDocument(db, digest, protectedHere);
     };
     change.apply = [digest, protectedHere, key, previous](Database& db) {
+        if (!key) return false;
         if (!writeUsermsgValue(db, QStringLiteral("update usermsg set docdefpsd=? where id=?"),
                                QStringLiteral("insert into usermsg (docdefpsd, field1) values (?, ?)"), digest))
             return false;

@@ -35,7 +35,8 @@ QString DocProtectionMarker();
 // installation default is kept as no password of the account's own), every
 // dydoc row whose bhpsd is not blank gets the new marker, and every
 // protected document is sealed anew with the new key (opened with the one
-// held), in one transaction. False when no account is open, a sealed
+// held), in one transaction that also marks the follow of the account's
+// copies (PendingFollow). False when no account is open, a sealed
 // document did not open or a statement failed (nothing is changed then).
 // replaced, when given, receives the key of the password replaced (kept,
 // not wiped, while the caller holds it: the account's copies still sealed
@@ -57,7 +58,8 @@ std::shared_ptr<const SealKey> DocumentsKey();
 // and every document protected in the account or in the copy is marked
 // with it and has its page and pictures sealed with the documents key (a
 // sealed value opened with that key or with previous). A change that finds
-// nothing to do when documents are not sealed or the key is not held.
+// nothing to do when documents are not sealed; without the key held it finds
+// the copies that lack it but cannot make it (its apply fails).
 Backup::CopyChange DocumentsCopyChange(std::shared_ptr<const SealKey> previous = nullptr);
 
 // One stored column (filemsg or imgfiles) of a protected document made

@@ -5,11 +5,29 @@
 // same way (Backup::CopiesNeeding, Backup::ChangeCopy), with a progress
 // dialog and 取消 while there are copies to change. The copies that could
 // not be changed, or that 取消 left, are named in a message that says they
-// still hold the old protection.
+// still hold the old protection. The mark the secret's commit left for the
+// follow (PendingFollow) goes once it ended.
 #include "core/Backup.h"
 
+#include <optional>
+
+class LongWork;
 class QWidget;
 
-// what names the secret in the message (e.g. "密码箱的问答"). The copies left
-// as they were.
-QStringList FollowSecretInCopies(QWidget* parent, const Backup::CopyChange& change, const QString& what);
+// what names the secret in the message (e.g. "密码箱的问答"), kind its mark
+// (PendingFollow::kSafe, ...). The copies left as they were.
+QStringList FollowSecretInCopies(QWidget* parent, const Backup::CopyChange& change, const QString& what,
+                                 const QString& kind);
+
+// The steps of the follow, under one progress dialog (work, made with the
+// label of the search, 取消 and no total).
+namespace FollowSteps {
+// The copies that still need change; nullopt when 取消 stopped the search
+// (said in a message that names what, the dialog closed first).
+std::optional<QStringList> find(LongWork& work, QWidget* parent, const Backup::CopyChange& change, const QString& what);
+// Changes each copy; the copies left as they were (failed, or left by 取消).
+// The dialog closes at the end.
+QStringList change(LongWork& work, const QStringList& copies, const Backup::CopyChange& change);
+// Names the copies left in a message.
+void nameLeft(QWidget* parent, const QString& what, const QStringList& left);
+} // namespace FollowSteps

@@ -1,6 +1,7 @@
 #include "core/ProgramSettings.h"
 
 #include "core/Backup.h"
+#include "core/HomePath.h"
 
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
@@ -62,6 +63,8 @@ QString ProgramSettings::userFieldCaption(const QString& column) const
 
 void ProgramSettings::load()
 {
+    // Paths an earlier version wrote, once, before any is read.
+    HomePath::upgradeSettings();
     *this = ProgramSettings();
     UserFieldCaptions.clear();
     for (const QString& pair : QString::fromUtf8(kUserFields).split(QLatin1Char(','))) {
@@ -87,7 +90,7 @@ void ProgramSettings::load()
     FormTop = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainTop"), 70);
     FormLeft = ini.readInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainLeft"), 70);
     ShowStatusInfo = ini.readBool(sys, QStringLiteral("ShowStatusInfo"), true);
-    CurrentDbFile = ini.readString(sys, QStringLiteral("dbfile"));
+    CurrentDbFile = HomePath::fromStored(ini.readString(sys, QStringLiteral("dbfile")));
     BackupDir = Backup::BackupFolderFor(ini.readString(sys, QStringLiteral("BakPath")));
     ListBgColor = readColor(ini, sys, QStringLiteral("ListbgColor"), ListBgColor);
     NavBarColor = readColor(ini, sys, QStringLiteral("LeftBarColor"), NavBarColor);
@@ -104,8 +107,8 @@ void ProgramSettings::load()
     ShowContactDates = ini.readBool(sys, QStringLiteral("show2"), true);
     WinViewIndex = ini.readInteger(QStringLiteral("MainWindow"), QStringLiteral("WinViewIndex"), 0);
     StartViewCaption = startViewCaptionFor(WinViewIndex);
-    AlarmSoundFile = ini.readString(QStringLiteral("USERSET"), QStringLiteral("vidfilename"),
-                                    AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav"));
+    AlarmSoundFile = HomePath::fromStored(ini.readString(QStringLiteral("USERSET"), QStringLiteral("vidfilename"),
+                                                         QStringLiteral("res/sound/DefaultAlarm.wav")));
     for (int n = 1; n <= 17; ++n) {
         QString caption = ini.readString(QStringLiteral("USERLABLE"), QStringLiteral("mylab%1").arg(n),
                                          QStringLiteral("自定义%1").arg(n));

@@ -1,5 +1,6 @@
 #include "core/ReminderPoller.h"
 
+#include "core/HomePath.h"
 #include "core/TCustomerData.h"
 #include "core/TextCipher.h"
 #include "platform/AppDir.h"
@@ -124,7 +125,7 @@ struct ReminderPoller::Step {
 QString ContactReminderSound()
 {
     IniFile ini(ConfigIniPath());
-    const QString file = ini.readString(QStringLiteral("USERSET"), QStringLiteral("vidfilename")).trimmed();
+    const QString file = HomePath::fromStored(ini.readString(QStringLiteral("USERSET"), QStringLiteral("vidfilename")));
     return file.isEmpty() ? AppDir() + QStringLiteral("res/sound/DefaultAlarm.wav") : file;
 }
 

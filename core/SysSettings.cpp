@@ -4,6 +4,7 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/DocPassword.h"
+#include "core/HomePath.h"
 #include "core/RememberedPassword.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
@@ -178,13 +179,13 @@ bool SysSettings::write() const
     ini.writeInteger(SYS, QStringLiteral("ShowModeIndex"), taskPage);
     for (int n = 0; n < 6; ++n) ini.writeBool(SYS, todoOpenKey(n), todoOpenNodes[n]);
     ini.writeBool(SYS, QStringLiteral("AUTOBak"), autoBackup);
-    ini.writeString(SYS, QStringLiteral("BakPath"), QDir::fromNativeSeparators(backupFolder.trimmed()));
+    HomePath::write(ini, SYS, QStringLiteral("BakPath"), backupFolder);
     ini.writeInteger(SYS, QStringLiteral("BakTime"), backupMinutes);
     ini.writeInteger(SYS, QStringLiteral("BakCount"), backupKeepCount);
     ini.writeBool(SYS, QStringLiteral("SysAutStart"), autoStart);
     ini.writeBool(SYS, QStringLiteral("SysPsdOff"), remindAfterPassword);
     ini.writeString(USERSET, QStringLiteral("qvname"), contactQuery);
-    ini.writeString(USERSET, QStringLiteral("vidfilename"), alarmSound.trimmed());
+    HomePath::write(ini, USERSET, QStringLiteral("vidfilename"), alarmSound);
     ini.writeBool(SYS, QStringLiteral("show2"), showContactDates);
     ini.writeBool(SYS, QStringLiteral("startall"), allowManyInstances);
     ini.writeBool(SYS, QStringLiteral("show1"), showHolidays);

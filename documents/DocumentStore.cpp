@@ -4,6 +4,7 @@
 #include "core/ChangeNotices.h"
 #include "core/DocPassword.h"
 #include "core/LabelStore.h"
+#include "core/PendingFollow.h"
 #include "core/SealKey.h"
 #include "core/TextCipher.h"
 #include "platform/Clock.h"
@@ -88,6 +89,9 @@ bool DocumentStore::setProtection(qint64 id, bool on)
     if (!RunSql(q, QStringLiteral("update dydoc set bhdoc=?,bhpsd=? where id=?"), {on, on ? DocProtectionMarker() : QString(), id}))
         return false;
     if (!sealStoredPage(id, on)) return false;
+    // A page sealed now is open in the account's earlier copies: they are to
+    // follow.
+    if (on && DocumentsSealed() && !PendingFollow::Mark(db_, PendingFollow::kDocuments)) return false;
     ChangeNotices::announce(RecordKind::Document, id, ChangeKind::Updated);
     return t.commit();
 }

@@ -68,7 +68,8 @@ public:
     // Protects (bhpsd := the protection marker) or unprotects a row; its
     // page and pictures are sealed or opened with it (core/DocPassword.h).
     // False (nothing changed) when that needs the documents key and none is
-    // held.
+    // held. A page sealed marks the follow of the account's copies
+    // (PendingFollow) in the same transaction.
     bool setProtection(qint64 id, bool on);
 
     // The record; a sealed page and its pictures opened with the documents

@@ -5,6 +5,7 @@
 #include "core/ChangeNotices.h"
 #include "core/DocPassword.h"
 #include "core/FollowCopies.h"
+#include "core/PendingFollow.h"
 #include "core/LabelStore.h"
 #include "core/LongWork.h"
 #include "core/PlainTextBox.h"
@@ -766,7 +767,7 @@ void Tfrmhtmledit::ToggleProtection()
     if (on) Documents::Hooks::showProtectionHint(this);
     // Once sealed here, the page is sealed in the account's copies too.
     if (DocId > 0 && DocumentStore(Db()).setProtection(DocId, on) && on && DocumentsSealed())
-        FollowSecretInCopies(this, DocumentsCopyChange(), QStringLiteral("文档加密"));
+        FollowSecretInCopies(this, DocumentsCopyChange(), QStringLiteral("文档加密"), PendingFollow::kDocuments);
     if (on) dropProtectedPage();
     else putPicturesBack();
 }

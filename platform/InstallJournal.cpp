@@ -1,6 +1,6 @@
 #include "platform/InstallJournal.h"
 
-#include "platform/SafeWrite.h"
+#include "platform/SystemErrorText.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -45,7 +45,11 @@ QString withSlash(QString folder)
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-QString lastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+// The last system error, in words for the user.
+QString lastError() { return SystemErrorText(errno); }
+
+// A path as the user reads it.
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 bool fail(QString* error, const QString& why)
 {
@@ -64,14 +68,15 @@ bool present(const QString& path)
 bool renameStep(const QString& from, const QString& to, QString* error)
 {
     if (std::rename(native(from).constData(), native(to).constData()) != 0)
-        return fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(from, to, lastError()));
+        return fail(error, QStringLiteral("无法将“%1”改名为“%2”：%3。").arg(shown(from), shown(to), lastError()));
     step();
     return true;
 }
 
 bool removeStep(const QString& path, QString* error)
 {
-    if (::unlink(native(path).constData()) != 0) return fail(error, QStringLiteral("cannot remove %1: %2").arg(path, lastError()));
+    if (::unlink(native(path).constData()) != 0)
+        return fail(error, QStringLiteral("无法删除“%1”：%2。").arg(shown(path), lastError()));
     step();
     return true;
 }
@@ -103,12 +108,61 @@ bool flushFolders(const QStringList& folders)
     return ok;
 }
 
+// Whether path is a regular file (not a link to one) of that size and digest.
 bool matchesDigest(const QString& path, qint64 size, const QByteArray& sha256)
 {
-    QFile f(path);
-    if (!QFileInfo(path).isFile() || f.size() != size || !f.open(QIODevice::ReadOnly)) return false;
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    QFile f;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size ||
+        !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     QCryptographicHash h(QCryptographicHash::Sha256);
     return h.addData(&f) && h.result().toHex() == sha256;
+}
+
+// The text of the link at path; empty when it is none.
+QString linkText(const QString& path)
+{
+    QByteArray where(4096, '\0');
+    const ssize_t n = ::readlink(native(path).constData(), where.data(), size_t(where.size()));
+    return n > 0 && n < where.size() ? QFile::decodeName(where.left(n)) : QString();
+}
+
+// Writes bytes to path whole and flushed (file and folder), under a
+// temporary name renamed over it; false, the reason in words, when not.
+bool writeFlushed(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QString part = path + QStringLiteral(".part");
+    const QByteArray p = native(part);
+    ::unlink(p.constData());
+    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return fail(error, QStringLiteral("无法写入升级记录“%1”：%2。").arg(shown(path), lastError()));
+    qint64 done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += n;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int why = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(p.constData());
+        errno = why;
+        return fail(error, QStringLiteral("无法写入升级记录“%1”：%2。").arg(shown(path), lastError()));
+    }
+    if (std::rename(p.constData(), native(path).constData()) != 0) {
+        const QString reason = lastError();
+        ::unlink(p.constData());
+        return fail(error, QStringLiteral("无法写入升级记录“%1”：%2。").arg(shown(path), reason));
+    }
+    return true;
 }
 
 // A whole copy of source (a file, or a link as a link) at target, flushed;
@@ -117,20 +171,21 @@ bool copyWhole(const QString& source, const QString& target, QString* error)
 {
     const QByteArray from = native(source), to = native(target);
     struct stat st {};
-    if (::lstat(from.constData(), &st) != 0) return fail(error, QStringLiteral("cannot read %1: %2").arg(source, lastError()));
+    if (::lstat(from.constData(), &st) != 0)
+        return fail(error, QStringLiteral("无法读取“%1”：%2。").arg(shown(source), lastError()));
     if (S_ISLNK(st.st_mode)) {
         QByteArray where(4096, '\0');
         const ssize_t n = ::readlink(from.constData(), where.data(), size_t(where.size()));
         if (n < 0 || n >= where.size() || ::symlink(where.left(n).constData(), to.constData()) != 0)
-            return fail(error, QStringLiteral("cannot copy the link %1: %2").arg(source, lastError()));
+            return fail(error, QStringLiteral("无法复制链接“%1”：%2。").arg(shown(source), lastError()));
         return true;
     }
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fail(error, QStringLiteral("cannot read %1: %2").arg(source, lastError()));
+    if (in < 0) return fail(error, QStringLiteral("无法读取“%1”：%2。").arg(shown(source), lastError()));
     const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
     if (out < 0) {
         ::close(in);
-        return fail(error, QStringLiteral("cannot write %1: %2").arg(target, lastError()));
+        return fail(error, QStringLiteral("无法写入“%1”：%2。").arg(shown(target), lastError()));
     }
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     bool ok = true;
@@ -150,13 +205,13 @@ bool copyWhole(const QString& source, const QString& target, QString* error)
         }
         if (!ok) break;
     }
-    const QString why = lastError();
     ok = ok && ::fsync(out) == 0;
+    const QString why = lastError();
     ok = ::close(out) == 0 && ok;
     ::close(in);
     if (!ok) {
         ::unlink(to.constData());
-        return fail(error, QStringLiteral("cannot copy %1 to %2: %3").arg(source, target, why));
+        return fail(error, QStringLiteral("无法将“%1”复制到“%2”：%3。").arg(shown(source), shown(target), why));
     }
     return true;
 }
@@ -166,6 +221,7 @@ struct Entry {
     QString target;  // relative to the program folder
     QString staged;  // relative to the staging folder
     QString backup;  // relative to the staging folder
+    QString link;    // the text of the link the target was (its backup is that link); empty for a file
     bool existed = false;
     qint64 size = 0;
     QByteArray sha256;
@@ -214,6 +270,13 @@ public:
             backups.insert(e.backup);
             staged.insert(e.staged);
             if (!e.existed && present(backup(e))) return QStringLiteral("a backup of %1, which did not exist").arg(e.target);
+            // A new file is always a file; a backup is a link only where the
+            // target was that very link. Either, a link elsewhere, would put
+            // the link in the target's place.
+            if (QFileInfo(this->staged(e)).isSymLink())
+                return QStringLiteral("the new file of %1 is a link").arg(e.target);
+            if (QFileInfo(backup(e)).isSymLink() && linkText(backup(e)) != e.link)
+                return QStringLiteral("the backup of %1 is a link it never was").arg(e.target);
         }
         for (const QString& f : j.folders) {
             const QString link = InstallJournal::LinkOnTheWay(program_, f + QStringLiteral("/x"));
@@ -229,7 +292,7 @@ public:
             if (!target.startsWith(f + QLatin1Char('/'))) continue;
             const QString path = program_ + f;
             if (QFileInfo(path).isDir()) continue;
-            if (!QDir().mkdir(path)) return fail(error, QStringLiteral("cannot make the folder ") + path);
+            if (!QDir().mkdir(path)) return fail(error, QStringLiteral("无法建立文件夹“%1”。").arg(shown(path)));
             step();
         }
         return true;
@@ -244,7 +307,7 @@ public:
             return true;
         }
         const int why = errno;
-        if (why == EEXIST) return fail(error, QStringLiteral("the backup %1 is there already").arg(backup(e)));
+        if (why == EEXIST) return fail(error, QStringLiteral("备份“%1”已经存在。").arg(shown(backup(e))));
         qInfo().noquote() << "install: no link for" << target(e) << "(" << QString::fromLocal8Bit(std::strerror(why))
                           << "), copied instead";
         const QString part = backup(e) + QStringLiteral(".part");
@@ -260,7 +323,8 @@ public:
             if (!present(staged(e))) continue; // in place already
             if (e.existed && !present(backup(e)) && present(target(e)) && !keepOld(e, error)) return false;
         }
-        if (!flushFolders({staging_ + QStringLiteral("old")})) return fail(error, QStringLiteral("cannot flush the backups"));
+        if (!flushFolders({staging_ + QStringLiteral("old")}))
+            return fail(error, QStringLiteral("无法将备份写入磁盘“%1”：%2。").arg(shown(staging_ + QStringLiteral("old")), lastError()));
         // Then each new file over its target, in one step.
         for (const Entry& e : j.entries) {
             if (!present(staged(e))) continue;
@@ -311,7 +375,8 @@ public:
             const QString parent = QFileInfo(program_ + f).absolutePath();
             if (!folders.contains(parent)) folders << parent;
         }
-        if (!ok || !flushFolders(folders)) return fail(error, QStringLiteral("cannot flush the installed files"));
+        if (!ok || !flushFolders(folders))
+            return fail(error, QStringLiteral("无法将放入的文件写入磁盘“%1”：%2。").arg(shown(QDir::cleanPath(program_)), lastError()));
         if (!removeStep(staging_ + QStringLiteral("journal"), error)) return false;
         flushFolders({staging_});
         return true;
@@ -326,12 +391,14 @@ QByteArray journalBytes(const Journal& j)
 {
     QJsonArray entries;
     for (const Entry& e : j.entries) {
-        entries.append(QJsonObject{{QStringLiteral("target"), e.target},
-                                   {QStringLiteral("new"), e.staged},
-                                   {QStringLiteral("backup"), e.backup},
-                                   {QStringLiteral("existed"), e.existed},
-                                   {QStringLiteral("size"), QString::number(e.size)},
-                                   {QStringLiteral("sha256"), QString::fromLatin1(e.sha256)}});
+        QJsonObject o{{QStringLiteral("target"), e.target},
+                      {QStringLiteral("new"), e.staged},
+                      {QStringLiteral("backup"), e.backup},
+                      {QStringLiteral("existed"), e.existed},
+                      {QStringLiteral("size"), QString::number(e.size)},
+                      {QStringLiteral("sha256"), QString::fromLatin1(e.sha256)}};
+        if (!e.link.isEmpty()) o.insert(QStringLiteral("link"), e.link);
+        entries.append(o);
     }
     const QJsonObject root{{QStringLiteral("journal"), QLatin1String(kJournalKind)},
                            {QStringLiteral("version"), kJournalVersion},
@@ -364,6 +431,7 @@ bool readJournal(const QString& path, Journal& j)
         e.staged = o.value(QStringLiteral("new")).toString();
         e.backup = o.value(QStringLiteral("backup")).toString();
         e.existed = o.value(QStringLiteral("existed")).toBool();
+        e.link = o.value(QStringLiteral("link")).toString();
         bool number = false;
         e.size = o.value(QStringLiteral("size")).toString().toLongLong(&number);
         e.sha256 = o.value(QStringLiteral("sha256")).toString().toLatin1();
@@ -496,16 +564,19 @@ bool InstallJournal::Install(const QString& programFolder, const QList<Item>& it
         e.size = item.size;
         e.sha256 = item.sha256;
         if (!IsPlainRelative(e.target) || !QFileInfo(staging + e.staged).isFile() || stagedFiles.contains(e.staged))
-            return fail(error, QStringLiteral("no new file for the target ") + e.target);
-        if (targets.contains(e.target.toLower())) return fail(error, QStringLiteral("the target %1 twice").arg(e.target));
+            return fail(error, QStringLiteral("找不到“%1”的新文件。").arg(shown(program + e.target)));
+        if (targets.contains(e.target.toLower()))
+            return fail(error, QStringLiteral("“%1”在升级中出现了两次。").arg(shown(program + e.target)));
         targets.insert(e.target.toLower());
         stagedFiles.insert(e.staged);
         const QString link = LinkOnTheWay(program, e.target);
-        if (!link.isEmpty()) return fail(error, QStringLiteral("the target %1 leads through the link %2").arg(e.target, link));
+        if (!link.isEmpty())
+            return fail(error, QStringLiteral("“%1”要经过链接“%2”，升级不经过链接放入文件。").arg(shown(program + e.target), shown(link)));
         const QFileInfo installed(program + e.target);
         e.existed = installed.exists() || installed.isSymLink();
+        if (installed.isSymLink()) e.link = linkText(program + e.target);
         if (installed.isDir() && !installed.isSymLink())
-            return fail(error, QStringLiteral("a folder stands where a file goes: ") + e.target);
+            return fail(error, QStringLiteral("“%1”是一个文件夹，不能用文件替换它。").arg(shown(program + e.target)));
         // The new file keeps what the old one allowed (a program stays runnable).
         if (e.existed && !installed.isSymLink())
             QFile::setPermissions(staging + e.staged, QFile::permissions(program + e.target));
@@ -525,14 +596,17 @@ bool InstallJournal::Install(const QString& programFolder, const QList<Item>& it
     }
     // Every new file is on the disk before the journal names it.
     for (const Entry& e : std::as_const(j.entries))
-        if (!flushFile(staging + e.staged)) return fail(error, QStringLiteral("cannot flush %1: %2").arg(staging + e.staged, lastError()));
-    if (!flushFolders({staging + QStringLiteral("new")})) return fail(error, QStringLiteral("cannot flush the new files"));
+        if (!flushFile(staging + e.staged))
+            return fail(error, QStringLiteral("无法将下载的文件“%1”写入磁盘：%2。").arg(shown(staging + e.staged), lastError()));
+    if (!flushFolders({staging + QStringLiteral("new")}))
+        return fail(error, QStringLiteral("无法将下载的文件写入磁盘“%1”：%2。").arg(shown(staging + QStringLiteral("new")), lastError()));
     Run run(programFolder);
-    QString why;
     // The journal is on the disk (the file and its name) before the first change.
-    if (!QDir().mkpath(staging + QStringLiteral("old")) ||
-        !SafeWrite::wholeFile(staging + QStringLiteral("journal"), journalBytes(j), &why) || !flushFolders({staging}))
-        return fail(error, QStringLiteral("the journal cannot be written: ") + why);
+    if (!QDir().mkpath(staging + QStringLiteral("old")))
+        return fail(error, QStringLiteral("无法建立文件夹“%1”。").arg(shown(staging + QStringLiteral("old"))));
+    if (!writeFlushed(staging + QStringLiteral("journal"), journalBytes(j), error)) return false;
+    if (!flushFolders({staging}))
+        return fail(error, QStringLiteral("无法写入升级记录“%1”：%2。").arg(shown(staging + QStringLiteral("journal")), lastError()));
     step();
     if (run.forward(j, error)) return run.dropJournal(j, true, error);
     QString undo;

@@ -16,8 +16,10 @@
 // to the old files; then the staging folder goes.
 //
 // Recovery never leaves the program folder: a journal whose paths lead
-// through a link, or that holds an entry the writer never makes, is not
-// carried out.
+// through a link, whose new file is a link or whose backup is a link the
+// target never was, or that holds an entry the writer never makes, is not
+// carried out; a file's digest is taken of the file itself, never of what a
+// link points to.
 //
 // The staging folder is held by one process at a time: a lock on
 // ".update/lock" that ends with the process, however it ends.
@@ -75,8 +77,8 @@ public:
     // Installs items through the journal; the caller holds the staging
     // folder. A new file takes the permissions of the file it replaces.
     // False when a step failed: every file is then back as it was (or, when
-    // even that failed, the journal stays for the next start); error says
-    // which step.
+    // even that failed, the journal stays for the next start); error says,
+    // in words for the user, what could not be written and where.
     static bool Install(const QString& programFolder, const QList<Item>& items, QString* error = nullptr);
 
     // Whether a relative target is one the journal accepts: "/"-separated,

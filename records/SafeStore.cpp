@@ -4,6 +4,7 @@
 #include "core/ChangeNotices.h"
 #include "core/LabelStore.h"
 #include "core/PasswordDigest.h"
+#include "core/PendingFollow.h"
 #include "core/SealKey.h"
 #include "core/TextCipher.h"
 #include "platform/Database.h"
@@ -287,8 +288,11 @@ bool SafeStore::setQuestion(bool on, const QString& question, const QString& ans
     const bool ok = q.isEmpty() ? RunSql(q, QStringLiteral("insert into usermsg (boxtext1,boxtext2) values (?,?)"), {q1, q2})
                                 : RunSql(q, QStringLiteral("update usermsg set boxtext1=?,boxtext2=? where id=?"),
                                          {q1, q2, q.value(0)});
-    // The entries change with the answer that seals them, or not at all.
-    if (!ok || !resealRows(from, key.get(), step) || !t.commit()) return false;
+    // The entries change with the answer that seals them, or not at all;
+    // with a new answer, the copies of the account are to follow it.
+    if (!ok || !resealRows(from, key.get(), step) || (on && !PendingFollow::Mark(db_, PendingFollow::kSafe)) ||
+        !t.commit())
+        return false;
     if (newKey) *newKey = std::move(key);
     return true;
 }
@@ -398,12 +402,21 @@ Backup::CopyChange SafeStore::copyChange(std::shared_ptr<const SealKey> from, st
         }
     }
     Backup::CopyChange change;
-    change.needed = [question, answer, to](Database& db) {
+    // Without a question in force nothing of the safe is sealed, in the
+    // account or its copies.
+    if (!questionInForce(DecryptHex(question), answer)) {
+        change.needed = [](Database&) { return false; };
+        change.apply = [](Database&) { return true; };
+        return change;
+    }
+    change.needed = [question, answer](Database& db) {
         SqlCursor c(db, QStringLiteral("select boxtext1,boxtext2 from usermsg limit 1"));
         if (!c.next() || c.textOr(0) != question || c.textOr(1) != answer) return true;
-        return to && SafeStore(db).hasUnsealed();
+        return SafeStore(db).hasUnsealed();
     };
     change.apply = [question, answer, from, to](Database& db) {
+        // Without the answer's key the entries cannot be sealed.
+        if (!to) return false;
         SqlQuery q(&db);
         if (!RunSql(q, QStringLiteral("select id from usermsg limit 1"))) return false;
         const bool written =

@@ -112,7 +112,8 @@ public:
     // on false both become empty) and, in the same transaction, writes
     // every entry anew: opened with from (null: nothing is sealed now),
     // sealed with the key of the new answer, or in the text cipher when the
-    // question goes. False when anything failed: then nothing changed.
+    // question goes; a new answer marks the follow of the account's copies
+    // (PendingFollow). False when anything failed: then nothing changed.
     // newKey gets the key of the new answer (null with on false). step as
     // for reseal.
     bool setQuestion(bool on, const QString& question, const QString& answer, const SealKey* from,
@@ -140,6 +141,8 @@ public:
     // (Backup::CopyChange): the copy gets the question and answer as
     // stored here, and its entries are sealed with to (each opened with
     // from, with to, or from the text cipher). Called after setQuestion.
+    // Without to it only finds the copies that lack the change (a follow
+    // left unfinished, before the answer is asked): its apply fails.
     Backup::CopyChange copyChange(std::shared_ptr<const SealKey> from, std::shared_ptr<const SealKey> to) const;
 
     // An entry's address as the desktop may open it: a web (http, https,

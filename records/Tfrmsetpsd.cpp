@@ -2,6 +2,7 @@
 
 #include "core/AccountState.h"
 #include "core/FollowCopies.h"
+#include "core/PendingFollow.h"
 #include "core/LongWork.h"
 #include "core/SealKey.h"
 #include "platform/Clock.h"
@@ -283,7 +284,7 @@ bool Tfrmsetpsd::setQuestion(QWidget* parent, SafeStore& store, std::shared_ptr<
     }
     // The copies of the account follow the new answer (removing the
     // question leaves them sealed as they are).
-    if (on) FollowSecretInCopies(parent, store.copyChange(current, made), QStringLiteral("密码箱的问答"));
+    if (on) FollowSecretInCopies(parent, store.copyChange(current, made), QStringLiteral("密码箱的问答"), PendingFollow::kSafe);
     if (current) current->wipe();
     if (newKey) *newKey = std::move(made);
     return true;

@@ -2,6 +2,7 @@
 
 #include "contacts/Contacts.h"
 #include "core/AccountState.h"
+#include "core/DocumentsFollowResume.h"
 #include "core/InstanceGuard.h"
 #include "core/TCustomerData.h"
 #include "core/GlobalSearch.h"
@@ -15,6 +16,7 @@
 #include "exchange/Tfrmupoutlook.h"
 #include "gtd/Gtd.h"
 #include "records/Records.h"
+#include "records/SafeFollowResume.h"
 #include "records/Tfrmpassbox.h"
 #include "records/Tfrmpsdplace.h"
 #include "schedule/Schedule.h"
@@ -301,6 +303,14 @@ void installCardImport()
     Contacts::SetContactVCardImporter([](QWidget* parent, qint64 group) { Tfrmimport::Run(parent, group); });
 }
 
+// Follows of the account's copies that the end of the program cut off are
+// finished at the next open, by the module that owns each secret.
+void installFollowResumes()
+{
+    PendingFollow::SetResume(PendingFollow::kSafe, SafeFollowResume());
+    PendingFollow::SetResume(PendingFollow::kDocuments, DocumentsFollowResume());
+}
+
 } // namespace
 
 void InstallModules()
@@ -314,6 +324,7 @@ void InstallModules()
     installHandOffReceivers();
     installGtdDocumentOpeners();
     installCardImport();
+    installFollowResumes();
 }
 
 void InstallDataModule(TCustomerData& data)

@@ -1218,6 +1218,25 @@ void Tfrmmain::unlockContent()
     menuBar()->show();
     statusBar()->show();
     dispatcher_->setSuspended(false);
+    runWhenShownOpen();
+}
+
+void Tfrmmain::whenShownOpen(std::function<void()> work)
+{
+    whenShownOpen_ = std::move(work);
+    runWhenShownOpen();
+}
+
+void Tfrmmain::runWhenShownOpen()
+{
+    if (!whenShownOpen_ || !isShowing() || contentLocked_) return;
+    // After the event that showed or opened the window, once.
+    QTimer::singleShot(0, this, [this] {
+        if (!whenShownOpen_ || !isShowing() || contentLocked_) return;
+        const std::function<void()> work = std::move(whenShownOpen_);
+        whenShownOpen_ = nullptr;
+        work();
+    });
 }
 
 bool Tfrmmain::unlockWithPassword()
@@ -1277,6 +1296,7 @@ void Tfrmmain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (contentLocked_) QTimer::singleShot(0, this, &Tfrmmain::askUnlockOnShow);
+    runWhenShownOpen();
     if (!wasShownOnce_ && Account().AccountOpen && !visibleView()) {
         wasShownOnce_ = true;
         toolbar01Click(nullptr);
@@ -1312,6 +1332,7 @@ void Tfrmmain::changeEvent(QEvent* event)
         // back (from the taskbar or the window manager): the password first.
         if (isMinimized() && lockedWithPassword()) lockContent();
         else if (!isMinimized() && contentLocked_) QTimer::singleShot(0, this, &Tfrmmain::askUnlockOnShow);
+        else runWhenShownOpen();
     }
     if (event->type() == QEvent::WindowStateChange && isMinimized()) updateCheck_->startDelayedCheck();
     if (event->type() == QEvent::WindowStateChange && isMinimized() && Settings().MinimizeToTray && TForm1::instance() &&

@@ -97,6 +97,7 @@ public:
     void showAfterAutoStart();
     // The window shows the locked panel instead of its content.
     bool isContentLocked() const { return contentLocked_; }
+    void whenShownOpen(std::function<void()> work) override;
     QWidget* lockPanel() const { return lockPanel_; }
     QWidget* mainArea() const { return mainArea_; }
     // The collector toggle (hot key, tray 显示/隐藏GTD收集器): asks for the
@@ -214,6 +215,9 @@ private:
     QWidget* mainArea_ = nullptr;
     QWidget* lockPanel_ = nullptr;
     bool contentLocked_ = false;
+    // Work that waits for the window on screen and unlocked (whenShownOpen).
+    std::function<void()> whenShownOpen_;
+    void runWhenShownOpen();
     bool unlockAsking_ = false;
     void showAfterHotKey();
     QMenu* icoPopupMenu_ = nullptr;

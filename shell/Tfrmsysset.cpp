@@ -7,6 +7,7 @@
 #include "core/Backup.h"
 #include "core/DocPassword.h"
 #include "core/FollowCopies.h"
+#include "core/PendingFollow.h"
 #include "core/SealKey.h"
 #include "core/InstallSettings.h"
 #include "core/TCustomerData.h"
@@ -985,7 +986,7 @@ void Tfrmsysset::changeDocPassword()
         return;
     }
     // The account's copies seal their protected documents with it too.
-    if (DocumentsSealed()) FollowSecretInCopies(this, DocumentsCopyChange(replaced), QStringLiteral("文档密码"));
+    if (DocumentsSealed()) FollowSecretInCopies(this, DocumentsCopyChange(replaced), QStringLiteral("文档密码"), PendingFollow::kDocuments);
 }
 
 void Tfrmsysset::docNeedsPasswordClicked(bool checked)

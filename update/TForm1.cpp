@@ -3,6 +3,7 @@
 #include "core/WebAddresses.h"
 #include "platform/AppDir.h"
 #include "platform/InstallJournal.h"
+#include "platform/SystemErrorText.h"
 #include "platform/MsgBox.h"
 #include "update/UpdateLinkLabel.h"
 
@@ -184,16 +185,8 @@ namespace {
 // Why a download could not be stored, for the log.
 QString diskText(const QString& deskFile, const QString& stagedPath, int err)
 {
-    QString why;
-    switch (err) {
-    case ENOSPC:
-    case EDQUOT: why = QStringLiteral("磁盘已满"); break;
-    case EFBIG: why = QStringLiteral("文件超出允许的大小"); break;
-    case EIO: why = QStringLiteral("磁盘读写出错"); break;
-    default: why = QString::fromLocal8Bit(std::strerror(err));
-    }
     return QStringLiteral("无法保存“%1”到“%2”：%3。")
-        .arg(deskFile, QDir::toNativeSeparators(QFileInfo(stagedPath).absolutePath()), why);
+        .arg(deskFile, QDir::toNativeSeparators(QFileInfo(stagedPath).absolutePath()), SystemErrorText(err));
 }
 
 QString mismatchText(const QString& deskFile, qint64 announced, qint64 got)

@@ -162,12 +162,12 @@ private Q_SLOTS:
         QVERIFY(RunSql(q, "select password from usermsg"));
         QVERIFY(!q.str("password").contains("s3cret"));
         QVERIFY(first.open());
-        QCOMPARE(iniValue("SYS", "dbfile"), first.path());
+        QCOMPARE(iniValue("SYS", "dbfile"), QStringLiteral("data/previous.lmz"));
 
         locked.ui.passwords = QStringList{"a", "b", "s3cret"};
         QVERIFY(!AccountService::OpenAccount(locked.path(), false, locked.ui));
         QCOMPARE(boxes.texts(), QStringList({"密码错误,登陆失败！", "密码错误,登陆失败！", "密码错误,登陆失败！"}));
-        QCOMPARE(iniValue("SYS", "dbfile"), first.path());
+        QCOMPARE(iniValue("SYS", "dbfile"), QStringLiteral("data/previous.lmz"));
         QCOMPARE(Account().CurrentDbFile, first.path());
         QVERIFY(Account().AccountOpen);
 

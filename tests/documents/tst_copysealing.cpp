@@ -7,6 +7,7 @@
 // and openssl are the judges), each restores with the right answer and
 // password, and a copy that cannot follow is named in a message.
 #include "documents/EditorProgram.h"
+#include "records/BankEntries.h"
 #include "support/ProgressWatch.h"
 #include "support/SealCheck.h"
 #include "support/TestMain.h"
@@ -55,37 +56,6 @@ struct DocPasswordPrompts {
     }
 };
 
-SafeEntry safeEntry(int n)
-{
-    SafeEntry e;
-    e.title = QStringLiteral("网上银行账号%1").arg(n);
-    e.user = QStringLiteral("holder%1@bank.example").arg(n);
-    e.password = QStringLiteral("Pa55-银行-%1").arg(n);
-    e.confirm = e.password;
-    e.password2 = QStringLiteral("第二密码%1").arg(n);
-    e.url = QStringLiteral("https://bank%1.example.com").arg(n);
-    e.remark = QStringLiteral("柜台备注%1").arg(n);
-    return e;
-}
-
-// What someone with the public keys reads of a stored value: its bytes as
-// stored, and openssl's DES of them with the text cipher's key and the
-// installation's database key.
-QList<QByteArray> publicReadings(const QByteArray& stored)
-{
-    QList<QByteArray> out{stored};
-    for (const QByteArray& key : {DesKey().toLatin1(), DbPassword()}) out << SealCheck::opensslDes(stored, key);
-    return out;
-}
-
-bool revealsAny(const QByteArray& stored, const QStringList& plains)
-{
-    for (const QByteArray& reading : publicReadings(stored))
-        for (const QString& plain : plains)
-            if (reading.contains(plain.toUtf8()) || reading.contains(Gbk::encode(plain))) return true;
-    return false;
-}
-
 } // namespace
 
 class TestCopySealing : public QObject, public EditorProgram {
@@ -131,14 +101,14 @@ private Q_SLOTS:
         doc.page = Gbk::encode(QStringLiteral("<html><body><p>") + kWords + QStringLiteral("</p></body></html>"));
         const qint64 docId = DocumentStore(Db()).save(doc);
         QVERIFY(docId > 0);
-        QList<SafeEntry> entries = {safeEntry(1), safeEntry(2)};
+        QList<SafeEntry> entries = {bankEntry(1), bankEntry(2)};
         for (SafeEntry& e : entries) {
             QString first;
             QCOMPARE(SafeStore(Db()).save(e, QStringLiteral("银行 "), first), SafeStore::SaveResult::Saved);
         }
         QStringList plains = {kWords.left(12), QStringLiteral("hidden words")};
         for (const SafeEntry& e : std::as_const(entries))
-            plains << e.title << e.user << e.password << e.password2 << e.url << e.remark;
+            plains << bankSecrets(e);
 
         // 备份数据库, an automatic backup, and a copy of the user's.
         const QString manual = AppDir() + QStringLiteral("20260305docs.lmz");
@@ -155,7 +125,7 @@ private Q_SLOTS:
         for (const QString& copy : copies) {
             const QStringList rows = SealCheck::sqlcipherRows(copy, DbPassword(), QStringLiteral("select boxtitle from psdbox"));
             QCOMPARE(rows.size(), 2);
-            QVERIFY(revealsAny(QByteArray::fromHex(rows[0].toLatin1()), plains));
+            QVERIFY(SealCheck::revealsAny(QByteArray::fromHex(rows[0].toLatin1()), plains));
         }
         // A copy whose safe someone sealed with another answer cannot follow.
         const QString stubborn = AppDir() + QStringLiteral("data/old/stubborn.lmz");
@@ -199,8 +169,8 @@ private Q_SLOTS:
                 QCOMPARE(values.size(), 8);
                 for (const QString& v : values) {
                     QVERIFY2(v.startsWith(QStringLiteral("S1:")), qPrintable(copy + ": " + v));
-                    QVERIFY2(!revealsAny(SealCheck::ofText(v), plains), qPrintable(copy));
-                    QVERIFY2(!revealsAny(v.toLatin1(), plains), qPrintable(copy));
+                    QVERIFY2(!SealCheck::revealsAny(SealCheck::ofText(v), plains), qPrintable(copy));
+                    QVERIFY2(!SealCheck::revealsAny(v.toLatin1(), plains), qPrintable(copy));
                 }
             }
             const QStringList page = SealCheck::sqlcipherRows(
@@ -208,8 +178,8 @@ private Q_SLOTS:
             QCOMPARE(page.size(), 1);
             const QByteArray stored = QByteArray::fromHex(page[0].toLatin1());
             QVERIFY2(SealKey::isSealedBytes(stored), qPrintable(copy));
-            QVERIFY2(!revealsAny(stored, plains), qPrintable(copy));
-            QVERIFY2(!revealsAny(SealCheck::ofBytes(stored), plains), qPrintable(copy));
+            QVERIFY2(!SealCheck::revealsAny(stored, plains), qPrintable(copy));
+            QVERIFY2(!SealCheck::revealsAny(SealCheck::ofBytes(stored), plains), qPrintable(copy));
             // Nothing else of the copy is left beside it.
             QVERIFY(!QFileInfo::exists(copy + ".part"));
         }
@@ -246,7 +216,7 @@ private Q_SLOTS:
     // and the message names them. The account itself keeps its new answer.
     void cancelledFollowLeavesCopiesAsTheyWere()
     {
-        SafeEntry e = safeEntry(3);
+        SafeEntry e = bankEntry(3);
         QString first;
         QCOMPARE(SafeStore(Db()).save(e, QStringLiteral("银行 "), first), SafeStore::SaveResult::Saved);
         QVERIFY(Backup::AutoBackupTick());

@@ -451,7 +451,7 @@ private Q_SLOTS:
         dlg.cbAutoBackup->setChecked(false);
         click(dlg.btOk);
         QCOMPARE(boxes.count(), 0);
-        QCOMPARE(iniValue("SYS", "BakPath"), other);
+        QCOMPARE(iniValue("SYS", "BakPath"), QStringLiteral("elsewhere/copies"));
         QCOMPARE(Settings().BackupDir, other + "/");
         QVERIFY(QFileInfo(other).isDir());
         QCOMPARE(Settings().BackupMinutes, 45);
@@ -982,14 +982,14 @@ private Q_SLOTS:
         click(dlg.btOk);
         QCOMPARE(iniValue("other", "Szie4"), QStringLiteral("14"));
         QCOMPARE(iniValue("other", "Name2"), QStringLiteral("宋体"));
-        QCOMPARE(iniValue("USERSET", "vidfilename"), AppDir() + "ding.wav");
+        QCOMPARE(iniValue("USERSET", "vidfilename"), QStringLiteral("ding.wav"));
         QCOMPARE(iniValue("USERSET", "qvname"), QStringLiteral("所有信息项"));
 
         // A sound that does not exist is stored but not used.
         Tfrmsysset again;
         again.edAlarmSound->setText(AppDir() + "missing.wav");
         click(again.btOk);
-        QCOMPARE(iniValue("USERSET", "vidfilename"), AppDir() + "missing.wav");
+        QCOMPARE(iniValue("USERSET", "vidfilename"), QStringLiteral("missing.wav"));
         QCOMPARE(Settings().AlarmSoundFile, AppDir() + "ding.wav");
     }
 };

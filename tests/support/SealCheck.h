@@ -3,6 +3,9 @@
 // cryptography (PBKDF2-SHA256, AES-256-GCM) open them with the secret alone,
 // openssl's DES tries the installation's public keys on them, and the
 // sqlcipher shell reads the stored columns of a file with a key.
+#include "core/InstallSettings.h"
+#include "platform/Gbk.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
@@ -87,6 +90,25 @@ inline QByteArray opensslDes(const QByteArray& bytes, const QByteArray& key)
     for (char c : key8) w = char(w ^ c);
     for (char& c : out) c = char(c ^ w);
     return out;
+}
+
+// What someone with only the installation's keys reads of a stored value:
+// its bytes as stored, and openssl's DES of them with the text cipher's key
+// and the database key.
+inline QList<QByteArray> publicReadings(const QByteArray& stored)
+{
+    QList<QByteArray> out{stored};
+    for (const QByteArray& key : {DesKey().toLatin1(), DbPassword()}) out << opensslDes(stored, key);
+    return out;
+}
+
+// Whether any of those readings holds one of plains (UTF-8 or code page 936).
+inline bool revealsAny(const QByteArray& stored, const QStringList& plains)
+{
+    for (const QByteArray& reading : publicReadings(stored))
+        for (const QString& plain : plains)
+            if (reading.contains(plain.toUtf8()) || reading.contains(Gbk::encode(plain))) return true;
+    return false;
 }
 
 // The sqlcipher shell's answer to one statement on path opened with key, one

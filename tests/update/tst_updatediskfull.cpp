@@ -1,9 +1,11 @@
-// A disk that fills while the update runs: during a download, or after the
-// downloads and before the running program is asked to quit. The program
+// A disk that fills while the update runs: during a download, after the
+// downloads and before the running program is asked to quit, or once it has
+// quit, before the install. The program
 // folder lies on a small memory file system the test mounts (it runs as
 // root); where it cannot, a file-size limit on this process makes the writes
 // of the download fail instead. Either way nothing is installed, the program
-// is not asked to quit, and the log says which file or folder and why.
+// is not asked to quit (or, when it had quit already, finds its files as they
+// were), and the log says in words which file or folder and why.
 #include "support/OwnMounts.h"
 #include "UpdateFixture.h"
 #include "support/TestMain.h"
@@ -78,6 +80,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("when");
         QTest::newRow("during a download") << "download";
         QTest::newRow("after the downloads") << "before the quit";
+        QTest::newRow("once the program has quit") << "install";
     }
     void diskFills()
     {
@@ -106,11 +109,13 @@ private Q_SLOTS:
         TForm1 w(540, folder);
         w.show();
         QVERIFY(checkVersion(w, *server_, "541"));
-        // The disk fills the moment the log shows the step.
-        const QString trigger = when == "download" ? "正在更新lib/big.bin......" : "更新doc/c.txt 完成......";
         bool filled = false;
+        // Once the program agreed to quit, nothing is left for the install.
+        if (when == "install") copy.onQuit = [&] { filled = fillUp(mountPoint + "/", 0); };
+        // Else the disk fills the moment the log shows the step.
+        const QString trigger = when == "download" ? "正在更新lib/big.bin......" : "更新doc/c.txt 完成......";
         connect(w.Memo1, &QPlainTextEdit::textChanged, this, [&] {
-            if (filled || !w.logLines().contains(trigger)) return;
+            if (when == "install" || filled || !w.logLines().contains(trigger)) return;
             filled = true;
             if (small) QVERIFY(fillUp(mountPoint + "/", 64 << 10));
             else {
@@ -131,6 +136,18 @@ private Q_SLOTS:
             QVERIFY2(all.contains("无法保存“lib/big.bin”到“" + QDir::toNativeSeparators(folder + ".update/new") + "”：" + why),
                      qPrintable(all));
             QVERIFY(!log.contains("正在更新doc/c.txt......"));
+        } else if (when == "install") {
+            // Said in words, with what could not be written and where; the
+            // program folder as it was.
+            QVERIFY2(all.contains("新文件未能放入程序文件夹，原有文件保持不变：无法写入升级记录“" +
+                                  QDir::toNativeSeparators(folder + ".update/journal") + "”：磁盘已满。"),
+                     qPrintable(all));
+            QCOMPARE(copy.quits, 1);
+            QVERIFY(!QFileInfo::exists(folder + ".update"));
+            auto now = snapshot(folder);
+            now.remove("started.txt");
+            QVERIFY(now == before);
+            return;
         } else {
             QVERIFY2(all.contains("磁盘空间不足：升级需要") &&
                          all.contains("程序文件夹“" + QDir::toNativeSeparators(QDir::cleanPath(folder)) + "”所在的磁盘只剩"),

@@ -83,6 +83,9 @@ private Q_SLOTS:
         QTest::newRow("existed false on a file with its backup") << "existed";
         QTest::newRow("two entries on one backup") << "shared backup";
         QTest::newRow("a target twice") << "twice";
+        QTest::newRow("a new file that is a link to a file outside") << "new link";
+        QTest::newRow("a backup that is a link to a file outside") << "backup link";
+        QTest::newRow("a backup that is another link than the target was") << "other link";
     }
     void refusedJournalsTouchNothing()
     {
@@ -91,6 +94,7 @@ private Q_SLOTS:
         const QString outside = TestHome::path() + "../outside-" + QString::number(QCoreApplication::applicationPid()) + "/";
         QDir(outside).removeRecursively();
         writeFile(outside + "keep.txt", "outside, kept");
+        writeFile(outside + "new.bin", "new bytes");
         writeFile(folder + "a.bin", "old a");
         QVERIFY(QFile::link(QDir::cleanPath(outside), folder + "ext"));
         const QByteArray newBytes = "new bytes";
@@ -118,6 +122,24 @@ private Q_SLOTS:
             // Taken back, it would put a.bin's bytes into quillmarch.
             items << item("a.bin", 0, 0, true) << item("quillmarch", 1, 0, true);
             writeFile(folder + ".update/old/0", "old a");
+        } else if (kind == "new link") {
+            // Its digest is that of the file it leads to: carried forward,
+            // a.bin would become the link.
+            items << item("a.bin", 0, 0, true);
+            QVERIFY(QDir().mkpath(folder + ".update/new"));
+            QVERIFY(QFile::link(outside + "new.bin", folder + ".update/new/0"));
+        } else if (kind == "backup link" || kind == "other link") {
+            // The new file in place but not whole: taken back, a.bin would
+            // become the link.
+            QByteArray entry = item("a.bin", 0, 0, true);
+            if (kind == "other link") {
+                // The target was a link to the right folder, its backup leads outside.
+                entry.replace("\"existed\": true", "\"existed\": true, \"link\": \"a.real\"");
+                writeFile(folder + "a.real", "old a");
+            }
+            items << entry;
+            QVERIFY(QDir().mkpath(folder + ".update/old"));
+            QVERIFY(QFile::link(outside + "keep.txt", folder + ".update/old/0"));
         } else {
             items << item("a.bin", 0, 0, true) << item("a.bin", 1, 1, true);
             writeFile(folder + ".update/new/1", newBytes);
@@ -148,8 +170,49 @@ private Q_SLOTS:
         QCOMPARE(snapshot(outside), beyond);
         QVERIFY(!QFileInfo::exists(outside + "made"));
         QVERIFY(QFileInfo(folder + "ext").isSymLink());
+        QVERIFY(!QFileInfo(folder + "a.bin").isSymLink());
         // Said once.
         QCOMPARE(InstallJournal::FinishInterrupted(folder, &message), InstallJournal::Outcome::Nothing);
+        QDir(outside).removeRecursively();
+    }
+
+    // A file in a target's place is the new one only by its own bytes: a
+    // link there, though it leads to bytes of the right digest, is not what
+    // the install put, and the install is taken back. A target that was a
+    // link comes back as that link.
+    void digestsNeverFollowLinks_data()
+    {
+        QTest::addColumn<bool>("targetWasLink");
+        QTest::newRow("the target was a file") << false;
+        QTest::newRow("the target was a link") << true;
+    }
+    void digestsNeverFollowLinks()
+    {
+        QFETCH(bool, targetWasLink);
+        const QString folder = AppDir();
+        const QString outside = TestHome::path() + "../elsewhere-" + QString::number(QCoreApplication::applicationPid()) + "/";
+        QDir(outside).removeRecursively();
+        const QByteArray newBytes = "new a";
+        writeFile(outside + "a.bin", newBytes);
+        writeFile(folder + "a.real", "old a");
+        QVERIFY(QDir().mkpath(folder + ".update/old"));
+        if (targetWasLink) QVERIFY(QFile::link("a.real", folder + ".update/old/0"));
+        else writeFile(folder + ".update/old/0", "old a");
+        QVERIFY(QFile::link(outside + "a.bin", folder + "a.bin"));
+        QByteArray entry = "{\"target\": \"a.bin\", \"new\": \"new/0\", \"backup\": \"old/0\", \"existed\": true,"
+                           " \"size\": \"5\", \"sha256\": \"" + sha256Hex(newBytes) + "\"";
+        if (targetWasLink) entry += ", \"link\": \"a.real\"";
+        writeFile(folder + ".update/journal",
+                  "{\"journal\": \"quillmarch-install\", \"version\": 1, \"folders\": [], \"items\": [" + entry + "}]}");
+        QString message;
+        QCOMPARE(InstallJournal::FinishInterrupted(folder, &message), InstallJournal::Outcome::RolledBack);
+        QCOMPARE(message, QStringLiteral("上次升级被中断，已还原为升级前的文件。"));
+        const QFileInfo back(folder + "a.bin");
+        QCOMPARE(back.isSymLink(), targetWasLink);
+        if (targetWasLink) QCOMPARE(back.symLinkTarget(), QFileInfo(folder + "a.real").absoluteFilePath());
+        QCOMPARE(readFile(folder + "a.bin"), QByteArray("old a"));
+        QCOMPARE(readFile(outside + "a.bin"), newBytes);
+        QVERIFY(!QFileInfo::exists(folder + ".update"));
         QDir(outside).removeRecursively();
     }
 

@@ -281,7 +281,7 @@ private Q_SLOTS:
         writeFile(staging.stagedFile(0), "new b");
         QString why;
         QVERIFY(!staging.install({{staging.stagedFile(0), folder + "alias/b.bin", 5, sha256Hex("new b")}}, &why));
-        QVERIFY2(why.contains("link"), qPrintable(why));
+        QVERIFY2(why.contains("要经过链接“" + QDir::toNativeSeparators(folder + "alias") + "”"), qPrintable(why));
         QCOMPARE(readFile(folder + "real/b.bin"), QByteArray("old b"));
         staging.clear();
     }

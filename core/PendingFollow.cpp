@@ -1,0 +1,101 @@
+#include "core/PendingFollow.h"
+
+#include "core/FollowCopies.h"
+#include "core/LongWork.h"
+#include "core/TCustomerData.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/MsgBox.h"
+#include "platform/RunSql.h"
+#include "platform/SqlCursor.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QHash>
+
+namespace {
+
+const QString kFollowTable = QStringLiteral("followpending");
+
+QHash<QString, PendingFollow::Resume>& resumes()
+{
+    static QHash<QString, PendingFollow::Resume> all;
+    return all;
+}
+
+QString namesOf(const QStringList& files)
+{
+    QStringList names;
+    for (const QString& f : files) names << QDir::toNativeSeparators(f);
+    return names.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+bool PendingFollow::Mark(Database& db, const QString& kind)
+{
+    SqlQuery q(&db);
+    return RunSql(q, QStringLiteral("create table if not exists followpending (kind varchar(20) primary key, marked text)")) &&
+           RunSql(q, QStringLiteral("insert or replace into followpending (kind, marked) values (?, ?)"), {kind, Clock::now()});
+}
+
+void PendingFollow::Clear(const QString& kind)
+{
+    TCustomerData* data = TCustomerData::instance();
+    if (!data || !data->isConnected() || !data->dbConnection.hasTable(kFollowTable)) return;
+    SqlQuery q(&data->dbConnection);
+    // Left, the next open looks for the copies once more and finds them done.
+    if (!RunSql(q, QStringLiteral("delete from followpending where kind=?"), {kind}))
+        qWarning() << "the end of a follow of the account's copies cannot be written";
+}
+
+QStringList PendingFollow::Marked(Database& db)
+{
+    QStringList kinds;
+    if (!db.isOpen() || !db.hasTable(kFollowTable)) return kinds;
+    SqlCursor c(db, QStringLiteral("select kind from followpending order by marked, kind"));
+    while (c.next()) kinds << c.textOr(0);
+    return kinds;
+}
+
+void PendingFollow::SetResume(const QString& kind, Resume resume) { resumes().insert(kind, std::move(resume)); }
+
+void PendingFollow::FinishAtOpen(QWidget* parent)
+{
+    TCustomerData* data = TCustomerData::instance();
+    if (!data || !data->isConnected()) return;
+    for (const QString& kind : Marked(data->dbConnection)) {
+        const auto it = resumes().constFind(kind);
+        if (it == resumes().constEnd() || !it->find || !it->unlock) continue;
+        const Resume resume = *it;
+        qInfo().noquote() << "account open: the copies did not all follow the last change of" << kind;
+        std::optional<QStringList> copies;
+        {
+            LongWork work(parent, QStringLiteral("正在查找账户的备份..."), 0, true);
+            copies = FollowSteps::find(work, parent, resume.find(), resume.what);
+            work.finish();
+        }
+        // 取消: the next open looks again.
+        if (!copies) continue;
+        if (copies->isEmpty()) {
+            Clear(kind);
+            continue;
+        }
+        MsgBox::info(parent, resume.explanation.arg(namesOf(*copies)));
+        const std::optional<Backup::CopyChange> change = resume.unlock(parent);
+        if (!change) {
+            MsgBox::warn(parent, QStringLiteral("以下备份还没有随%1更新，它们仍保留原来的保护；"
+                                                "下次打开账户时将再次提示：\n")
+                                         .arg(resume.what) +
+                                     namesOf(*copies));
+            continue;
+        }
+        QStringList left;
+        {
+            LongWork work(parent, QStringLiteral("正在更新账户的备份..."), int(copies->size()), true);
+            left = FollowSteps::change(work, *copies, *change);
+        }
+        Clear(kind);
+        FollowSteps::nameLeft(parent, resume.what, left);
+    }
+}
