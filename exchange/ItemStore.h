@@ -113,4 +113,7 @@ public:
 
     // Work goes on while a folder is opened (the windows may repaint).
     std::function<void()> tick;
+    // Asked as often: true when the user stopped the routine, which ends
+    // the opening there (openDefaultFolder gives null).
+    std::function<bool()> stopped;
 };

@@ -145,7 +145,7 @@ public:
         const int cName = c.column(QLatin1StringView("uname")), cNote = c.column(QLatin1StringView("ufz")),
                   cAnniversary = c.column(QLatin1StringView("ujhjnr"));
         while (c.next()) {
-            rowRead(c.rowNumber());
+            if (!rowRead(c.rowNumber())) break;
             const QString mark = c.textOr(cMark);
             auto plain = [&c, &mark](int at, const char* column) {
                 return CryptContactField(c.textOr(at), syncLatin(column), mark, true);
@@ -311,7 +311,7 @@ public:
         SqlCursor c(db, QStringLiteral("select id,rctitle,startdtime,enddtime,alarmdate,soundfile,remarck,progress,"
                                        "isalarm,updatetime from mytask order by id"));
         while (c.next()) {
-            rowRead(c.rowNumber());
+            if (!rowRead(c.rowNumber())) break;
             rows_ << Row{c.integer(0), c.textOr(1), c.textOr(5),  c.textOr(6),           c.moment(2),
                          c.moment(3),  c.moment(4), c.textOr(9), int(c.integerOr(7, 0)), c.flag(8)};
         }
@@ -422,7 +422,7 @@ public:
         SqlCursor c(db, QStringLiteral("select id,rctitle,soundfile,qvtext4,startdate,enddate,alarmdate,updatetime,"
                                        "isqtsj,isalarm,myfield1,myfield2,myfield3 from rctable order by id"));
         while (c.next()) {
-            rowRead(c.rowNumber());
+            if (!rowRead(c.rowNumber())) break;
             rows_ << Row{c.integer(0), c.textOr(1), c.textOr(2),  c.textOr(3), c.moment(4),
                          c.moment(5),  c.moment(6), c.textOr(7), c.flag(8),   c.flag(9),
                          c.flag(10),   c.integerOr(11, 0) * c.integerOr(12, 0)};
@@ -554,7 +554,7 @@ public:
         // Notes are matched on their whole text (a subject is only its first line).
         SqlCursor c(db, QStringLiteral("select keyid,nodetitle,isjm,updatedate from usernote order by rowid"));
         while (c.next()) {
-            rowRead(c.rowNumber());
+            if (!rowRead(c.rowNumber())) break;
             rows_ << Row{c.integer(0), syncNoteText(c.textOr(1), c.textOr(2)), c.textOr(3)};
         }
         return !c.failed();
@@ -625,8 +625,13 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
 {
     SyncResult r;
     store_.tick = progress_.tick;
+    store_.stopped = progress_.stopped;
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(kind);
-    if (!folder) return r;
+    if (!folder) {
+        // Stopped while the folder was listed: nothing was done.
+        if (progress_.stopped && progress_.stopped()) r.reached = r.cancelled = true;
+        return r;
+    }
     r.reached = true;
     if (direction < 1 || direction > 3) return r;
     std::unique_ptr<SyncKindMap> map;
@@ -638,14 +643,14 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
     }
     {
         SyncPassDriver driver(db_, *folder, *map, progress_, r);
-        if (!driver.loadState()) {
+        if (driver.loadState()) {
+            if (direction == 2 || direction == 3) driver.fromStore();
+            if ((direction == 1 || direction == 3) && !r.cancelled) driver.toStore();
+            // A stopped routine leaves the records one side deleted to the next.
+            if (!r.cancelled) driver.finish();
+        } else if (!r.cancelled) {
             r.failed = true;
-            return r;
         }
-        if (direction == 2 || direction == 3) driver.fromStore();
-        if ((direction == 1 || direction == 3) && !r.cancelled) driver.toStore();
-        // A stopped routine leaves the records one side deleted to the next.
-        if (!r.cancelled) driver.finish();
     }
     // The items read go a part at a time (the windows repaint between).
     if (progress_.tick) progress_.tick();

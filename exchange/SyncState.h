@@ -36,7 +36,9 @@ public:
     SyncState(Database& db, const char* kind);
 
     // Reads every entry of the kind; false when the statement fails.
-    bool load(const std::function<void()>& tick = {});
+    // keepGoing, when set, is asked every thousand entries: false ends the
+    // read there (and gives false).
+    bool load(const std::function<bool()>& keepGoing = {});
 
     const SyncStateEntry* byRow(qint64 row) const;
     // The synced entry of a UID (reserved ones are not found).

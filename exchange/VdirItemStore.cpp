@@ -13,6 +13,10 @@
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -22,17 +26,48 @@ class VdirCollection : public StoreFolder {
 public:
     VdirCollection(QString dir, StoreFolderKind kind) : dir_(std::move(dir)), kind_(kind) {}
 
-    void load(const std::function<void()>& tick)
+    // Lists the collection on a worker, however slow the disk: the caller
+    // ticks meanwhile (its windows repaint) and is asked whether to stop.
+    // False when stopped.
+    bool load(const std::function<void()>& tick, const std::function<bool()>& stopped)
     {
-        QVector<FileStamp> files = ListFileStamps(dir_, ext(), tick);
-        // In name order, so a pass meets the items as a listing shows them.
-        std::sort(files.begin(), files.end(), [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
-        items_.reserve(files.size());
-        for (FileStamp& f : files) {
-            if (tick && (items_.size() & 1023) == 1023) tick();
-            names_.insert(f.name);
-            items_.append(std::make_shared<VdirItem>(kind_, dir_, std::move(f)));
+        std::atomic<bool> stop{false};
+        bool cut = false, done = false;
+        std::mutex lock;
+        std::condition_variable finished;
+        QVector<std::shared_ptr<VdirItem>> items;
+        QSet<QString> names;
+        std::thread lister([&] {
+            QVector<FileStamp> files = ListFileStamps(dir_, ext(), [&stop] { return !stop.load(); }, &cut);
+            // In name order, so a pass meets the items as a listing shows them.
+            if (!cut)
+                std::sort(files.begin(), files.end(),
+                          [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
+            items.reserve(files.size());
+            names.reserve(files.size());
+            for (FileStamp& f : files) {
+                if ((items.size() & 1023) == 1023 && stop.load()) break;
+                names.insert(f.name);
+                items.append(std::make_shared<VdirItem>(kind_, dir_, std::move(f)));
+            }
+            const std::lock_guard<std::mutex> hold(lock);
+            done = true;
+            finished.notify_all();
+        });
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                if (finished.wait_for(hold, std::chrono::milliseconds(5), [&done] { return done; })) break;
+            }
+            if (tick) tick();
+            if (!stop.load() && stopped && stopped()) stop = true;
         }
+        lister.join();
+        // What was made goes with the folder's release.
+        items_ = std::move(items);
+        if (stop.load() || cut || (stopped && stopped())) return false;
+        names_ = std::move(names);
+        return true;
     }
 
     int count() override { return int(items_.size()); }
@@ -147,6 +182,9 @@ std::unique_ptr<StoreFolder> VdirItemStore::openDefaultFolder(StoreFolderKind ki
         return {};
     }
     auto folder = std::make_unique<VdirCollection>(dir, kind);
-    folder->load(tick);
+    if (!folder->load(tick, stopped)) {
+        folder->release(tick);
+        return {};
+    }
     return folder;
 }
