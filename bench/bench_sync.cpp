@@ -78,8 +78,12 @@ QAction* syncAction(Tfrmmain& main, const QString& kind, const QString& directio
 QPushButton* syncCancelButton()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible() || top->findChildren<QProgressBar*>().isEmpty()) continue;
-        for (QPushButton* b : top->findChildren<QPushButton*>())
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (!dialog || !dialog->isVisible()) continue;
+        bool bar = false;
+        for (QProgressBar* p : dialog->findChildren<QProgressBar*>()) bar = bar || p->isVisible();
+        if (!bar) continue;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
             if (b->isVisible() && b->isEnabled() && b->text() == QStringLiteral("取消")) return b;
     }
     return nullptr;
