@@ -115,6 +115,16 @@ const SyncIdentityCase kSyncIdentityCases[] = {
      "Body", nullptr, "updatedate"},
 };
 
+// The row 甲 of a case's kind, its moment 2008-04-25 09:00.
+bool addIdentityRow(int kind)
+{
+    const SyncIdentityCase& k = kSyncIdentityCases[kind];
+    QVariantList made{"甲", "2008-04-25 09:00:00", "2008-04-10 00:00:00"};
+    if (!k.moment) made.removeAt(1);
+    if (kind == 2) made.insert(2, "2008-04-25 09:00:00");
+    return Db().exec(k.insert, made);
+}
+
 } // namespace
 
 class TestSyncPasses : public QObject {
@@ -535,10 +545,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         const SyncIdentityCase& k = kSyncIdentityCases[kind];
         const QString table = QLatin1String(k.table), title = QLatin1String(k.title);
-        QVariantList made{"甲", "2008-04-25 09:00:00", "2008-04-10 00:00:00"};
-        if (!k.moment) made.removeAt(1);
-        if (kind == 2) made.insert(2, "2008-04-25 09:00:00");
-        QVERIFY(Db().exec(k.insert, made));
+        QVERIFY(addIdentityRow(kind));
         MemoryItemStore store;
         MemoryFolder& folder = store.*k.folder;
         SyncPasses passes(Db(), store);
@@ -588,10 +595,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         const SyncIdentityCase& k = kSyncIdentityCases[kind];
         const QString table = QLatin1String(k.table);
-        QVariantList made{"甲", "2008-04-25 09:00:00", "2008-04-10 00:00:00"};
-        if (!k.moment) made.removeAt(1);
-        if (kind == 2) made.insert(2, "2008-04-25 09:00:00");
-        QVERIFY(Db().exec(k.insert, made));
+        QVERIFY(addIdentityRow(kind));
         MemoryItemStore store;
         MemoryFolder& folder = store.*k.folder;
         SyncPasses passes(Db(), store);

@@ -88,28 +88,6 @@ void settleConversions()
     (void)QDateTime(QDate(2021, 1, 15), QTime(12, 0)).toMSecsSinceEpoch();
 }
 
-// TZ unset for the object's lifetime (as on a system that sets none).
-class NoZoneVariable {
-public:
-    NoZoneVariable() : had_(qEnvironmentVariableIsSet("TZ")), before_(qgetenv("TZ"))
-    {
-        qunsetenv("TZ");
-        tzset();
-    }
-    ~NoZoneVariable()
-    {
-        if (had_) qputenv("TZ", before_);
-        else qunsetenv("TZ");
-        tzset();
-    }
-    NoZoneVariable(const NoZoneVariable&) = delete;
-    NoZoneVariable& operator=(const NoZoneVariable&) = delete;
-
-private:
-    bool had_;
-    QByteArray before_;
-};
-
 } // namespace
 
 class TestPinnedLocalZone : public QObject {
@@ -208,7 +186,7 @@ private Q_SLOTS:
             expected = MomentFacts::of(plainConversion(stored));
         }
         // The system's zone as a link, TZ unset: the program names it once.
-        const NoZoneVariable noTz;
+        const LocalZone noTz{QByteArray()};
         const QString link = linkTo(zoneFile(zone));
         QVERIFY(!link.isEmpty());
         QCOMPARE(PinnedLocalZone::pin(link), zone);
@@ -226,7 +204,7 @@ private Q_SLOTS:
 
     void followsTheSystemToAnotherZone()
     {
-        const NoZoneVariable noTz;
+        const LocalZone noTz{QByteArray()};
         const QString link = linkTo(zoneFile("Europe/Berlin"));
         QCOMPARE(PinnedLocalZone::pin(link), QByteArray("Europe/Berlin"));
         const QVariant summerNoon = QStringLiteral("2021-07-15 12:00:00");
@@ -266,7 +244,7 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(bool, tzSet);
         QFETCH(QByteArray, tz);
-        const NoZoneVariable noTz;
+        const LocalZone noTz{QByteArray()};
         QString link;
         if (target.isEmpty()) {
             link = dir_.filePath("copied-localtime");
