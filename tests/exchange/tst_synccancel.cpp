@@ -73,10 +73,13 @@ class TestSyncCancel : public QObject, protected SyncMainWindow {
         }
         return out;
     }
+    // Every card of the folder with its bytes (the empty files a test puts
+    // there only to be listed left out).
     static QMap<QString, QByteArray> folderBytes()
     {
         QMap<QString, QByteArray> out;
-        for (const QString& f : VdirClients::files("contacts")) out.insert(f, VdirClients::read(f));
+        for (const QString& f : VdirClients::files("contacts"))
+            if (!f.contains(QLatin1String("/listed-"))) out.insert(f, VdirClients::read(f));
         return out;
     }
     // Whether the program holds the folder open (it lists it), as the
