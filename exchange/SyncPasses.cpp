@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/SqlCursor.h"
+#include "platform/WorkBeside.h"
 
 #include <QHash>
 #include <QSet>
@@ -641,20 +642,25 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
     case StoreFolderKind::Calendar: map = std::make_unique<SyncCalendarMap>(); break;
     case StoreFolderKind::Notes: map = std::make_unique<SyncNotesMap>(); break;
     }
-    {
-        SyncPassDriver driver(db_, *folder, *map, progress_, r);
-        if (driver.loadState()) {
-            if (direction == 2 || direction == 3) driver.fromStore();
-            if ((direction == 1 || direction == 3) && !r.cancelled) driver.toStore();
-            // A stopped routine leaves the records one side deleted to the next.
-            if (!r.cancelled) driver.finish();
-        } else if (!r.cancelled) {
-            r.failed = true;
-        }
+    auto driver = std::make_unique<SyncPassDriver>(db_, *folder, *map, progress_, r);
+    if (driver->loadState()) {
+        if (direction == 2 || direction == 3) driver->fromStore();
+        if ((direction == 1 || direction == 3) && !r.cancelled) driver->toStore();
+        // A stopped routine leaves the records one side deleted to the next.
+        if (!r.cancelled) driver->finish();
+    } else if (!r.cancelled) {
+        r.failed = true;
     }
-    // The items read go a part at a time (the windows repaint between).
+    // The rows, items and indexes of the routine (100 000 of each take a
+    // while to free) go beside the windows, which keep their turn.
     if (progress_.tick) progress_.tick();
-    folder->release(progress_.tick);
+    RunBeside(
+        [&driver, &map, &folder] {
+            driver.reset();
+            map.reset();
+            folder.reset();
+        },
+        progress_.tick);
     return r;
 }
 
@@ -689,17 +695,17 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(StoreFolderKind::Contacts);
     if (!folder) return r;
     r.reached = true;
-    SyncContactsMap map(targetGroup, level, false, withInitials);
+    auto map = std::make_unique<SyncContactsMap>(targetGroup, level, false, withInitials);
     const int n = folder->count();
-    if (progress_.caption) progress_.caption(map.captionFromStore());
+    if (progress_.caption) progress_.caption(map->captionFromStore());
     if (progress_.start) progress_.start(n);
     Transaction t(db_);
-    if (!t.isActive() || !map.loadRows(db_)) {
+    if (!t.isActive() || !map->loadRows(db_)) {
         r.failed = true;
         return r;
     }
     // Names already in the account, and those this import adds, are skipped.
-    QSet<QString> names = map.names();
+    QSet<QString> names = map->names();
     QList<QPair<qint64, ChangeKind>> inserted;
     for (int i = 1; i <= n; ++i) {
         StoreItemPtr item = folder->item(i);
@@ -713,7 +719,7 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
         } else if (!names.contains(item->text(kSubject))) {
             QDateTime time = SyncPassDriver::itemTime(*item);
             if (!time.isValid()) time = Clock::now();
-            const qint64 id = map.takeIn(db_, *item, -1, time.addMSecs(-time.time().msec()));
+            const qint64 id = map->takeIn(db_, *item, -1, time.addMSecs(-time.time().msec()));
             if (id <= 0) {
                 r.failed = true;
             } else {
@@ -727,5 +733,12 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
     r.skipped = int(r.skippedFiles.size());
     ChangeNotices::announceBatch(RecordKind::Contact, inserted);
     if (!t.commit()) r.failed = true;
+    // What the import read goes beside the windows.
+    RunBeside(
+        [&map, &folder] {
+            map.reset();
+            folder.reset();
+        },
+        progress_.tick);
     return r;
 }

@@ -5,6 +5,7 @@
 #include "platform/FileStamp.h"
 #include "platform/IniFile.h"
 #include "platform/SafeWrite.h"
+#include "platform/WorkBeside.h"
 
 #include <QDebug>
 #include <QDir>
@@ -14,9 +15,6 @@
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -32,38 +30,29 @@ public:
     bool load(const std::function<void()>& tick, const std::function<bool()>& stopped)
     {
         std::atomic<bool> stop{false};
-        bool cut = false, done = false;
-        std::mutex lock;
-        std::condition_variable finished;
+        bool cut = false;
         QVector<std::shared_ptr<VdirItem>> items;
         QSet<QString> names;
-        std::thread lister([&] {
-            QVector<FileStamp> files = ListFileStamps(dir_, ext(), [&stop] { return !stop.load(); }, &cut);
-            // In name order, so a pass meets the items as a listing shows them.
-            if (!cut)
-                std::sort(files.begin(), files.end(),
-                          [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
-            items.reserve(files.size());
-            names.reserve(files.size());
-            for (FileStamp& f : files) {
-                if ((items.size() & 1023) == 1023 && stop.load()) break;
-                names.insert(f.name);
-                items.append(std::make_shared<VdirItem>(kind_, dir_, std::move(f)));
-            }
-            const std::lock_guard<std::mutex> hold(lock);
-            done = true;
-            finished.notify_all();
-        });
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                if (finished.wait_for(hold, std::chrono::milliseconds(5), [&done] { return done; })) break;
-            }
-            if (tick) tick();
-            if (!stop.load() && stopped && stopped()) stop = true;
-        }
-        lister.join();
-        // What was made goes with the folder's release.
+        RunBeside(
+            [&] {
+                QVector<FileStamp> files = ListFileStamps(dir_, ext(), [&stop] { return !stop.load(); }, &cut);
+                // In name order, so a pass meets the items as a listing shows them.
+                if (!cut)
+                    std::sort(files.begin(), files.end(),
+                              [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
+                items.reserve(files.size());
+                names.reserve(files.size());
+                for (FileStamp& f : files) {
+                    if ((items.size() & 1023) == 1023 && stop.load()) break;
+                    names.insert(f.name);
+                    items.append(std::make_shared<VdirItem>(kind_, dir_, std::move(f)));
+                }
+            },
+            [&] {
+                if (tick) tick();
+                if (stopped && stopped()) stop = true;
+            });
+        // What was made goes with the folder.
         items_ = std::move(items);
         if (stop.load() || cut || (stopped && stopped())) return false;
         names_ = std::move(names);
@@ -94,13 +83,6 @@ public:
         return item;
     }
     bool holds(const QString& name) override { return names_.contains(name); }
-    void release(const std::function<void()>& tick) override
-    {
-        while (!items_.isEmpty()) {
-            items_.resize(qMax(qsizetype(0), items_.size() - 1024));
-            if (tick) tick();
-        }
-    }
     bool flush(const std::function<void()>& tick) override
     {
         if (!unflushed_) return true;
@@ -183,7 +165,8 @@ std::unique_ptr<StoreFolder> VdirItemStore::openDefaultFolder(StoreFolderKind ki
     }
     auto folder = std::make_unique<VdirCollection>(dir, kind);
     if (!folder->load(tick, stopped)) {
-        folder->release(tick);
+        // What was listed goes beside the windows.
+        RunBeside([&folder] { folder.reset(); }, tick);
         return {};
     }
     return folder;
