@@ -18,7 +18,7 @@
 // and the ratio of the time to stop to the whole pass's time (the lines
 // above, same run): goal, stopped within half a second at every step.
 // QM_BENCH_SYNC=cancel runs one sample of the whole passes (the account
-// that has synced is needed) and the 取消 lines only.
+// that has synced is needed, the tool not) and the 取消 lines only.
 #include "bench/BenchColdStart.h"
 #include "bench/BenchEveryKind.h"
 #include "bench/BenchFreeze.h"
@@ -270,11 +270,12 @@ int main(int argc, char** argv)
             if (!QFile::copy(home.accountPath(), synced)) qFatal("bench: the synced account could not be kept");
             // The yardstick reads the folder the pass wrote.
             std::vector<double> cold;
-            for (int i = 0; i < (cancelOnly ? 1 : reps); ++i) {
+            // (The 取消 lines alone compare with the whole pass, not the tool.)
+            for (int i = 0; i < (cancelOnly ? 0 : reps); ++i) {
                 QTemporaryDir cache;
                 cold.push_back(timeTool(k.tool, k.args, cache.path()));
             }
-            const double yard = bench::spreadOf(cold).median;
+            const double yard = cold.empty() ? -1 : bench::spreadOf(cold).median;
             std::printf("%-36s cold med %9.1f ms\n", qPrintable(k.tool + QStringLiteral(" list ") + what), yard);
             printSync(QStringLiteral("sync first pass ") + what, first, yard);
             bench::ColdHome again(synced, QStringLiteral("synced"));
