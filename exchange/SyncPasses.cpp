@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <tuple>
 
 namespace {
 
@@ -652,15 +653,11 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
         r.failed = true;
     }
     // The rows, items and indexes of the routine (100 000 of each take a
-    // while to free) go beside the windows, which keep their turn.
-    if (progress_.tick) progress_.tick();
-    RunBeside(
-        [&driver, &map, &folder] {
-            driver.reset();
-            map.reset();
-            folder.reset();
-        },
-        progress_.tick);
+    // while to free) are freed beside the windows, after the routine.
+    auto held = std::make_shared<std::tuple<std::unique_ptr<SyncPassDriver>, std::unique_ptr<SyncKindMap>,
+                                            std::unique_ptr<StoreFolder>>>(std::move(driver), std::move(map),
+                                                                           std::move(folder));
+    DropBeside([held]() mutable { held.reset(); });
     return r;
 }
 
@@ -733,12 +730,9 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
     r.skipped = int(r.skippedFiles.size());
     ChangeNotices::announceBatch(RecordKind::Contact, inserted);
     if (!t.commit()) r.failed = true;
-    // What the import read goes beside the windows.
-    RunBeside(
-        [&map, &folder] {
-            map.reset();
-            folder.reset();
-        },
-        progress_.tick);
+    // What the import read is freed beside the windows.
+    auto held = std::make_shared<std::pair<std::unique_ptr<SyncContactsMap>, std::unique_ptr<StoreFolder>>>(
+        std::move(map), std::move(folder));
+    DropBeside([held]() mutable { held.reset(); });
     return r;
 }

@@ -165,8 +165,8 @@ std::unique_ptr<StoreFolder> VdirItemStore::openDefaultFolder(StoreFolderKind ki
     }
     auto folder = std::make_unique<VdirCollection>(dir, kind);
     if (!folder->load(tick, stopped)) {
-        // What was listed goes beside the windows.
-        RunBeside([&folder] { folder.reset(); }, tick);
+        // What was listed is freed beside the windows.
+        DropBeside([held = std::shared_ptr<VdirCollection>(std::move(folder))]() mutable { held.reset(); });
         return {};
     }
     return folder;
