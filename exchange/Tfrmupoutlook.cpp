@@ -272,6 +272,12 @@ void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
     w->running_ = true;
     w->setWindowModality(Qt::ApplicationModal);
     if (const QScreen* screen = w->screen()) w->move(screen->availableGeometry().center() - w->rect().center());
+    // The automatic backup waits while the routine writes the account (its
+    // copy would hold the file the routine commits to); its next tick
+    // comes a minute after the routine.
+    TCustomerData* data = TCustomerData::instance();
+    const bool backupDue = data && data->dbbakTimer.isActive();
+    if (backupDue) data->dbbakTimer.stop();
     w->showNow();
     QList<SyncResult> results;
     switch (kind) {
@@ -292,6 +298,7 @@ void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
     w->running_ = false;
     w->hide();
     w->setWindowModality(Qt::NonModal);
+    if (backupDue && data == TCustomerData::instance()) data->dbbakTimer.start();
     bool ok = true;
     for (const SyncResult& r : std::as_const(results)) ok = ok && r.ok();
     MsgBox::show(parent, ResultText(kind, direction, results), ok ? QMessageBox::Question : QMessageBox::Warning,

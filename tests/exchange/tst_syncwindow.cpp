@@ -182,7 +182,8 @@ private Q_SLOTS:
     }
 
     // 取消 clicked while 以上全部 sends the tasks ends the tasks' pass
-    // there, and the kinds after it do not run.
+    // there, and the kinds after it do not run. The automatic backup waits
+    // while a routine runs.
     void cancelDuringALaterKindOfAllEndsThere()
     {
         QVERIFY(openProgram("allcancel", false));
@@ -193,11 +194,19 @@ private Q_SLOTS:
         QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,updatetime) values "
                           "('日程甲','2008-04-21 09:00:00','2008-04-21 10:00:00','2008-04-10 00:00:00')"));
         QVERIFY(Db().exec("insert into usernote (keyid,nodetitle,isjm,updatedate) values (1,'便签甲','2','2008-04-10 00:00:00')"));
-        store_->tasks.onAdd = [] {
+        // The automatic backup is on: it waits while the routine runs.
+        TCustomerData* data = TCustomerData::instance();
+        data->setAutoBackup(true);
+        bool backupWaited = true;
+        store_->contacts.onAdd = [&] { backupWaited = backupWaited && !data->dbbakTimer.isActive(); };
+        store_->tasks.onAdd = [&] {
+            backupWaited = backupWaited && !data->dbbakTimer.isActive();
             Tfrmupoutlook* w = Tfrmupoutlook::existing();
             if (w && w->isVisible() && w->Button1->isEnabled()) QTest::mouseClick(w->Button1, Qt::LeftButton);
         };
         QVERIFY(runSync("以上全部", "从墨舟同步到outlook"));
+        QVERIFY(backupWaited);
+        QVERIFY(data->dbbakTimer.isActive());
         QCOMPARE(store_->contacts.items.size(), 1);
         QCOMPARE(store_->tasks.items.size(), 1);
         QCOMPARE(store_->calendar.items.size(), 0);
@@ -206,6 +215,7 @@ private Q_SLOTS:
         QVERIFY(!Tfrmupoutlook::existing()->isVisible());
         // The next run sends the rest.
         boxes_->clear();
+        store_->contacts.onAdd = {};
         store_->tasks.onAdd = {};
         QVERIFY(runSync("以上全部", "从墨舟同步到outlook"));
         QCOMPARE(store_->tasks.items.size(), 3);
