@@ -37,13 +37,13 @@ public:
             [&] {
                 QVector<FileStamp> files = ListFileStamps(dir_, ext(), [&stop] { return !stop.load(); }, &cut);
                 // In name order, so a pass meets the items as a listing shows them.
-                if (!cut)
-                    std::sort(files.begin(), files.end(),
-                              [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
+                if (cut || stop.load()) return;
+                std::sort(files.begin(), files.end(),
+                          [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
                 items.reserve(files.size());
                 names.reserve(files.size());
                 for (FileStamp& f : files) {
-                    if ((items.size() & 1023) == 1023 && stop.load()) break;
+                    if ((items.size() & 255) == 255 && stop.load()) break;
                     names.insert(f.name);
                     items.append(std::make_shared<VdirItem>(kind_, dir_, std::move(f)));
                 }

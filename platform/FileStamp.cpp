@@ -29,7 +29,7 @@ QVector<FileStamp> ListFileStamps(const QString& folder, const QString& suffix, 
     const int fd = ::dirfd(dir);
     int seen = 0;
     while (const struct dirent* e = ::readdir(dir)) {
-        if (keepGoing && (++seen & 255) == 0 && !keepGoing()) {
+        if (keepGoing && (++seen & 31) == 0 && !keepGoing()) {
             ::closedir(dir);
             if (stopped) *stopped = true;
             return {};

@@ -17,9 +17,9 @@ struct FileStamp {
 
 // The regular files of folder whose names end with suffix (compared
 // ignoring case), hidden ones left out, in no particular order. Empty when
-// the folder cannot be read. keepGoing, when set, is asked every few hundred
-// files (the caller's windows may repaint meanwhile): false ends the
-// listing there, which then gives nothing and sets *stopped.
+// the folder cannot be read. keepGoing, when set, is asked every few dozen
+// files (a cold disk takes a while for each): false ends the listing there,
+// which then gives nothing and sets *stopped.
 QVector<FileStamp> ListFileStamps(const QString& folder, const QString& suffix,
                                   const std::function<bool()>& keepGoing = {}, bool* stopped = nullptr);
 // The stamp of one file; false when it cannot be read.
