@@ -29,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/IniFile.h"
+#include "platform/PinnedLocalZone.h"
 #include "schedule/Schedule.h"
 #include "shell/Install.h"
 #include "shell/Startup.h"
@@ -161,6 +162,7 @@ private:
 inline std::unique_ptr<QApplication> makeProgramApplication(int& argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PinnedLocalZone::pin();
     auto app = std::make_unique<QApplication>(argc, argv);
     SetUpApplication(*app);
     AppDir();

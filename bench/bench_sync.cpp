@@ -11,6 +11,14 @@
 // Goals: the progress within half a second, no freeze over half a second,
 // the unchanged pass at most the yardstick's time, the first pass linear in
 // the count.
+//
+// Then 取消, clicked on the sync window at 0.5, 1.5 and 3 s into a first
+// pass and into a pass with nothing changed: each line gives the time from
+// the click to the pass's end (its message), the pass's longest freeze,
+// and the ratio of the time to stop to the whole pass's time (the lines
+// above, same run): goal, stopped within half a second at every step.
+// QM_BENCH_SYNC=cancel runs one sample of the whole passes (the account
+// that has synced is needed, the tool not) and the 取消 lines only.
 #include "bench/BenchColdStart.h"
 #include "bench/BenchEveryKind.h"
 #include "bench/BenchFreeze.h"
@@ -18,10 +26,13 @@
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -63,8 +74,24 @@ QAction* syncAction(Tfrmmain& main, const QString& kind, const QString& directio
     return nullptr;
 }
 
+// The 取消 of a visible window with a progress bar, when it can be clicked.
+QPushButton* syncCancelButton()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (!dialog || !dialog->isVisible()) continue;
+        bool bar = false;
+        for (QProgressBar* p : dialog->findChildren<QProgressBar*>()) bar = bar || p->isVisible();
+        if (!bar) continue;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->isVisible() && b->isEnabled() && b->text() == QStringLiteral("取消")) return b;
+    }
+    return nullptr;
+}
+
 // One sample: the program started on the home, 双向同步 of the kind
-// clicked from the menu and watched; with no kind, only the start.
+// clicked from the menu and watched; with no kind, only the start. With a
+// time in ms, 取消 is clicked that long after the command.
 [[noreturn]] void runSyncSample(int argc, char** argv)
 {
     auto app = bench::makeProgramApplication(argc, argv);
@@ -72,13 +99,37 @@ QAction* syncAction(Tfrmmain& main, const QString& kind, const QString& directio
     Tfrmmain& main = program.main();
     program.finishStart();
     if (argc < 3) bench::endSample({{QStringLiteral("started"), 1}});
+    const int clickAt = argc > 3 ? QByteArray(argv[3]).toInt() : -1;
+    QElapsedTimer since;
+    double clickedMs = -1, saidMs = -1;
     QString said;
-    MsgBox::setAnswerer([&said](const MsgBoxRequest& r) {
+    MsgBox::setAnswerer([&said, &saidMs, &since](const MsgBoxRequest& r) {
         said = r.text;
+        saidMs = double(since.nsecsElapsed()) / 1e6;
         return QMessageBox::Ok;
     });
     QAction* both = syncAction(main, QString::fromUtf8(argv[2]), QStringLiteral("双向同步"));
-    const bench::Wait w = bench::watchWait([both] { both->trigger(); });
+    const bench::Wait w = bench::watchWait([both, clickAt, &since, &clickedMs] {
+        since.start();
+        if (clickAt >= 0)
+            QTimer::singleShot(clickAt, Qt::PreciseTimer, [&since, &clickedMs] {
+                if (QPushButton* cancel = syncCancelButton()) {
+                    clickedMs = double(since.nsecsElapsed()) / 1e6;
+                    cancel->click();
+                }
+            });
+        both->trigger();
+    });
+    if (clickAt >= 0) {
+        if (said.contains(QStringLiteral("失败"))) qFatal("bench: the sync said %s", qPrintable(said));
+        // The user's wait from the moment of the click (a frozen window
+        // takes it late) to the pass's end; -1: the pass ended before.
+        const bool stopped = clickedMs >= 0 && said.startsWith(QStringLiteral("同步已取消"));
+        bench::endSample({{QStringLiteral("stop"), stopped ? saidMs - clickAt : -1},
+                          {QStringLiteral("clickLate"), stopped ? clickedMs - clickAt : 0},
+                          {QStringLiteral("freeze"), w.longestFreezeMs},
+                          {QStringLiteral("total"), w.totalMs}});
+    }
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("写入墨舟 (\\d+) 条，写入OutLook (\\d+) 条")).match(said);
     if (!said.startsWith(QStringLiteral("同步")) || !m.hasMatch() || said.contains(QStringLiteral("失败")))
@@ -114,6 +165,47 @@ void printSync(const QString& label, const SyncFigures& f, double yardstick)
     std::fflush(stdout);
 }
 
+struct CancelFigures {
+    std::vector<double> stop, freeze;
+    int ended = 0; // samples whose pass ended before the click
+};
+
+void printCancel(const QString& label, const CancelFigures& f, double wholePass)
+{
+    const bench::Spread s = bench::spreadOf(f.stop), z = bench::spreadOf(f.freeze);
+    const double worst = f.stop.empty() ? -1 : *std::max_element(f.stop.begin(), f.stop.end());
+    const bool ok = (f.stop.empty() || worst <= bench::kLongWorkMs) && z.median <= bench::kLongWorkMs;
+    std::printf("%-44s stopped in med %7.1f ms (max %7.1f) | longest stop med %7.1f ms | x whole pass %5.3f | "
+                "%d of %d ended before the click | %s\n",
+                qPrintable(label), f.stop.empty() ? -1.0 : s.median, worst, z.median,
+                wholePass > 0 && !f.stop.empty() ? s.median / wholePass : -1.0, f.ended,
+                int(f.stop.size()) + f.ended, ok ? "ok" : "FAIL");
+    std::fflush(stdout);
+}
+
+// 取消 at each moment of a pass of the kind, each sample on the home as
+// prepare() leaves it.
+void cancelLines(const QString& what, const char* menu, int reps, bench::ColdHome& home,
+                 const std::function<void()>& prepare, double wholePass)
+{
+    const QList<int> moments =
+        qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? QList<int>{500} : QList<int>{500, 1500, 3000};
+    for (const int at : moments) {
+        CancelFigures f;
+        for (int i = 0; i < reps; ++i) {
+            prepare();
+            const QMap<QString, double> s =
+                bench::runSample(QCoreApplication::applicationFilePath(),
+                                 {QStringLiteral("--sample"), QString::fromUtf8(menu), QString::number(at)},
+                                 home.environment(), 3600000);
+            f.freeze.push_back(s.value(QStringLiteral("freeze")));
+            if (s.value(QStringLiteral("stop")) < 0) ++f.ended;
+            else f.stop.push_back(s.value(QStringLiteral("stop")));
+        }
+        printCancel(QStringLiteral("sync 取消 at %1 s %2").arg(at / 1000.0).arg(what), f, wholePass);
+    }
+}
+
 // The home's own settings as the installation's first start writes them.
 void firstStart(bench::ColdHome& home)
 {
@@ -133,6 +225,7 @@ int main(int argc, char** argv)
     qputenv("QUILLMARCH_HOME", generatorHome.path().toUtf8());
     ResetAppDir();
     const int reps = bench::coldRepetitions(3);
+    const bool cancelOnly = qgetenv("QM_BENCH_SYNC") == "cancel";
     std::printf("双向同步 cold, %d samples each (ms; medians)\n", reps);
     for (const int count : bench::rowCounts({10000, 100000})) {
         bench::ColdHome home(bench::EveryKindAccount(count));
@@ -164,7 +257,7 @@ int main(int argc, char** argv)
             // The first pass: the folder empty and nothing synced before.
             SyncFigures first;
             const QString synced = tools.path() + QStringLiteral("/synced.lmz");
-            for (int i = 0; i < reps; ++i) {
+            for (int i = 0; i < (cancelOnly ? 1 : reps); ++i) {
                 QDir(store + QLatin1String(k.folder)).removeRecursively();
                 home.reset();
                 addSample(first, bench::runSample(QCoreApplication::applicationFilePath(),
@@ -177,11 +270,12 @@ int main(int argc, char** argv)
             if (!QFile::copy(home.accountPath(), synced)) qFatal("bench: the synced account could not be kept");
             // The yardstick reads the folder the pass wrote.
             std::vector<double> cold;
-            for (int i = 0; i < reps; ++i) {
+            // (The 取消 lines alone compare with the whole pass, not the tool.)
+            for (int i = 0; i < (cancelOnly ? 0 : reps); ++i) {
                 QTemporaryDir cache;
                 cold.push_back(timeTool(k.tool, k.args, cache.path()));
             }
-            const double yard = bench::spreadOf(cold).median;
+            const double yard = cold.empty() ? -1 : bench::spreadOf(cold).median;
             std::printf("%-36s cold med %9.1f ms\n", qPrintable(k.tool + QStringLiteral(" list ") + what), yard);
             printSync(QStringLiteral("sync first pass ") + what, first, yard);
             bench::ColdHome again(synced, QStringLiteral("synced"));
@@ -193,13 +287,34 @@ int main(int argc, char** argv)
             again.keepConfig();
             firstStart(again);
             SyncFigures unchanged;
-            for (int i = 0; i < reps; ++i) {
+            for (int i = 0; i < (cancelOnly ? 1 : reps); ++i) {
                 again.reset();
                 addSample(unchanged, bench::runSample(QCoreApplication::applicationFilePath(),
                                                       {QStringLiteral("--sample"), QString::fromUtf8(k.menu)},
                                                       again.environment(), 3600000));
             }
             printSync(QStringLiteral("sync unchanged pass ") + what, unchanged, yard);
+
+            const QString folder = store + QLatin1String(k.folder);
+            const QString firstWhat = QStringLiteral("first pass ") + what;
+            cancelLines(firstWhat, k.menu, reps, home,
+                        [&] {
+                            QDir(folder).removeRecursively();
+                            home.reset();
+                        },
+                        bench::spreadOf(first.total).median);
+            // The folder as the first pass leaves it: what the first 取消
+            // lines wrote goes.
+            {
+                QDir(folder).removeRecursively();
+                home.reset();
+                bench::runSample(QCoreApplication::applicationFilePath(),
+                                 {QStringLiteral("--sample"), QString::fromUtf8(k.menu)}, home.environment(), 3600000);
+                QFile::remove(synced);
+                if (!QFile::copy(home.accountPath(), synced)) qFatal("bench: the synced account could not be kept");
+            }
+            cancelLines(QStringLiteral("unchanged pass ") + what, k.menu, reps, again, [&] { again.reset(); },
+                        bench::spreadOf(unchanged.total).median);
         }
     }
     return 0;

@@ -98,9 +98,6 @@ public:
     // Makes what was written durable (one flush for the whole pass); tick
     // is called while the disk works. False when it failed.
     virtual bool flush(const std::function<void()>& tick) { return (void)tick, true; }
-    // Drops the items read so far a part at a time (tick between parts),
-    // before the folder goes.
-    virtual void release(const std::function<void()>& tick) { (void)tick; }
 
     // The first item that can take part and whose text property equals
     // value; null when none (a walk over the folder).
@@ -116,4 +113,7 @@ public:
 
     // Work goes on while a folder is opened (the windows may repaint).
     std::function<void()> tick;
+    // Asked as often: true when the user stopped the routine, which ends
+    // the opening there (openDefaultFolder gives null).
+    std::function<bool()> stopped;
 };

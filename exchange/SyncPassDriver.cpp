@@ -19,7 +19,7 @@ SyncPassDriver::SyncPassDriver(Database& db, StoreFolder& folder, SyncKindMap& m
                                SyncResult& result)
     : db_(db), folder_(folder), map_(map), progress_(progress), r_(result), state_(db, map.stateKind())
 {
-    map_.tick = [this] { tick(); };
+    map_.keepGoing = [this] { return going(); };
 }
 
 QDateTime SyncPassDriver::itemTime(const StoreItem& item)
@@ -50,7 +50,7 @@ bool SyncPassDriver::loadState()
 {
     const int n = folder_.count();
     slots_.resize(qMax(n, 0));
-    return state_.load([this] { tick(); });
+    return state_.load([this] { return going(); }) && going();
 }
 
 void SyncPassDriver::begin(int steps, const QString& caption, const QString& label)
@@ -75,28 +75,25 @@ bool SyncPassDriver::stopNow()
 
 // Every row that may get a new item has its UID given out and kept before
 // any file is written: an item a stopped pass wrote without recording it
-// is found as that row's by the next.
-void SyncPassDriver::reserveUids(const QVector<int>& rows)
+// is found as that row's by the next. False when the user stopped it (the
+// part under way is not kept).
+bool SyncPassDriver::reserveUids(const QVector<int>& rows)
 {
     // In parts of a few thousand, each committed on its own (no long
     // commit at 100 000 rows).
     int pending = 0;
     auto store = [this, &pending] {
         pending = 0;
-        if (!state_.storeReserved([this] {
-                tick();
-                return true;
-            }))
-            r_.failed = true;
-        tick();
+        if (!state_.storeReserved([this] { return going(); }) && !r_.cancelled) r_.failed = true;
+        return going();
     };
     for (const int row : rows) {
         const qint64 id = map_.rowId(row);
         if (state_.byRow(id)) continue;
         (void)state_.uidFor(id);
-        if (++pending == 4096) store();
+        if (++pending == 4096 && !store()) return false;
     }
-    if (pending > 0) store();
+    return pending == 0 ? going() : store();
 }
 
 // Commits what the pass did so far (its files on the disk first) every
@@ -123,6 +120,14 @@ bool SyncPassDriver::commitChunk(std::unique_ptr<Transaction>& t, bool flushFile
 void SyncPassDriver::tick()
 {
     if (progress_.tick) progress_.tick();
+}
+
+// Work goes on (the windows get their turn); false once the user stopped
+// the routine.
+bool SyncPassDriver::going()
+{
+    tick();
+    return !stopNow();
 }
 
 void SyncPassDriver::skip(const QString& name, const QString& why)
@@ -188,28 +193,45 @@ void SyncPassDriver::indexItem(int i)
     }
 }
 
-void SyncPassDriver::indexAll()
+bool SyncPassDriver::indexAll()
 {
     for (int i = 1, n = int(slots_.size()); i <= n; ++i) {
         indexItem(i);
-        if (i % 64 == 0) tick();
+        if (i % 64 == 0 && !going()) return false;
     }
+    return true;
 }
 
-// The rows by id, and the rows never synced by their keys.
-void SyncPassDriver::indexRows()
+// The kind's rows, read once per routine (what the routine writes from the
+// store is known without reading them again), and indexed; false when the
+// user stopped it meanwhile.
+bool SyncPassDriver::readRows()
 {
+    if (rowsRead_) return true;
+    if (!map_.loadRows(db_)) {
+        r_.failed = true;
+        rowsFailed_ = true;
+    }
+    if (stopNow() || !indexRows()) return false;
     rowsRead_ = true;
+    return true;
+}
+
+// The rows by id, and the rows never synced by their keys; false when the
+// user stopped it.
+bool SyncPassDriver::indexRows()
+{
     rowById_.clear();
     rowsByKey_.clear();
     for (int row = 0, n = map_.rowCount(); row < n; ++row) {
-        if ((row & 255) == 255) tick();
+        if ((row & 255) == 255 && !going()) return false;
         const qint64 id = map_.rowId(row);
         rowById_.insert(id, row);
         const SyncStateEntry* e = state_.byRow(id);
         if (e && e->synced()) continue;
         for (const QString& key : map_.rowKeys(row)) rowsByKey_[key].append(row);
     }
+    return true;
 }
 
 // The first row never synced nor matched of that key; -1 when none.
@@ -276,6 +298,7 @@ void SyncPassDriver::takeIn(int slot, int row, bool update)
     }
     slots_[slot - 1].linked = true;
     if (!update) newRows_.insert(id);
+    else updatedRows_.insert(id);
     ++r_.written;
     notices_.append({id, update ? ChangeKind::Updated : ChangeKind::Inserted});
     record(id, item, syncTimeText(time));
@@ -291,8 +314,8 @@ void SyncPassDriver::fromStore()
         return;
     }
     sinceCommit_.start();
-    if (!map_.loadRows(db_)) r_.failed = true;
-    indexRows();
+    // Stopped before anything was written: nothing to commit.
+    if (!readRows()) return;
     for (int i = 1; i <= n; ++i) {
         if (stopNow() || !commitChunk(t, false, false)) break;
         indexItem(i);
@@ -381,20 +404,24 @@ bool SyncPassDriver::send(int row, int slot, bool isNew)
 
 void SyncPassDriver::toStore()
 {
-    if (!map_.loadRows(db_)) r_.failed = true;
-    indexRows();
+    if (!readRows()) return;
     // The rows that take part: those synced before, and the new ones the
-    // kind sends.
+    // kind sends. A row the pass from the store just wrote agrees with its
+    // item already.
     QVector<int> rows;
     for (int row = 0, n = map_.rowCount(); row < n; ++row) {
-        const SyncStateEntry* e = state_.byRow(map_.rowId(row));
+        if ((row & 4095) == 4095 && !going()) return;
+        const qint64 id = map_.rowId(row);
+        if (updatedRows_.contains(id)) continue;
+        const SyncStateEntry* e = state_.byRow(id);
         if ((e && e->synced()) || map_.sendsNew(row)) rows.append(row);
     }
     begin(int(rows.size()), {}, map_.labelToStore());
-    reserveUids(rows);
+    if (!reserveUids(rows)) return;
     auto t = std::make_unique<Transaction>(db_);
     sinceCommit_.start();
-    indexAll();
+    // Stopped before anything was written: nothing to commit.
+    if (!indexAll()) return;
     for (const int row : std::as_const(rows)) {
         if (stopNow() || !commitChunk(t, true, false)) break;
         if (!map_.rowSendable(row)) {
@@ -477,12 +504,12 @@ void SyncPassDriver::announceAfter()
 
 void SyncPassDriver::finish()
 {
-    if (!rowsRead_) {
-        if (!map_.loadRows(db_)) return;
-        indexRows();
-    }
+    // Rows that could not be read tell nothing of what was deleted.
+    if (!readRows() || rowsFailed_) return;
     QVector<qint64> gone;
+    int seen = 0;
     for (const SyncStateEntry& e : state_.entries()) {
+        if ((++seen & 4095) == 0 && !going()) return;
         if (e.uid.isEmpty()) continue;
         // An entry whose item another row took over (an appointment that
         // became a series, or the reverse) has had its day.

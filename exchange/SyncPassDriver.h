@@ -11,10 +11,12 @@
 // whose file stamp is the one the last pass recorded is known unchanged
 // and never read; one whose stamp moved was edited at the later of its own
 // time (REV, LAST-MODIFIED: some programs keep it as it was) and its
-// file's. A pass commits what it did every half second of work, and where
-// the user stopped it (asked between items); files written reach the disk
-// before each commit that records them. What it wrote is announced once,
-// at its end.
+// file's. The kind's rows are read once per routine. A pass commits what it
+// did every half second of work, and where the user stopped it: the stop
+// is asked at every step (reading the sync state and the rows, matching,
+// giving out UIDs, between items), every few hundred rows or items; files
+// written reach the disk before each commit that records them. What it
+// wrote is announced once, at its end.
 #include "core/ChangeNotices.h"
 #include "exchange/ItemStore.h"
 #include "exchange/SyncPasses.h"
@@ -44,8 +46,8 @@ public:
     virtual QString captionFromStore() const = 0;
     virtual QString labelToStore() const = 0;
 
-    // Reads every row of the kind (calling tick now and then); false when
-    // the statement failed.
+    // Reads every row of the kind (asking rowRead() as it goes, and ending
+    // where it says so); false when the statement failed.
     virtual bool loadRows(Database& db) = 0;
     virtual int rowCount() const = 0;
     virtual qint64 rowId(int row) const = 0;
@@ -73,15 +75,14 @@ public:
     // Sets the item's properties from the row (isNew: an item just added).
     virtual bool sendOut(int row, StoreItem& item, bool isNew) = 0;
 
-    // Work goes on (the windows may repaint); set by the driver.
-    std::function<void()> tick;
+    // Work goes on (the windows may repaint); false once the user stopped
+    // the routine. Set by the driver.
+    std::function<bool()> keepGoing;
 
 protected:
-    // For loadRows: every 256 rows.
-    void rowRead(qint64 rows) const
-    {
-        if ((rows & 255) == 0 && tick) tick();
-    }
+    // For loadRows, after each row: false when the read is to end there
+    // (asked every 256 rows).
+    [[nodiscard]] bool rowRead(qint64 rows) const { return (rows & 255) != 0 || !keepGoing || keepGoing(); }
 };
 
 class SyncPassDriver {
@@ -89,7 +90,8 @@ public:
     SyncPassDriver(Database& db, StoreFolder& folder, SyncKindMap& map, const SyncProgress& progress,
                    SyncResult& result);
 
-    // Reads the kind's sync state; false when it cannot be read.
+    // Reads the kind's sync state; false when it cannot be read or the user
+    // stopped the routine meanwhile.
     bool loadState();
     // The pass from the store into the account.
     void fromStore();
@@ -128,9 +130,11 @@ private:
     void begin(int steps, const QString& caption, const QString& label);
     void step();
     void tick();
+    bool going();
     void indexItem(int i);
-    void indexAll();
-    void indexRows();
+    bool indexAll();
+    bool readRows();
+    bool indexRows();
     int takeRow(const QString& key);
     int takeFresh(const QString& key);
     bool itemChanged(const StoreItem& item, const SyncStateEntry& e) const;
@@ -139,7 +143,7 @@ private:
     void takeIn(int slot, int row, bool update);
     bool send(int row, int slot, bool isNew);
     bool stopNow();
-    void reserveUids(const QVector<int>& rows);
+    bool reserveUids(const QVector<int>& rows);
     bool commitChunk(std::unique_ptr<Transaction>& t, bool flushFiles, bool last);
     void announceAfter();
 
@@ -155,7 +159,9 @@ private:
     QHash<qint64, int> rowById_;
     QHash<QString, QVector<int>> rowsByKey_;
     QSet<qint64> newRows_;
+    QSet<qint64> updatedRows_; // rows this routine wrote from their items
     bool rowsRead_ = false;
+    bool rowsFailed_ = false;
     QSet<QString> skippedNames_;
     QList<QPair<qint64, ChangeKind>> notices_;   // of the open chunk
     QList<QPair<qint64, ChangeKind>> committed_; // of the chunks committed

@@ -11,9 +11,11 @@
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/SqlCursor.h"
+#include "platform/WorkBeside.h"
 
 #include <QHash>
 #include <QSet>
+#include <tuple>
 
 namespace {
 
@@ -146,7 +148,7 @@ public:
         const int cName = c.column(QLatin1StringView("uname")), cNote = c.column(QLatin1StringView("ufz")),
                   cAnniversary = c.column(QLatin1StringView("ujhjnr"));
         while (c.next()) {
-            rowRead(c.rowNumber());
+            if (!rowRead(c.rowNumber())) break;
             const QString mark = c.textOr(cMark);
             auto plain = [&c, &mark](int at, const char* column) {
                 return CryptContactField(c.textOr(at), syncLatin(column), mark, true);
@@ -312,7 +314,7 @@ public:
         SqlCursor c(db, QStringLiteral("select id,rctitle,startdtime,enddtime,alarmdate,soundfile,remarck,progress,"
                                        "isalarm,updatetime from mytask order by id"));
         while (c.next()) {
-            rowRead(c.rowNumber());
+            if (!rowRead(c.rowNumber())) break;
             rows_ << Row{c.integer(0), c.textOr(1), c.textOr(5),  c.textOr(6),           c.moment(2),
                          c.moment(3),  c.moment(4), c.textOr(9), int(c.integerOr(7, 0)), c.flag(8)};
         }
@@ -427,7 +429,7 @@ public:
         SqlCursor c(db, QStringLiteral("select id,rctitle,soundfile,qvtext4,startdate,enddate,alarmdate,updatetime,"
                                        "isqtsj,isalarm,myfield1,myfield2,myfield3 from rctable order by id"));
         while (c.next()) {
-            rowRead(c.rowNumber());
+            if (!rowRead(c.rowNumber())) break;
             Row row{c.integer(0), c.textOr(1), c.textOr(2),  c.textOr(3), c.moment(4),
                     c.moment(5),  c.moment(6), c.textOr(7), c.flag(8),   c.flag(9),
                     c.flag(10),   c.integerOr(11, 0) * c.integerOr(12, 0), -1, c.moment(5)};
@@ -606,7 +608,7 @@ public:
         // Notes are matched on their whole text (a subject is only its first line).
         SqlCursor c(db, QStringLiteral("select keyid,nodetitle,isjm,updatedate from usernote order by rowid"));
         while (c.next()) {
-            rowRead(c.rowNumber());
+            if (!rowRead(c.rowNumber())) break;
             rows_ << Row{c.integer(0), syncNoteText(c.textOr(1), c.textOr(2)), c.textOr(3)};
         }
         return !c.failed();
@@ -677,8 +679,13 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
 {
     SyncResult r;
     store_.tick = progress_.tick;
+    store_.stopped = progress_.stopped;
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(kind);
-    if (!folder) return r;
+    if (!folder) {
+        // Stopped while the folder was listed: nothing was done.
+        if (progress_.stopped && progress_.stopped()) r.reached = r.cancelled = true;
+        return r;
+    }
     r.reached = true;
     if (direction < 1 || direction > 3) return r;
     std::unique_ptr<SyncKindMap> map;
@@ -688,20 +695,22 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
     case StoreFolderKind::Calendar: map = std::make_unique<SyncCalendarMap>(); break;
     case StoreFolderKind::Notes: map = std::make_unique<SyncNotesMap>(); break;
     }
-    {
-        SyncPassDriver driver(db_, *folder, *map, progress_, r);
-        if ((kind == StoreFolderKind::Calendar && !SyncCalendarSeries::settleState(db_)) || !driver.loadState()) {
-            r.failed = true;
-            return r;
-        }
-        if (direction == 2 || direction == 3) driver.fromStore();
-        if ((direction == 1 || direction == 3) && !r.cancelled) driver.toStore();
+    auto driver = std::make_unique<SyncPassDriver>(db_, *folder, *map, progress_, r);
+    const bool seriesSettled = kind != StoreFolderKind::Calendar || SyncCalendarSeries::settleState(db_);
+    if (seriesSettled && driver->loadState()) {
+        if (direction == 2 || direction == 3) driver->fromStore();
+        if ((direction == 1 || direction == 3) && !r.cancelled) driver->toStore();
         // A stopped routine leaves the records one side deleted to the next.
-        if (!r.cancelled) driver.finish();
+        if (!r.cancelled) driver->finish();
+    } else if (!seriesSettled || !r.cancelled) {
+        r.failed = true;
     }
-    // The items read go a part at a time (the windows repaint between).
-    if (progress_.tick) progress_.tick();
-    folder->release(progress_.tick);
+    // The rows, items and indexes of the routine (100 000 of each take a
+    // while to free) are freed beside the windows, after the routine.
+    auto held = std::make_shared<std::tuple<std::unique_ptr<SyncPassDriver>, std::unique_ptr<SyncKindMap>,
+                                            std::unique_ptr<StoreFolder>>>(std::move(driver), std::move(map),
+                                                                           std::move(folder));
+    DropBeside([held]() mutable { held.reset(); });
     return r;
 }
 
@@ -736,17 +745,17 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(StoreFolderKind::Contacts);
     if (!folder) return r;
     r.reached = true;
-    SyncContactsMap map(targetGroup, level, false, withInitials);
+    auto map = std::make_unique<SyncContactsMap>(targetGroup, level, false, withInitials);
     const int n = folder->count();
-    if (progress_.caption) progress_.caption(map.captionFromStore());
+    if (progress_.caption) progress_.caption(map->captionFromStore());
     if (progress_.start) progress_.start(n);
     Transaction t(db_);
-    if (!t.isActive() || !map.loadRows(db_)) {
+    if (!t.isActive() || !map->loadRows(db_)) {
         r.failed = true;
         return r;
     }
     // Names already in the account, and those this import adds, are skipped.
-    QSet<QString> names = map.names();
+    QSet<QString> names = map->names();
     QList<QPair<qint64, ChangeKind>> inserted;
     for (int i = 1; i <= n; ++i) {
         StoreItemPtr item = folder->item(i);
@@ -760,7 +769,7 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
         } else if (!names.contains(item->text(kSubject))) {
             QDateTime time = SyncPassDriver::itemTime(*item);
             if (!time.isValid()) time = Clock::now();
-            const qint64 id = map.takeIn(db_, *item, -1, time.addMSecs(-time.time().msec()));
+            const qint64 id = map->takeIn(db_, *item, -1, time.addMSecs(-time.time().msec()));
             if (id <= 0) {
                 r.failed = true;
             } else {
@@ -774,5 +783,9 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
     r.skipped = int(r.skippedFiles.size());
     ChangeNotices::announceBatch(RecordKind::Contact, inserted);
     if (!t.commit()) r.failed = true;
+    // What the import read is freed beside the windows.
+    auto held = std::make_shared<std::pair<std::unique_ptr<SyncContactsMap>, std::unique_ptr<StoreFolder>>>(
+        std::move(map), std::move(folder));
+    DropBeside([held]() mutable { held.reset(); });
     return r;
 }

@@ -26,7 +26,7 @@ void SyncState::index(int at)
     byFile_.insert(e.file, at);
 }
 
-bool SyncState::load(const std::function<void()>& tick)
+bool SyncState::load(const std::function<bool()>& keepGoing)
 {
     entries_.clear();
     byRow_.clear();
@@ -36,7 +36,7 @@ bool SyncState::load(const std::function<void()>& tick)
     SqlCursor c(db_, QStringLiteral("select recid,uid,filename,itemtime,filestamp,rowtime from syncstate where kind=?"),
                 {kind_});
     while (c.next()) {
-        if (tick && (c.rowNumber() & 1023) == 0) tick();
+        if (keepGoing && (c.rowNumber() & 1023) == 0 && !keepGoing()) return false;
         entries_.append({c.integer(0), c.textOr(1), c.textOr(2), c.textOr(3), c.textOr(4), c.textOr(5)});
         index(int(entries_.size()) - 1);
     }

@@ -42,7 +42,9 @@ public:
     static qint64 seriesOf(qint64 row) { return row > kSeriesRows ? row - kSeriesRows : 0; }
 
     // Reads every entry of the kind; false when the statement fails.
-    bool load(const std::function<void()>& tick = {});
+    // keepGoing, when set, is asked every thousand entries: false ends the
+    // read there (and gives false).
+    bool load(const std::function<bool()>& keepGoing = {});
 
     const SyncStateEntry* byRow(qint64 row) const;
     // The synced entry of a UID (reserved ones are not found).

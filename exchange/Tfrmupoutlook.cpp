@@ -136,8 +136,9 @@ void Tfrmupoutlook::showNow()
 SyncResult Tfrmupoutlook::run(const std::function<SyncResult(SyncPasses&)>& routine)
 {
     SyncResult r;
+    // Stopped before it began: nothing done, nothing failed.
     if (cancelled_) {
-        r.cancelled = true;
+        r.reached = r.cancelled = true;
         return r;
     }
     repaintNow();
@@ -165,7 +166,7 @@ SyncResult Tfrmupoutlook::run(const std::function<SyncResult(SyncPasses&)>& rout
         SyncPasses passes(data->dbConnection, *store, progress);
         r = routine(passes);
     }
-    hide();
+    if (!keepShown_) hide();
     return r;
 }
 
@@ -271,6 +272,12 @@ void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
     w->running_ = true;
     w->setWindowModality(Qt::ApplicationModal);
     if (const QScreen* screen = w->screen()) w->move(screen->availableGeometry().center() - w->rect().center());
+    // The automatic backup waits while the routine writes the account (its
+    // copy would hold the file the routine commits to); its next tick
+    // comes a minute after the routine.
+    TCustomerData* data = TCustomerData::instance();
+    const bool backupDue = data && data->dbbakTimer.isActive();
+    if (backupDue) data->dbbakTimer.stop();
     w->showNow();
     QList<SyncResult> results;
     switch (kind) {
@@ -279,16 +286,19 @@ void Tfrmupoutlook::RunCommand(QWidget* parent, SyncKind kind, int direction)
     case SyncKind::Calendar: results << w->SyncCalendar(direction); break;
     case SyncKind::Notes: results << w->SyncNotes(direction); break;
     case SyncKind::All:
-        // Every kind runs (none after 取消); the window shows during the
-        // first only.
+        // Every kind runs (none after 取消); the window, with its 取消,
+        // stays through all of them.
+        w->keepShown_ = true;
         results << w->SyncContacts(direction);
         for (auto routine : {&Tfrmupoutlook::SyncTasks, &Tfrmupoutlook::SyncCalendar, &Tfrmupoutlook::SyncNotes})
             if (!w->cancelled_) results << (w->*routine)(direction);
+        w->keepShown_ = false;
         break;
     }
     w->running_ = false;
     w->hide();
     w->setWindowModality(Qt::NonModal);
+    if (backupDue && data == TCustomerData::instance()) data->dbbakTimer.start();
     bool ok = true;
     for (const SyncResult& r : std::as_const(results)) ok = ok && r.ok();
     MsgBox::show(parent, ResultText(kind, direction, results), ok ? QMessageBox::Information : QMessageBox::Warning,

@@ -3,14 +3,15 @@
 // bar and 取消. It stays on top and is kept for the rest of the run once
 // made; it is on screen before the store's folder is read. Each routine
 // exchanges one kind of records with the item store (VdirItemStore, the
-// vdir folder of [SYNC] StoreFolder) and hides the window at its end.
+// vdir folder of [SYNC] StoreFolder) and hides the window at its end
+// (under 以上全部 the window stays until the last kind is done).
 //
 // While a routine runs the window is modal to the whole program: the
 // windows repaint and the sync window answers (every few milliseconds), but
 // no other window takes input, so no account switch, second sync or edit
-// slips between its statements. 取消 (or Esc) stops the routine before its
-// next item; what it did so far is kept, and the next run goes on from
-// there.
+// slips between its statements. 取消 (or Esc) stops the routine at once,
+// wherever it is (listing the folder, reading, matching, writing); what it
+// wrote so far is kept, and the next run goes on from there.
 #include "exchange/SyncPasses.h"
 
 #include <QDialog>
@@ -80,4 +81,6 @@ private:
     QElapsedTimer sinceRepaint_;
     bool running_ = false;
     bool cancelled_ = false;
+    bool keepShown_ = false; // a routine of 以上全部 leaves the window to the next
+
 };

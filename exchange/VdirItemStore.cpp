@@ -5,6 +5,7 @@
 #include "platform/FileStamp.h"
 #include "platform/IniFile.h"
 #include "platform/SafeWrite.h"
+#include "platform/WorkBeside.h"
 
 #include <QDebug>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -22,17 +24,39 @@ class VdirCollection : public StoreFolder {
 public:
     VdirCollection(QString dir, StoreFolderKind kind) : dir_(std::move(dir)), kind_(kind) {}
 
-    void load(const std::function<void()>& tick)
+    // Lists the collection on a worker, however slow the disk: the caller
+    // ticks meanwhile (its windows repaint) and is asked whether to stop.
+    // False when stopped.
+    bool load(const std::function<void()>& tick, const std::function<bool()>& stopped)
     {
-        QVector<FileStamp> files = ListFileStamps(dir_, ext(), tick);
-        // In name order, so a pass meets the items as a listing shows them.
-        std::sort(files.begin(), files.end(), [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
-        items_.reserve(files.size());
-        for (FileStamp& f : files) {
-            if (tick && (items_.size() & 1023) == 1023) tick();
-            names_.insert(f.name);
-            items_.append(std::make_shared<VdirItem>(kind_, dir_, std::move(f)));
-        }
+        std::atomic<bool> stop{false};
+        bool cut = false;
+        QVector<std::shared_ptr<VdirItem>> items;
+        QSet<QString> names;
+        RunBeside(
+            [&] {
+                QVector<FileStamp> files = ListFileStamps(dir_, ext(), [&stop] { return !stop.load(); }, &cut);
+                // In name order, so a pass meets the items as a listing shows them.
+                if (cut || stop.load()) return;
+                std::sort(files.begin(), files.end(),
+                          [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
+                items.reserve(files.size());
+                names.reserve(files.size());
+                for (FileStamp& f : files) {
+                    if ((items.size() & 255) == 255 && stop.load()) break;
+                    names.insert(f.name);
+                    items.append(std::make_shared<VdirItem>(kind_, dir_, std::move(f)));
+                }
+            },
+            [&] {
+                if (tick) tick();
+                if (stopped && stopped()) stop = true;
+            });
+        // What was made goes with the folder.
+        items_ = std::move(items);
+        if (stop.load() || cut || (stopped && stopped())) return false;
+        names_ = std::move(names);
+        return true;
     }
 
     int count() override { return int(items_.size()); }
@@ -59,13 +83,6 @@ public:
         return item;
     }
     bool holds(const QString& name) override { return names_.contains(name); }
-    void release(const std::function<void()>& tick) override
-    {
-        while (!items_.isEmpty()) {
-            items_.resize(qMax(qsizetype(0), items_.size() - 1024));
-            if (tick) tick();
-        }
-    }
     bool flush(const std::function<void()>& tick) override
     {
         if (!unflushed_) return true;
@@ -147,6 +164,10 @@ std::unique_ptr<StoreFolder> VdirItemStore::openDefaultFolder(StoreFolderKind ki
         return {};
     }
     auto folder = std::make_unique<VdirCollection>(dir, kind);
-    folder->load(tick);
+    if (!folder->load(tick, stopped)) {
+        // What was listed is freed beside the windows.
+        DropBeside([held = std::shared_ptr<VdirCollection>(std::move(folder))]() mutable { held.reset(); });
+        return {};
+    }
     return folder;
 }

@@ -19,15 +19,21 @@ void fileStampFrom(const struct stat& st, FileStamp& out)
 
 } // namespace
 
-QVector<FileStamp> ListFileStamps(const QString& folder, const QString& suffix, const std::function<void()>& tick)
+QVector<FileStamp> ListFileStamps(const QString& folder, const QString& suffix, const std::function<bool()>& keepGoing,
+                                  bool* stopped)
 {
     QVector<FileStamp> out;
+    if (stopped) *stopped = false;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) return out;
     const int fd = ::dirfd(dir);
     int seen = 0;
     while (const struct dirent* e = ::readdir(dir)) {
-        if (tick && (++seen & 255) == 0) tick();
+        if (keepGoing && (++seen & 31) == 0 && !keepGoing()) {
+            ::closedir(dir);
+            if (stopped) *stopped = true;
+            return {};
+        }
         if (e->d_name[0] == '.') continue;
         const QString name = QFile::decodeName(e->d_name);
         if (!name.endsWith(suffix, Qt::CaseInsensitive)) continue;

@@ -17,8 +17,10 @@ struct FileStamp {
 
 // The regular files of folder whose names end with suffix (compared
 // ignoring case), hidden ones left out, in no particular order. Empty when
-// the folder cannot be read.
+// the folder cannot be read. keepGoing, when set, is asked every few dozen
+// files (a cold disk takes a while for each): false ends the listing there,
+// which then gives nothing and sets *stopped.
 QVector<FileStamp> ListFileStamps(const QString& folder, const QString& suffix,
-                                  const std::function<void()>& tick = {});
+                                  const std::function<bool()>& keepGoing = {}, bool* stopped = nullptr);
 // The stamp of one file; false when it cannot be read.
 bool ReadFileStamp(const QString& path, FileStamp& out);

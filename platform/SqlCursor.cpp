@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 #include "platform/DbTime.h"
 #include "platform/DebugLog.h"
+#include "platform/PinnedLocalZone.h"
 #include "platform/StoredMoment.h"
 
 #include <sqlite3.h>
@@ -81,6 +82,8 @@ QString exactUtf8(QByteArrayView b)
 
 SqlCursor::SqlCursor(Database& db, const QString& sql, const QVariantList& params) : db_(db), sql_(sql)
 {
+    // The rows' moments are made in the zone of the system as it is now.
+    PinnedLocalZone::follow();
     stmt_ = db_.isOpen() ? db_.prepare(sql, params) : nullptr;
     if (stmt_) {
         types_.assign(size_t(sqlite3_column_count(stmt_)), -1);

@@ -14,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "platform/InstallJournal.h"
 #include "platform/MsgBox.h"
+#include "platform/PinnedLocalZone.h"
 #include "platform/QtTranslations.h"
 #include "platform/SafeWrite.h"
 #include "platform/TempDir.h"
@@ -117,6 +118,8 @@ int RunQuillmarch(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Decided before the web engine can start.
     const QString sandboxOff = WebSandbox::Apply();
+    // Before any thread: local times read the zone's file once, not per call.
+    PinnedLocalZone::pin();
     QApplication app(argc, argv);
     installTerminateHandler(app);
     if (!SetUpApplication(app)) qWarning("Qt's Chinese translations were not found; standard buttons stay English");

@@ -3,71 +3,27 @@
 // before its next item, the message says how many were done, every file
 // written so far is in the sync state, and the next pass goes on from
 // there (5 000 contacts, 5 000 files, none twice).
-#include "SyncMainWindow.h"
-#include "VdirClients.h"
+#include "SyncCancelProgram.h"
 #include "support/TestMain.h"
 
 #include "core/TCustomerData.h"
 
-#include "exchange/Tfrmupoutlook.h"
-
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 
-class TestSyncCancel : public QObject, protected SyncMainWindow {
+class TestSyncCancel : public QObject, protected SyncCancelProgram {
     Q_OBJECT
 
-    static constexpr int kContacts = 5000;
-
-    void addContacts()
-    {
-        QVERIFY(Db().exec("delete from userinfo where nodetype=2"));
-        QVERIFY(Db().exec(
-            "insert into userinfo (nodetype,nodeparentkey,nodelevel,nodeindex,uname,umtel,kzfield2,inserttime,updatetime) "
-            "with recursive n(i) as (select 1 union all select i+1 from n where i<?) "
-            "select 2,0,1,i,'联系人'||i,'138'||substr('00000000'||i,-8),'2','2020-01-01 00:00:00','2020-01-01 00:00:00' "
-            "from n",
-            {kContacts}));
-    }
-    // The UIDs of the folder's cards, one per file.
-    static QStringList folderUids()
-    {
-        QStringList uids;
-        for (const QString& f : VdirClients::files("contacts")) {
-            const QByteArray card = VdirClients::read(f);
-            const int at = int(card.indexOf("\nUID:"));
-            uids << (at < 0 ? QString() : QString::fromUtf8(card.mid(at + 5, card.indexOf('\r', at) - at - 5)));
-        }
-        return uids;
-    }
-    static int recorded()
-    {
-        return Db().scalar("select count(*) from syncstate where kind='contact' and coalesce(filename,'')<>''").toInt();
-    }
-
 private Q_SLOTS:
-    void init()
-    {
-        TestHome::reset();
-        ResetAppDir();
-        boxes_ = std::make_unique<MsgBoxAnswerer>();
-    }
-    void cleanup()
-    {
-        main_.reset();
-        account_.reset();
-        services_.reset();
-        boxes_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void init() { startFresh(); }
+    void cleanup() { closeProgram(); }
 
     void cancelPartWayThenTheNextPassCompletes()
     {
         QVERIFY(openProgram("cancel", false));
-        addContacts();
+        QVERIFY(addContacts());
         // The user watches the window and clicks 取消 once 1 000 contacts
         // were written.
         bool clicked = false, shownWithCancel = false;

@@ -4,6 +4,7 @@
 // without changing either side.
 #include "MemoryItemStore.h"
 #include "support/FixedClock.h"
+#include "support/StatementTrace.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
 
@@ -16,6 +17,7 @@
 #include "platform/DbTime.h"
 #include "platform/SqlQuery.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -112,6 +114,16 @@ const SyncIdentityCase kSyncIdentityCases[] = {
      "insert into usernote (keyid,nodetitle,isjm,updatedate) values (1,?,'2',?)", "usernote", "nodetitle", nullptr,
      "Body", nullptr, "updatedate"},
 };
+
+// The row 甲 of a case's kind, its moment 2008-04-25 09:00.
+bool addIdentityRow(int kind)
+{
+    const SyncIdentityCase& k = kSyncIdentityCases[kind];
+    QVariantList made{"甲", "2008-04-25 09:00:00", "2008-04-10 00:00:00"};
+    if (!k.moment) made.removeAt(1);
+    if (kind == 2) made.insert(2, "2008-04-25 09:00:00");
+    return Db().exec(k.insert, made);
+}
 
 } // namespace
 
@@ -535,10 +547,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         const SyncIdentityCase& k = kSyncIdentityCases[kind];
         const QString table = QLatin1String(k.table), title = QLatin1String(k.title);
-        QVariantList made{"甲", "2008-04-25 09:00:00", "2008-04-10 00:00:00"};
-        if (!k.moment) made.removeAt(1);
-        if (kind == 2) made.insert(2, "2008-04-25 09:00:00");
-        QVERIFY(Db().exec(k.insert, made));
+        QVERIFY(addIdentityRow(kind));
         MemoryItemStore store;
         MemoryFolder& folder = store.*k.folder;
         SyncPasses passes(Db(), store);
@@ -577,6 +586,49 @@ private Q_SLOTS:
         if (k.property) QCOMPARE(item->moment(k.property), at("2008-04-29 00:00:00"));
         QCOMPARE(count("select count(*) from " + table), 1);
         QCOMPARE(Db().scalar(titleOf).toString(), QStringLiteral("丙"));
+    }
+
+    // A two-way routine reads the kind's rows once: the row the pass from
+    // the store changed is not sent back with the values it had before,
+    // the row it added is not sent, and the next routine has nothing to do.
+    void twoWayReadsTheRowsOnce_data() { editsOnEitherSideKeepOneRecord_data(); }
+    void twoWayReadsTheRowsOnce()
+    {
+        QFETCH(int, kind);
+        const SyncIdentityCase& k = kSyncIdentityCases[kind];
+        const QString table = QLatin1String(k.table);
+        QVERIFY(addIdentityRow(kind));
+        MemoryItemStore store;
+        MemoryFolder& folder = store.*k.folder;
+        SyncPasses passes(Db(), store);
+        QVERIFY((passes.*k.routine)(3).ok());
+        QCOMPARE(folder.items.size(), 1);
+        clock_->advance(3600);
+        const auto item = folder.items.first();
+        item->values[k.subject] = "乙";
+        item->values["LastModificationTime"] = Clock::now();
+        QHash<QString, QVariant> added{{k.subject, "丁"}, {"LastModificationTime", Clock::now()}};
+        if (kind == 2) {
+            added.insert("Start", at("2008-04-26 09:00:00"));
+            added.insert("End", at("2008-04-26 10:00:00"));
+        }
+        folder.make(added);
+        const int savesBefore = totalSaves(store);
+        SyncResult r;
+        const QStringList statements = StatementsRunBy([&] { r = (passes.*k.routine)(3); });
+        const QRegularExpression wholeRead("^select .* from " + table + "( where \\+nodetype=2)? order by ");
+        QCOMPARE(statements.filter(wholeRead).size(), 1);
+        QVERIFY(r.ok());
+        QCOMPARE(r.written, 2);
+        QCOMPARE(r.sent, 0);
+        QCOMPARE(totalSaves(store), savesBefore);
+        QCOMPARE(item->text(k.subject), QStringLiteral("乙"));
+        QCOMPARE(count("select count(*) from " + table), 2);
+        QCOMPARE(count("select count(*) from " + table + " where " + QLatin1String(k.title) + " in ('乙','丁')"), 2);
+        clock_->advance(3600);
+        r = (passes.*k.routine)(3);
+        QVERIFY(r.ok());
+        QCOMPARE(r.written + r.sent, 0);
     }
 
     // A record deleted on one side since the last pass is left as it is on

@@ -149,7 +149,8 @@ private Q_SLOTS:
         QCOMPARE(boxes_->texts(), QStringList{"同步失败！\n同步文件夹无法打开。"});
     }
 
-    void allKindsToStoreShowTheWindowDuringContactsOnly()
+    // 以上全部 keeps the window, with its 取消, through every kind.
+    void allKindsToStoreKeepTheWindowThroughEveryKind()
     {
         QVERIFY(openProgram("all", false));
         clearContacts();
@@ -170,11 +171,54 @@ private Q_SLOTS:
         watch(store_->calendar, "calendar");
         watch(store_->notes, "notes");
         QVERIFY(runSync("以上全部", "从墨舟同步到outlook"));
-        QCOMPARE(shown, (QMap<QString, bool>{{"contacts", true}, {"tasks", false}, {"calendar", false}, {"notes", false}}));
+        QCOMPARE(shown, (QMap<QString, bool>{{"contacts", true}, {"tasks", true}, {"calendar", true}, {"notes", true}}));
+        QVERIFY(!Tfrmupoutlook::existing()->isVisible());
         // One message at the end says what each kind did.
         QCOMPARE(boxes_->texts(), QStringList{"同步全部信息完成。\n人脉：写入OutLook 1 条。\n任务：写入OutLook 1 条。\n"
                                               "日程：写入OutLook 1 条。\n便签：写入OutLook 1 条。"});
         QCOMPARE(store_->tasks.items.size(), 1);
+        QCOMPARE(store_->calendar.items.size(), 1);
+        QCOMPARE(store_->notes.items.size(), 1);
+    }
+
+    // 取消 clicked while 以上全部 sends the tasks ends the tasks' pass
+    // there, and the kinds after it do not run. The automatic backup waits
+    // while a routine runs.
+    void cancelDuringALaterKindOfAllEndsThere()
+    {
+        QVERIFY(openProgram("allcancel", false));
+        clearContacts();
+        addContact("甲");
+        for (const char* title : {"任务甲", "任务乙", "任务丙"})
+            QVERIFY(Db().exec("insert into mytask (rctitle,updatetime) values (?,'2008-04-10 00:00:00')", {title}));
+        QVERIFY(Db().exec("insert into rctable (rctitle,startdate,enddate,updatetime) values "
+                          "('日程甲','2008-04-21 09:00:00','2008-04-21 10:00:00','2008-04-10 00:00:00')"));
+        QVERIFY(Db().exec("insert into usernote (keyid,nodetitle,isjm,updatedate) values (1,'便签甲','2','2008-04-10 00:00:00')"));
+        // The automatic backup is on: it waits while the routine runs.
+        TCustomerData* data = TCustomerData::instance();
+        data->setAutoBackup(true);
+        bool backupWaited = true;
+        store_->contacts.onAdd = [&] { backupWaited = backupWaited && !data->dbbakTimer.isActive(); };
+        store_->tasks.onAdd = [&] {
+            backupWaited = backupWaited && !data->dbbakTimer.isActive();
+            Tfrmupoutlook* w = Tfrmupoutlook::existing();
+            if (w && w->isVisible() && w->Button1->isEnabled()) QTest::mouseClick(w->Button1, Qt::LeftButton);
+        };
+        QVERIFY(runSync("以上全部", "从墨舟同步到outlook"));
+        QVERIFY(backupWaited);
+        QVERIFY(data->dbbakTimer.isActive());
+        QCOMPARE(store_->contacts.items.size(), 1);
+        QCOMPARE(store_->tasks.items.size(), 1);
+        QCOMPARE(store_->calendar.items.size(), 0);
+        QCOMPARE(store_->notes.items.size(), 0);
+        QCOMPARE(boxes_->texts(), QStringList{"同步已取消。取消前已处理 2 条。\n人脉：写入OutLook 1 条。\n任务：写入OutLook 1 条。"});
+        QVERIFY(!Tfrmupoutlook::existing()->isVisible());
+        // The next run sends the rest.
+        boxes_->clear();
+        store_->contacts.onAdd = {};
+        store_->tasks.onAdd = {};
+        QVERIFY(runSync("以上全部", "从墨舟同步到outlook"));
+        QCOMPARE(store_->tasks.items.size(), 3);
         QCOMPARE(store_->calendar.items.size(), 1);
         QCOMPARE(store_->notes.items.size(), 1);
     }

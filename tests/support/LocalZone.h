@@ -1,7 +1,7 @@
 #pragma once
 // Runs the program in another local time zone (an IANA name such as
-// "Europe/Berlin") for the lifetime of the object; the zone before it
-// returns afterwards.
+// "Europe/Berlin"; a null name: TZ unset, as on a system that sets none)
+// for the lifetime of the object; the zone before it returns afterwards.
 #include <QByteArray>
 #include <QtGlobal>
 #include <ctime>
@@ -10,7 +10,8 @@ class LocalZone {
 public:
     explicit LocalZone(const QByteArray& zone) : had_(qEnvironmentVariableIsSet("TZ")), before_(qgetenv("TZ"))
     {
-        qputenv("TZ", zone);
+        if (zone.isNull()) qunsetenv("TZ");
+        else qputenv("TZ", zone);
         tzset();
     }
     ~LocalZone()

@@ -3,6 +3,7 @@
 #include "support/FakeKeyring.h"
 
 #include "platform/AppDir.h"
+#include "platform/PinnedLocalZone.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -22,6 +23,8 @@ void TestHome::prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The zone as the program's start leaves it.
+    PinnedLocalZone::pin();
     // No test reaches the user's own keyring: by default there is none.
     static FakeKeyring noKeyring;
     noKeyring.available = false;
