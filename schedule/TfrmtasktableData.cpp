@@ -124,13 +124,16 @@ void Tfrmtasktable::endInplaceEdits()
 
 void Tfrmtasktable::scheduleReload()
 {
+    if (reload_) {
+        startReload(); // read again once this read is done
+        return;
+    }
     if (reloadPending_) return;
     reloadPending_ = true;
     QTimer::singleShot(0, this, [this] {
         if (!reloadPending_) return;
         reloadPending_ = false;
-        RefreshSchedule(true);
-        RefreshDayTree();
+        startReload();
     });
 }
 
@@ -181,6 +184,8 @@ void Tfrmtasktable::RefreshSchedule(bool force)
     const QDate M = MymonthCalendar->FirstDayOfMonth();
     if (!force && loadedMonth_.isValid() && loadedMonth_.toString(QStringLiteral("yyyyMM")) == M.toString(QStringLiteral("yyyyMM")))
         return;
+    // What a reload under way would show is read now.
+    cancelReload();
     loadedMonth_ = M;
     loadedMark_.reset();
     loadedDay_.reset();
