@@ -139,6 +139,10 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
     }
     // From here the rows are written whatever is pressed.
     work.setCancellable(false);
+    // The pages still held go to the file first and the windows get their
+    // turn: the commit then has little more than its syncs left.
+    WriteDirtyPages(db);
+    work.step(file->lines);
     if (!rules.end(report) || !tx.commit()) return failed();
     work.finish();
     return report;

@@ -3,6 +3,7 @@
 #include "core/ChangeNotices.h"
 #include "core/CsvValues.h"
 #include "core/RepeatRule.h"
+#include "core/WorkerRelease.h"
 #include "core/TextRoutines.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -172,7 +173,19 @@ bool ReadImportKeys(Database& db, ImportMode mode, QHash<QString, qint64>& byKey
 
 CsvImport::CsvImport(Database& db, ImportMode mode) : db_(db), mode_(mode) {}
 
-CsvImport::~CsvImport() = default;
+CsvImport::~CsvImport()
+{
+    if (!state_) return;
+    // The keys of every row (hundreds of thousands of texts in a full
+    // account) are freed on a worker, not in the window's turn.
+    struct Keys {
+        QHash<QString, qint64> byKey, bySubject;
+    };
+    auto keys = std::make_unique<Keys>();
+    keys->byKey = std::move(state_->byKey);
+    keys->bySubject = std::move(state_->bySubject);
+    ReleaseOnWorker(std::move(keys));
+}
 
 QString CsvImport::tableOf(ImportMode mode)
 {
