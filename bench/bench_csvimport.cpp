@@ -335,6 +335,8 @@ const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contact
                       {QStringLiteral("shown"), shown},
                       {QStringLiteral("freeze"), freeze},
                       {QStringLiteral("open"), w.open.longestFreezeMs},
+                      {QStringLiteral("writeFreeze"), std::max(w.write.longestFreezeMs, w.items.longestFreezeMs)},
+                      {QStringLiteral("refreshFreeze"), refresh.longestFreezeMs},
                       {QStringLiteral("refresh"), refresh.totalMs},
                       {QStringLiteral("imported"), double(w.imported)}});
 }
@@ -353,7 +355,7 @@ void RunFullPart()
                     accountCount, reps);
         for (const KindInfo& k : kImportKinds) {
             if (!only.isEmpty() && !only.split(QLatin1Char('|')).contains(QLatin1String(k.table))) continue;
-            std::vector<double> ours, raw, shown, freeze, open, refresh;
+            std::vector<double> ours, raw, shown, freeze, open, writeFreeze, refreshFreeze, refresh;
             int imported = 0;
             for (int rep = 0; rep < reps; ++rep) {
                 home.reset();
@@ -365,18 +367,22 @@ void RunFullPart()
                 shown.push_back(f.value(QStringLiteral("shown")));
                 freeze.push_back(f.value(QStringLiteral("freeze")));
                 open.push_back(f.value(QStringLiteral("open")));
+                writeFreeze.push_back(f.value(QStringLiteral("writeFreeze")));
+                refreshFreeze.push_back(f.value(QStringLiteral("refreshFreeze")));
                 refresh.push_back(f.value(QStringLiteral("refresh")));
                 imported = int(f.value(QStringLiteral("imported")));
             }
             const bench::Spread o = bench::spreadOf(ours), r = bench::spreadOf(raw), s = bench::spreadOf(shown),
-                                f = bench::spreadOf(freeze), fp = bench::spreadOf(open), rf = bench::spreadOf(refresh);
+                                f = bench::spreadOf(freeze), fo = bench::spreadOf(open), fw = bench::spreadOf(writeFreeze),
+                                fr = bench::spreadOf(refreshFreeze), rf = bench::spreadOf(refresh);
             const double ratio = r.median > 0 ? o.median / r.median : 0;
             const double longest = *std::max_element(freeze.begin(), freeze.end());
             std::printf("full import %-9s %6d rows (%6d in) | ours %9.1f raw %8.1f ratio %5.2f %s | progress with 取消 at "
-                        "%7.1f | longest freeze %7.1f (max %7.1f) %s | file page freeze %6.1f | page refreshed %7.1f "
-                        "after\n",
+                        "%7.1f | longest freeze %7.1f (max %7.1f) %s (file page %6.1f, import %6.1f, refresh %6.1f) | "
+                        "page refreshed %7.1f after\n",
                         k.table, count, imported, o.median, r.median, ratio, ratio <= 3 ? "met " : "OVER", s.median,
-                        f.median, longest, longest <= bench::kLongWorkMs ? "ok" : "FAIL", fp.median, rf.median);
+                        f.median, longest, longest <= bench::kLongWorkMs ? "ok" : "FAIL", fo.median, fw.median, fr.median,
+                        rf.median);
             std::fflush(stdout);
         }
     }
