@@ -208,6 +208,9 @@ private:
         void operator()(WindowReload* reload) const;
     };
     std::unique_ptr<WindowReload, WindowReloadEnd> reload_;
+    // A load's start: the planners emptied for the window of month, their
+    // items then added in bulk (the caller ends it; their saves detached).
+    void beginWindow(const QDate& month);
     void startReload();
     void continueReload();
     void finishReload();

@@ -178,6 +178,17 @@ void Tfrmtasktable::RefreshScheduleIfChanged()
     RefreshSchedule(true);
 }
 
+void Tfrmtasktable::beginWindow(const QDate& month)
+{
+    loadedMonth_ = month;
+    loadedMark_.reset();
+    loadedDay_.reset();
+    MymonthCalendar->MarkDay(true, QDate());
+    PlannerSource->Clear();
+    unsavedItems_.clear();
+    PlannerSource->BeginBulkAdd();
+}
+
 void Tfrmtasktable::RefreshSchedule(bool force)
 {
     endInplaceEdits();
@@ -186,14 +197,8 @@ void Tfrmtasktable::RefreshSchedule(bool force)
         return;
     // What a reload under way would show is read now.
     cancelReload();
-    loadedMonth_ = M;
-    loadedMark_.reset();
-    loadedDay_.reset();
-    MymonthCalendar->MarkDay(true, QDate());
     SaveDetach detach(saveDetached_);
-    PlannerSource->Clear();
-    unsavedItems_.clear();
-    PlannerSource->BeginBulkAdd();
+    beginWindow(M);
     TCustomerData* data = TCustomerData::instance();
     if (data && data->isConnected()) {
         const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());

@@ -117,15 +117,9 @@ void Tfrmtasktable::finishReload()
         return;
     }
     endInplaceEdits();
-    loadedMonth_ = job->month;
-    loadedMark_.reset();
-    loadedDay_.reset();
-    MymonthCalendar->MarkDay(true, QDate());
     {
         SaveDetach detach(saveDetached_);
-        PlannerSource->Clear();
-        unsavedItems_.clear();
-        PlannerSource->BeginBulkAdd();
+        beginWindow(job->month);
         for (qsizetype i = 0; i < job->entries.size(); ++i) {
             const ScheduleEntry& e = job->entries[i];
             addEntry(e);
