@@ -22,19 +22,13 @@ QString CsvImportRun::unclosedText() { return QStringLiteral("引号没有配对
 
 QString CsvImportRun::nulDroppedText() { return QStringLiteral("含有空字符（NUL），已删除"); }
 
-DirtyPagePacer::DirtyPagePacer(Database& db) : db_(db) { sinceWrite_.start(); }
+DirtyPagePacer::DirtyPagePacer(Database& db) : db_(db) {}
 
 void DirtyPagePacer::rowDone()
 {
-    ++rows_;
-    if (rows_ < kMinRows || (rows_ % 128 != 0 && rows_ < kMaxRows)) return;
-    if (rows_ < kMaxRows && sinceWrite_.nsecsElapsed() < kShare * lastWriteNs_) return;
-    QElapsedTimer write;
-    write.start();
+    if (++rows_ < kRows) return;
     WriteDirtyPages(db_);
-    lastWriteNs_ = write.nsecsElapsed();
     rows_ = 0;
-    sinceWrite_.start();
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "contacts/Contacts.h"
 #include "contacts/Tfuserfrm.h"
 #include "core/ChangeNotices.h"
+#include "core/CsvImportRun.h"
 #include "core/LongWork.h"
 #include "core/ModuleRegistry.h"
 #include "core/TCustomerData.h"
@@ -787,7 +788,8 @@ private Q_SLOTS:
         startProgram(QStringLiteral("late"));
         const QString account = Db().path();
         const qint64 sizeBefore = QFileInfo(account).size();
-        const int n = LongWork::kLongRows;
+        // Past the rows whose pages are written in one go.
+        const int n = DirtyPagePacer::kRows + LongWork::kLongRows;
         QStringList lines{QStringLiteral("主题,结束日期")};
         for (int i = 1; i <= n; ++i) lines << QStringLiteral("任务%1,2026-1-1").arg(i);
         const QString file = csvFile(QStringLiteral("late.csv"), lines);
