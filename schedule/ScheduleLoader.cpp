@@ -453,19 +453,10 @@ struct ScheduleLoader::OccurrenceRead::State {
           firstBytes(loaderDayText(first).toLatin1()), endBytes(loaderDayText(last.addDays(1)).toLatin1()),
           c(db, QString::fromLatin1(OccurrenceSql), {loaderDayText(first), loaderDayText(last.addDays(1))})
     {
-        cId = c.column(QLatin1StringView("id"));
-        cGroup = c.column(QLatin1StringView("groupid"));
-        cTitle = c.column(QLatin1StringView("rctitle"));
-        cStart = c.column(QLatin1StringView("startdate"));
-        cEnd = c.column(QLatin1StringView("enddate"));
-        cAllDay = c.column(QLatin1StringView("isqtsj"));
-        cStyle = c.column(QLatin1StringView("styletype"));
-        cAlarm = c.column(QLatin1StringView("isalarm"));
-        cLevel = c.column(QLatin1StringView("tasklevel"));
-        cRepeat = c.column(QLatin1StringView("activelevel"));
-        cFiles = c.column(QLatin1StringView("fjnum"));
-        cProgress = c.column(QLatin1StringView("rwjindw"));
-        cSeries = c.column(QLatin1StringView("isgroup"));
+        const auto at = [this](const char* name) { return c.column(QLatin1StringView(name)); };
+        cId = at("id"); cGroup = at("groupid"); cTitle = at("rctitle"); cStart = at("startdate"); cEnd = at("enddate");
+        cAllDay = at("isqtsj"); cStyle = at("styletype"); cAlarm = at("isalarm"); cLevel = at("tasklevel");
+        cRepeat = at("activelevel"); cFiles = at("fjnum"); cProgress = at("rwjindw"); cSeries = at("isgroup");
         // Every field a row gives is set anew for each row; the others keep
         // the values set here (take may have moved the entry's parts out).
         e.kind = ScheduleEntry::Kind::Occurrence;
