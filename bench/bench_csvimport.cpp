@@ -21,9 +21,11 @@
 // pages; the account book's window), the import run through the real
 // wizard; then its rows go and the yardstick inserts the same rows on the
 // same connection. Each line gives the medians, their ratio, when the
-// progress with 取消 showed and the longest freeze of the window (the
-// commit and the pages' refresh after it included). QM_BENCH_PART=empty
-// or full runs one part alone.
+// progress with 取消 showed and the longest freeze of the window from the
+// wizard's file page (浏览 and its 下一步: the file's heading read) through
+// the import and its commit to the page's refresh after it (the page's
+// rows in place), and when that refresh was done after the import.
+// QM_BENCH_PART=empty or full runs one part alone.
 #include "bench/BenchColdStart.h"
 #include "bench/BenchEveryKind.h"
 #include "bench/BenchCompare.h"
@@ -38,6 +40,9 @@
 #include "records/Records.h"
 #include "records/TfrmMoney.h"
 #include "records/Tfrminputmoney.h"
+#include "contacts/Tfuserfrm.h"
+#include "schedule/Tfrmtasktable.h"
+#include "tasks/Tfrmtaskfrm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -181,6 +186,7 @@ QAction* CsvImportCommand(Tfrmmain& main, const QString& kind)
 
 // The import of the file as the user runs it; the waits of its long steps.
 struct ImportWaits {
+    bench::Wait open;  // the file page's 下一步 (the heading read)
     bench::Wait items; // the book's step 2 (its rows' items read)
     bench::Wait write;
     int imported = -1;
@@ -195,7 +201,7 @@ ImportWaits RunImport(Tfrmmain& main, ImportKind kind, const QString& name, cons
         if (!book) qFatal("bench: no account book");
         WhenWizardShows<Tfrminputmoney>([&](Tfrminputmoney* d) {
             d->fileEdit->setText(file);
-            d->nextButton->click();
+            waits.open = bench::watchWait([d] { d->nextButton->click(); });
             waits.items = bench::watchWait([d] { d->nextButton->click(); });
             waits.write = bench::watchWait([d] { d->nextButton->click(); });
             waits.imported = d->written();
@@ -207,8 +213,11 @@ ImportWaits RunImport(Tfrmmain& main, ImportKind kind, const QString& name, cons
     }
     Tfrminputcsv::chooseFile = [file](QWidget*) { return file; };
     WhenWizardShows<Tfrminputcsv>([&](Tfrminputcsv* d) {
-        for (QPushButton* b : d->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("浏览")) b->click();
+        // 浏览 takes the file and goes on to the columns (下一步).
+        waits.open = bench::watchWait([d] {
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("浏览")) b->click();
+        });
         d->nextButton->click(); // 第 3 步 with 不导入重复项目
         waits.write = bench::watchWait([d] { d->nextButton->click(); });
         waits.imported = d->report().ok ? d->report().imported : -1;
@@ -289,13 +298,32 @@ const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contact
     case ImportKind::Book: break; // its window opens with the import
     }
     bench::settle(300);
+    // The page's rows in place after the import.
+    bool refreshed = false;
+    const auto heard = [&refreshed] { refreshed = true; };
+    switch (k->kind) {
+    case ImportKind::Tasks:
+        QObject::connect(qobject_cast<Tfrmtaskfrm*>(main.view(ViewKind::Task)), &Tfrmtaskfrm::tasksRefreshed, heard);
+        break;
+    case ImportKind::Contacts:
+        QObject::connect(qobject_cast<Tfuserfrm*>(main.view(ViewKind::Contact)), &Tfuserfrm::contactsReloaded, heard);
+        break;
+    case ImportKind::Schedule:
+        QObject::connect(qobject_cast<Tfrmtasktable*>(main.view(ViewKind::Schedule)), &Tfrmtasktable::scheduleLoaded, heard);
+        break;
+    case ImportKind::Book: refreshed = true; break;
+    }
     const QString table = QLatin1String(k->table), id = QLatin1String(IdColumnOf(*k));
     const qint64 mark = Db().scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(id, table)).toLongLong();
     sqlite3* h = Db().handle();
     bench::dropPageCache(h);
     const ImportWaits w = RunImport(main, k->kind, QString::fromUtf8(k->name), file);
+    const bench::Wait refresh = bench::watchWait([&refreshed] {
+        while (!refreshed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
     const double ours = w.write.totalMs + (k->kind == ImportKind::Book ? w.items.totalMs : 0);
-    const double freeze = std::max(w.write.longestFreezeMs, w.items.longestFreezeMs);
+    const double freeze = std::max({w.open.longestFreezeMs, w.write.longestFreezeMs, w.items.longestFreezeMs,
+                                    refresh.longestFreezeMs});
     const double shown = k->kind == ImportKind::Book && w.items.progressShownMs >= 0 ? w.items.progressShownMs
                                                                                      : w.write.progressShownMs;
     if (!Db().exec(QStringLiteral("delete from %1 where %2>?").arg(table, id), {mark})) qFatal("bench: rows not cleared");
@@ -306,6 +334,10 @@ const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contact
                       {QStringLiteral("raw"), raw},
                       {QStringLiteral("shown"), shown},
                       {QStringLiteral("freeze"), freeze},
+                      {QStringLiteral("open"), w.open.longestFreezeMs},
+                      {QStringLiteral("writeFreeze"), std::max(w.write.longestFreezeMs, w.items.longestFreezeMs)},
+                      {QStringLiteral("refreshFreeze"), refresh.longestFreezeMs},
+                      {QStringLiteral("refresh"), refresh.totalMs},
                       {QStringLiteral("imported"), double(w.imported)}});
 }
 
@@ -323,7 +355,7 @@ void RunFullPart()
                     accountCount, reps);
         for (const KindInfo& k : kImportKinds) {
             if (!only.isEmpty() && !only.split(QLatin1Char('|')).contains(QLatin1String(k.table))) continue;
-            std::vector<double> ours, raw, shown, freeze;
+            std::vector<double> ours, raw, shown, freeze, open, writeFreeze, refreshFreeze, refresh;
             int imported = 0;
             for (int rep = 0; rep < reps; ++rep) {
                 home.reset();
@@ -334,16 +366,23 @@ void RunFullPart()
                 raw.push_back(f.value(QStringLiteral("raw")));
                 shown.push_back(f.value(QStringLiteral("shown")));
                 freeze.push_back(f.value(QStringLiteral("freeze")));
+                open.push_back(f.value(QStringLiteral("open")));
+                writeFreeze.push_back(f.value(QStringLiteral("writeFreeze")));
+                refreshFreeze.push_back(f.value(QStringLiteral("refreshFreeze")));
+                refresh.push_back(f.value(QStringLiteral("refresh")));
                 imported = int(f.value(QStringLiteral("imported")));
             }
             const bench::Spread o = bench::spreadOf(ours), r = bench::spreadOf(raw), s = bench::spreadOf(shown),
-                                f = bench::spreadOf(freeze);
+                                f = bench::spreadOf(freeze), fo = bench::spreadOf(open), fw = bench::spreadOf(writeFreeze),
+                                fr = bench::spreadOf(refreshFreeze), rf = bench::spreadOf(refresh);
             const double ratio = r.median > 0 ? o.median / r.median : 0;
             const double longest = *std::max_element(freeze.begin(), freeze.end());
             std::printf("full import %-9s %6d rows (%6d in) | ours %9.1f raw %8.1f ratio %5.2f %s | progress with 取消 at "
-                        "%7.1f | longest freeze %7.1f (max %7.1f) %s\n",
+                        "%7.1f | longest freeze %7.1f (max %7.1f) %s (file page %6.1f, import %6.1f, refresh %6.1f) | "
+                        "page refreshed %7.1f after\n",
                         k.table, count, imported, o.median, r.median, ratio, ratio <= 3 ? "met " : "OVER", s.median,
-                        f.median, longest, longest <= bench::kLongWorkMs ? "ok" : "FAIL");
+                        f.median, longest, longest <= bench::kLongWorkMs ? "ok" : "FAIL", fo.median, fw.median, fr.median,
+                        rf.median);
             std::fflush(stdout);
         }
     }
@@ -393,7 +432,7 @@ int main(int argc, char** argv)
                 if (w.imported != count) qFatal("bench: %d rows of %d imported", w.imported, count);
                 ours.push_back(w.write.totalMs + (k.kind == ImportKind::Book ? w.items.totalMs : 0));
                 shown.push_back(w.write.progressShownMs);
-                freeze.push_back(std::max(w.write.longestFreezeMs, w.items.longestFreezeMs));
+                freeze.push_back(std::max({w.open.longestFreezeMs, w.write.longestFreezeMs, w.items.longestFreezeMs}));
                 ClearRows(k);
                 bench::dropPageCache(h);
                 raw.push_back(bench::timeMs([&] { RawInsert(h, k.rawInsert, rows); }));

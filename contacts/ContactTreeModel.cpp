@@ -4,6 +4,7 @@
 
 #include "contacts/ContactIcons.h"
 #include "contacts/ContactTreeReader.h"
+#include "core/WorkerRelease.h"
 
 ContactTreeModel::ContactTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -24,10 +25,16 @@ void ContactTreeModel::unindexSubtree(ContactTreeNode* node)
 void ContactTreeModel::resetTree(std::unique_ptr<ContactTreeNode> root)
 {
     beginResetModel();
-    root_ = std::move(root);
-    byKey_.clear();
-    if (root_) indexSubtree(root_.get());
+    std::unique_ptr<ContactTreeNode> old = std::exchange(root_, std::move(root));
+    QHash<qint64, ContactTreeNode*> oldKeys = std::exchange(byKey_, {});
+    if (root_) {
+        byKey_.reserve(oldKeys.size());
+        indexSubtree(root_.get());
+    }
     endResetModel();
+    // The old tree goes on a worker: freeing a hundred thousand nodes would
+    // hold the window.
+    ReleaseOnWorker(std::move(old));
 }
 
 void ContactTreeModel::clear() { resetTree(nullptr); }

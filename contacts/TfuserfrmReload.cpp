@@ -21,9 +21,7 @@
 
 namespace {
 
-// A turn of the event loop reads at most this many rows, and stops
-// earlier after this long.
-constexpr int kReloadRowsPerTurn = 4000;
+// A turn of the event loop reads rows for this long.
 constexpr qint64 kReloadMsPerTurn = 100;
 // Rows read between two looks at the clock.
 constexpr int kReloadRowsPerStep = 250;
@@ -112,12 +110,11 @@ void Tfuserfrm::continueReload()
     if (!reload_) return;
     QElapsedTimer clock;
     clock.start();
-    for (int read = 0; read < kReloadRowsPerTurn; read += kReloadRowsPerStep) {
+    while (clock.elapsed() < kReloadMsPerTurn) {
         if (reload_->step(kReloadRowsPerStep)) {
             finishReload();
             return;
         }
-        if (clock.elapsed() >= kReloadMsPerTurn) break;
     }
     QTimer::singleShot(0, this, &Tfuserfrm::continueReload);
 }

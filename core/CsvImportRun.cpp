@@ -34,19 +34,13 @@ int CsvImportRun::heldFields(const QStringList& fields)
     return n;
 }
 
-DirtyPagePacer::DirtyPagePacer(Database& db) : db_(db) { sinceWrite_.start(); }
+DirtyPagePacer::DirtyPagePacer(Database& db) : db_(db) {}
 
 void DirtyPagePacer::rowDone()
 {
-    ++rows_;
-    if (rows_ < kMinRows || (rows_ % 128 != 0 && rows_ < kMaxRows)) return;
-    if (rows_ < kMaxRows && sinceWrite_.nsecsElapsed() < kShare * lastWriteNs_) return;
-    QElapsedTimer write;
-    write.start();
+    if (++rows_ < kRows) return;
     WriteDirtyPages(db_);
-    lastWriteNs_ = write.nsecsElapsed();
     rows_ = 0;
-    sinceWrite_.start();
 }
 
 namespace {
@@ -163,6 +157,10 @@ ImportReport CsvImportRun::run(QWidget* parent, Database& db, const QString& pat
     }
     // From here the rows are written whatever is pressed.
     work.setCancellable(false);
+    // The pages still held go to the file first and the windows get their
+    // turn: the commit then has little more than its syncs left.
+    WriteDirtyPages(db);
+    work.step(file->lines);
     if (!rules.end(report) || !tx.commit()) return failed();
     work.finish();
     return report;

@@ -66,26 +66,22 @@ private:
 // Writes a long import's changed pages to the file now and then while its
 // transaction goes on (platform/DirtyPages.h), so the commit at its end has
 // little left to write. Each write costs about as much as the pages changed
-// since the last: the indexes of a large table change all over, so rows of
-// a fixed count would write the same pages again and again, more of them
-// the larger the table. The pages go once the import has worked kShare
-// times as long as the last write took (a ninth of the time at most), and
-// at the latest after kMaxRows rows, which bounds each write and the commit.
+// since the last: the indexes of a large table change all over, so every
+// write writes many of the same pages again. The pages go after every
+// kRows rows: fewer writes of the same pages (an import of fewer rows writes
+// each page once, just before its commit), and each write and the commit
+// bounded.
 class DirtyPagePacer {
 public:
     explicit DirtyPagePacer(Database& db);
     // After each row written.
     void rowDone();
 
-    static constexpr int kMinRows = 1024;
-    static constexpr int kMaxRows = 16384;
-    static constexpr int kShare = 8;
+    static constexpr int kRows = 16384;
 
 private:
     Database& db_;
     int rows_ = 0;
-    QElapsedTimer sinceWrite_;
-    qint64 lastWriteNs_ = 0;
 };
 
 class CsvImportRun {

@@ -285,6 +285,83 @@ std::optional<QString> CsvReader::readText(const QString& path)
     return decode(bytes);
 }
 
+namespace {
+
+// Whether bytes that end at a line break (or the file's end) are UTF-8, as
+// the whole file's decoding decides it.
+bool IsCsvUtf8Block(QByteArrayView block)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(block);
+    return !decoder.hasError();
+}
+
+// Where the last line of bytes ends (after its CR or LF: no character of
+// UTF-8 or code page 936 holds either byte); -1 when none ends in them.
+qsizetype CsvLastLineEnd(QByteArrayView bytes)
+{
+    for (qsizetype k = bytes.size(); k > 0; --k)
+        if (bytes[k - 1] == '\n' || bytes[k - 1] == '\r') return k;
+    return -1;
+}
+
+// Reads from file until the bytes held end a line (or the file ends), adding
+// to held; the bytes after that line end stay unread. False on a failure.
+bool ReadCsvLines(QFile& file, QByteArray& held, qint64 block)
+{
+    while (!file.atEnd()) {
+        const QByteArray more = file.read(block);
+        if (more.isEmpty()) return file.error() == QFileDevice::NoError;
+        const qsizetype end = CsvLastLineEnd(more);
+        if (end < 0) {
+            held += more;
+            continue;
+        }
+        held += QByteArrayView(more).first(end);
+        return file.seek(file.pos() - (more.size() - end));
+    }
+    return file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+std::optional<QStringList> CsvReader::readHeading(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    constexpr qint64 kFirstLines = 64 * 1024, kBlock = 1 << 20;
+    QByteArray head;
+    if (!ReadCsvLines(file, head, kFirstLines)) return std::nullopt;
+    const bool whole = file.atEnd();
+    // The encoding of the whole file: the mark, else UTF-8 when every line
+    // is, which the first lines may already deny.
+    bool utf8 = head.startsWith("\xEF\xBB\xBF");
+    QString text;
+    if (utf8) {
+        text = QString::fromUtf8(QByteArrayView(head).sliced(3));
+    } else {
+        utf8 = IsCsvUtf8Block(head);
+        QByteArray lines;
+        while (utf8 && !file.atEnd()) {
+            lines.clear();
+            if (!ReadCsvLines(file, lines, kBlock)) return std::nullopt;
+            utf8 = IsCsvUtf8Block(lines);
+        }
+        if (utf8) text = QString::fromUtf8(head);
+    }
+    if (!utf8) text = Gbk::decode(head);
+    Stream s(text);
+    Record r;
+    if (!s.next(r) || r.line != 1) return QStringList();
+    // A quoted heading running past the first lines: the whole file then.
+    if (r.unclosed && !whole) {
+        const std::optional<QString> all = readText(path);
+        if (!all) return std::nullopt;
+        return headingOf(*all);
+    }
+    return heading(r.fields);
+}
+
 std::optional<CsvReader::Table> CsvReader::readFile(const QString& path)
 {
     const std::optional<QString> text = readText(path);

@@ -83,6 +83,11 @@ public:
     static std::optional<QString> readText(const QString& path);
     // The heading of a text alone (its first record), the rest unread.
     static QStringList headingOf(const QString& text);
+    // The heading of a file as readFile() gives it, without decoding the
+    // whole file: only its first lines are decoded, and the rest is read
+    // just far enough to tell its encoding (a file whose first lines are no
+    // UTF-8 is code page 936 at once). Nothing when it cannot be read.
+    static std::optional<QStringList> readHeading(const QString& path);
     // The number of lines of a text (a last line without its line break
     // counts; CR LF, LF and a CR alone each end one), found without reading
     // its records.

@@ -1,4 +1,5 @@
 #include "exchange/CsvImport.h"
+#include "exchange/ImportKeyIndex.h"
 
 #include "core/ChangeNotices.h"
 #include "core/CsvValues.h"
@@ -13,6 +14,7 @@
 #include "platform/SqlCursor.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -106,8 +108,8 @@ struct CsvImport::State {
     // The rows that exist (and those written so far), by their key: the
     // first row's id. Contacts by name; tasks by subject and by subject
     // and due day; schedule items by subject and end moment.
-    QHash<QString, qint64> byKey;
-    QHash<QString, qint64> bySubject;
+    ImportKeyIndex byKey;
+    ImportKeyIndex bySubject;
     QList<QPair<qint64, ChangeKind>> written;
     std::optional<SqlQuery> q; // the statements of every row
     ImportStatement insert, update;
@@ -117,21 +119,14 @@ namespace {
 
 // The key of a subject with a day or moment (a character no title holds
 // between them).
-QString ImportKeyOf(const QString& subject, const QString& when)
+QByteArray ImportKeyOf(const QString& subject, const QString& when)
 {
-    return subject.trimmed() + QChar(0x1F) + when;
-}
-
-// A key is taken by the first row that has it (one look-up).
-void AddImportKey(QHash<QString, qint64>& keys, const QString& key, qint64 id)
-{
-    qint64& first = keys[key];
-    if (first == 0) first = id;
+    return (subject.trimmed() + QChar(0x1F) + when).toUtf8();
 }
 
 // Reads the keys of the rows that exist, once: the first row of a key
 // wins, as the lookup it stands for took the row of the smallest id.
-bool ReadImportKeys(Database& db, ImportMode mode, QHash<QString, qint64>& byKey, QHash<QString, qint64>& bySubject,
+bool ReadImportKeys(Database& db, ImportMode mode, ImportKeyIndex& byKey, ImportKeyIndex& bySubject,
                     const std::function<bool()>& stillWanted)
 {
     QString sql;
@@ -148,22 +143,40 @@ bool ReadImportKeys(Database& db, ImportMode mode, QHash<QString, qint64>& byKey
                              "else strftime('%Y-%m-%d %H:%M:%S',enddate) end from rctable order by id");
         break;
     }
+    // The hashes are sized for the table's rows at once instead of growing
+    // step by step (the count walks the smallest index).
+    {
+        SqlCursor n(db, QStringLiteral("select count(*) from ") + CsvImport::tableOf(mode));
+        const qint64 bound = n.next() ? std::clamp<qint64>(n.integerOr(0, 0), 0, 1 << 22) : 0;
+        byKey.reserve(byKey.size() + bound);
+        if (mode == ImportMode::Tasks) bySubject.reserve(bySubject.size() + bound);
+    }
     SqlCursor c(db, sql,
                 mode == ImportMode::Contacts
                     ? QVariantList{}
                     : QVariantList{QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]")});
     if (c.failed()) return false;
     qint64 read = 0;
+    // The texts as stored (UTF-8), each a key as it is or without its
+    // blanks: no text is made of them.
+    QByteArray subjectScratch, key;
     while (c.next()) {
         if (++read % 4096 == 0 && !stillWanted()) return false;
         const qint64 id = c.integer(0);
-        const QString subject = c.textOr(1);
+        const QByteArrayView subject = ImportKeyIndex::trimmedKey(c.utf8(1), subjectScratch);
         if (mode == ImportMode::Contacts) {
-            AddImportKey(byKey, subject.trimmed(), id);
+            byKey.add(subject, id);
             continue;
         }
-        if (mode == ImportMode::Tasks) AddImportKey(bySubject, subject.trimmed(), id);
-        if (!c.isNull(2)) AddImportKey(byKey, ImportKeyOf(subject, c.textOr(2)), id);
+        if (mode == ImportMode::Tasks) bySubject.add(subject, id);
+        if (c.isNull(2)) continue;
+        key.clear();
+        key.append(subject);
+        key.append('\x1F');
+        const QByteArrayView when = c.utf8(2);
+        if (when.isValidUtf8()) key.append(when);
+        else key.append(QString::fromUtf8(when).toUtf8());
+        byKey.add(key, id);
     }
     return !c.failed();
 }
@@ -290,8 +303,8 @@ void NoteImportValue(ImportReport& report, int line, const QString& caption, con
 
 // Where a row is looked up among the rows that exist, and the row found.
 struct CsvImport::RowKey {
-    QHash<QString, qint64>* keys = nullptr; // none: duplicates are allowed
-    QString key;
+    ImportKeyIndex* keys = nullptr; // none: duplicates are allowed
+    QByteArray key;
     qint64 existing = 0;
 };
 
@@ -310,7 +323,7 @@ bool CsvImport::add(const ImportRow& row, ImportReport& report)
     RowKey key;
     if (!keyOf(row, report, key)) return true; // left out
     if (key.keys) {
-        key.existing = key.keys->value(key.key, 0);
+        key.existing = key.keys->value(key.key);
         if (key.existing > 0 && duplicates == DuplicateRule::Skip) {
             report.skipped.append({row.line, QStringLiteral("重复项目")});
             return true;
@@ -347,7 +360,7 @@ bool CsvImport::keyOf(const ImportRow& row, ImportReport& report, RowKey& out)
         if (name.isEmpty()) name = surname + given;
         if (name.isEmpty()) name = QStringLiteral("无姓名");
         if (duplicates != DuplicateRule::Allow) out.keys = &s.byKey;
-        out.key = name.trimmed();
+        out.key = name.trimmed().toUtf8();
     } else if (mode_ == ImportMode::Schedule) {
         if (duplicates != DuplicateRule::Allow) {
             if (!row.endDate || row.endDate->isEmpty()) return skip(QStringLiteral("没有结束日期"));
@@ -368,7 +381,7 @@ bool CsvImport::keyOf(const ImportRow& row, ImportReport& report, RowKey& out)
         // Tasks: by subject, and by due day when that column is there.
         if (!row.endDate) {
             out.keys = &s.bySubject;
-            out.key = key.trimmed();
+            out.key = key.trimmed().toUtf8();
         } else {
             if (row.endDate->isEmpty()) return skip(QStringLiteral("没有结束日期"));
             const std::optional<CsvValues::Moment> end = CsvValues::moment(*row.endDate);
@@ -616,9 +629,9 @@ bool CsvImport::writeValues(const ImportRow& row, const RowKey& key, const Mappe
         ok = RebuildTaskReminders(db_, plan);
     }
     if (!ok) return false; // all or nothing: the caller rolls back
-    if (key.keys && !existing) AddImportKey(*key.keys, key.key, id);
+    if (key.keys && !existing) key.keys->add(key.key, id);
     if (mode_ == ImportMode::Tasks && !existing && duplicates != DuplicateRule::Allow)
-        AddImportKey(s.bySubject, row.key->trimmed(), id);
+        s.bySubject.add(row.key->trimmed().toUtf8(), id);
     s.written.append({id, existing > 0 ? ChangeKind::Updated : ChangeKind::Inserted});
     ++report.imported;
     return true;

@@ -66,14 +66,14 @@ bool Tfrminputmoney::readFile()
         MsgBox::show(this, QStringLiteral("选择文件不存在！"), QMessageBox::Question, QMessageBox::Ok);
         return false;
     }
-    // Only the heading is read here; the rows are read for the items and
+    // Only the heading is read here (the first lines decoded); the rows are read for the items and
     // again by the import.
-    const std::optional<QString> text = CsvReader::readText(name);
-    if (!text) {
+    const std::optional<QStringList> heading = CsvReader::readHeading(name);
+    if (!heading) {
         MsgBox::warn(this, QStringLiteral("文件无法读取！"));
         return false;
     }
-    columns->setSources(CsvReader::headingOf(*text));
+    columns->setSources(*heading);
     columns->mapByCaption();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/StoredMoment.h"
 
 #include <QHash>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -438,30 +439,41 @@ QVector<ScheduleEntry> ScheduleLoader::occurrences(const QDate& first, const QDa
     return out;
 }
 
-void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const QVector<TStyle>& styles,
-                                    int imageCount, const std::function<void(ScheduleEntry&)>& take, DayTreePick* pick)
-{
-    const QString firstText = loaderDayText(first), endText = loaderDayText(last.addDays(1));
-    const QByteArray firstBytes = firstText.toLatin1(), endBytes = endText.toLatin1();
-    SqlCursor c(db_, QString::fromLatin1(OccurrenceSql), {firstText, endText});
-    const int cId = c.column(QLatin1StringView("id")), cGroup = c.column(QLatin1StringView("groupid")),
-              cTitle = c.column(QLatin1StringView("rctitle")), cStart = c.column(QLatin1StringView("startdate")),
-              cEnd = c.column(QLatin1StringView("enddate")), cAllDay = c.column(QLatin1StringView("isqtsj")),
-              cStyle = c.column(QLatin1StringView("styletype")), cAlarm = c.column(QLatin1StringView("isalarm")),
-              cLevel = c.column(QLatin1StringView("tasklevel")), cRepeat = c.column(QLatin1StringView("activelevel")),
-              cFiles = c.column(QLatin1StringView("fjnum")), cProgress = c.column(QLatin1StringView("rwjindw")),
-              cSeries = c.column(QLatin1StringView("isgroup"));
-    // What a calendar type gives an entry, by type id: its colour (the
-    // window colour unless it has one) and its image (-1 none).
-    struct TypeLook {
-        QColor color;
-        int image = -1;
-    };
-    QHash<qint64, TypeLook> looks;
-    auto lookOf = [&](qint64 styleId) -> const TypeLook& {
+// What a calendar type gives an entry, by type id: its colour (the window
+// colour unless it has one) and its image (-1 none).
+struct ScheduleTypeLook {
+    QColor color;
+    int image = -1;
+};
+
+struct ScheduleLoader::OccurrenceRead::State {
+    State(Database& db, const QDate& first, const QDate& last, const QVector<TStyle>& styles, int imageCount,
+          std::function<void(ScheduleEntry&)> take, DayTreePick* pick)
+        : styles(styles), imageCount(imageCount), take(std::move(take)), pick(pick),
+          firstBytes(loaderDayText(first).toLatin1()), endBytes(loaderDayText(last.addDays(1)).toLatin1()),
+          c(db, QString::fromLatin1(OccurrenceSql), {loaderDayText(first), loaderDayText(last.addDays(1))})
+    {
+        const auto at = [this](const char* name) { return c.column(QLatin1StringView(name)); };
+        cId = at("id"); cGroup = at("groupid"); cTitle = at("rctitle"); cStart = at("startdate"); cEnd = at("enddate");
+        cAllDay = at("isqtsj"); cStyle = at("styletype"); cAlarm = at("isalarm"); cLevel = at("tasklevel");
+        cRepeat = at("activelevel"); cFiles = at("fjnum"); cProgress = at("rwjindw"); cSeries = at("isgroup");
+        // Every field a row gives is set anew for each row; the others keep
+        // the values set here (take may have moved the entry's parts out).
+        e.kind = ScheduleEntry::Kind::Occurrence;
+        e.status = 2;
+        e.hasInfo = true;
+        // Every row of a day inside the window is among the window's rows
+        // (the day's bounds lie within the window's as texts).
+        pickHeld = pick && QByteArrayView(firstBytes) <= QByteArrayView(pick->dayText_) &&
+                   QByteArrayView(pick->nextDayText_) <= QByteArrayView(endBytes);
+        if (pickHeld) dayColumns.emplace(c);
+    }
+
+    const ScheduleTypeLook& lookOf(qint64 styleId)
+    {
         auto it = looks.constFind(styleId);
         if (it != looks.cend()) return *it;
-        TypeLook l;
+        ScheduleTypeLook l;
         l.color = QColor(Qt::white);
         for (const TStyle& s : styles)
             if (s.id == styleId) {
@@ -471,85 +483,120 @@ void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const
         const int typeImage = styleImage(styles, int(styleId));
         if (typeImage >= 0 && typeImage < imageCount) l.image = typeImage;
         return *looks.insert(styleId, l);
-    };
-    LoaderMoments moments;
-    // Every field a row gives is set anew for each row; the others keep
-    // the values set here (take may have moved the entry's parts out).
-    ScheduleEntry e;
-    e.kind = ScheduleEntry::Kind::Occurrence;
-    e.status = 2;
-    e.hasInfo = true;
-    // Every row of a day inside the window is among the window's rows
-    // (the day's bounds lie within the window's as texts).
-    const bool pickHeld = pick && QByteArrayView(firstBytes) <= QByteArrayView(pick->dayText_) &&
-                          QByteArrayView(pick->nextDayText_) <= QByteArrayView(endBytes);
-    std::optional<LoaderDayColumns> dayColumns;
-    if (pickHeld) dayColumns.emplace(c);
-    while (c.next()) {
-        // A start or end that is no text (NULL, a number) never meets the
-        // day statement's text ranges.
-        const bool dayRow =
-            pickHeld && c.isText(cStart) && c.isText(cEnd) && pick->matches(c.utf8(cStart), c.utf8(cEnd));
-        const LoaderMoment s = moments.moment(c, cStart);
-        const QDateTime& start = s.at;
-        if (!start.isValid()) {
-            if (dayRow) loaderDayNode(c, *dayColumns, moments, styles, pick->nodes_);
-            continue;
-        }
-        const LoaderMoment readEnd = moments.moment(c, cEnd);
-        const LoaderMoment& stored = readEnd.at.isValid() ? readEnd : s;
-        const QDateTime& storedEnd = stored.at;
-        const bool allDay = c.flag(cAllDay);
-        // Views lay out a bounded prefix; the whole title is read again
-        // where it is edited or copied (see TitleCut).
-        e.caption = c.textPrefix(cTitle, kDisplayReadChars, &e.titleCut);
-        e.planStart = s.plan;
-        if (storedEnd > start)
-            e.planEnd = stored.plan;
-        else
-            e.planEnd = allDay ? s.plan.dayStart().addDays(1) : s.plan.addMs(PlanTime::MsPerMinute);
-        e.allDay = allDay;
-        const int styleId = int(c.integerOr(cStyle, -1));
-        const TypeLook& look = lookOf(styleId);
-        e.color = look.color;
-        // The icons in drawing order: the type's image, the reminder, the
-        // importance, the repeat and the attachment.
-        const bool recurring = c.integerOr(cRepeat, 0) > 0;
-        e.icons = ScheduleIcons();
-        if (look.image >= 0) e.icons.append(look.image);
-        if (c.flag(cAlarm)) e.icons.append(1);
-        if (!c.isNull(cLevel)) {
-            const int importance = importanceIcon(int(c.integerOr(cLevel, -1)));
-            if (importance >= 0) e.icons.append(importance);
-        }
-        if (recurring) e.icons.append(5);
-        if (c.flag(cFiles)) e.icons.append(6);
-        e.progress = int(c.integerOr(cProgress, 0));
-        e.id = int(c.integerOr(cId, 0));
-        e.groupId = int(c.integerOr(cGroup, 0));
-        e.inSeries = c.flag(cSeries);
-        e.recordStart = start;
-        e.recordEnd = storedEnd;
-        e.recurring = recurring;
-        // The node of a day-tree row from what the entry read (take may
-        // move the entry's parts out).
-        if (dayRow) {
-            LoaderDayRow r;
-            r.id = e.id;
-            r.groupId = e.groupId;
-            r.progress = e.progress;
-            r.styleId = styleId;
-            r.title = e.caption;
-            r.titleCut = e.titleCut;
-            r.allDay = allDay;
-            r.recurring = recurring;
-            r.start = s;
-            r.end = readEnd;
-            loaderDayNode(r, styles, pick->nodes_);
-        }
-        take(e);
     }
-    if (pick) pick->complete_ = pickHeld && pick->sure_ && !c.failed();
+
+    void readRow();
+
+    const QVector<TStyle> styles;
+    const int imageCount;
+    const std::function<void(ScheduleEntry&)> take;
+    DayTreePick* const pick;
+    const QByteArray firstBytes, endBytes;
+    SqlCursor c;
+    int cId, cGroup, cTitle, cStart, cEnd, cAllDay, cStyle, cAlarm, cLevel, cRepeat, cFiles, cProgress, cSeries;
+    QHash<qint64, ScheduleTypeLook> looks;
+    LoaderMoments moments;
+    ScheduleEntry e;
+    bool pickHeld = false;
+    std::optional<LoaderDayColumns> dayColumns;
+    bool done = false;
+};
+
+void ScheduleLoader::OccurrenceRead::State::readRow()
+{
+    // A start or end that is no text (NULL, a number) never meets the
+    // day statement's text ranges.
+    const bool dayRow = pickHeld && c.isText(cStart) && c.isText(cEnd) && pick->matches(c.utf8(cStart), c.utf8(cEnd));
+    const LoaderMoment s = moments.moment(c, cStart);
+    const QDateTime& start = s.at;
+    if (!start.isValid()) {
+        if (dayRow) loaderDayNode(c, *dayColumns, moments, styles, pick->nodes_);
+        return;
+    }
+    const LoaderMoment readEnd = moments.moment(c, cEnd);
+    const LoaderMoment& stored = readEnd.at.isValid() ? readEnd : s;
+    const QDateTime& storedEnd = stored.at;
+    const bool allDay = c.flag(cAllDay);
+    // Views lay out a bounded prefix; the whole title is read again
+    // where it is edited or copied (see TitleCut).
+    e.caption = c.textPrefix(cTitle, kDisplayReadChars, &e.titleCut);
+    e.planStart = s.plan;
+    if (storedEnd > start)
+        e.planEnd = stored.plan;
+    else
+        e.planEnd = allDay ? s.plan.dayStart().addDays(1) : s.plan.addMs(PlanTime::MsPerMinute);
+    e.allDay = allDay;
+    const int styleId = int(c.integerOr(cStyle, -1));
+    const ScheduleTypeLook& look = lookOf(styleId);
+    e.color = look.color;
+    // The icons in drawing order: the type's image, the reminder, the
+    // importance, the repeat and the attachment.
+    const bool recurring = c.integerOr(cRepeat, 0) > 0;
+    e.icons = ScheduleIcons();
+    if (look.image >= 0) e.icons.append(look.image);
+    if (c.flag(cAlarm)) e.icons.append(1);
+    if (!c.isNull(cLevel)) {
+        const int importance = importanceIcon(int(c.integerOr(cLevel, -1)));
+        if (importance >= 0) e.icons.append(importance);
+    }
+    if (recurring) e.icons.append(5);
+    if (c.flag(cFiles)) e.icons.append(6);
+    e.progress = int(c.integerOr(cProgress, 0));
+    e.id = int(c.integerOr(cId, 0));
+    e.groupId = int(c.integerOr(cGroup, 0));
+    e.inSeries = c.flag(cSeries);
+    e.recordStart = start;
+    e.recordEnd = storedEnd;
+    e.recurring = recurring;
+    // The node of a day-tree row from what the entry read (take may
+    // move the entry's parts out).
+    if (dayRow) {
+        LoaderDayRow r;
+        r.id = e.id;
+        r.groupId = e.groupId;
+        r.progress = e.progress;
+        r.styleId = styleId;
+        r.title = e.caption;
+        r.titleCut = e.titleCut;
+        r.allDay = allDay;
+        r.recurring = recurring;
+        r.start = s;
+        r.end = readEnd;
+        loaderDayNode(r, styles, pick->nodes_);
+    }
+    take(e);
+}
+
+ScheduleLoader::OccurrenceRead::OccurrenceRead(Database& db, const QDate& first, const QDate& last, const QVector<TStyle>& styles,
+                                               int imageCount, std::function<void(ScheduleEntry&)> take, DayTreePick* pick)
+    : s_(std::make_unique<State>(db, first, last, styles, imageCount, std::move(take), pick))
+{
+}
+
+ScheduleLoader::OccurrenceRead::~OccurrenceRead() = default;
+
+bool ScheduleLoader::OccurrenceRead::step(int rows)
+{
+    State& s = *s_;
+    for (int n = 0; !s.done && n < rows; ++n) {
+        if (!s.c.next()) {
+            s.done = true;
+            if (s.pick) s.pick->complete_ = s.pickHeld && s.pick->sure_ && !s.c.failed();
+        } else {
+            s.readRow();
+        }
+    }
+    return s.done;
+}
+
+bool ScheduleLoader::OccurrenceRead::failed() const { return s_->c.failed(); }
+
+void ScheduleLoader::eachOccurrence(const QDate& first, const QDate& last, const QVector<TStyle>& styles, int imageCount,
+                                    const std::function<void(ScheduleEntry&)>& take, DayTreePick* pick)
+{
+    OccurrenceRead read(db_, first, last, styles, imageCount, take, pick);
+    while (!read.step(std::numeric_limits<int>::max())) {
+    }
 }
 
 QDateTime ScheduleLoader::shownEnd(const QDateTime& start, const QDateTime& storedEnd, bool allDay)

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 class Database;
 
@@ -163,6 +164,23 @@ public:
     // collects the day tree's occurrence nodes of its day on the way.
     void eachOccurrence(const QDate& first, const QDate& last, const QVector<TStyle>& styles, int imageCount,
                         const std::function<void(ScheduleEntry&)>& take, DayTreePick* pick = nullptr);
+    // The same in steps, for work that lets the window turn between them:
+    // each step reads up to rows more rows and hands their entries to take.
+    class OccurrenceRead {
+    public:
+        OccurrenceRead(Database& db, const QDate& first, const QDate& last, const QVector<TStyle>& styles,
+                       int imageCount, std::function<void(ScheduleEntry&)> take, DayTreePick* pick = nullptr);
+        ~OccurrenceRead();
+        OccurrenceRead(const OccurrenceRead&) = delete;
+        OccurrenceRead& operator=(const OccurrenceRead&) = delete;
+        // True once every row is read (the pick then complete when it can be).
+        bool step(int rows);
+        bool failed() const;
+
+    private:
+        struct State;
+        std::unique_ptr<State> s_;
+    };
     // One occurrence row as a planner item (paste adds its row this way).
     ScheduleEntry occurrence(qint64 id, const QVector<TStyle>& styles, int imageCount);
 

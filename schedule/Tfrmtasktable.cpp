@@ -122,6 +122,8 @@ Tfrmtasktable::Tfrmtasktable(QWidget* parent) : ModuleView(parent), m_(new MenuE
                     kind == RecordKind::ContactReminder)
                     scheduleReload();
             });
+    // A reload under way reads nothing more from an account that closes.
+    connect(ChangeNotices::instance(), &ChangeNotices::accountClosing, this, &Tfrmtasktable::cancelReload);
     SettingsEvents* events = SettingsEvents::instance();
     connect(events, &SettingsEvents::applied, this,
             [this](const SysSettings& now, const SysSettings&) { applySettings(now); });

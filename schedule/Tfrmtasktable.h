@@ -140,6 +140,8 @@ public:
     QMenu* plannerMenu() const { return taskPopupMenu; }
     QMenu* treeMenu() const { return PopupMenu1; }
     QDate LoadedMonth() const { return loadedMonth_; }
+    // Whether a reload after changes made elsewhere is reading the window.
+    bool reloading() const { return bool(reload_); }
     TQMImageList* images() const { return images_; }
     // The review table, made when first asked for.
     ScheduleReviewPanel* reviewPanel() const;
@@ -195,6 +197,24 @@ private:
     static bool hasInfo(const TQMPlanItem* item);
     static QString wholeScheduleTitle(const TRC_Info& info);
     void scheduleReload();
+    // A reload after changes made elsewhere (an import's batch, a sync):
+    // the window's rows are read in slices over turns of the event loop
+    // (the view busy meanwhile), the items shown staying whole until they
+    // give way in one turn at its end. A change written meanwhile has the
+    // window read again before anything is shown; a load of the view's own
+    // (another month, a command) ends it.
+    struct WindowReload;
+    struct WindowReloadEnd {
+        void operator()(WindowReload* reload) const;
+    };
+    std::unique_ptr<WindowReload, WindowReloadEnd> reload_;
+    // A load's start: the planners emptied for the window of month, their
+    // items then added in bulk (the caller ends it; their saves detached).
+    void beginWindow(const QDate& month);
+    void startReload();
+    void continueReload();
+    void finishReload();
+    void cancelReload();
     // What the planners' items were loaded from; null when they hold no load.
     struct LoadedWindowMark;
     LoadedWindowMark currentWindowMark() const;

@@ -124,13 +124,16 @@ void Tfrmtasktable::endInplaceEdits()
 
 void Tfrmtasktable::scheduleReload()
 {
+    if (reload_) {
+        startReload(); // read again once this read is done
+        return;
+    }
     if (reloadPending_) return;
     reloadPending_ = true;
     QTimer::singleShot(0, this, [this] {
         if (!reloadPending_) return;
         reloadPending_ = false;
-        RefreshSchedule(true);
-        RefreshDayTree();
+        startReload();
     });
 }
 
@@ -175,20 +178,27 @@ void Tfrmtasktable::RefreshScheduleIfChanged()
     RefreshSchedule(true);
 }
 
+void Tfrmtasktable::beginWindow(const QDate& month)
+{
+    loadedMonth_ = month;
+    loadedMark_.reset();
+    loadedDay_.reset();
+    MymonthCalendar->MarkDay(true, QDate());
+    PlannerSource->Clear();
+    unsavedItems_.clear();
+    PlannerSource->BeginBulkAdd();
+}
+
 void Tfrmtasktable::RefreshSchedule(bool force)
 {
     endInplaceEdits();
     const QDate M = MymonthCalendar->FirstDayOfMonth();
     if (!force && loadedMonth_.isValid() && loadedMonth_.toString(QStringLiteral("yyyyMM")) == M.toString(QStringLiteral("yyyyMM")))
         return;
-    loadedMonth_ = M;
-    loadedMark_.reset();
-    loadedDay_.reset();
-    MymonthCalendar->MarkDay(true, QDate());
+    // What a reload under way would show is read now.
+    cancelReload();
     SaveDetach detach(saveDetached_);
-    PlannerSource->Clear();
-    unsavedItems_.clear();
-    PlannerSource->BeginBulkAdd();
+    beginWindow(M);
     TCustomerData* data = TCustomerData::instance();
     if (data && data->isConnected()) {
         const QDate first = ScheduleLoader::windowStart(M, MymonthCalendar->StartWeek());

@@ -209,6 +209,12 @@ void TaskForest::reloadByPosition(const TaskLoader& load)
     linkPlaced(read ? filled : 0, true);
 }
 
+TTask& TaskForest::recordAt(size_t place)
+{
+    while (place / kBlockSize >= blocks_.size()) addBlock();
+    return slotNode(place).task;
+}
+
 void TaskForest::linkPlaced(size_t filled, bool byPosition)
 {
     // The places of the previous forest are used again: the records read

@@ -65,6 +65,12 @@ public:
     // previous task's record is written over rather than freed); when load
     // fails the forest is left empty.
     void reloadByPosition(const TaskLoader& load);
+    // The same in steps, for a forest built apart from the one shown: each
+    // task is read into the record at its place (0, 1, 2, … in the order
+    // read), then linkRecords links and orders the first count of them as
+    // reloadByPosition does.
+    TTask& recordAt(size_t place);
+    void linkRecords(size_t count) { linkPlaced(count, true); }
 
     int count() const { return count_; }
     bool contains(int id) const { return findSlot(id) != kNoSlot; }

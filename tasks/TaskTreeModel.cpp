@@ -158,6 +158,13 @@ void TaskTreeModel::reloadTasks(const TaskForest::TaskLoader& load)
     endResetModel();
 }
 
+void TaskTreeModel::swapForest(TaskForest& fresh)
+{
+    beginResetModel();
+    std::swap(forest_, fresh);
+    endResetModel();
+}
+
 void TaskTreeModel::clearTasks()
 {
     beginResetModel();

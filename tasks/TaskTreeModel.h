@@ -32,6 +32,9 @@ public:
     // handed (see TaskForest::reloadByPosition): links them into the tree
     // and orders each level by the stored position.
     void reloadTasks(const TaskForest::TaskLoader& load);
+    // Shows the forest built apart in one reset; fresh takes the forest
+    // shown until then.
+    void swapForest(TaskForest& fresh);
     void clearTasks();
     void addTask(const TTask& task, int parentId);
     // Replaces the record of a task already in the tree; its box follows

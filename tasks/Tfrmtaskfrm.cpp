@@ -6,6 +6,7 @@
 
 #include "core/ChangeNotices.h"
 #include "core/TCustomerData.h"
+#include "core/WorkerRelease.h"
 #include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -55,9 +56,8 @@ const QString kTask = QStringLiteral("TASK");
 // A batch of notices with more rows than this is taken in one reload of the
 // tree; fewer are each read where they stand.
 constexpr int kTaskBatchRowsReadAlone = 200;
-// A reload reads at most this many tasks in one turn of the event loop, and
-// stops earlier after this long; it looks at the clock between steps.
-constexpr int kTaskReloadRowsPerTurn = 8000;
+// A reload reads tasks for this long in one turn of the event loop; it
+// looks at the clock between steps.
 constexpr qint64 kTaskReloadMsPerTurn = 100;
 constexpr int kTaskReloadRowsPerStep = 500;
 
@@ -113,17 +113,21 @@ const QVector<QPair<int, QString>>& Tfrmtaskfrm::completedModes()
     return modes;
 }
 
-// A reload of the tree read in slices: the tasks as read so far.
+// A reload of the tree read in slices: the tasks as read so far, in a
+// forest of their own apart from the one shown.
 struct Tfrmtaskfrm::TreeReload {
-    explicit TreeReload(Database& db) : load(db) {}
+    explicit TreeReload(Database& db) : load(db), forest(std::make_unique<TaskForest>()) {}
     TaskLoad load;
-    QVector<TTask> tasks;
+    std::unique_ptr<TaskForest> forest;
+    size_t placed = 0;
+    bool read = false;   // every task read
+    bool linked = false; // and linked into the forest
     // A change came while the tasks were read.
     bool stale = false;
 
     bool step(int rows)
     {
-        return load.step(rows, [this]() -> TTask& { return tasks.emplace_back(); });
+        return load.step(rows, [this]() -> TTask& { return forest->recordAt(placed++); });
     }
 };
 
@@ -638,10 +642,6 @@ void Tfrmtaskfrm::reloadKeepingPlace()
     }
     if (!Db().isOpen()) return;
     reload_ = std::make_unique<TreeReload>(Db());
-    {
-        SqlCursor n(Db(), QStringLiteral("select count(*) from mytask"));
-        if (n.next()) reload_->tasks.reserve(qsizetype(n.integer(0)));
-    }
     setCursor(Qt::BusyCursor);
     QTimer::singleShot(0, this, &Tfrmtaskfrm::continueReload);
 }
@@ -649,6 +649,7 @@ void Tfrmtaskfrm::reloadKeepingPlace()
 void Tfrmtaskfrm::cancelReload()
 {
     if (!reload_) return;
+    ReleaseOnWorker(std::move(reload_->forest));
     reload_.reset();
     unsetCursor();
 }
@@ -656,14 +657,20 @@ void Tfrmtaskfrm::cancelReload()
 void Tfrmtaskfrm::continueReload()
 {
     if (!reload_) return;
-    QElapsedTimer clock;
-    clock.start();
-    for (int read = 0; read < kTaskReloadRowsPerTurn; read += kTaskReloadRowsPerStep) {
-        if (reload_->step(kTaskReloadRowsPerStep)) {
-            finishReload();
-            return;
-        }
-        if (clock.elapsed() >= kTaskReloadMsPerTurn) break;
+    TreeReload& job = *reload_;
+    // Once every task is read: a turn links them into their forest, the
+    // next shows it.
+    if (job.linked) {
+        finishReload();
+        return;
+    }
+    if (job.read) {
+        job.forest->linkRecords(job.load.failed() ? 0 : job.placed);
+        job.linked = true;
+    } else {
+        QElapsedTimer clock;
+        clock.start();
+        while (!job.read && clock.elapsed() < kTaskReloadMsPerTurn) job.read = job.step(kTaskReloadRowsPerStep);
     }
     QTimer::singleShot(0, this, &Tfrmtaskfrm::continueReload);
 }
@@ -684,11 +691,10 @@ void Tfrmtaskfrm::finishReload()
     // A column's order is in force while the move buttons are off.
     const bool byColumn = !sbTaskUp_->isEnabled();
 
-    // The tasks read take the place of the tree's in one reset.
-    model_->reloadTasks([&job](const TaskForest::RecordSource& next) {
-        for (TTask& t : job->tasks) std::swap(next(), t);
-        return !job->load.failed();
-    });
+    // The tasks read take the place of the tree's in one reset; the old
+    // tree is freed on a worker.
+    model_->swapForest(*job->forest);
+    ReleaseOnWorker(std::move(job->forest));
     setShowCompletedBox(completedBox());
     Q_EMIT tasksReloaded();
     if (byColumn) model_->sortTree(sortColumn_, sortOrder_);

@@ -12,6 +12,7 @@
 #include "contacts/Contacts.h"
 #include "contacts/Tfuserfrm.h"
 #include "core/ChangeNotices.h"
+#include "core/CsvImportRun.h"
 #include "core/LongWork.h"
 #include "core/ModuleRegistry.h"
 #include "core/TCustomerData.h"
@@ -724,6 +725,50 @@ private Q_SLOTS:
         QVERIFY2(reads < 20, qPrintable(QStringLiteral("%1 reads of the tasks").arg(reads)));
     }
 
+    // A stored name or subject is the same key as the file's without the
+    // blanks at its ends (ASCII, ideographic, no-break); blanks inside, and
+    // characters that are no blanks (full-width brackets, U+FEFF), keep it
+    // apart.
+    void storedBlanksAreNoPartOfTheKey()
+    {
+        startProgram(QStringLiteral("blanks"));
+        struct Case {
+            QString stored, inFile;
+            bool duplicate;
+        };
+        const QList<Case> cases = {
+            {QStringLiteral("  张三 "), QStringLiteral("张三"), true},
+            {QStringLiteral("\t李四"), QStringLiteral("李四"), true},
+            {QStringLiteral("\u3000王五\u3000"), QStringLiteral("王五"), true},
+            {QStringLiteral("赵六\u00A0"), QStringLiteral("赵六"), true},
+            {QStringLiteral("Zhang "), QStringLiteral("Zhang"), true},
+            {QStringLiteral("会议（一）"), QStringLiteral("会议（一）"), true},
+            {QStringLiteral("会议（二）"), QStringLiteral("会议(二)"), false},
+            {QStringLiteral("钱 七"), QStringLiteral("钱七"), false},
+            {QStringLiteral("孙八\uFEFF"), QStringLiteral("孙八"), false},
+        };
+        QStringList lines{QStringLiteral("姓名")};
+        QStringList skipped;
+        for (const Case& c : cases) {
+            QVERIFY(Db().exec(QStringLiteral("insert into userinfo (uname,nodetype,nodeparentkey,nodelevel,nodeindex,kzfield2) "
+                                             "values (?,2,0,1,0,'2')"),
+                              {c.stored}));
+            lines << c.inFile;
+            if (c.duplicate) skipped << QStringLiteral("第 %1 行：重复项目").arg(lines.size());
+        }
+        const QString result = importFile(QStringLiteral("人脉"), csvFile(QStringLiteral("blanks.csv"), lines));
+        QCOMPARE(result, QStringLiteral("共导入 %1 条人脉记录，跳过 %2 条\n")
+                             .arg(cases.size() - skipped.size())
+                             .arg(skipped.size()) +
+                             skipped.join(QLatin1Char('\n')));
+        // A task's subject with its due day, the same.
+        QVERIFY(Db().exec(QStringLiteral("insert into mytask (rctitle,enddtime,parentid,nodelevel) "
+                                         "values ('\u3000周报 ','2026-03-01 00:00:00',0,0)")));
+        const QString tasks = csvFile(QStringLiteral("blank-tasks.csv"),
+                                      {QStringLiteral("主题,结束日期"), QStringLiteral("周报,2026-3-1"), QStringLiteral("周报,2026-3-2")});
+        QCOMPARE(importFile(QStringLiteral("任务"), tasks), QStringLiteral("共导入 1 条任务记录，跳过 1 条\n第 2 行：重复项目"));
+    }
+
     // ---- the last page and the progress
 
     // However many rows are left out, the window stays on the screen with
@@ -811,7 +856,8 @@ private Q_SLOTS:
         startProgram(QStringLiteral("late"));
         const QString account = Db().path();
         const qint64 sizeBefore = QFileInfo(account).size();
-        const int n = LongWork::kLongRows;
+        // Past the rows whose pages are written in one go.
+        const int n = DirtyPagePacer::kRows + LongWork::kLongRows;
         QStringList lines{QStringLiteral("主题,结束日期")};
         for (int i = 1; i <= n; ++i) lines << QStringLiteral("任务%1,2026-1-1").arg(i);
         const QString file = csvFile(QStringLiteral("late.csv"), lines);

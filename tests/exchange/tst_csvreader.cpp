@@ -194,6 +194,53 @@ private Q_SLOTS:
         QVERIFY(!CsvReader::readFile(path + ".missing"));
     }
 
+    // The wizards' heading, read from a file's first lines, is the heading
+    // the whole file gives: the encoding decided by every line, a quoted
+    // heading over several lines, files beyond the first lines read.
+    void headingOfFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("heading");
+        const QString rows = QStringLiteral("张三,13900000000\r\n").repeated(8000); // past the first lines read
+        const QByteArray farGbk = QStringLiteral("李四").toUtf8() + Gbk::encode(QStringLiteral(",王五\r\n"));
+        QTest::newRow("code page 936") << Gbk::encode(QStringLiteral("姓名, 电话,\r\n") + rows) << QStringList{"姓名", "电话"};
+        QTest::newRow("UTF-8") << (QStringLiteral("姓名,电话\r\n") + rows).toUtf8() << QStringList{"姓名", "电话"};
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + (QStringLiteral("姓名,电话\n") + rows).toUtf8()
+                                             << QStringList{"姓名", "电话"};
+        // Valid UTF-8 up to a line far down: the whole file is code page
+        // 936, its heading's bytes too.
+        QTest::newRow("code page 936 far down") << (QStringLiteral("姓名,电话\r\n") + rows).toUtf8() + farGbk
+                                                << QStringList{Gbk::decode(QStringLiteral("姓名").toUtf8()),
+                                                               Gbk::decode(QStringLiteral("电话").toUtf8())};
+        QTest::newRow("CR alone") << Gbk::encode(QStringLiteral("姓名,电话\r") + QString(rows).replace("\r\n", "\r"))
+                                  << QStringList{"姓名", "电话"};
+        QTest::newRow("quoted line break") << Gbk::encode(QStringLiteral("\"姓\r\n名\",电话\r\n") + rows)
+                                           << QStringList{"姓\r\n名", "电话"};
+        QTest::newRow("quoted heading past the first lines")
+            << Gbk::encode(QStringLiteral("\"备注") + QStringLiteral("很长的说明\r\n").repeated(20000) + QStringLiteral("\",电话\r\n") + rows)
+            << QStringList{QStringLiteral("备注") + QStringLiteral("很长的说明\r\n").repeated(20000), "电话"};
+        QTest::newRow("empty first line") << Gbk::encode(QStringLiteral("\r\n姓名\r\n") + rows) << QStringList{};
+        QTest::newRow("heading only, no line break") << Gbk::encode(QStringLiteral("主题")) << QStringList{"主题"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+    }
+    void headingOfFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, heading);
+        const QString path = TempDir() + QStringLiteral("/heading-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".csv";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        const std::optional<QStringList> got = CsvReader::readHeading(path);
+        QVERIFY(got);
+        QCOMPARE(*got, heading);
+        const std::optional<CsvReader::Table> whole = CsvReader::readFile(path);
+        QVERIFY(whole);
+        QCOMPARE(*got, whole->heading);
+        QVERIFY(!CsvReader::readHeading(path + ".missing"));
+    }
+
     void moments_data()
     {
         QTest::addColumn<QString>("text");

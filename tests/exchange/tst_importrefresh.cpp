@@ -23,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
+#include "schedule/TQMPlannerSource.h"
 #include "schedule/Tfrmtasktable.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/TaskTreeView.h"
@@ -236,17 +237,42 @@ private Q_SLOTS:
         QCOMPARE(listModel->rowAt(topRow(list).row()).keyid, topKey);
     }
 
-    // The schedule page reads its planners once for the batch.
+    // The schedule page reads its planners once for the batch, over turns
+    // of the event loop, the items shown until then staying whole; a row
+    // written while it reads has the window read again before it shows.
     void scheduleViewReloadsOnce()
     {
         startProgram(QStringLiteral("schedule"));
+        const QDate first(Clock::today().year(), Clock::today().month(), 1);
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(exec(QStringLiteral("insert into rctable (rctitle,startdate,enddate) values (?,?,?)"),
+                         {QStringLiteral("已有%1").arg(i), first.addDays(i % 28).toString(QStringLiteral("yyyy-MM-dd 08:00:00")),
+                          first.addDays(i % 28).toString(QStringLiteral("yyyy-MM-dd 09:00:00"))}));
         QVERIFY(main_->showView(ViewKind::Schedule));
         auto* view = qobject_cast<Tfrmtasktable*>(main_->view(ViewKind::Schedule));
         QVERIFY(view);
+        TQMPlannerSource* items = view->plannerSource();
+        const int before = items->Count();
+        QVERIFY(before >= 30);
         QSignalSpy loaded(view, &Tfrmtasktable::scheduleLoaded);
+        int turnsReading = 0;
+        QList<int> halfShown;
+        bool written = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, view, [&] {
+            if (!view->reloading()) return;
+            ++turnsReading;
+            if (items->Count() != before) halfShown << items->Count();
+            // Written behind the read's back once it has begun, as another
+            // window would.
+            if (!written && turnsReading >= 2)
+                written = exec(QStringLiteral("insert into rctable (rctitle,startdate,enddate) values ('读时写入',?,?)"),
+                               {first.toString(QStringLiteral("yyyy-MM-dd 20:00:00")),
+                                first.toString(QStringLiteral("yyyy-MM-dd 21:00:00"))});
+        });
+        watch.start(0);
         QStringList lines{QStringLiteral("主题,开始日期,开始时间,结束日期,结束时间")};
         // Spread over the days of the month shown.
-        const QDate first(Clock::today().year(), Clock::today().month(), 1);
         for (int i = 1; i <= kRows; ++i) {
             const QString day = first.addDays(i % 28).toString(QStringLiteral("yyyy-MM-dd"));
             const QString minute = QStringLiteral(":%1").arg(i % 60, 2, 10, QLatin1Char('0'));
@@ -255,10 +281,20 @@ private Q_SLOTS:
         }
         QCOMPARE(importFile(QStringLiteral("日程"), csvFile(QStringLiteral("schedule.csv"), lines)),
                  QStringLiteral("共导入 %1 条日程记录").arg(kRows));
-        QTRY_VERIFY(loaded.count() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 30000);
+        watch.stop();
         QTest::qWait(20);
         QCOMPARE(loaded.count(), 1);
-        QCOMPARE(view->LoadedMonth(), QDate(Clock::today().year(), Clock::today().month(), 1));
+        QVERIFY(!view->reloading());
+        QVERIFY(turnsReading > 1);
+        QVERIFY(written);
+        QCOMPARE(halfShown, QList<int>());
+        QCOMPARE(view->LoadedMonth(), first);
+        // Every row of the window, the one written during the read too.
+        QCOMPARE(items->Count(), before + kRows + 1);
+        bool writtenShown = false;
+        for (int i = 0; i < items->Count(); ++i) writtenShown = writtenShown || items->GetItem(i)->Caption() == QStringLiteral("读时写入");
+        QVERIFY(writtenShown);
     }
 
     // The pages that follow tasks as well as their own rows: the today page

@@ -1,0 +1,134 @@
+// The schedule view's reload after changes made elsewhere: the window's
+// occurrences read in slices between turns of the event loop, then the
+// holidays and the contacts' dates in a turn of their own, then the items
+// put in place in one turn, keeping the planners' items whole meanwhile.
+#include "schedule/Tfrmtasktable.h"
+#include "schedule/TQMPlannerSource.h"
+#include "schedule/TfrmtasktableParts.h"
+
+#include "core/AccountState.h"
+#include "core/TCustomerData.h"
+#include "platform/Database.h"
+#include "schedule/ScheduleLoader.h"
+#include "schedule/TMyCalendar.h"
+#include "schedule/TQMImageList.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+// A turn of the event loop reads rows for this long; it looks at the clock
+// between steps of this many rows.
+constexpr qint64 kScheduleReloadMsPerTurn = 80;
+constexpr int kScheduleReloadRowsPerStep = 200;
+
+} // namespace
+
+struct Tfrmtasktable::WindowReload {
+    QDate month;
+    QDate first;
+    // What the planners will hold once the read is shown.
+    LoadedWindowMark mark;
+    std::unique_ptr<ScheduleLoader::OccurrenceRead> occurrences;
+    // The occurrences (they mark their days on the calendar), then the
+    // holidays and the contacts' dates.
+    QVector<ScheduleEntry> entries;
+    qsizetype occurrenceCount = 0;
+    std::unique_ptr<LoadedDay> loadedDay;
+    bool occurrencesRead = false;
+    bool othersRead = false;
+    // A change was announced while the window was read.
+    bool stale = false;
+};
+
+void Tfrmtasktable::WindowReloadEnd::operator()(WindowReload* reload) const { delete reload; }
+
+void Tfrmtasktable::startReload()
+{
+    if (reload_) {
+        reload_->stale = true;
+        return;
+    }
+    TCustomerData* data = TCustomerData::instance();
+    if (!data || !data->isConnected()) {
+        RefreshSchedule(true);
+        RefreshDayTree();
+        return;
+    }
+    reload_.reset(new WindowReload);
+    WindowReload& job = *reload_;
+    job.month = MymonthCalendar->FirstDayOfMonth();
+    job.first = ScheduleLoader::windowStart(job.month, MymonthCalendar->StartWeek());
+    job.mark = currentWindowMark();
+    // The selected day's tree is picked on the way, as a load does.
+    const QDateTime day = selectedDayMoment();
+    QVector<int> types;
+    for (const TStyle& t : Account().CalendarStyles) types.append(t.id);
+    if (day.date().isValid())
+        job.loadedDay = std::make_unique<LoadedDay>(LoadedDay{DayTreePick(day), job.mark.rows, types});
+    job.occurrences = std::make_unique<ScheduleLoader::OccurrenceRead>(
+        Db(), job.first, job.first.addDays(41), Account().CalendarStyles, images_->Count(),
+        [&job](ScheduleEntry& e) { job.entries.append(std::move(e)); }, job.loadedDay ? &job.loadedDay->pick : nullptr);
+    setCursor(Qt::BusyCursor);
+    QTimer::singleShot(0, this, &Tfrmtasktable::continueReload);
+}
+
+void Tfrmtasktable::cancelReload()
+{
+    if (!reload_) return;
+    reload_.reset();
+    unsetCursor();
+}
+
+void Tfrmtasktable::continueReload()
+{
+    if (!reload_) return;
+    WindowReload& job = *reload_;
+    if (job.othersRead) {
+        finishReload();
+        return;
+    }
+    if (!job.occurrencesRead) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!job.occurrencesRead && clock.elapsed() < kScheduleReloadMsPerTurn)
+            job.occurrencesRead = job.occurrences->step(kScheduleReloadRowsPerStep);
+        if (job.occurrencesRead) {
+            job.occurrences.reset();
+            job.occurrenceCount = job.entries.size();
+        }
+    } else {
+        if (job.mark.holidays) job.entries += ScheduleLoader::holidays(job.month, job.first);
+        if (job.mark.contactDates) job.entries += ScheduleLoader(Db()).contactDates(job.first, job.first.addDays(41));
+        job.othersRead = true;
+    }
+    QTimer::singleShot(0, this, &Tfrmtasktable::continueReload);
+}
+
+void Tfrmtasktable::finishReload()
+{
+    const std::unique_ptr<WindowReload, WindowReloadEnd> job = std::move(reload_);
+    unsetCursor();
+    // Rows written or settings changed while the window was read: what was
+    // read may be behind them, so it is read again before it is shown.
+    if (job->stale || !(currentWindowMark() == job->mark) || MymonthCalendar->FirstDayOfMonth() != job->month) {
+        startReload();
+        return;
+    }
+    endInplaceEdits();
+    {
+        SaveDetach detach(saveDetached_);
+        beginWindow(job->month);
+        for (qsizetype i = 0; i < job->entries.size(); ++i) {
+            const ScheduleEntry& e = job->entries[i];
+            addEntry(e);
+            if (i < job->occurrenceCount) MymonthCalendar->MarkDay(false, e.planStart.date());
+        }
+        PlannerSource->EndBulkAdd();
+    }
+    if (job->loadedDay && job->loadedDay->pick.complete()) loadedDay_ = std::move(job->loadedDay);
+    loadedMark_ = std::make_unique<LoadedWindowMark>(job->mark);
+    Q_EMIT scheduleLoaded();
+    RefreshDayTree();
+}
