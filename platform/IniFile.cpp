@@ -308,6 +308,14 @@ void IniFile::eraseSection(const QString& section)
     pending_.append(c);
 }
 
+namespace {
+int g_failedIniSaves = 0;
+QString g_lastIniFailure;
+} // namespace
+
+int IniFile::failedSaves() { return g_failedIniSaves; }
+QString IniFile::lastFailure() { return g_lastIniFailure; }
+
 bool IniFile::save()
 {
     if (pending_.isEmpty()) return true;
@@ -332,6 +340,8 @@ bool IniFile::save()
         QString why;
         if (!SafeWrite::makeFolderOf(path_) || !SafeWrite::wholeFile(path_, after, &why)) {
             qWarning().noquote() << "settings not saved:" << why;
+            ++g_failedIniSaves;
+            g_lastIniFailure = why;
             return false;
         }
     }

@@ -9,6 +9,7 @@
 #include "core/ModuleRegistry.h"
 #include "core/SettingsEvents.h"
 #include "core/TForm1.h"
+#include "core/UnsavedDrafts.h"
 #include "documents/Documents.h"
 #include "exchange/Tfrmimport.h"
 #include "exchange/Tfrminputcsv.h"
@@ -303,6 +304,13 @@ void installCardImport()
 
 } // namespace
 
+// Text kept when the program last ended unasked goes back into a window of
+// its kind; kinds without an opener show their text to copy from.
+void installDraftOpeners()
+{
+    UnsavedDrafts::setOpener(QStringLiteral("safeentry"), &Records::OpenSafeEntryDraft);
+}
+
 void InstallModules()
 {
     installViews();
@@ -314,6 +322,7 @@ void InstallModules()
     installHandOffReceivers();
     installGtdDocumentOpeners();
     installCardImport();
+    installDraftOpeners();
 }
 
 void InstallDataModule(TCustomerData& data)

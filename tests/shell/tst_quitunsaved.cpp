@@ -103,7 +103,7 @@ QString abandonQuestion(const QString& caption)
 {
     return QStringLiteral("“") + caption +
            QStringLiteral("”的内容未能保存，仍保留在窗口中。\n"
-                          "选择“放弃”将丢弃这些内容并继续关闭；选择“取消”则不关闭，腾出磁盘空间后可再保存。");
+                          "选择“丢弃”将丢弃这些内容并继续关闭；选择“取消”则不关闭，改正内容或腾出磁盘空间后可再保存。");
 }
 
 // One value of the account file, read with a connection of its own.
