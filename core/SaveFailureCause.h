@@ -6,3 +6,6 @@
 #include <QString>
 
 QString SaveFailureCause();
+// The same for a file the program writes (config.ini, an export): "磁盘已满",
+// "文件不可写", or both named.
+QString FileWriteFailureCause(const QString& path);

@@ -310,11 +310,9 @@ void IniFile::eraseSection(const QString& section)
 
 namespace {
 int g_failedIniSaves = 0;
-QString g_lastIniFailure;
 } // namespace
 
 int IniFile::failedSaves() { return g_failedIniSaves; }
-QString IniFile::lastFailure() { return g_lastIniFailure; }
 
 bool IniFile::save()
 {
@@ -341,7 +339,6 @@ bool IniFile::save()
         if (!SafeWrite::makeFolderOf(path_) || !SafeWrite::wholeFile(path_, after, &why)) {
             qWarning().noquote() << "settings not saved:" << why;
             ++g_failedIniSaves;
-            g_lastIniFailure = why;
             return false;
         }
     }

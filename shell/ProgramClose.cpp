@@ -7,6 +7,7 @@
 #include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
 #include "core/FileRoutines.h"
+#include "core/SaveFailureCause.h"
 #include "core/ProgramSettings.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
@@ -36,7 +37,7 @@ void tellUnwrittenSettings(QWidget* parent, int failedBefore)
     if (IniFile::failedSaves() == failedBefore) return;
     MsgBox::warn(parent, QStringLiteral("墨舟的设置未能写入 config.ini（%1），窗口和列表的布局这次没有保存。\n"
                                         "腾出磁盘空间或让该文件可写后，下次退出时会再保存。")
-                             .arg(IniFile::lastFailure()));
+                             .arg(FileWriteFailureCause(ConfigIniPath())));
 }
 } // namespace
 
