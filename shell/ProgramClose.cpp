@@ -109,7 +109,11 @@ void Tfrmmain::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     if (Settings().ExitOnClose) {
-        quitProgram();
+        // The quit asks its questions once this close has returned: while a
+        // close is being handled, the window system's next ✕ is taken as
+        // accepted and the window destroyed. Queued, a second ✕ is a close
+        // of its own, which the asking quit does not take.
+        QTimer::singleShot(0, this, [this] { quitProgram(); });
     } else {
         hideMain();
         updateCheck_->startDelayedCheck();

@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolBar>
+#include <QWindow>
 #include <csignal>
 #include <unistd.h>
 
@@ -277,6 +278,7 @@ private Q_SLOTS:
 
     // A second ✕ while the quit asks is not taken; after 取消 the window is
     // there, and the tray's 最小化/还原主窗口 and 打开主窗口 hide and show it.
+    // Each ✕ comes as the window system sends it, to the native window.
     void secondCloseDuringTheQuestion()
     {
         start();
@@ -289,25 +291,33 @@ private Q_SLOTS:
         QVERIFY(memo);
         TestWidgets::typeText(memo->Edit1, QStringLiteral("草稿"));
         QVERIFY(memo->isModified());
+        QWindow* native = main_->windowHandle();
+        QVERIFY(native);
+        auto closeBox = [native] {
+            QCloseEvent e;
+            QCoreApplication::sendEvent(native, &e);
+        };
         QStringList asked;
-        bool secondCloseTaken = true;
+        bool stayedDuringTheQuestion = false;
         MsgBox::setAnswerer([&](const MsgBoxRequest& r) {
             asked << r.text;
             if (asked.size() == 1) {
-                // The user clicks ✕ again while the question is open.
-                main_->close();
-                secondCloseTaken = TForm1::quitRequested() || !main_->isVisible();
+                closeBox(); // the user clicks ✕ again while the question is open
+                QTest::qWait(50);
+                stayedDuringTheQuestion = main_->isVisible() && main_->windowHandle() && main_->windowHandle()->handle();
             }
             return QMessageBox::Cancel;
         });
-        main_->close(); // ✕
-        // The test's answerer again, for the rest of the test and its cleanup.
+        closeBox(); // ✕
+        QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 5000);
+        QTest::qWait(100);
         boxes_.reset();
         boxes_ = std::make_unique<MsgBoxAnswerer>();
         QCOMPARE(asked, QStringList{QStringLiteral("是否保存备忘录：草稿?")});
-        QVERIFY(!secondCloseTaken);
+        QVERIFY(stayedDuringTheQuestion);
         QVERIFY(!TForm1::quitRequested());
         QVERIFY(main_->isVisible());
+        QVERIFY(main_->windowHandle() && main_->windowHandle()->handle());
         QVERIFY(Db().isOpen());
         QVERIFY(memo->isVisible());
         QCOMPARE(memo->Edit1->text(), QStringLiteral("草稿"));
