@@ -335,10 +335,7 @@ private Q_SLOTS:
     {
         QAction* newMemo = main_->findChild<QAction*>(QStringLiteral("newMemo"));
         QVERIFY(newMemo && newMemo->isVisible());
-        newMemo->trigger();
-        Tfrmnote* memo = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<Tfrmnote*>(w); e && e->isVisible()) memo = e;
+        Tfrmnote* memo = TestWidgets::openedTopLevel<Tfrmnote>([newMemo] { newMemo->trigger(); });
         QVERIFY(memo);
         TestWidgets::typeText(memo->Edit1, QStringLiteral("满盘"));
         QVERIFY(disk_->fill());

@@ -98,6 +98,16 @@ class TestSessionEnd : public QObject {
     }
     static void terminate() { QCOMPARE(::kill(::getpid(), SIGTERM), 0); }
 
+    // 操作 › 新建备忘录, and a subject typed into the new memo's window.
+    Tfrmnote* typeNewMemo(const QString& subject)
+    {
+        QAction* newMemo = main_->findChild<QAction*>(QStringLiteral("newMemo"));
+        if (!newMemo || !newMemo->isVisible()) return nullptr;
+        Tfrmnote* memo = TestWidgets::openedTopLevel<Tfrmnote>([newMemo] { newMemo->trigger(); });
+        if (memo) TestWidgets::typeText(memo->Edit1, subject);
+        return memo;
+    }
+
     Tfrmpassbox* openSafe()
     {
         QAction* a = main_->findChild<QAction*>(QStringLiteral("safeAction"));
@@ -226,14 +236,8 @@ private Q_SLOTS:
     void memoSavedUnasked()
     {
         start();
-        QAction* newMemo = main_->findChild<QAction*>(QStringLiteral("newMemo"));
-        QVERIFY(newMemo && newMemo->isVisible());
-        newMemo->trigger();
-        Tfrmnote* memo = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<Tfrmnote*>(w); e && e->isVisible()) memo = e;
+        Tfrmnote* memo = typeNewMemo(QStringLiteral("买菜"));
         QVERIFY(memo);
-        TestWidgets::typeText(memo->Edit1, QStringLiteral("买菜"));
         memo->notetext->setFocus();
         TestWidgets::typeText(memo->notetext, QStringLiteral("葱姜蒜"));
         QVERIFY(memo->isModified());
@@ -249,14 +253,8 @@ private Q_SLOTS:
     void signalDuringTheQuestion()
     {
         start();
-        QAction* newMemo = main_->findChild<QAction*>(QStringLiteral("newMemo"));
-        QVERIFY(newMemo);
-        newMemo->trigger();
-        Tfrmnote* memo = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<Tfrmnote*>(w); e && e->isVisible()) memo = e;
+        Tfrmnote* memo = typeNewMemo(QStringLiteral("会议纪要"));
         QVERIFY(memo);
-        TestWidgets::typeText(memo->Edit1, QStringLiteral("会议纪要"));
         QVERIFY(memo->isModified());
         QVERIFY(EditorRegistry::editors().contains(memo));
         QStringList asked;
@@ -282,14 +280,8 @@ private Q_SLOTS:
     void secondCloseDuringTheQuestion()
     {
         start();
-        QAction* newMemo = main_->findChild<QAction*>(QStringLiteral("newMemo"));
-        QVERIFY(newMemo);
-        newMemo->trigger();
-        Tfrmnote* memo = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<Tfrmnote*>(w); e && e->isVisible()) memo = e;
+        Tfrmnote* memo = typeNewMemo(QStringLiteral("草稿"));
         QVERIFY(memo);
-        TestWidgets::typeText(memo->Edit1, QStringLiteral("草稿"));
         QVERIFY(memo->isModified());
         QWindow* native = main_->windowHandle();
         QVERIFY(native);
