@@ -13,7 +13,6 @@ DialogWork::DialogWork(QDialog* dialog, const QString& kind, const QString& noun
     dialog->installEventFilter(this);
 }
 
-
 bool DialogWork::eventFilter(QObject* watched, QEvent* event)
 {
     // Shown by its opener (not the window system's restore after a

@@ -25,6 +25,8 @@
 #include "records/Tfrmaddpassbox.h"
 #include "records/Tfrmnote.h"
 #include "records/Tfrmpassbox.h"
+#include "records/Tfrmsetpsd.h"
+#include "core/SealKey.h"
 #include "shell/TerminateSignal.h"
 #include "shell/Tfrmmain.h"
 
@@ -196,6 +198,67 @@ private Q_SLOTS:
         QVERIFY(!stayed);
         QCOMPARE(accountCount(QStringLiteral("select count(*) from psdbox")), 1);
         QCOMPARE(accountCount(QStringLiteral("select count(*) from unsaveddraft")), 0);
+    }
+
+    // With the safe's question set, what the signal keeps of a new entry is
+    // sealed with the answer's key, the password typed included: the file
+    // gives none of it back without the answer. The next start asks the
+    // question before the entry's window takes the text back.
+    void sealedSafeEntryKept()
+    {
+        start();
+        Tfrmpassbox* safe = openSafe();
+        QVERIFY(safe);
+        {
+            WhenShown<Tfrmsetpsd> setting([](Tfrmsetpsd* s) {
+                s->Edit1->setText(QStringLiteral("小学的名字"));
+                s->Edit2->setText(QStringLiteral("实验小学"));
+                QTest::mouseClick(s->okButton, Qt::LeftButton);
+                if (s->isVisible()) s->reject();
+            });
+            QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                               QStringLiteral("设置")));
+            QVERIFY(setting.fired());
+        }
+        WhenShown<Tfrmaddpassbox> typing([&](Tfrmaddpassbox* d) {
+            TestWidgets::typeText(d->Edit1, QStringLiteral("网上银行"));
+            TestWidgets::typeText(d->Edit2, QStringLiteral("secret-1"));
+            terminate();
+            QTest::qWaitFor([] { return TForm1::quitRequested(); }, 10000);
+        });
+        QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                           QStringLiteral("新建")));
+        QVERIFY(TForm1::quitRequested());
+        QCOMPARE(boxes_->texts(), QStringList());
+        const QString path = account_->path();
+        QCOMPARE(rows(path, QStringLiteral("select sealed as v from unsaveddraft")), QStringList{"1"});
+        {
+            Database db;
+            QVERIFY(db.open(path, DbPassword(), Database::Mode::ReadOnly));
+            const QByteArray kept = db.scalar(QStringLiteral("select fields from unsaveddraft")).toByteArray();
+            QVERIFY(SealKey::isSealedBytes(kept));
+            QVERIFY(!kept.contains(QStringLiteral("网上银行").toUtf8()));
+            QVERIFY(!kept.contains("secret-1"));
+        }
+        afterEnd();
+
+        boxes_->queue(QMessageBox::Yes);
+        WhenShown<Tfrmsetpsd> answer([](Tfrmsetpsd* d) {
+            d->Edit2->setText(QStringLiteral("实验小学"));
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
+            if (d->isVisible()) d->reject();
+        });
+        QString titleShown, passwordShown;
+        WhenShown<Tfrmaddpassbox> reopened([&](Tfrmaddpassbox* d) {
+            titleShown = d->Edit1->text();
+            passwordShown = d->Edit2->text();
+            d->reject();
+        });
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(reopened.fired(), 10000);
+        QVERIFY(answer.fired());
+        QCOMPARE(titleShown, QStringLiteral("网上银行"));
+        QCOMPARE(passwordShown, QStringLiteral("secret-1"));
     }
 
     // 否 keeps the draft for the next opening, 丢弃 throws it away: the user's
