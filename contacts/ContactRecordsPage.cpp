@@ -5,6 +5,7 @@
 #include "contacts/ContactLinksPage.h"
 #include "contacts/Tfrmuseractmsg.h"
 #include "core/ChangeNotices.h"
+#include "core/SaveFailureCause.h"
 #include "core/TCustomerData.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -125,39 +126,50 @@ int ContactRecordsPage::focusedRow() const
     return i.isValid() ? i.row() : -1;
 }
 
+namespace {
+QString recordNotSavedText()
+{
+    return QStringLiteral("保存失败！联系记录未能写入账户（%1），内容仍保留在窗口中。").arg(SaveFailureCause());
+}
+} // namespace
+
 void ContactRecordsPage::addRecord()
 {
     Tfrmuseractmsg dlg(window());
     dlg.setWindowModality(Qt::WindowModal);
-    if (dlg.exec() != QDialog::Accepted) return;
-    TUserRcd r;
-    r.id = -1;
-    r.linkid = 0;
-    r.flag = UserActionRecord;
-    r.progress = 100;
-    r.title = dlg.description();
-    r.label = dlg.label();
-    r.dateTime = dlg.moment();
-    r.dateText = ContactActionStore::timeText(r.dateTime);
-    if (atOnce_) {
-        const qint64 key = contactKey ? contactKey() : -1;
-        if (key <= 0) return;
-        ContactActionStore store(Db());
-        Transaction t(Db());
-        bool raised = false;
-        bool failed = false;
-        raised = store.raiseLastContact(key, r.dateTime, &failed);
-        if (failed || !store.insert(key, r) || !t.commit()) {
-            // Not stored: said, and not listed as if it were.
-            MsgBox::warn(window(), QStringLiteral("保存失败！"));
-            return;
+    // Stored while the dialog is open: a failure keeps the text in it, and
+    // every way out of the program settles it like any other window.
+    dlg.onSave = [this, &dlg] {
+        TUserRcd r;
+        r.id = -1;
+        r.linkid = 0;
+        r.flag = UserActionRecord;
+        r.progress = 100;
+        r.title = dlg.description();
+        r.label = dlg.label();
+        r.dateTime = dlg.moment();
+        r.dateText = ContactActionStore::timeText(r.dateTime);
+        if (atOnce_) {
+            const qint64 key = contactKey ? contactKey() : -1;
+            if (key <= 0) return true;
+            ContactActionStore store(Db());
+            Transaction t(Db());
+            bool failed = false;
+            const bool raised = store.raiseLastContact(key, r.dateTime, &failed);
+            if (failed || !store.insert(key, r) || !t.commit()) {
+                // Not stored: said, and not listed as if it were.
+                MsgBox::warn(&dlg, recordNotSavedText());
+                return false;
+            }
+            if (raised) ChangeNotices::announce(RecordKind::Contact, key, ChangeKind::Updated);
         }
-        if (raised) ChangeNotices::announce(RecordKind::Contact, key, ChangeKind::Updated);
-    }
-    appendRecord(r);
-    list_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
-    if (!atOnce_ && lastContactChanged) lastContactChanged(Clock::now(), false);
-    Q_EMIT countChanged();
+        appendRecord(r);
+        list_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+        if (!atOnce_ && lastContactChanged) lastContactChanged(Clock::now(), false);
+        Q_EMIT countChanged();
+        return true;
+    };
+    dlg.exec();
 }
 
 void ContactRecordsPage::openRecord()
@@ -168,26 +180,29 @@ void ContactRecordsPage::openRecord()
     Tfrmuseractmsg dlg(window());
     dlg.setWindowModality(Qt::WindowModal);
     dlg.seed(r.dateTime, r.label, r.title);
-    if (dlg.exec() != QDialog::Accepted) return;
-    r.dateTime = dlg.moment();
-    r.dateText = ContactActionStore::timeText(r.dateTime);
-    r.title = dlg.description();
-    r.label = dlg.label();
-    ContactActionStore store(Db());
-    const qint64 key = contactKey ? contactKey() : -1;
-    {
-        Transaction t(Db());
-        bool raised = false;
-        bool failed = false;
-        if (key > 0) raised = store.raiseLastContact(key, r.dateTime, &failed);
-        if (failed || (r.isStored() && !store.updateRecord(r)) || !t.commit()) {
-            MsgBox::warn(window(), QStringLiteral("保存失败！"));
-            return;
+    dlg.onSave = [this, &dlg, row, r]() mutable {
+        r.dateTime = dlg.moment();
+        r.dateText = ContactActionStore::timeText(r.dateTime);
+        r.title = dlg.description();
+        r.label = dlg.label();
+        ContactActionStore store(Db());
+        const qint64 key = contactKey ? contactKey() : -1;
+        {
+            Transaction t(Db());
+            bool raised = false;
+            bool failed = false;
+            if (key > 0) raised = store.raiseLastContact(key, r.dateTime, &failed);
+            if (failed || (r.isStored() && !store.updateRecord(r)) || !t.commit()) {
+                MsgBox::warn(&dlg, recordNotSavedText());
+                return false;
+            }
+            if (raised) ChangeNotices::announce(RecordKind::Contact, key, ChangeKind::Updated);
         }
-        if (raised) ChangeNotices::announce(RecordKind::Contact, key, ChangeKind::Updated);
-    }
-    if (lastContactChanged) lastContactChanged(r.dateTime, true);
-    showRecord(row, r);
+        if (lastContactChanged) lastContactChanged(r.dateTime, true);
+        showRecord(row, r);
+        return true;
+    };
+    dlg.exec();
 }
 
 void ContactRecordsPage::deleteRecord()

@@ -5,6 +5,7 @@
 #include "core/TForm1.h"
 #include "core/TRichEditUrl.h"
 #include "platform/Clock.h"
+#include "core/DialogWork.h"
 #include "platform/MsgBox.h"
 
 #include <QComboBox>
@@ -75,7 +76,8 @@ Tfrmuseractmsg::Tfrmuseractmsg(QWidget* parent) : QDialog(parent)
     saveButton->setObjectName(QStringLiteral("saveButton"));
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    connect(saveButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(saveButton, &QPushButton::clicked, this, &Tfrmuseractmsg::save);
+    new DialogWork(this, QStringLiteral("contactrecord"), QStringLiteral("联系记录"), [this] { return save(); });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -119,6 +121,13 @@ void Tfrmuseractmsg::retireLabel()
         ComboBox1->removeItem(selected);
         ComboBox1->setEditText(text);
     }
+}
+
+bool Tfrmuseractmsg::save()
+{
+    if (onSave && !onSave()) return false;
+    accept();
+    return true;
 }
 
 void Tfrmuseractmsg::showEvent(QShowEvent* event)

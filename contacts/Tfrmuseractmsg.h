@@ -1,10 +1,12 @@
 #pragma once
 // "添加联系记录": one contact record — when it happened, a label for the kind
-// of contact and a description. Its opener seeds it, shows it and, after
-// 保存, takes the values back; the dialog writes no record itself. It lets
-// the user retire a label (删除标签).
+// of contact and a description. Its opener seeds it and shows it; 保存 runs
+// the opener's onSave, which takes the values while the dialog is open, and
+// closes the dialog when that stored them. It lets the user retire a label
+// (删除标签).
 #include <QDateTime>
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QDateEdit;
@@ -23,6 +25,10 @@ public:
     QDateTime moment() const;
     QString label() const;
     QString description() const;
+
+    // 保存: true when the values were taken (none set: accepted as they are).
+    std::function<bool()> onSave;
+    bool save();
 
     // 删除标签: asks, then every row that carries the label gets " ".
     void retireLabel();

@@ -7,6 +7,7 @@
 #include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
 #include "core/HomePath.h"
+#include "core/WorkSettler.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
 #include "core/PendingFollow.h"
@@ -176,6 +177,14 @@ void dropDamagedAccount(const QString& path, AccountUi& ui)
     AccountState& acc = Account();
     if (!data || !acc.AccountOpen || !AccountService::SamePath(acc.CurrentDbFile, path)) return;
     qWarning() << "account file fails its quick check";
+    // Unsaved work goes the way every other way out goes: saved, or kept in
+    // its window while the user has not given it up (the account then stays
+    // open until the next way out).
+    if (!WorkSettler::settle(ui.messageParent(), WorkSettler::Mode::SaveUnasked)) {
+        MsgBox::warn(ui.messageParent(), QStringLiteral("账户文件未通过检查（数据格式错误），但窗口中还有未能保存的内容，"
+                                                        "账户暂不关闭：请复制需要的内容后再切换或关闭账户。"));
+        return;
+    }
     ChangeNotices::announceAccountClosing();
     ui.freeModuleViews();
     data->alarmTimer.stop();
@@ -214,7 +223,7 @@ bool AccountService::OpenChecked(const QString& path, bool silent, AccountUi& ui
     // save that fails keeps the account (and the text) unless the user
     // throws that text away.
     if (TCustomerData* d = TCustomerData::instance();
-        d && d->isConnected() && !EditorRegistry::settleAll(parent, EditorRegistry::Settle::SaveUnasked))
+        d && d->isConnected() && !WorkSettler::settle(parent, WorkSettler::Mode::SaveUnasked))
         return false;
     UsermsgRow row;
     Database temp;

@@ -6,6 +6,7 @@
 #include "core/AccountUpgrade.h"
 #include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
+#include "core/WorkSettler.h"
 #include "core/FileRoutines.h"
 #include "core/InstallSettings.h"
 #include "core/TCustomerData.h"
@@ -952,7 +953,7 @@ Backup::RestoreResult Backup::RestoreFrom(const QString& path, AccountUi& ui, co
 
     // Unsaved work goes into the current account before it is kept; a save
     // that fails stops the restore unless the user throws that text away.
-    if (!EditorRegistry::settleAll(ui.messageParent(), EditorRegistry::Settle::SaveUnasked))
+    if (!WorkSettler::settle(ui.messageParent(), WorkSettler::Mode::SaveUnasked))
         return RestoreResult::Cancelled;
     // The current account is kept first, so a restore can always be undone.
     const QString kept = ResolveBackupDir() + Clock::now().toString(QStringLiteral("MMddHHmmss")) +

@@ -1,7 +1,11 @@
 #include "core/EditorRegistry.h"
 
 #include "core/ChangeNotices.h"
+#include "core/TypedFields.h"
+#include "core/UnsavedDrafts.h"
 #include "platform/MsgBox.h"
+
+#include <QDebug>
 
 #include <QList>
 
@@ -17,9 +21,39 @@ QList<Entry>& entries()
 }
 } // namespace
 
+RecordEditor::~RecordEditor() { EditorRegistry::remove(this); }
+
+QString RecordEditor::saveQuestion() const
+{
+    return QStringLiteral("是否保存资料：") + editorCaption() + QStringLiteral("?");
+}
+
+bool RecordEditor::keepDraft()
+{
+    return UnsavedDrafts::keep(QStringLiteral("window"), editorCaption(), TypedFields::collect(editorWindow(), false));
+}
+
+bool RecordEditor::saveOrKeep()
+{
+    return saveOrKeep(true, [this] { return saveRecord(); });
+}
+
+bool RecordEditor::saveOrKeep(bool saveable, const std::function<bool()>& save)
+{
+    if (!isModified()) return true;
+    if (saveable && save()) return true;
+    if (keepDraft()) return true;
+    qWarning().noquote() << "unsaved work could be neither saved nor kept:" << editorCaption();
+    QWidget* w = editorWindow();
+    MsgBox::warn(w && w->isVisible() ? w : nullptr,
+                 QStringLiteral("“") + editorCaption() +
+                     QStringLiteral("”的内容未能保存到账户（磁盘已满或文件不可写），也未能保留。"));
+    return false;
+}
+
 void RecordEditor::leaveAccount()
 {
-    if (isModified()) saveRecord();
+    saveOrKeep();
     discardWork();
     if (QWidget* w = editorWindow()) w->hide();
 }
@@ -34,6 +68,9 @@ void EditorRegistry::add(RecordEditor* editor)
         return true;
     }();
     Q_UNUSED(hooked);
+    // Entries of windows that are gone go first: a new editor may take the
+    // address of one that went.
+    entries().removeIf([](const Entry& e) { return e.window.isNull(); });
     for (const Entry& e : entries())
         if (e.editor == editor) return;
     entries().append({editor, editor->editorWindow()});
@@ -52,40 +89,16 @@ QList<RecordEditor*> EditorRegistry::editors()
     return out;
 }
 
-bool EditorRegistry::askToAbandon(QWidget* parent, const QString& caption)
+QString EditorRegistry::abandonQuestion(const QString& caption)
 {
-    const QString text = QStringLiteral("“") + caption +
-                         QStringLiteral("”的内容未能保存，仍保留在窗口中。\n"
-                                        "选择“放弃”将丢弃这些内容并继续关闭；选择“取消”则不关闭，"
-                                        "腾出磁盘空间后可再保存。");
-    return MsgBox::show(parent, text, QMessageBox::Warning, QMessageBox::Discard | QMessageBox::Cancel,
-                        QMessageBox::Cancel) == QMessageBox::Discard;
+    return QStringLiteral("“") + caption +
+           QStringLiteral("”的内容未能保存，仍保留在窗口中。\n"
+                          "选择“丢弃”将丢弃这些内容并继续关闭；选择“取消”则不关闭，"
+                          "改正内容或腾出磁盘空间后可再保存。");
 }
 
-bool EditorRegistry::settleAll(QWidget* parent, Settle how)
+bool EditorRegistry::askToAbandon(QWidget* parent, const QString& caption)
 {
-    for (RecordEditor* e : editors()) {
-        if (!e->isModified()) continue;
-        if (how == Settle::Ask && !e->savesUnasked()) {
-            const auto answer = MsgBox::askYesNoCancel(parent, QStringLiteral("是否保存资料：") + e->editorCaption() +
-                                                                   QStringLiteral("?"));
-            if (answer == QMessageBox::Cancel) return false;
-            if (answer == QMessageBox::No) continue;
-        }
-        if (e->saveRecord()) continue;
-        // The window said why; it stays with its text unless the user
-        // throws the text away.
-        QWidget* w = e->editorWindow();
-        if (w && w->isWindow() && w->isHidden()) w->show();
-        QWidget* top = w && w->isVisible() ? w->window() : parent;
-        if (!askToAbandon(top, e->editorCaption())) {
-            if (top) {
-                top->raise();
-                top->activateWindow();
-            }
-            return false;
-        }
-        e->abandonWork();
-    }
-    return true;
+    return MsgBox::show(parent, abandonQuestion(caption), QMessageBox::Warning,
+                        QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Discard;
 }

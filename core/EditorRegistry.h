@@ -5,10 +5,12 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class RecordEditor {
 public:
-    virtual ~RecordEditor() = default;
+    // An editor leaves the registry when it goes.
+    virtual ~RecordEditor();
     virtual QWidget* editorWindow() = 0;
     virtual bool isModified() const = 0;
     // Saves and keeps the window open; false when the save failed.
@@ -19,14 +21,31 @@ public:
     virtual bool savesUnasked() const { return false; }
     // Called at the program's end after the answer (working files go here).
     virtual void discardWork() {}
+    // The question at the program's end: "是否保存资料：<caption>?" unless
+    // the window's record has a name of its own.
+    virtual QString saveQuestion() const;
+    // The unsaved work could not be saved and no one can be asked (the
+    // program ends on a signal): its typed text is kept in the account, to
+    // be offered back when the account opens next. False when it could not be.
+    virtual bool keepDraft();
     // The open account is about to close (another one opens, or a restore
-    // replaces it): unsaved work is saved into it where it can be, then the
-    // window goes, so nothing of it ever acts on the next account.
+    // replaces it): unsaved work is saved into it where it can be (kept as
+    // a draft where it cannot), then the window goes, so nothing of it ever
+    // acts on the next account.
     virtual void leaveAccount();
     // The user chose to throw the unsaved work away after its save failed:
     // the window forgets it, so isModified() is false and no later close
     // tries to save it again; the window itself stays until it is closed.
     virtual void abandonWork() { discardWork(); }
+
+protected:
+    // Saves unsaved work, or keeps it as a draft when the save fails; a
+    // text that can be neither is said (never dropped without a word).
+    // False in that last case.
+    bool saveOrKeep();
+    // As saveOrKeep, for editors that save only with a subject: without
+    // one the work is kept as a draft.
+    bool saveOrKeep(bool saveable, const std::function<bool()>& save);
 };
 
 class EditorRegistry {
@@ -36,15 +55,7 @@ public:
     // The live editors, in registration order.
     static QList<RecordEditor*> editors();
 
-    enum class Settle {
-        Ask,        // the program's end: 是否保存资料 for each changed editor
-        SaveUnasked // the account closes: every changed window is saved
-    };
-    // Before the account closes or the program ends. A save that fails
-    // keeps its window and its text and stops the close, unless the user
-    // then chooses 放弃 (a second question); an editor the user answers 否
-    // for is dropped. False when the close must stop.
-    static bool settleAll(QWidget* parent, Settle how);
-    // The question after a failed save; true when the user chose 放弃.
+    // The question after a failed save; true when the user chose 丢弃.
     static bool askToAbandon(QWidget* parent, const QString& caption);
+    static QString abandonQuestion(const QString& caption);
 };

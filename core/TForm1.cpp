@@ -5,6 +5,7 @@
 #include "core/Attachments.h"
 #include "core/InternalLink.h"
 #include "core/TCustomerData.h"
+#include "core/WorkSettler.h"
 #include "platform/RunSql.h"
 
 #include <QApplication>
@@ -181,6 +182,9 @@ void TForm1::DeletePicture(qint64 pictureId)
 
 void TForm1::shutdown()
 {
+    // Whoever ends the program without the main window's close: unsaved
+    // work is saved, or kept for the next start, never thrown away.
+    WorkSettler::settle(nullptr, WorkSettler::Mode::Unattended);
     g_quitRequested = true;
     if (TCustomerData* d = TCustomerData::instance(); d && d->isConnected()) {
         ChangeNotices::announceAccountClosing();
@@ -188,7 +192,8 @@ void TForm1::shutdown()
     }
     Account().AccountOpen = false;
     if (tray_) tray_->hide();
-    // Modal dialogs still open end with the program.
+    // Modal dialogs still open end with the program: their typed text was
+    // settled above with every other window's.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
     QCoreApplication::exit(0);

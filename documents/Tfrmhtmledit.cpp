@@ -1,5 +1,7 @@
 #include "documents/Tfrmhtmledit.h"
 
+#include "core/SaveFailureCause.h"
+
 #include "core/AttachmentList.h"
 #include "core/Bundle.h"
 #include "core/ChangeNotices.h"
@@ -575,7 +577,8 @@ void Tfrmhtmledit::ShowTab(int index)
 void Tfrmhtmledit::failSave()
 {
     if (saveProgress_) saveProgress_->finish();
-    MsgBox::show(this, QStringLiteral("保存失败！"), QMessageBox::Warning, QMessageBox::Ok);
+    MsgBox::show(this, QStringLiteral("保存失败！资料未能写入账户（%1），内容仍保留在窗口中。").arg(SaveFailureCause()),
+                 QMessageBox::Warning, QMessageBox::Ok);
 }
 
 bool Tfrmhtmledit::SaveDocument(int mode)
@@ -845,7 +848,7 @@ void Tfrmhtmledit::discardWork()
 
 void Tfrmhtmledit::leaveAccount()
 {
-    if (isModified() && (DocId > 0 || !dytitle->text().trimmed().isEmpty())) SaveDocument(0);
+    saveOrKeep(DocId > 0 || !dytitle->text().trimmed().isEmpty(), [this] { return SaveDocument(0); });
     discardWork();
     close();
 }

@@ -1042,7 +1042,8 @@ void TfrmTarget::leaveAccount()
 {
     // A changed goal with a subject is saved into the account it belongs to;
     // then the window goes, so nothing of it acts on the next account.
-    if (Modified && !subject->text().trimmed().isEmpty()) SaveGoal();
+    // Without a subject, or when the save fails, the typed text is kept as a draft.
+    saveOrKeep(!subject->text().trimmed().isEmpty(), [this] { return SaveGoal(); });
     finishClose();
 }
 

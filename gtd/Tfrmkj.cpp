@@ -756,9 +756,14 @@ bool Tfrmkj::saveItem(bool background)
         // The text stays; the mark shows it until a save succeeds. The
         // autosave does not repeat the box every 30 seconds.
         saveFailedMark->show();
-        if (!background || !saveFailureSaid_)
-            MsgBox::warn(this, QStringLiteral("保存失败！信息未能写入账户（磁盘已满或文件不可写），内容仍保留在收集器中。"));
+        // Marked said before the box shows: the autosave that comes due
+        // while it is open says nothing more (one message per failure).
+        const bool say = !background || !saveFailureSaid_;
         saveFailureSaid_ = true;
+        if (say && !failureBoxOpen_) {
+            QScopedValueRollback<bool> open(failureBoxOpen_, true);
+            MsgBox::warn(this, QStringLiteral("保存失败！信息未能写入账户（磁盘已满或文件不可写），内容仍保留在收集器中。"));
+        }
         return false;
     }
     saveFailureSaid_ = false;

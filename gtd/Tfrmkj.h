@@ -188,6 +188,7 @@ private:
     InboxItemFields fields_;
     bool changed_ = false;
     bool saveFailureSaid_ = false; // the user was told since the last good save
+    bool failureBoxOpen_ = false;  // the failure box shows (a save meanwhile says nothing)
     bool loading_ = false;
     bool saving_ = false;
     bool menuOpen_ = false;

@@ -308,6 +308,12 @@ void IniFile::eraseSection(const QString& section)
     pending_.append(c);
 }
 
+namespace {
+int g_failedIniSaves = 0;
+} // namespace
+
+int IniFile::failedSaves() { return g_failedIniSaves; }
+
 bool IniFile::save()
 {
     if (pending_.isEmpty()) return true;
@@ -332,6 +338,7 @@ bool IniFile::save()
         QString why;
         if (!SafeWrite::makeFolderOf(path_) || !SafeWrite::wholeFile(path_, after, &why)) {
             qWarning().noquote() << "settings not saved:" << why;
+            ++g_failedIniSaves;
             return false;
         }
     }

@@ -50,6 +50,10 @@ public:
 
     // Writes the collected changes. False when the file cannot be written.
     bool save();
+    // Saves that failed in this process so far (at destruction too): a
+    // caller that wrote settings compares the count before and after to
+    // tell the user.
+    static int failedSaves();
 
     // Parses an integer the way the settings have always been read: decimal,
     // or hexadecimal after "$" or "0x". Returns def when it is no number.

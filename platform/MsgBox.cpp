@@ -1,6 +1,7 @@
 #include "platform/MsgBox.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QPointer>
 
 namespace {
@@ -9,7 +10,20 @@ MsgBox::Answerer& answerer()
     static MsgBox::Answerer a;
     return a;
 }
+bool g_unattended = false;
+
+QMessageBox::StandardButton cautiousAnswer(QMessageBox::StandardButtons buttons)
+{
+    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Close,
+                                          QMessageBox::Ok})
+        if (buttons.testFlag(b)) return b;
+    return QMessageBox::NoButton;
+}
 } // namespace
+
+MsgBox::Unattended::Unattended() : was_(g_unattended) { g_unattended = true; }
+MsgBox::Unattended::~Unattended() { g_unattended = was_; }
+bool MsgBox::unattended() { return g_unattended; }
 
 QString MsgBox::caption() { return QStringLiteral("墨舟"); }
 
@@ -25,6 +39,10 @@ QMessageBox::StandardButton MsgBox::showTitled(QWidget* parent, const QString& t
                                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                                QMessageBox::StandardButton defaultButton)
 {
+    if (g_unattended) {
+        qWarning().noquote() << "message not shown, no one to answer it:" << text;
+        return cautiousAnswer(buttons);
+    }
     if (answerer()) return answerer()(MsgBoxRequest{text, icon, buttons, defaultButton, title});
     // The window that has the keyboard gets it back when the box closes: the
     // window system may leave it with no window at all (keys then do

@@ -41,4 +41,19 @@ public:
     // Installs (or, with nullptr, removes) the answerer used instead of real boxes.
     static void setAnswerer(Answerer answerer);
     static bool hasAnswerer();
+
+    // While no one can answer (the program ends on a signal): no box shows;
+    // its text goes to the log and it is answered with its most cautious
+    // button (取消, then 否, then the one it has).
+    class Unattended {
+    public:
+        Unattended();
+        ~Unattended();
+        Unattended(const Unattended&) = delete;
+        Unattended& operator=(const Unattended&) = delete;
+
+    private:
+        bool was_;
+    };
+    static bool unattended();
 };

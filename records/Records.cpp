@@ -35,6 +35,7 @@ bool SelectInfoNode(qint64 key, int kind)
 }
 
 void OpenPasswordSafe(QWidget* parent) { Tfrmpassbox::openSafe(parent); }
+bool OpenSafeEntryDraft(QWidget* parent, const UnsavedDraft& draft) { return Tfrmpassbox::openDraft(parent, draft); }
 
 bool MemoViewExists() { return Tfbignotefrm::instance() != nullptr; }
 

@@ -5,6 +5,7 @@
 // The memo view exists at most once (one per open account); every function
 // that works on it does nothing while it does not exist.
 #include "core/Attachments.h"
+#include "core/UnsavedDrafts.h"
 #include "records/AccountBook.h"
 
 #include <QDateTime>
@@ -36,6 +37,10 @@ bool SelectInfoNode(qint64 key, int kind);
 // The 保险箱 command: the safe's question first (when one is set), then the
 // safe window.
 void OpenPasswordSafe(QWidget* parent);
+// A safe entry kept unsaved when the program last ended: the safe opens (its
+// question first), then a new entry holding the kept text. True when the
+// entry's window took the text.
+bool OpenSafeEntryDraft(QWidget* parent, const UnsavedDraft& draft);
 
 // ---- The memo editor ------------------------------------------------------------
 // Opens memo id in its editor window: the open window of that memo is raised,

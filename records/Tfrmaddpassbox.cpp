@@ -1,5 +1,9 @@
 #include "records/Tfrmaddpassbox.h"
 
+#include "core/SaveFailureCause.h"
+
+#include "core/DialogWork.h"
+
 #include "core/PlainTextBox.h"
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
@@ -127,6 +131,10 @@ Tfrmaddpassbox::Tfrmaddpassbox(QWidget* parent) : QDialog(parent)
     for (QPushButton* b : {keyboardButton, showPasswordButton}) b->setAutoDefault(false);
 
     connect(saveButton, &QPushButton::clicked, this, &Tfrmaddpassbox::Save);
+    // Typed text takes part in every way out of the account and the program.
+    work_ = new DialogWork(this, QStringLiteral("safeentry"), QString(), [this] { return Save(); });
+    work_->setCaption([] { return QStringLiteral("密码信息"); });
+    work_->setSealKey([this] { return Key; });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(labelsButton, &QPushButton::clicked, this, &Tfrmaddpassbox::pickLabels);
     connect(copyUserButton, &QToolButton::clicked, this, [this] { SafeCopySecret(ComboBox1->currentText(), false); });
@@ -203,10 +211,21 @@ void Tfrmaddpassbox::reload()
         Memo1->setPlainText(e.remark);
         Edit4->setText(e.password2);
     }
+    work_->markClean();
+    if (!pendingDraft_.isEmpty()) {
+        work_->restore(pendingDraft_);
+        pendingDraft_.clear();
+    }
     Edit1->setFocus();
 }
 
-void Tfrmaddpassbox::Save()
+void Tfrmaddpassbox::restoreDraft(const QVariantMap& fields)
+{
+    if (isVisible()) work_->restore(fields);
+    else pendingDraft_ = fields;
+}
+
+bool Tfrmaddpassbox::Save()
 {
     struct Check {
         bool empty;
@@ -221,12 +240,12 @@ void Tfrmaddpassbox::Save()
         if (!c.empty) continue;
         MsgBox::warn(this, QString::fromUtf8(c.text));
         c.field->setFocus();
-        return;
+        return false;
     }
     if (Edit2->text() != Edit3->text()) {
         MsgBox::warn(this, QStringLiteral("确认密码不对请重新输入"));
         Edit3->setFocus();
-        return;
+        return false;
     }
     SafeEntry e;
     e.id = EntryId;
@@ -244,10 +263,10 @@ void Tfrmaddpassbox::Save()
     case SafeStore::SaveResult::TooLong:
         MsgBox::warn(this, QStringLiteral("第二密码太长，最多 %1 个字节（一个汉字占两个字节）。").arg(SafeStore::kSecondPasswordBytes));
         Edit4->setFocus();
-        return;
+        return false;
     case SafeStore::SaveResult::Failed:
-        MsgBox::warn(this, QStringLiteral("保存失败！"));
-        return;
+        MsgBox::warn(this, QStringLiteral("保存失败！密码信息未能写入账户（%1），内容仍保留在窗口中。").arg(SaveFailureCause()));
+        return false;
     case SafeStore::SaveResult::Saved:
         break;
     }
@@ -255,6 +274,7 @@ void Tfrmaddpassbox::Save()
     FirstLabel = first;
     if (onSaved) onSaved(FirstLabel);
     accept();
+    return true;
 }
 
 void Tfrmaddpassbox::pickLabels()

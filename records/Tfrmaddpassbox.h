@@ -4,6 +4,7 @@
 // A save writes the entry, its links and new label names at once; a failure
 // says so and keeps the dialog open.
 #include <QDialog>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -12,6 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class DialogWork;
 class SealKey;
 
 class Tfrmaddpassbox : public QDialog {
@@ -46,7 +48,11 @@ public:
     QPushButton* saveButton;
     QPushButton* cancelButton;
 
-    void Save();
+    // 保存: true when the entry was stored (the dialog then closes).
+    bool Save();
+    // Takes the text of a draft kept when the program ended unasked (at
+    // the next show when hidden).
+    void restoreDraft(const QVariantMap& fields);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,4 +62,7 @@ private:
     void reload();
     void clearFields();
     void pickLabels();
+
+    DialogWork* work_;
+    QVariantMap pendingDraft_; // put back once the dialog has loaded
 };

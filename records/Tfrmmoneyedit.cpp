@@ -1,8 +1,11 @@
 #include "records/Tfrmmoneyedit.h"
 
+#include "core/SaveFailureCause.h"
+
 #include "core/TCustomerData.h"
 #include "core/TRichEditUrl.h"
 #include "platform/Clock.h"
+#include "core/DialogWork.h"
 #include "platform/MsgBox.h"
 #include "records/MoneyBook.h"
 #include "records/MoneyItems.h"
@@ -106,8 +109,16 @@ Tfrmmoneyedit::Tfrmmoneyedit(QWidget* parent) : QDialog(parent)
     connect(saveClose, &QPushButton::clicked, this, [this] {
         if (SaveRecord()) accept();
     });
+    // Typed text takes part in every way out of the account and the program.
+    work_ = new DialogWork(this, QStringLiteral("moneyrecord"), QString(), [this] {
+        if (!SaveRecord()) return false;
+        accept();
+        return true;
+    });
     connect(saveNew, &QPushButton::clicked, this, [this] {
-        if (SaveRecord()) reset();
+        if (!SaveRecord()) return;
+        reset();
+        work_->markClean();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(addItem, &QPushButton::clicked, this, [this] {
@@ -201,7 +212,7 @@ bool Tfrmmoneyedit::SaveRecord()
     r.goalText = goalEdit->text();
     const qint64 id = MoneyBook(Db()).save(r);
     if (id == 0) {
-        MsgBox::warn(this, QStringLiteral("保存失败，记录未能写入账本！"));
+        MsgBox::warn(this, QStringLiteral("保存失败，记录未能写入账本（%1）！").arg(SaveFailureCause()));
         return false;
     }
     recordId_ = id;

@@ -8,6 +8,8 @@ class QLineEdit;
 class QRadioButton;
 class TRichEditUrl;
 
+class DialogWork;
+
 class Tfrmmoneyedit : public QDialog {
     Q_OBJECT
 public:
@@ -37,4 +39,5 @@ private:
     void pickGoal();
     qint64 recordId_ = 0;
     qint64 goalId_ = 0;
+    DialogWork* work_ = nullptr;
 };

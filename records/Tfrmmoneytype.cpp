@@ -1,6 +1,9 @@
 #include "records/Tfrmmoneytype.h"
 
+#include "core/SaveFailureCause.h"
+
 #include "core/TCustomerData.h"
+#include "core/DialogWork.h"
 #include "platform/MsgBox.h"
 #include "records/MoneyItems.h"
 #include "records/TfrmMoney.h"
@@ -59,7 +62,15 @@ Tfrmmoneytype::Tfrmmoneytype(QWidget* parent) : QDialog(parent)
         if (SaveItem()) accept();
     });
     connect(saveNew, &QPushButton::clicked, this, [this] {
-        if (SaveItem()) reset();
+        if (!SaveItem()) return;
+        reset();
+        work_->markClean();
+    });
+    // Typed text takes part in every way out of the account and the program.
+    work_ = new DialogWork(this, QStringLiteral("moneyitem"), QString(), [this] {
+        if (!SaveItem()) return false;
+        accept();
+        return true;
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     reset();
@@ -129,7 +140,7 @@ bool Tfrmmoneytype::SaveItem()
         MsgBox::warn(this, QStringLiteral("有子项目的项目不能改变性质或从属关系，项目也不能从属于自己！"));
         return false;
     case MoneyItems::SaveResult::Failed:
-        MsgBox::warn(this, QStringLiteral("保存失败，项目未能写入账本！"));
+        MsgBox::warn(this, QStringLiteral("保存失败，项目未能写入账本（%1）！").arg(SaveFailureCause()));
         return false;
     case MoneyItems::SaveResult::Saved: break;
     }

@@ -7,6 +7,8 @@ class QComboBox;
 class QLineEdit;
 class QRadioButton;
 
+class DialogWork;
+
 class Tfrmmoneytype : public QDialog {
     Q_OBJECT
 public:
@@ -28,4 +30,5 @@ private:
     void reset();
     qint64 itemId_ = 0;
     QVector<qint64> parentIds_;
+    DialogWork* work_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "records/Tfrmnote.h"
 
+#include "core/SaveFailureCause.h"
+
 #include "core/AttachmentList.h"
 #include "core/AttachmentModel.h"
 #include "core/EditorToolbar.h"
@@ -362,7 +364,7 @@ bool Tfrmnote::SaveNote()
     if (res.outcome == MemoSaveResult::Blank || res.outcome == MemoSaveResult::Missing) return false;
     if (res.outcome != MemoSaveResult::Saved) {
         saveFailed_ = true;
-        MsgBox::warn(this, QStringLiteral("备忘录保存失败，修改仍保留在窗口中。"));
+        MsgBox::warn(this, QStringLiteral("备忘录保存失败（%1），修改仍保留在窗口中。").arg(SaveFailureCause()));
         return false;
     }
     loading_ = true;
@@ -563,10 +565,17 @@ void Tfrmnote::convertToTask() { handOver(int(Records::MemoOutcome::Task)); }
 void Tfrmnote::convertToSchedule() { handOver(int(Records::MemoOutcome::Schedule)); }
 void Tfrmnote::convertToReference() { handOver(int(Records::MemoOutcome::Reference)); }
 
+QString Tfrmnote::saveQuestion() const
+{
+    const QString subject = Edit1->text().trimmed();
+    return QStringLiteral("是否保存备忘录：") + (subject.isEmpty() ? QStringLiteral("新备忘录") : subject) +
+           QStringLiteral("?");
+}
+
 void Tfrmnote::leaveAccount()
 {
-    // Saved into its own account, then gone.
-    if (Modified) SaveNote();
+    // Saved into its own account (kept as a draft where it cannot be), then gone.
+    saveOrKeep(true, [this] { return SaveNote(); });
     Modified = false;
     close();
 }

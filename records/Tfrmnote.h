@@ -79,6 +79,8 @@ public:
     bool isModified() const override { return Modified; }
     bool saveRecord() override { return SaveNote(); }
     QString editorCaption() const override { return windowTitle(); }
+    // "是否保存备忘录：<subject>?" at the program's end.
+    QString saveQuestion() const override;
     void leaveAccount() override;
     void abandonWork() override { Modified = false; }
 

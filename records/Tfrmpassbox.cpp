@@ -12,6 +12,7 @@
 #include "records/SafeEntryModel.h"
 #include "records/SafeStore.h"
 #include "records/Tfrmaddpassbox.h"
+#include "core/UnsavedDrafts.h"
 #include "records/Tfrmpsdplace.h"
 #include "records/Tfrmsetpsd.h"
 
@@ -69,6 +70,32 @@ void Tfrmpassbox::openSafe(QWidget* parent)
     w->showNormal();
     w->raise();
     w->activateWindow();
+}
+
+bool Tfrmpassbox::openDraft(QWidget* parent, const UnsavedDraft& draft)
+{
+    if (!TCustomerData::instance() || !TCustomerData::instance()->isConnected()) return false;
+    SafeStore store(Db());
+    std::shared_ptr<SealKey> key;
+    if (!Tfrmsetpsd::askQuestion(parent, store, &key)) return false;
+    QVariantMap fields;
+    if (!UnsavedDrafts::fieldsOf(draft, key.get(), fields)) {
+        MsgBox::warn(parent, QStringLiteral("保留的密码信息无法用保险箱现在的答案打开，仍为您保留。"));
+        if (key) key->wipe();
+        return false;
+    }
+    Tfrmpassbox* w = shared();
+    w->useKey(std::move(key), parent);
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+    if (!w->editor_) {
+        w->editor_ = new Tfrmaddpassbox(w);
+        w->editor_->onSaved = [w](const QString& firstLabel) { w->ShowLabelEntries(firstLabel); };
+    }
+    w->editor_->restoreDraft(fields);
+    w->openEditor(-1);
+    return true;
 }
 
 void SafeCopySecret(const QString& text, bool secret)

@@ -17,6 +17,7 @@ class QTreeView;
 class SafeEntryModel;
 class SafeStore;
 class SealKey;
+struct UnsavedDraft;
 class Tfrmaddpassbox;
 
 // Puts text on the clipboard; a secret carries the hint that keeps it out
@@ -35,6 +36,8 @@ public:
     // The 保险箱 command: the question first (when one is set), then the
     // window, shown and raised.
     static void openSafe(QWidget* parent);
+    // Opens the safe, then a new entry holding a kept draft's text.
+    static bool openDraft(QWidget* parent, const UnsavedDraft& draft);
 
     void RefreshLabels(bool selectFirst);
     void ShowLabelEntries(const QString& labelName);

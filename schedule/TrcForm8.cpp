@@ -466,6 +466,7 @@ void TrcForm8::loadRecord(const ScheduleItemRecord& r, bool wholeItem)
 
 void TrcForm8::setTimes(const QDateTime& start, const QDateTime& end)
 {
+    openedSlotSecs_ = start.isValid() && end.isValid() ? std::max<qint64>(start.secsTo(end), 0) : 0;
     if (start.isValid()) setStart(start);
     if (end.isValid()) setEnd(end.isValid() && start.isValid() && end < start ? start : end);
     if (start.isValid()) {
@@ -706,12 +707,26 @@ void TrcForm8::startNewItem()
     const QString goalPath = Edit4->text();
     const bool fixed = goalFixed_;
     const auto handler = afterSave_;
+    // It keeps the day and starts where the saved one ends, as long as that
+    // one was (or as the slot the editor was opened with, when it had no
+    // length); an all-day item is followed by one on the same day.
+    const QDateTime savedStart(startdate->date(), scheduleMinuteOf(starttime->time()));
+    const QDateTime savedEnd = endMoment();
+    const bool allDay = CheckBox1->isChecked();
+    qint64 length = savedStart.secsTo(savedEnd);
+    if (length <= 0) length = openedSlotSecs_;
+    const qint64 slot = openedSlotSecs_;
     OpenScheduleItem(QStringLiteral("0"), QStringLiteral("0"));
     {
         QScopedValueRollback guard(updating_, true);
         goalId_ = goal;
         goalFixed_ = fixed;
         Edit4->setText(goalPath);
+        if (allDay) setTimes(savedStart, savedEnd);
+        else setTimes(savedEnd, savedEnd.addSecs(std::max<qint64>(length, 0)));
+        CheckBox1->setChecked(allDay);
+        openedSlotSecs_ = slot;
+        TabSheet2->setTaskStartDate(startdate->date());
     }
     if (fixed) afterSave_ = handler;
     updateHookedCommands();

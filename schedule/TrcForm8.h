@@ -120,6 +120,7 @@ private:
     void storeAttachments(qint64 id);
 
     qint64 seriesId_ = -1;
+    qint64 openedSlotSecs_ = 0; // the length of the slot the opener gave (setTimes)
     qint64 occurrenceId_ = -1;
     bool singleOccurrence_ = false;
     bool saving_ = false;

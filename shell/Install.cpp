@@ -10,6 +10,7 @@
 #include "core/ModuleRegistry.h"
 #include "core/SettingsEvents.h"
 #include "core/TForm1.h"
+#include "core/UnsavedDrafts.h"
 #include "documents/Documents.h"
 #include "exchange/Tfrmimport.h"
 #include "exchange/Tfrminputcsv.h"
@@ -311,6 +312,13 @@ void installFollowResumes()
     PendingFollow::SetResume(PendingFollow::kDocuments, DocumentsFollowResume());
 }
 
+// Text kept when the program last ended unasked goes back into a window of
+// its kind; kinds without an opener show their text to copy from.
+void installDraftOpeners()
+{
+    UnsavedDrafts::setOpener(QStringLiteral("safeentry"), &Records::OpenSafeEntryDraft);
+}
+
 } // namespace
 
 void InstallModules()
@@ -325,6 +333,7 @@ void InstallModules()
     installGtdDocumentOpeners();
     installCardImport();
     installFollowResumes();
+    installDraftOpeners();
 }
 
 void InstallDataModule(TCustomerData& data)

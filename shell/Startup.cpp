@@ -24,6 +24,7 @@
 #include "shell/QtTextSupplement.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmnewdataform.h"
+#include "shell/TerminateSignal.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -34,39 +35,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
-#include <QSocketNotifier>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-int g_signalFds[2] = {-1, -1};
-
-void onTerminateSignal(int)
-{
-    char c = 1;
-    if (g_signalFds[0] >= 0) (void)!::write(g_signalFds[0], &c, 1);
-}
-
-// SIGTERM and SIGINT end the program through its normal close.
-void installTerminateHandler(QApplication& app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0) return;
-    auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char c;
-        (void)!::read(g_signalFds[1], &c, 1);
-        if (Tfrmmain* m = Tfrmmain::instance()) m->quitProgram();
-        else QApplication::quit();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = onTerminateSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-}
-} // namespace
 
 QString StartupLockFailedText(const QString& dataFolder)
 {
@@ -121,7 +89,7 @@ int RunQuillmarch(int argc, char** argv)
     // Before any thread: local times read the zone's file once, not per call.
     PinnedLocalZone::pin();
     QApplication app(argc, argv);
-    installTerminateHandler(app);
+    InstallTerminateHandler(&app);
     if (!SetUpApplication(app)) qWarning("Qt's Chinese translations were not found; standard buttons stay English");
     AppDir();
     DebugLog::install();

@@ -7,6 +7,7 @@
 #include "core/Help.h"
 #include "core/TCustomerData.h"
 #include "core/TForm1.h"
+#include "core/UnsavedDrafts.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 #include "platform/MsgBox.h"
@@ -91,11 +92,6 @@ bool navButtonVisible(const QString& name, const void* context)
     auto* self = static_cast<const Tfrmmain*>(context);
     QToolButton* b = self->FindNavButton(name);
     return b && !b->isHidden();
-}
-
-void removeIfExists(const QString& path)
-{
-    if (QFileInfo::exists(path)) QFile::remove(path);
 }
 } // namespace
 
@@ -694,6 +690,10 @@ void Tfrmmain::accountOpened()
     updateAccountCommands();
     // A shown window checks once it has painted (showEvent).
     if (!birthdayCheckPending_) CheckBirthdays();
+    // Text kept when the program last ended unasked is offered back.
+    QTimer::singleShot(0, this, [this] {
+        if (Account().AccountOpen && !contentLocked_) UnsavedDrafts::offerBack(isShowing() ? this : nullptr);
+    });
 }
 
 // The status line's buttons that work on the open account.
@@ -1374,106 +1374,4 @@ void Tfrmmain::onTrayRightClick()
         return;
     }
     icoPopupMenu_->popup(QCursor::pos());
-}
-
-// ---------------------------------------------------------------- closing
-
-bool Tfrmmain::quitProgram()
-{
-    if (closing_) return true;
-    if (!FormCloseQuery()) return false;
-    finishQuit();
-    return true;
-}
-
-void Tfrmmain::quitAfterSaving()
-{
-    if (closing_) return;
-    ReleaseAccount();
-    finishQuit();
-}
-
-void Tfrmmain::finishQuit()
-{
-    closeConfirmed_ = true;
-    closing_ = true;
-    hide();
-    if (TForm1* f = TForm1::instance()) f->shutdown();
-    else QApplication::quit();
-}
-
-void Tfrmmain::closeEvent(QCloseEvent* event)
-{
-    if (closeConfirmed_) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    if (Settings().ExitOnClose) {
-        quitProgram();
-    } else {
-        hideMain();
-        updateCheck_->startDelayedCheck();
-    }
-}
-
-void Tfrmmain::saveWindowLayout()
-{
-    IniFile ini(ConfigIniPath());
-    const bool maximized = isMaximized();
-    ini.writeString(QStringLiteral("FormMain"), QStringLiteral("FormMainState"),
-                    maximized ? QStringLiteral("Maximized") : QStringLiteral("Normal"));
-    if (!maximized) {
-        ini.writeInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainHieght"), height());
-        ini.writeInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainWidth"), width());
-        ini.writeInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainTop"), y());
-        ini.writeInteger(QStringLiteral("FormMain"), QStringLiteral("FormMainLeft"), x());
-    }
-}
-
-bool Tfrmmain::SavePendingWork()
-{
-    // Windows with unsaved work, in the order they were opened: a save that
-    // fails stops the close unless the user throws that text away.
-    if (!EditorRegistry::settleAll(this, EditorRegistry::Settle::Ask)) return false;
-    // The views save their layout and pending work while the account is still open.
-    for (const auto& v : views_) {
-        if (!v) continue;
-        try {
-            v->saveLayout();
-        } catch (...) {
-        }
-    }
-    saveWindowLayout();
-    return true;
-}
-
-bool Tfrmmain::FormCloseQuery()
-{
-    if (!SavePendingWork()) return false;
-    ReleaseAccount();
-    return true;
-}
-
-void Tfrmmain::ReleaseAccount()
-{
-    ticker_->setRunning(false);
-    // The user answered for every editor: each is settled, so the account's
-    // closing notice below saves none of them again.
-    for (RecordEditor* e : EditorRegistry::editors()) {
-        e->discardWork();
-        EditorRegistry::remove(e);
-    }
-    FreeModuleViews();
-    if (TCustomerData* d = TCustomerData::instance(); d && d->isConnected()) {
-        // Windows holding rows of the account (collectors) save them now.
-        ChangeNotices::announceAccountClosing();
-        d->dbConnection.close();
-    }
-
-    // Working files.
-    ClearTempDir();
-    DeleteFolderTree(AppDir() + QStringLiteral("template.files/"));
-    for (const char* f : {"pretemplate.htm", "pretemphtml.htm", "pretemphtml.img", "template1.htm", "template.htm"})
-        removeIfExists(AppDir() + QLatin1String(f));
 }

@@ -5,6 +5,7 @@
 // second copy, and saves its layout when it closes.
 #include "core/AccountService.h"
 #include "core/ModuleView.h"
+#include "core/WorkSettler.h"
 #include "shell/NavOrder.h"
 
 #include <QMainWindow>
@@ -103,15 +104,19 @@ public:
     // The collector toggle (hot key, tray 显示/隐藏GTD收集器): asks for the
     // account password while the main window is locked and hidden.
     void ToggleCollectors();
-    // Closes everything and ends the program (File › 退出, tray 退出, the
+    // Closes everything and ends the program (File › 退出, ✕, tray 退出, the
     // update program's "quit"); false when the user kept it open at an
-    // unsaved editor.
+    // unsaved window, the window then shown. While one asks, another quit
+    // is not taken (false).
     bool quitProgram();
+    // The program ends where no one can answer (SIGTERM, the session's
+    // end): unsaved work is saved, or kept for the next start.
+    void endSession();
     // Ends the program after SavePendingWork() already ran (the session is ending).
     void quitAfterSaving();
-    // Saves what editors and views hold while the account stays open; false
-    // when the user cancelled at an editor's question.
-    bool SavePendingWork();
+    // Saves what editors, dialogs and views hold while the account stays
+    // open; false when the user cancelled at a window's question.
+    bool SavePendingWork(WorkSettler::Mode mode = WorkSettler::Mode::Ask);
 
     // The menus, for modules that add their commands.
     QMenu* fileMenu() const { return fileMenu_; }
@@ -165,8 +170,8 @@ private:
     void markNavButton(ViewKind kind);
     void markVisibleView();
     void openNavTarget(QToolButton* button);
-    // The closing steps; false when the user cancelled at an editor question.
-    bool FormCloseQuery();
+    // The closing steps; false when the user cancelled at a window's question.
+    bool FormCloseQuery(WorkSettler::Mode mode);
     // The views, the account connection and the working files go.
     void ReleaseAccount();
     void finishQuit();
@@ -248,6 +253,8 @@ private:
     std::array<QAction*, size_t(ViewKind::Count)> viewActions_{};
     bool closing_ = false;
     bool closeConfirmed_ = false;
+    bool quitAsking_ = false; // a quit asks about unsaved work
+    bool endPending_ = false; // the session ends once that quit has stopped
     bool wasShownOnce_ = false;
     // The contacts' dates of today are checked once the shown window has
     // painted (runPendingBirthdayCheck).

@@ -785,7 +785,9 @@ bool TForm8::contactChosen() const { return ListView1->currentIndex().isValid();
 
 void TForm8::leaveAccount()
 {
-    if (modified_ && !Edit1->text().trimmed().isEmpty()) SaveTask();
+    // Saved with a subject; without one (or when the save fails) the typed
+    // text is kept as a draft rather than dropped.
+    saveOrKeep(!Edit1->text().trimmed().isEmpty(), [this] { return SaveTask(); });
     skipCloseQuestion_ = true;
     modified_ = false;
     close();

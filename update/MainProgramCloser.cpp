@@ -24,6 +24,7 @@ void MainProgramCloser::start()
     cancel();
     running_ = true;
     answered_ = false;
+    whyStillOpen_.clear();
     waitedMs_ = 0;
     socket_ = new QLocalSocket(this);
     connect(socket_, &QLocalSocket::connected, this, [this] {
@@ -60,6 +61,8 @@ void MainProgramCloser::onAnswer()
         waitForLock();
     } else {
         qWarning().noquote() << "update: the running program stays open";
+        whyStillOpen_ = QStringLiteral("墨舟仍在运行：其中有尚未保存的内容，用户选择了不关闭它。没有安装任何文件，"
+                                       "保存或关闭这些内容并退出墨舟后可再次升级。");
         finish(false);
     }
 }
@@ -74,7 +77,10 @@ void MainProgramCloser::onSocketGone()
     }
     answered_ = true;
     const bool free = InstanceGuard::lockIsFree();
-    if (!free) qWarning().noquote() << "update: a running program holds the lock but does not answer";
+    if (!free) {
+        qWarning().noquote() << "update: a running program holds the lock but does not answer";
+        whyStillOpen_ = QStringLiteral("墨舟仍在运行，但没有回应关闭的请求。没有安装任何文件，请先退出墨舟再升级。");
+    }
     finish(free);
 }
 
@@ -95,6 +101,8 @@ void MainProgramCloser::pollLock()
         finish(true);
     } else if (waitedMs_ >= lockTimeoutMs) {
         qWarning().noquote() << "update: the running program did not end in time";
+        whyStillOpen_ = QStringLiteral("墨舟同意关闭，但在 %1 秒内没有结束。没有安装任何文件，请先退出墨舟再升级。")
+                            .arg(lockTimeoutMs / 1000.0, 0, 'g', 3);
         finish(false);
     }
 }

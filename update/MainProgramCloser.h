@@ -27,6 +27,10 @@ public:
     // Stops waiting (the window closes); no finished() follows.
     void cancel();
 
+    // Why the last run ended with the copy still there (empty after a close):
+    // the user's own words for the update's log.
+    QString whyStillOpen() const { return whyStillOpen_; }
+
 Q_SIGNALS:
     // closed: no copy runs any more. False when the copy refused (the user
     // kept it open) or did not end in time.
@@ -44,6 +48,7 @@ private:
     qint64 waitedMs_ = 0;
     bool running_ = false;
     bool answered_ = false;
+    QString whyStillOpen_;
 };
 
 } // namespace updater

@@ -551,6 +551,8 @@ void TForm1::onMainProgramClosed(bool closed)
 {
     if (!running_) return;
     if (!closed) {
+        // The program stays, and so does every file: the log says why.
+        if (!closer_.whyStillOpen().isEmpty()) log(closer_.whyStillOpen());
         failRun();
         return;
     }

@@ -153,11 +153,16 @@ class TestContactDetail : public QObject {
             d->DateTimePicker1->setDate(when.date());
             d->DateTimePicker2->setTime(when.time());
             d->saveButton->click();
+            // A record that could not be stored stays in its dialog.
+            recordDialogStayed_ = d->isVisible();
+            if (recordDialogStayed_) d->reject();
         });
         pane()->setCurrentIndex(ContactDetailPane::Records);
         menuAction(pane()->recordsPage()->popupMenu(), QStringLiteral("联系记录"))->trigger();
         QVERIFY(dlg.fired());
     }
+
+    bool recordDialogStayed_ = false;
 
 private Q_SLOTS:
     void init()
@@ -434,7 +439,9 @@ private Q_SLOTS:
         pane()->ShowContactDetail(QString::number(k));
         Db().exec("create trigger no_records before insert on useraction begin select raise(abort,'refused'); end");
         addRecordThroughPopup(QStringLiteral("电话"), QDateTime(QDate(2026, 4, 1), QTime(9, 30)));
-        QCOMPARE(boxes_->last(), QStringLiteral("保存失败！"));
+        QCOMPARE(boxes_->last(),
+                 QStringLiteral("保存失败！联系记录未能写入账户（磁盘已满或文件不可写），内容仍保留在窗口中。"));
+        QVERIFY(recordDialogStayed_);
         QVERIFY(recordTitles().isEmpty());
         QCOMPARE(count("select count(*) from useraction"), 0);
         QVERIFY(Db().scalar("select activenewtime from userinfo where keyid=?", {k}).isNull());

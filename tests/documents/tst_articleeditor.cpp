@@ -346,7 +346,7 @@ private Q_SLOTS:
         QVERIFY(Db().exec(QStringLiteral("create trigger nodoc before insert on dydoc begin select raise(fail,'no'); end")));
         boxes_->clear();
         QVERIFY(!e->SaveDocument(1));
-        QCOMPARE(boxes_->last(), QStringLiteral("保存失败！"));
+        QCOMPARE(boxes_->last(), QStringLiteral("保存失败！资料未能写入账户（磁盘已满或文件不可写），内容仍保留在窗口中。"));
         QCOMPARE(rows("select count(*) from dydoc"), 0);
         QCOMPARE(handedOff, 0);
         QVERIFY(e->isVisible());

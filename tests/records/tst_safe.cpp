@@ -267,7 +267,8 @@ private Q_SLOTS:
         });
         toolbar(w, QStringLiteral("新建"));
         QVERIFY(stayed);
-        QCOMPARE(p->boxes->texts(), QStringList{QStringLiteral("保存失败！")});
+        QCOMPARE(p->boxes->texts(),
+                 QStringList{QStringLiteral("保存失败！密码信息未能写入账户（磁盘已满或文件不可写），内容仍保留在窗口中。")});
         QCOMPARE(MemoProgram::number("select count(*) from psdbox"), 0);
         QCOMPARE(MemoProgram::number("select count(*) from psdboxpls"), 0);
         MemoProgram::exec("alter table psdboxplace_gone rename to psdboxplace");

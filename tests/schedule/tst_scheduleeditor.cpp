@@ -470,6 +470,81 @@ private Q_SLOTS:
         QCOMPARE(boxes.count(), 0);
     }
 
+    // 保存并新增 runs on: the next item keeps the day and starts where the
+    // saved one ends, as long as it was, or as long as the slot the editor
+    // was opened with when it had no length; an all-day item is followed by
+    // one on the same day. Each item is stored where its window showed it.
+    void saveAndNewFollowsOn_data()
+    {
+        QTest::addColumn<QDateTime>("slotStart"); // invalid: opened without a slot
+        QTest::addColumn<QDateTime>("slotEnd");
+        QTest::addColumn<QDateTime>("typedStart"); // invalid: the user keeps what shows
+        QTest::addColumn<QDateTime>("typedEnd");
+        QTest::addColumn<bool>("allDay");
+        QTest::addColumn<QStringList>("expected"); // start-end of three items
+        const QDate d(2024, 5, 20), next(2024, 5, 23);
+        QTest::newRow("a slot of the planner, subjects only")
+            << QDateTime(d, QTime(9, 0)) << QDateTime(d, QTime(9, 30)) << QDateTime() << QDateTime() << false
+            << QStringList{"2024-05-20 09:00-2024-05-20 09:30", "2024-05-20 09:30-2024-05-20 10:00",
+                           "2024-05-20 10:00-2024-05-20 10:30"};
+        QTest::newRow("a length of its own")
+            << QDateTime() << QDateTime() << QDateTime(next, QTime(14, 0)) << QDateTime(next, QTime(15, 30)) << false
+            << QStringList{"2024-05-23 14:00-2024-05-23 15:30", "2024-05-23 15:30-2024-05-23 17:00",
+                           "2024-05-23 17:00-2024-05-23 18:30"};
+        QTest::newRow("a slot, then an item of no length")
+            << QDateTime(d, QTime(9, 0)) << QDateTime(d, QTime(10, 0)) << QDateTime(next, QTime(8, 0))
+            << QDateTime(next, QTime(8, 0)) << false
+            << QStringList{"2024-05-23 08:00-2024-05-23 08:00", "2024-05-23 08:00-2024-05-23 09:00",
+                           "2024-05-23 09:00-2024-05-23 10:00"};
+        QTest::newRow("another day at midnight, no slot")
+            << QDateTime() << QDateTime() << QDateTime(next, QTime(0, 0)) << QDateTime(next, QTime(0, 0)) << false
+            << QStringList{"2024-05-23 00:00-2024-05-23 00:00", "2024-05-23 00:00-2024-05-23 00:00",
+                           "2024-05-23 00:00-2024-05-23 00:00"};
+        QTest::newRow("all day")
+            << QDateTime(next, QTime(0, 0)) << QDateTime(next, QTime(0, 0)) << QDateTime() << QDateTime() << true
+            << QStringList{"2024-05-23 00:00-2024-05-23 00:00", "2024-05-23 00:00-2024-05-23 00:00",
+                           "2024-05-23 00:00-2024-05-23 00:00"};
+    }
+    void saveAndNewFollowsOn()
+    {
+        QFETCH(QDateTime, slotStart);
+        QFETCH(QDateTime, slotEnd);
+        QFETCH(QDateTime, typedStart);
+        QFETCH(QDateTime, typedEnd);
+        QFETCH(bool, allDay);
+        QFETCH(QStringList, expected);
+        FixedClock clock(kNow);
+        MsgBoxAnswerer boxes;
+        TrcForm8* e = openNew();
+        if (slotStart.isValid()) e->setTimes(slotStart, slotEnd);
+        if (typedStart.isValid()) {
+            e->startdate->setDate(typedStart.date());
+            e->starttime->setTime(typedStart.time());
+            e->enddate->setDate(typedEnd.date());
+            e->endtime->setTime(typedEnd.time());
+        }
+        if (allDay) e->CheckBox1->setChecked(true);
+        const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm");
+        QStringList shown;
+        const QStringList subjects{"甲", "乙", "丙"};
+        for (int i = 0; i < subjects.size(); ++i) {
+            shown << QDateTime(e->startdate->date(), e->starttime->time()).toString(fmt) + "-" +
+                         QDateTime(e->enddate->date(), e->endtime->time()).toString(fmt);
+            QCOMPARE(e->CheckBox1->isChecked(), allDay);
+            type(e->Edit1, subjects[i]);
+            if (i + 1 < subjects.size()) e->actSaveNew->trigger();
+            else e->actSave->trigger();
+        }
+        QCOMPARE(shown, expected);
+        QCOMPARE(boxes.count(), 0);
+        // Stored where the window showed them.
+        for (int i = 0; i < subjects.size(); ++i) {
+            QCOMPARE(count("select count(*) from rctable where rctitle=? and substr(startdate,1,16)=?",
+                           {subjects[i], expected[i].left(16)}),
+                     1);
+        }
+    }
+
     // 归属目标 → the goal picker: a goal chosen with 确定 or a double-click
     // replaces the item's goal, 确定 with nothing selected clears it; the
     // series row and every occurrence row keep what was chosen.

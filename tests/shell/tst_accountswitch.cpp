@@ -6,6 +6,7 @@
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestMain.h"
+#include "support/WhenShown.h"
 #include "support/Widgets.h"
 #include "tasks/TaskRows.h"
 
@@ -24,10 +25,15 @@
 #include "shell/TForm6.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmnewdataform.h"
+#include "records/Tfrmaddpassbox.h"
+#include "records/Tfrmpassbox.h"
 #include "tasks/TForm8.h"
 #include "tasks/Tasks.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -121,6 +127,82 @@ private Q_SLOTS:
         ReleaseAlarmWindow();
         data.onReminderPoll = nullptr;
         data.onMemoPoll = nullptr;
+    }
+
+    // A new safe entry typed in its dialog (modal above the safe, the main
+    // window free) when the user opens another account: the entry is saved
+    // into its own account first, or, when it cannot be stored yet and the
+    // user keeps it (取消 instead of 丢弃), the account stays open with the
+    // text in its dialog.
+    void typedSafeEntrySettlesBeforeTheSwitch_data()
+    {
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("a complete entry: saved into its account") << true << QStringList();
+        QTest::newRow("without a label: kept, no switch")
+            << false
+            << QStringList{QStringLiteral("请输入标签"),
+                           QStringLiteral("“密码信息”的内容未能保存，仍保留在窗口中。\n"
+                                          "选择“丢弃”将丢弃这些内容并继续关闭；选择“取消”则不关闭，"
+                                          "改正内容或腾出磁盘空间后可再保存。")};
+    }
+    void typedSafeEntrySettlesBeforeTheSwitch()
+    {
+        QFETCH(bool, complete);
+        QFETCH(QStringList, said);
+        MsgBoxAnswerer boxes;
+        TCustomerData data;
+        TForm1 services;
+        Tfrmmain w;
+        InstallModules();
+        const QString a = AccountService::PathForName(complete ? "丙" : "丁");
+        const QString b = AccountService::PathForName(complete ? "戊" : "己");
+        QVERIFY(AccountService::CreateAccountFile(a));
+        QVERIFY(AccountService::CreateAccountFile(b));
+        QVERIFY(w.OpenAccount(a, false));
+        w.show();
+        QAction* safeCommand = w.findChild<QAction*>(QStringLiteral("safeAction"));
+        QVERIFY(safeCommand);
+        safeCommand->trigger();
+        Tfrmpassbox* safe = Tfrmpassbox::instance();
+        QVERIFY(safe && safe->isVisible());
+
+        bool stayed = false;
+        QString titleAfter;
+        WhenShown<Tfrmaddpassbox> entry([&](Tfrmaddpassbox* d) {
+            d->Edit1->setText(QStringLiteral("网上银行"));
+            d->ComboBox1->setEditText(QStringLiteral("me"));
+            d->Edit2->setText(QStringLiteral("pw"));
+            d->Edit3->setText(QStringLiteral("pw"));
+            if (complete) d->Edit6->setText(QStringLiteral("银行"));
+            boxes.queue(QMessageBox::Ok);
+            boxes.queue(QMessageBox::Cancel);
+            // 文件 › 新建/打开帐户: the other account from the list, 打开.
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<Tfrmnewdataform*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                const auto items = dialog->ListBox1->findItems(QFileInfo(b).completeBaseName(), Qt::MatchExactly);
+                if (items.isEmpty()) return;
+                dialog->ListBox1->setCurrentItem(items.first());
+                TestWidgets::clickButton(dialog, "打开");
+                if (dialog->isVisible()) dialog->reject();
+            });
+            Tfrmnewdataform::showShared(w, &w);
+            stayed = d->isVisible();
+            titleAfter = d->Edit1->text();
+            if (stayed) d->reject();
+        });
+        QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                           QStringLiteral("新建")));
+        QVERIFY(entry.fired());
+        QCOMPARE(boxes.texts(), said);
+        QCOMPARE(stayed, !complete);
+        QCOMPARE(AccountService::SamePath(Account().CurrentDbFile, complete ? b : a), true);
+        if (!complete) QCOMPARE(titleAfter, QStringLiteral("网上银行"));
+        QCOMPARE(valueIn(a, "select count(*) from psdbox").toInt(), complete ? 1 : 0);
+        QCOMPARE(valueIn(b, "select count(*) from psdbox").toInt(), 0);
+        delete safe;
+        data.dbConnection.close();
     }
 };
 

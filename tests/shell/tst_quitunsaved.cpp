@@ -11,6 +11,7 @@
 #include "support/TestMain.h"
 #include "support/Typing.h"
 #include "support/Widgets.h"
+#include "support/FixedClock.h"
 #include "tasks/TaskRows.h"
 
 #include "core/AccountService.h"
@@ -24,9 +25,11 @@
 #include "gtd/Tfgtdfrm.h"
 #include "gtd/Tfrmgtdnote.h"
 #include "gtd/Tfrmkj.h"
+#include "records/Tfrmnote.h"
 #include "platform/Database.h"
 #include "core/InstallSettings.h"
 #include "platform/RunSql.h"
+#include "platform/AppDir.h"
 #include "platform/SqlQuery.h"
 #include "shell/Tfrmmain.h"
 #include "tasks/TaskDetailsPanel.h"
@@ -103,7 +106,7 @@ QString abandonQuestion(const QString& caption)
 {
     return QStringLiteral("“") + caption +
            QStringLiteral("”的内容未能保存，仍保留在窗口中。\n"
-                          "选择“放弃”将丢弃这些内容并继续关闭；选择“取消”则不关闭，腾出磁盘空间后可再保存。");
+                          "选择“丢弃”将丢弃这些内容并继续关闭；选择“取消”则不关闭，改正内容或腾出磁盘空间后可再保存。");
 }
 
 // One value of the account file, read with a connection of its own.
@@ -297,6 +300,75 @@ private Q_SLOTS:
         QCOMPARE(boxes_->texts(), QStringList());
         QVERIFY(TForm1::quitRequested());
         QCOMPARE(column(account_, QStringLiteral("select rctitle as v from mytask")).filter(QStringLiteral("和旧书")).size(), 1);
+    }
+
+    // One failure, one message: the collector's autosave that comes due
+    // while its failure box is open says nothing more.
+    void oneMessagePerFailure()
+    {
+        FixedClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        QPointer<Tfrmkj> collector = typeInCollector();
+        QVERIFY(collector);
+        QVERIFY(disk_->fill());
+        QStringList said;
+        MsgBox::setAnswerer([&](const MsgBoxRequest& r) {
+            said << r.text;
+            if (said.size() == 1) {
+                // The box stays open over half a minute: the autosave comes due.
+                clock.advance(40);
+                QTest::qWait(1300);
+            }
+            return r.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok;
+        });
+        const bool quit = quitByMenu();
+        boxes_.reset();
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        QVERIFY(quit);
+        QCOMPARE(said, QStringList({kCollectorFailed, abandonQuestion(QStringLiteral("GTD 信息收集器"))}));
+        QVERIFY(!TForm1::quitRequested());
+        QCOMPARE(collector->notetext->toPlainText(), kCollectorText);
+    }
+
+    // A memo on the full disk: the quit asks about it by its name, its save
+    // says why it failed, and the question after it names the button it has.
+    void memoSaysWhyItFailed()
+    {
+        QAction* newMemo = main_->findChild<QAction*>(QStringLiteral("newMemo"));
+        QVERIFY(newMemo && newMemo->isVisible());
+        Tfrmnote* memo = TestWidgets::openedTopLevel<Tfrmnote>([newMemo] { newMemo->trigger(); });
+        QVERIFY(memo);
+        TestWidgets::typeText(memo->Edit1, QStringLiteral("满盘"));
+        QVERIFY(disk_->fill());
+        boxes_->queue(QMessageBox::Yes);
+        boxes_->queue(QMessageBox::Ok);
+        boxes_->queue(QMessageBox::Cancel);
+        QVERIFY(quitByMenu());
+        QCOMPARE(boxes_->texts(), QStringList({QStringLiteral("是否保存备忘录：满盘?"),
+                                               QStringLiteral("备忘录保存失败（磁盘已满），修改仍保留在窗口中。"),
+                                               abandonQuestion(memo->windowTitle())}));
+        QCOMPARE(boxes_->requests().last().buttons, QMessageBox::Discard | QMessageBox::Cancel);
+        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(memo->isVisible());
+        QCOMPARE(memo->Edit1->text(), QStringLiteral("满盘"));
+        memo->Modified = false;
+    }
+
+    // Settings that cannot be written on the way out (config.ini on the full
+    // disk) are said to the user, with the cause; the program still ends.
+    void settingsNotWrittenAreSaid()
+    {
+        const QString home = disk_->path() + QStringLiteral("home/");
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(QFile::copy(ConfigIniPath(), home + QStringLiteral("config.ini")) || !QFileInfo::exists(ConfigIniPath()));
+        qputenv("QUILLMARCH_HOME", home.toUtf8());
+        ResetAppDir();
+        main_->resize(1111, 777); // a layout to write
+        QVERIFY(disk_->fill());
+        QVERIFY(quitByMenu());
+        QVERIFY(TForm1::quitRequested());
+        QCOMPARE(boxes_->texts(),
+                 QStringList{QStringLiteral("墨舟的设置未能写入 config.ini（磁盘已满），窗口和列表的布局这次没有保存。\n"
+                                            "腾出磁盘空间或让该文件可写后，下次退出时会再保存。")});
     }
 
     // Opening another account while the collector's text cannot be written:

@@ -48,4 +48,18 @@ T* topLevel()
     return nullptr;
 }
 
+// The visible top-level window of type T that open() brought up (one shown
+// before it does not count); null when none came.
+template <typename T, typename Open>
+T* openedTopLevel(Open open)
+{
+    QList<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<T*>(w) && w->isVisible()) before << w;
+    open();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (T* t = qobject_cast<T*>(w); t && t->isVisible() && !before.contains(w)) return t;
+    return nullptr;
+}
+
 } // namespace TestWidgets

@@ -453,12 +453,14 @@ private Q_SLOTS:
     void programThatStaysOpen_data()
     {
         QTest::addColumn<bool>("agrees");
-        QTest::newRow("refuses (Cancel at an unsaved editor)") << false;
-        QTest::newRow("agrees but does not end") << true;
+        QTest::addColumn<QString>("why");
+        QTest::newRow("refuses (Cancel at an unsaved editor)") << false << QStringLiteral("其中有尚未保存的内容");
+        QTest::newRow("agrees but does not end") << true << QStringLiteral("在 0.5 秒内没有结束");
     }
     void programThatStaysOpen()
     {
         QFETCH(bool, agrees);
+        QFETCH(QString, why);
         const QByteArray a = "new a";
         writeFile(AppDir() + "a.bin", "old a");
         server_->set("/upd/UpdateList.xml", {"200 OK", listXml({entryFor("a.bin", a)})});
@@ -475,7 +477,11 @@ private Q_SLOTS:
         const auto before = snapshot(AppDir());
         QVERIFY(runUpdate(w, boxes));
         QCOMPARE(copy.quits, 1);
-        QCOMPARE(w.logLines().last(), QStringLiteral("更新失败......"));
+        // The log says why nothing was installed, then that the run failed.
+        const QStringList log = w.logLines();
+        QCOMPARE(log.last(), QStringLiteral("更新失败......"));
+        QVERIFY2(log.size() > 1 && log.at(log.size() - 2).contains(why), qPrintable(log.join('|')));
+        QVERIFY(log.at(log.size() - 2).contains(QStringLiteral("没有安装任何文件")));
         QVERIFY(snapshot(AppDir()) == before);
         QVERIFY(!QFileInfo::exists(AppDir() + ".update"));
         QTest::qWait(200);

@@ -1,0 +1,95 @@
+#include "core/TypedFields.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace {
+// The fields a user types into, in creation order; the line edit inside a
+// list box or a spin box belongs to that box.
+QList<QWidget*> textFields(const QWidget* window)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (qobject_cast<QComboBox*>(e->parentWidget()) || qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+                continue;
+            if (!e->isReadOnly()) out << w;
+        } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+            if (!p->isReadOnly()) out << w;
+        } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+            if (!t->isReadOnly()) out << w;
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (c->isEditable()) out << w;
+        }
+    }
+    return out;
+}
+
+QString keyOf(QWidget* field, int position, const QList<QWidget*>& all)
+{
+    const QString name = field->objectName();
+    if (!name.isEmpty()) {
+        int same = 0;
+        for (QWidget* w : all) same += w->objectName() == name;
+        if (same == 1) return name;
+    }
+    return QStringLiteral("#%1").arg(position);
+}
+
+QString textOf(QWidget* w)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText();
+    if (auto* t = qobject_cast<QTextEdit*>(w)) return t->toPlainText();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    return {};
+}
+
+void setTextOf(QWidget* w, const QString& text)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(text);
+    else if (auto* t = qobject_cast<QTextEdit*>(w)) t->setPlainText(text);
+    else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
+}
+
+bool isMasked(QWidget* w)
+{
+    auto* e = qobject_cast<QLineEdit*>(w);
+    return e && e->echoMode() != QLineEdit::Normal;
+}
+} // namespace
+
+QVariantMap TypedFields::collect(const QWidget* window, bool withSecrets)
+{
+    QVariantMap out;
+    if (!window) return out;
+    const QList<QWidget*> fields = textFields(window);
+    for (int i = 0; i < fields.size(); ++i) {
+        if (isMasked(fields[i]) && !withSecrets) continue;
+        const QString text = textOf(fields[i]);
+        if (!text.isEmpty()) out.insert(keyOf(fields[i], i, fields), text);
+    }
+    return out;
+}
+
+void TypedFields::restore(QWidget* window, const QVariantMap& fields)
+{
+    if (!window) return;
+    const QList<QWidget*> all = textFields(window);
+    for (int i = 0; i < all.size(); ++i) {
+        const QString key = keyOf(all[i], i, all);
+        if (fields.contains(key)) setTextOf(all[i], fields.value(key).toString());
+    }
+}
+
+QString TypedFields::readable(const QVariantMap& fields)
+{
+    QStringList parts;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) parts << it.value().toString();
+    return parts.join(QStringLiteral("\n\n"));
+}

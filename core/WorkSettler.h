@@ -1,0 +1,29 @@
+#pragma once
+// The one step every way out goes through before the account closes or the
+// program ends (文件 › 退出, ✕, the tray, the update program's quit request,
+// SIGTERM and the session's end, an account switch, a restore, a damaged
+// account, the shared services' shutdown). It covers every window that holds
+// unsaved work: the editors and the modal dialogs holding typed text, which
+// all register with EditorRegistry. Modal dialogs come first, the one on top
+// first (a dialog may hand its text to the editor below it), then the
+// editors in the order they were opened.
+//
+// A save that fails keeps its window and its text and stops the way out,
+// unless the user then chooses 丢弃. Where no one can be asked, what can be
+// saved is saved and the rest kept in the account, offered back when it
+// opens next (UnsavedDrafts).
+class QWidget;
+
+class WorkSettler {
+public:
+    enum class Mode {
+        Ask,         // the program's end: 是否保存 for each changed window
+        SaveUnasked, // the account closes: every changed window is saved
+        Unattended   // no one can answer (a signal): saved, or kept as a draft
+    };
+    // False when the way out must stop (the user's 取消, a save that failed
+    // and was not given up), and while another settle is asking: one way out
+    // at a time.
+    static bool settle(QWidget* parent, Mode mode);
+    static bool settling();
+};

@@ -1,0 +1,402 @@
+// Ways out that cannot ask or that come while another asks. SIGTERM (the
+// session's end) reaches the real program through its own signal handler:
+// no question shows; what can be saved is saved, and typed text that cannot
+// be (a new safe entry without its user name and password) is kept and
+// offered back when the account opens next, back in its own window. A second
+// ✕ while the quit's question is open is not taken: after 取消 the main window
+// is there and the tray shows it again.
+#include "shell/Install.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+#include "support/WhenShown.h"
+#include "support/Typing.h"
+#include "support/Widgets.h"
+
+#include "core/AccountState.h"
+#include "core/EditorRegistry.h"
+#include "core/TCustomerData.h"
+#include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "platform/Database.h"
+#include "core/InstallSettings.h"
+#include "platform/RunSql.h"
+#include "platform/SqlQuery.h"
+#include "records/Tfrmaddpassbox.h"
+#include "records/Tfrmnote.h"
+#include "records/Tfrmpassbox.h"
+#include "records/Tfrmsetpsd.h"
+#include "core/SealKey.h"
+#include "shell/TerminateSignal.h"
+#include "shell/Tfrmmain.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QWindow>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+// The rows of a query on the account file, read with a connection of its own.
+QStringList rows(const QString& path, const QString& sql)
+{
+    Database db;
+    if (!db.open(path, DbPassword(), Database::Mode::ReadOnly)) return {QStringLiteral("<not opened>")};
+    SqlQuery q(&db);
+    if (!RunSql(q, sql)) return {QStringLiteral("<failed>")};
+    QStringList out;
+    for (; !q.eof(); q.next()) out << q.str(QStringLiteral("v"));
+    return out;
+}
+
+QAction* trayEntry(Tfrmmain& main, const QString& text)
+{
+    for (QAction* a : main.icoPopupMenu()->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+} // namespace
+
+class TestSessionEnd : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MsgBoxAnswerer> boxes_;
+    std::unique_ptr<TestAccount> account_; // the data module and the account file, across starts
+    std::unique_ptr<TForm1> services_;
+    std::unique_ptr<Tfrmmain> main_;
+    bool ended_ = false;
+
+    // One start of the program on the account (the first one opens it).
+    void start()
+    {
+        services_ = std::make_unique<TForm1>();
+        main_ = std::make_unique<Tfrmmain>();
+        main_->resize(1000, 700);
+        InstallTerminateHandler(main_.get());
+        if (!account_) account_ = std::make_unique<TestAccount>(QStringLiteral("会话"));
+        else QVERIFY(main_->OpenAccount(account_->path(), false));
+        main_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    }
+    // The program has taken its exit: its window and services go, and one
+    // turn of the application's loop clears the exit for the next start.
+    void afterEnd()
+    {
+        // Windows of this start go with it (the safe window is one for the
+        // whole program, memo windows delete themselves only on a close).
+        if (Tfrmpassbox* w = Tfrmpassbox::instance()) delete w;
+        QList<QPointer<Tfrmnote>> memos;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<Tfrmnote*>(w)) memos << m;
+        for (const QPointer<Tfrmnote>& m : memos) delete m.data();
+        main_.reset();
+        services_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    static void terminate() { QCOMPARE(::kill(::getpid(), SIGTERM), 0); }
+
+    // 操作 › 新建备忘录, and a subject typed into the new memo's window.
+    Tfrmnote* typeNewMemo(const QString& subject)
+    {
+        QAction* newMemo = main_->findChild<QAction*>(QStringLiteral("newMemo"));
+        if (!newMemo || !newMemo->isVisible()) return nullptr;
+        Tfrmnote* memo = TestWidgets::openedTopLevel<Tfrmnote>([newMemo] { newMemo->trigger(); });
+        if (memo) TestWidgets::typeText(memo->Edit1, subject);
+        return memo;
+    }
+
+    Tfrmpassbox* openSafe()
+    {
+        QAction* a = main_->findChild<QAction*>(QStringLiteral("safeAction"));
+        if (!a || !a->isVisible()) return nullptr;
+        a->trigger();
+        Tfrmpassbox* w = Tfrmpassbox::instance();
+        return w && w->isVisible() ? w : nullptr;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        InstallModules();
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        ended_ = false;
+    }
+    void cleanup()
+    {
+        if (main_ && !TForm1::quitRequested()) {
+            boxes_->setFallback(QMessageBox::No);
+            main_->quitProgram();
+        }
+        afterEnd();
+        if (TCustomerData* d = TCustomerData::instance()) d->dbConnection.close();
+        account_.reset();
+        boxes_.reset();
+    }
+
+    // A new safe entry with its subject and note typed, nothing more: it
+    // cannot be stored, so the signal keeps it; the next start offers it
+    // back, 是 reopens the safe with the entry's window holding the text, and
+    // once completed it is stored and kept no more.
+    void safeEntryKeptAndOfferedBack()
+    {
+        start();
+        Tfrmpassbox* safe = openSafe();
+        QVERIFY(safe);
+        bool signalled = false;
+        WhenShown<Tfrmaddpassbox> typing([&](Tfrmaddpassbox* d) {
+            TestWidgets::typeText(d->Edit1, QStringLiteral("网上银行"));
+            d->Memo1->setPlainText(QStringLiteral("周五前改密码"));
+            TestWidgets::typeText(d->Edit2, QStringLiteral("secret-1"));
+            terminate();
+            signalled = QTest::qWaitFor([] { return TForm1::quitRequested(); }, 10000);
+        });
+        QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                           QStringLiteral("新建")));
+        QVERIFY(typing.fired());
+        QVERIFY(signalled);
+        // No one was asked anything, and nothing was stored half-done.
+        QCOMPARE(boxes_->texts(), QStringList());
+        const QString path = account_->path();
+        QCOMPARE(rows(path, QStringLiteral("select count(*) as v from psdbox")), QStringList{"0"});
+        QCOMPARE(rows(path, QStringLiteral("select kind || '|' || caption as v from unsaveddraft")),
+                 QStringList{QStringLiteral("safeentry|密码信息")});
+        // The password typed was not kept where no answer of the safe seals it.
+        const QStringList kept = rows(path, QStringLiteral("select cast(fields as text) as v from unsaveddraft"));
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept.first().contains(QStringLiteral("网上银行")));
+        QVERIFY(!kept.first().contains(QStringLiteral("secret-1")));
+        afterEnd();
+
+        // The next start: offered back, 是, the entry's window holds the text.
+        boxes_->queue(QMessageBox::Yes);
+        QString titleShown, noteShown;
+        bool stayed = true;
+        WhenShown<Tfrmaddpassbox> reopened([&](Tfrmaddpassbox* d) {
+            titleShown = d->Edit1->text();
+            noteShown = d->Memo1->toPlainText();
+            d->ComboBox1->setEditText(QStringLiteral("me"));
+            d->Edit2->setText(QStringLiteral("pw"));
+            d->Edit3->setText(QStringLiteral("pw"));
+            d->Edit6->setText(QStringLiteral("银行"));
+            QTest::mouseClick(d->saveButton, Qt::LeftButton);
+            stayed = d->isVisible();
+            if (stayed) d->reject();
+        });
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(reopened.fired(), 10000);
+        QVERIFY(boxes_->count() >= 1);
+        QVERIFY(boxes_->texts().first().startsWith(QStringLiteral("上次墨舟关闭时，“密码信息”中输入的内容未能保存")));
+        QCOMPARE(boxes_->requests().first().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard);
+        QCOMPARE(titleShown, QStringLiteral("网上银行"));
+        QCOMPARE(noteShown, QStringLiteral("周五前改密码"));
+        QVERIFY(!stayed);
+        QCOMPARE(accountCount(QStringLiteral("select count(*) from psdbox")), 1);
+        QCOMPARE(accountCount(QStringLiteral("select count(*) from unsaveddraft")), 0);
+    }
+
+    // With the safe's question set, what the signal keeps of a new entry is
+    // sealed with the answer's key, the password typed included: the file
+    // gives none of it back without the answer. The next start asks the
+    // question before the entry's window takes the text back.
+    void sealedSafeEntryKept()
+    {
+        start();
+        Tfrmpassbox* safe = openSafe();
+        QVERIFY(safe);
+        {
+            WhenShown<Tfrmsetpsd> setting([](Tfrmsetpsd* s) {
+                s->Edit1->setText(QStringLiteral("小学的名字"));
+                s->Edit2->setText(QStringLiteral("实验小学"));
+                QTest::mouseClick(s->okButton, Qt::LeftButton);
+                if (s->isVisible()) s->reject();
+            });
+            QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                               QStringLiteral("设置")));
+            QVERIFY(setting.fired());
+        }
+        WhenShown<Tfrmaddpassbox> typing([&](Tfrmaddpassbox* d) {
+            TestWidgets::typeText(d->Edit1, QStringLiteral("网上银行"));
+            TestWidgets::typeText(d->Edit2, QStringLiteral("secret-1"));
+            terminate();
+            QTest::qWaitFor([] { return TForm1::quitRequested(); }, 10000);
+        });
+        QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                           QStringLiteral("新建")));
+        QVERIFY(TForm1::quitRequested());
+        QCOMPARE(boxes_->texts(), QStringList());
+        const QString path = account_->path();
+        QCOMPARE(rows(path, QStringLiteral("select sealed as v from unsaveddraft")), QStringList{"1"});
+        {
+            Database db;
+            QVERIFY(db.open(path, DbPassword(), Database::Mode::ReadOnly));
+            const QByteArray kept = db.scalar(QStringLiteral("select fields from unsaveddraft")).toByteArray();
+            QVERIFY(SealKey::isSealedBytes(kept));
+            QVERIFY(!kept.contains(QStringLiteral("网上银行").toUtf8()));
+            QVERIFY(!kept.contains("secret-1"));
+        }
+        afterEnd();
+
+        boxes_->queue(QMessageBox::Yes);
+        WhenShown<Tfrmsetpsd> answer([](Tfrmsetpsd* d) {
+            d->Edit2->setText(QStringLiteral("实验小学"));
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
+            if (d->isVisible()) d->reject();
+        });
+        QString titleShown, passwordShown;
+        WhenShown<Tfrmaddpassbox> reopened([&](Tfrmaddpassbox* d) {
+            titleShown = d->Edit1->text();
+            passwordShown = d->Edit2->text();
+            d->reject();
+        });
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(reopened.fired(), 10000);
+        QVERIFY(answer.fired());
+        QCOMPARE(titleShown, QStringLiteral("网上银行"));
+        QCOMPARE(passwordShown, QStringLiteral("secret-1"));
+    }
+
+    // 否 keeps the draft for the next opening, 丢弃 throws it away: the user's
+    // word either way.
+    void offerAnswers_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("keptAfter");
+        QTest::newRow("否: asked again next time") << int(QMessageBox::No) << 1;
+        QTest::newRow("丢弃: gone") << int(QMessageBox::Discard) << 0;
+    }
+    void offerAnswers()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, keptAfter);
+        start();
+        Tfrmpassbox* safe = openSafe();
+        QVERIFY(safe);
+        WhenShown<Tfrmaddpassbox> typing([&](Tfrmaddpassbox* d) {
+            TestWidgets::typeText(d->Edit1, QStringLiteral("邮箱"));
+            terminate();
+            QTest::qWaitFor([] { return TForm1::quitRequested(); }, 10000);
+        });
+        QVERIFY(TestWidgets::triggerAction(safe->findChild<QToolBar*>(QStringLiteral("ToolBar1")),
+                                           QStringLiteral("新建")));
+        QVERIFY(TForm1::quitRequested());
+        afterEnd();
+        boxes_->queue(QMessageBox::StandardButton(answer));
+        start();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes_->count(), 1, 10000);
+        QTest::qWait(50);
+        QVERIFY(!Tfrmpassbox::instance() || !Tfrmpassbox::instance()->isVisible());
+        QCOMPARE(accountCount(QStringLiteral("select count(*) from unsaveddraft")), keptAfter);
+    }
+
+    // A memo typed into its window (not modal) is saved by the signal,
+    // without a question.
+    void memoSavedUnasked()
+    {
+        start();
+        Tfrmnote* memo = typeNewMemo(QStringLiteral("买菜"));
+        QVERIFY(memo);
+        memo->notetext->setFocus();
+        TestWidgets::typeText(memo->notetext, QStringLiteral("葱姜蒜"));
+        QVERIFY(memo->isModified());
+        terminate();
+        QTRY_VERIFY_WITH_TIMEOUT(TForm1::quitRequested(), 10000);
+        QCOMPARE(boxes_->texts(), QStringList());
+        QCOMPARE(rows(account_->path(), QStringLiteral("select count(*) as v from newnote where nodetitle='买菜'")),
+                 QStringList{"1"});
+    }
+
+    // The signal while the quit's question is open: the question closes
+    // unanswered and the end follows without questions, the memo saved.
+    void signalDuringTheQuestion()
+    {
+        start();
+        Tfrmnote* memo = typeNewMemo(QStringLiteral("会议纪要"));
+        QVERIFY(memo);
+        QVERIFY(memo->isModified());
+        QVERIFY(EditorRegistry::editors().contains(memo));
+        QStringList asked;
+        MsgBox::setAnswerer([&](const MsgBoxRequest& r) {
+            asked << r.text;
+            // The session ends while the question waits; then the box closes unanswered.
+            main_->endSession();
+            return QMessageBox::Cancel;
+        });
+        QVERIFY(TestWidgets::triggerAction(main_->fileMenu(), QStringLiteral("退出")));
+        QTRY_VERIFY_WITH_TIMEOUT(TForm1::quitRequested(), 10000);
+        // The test's answerer again, for the rest of the test and its cleanup.
+        boxes_.reset();
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        QCOMPARE(asked, QStringList{QStringLiteral("是否保存备忘录：会议纪要?")});
+        QCOMPARE(rows(account_->path(), QStringLiteral("select count(*) as v from newnote where nodetitle='会议纪要'")),
+                 QStringList{"1"});
+    }
+
+    // A second ✕ while the quit asks is not taken; after 取消 the window is
+    // there, and the tray's 最小化/还原主窗口 and 打开主窗口 hide and show it.
+    // Each ✕ comes as the window system sends it, to the native window.
+    void secondCloseDuringTheQuestion()
+    {
+        start();
+        Tfrmnote* memo = typeNewMemo(QStringLiteral("草稿"));
+        QVERIFY(memo);
+        QVERIFY(memo->isModified());
+        QWindow* native = main_->windowHandle();
+        QVERIFY(native);
+        auto closeBox = [native] {
+            QCloseEvent e;
+            QCoreApplication::sendEvent(native, &e);
+        };
+        QStringList asked;
+        bool stayedDuringTheQuestion = false;
+        MsgBox::setAnswerer([&](const MsgBoxRequest& r) {
+            asked << r.text;
+            if (asked.size() == 1) {
+                closeBox(); // the user clicks ✕ again while the question is open
+                QTest::qWait(50);
+                stayedDuringTheQuestion = main_->isVisible() && main_->windowHandle() && main_->windowHandle()->handle();
+            }
+            return QMessageBox::Cancel;
+        });
+        closeBox(); // ✕
+        QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 5000);
+        QTest::qWait(100);
+        boxes_.reset();
+        boxes_ = std::make_unique<MsgBoxAnswerer>();
+        QCOMPARE(asked, QStringList{QStringLiteral("是否保存备忘录：草稿?")});
+        QVERIFY(stayedDuringTheQuestion);
+        QVERIFY(!TForm1::quitRequested());
+        QVERIFY(main_->isVisible());
+        QVERIFY(main_->windowHandle() && main_->windowHandle()->handle());
+        QVERIFY(Db().isOpen());
+        QVERIFY(memo->isVisible());
+        QCOMPARE(memo->Edit1->text(), QStringLiteral("草稿"));
+
+        QAction* toggle = trayEntry(*main_, QStringLiteral("最小化/还原主窗口"));
+        QAction* open = trayEntry(*main_, QStringLiteral("打开主窗口"));
+        QVERIFY(toggle && open);
+        toggle->trigger();
+        QVERIFY(!main_->isShowing());
+        toggle->trigger();
+        QVERIFY(main_->isShowing());
+        toggle->trigger();
+        QVERIFY(!main_->isShowing());
+        open->trigger();
+        QVERIFY(main_->isShowing());
+    }
+
+private:
+    static int accountCount(const QString& sql)
+    {
+        SqlQuery q(&Db());
+        return RunSql(q, sql) && !q.isEmpty() ? q.value(0).toInt() : -1;
+    }
+};
+
+QM_TEST_MAIN(TestSessionEnd)
+#include "tst_sessionend.moc"
