@@ -122,6 +122,9 @@ void Tfrmpassbox::useKey(std::shared_ptr<SealKey> key, QWidget* parent)
 {
     if (key_ && key_ != key) key_->wipe();
     key_ = std::move(key);
+    // The store is taken afresh from the data module each time the safe
+    // opens, never kept from an earlier one.
+    store_ = std::make_unique<SafeStore>(Db());
     store_->setKey(key_);
     if (isVisible()) RefreshLabels(true);
     if (!key_ || !store_->hasUnsealed()) return;
