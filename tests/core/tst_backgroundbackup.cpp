@@ -4,6 +4,7 @@
 // under it (another account, a new password, a new secret, the program's
 // end), gives up quietly when the account keeps changing, and is listed
 // only outside the user's own transaction.
+#include "support/BackupListing.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -18,7 +19,6 @@
 #include "core/TCustomerData.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
-#include "platform/RunSql.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,14 +40,7 @@ void addNames(int count, const QString& stem = QStringLiteral("名字"))
     QVERIFY(t.commit());
 }
 
-QStringList listedNames()
-{
-    QStringList out;
-    SqlQuery q(&Db());
-    RunSql(q, "select sfilename from databaklist order by id");
-    for (; !q.eof(); q.next()) out << QFileInfo(q.str("sfilename")).fileName();
-    return out;
-}
+using BackupListing::listedNames;
 
 QStringList backupFolderFiles() { return QDir(Backup::DefaultBackupDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
@@ -103,17 +96,9 @@ private Q_SLOTS:
         addNames(2000);
         // Five copies listed before: after this one, the newest three of
         // them and the new one stay.
-        QStringList old;
-        for (int i = 1; i <= 5; ++i) {
-            const QString path = Backup::DefaultBackupDir() + QStringLiteral("120100000%1_work.lmz").arg(i);
-            QVERIFY(QDir().mkpath(Backup::DefaultBackupDir()));
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("old copy");
-            f.close();
-            QVERIFY(Db().exec("insert into databaklist (sfilename, createtime) values (?, ?)", {path, kMoment.addDays(-1)}));
-            old << path;
-        }
+        for (int i = 1; i <= 5; ++i)
+            BackupListing::listedFile(Backup::DefaultBackupDir() + QStringLiteral("120100000%1_work.lmz").arg(i),
+                                      kMoment.addDays(-1));
         BackgroundBackup background(*acc.data());
         QSignalSpy running(&background, &BackgroundBackup::runningChanged);
         QSignalSpy made(acc.data(), &TCustomerData::autoBackupMade);
@@ -222,10 +207,11 @@ private Q_SLOTS:
         QSignalSpy failed(acc.data(), &TCustomerData::autoBackupFailed);
         int writes = 0;
         QTimer writer;
-        writer.setInterval(5);
+        writer.setInterval(10);
         connect(&writer, &QTimer::timeout, [&] { Db().exec("update moneyuser set indexnum=? where xmname='名字1'", {++writes}); });
         {
-            SlowCopy slow;
+            // A rest between the steps long enough for a write in each.
+            SlowCopy slow(1, 40);
             background.tick();
             writer.start();
             QVERIFY(background.waitUntilDone(30000));
