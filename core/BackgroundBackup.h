@@ -76,8 +76,9 @@ public:
     // Commits that make the copy start again before it is given up.
     static constexpr int kMaxRestarts = 8;
     // How long the account may stay locked by a writer before the copy
-    // ends as busy (Backup::kBusyTicks ticks in a row are then said).
-    static constexpr int kBusyLimitMs = 1000;
+    // ends as busy (Backup::kBusyTicks ticks in a row are then said): as
+    // long as a save of the program waits for a lock.
+    static constexpr int kBusyLimitMs = 5000;
 
 Q_SIGNALS:
     // A copy started (running) or ended, however it ended.

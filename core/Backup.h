@@ -7,7 +7,9 @@
 // own (sqlcipher_export inside one read transaction), written under a
 // temporary name beside the target with the key the account has, proved to
 // open with that key and only then renamed into place. A file that is open for writing is never
-// copied byte by byte.
+// copied byte by byte. The running program's automatic backup writes its
+// copy in the background, in short steps (core/BackgroundBackup.h), and
+// lists it through the steps of a tick below.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>

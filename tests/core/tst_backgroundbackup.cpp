@@ -205,13 +205,17 @@ private Q_SLOTS:
         addNames(2000);
         BackgroundBackup background(*acc.data());
         QSignalSpy failed(acc.data(), &TCustomerData::autoBackupFailed);
-        int writes = 0;
+        // A commit after every step of the copy.
+        int writes = 0, stepsSeen = 0;
         QTimer writer;
-        writer.setInterval(10);
-        connect(&writer, &QTimer::timeout, [&] { Db().exec("update moneyuser set indexnum=? where xmname='名字1'", {++writes}); });
+        writer.setInterval(1);
+        connect(&writer, &QTimer::timeout, [&] {
+            if (background.stepsSoFar() <= stepsSeen) return;
+            stepsSeen = background.stepsSoFar();
+            QVERIFY(Db().exec("update moneyuser set indexnum=? where xmname='名字1'", {++writes}));
+        });
         {
-            // A rest between the steps long enough for a write in each.
-            SlowCopy slow(1, 40);
+            SlowCopy slow(1, 20);
             background.tick();
             writer.start();
             QVERIFY(background.waitUntilDone(30000));
