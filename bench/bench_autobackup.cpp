@@ -284,10 +284,12 @@ int main(int argc, char** argv)
         const double worstStop = largest(l.stop), worstSave = largest(l.save);
         const bool met = worstStop <= 500 && worstSave <= 500 && l.savesFailed == 0 && l.notMade == 0;
         std::printf("%-34s longest GUI stop med %6.1f max %6.1f ms | save during the copy med %7.1f max %7.1f ms "
-                    "(no copy: med %5.1f ms), failed %d | copy med %8.1f ms, raw copy med %7.1f ms, ratio %5.2f",
-                    label, stop.median, worstStop, save.median, worstSave, idle.median, l.savesFailed, total.median,
-                    raw.median, raw.median > 0 ? total.median / raw.median : 0.0);
-        if (mode == std::string("background"))
+                    "(no copy: med %5.1f ms), failed %d",
+                    label, stop.median, worstStop, save.median, worstSave, idle.median, l.savesFailed);
+        if (std::strcmp(mode, "idle") != 0)
+            std::printf(" | copy med %8.1f ms, raw copy med %7.1f ms, ratio %5.2f", total.median, raw.median,
+                        raw.median > 0 ? total.median / raw.median : 0.0);
+        if (std::strcmp(mode, "background") == 0)
             std::printf(" | restarts med %.0f, check med %.0f ms", bench::spreadOf(l.restarts).median,
                         bench::spreadOf(l.check).median);
         std::printf(" | not made %d | %s\n", l.notMade, met ? "met" : "OVER");
