@@ -35,7 +35,7 @@ struct BackgroundCopyJob {
     End end = End::Failed;
     QString why;
     BackgroundBackup::Report report;
-    bool workerDone = false;
+    bool workerEnded = false; // its end seen on the user-interface thread
 };
 
 namespace {
@@ -259,6 +259,7 @@ void BackgroundBackup::workerDone(const std::shared_ptr<BackgroundCopyJob>& job)
 {
     using End = BackgroundCopyJob::End;
     report_ = job->report;
+    job->workerEnded = true;
     if (job->end == End::Copied) {
         finishCopy();
         return;
@@ -316,6 +317,8 @@ void BackgroundBackup::abandon()
     // The worker stops at its next step and removes what it wrote; nothing
     // waits for it here.
     job_->stop = true;
+    // A copy that waits to be listed has no worker left to remove it.
+    if (job_->workerEnded) removeCopyFile(job_->part);
     Backup::GiveBackAutoBackup(job_->plan);
     endRun();
 }

@@ -235,9 +235,17 @@ private Q_SLOTS:
 
     // A copy that ends while the user's work holds a transaction open (an
     // import turning the event loop) is listed only after it: its row never
-    // joins that transaction, so rolling it back keeps the listing.
+    // joins that transaction, so rolling it back keeps the listing. A new
+    // secret stored meanwhile drops the waiting copy, leaving no file.
+    void listingWaitsForTheUsersTransaction_data()
+    {
+        QTest::addColumn<bool>("secretMeanwhile");
+        QTest::newRow("listed after the transaction") << false;
+        QTest::newRow("dropped for a new secret") << true;
+    }
     void listingWaitsForTheUsersTransaction()
     {
+        QFETCH(bool, secretMeanwhile);
         MsgBoxAnswerer boxes;
         FixedClock clock(kMoment);
         TestAccount acc("work");
@@ -257,9 +265,19 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(background.isRunning());
         QVERIFY(!QFileInfo::exists(copy));
+        if (secretMeanwhile) {
+            const Backup::CopyChange none{[](Database&) { return false; }, [](Database&) { return true; }};
+            QVERIFY(FollowSecretInCopies(nullptr, none, "密码箱的问答").isEmpty());
+            QVERIFY(!background.isRunning());
+        }
         import->rollback();
         import.reset();
         QVERIFY(background.waitUntilDone(30000));
+        if (secretMeanwhile) {
+            QCOMPARE(backupFolderFiles(), QStringList());
+            QVERIFY(listedNames().isEmpty());
+            return;
+        }
         QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
         QVERIFY(opensWhole(copy, DbPassword()));
         QCOMPARE(boxes.count(), 0);
