@@ -1,8 +1,8 @@
 // The automatic backup's tick as the user meets it: each sample is a fresh
 // process started as the program starts (default settings, an account of
 // QM_BENCH_ROWS of every kind, 100 000 by default), its main window shown
-// and left alone for a second; then the data module's backup tick runs from
-// the event loop, and once the copy is a quarter written a note is saved
+// and left alone until 20 s after the start (the tick itself comes a minute
+// after it); then the data module's backup tick runs from the event loop, and once the copy is a quarter written a note is saved
 // the way the collector saves it (the user's save). A heartbeat of 5 ms on
 // the main thread gives the longest stop of the event loop from the tick
 // until the copy is listed (goal <= 500 ms); the save's wait is the time
@@ -126,13 +126,19 @@ private:
     // The program's start warms up the web engine, as a user's start does.
     WebSandbox::Apply();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     auto app = bench::makeProgramApplication(argc, argv);
     const QByteArray what = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     bench::StartedProgram program;
     InstallIdleWork(&program.main());
     program.finishStart();
     if (what == "first") bench::endSample({{QStringLiteral("first"), 1}});
-    bench::settle(1000);
+    // The data module's first tick comes a minute after the start, when the
+    // start's own idle work (the editor's warm-up among it) is long over:
+    // the samples begin 20 s after the start.
+    const int startOverMs = qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 1000 : 20000;
+    bench::settle(int(std::max<qint64>(1000, startOverMs - sinceStart.elapsed())));
     const QString account = Account().CurrentDbFile;
     const double raw = rawCopyMs(account, account + QStringLiteral(".raw"));
     // The same save with no copy running: the median of three.

@@ -3,7 +3,9 @@
 #include "core/AccountState.h"
 #include "core/Backup.h"
 #include "core/TCustomerData.h"
+#include "platform/BackgroundPriority.h"
 #include "platform/Database.h"
+#include "platform/FileFlush.h"
 #include "platform/SafeWrite.h"
 
 #include <QCoreApplication>
@@ -15,9 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 // One copy: what the user-interface thread hands the worker, and what the
 // worker hands back. The worker touches nothing else.
@@ -42,16 +42,6 @@ namespace {
 
 BackgroundBackup* g_backgroundBackup = nullptr;
 
-// Flushes the file at path to the disk (its data alone, or with its size
-// and times).
-bool flushToDisk(const QString& path, bool dataOnly)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
 QString engineError(sqlite3* db, int rc)
 {
     const char* text = db ? sqlite3_errmsg(db) : nullptr;
@@ -70,6 +60,7 @@ void copyInSteps(BackgroundCopyJob& job)
         job.why = why;
     };
     const auto stopped = [&job] { return job.stop.load(); };
+    LowerThisThreadsPriority();
 
     Database src;
     if (!src.open(job.plan.live, job.key, Database::Mode::ReadOnly)) return finish(End::Failed, src.lastError());
@@ -135,7 +126,7 @@ void copyInSteps(BackgroundCopyJob& job)
         // commit of the account has to wait for much of it to be flushed.
         sinceFlush += pages;
         if (sinceFlush >= flushEvery) {
-            flushToDisk(job.part, true);
+            FlushFileToDisk(job.part, true);
             sinceFlush = 0;
         }
         if (rc == SQLITE_DONE) break;
@@ -158,7 +149,7 @@ void copyInSteps(BackgroundCopyJob& job)
 
     QElapsedTimer check;
     check.start();
-    if (!flushToDisk(job.part, false)) return finish(End::Failed, QStringLiteral("the copy cannot be flushed to the disk"));
+    if (!FlushFileToDisk(job.part)) return finish(End::Failed, QStringLiteral("the copy cannot be flushed to the disk"));
     QString why;
     if (!Backup::VerifyCopy(job.part, job.key, tables, &why, [&job] { return !job.stop.load(); }))
         return finish(stopped() ? End::Stopped : End::Failed, why);
