@@ -260,7 +260,10 @@ int main(int argc, char** argv)
     const std::pair<const char*, const char*> lines[] = {{"background", "automatic backup (background)"},
                                                          {"export", "one read transaction (export)"},
                                                          {"idle", "no copy (the program alone)"}};
+    // QM_BENCH_LINES (background, export, idle; comma-separated) runs some.
+    const QStringList only = qEnvironmentVariable("QM_BENCH_LINES").split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const auto& [mode, label] : lines) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(mode))) continue;
         bench::ColdHome home(account);
         home.reset();
         bench::runSample(self, {QStringLiteral("--sample"), QStringLiteral("first")}, home.environment());

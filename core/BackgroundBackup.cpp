@@ -60,7 +60,7 @@ void copyInSteps(BackgroundCopyJob& job)
         job.why = why;
     };
     const auto stopped = [&job] { return job.stop.load(); };
-    LowerThisThreadsPriority();
+    LowerThisThreadsDiskPriority();
 
     Database src;
     if (!src.open(job.plan.live, job.key, Database::Mode::ReadOnly)) return finish(End::Failed, src.lastError());
@@ -236,7 +236,7 @@ void BackgroundBackup::tick()
         if (!job_ || job_->part != job->part) removeCopyFile(job->part);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start(QThread::LowPriority);
+    worker->start();
 }
 
 bool BackgroundBackup::stillSameAccount() const

@@ -1,16 +1,13 @@
 #include "platform/BackgroundPriority.h"
 
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-void LowerThisThreadsPriority()
+void LowerThisThreadsDiskPriority()
 {
-    const pid_t thread = ::gettid();
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), 10);
-    // ioprio_set(IOPRIO_WHO_PROCESS, thread, best-effort class, level 7).
+    // ioprio_set(IOPRIO_WHO_PROCESS, this thread, best-effort class, level 7).
     constexpr int kWhoProcess = 1;
     constexpr int kClassBestEffort = 2;
     constexpr int kClassShift = 13;
-    ::syscall(SYS_ioprio_set, kWhoProcess, thread, (kClassBestEffort << kClassShift) | 7);
+    ::syscall(SYS_ioprio_set, kWhoProcess, ::gettid(), (kClassBestEffort << kClassShift) | 7);
 }
