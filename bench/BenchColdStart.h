@@ -192,6 +192,14 @@ inline int coldRepetitions(int fallback)
     return qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 1 : repetitions(fallback);
 }
 
+// The rows of every kind of a cold bench's account: QM_BENCH_ROWS, else
+// 1 000 in the quick run of CI, else 100 000.
+inline int coldEveryKindRows()
+{
+    if (qEnvironmentVariableIsSet("QM_BENCH_ROWS")) return qEnvironmentVariableIntValue("QM_BENCH_ROWS");
+    return qEnvironmentVariableIntValue("QM_BENCH_QUICK") ? 1000 : 100000;
+}
+
 // A home for the samples on one account: data/<name>.lmz, a copy of the
 // source file, and a config.ini that names it.
 class ColdHome {

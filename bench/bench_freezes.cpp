@@ -5,15 +5,17 @@
 // and of the pages (CSV, database file, the task tree's 另存为... in each of
 // its formats, a task as Word document, the schedule review's CSV, the
 // account book's 导出全部数据), the vCard and iCalendar export wizard's run,
-// the global search in every kind of record, the automatic backup, the
-// File menu's CSV imports (the wizard's steps clicked through on a file of
-// as many rows), OutLook同步 of contacts, tasks and schedule items in both
-// directions, the account book's analyses (each sheet as it is first
-// shown), the documents page's 模板管理 and its export of a large document
-// with pictures. Each line: when a progress with 取消 first showed, the
-// longest freeze of the window and the total (bench/BenchFreeze.h). The
-// goal: no freeze over half a second, and work that takes longer shows a
-// progress with 取消 from its start; a line ends "ok" or "FAIL".
+// the global search in every kind of record, the File menu's CSV imports
+// (the wizard's steps clicked through on a file of as many rows), OutLook同步
+// of contacts, tasks and schedule items in both directions, the account
+// book's analyses (each sheet as it is first shown), the documents page's
+// 模板管理 and its export of a large document with pictures. Each line: when
+// a progress with 取消 first showed, the longest freeze of the window and
+// the total (bench/BenchFreeze.h). The automatic backup, which the program
+// starts by itself and runs in the background, has its own bench
+// (bench_autobackup). The goal: no freeze over half a second, and work that
+// takes longer shows a progress with 取消 from its start; a line ends "ok"
+// or "FAIL".
 #include "bench/BenchFreeze.h"
 #include "bench/BenchMainWindow.h"
 #include "contacts/ContactFileDialogs.h"
@@ -23,7 +25,6 @@
 #include "core/Bundle.h"
 #include "core/TextCipher.h"
 #include "core/MainWindow.h"
-#include "core/Backup.h"
 #include "core/TaskFileDialogs.h"
 #include "exchange/AccessExport.h"
 #include "gtd/InboxCsvExport.h"
@@ -574,10 +575,6 @@ int main(int argc, char** argv)
             search->hide();
             QCoreApplication::processEvents();
         }
-
-        // The automatic backup of the account (every row above).
-        line(QStringLiteral("automatic backup"), [] { TCustomerData::instance()->dbbakTimerTimer(); },
-             [] { Backup::ResetAutoBackupTime(); });
     }
     MsgBox::setAnswerer(nullptr);
     return 0;

@@ -8,17 +8,21 @@
 // longest stop of the event loop (the window neither paints nor takes
 // input) and when the busy sign showed.
 //
-// Three lines, each on a home of its own:
+// Four lines, each on a home of its own:
 // - fresh: every sample on the home as the installation's first start left it;
 // - after an editor, same home: before each sample another process opened
 //   an article editor (新资料) and closed it, on the same home;
 // - after an editor, same process: the sample itself opens and closes an
-//   editor first.
+//   editor first;
+// - during the automatic backup: the data module's backup tick runs just
+//   before the first click, so the copy runs while the manager opens (the
+//   later open comes after the copy ended).
 // Each prints the median and the largest first open, the median later
 // open, their ratio (goal <= 1.5), the longest stop (goal <= 500 ms) and
 // how many first opens took over 1.5 s.
 #include "bench/BenchColdStart.h"
 #include "bench/BenchEveryKind.h"
+#include "core/BackgroundBackup.h"
 #include "core/MainWindow.h"
 #include "documents/Tfdoctextfrm.h"
 #include "documents/Tfrmhtmledit.h"
@@ -190,8 +194,18 @@ void openAndCloseEditor()
         openAndCloseEditor();
         idle(500);
     }
+    // The automatic backup's tick comes just before the click: the copy
+    // runs while the manager opens.
+    BackgroundBackup* background = TCustomerData::instance()->findChild<BackgroundBackup*>();
+    if (what == "manager-during-backup") {
+        Backup::ResetAutoBackupTime();
+        TCustomerData::instance()->dbbakTimerTimer();
+        if (!background || !background->isRunning()) qFatal("bench_templatemanager: the tick started no copy");
+    }
     const Open first = openManager();
+    const bool copyStillRan = background && background->isRunning();
     delete Tfrmhtmlmyedit::existing();
+    if (background && !background->waitUntilDone(900000)) qFatal("bench_templatemanager: the copy did not end");
     idle(1000);
     const Open later = openManager();
     delete Tfrmhtmlmyedit::existing();
@@ -199,6 +213,7 @@ void openAndCloseEditor()
                       {QStringLiteral("later"), later.ms},
                       {QStringLiteral("stop"), std::max(first.stopMs, later.stopMs)},
                       {QStringLiteral("busy"), first.busyAtMs},
+                      {QStringLiteral("copyran"), copyStillRan ? 1 : 0},
                       {QStringLiteral("built1"), first.builtMs},
                       {QStringLiteral("built2"), later.builtMs}});
 }
@@ -231,9 +246,7 @@ int main(int argc, char** argv)
     QTemporaryDir generatorHome;
     qputenv("QUILLMARCH_HOME", generatorHome.path().toUtf8());
     ResetAppDir();
-    const int rows = qEnvironmentVariableIsSet("QM_BENCH_ROWS") ? qEnvironmentVariableIntValue("QM_BENCH_ROWS")
-                     : qEnvironmentVariableIntValue("QM_BENCH_QUICK")  ? 1000
-                                                                         : 100000;
+    const int rows = bench::coldEveryKindRows();
     const int reps = bench::coldRepetitions(10);
     const QString self = QCoreApplication::applicationFilePath();
     const QString account = bench::EveryKindAccount(rows);
@@ -245,7 +258,8 @@ int main(int argc, char** argv)
     };
     for (const Line& line : {Line{"fresh home", nullptr, "manager"},
                              Line{"after an editor, same home", "editor", "manager"},
-                             Line{"after an editor, same process", nullptr, "editor-then-manager"}}) {
+                             Line{"after an editor, same process", nullptr, "editor-then-manager"},
+                             Line{"during the automatic backup", nullptr, "manager-during-backup"}}) {
         bench::ColdHome home(account);
         // The installation's first start (resources copied out, settings
         // written as the program writes them) is not a sample.
@@ -266,8 +280,9 @@ int main(int argc, char** argv)
             if (busy >= 0) ++s.busyShown;
             if (first > 600 && busy < 0) ++s.slowWithoutSign;
             if (qEnvironmentVariableIsSet("QM_BENCH_VERBOSE"))
-                std::printf("  %s: first %.1f later %.1f stop %.1f busy at %.1f\n", line.label, first,
-                            f.value(QStringLiteral("later")), f.value(QStringLiteral("stop")), busy);
+                std::printf("  %s: first %.1f later %.1f stop %.1f busy at %.1f copy still ran %.0f\n", line.label, first,
+                            f.value(QStringLiteral("later")), f.value(QStringLiteral("stop")), busy,
+                            f.value(QStringLiteral("copyran")));
         }
         printLine(line.label, s);
     }

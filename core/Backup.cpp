@@ -71,9 +71,10 @@ bool replaceFile(const QString& source, const QString& target)
 // The name under which a copy is written before it replaces target.
 QString partName(const QString& target) { return target + QStringLiteral(".part"); }
 
-// Proves that a copy opens with the key it was written with and reads cleanly.
-bool verifyCopy(const QString& path, const QByteArray& key, const QStringList& expectedTables, QString* why,
-                const std::function<bool()>& keepGoing = {})
+} // namespace
+
+bool Backup::VerifyCopy(const QString& path, const QByteArray& key, const QStringList& expectedTables, QString* why,
+                        const std::function<bool()>& keepGoing)
 {
     Database db;
     if (!db.open(path, key)) {
@@ -92,6 +93,8 @@ bool verifyCopy(const QString& path, const QByteArray& key, const QStringList& e
     }
     return true;
 }
+
+namespace {
 
 TCustomerData* dataModule() { return TCustomerData::instance(); }
 
@@ -300,7 +303,7 @@ bool copyDatabaseOnThisThread(const QString& source, const QByteArray& sourceKey
         QFile::remove(part);
         return fail(why);
     }
-    if (!verifyCopy(part, targetKey, tables, &why, keepGoing)) {
+    if (!Backup::VerifyCopy(part, targetKey, tables, &why, keepGoing)) {
         QFile::remove(part);
         return fail(why);
     }
@@ -391,32 +394,44 @@ void Backup::ResetAutoBackupTime()
     g_busyTicks = 0;
 }
 
-bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
+std::optional<Backup::AutoBackupPlan> Backup::BeginAutoBackup()
 {
     const QString live = liveFile();
     const QString current = Account().CurrentDbFile;
-    if (live.isEmpty() || current.isEmpty() || !QFileInfo::exists(current)) return false;
+    if (live.isEmpty() || current.isEmpty() || !QFileInfo::exists(current)) return std::nullopt;
 
     const BackupSettings s = BackupSettings::read();
-    if (!s.autoOn) return false;
+    if (!s.autoOn) return std::nullopt;
 
     // While the account is being written (a long import keeps one
     // transaction open and writes its pages to the file as it goes), the
     // file is locked for other readers and a listing row written now would
     // belong to that transaction: the backup waits for a tick after it.
-    if (Db().transactionDepth() != 0) return false;
+    if (Db().transactionDepth() != 0) return std::nullopt;
 
     const QDateTime now = Clock::now();
     // The first tick after an account was opened backs up at once.
     if (g_lastAutoBackup.isValid() && AccountService::SamePath(g_lastAutoBackupFile, current)) {
         const qint64 elapsed = g_lastAutoBackup.secsTo(now) / 60;
-        if (elapsed <= s.minutes) return false;
+        if (elapsed <= s.minutes) return std::nullopt;
     }
 
-    const QDateTime lastBefore = g_lastAutoBackup;
-    const QString lastFileBefore = g_lastAutoBackupFile;
+    AutoBackupPlan plan{current, live, AutoBackupName(s.dir, now, current), now, s, g_lastAutoBackup,
+                        g_lastAutoBackupFile};
     g_lastAutoBackup = now;
     g_lastAutoBackupFile = current;
+    RemoveStaleParts(s.dir, FileNameOf(current));
+    return plan;
+}
+
+void Backup::GiveBackAutoBackup(const AutoBackupPlan& plan)
+{
+    g_lastAutoBackup = plan.lastBefore;
+    g_lastAutoBackupFile = plan.lastFileBefore;
+}
+
+bool Backup::EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why)
+{
     // Another connection writing the account (an import in another copy of
     // the program, a tool) holds it for a while: the backup waits for the
     // next tick and tries again, and says the account is busy only when it
@@ -425,30 +440,18 @@ bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
         qWarning().noquote() << "automatic backup failed:" << why;
         const bool busy = isBusyFailure(why);
         if (busy && ++g_busyTicks < kBusyTicks) {
-            g_lastAutoBackup = lastBefore;
-            g_lastAutoBackupFile = lastFileBefore;
+            GiveBackAutoBackup(plan);
             return false;
         }
         g_busyTicks = 0;
-        if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupFailed(s.dir, why, busy);
+        if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupFailed(plan.settings.dir, why, busy);
         return false;
     };
-    RemoveStaleParts(s.dir, FileNameOf(current));
-    const QString target = AutoBackupName(s.dir, now, current);
-    QString why;
-    bool stopped = false;
-    const std::function<bool()> watched = keepGoing ? std::function<bool()>([&] {
-        stopped = !keepGoing();
-        return !stopped;
-    })
-                                                    : std::function<bool()>();
-    if (!CopyOpenAccount(target, &why, watched)) {
-        if (stopped) return false;
-        // The copies made before stay: nothing is pruned after a failure.
-        return failed(why);
-    }
+    // The copies made before stay: nothing is pruned after a failure.
+    if (!copied) return failed(why);
+    const QString& target = plan.target;
     SqlQuery q(&Db());
-    if (!RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"), {target, now})) {
+    if (!RunSql(q, QStringLiteral("insert into databaklist (sfilename, createtime) values (?, ?)"), {target, plan.moment})) {
         // Without its row the copy would never be pruned: it goes, the older
         // ones stay, and the backup is said as failed.
         why = QStringLiteral("the copy could not be listed in the account: ") +
@@ -458,9 +461,25 @@ bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
     }
     g_busyTicks = 0;
     // One more than the count: the new copy and the number kept before it.
-    pruneAutoBackups(s.keepCount + 1, s.dir, FileNameOf(current));
+    pruneAutoBackups(plan.settings.keepCount + 1, plan.settings.dir, FileNameOf(plan.account));
     if (TCustomerData* d = dataModule()) Q_EMIT d->autoBackupMade(target);
     return true;
+}
+
+bool Backup::AutoBackupTick(const std::function<bool()>& keepGoing)
+{
+    const std::optional<AutoBackupPlan> plan = BeginAutoBackup();
+    if (!plan) return false;
+    QString why;
+    bool stopped = false;
+    const std::function<bool()> watched = keepGoing ? std::function<bool()>([&] {
+        stopped = !keepGoing();
+        return !stopped;
+    })
+                                                    : std::function<bool()>();
+    const bool copied = CopyOpenAccount(plan->target, &why, watched);
+    if (!copied && stopped) return false;
+    return EndAutoBackup(*plan, copied, why);
 }
 
 int Backup::RemoveStaleParts(const QString& dir, const QString& accountFileName, int olderThanSeconds)
@@ -828,7 +847,7 @@ bool Backup::ChangeCopy(const QString& copy, const CopyChange& change, QString* 
             why = db.lastError();
         }
     }
-    ok = ok && verifyCopy(fresh, *key, tables, &why, keepGoing);
+    ok = ok && Backup::VerifyCopy(fresh, *key, tables, &why, keepGoing);
     if (ok) {
         QFile file(fresh);
         if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(made, QFileDevice::FileModificationTime))

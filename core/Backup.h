@@ -7,11 +7,14 @@
 // own (sqlcipher_export inside one read transaction), written under a
 // temporary name beside the target with the key the account has, proved to
 // open with that key and only then renamed into place. A file that is open for writing is never
-// copied byte by byte.
+// copied byte by byte. The running program's automatic backup writes its
+// copy in the background, in short steps (core/BackgroundBackup.h), and
+// lists it through the steps of a tick below.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class AccountUi;
 class Database;
@@ -135,6 +138,32 @@ public:
     // the failure reported, as busy (autoBackupFailed's busy).
     static bool AutoBackupTick(const std::function<bool()>& keepGoing = {});
     static constexpr int kBusyTicks = 3;
+
+    // The steps of one tick, for a copy written elsewhere (in the
+    // background). BeginAutoBackup decides whether a copy is due and takes
+    // the tick (the next copy is due after the interval); the copy is then
+    // written to target; EndAutoBackup lists it, prunes the old ones and
+    // says how it went, as AutoBackupTick does.
+    struct AutoBackupPlan {
+        QString account;      // CurrentDbFile
+        QString live;         // the file of the data module's connection
+        QString target;
+        QDateTime moment;
+        BackupSettings settings;
+        QDateTime lastBefore; // the tick before, given back by GiveBackAutoBackup
+        QString lastFileBefore;
+    };
+    static std::optional<AutoBackupPlan> BeginAutoBackup();
+    // copied: the copy is at plan.target; else why is the failure's reason.
+    static bool EndAutoBackup(const AutoBackupPlan& plan, bool copied, QString why);
+    // Undoes BeginAutoBackup: the copy is due again at the next tick.
+    static void GiveBackAutoBackup(const AutoBackupPlan& plan);
+    // Proves that a copy opens with the key it was written with, passes
+    // SQLite's quick check and holds exactly expectedTables. keepGoing,
+    // when given, is asked now and then; the check fails when it answers
+    // false.
+    static bool VerifyCopy(const QString& path, const QByteArray& key, const QStringList& expectedTables, QString* why,
+                           const std::function<bool()>& keepGoing = {});
     // The moment of the last automatic backup of this run (invalid: none).
     static QDateTime LastAutoBackupTime();
     // Forgets it, so the next tick backs up at once.

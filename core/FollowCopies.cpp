@@ -1,5 +1,6 @@
 #include "core/FollowCopies.h"
 
+#include "core/BackgroundBackup.h"
 #include "core/LongWork.h"
 #include "core/PendingFollow.h"
 #include "platform/MsgBox.h"
@@ -66,6 +67,9 @@ void FollowSteps::nameLeft(QWidget* parent, const QString& what, const QStringLi
 QStringList FollowSecretInCopies(QWidget* parent, const Backup::CopyChange& change, const QString& what,
                                  const QString& kind)
 {
+    // A copy the automatic backup is making may hold the old protection:
+    // it is dropped and made anew at a later tick.
+    BackgroundBackup::abandonRunning();
     QStringList left;
     {
         LongWork work(parent, QStringLiteral("正在查找账户的备份..."), 0, true);

@@ -90,19 +90,6 @@ bool BackupAccountTo(QWidget* parent, const QString& chosen, const QStringList& 
     return true;
 }
 
-bool AutoBackupWithProgress(QWidget* window)
-{
-    if (!window) return Backup::AutoBackupTick();
-    LongWork work(window, QStringLiteral("正在备份数据..."), 0, true);
-    // Shown from the start for a large account, once the tick is due.
-    bool shown = false;
-    return Backup::AutoBackupTick([&work, &shown] {
-        if (!shown) work.showNowIfLongFile(QFileInfo(Account().CurrentDbFile).size());
-        shown = true;
-        return work.step(0);
-    });
-}
-
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui)
 {
     if (!connectedAccountHasFile()) return;

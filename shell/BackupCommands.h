@@ -26,12 +26,6 @@ QString ProposedManualBackupName();
 // Opening the restored account goes through AccountService::OpenAccount with ui.
 void RestoreAccountCommand(QWidget* parent, AccountUi& ui);
 
-// One tick of the automatic backup. A copy that runs long shows its progress
-// above window (when given), the windows painting meanwhile; 取消 stops it,
-// leaving no file and saying nothing, and the next copy is due after the
-// interval. True when a copy was made.
-bool AutoBackupWithProgress(QWidget* window);
-
 // 压缩数据: compacts the open account file. Success goes unsaid; a failure
 // (the file is then as it was) is said in a message. True when compacted.
 bool CompactAccountCommand(QWidget* parent);

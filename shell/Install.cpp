@@ -3,6 +3,7 @@
 #include "contacts/Contacts.h"
 #include "core/AccountState.h"
 #include "core/DocumentsFollowResume.h"
+#include "core/BackgroundBackup.h"
 #include "core/InstanceGuard.h"
 #include "core/TCustomerData.h"
 #include "core/GlobalSearch.h"
@@ -21,7 +22,6 @@
 #include "records/Tfrmpassbox.h"
 #include "records/Tfrmpsdplace.h"
 #include "schedule/Schedule.h"
-#include "shell/BackupCommands.h"
 #include "shell/IdleStart.h"
 #include "shell/TForm6.h"
 #include "shell/Tfrmsetdate.h"
@@ -339,12 +339,11 @@ void InstallModules()
 void InstallDataModule(TCustomerData& data)
 {
     InstallReminderPolls(&data);
-    // A long automatic backup shows its progress above the main window
-    // while that is on screen.
-    data.onAutoBackup = [] {
-        Tfrmmain* m = Tfrmmain::instance();
-        AutoBackupWithProgress(m && m->isShowing() ? m : nullptr);
-    };
+    // The automatic backup copies in the background: the windows stay the
+    // user's while it runs.
+    BackgroundBackup* background = data.findChild<BackgroundBackup*>();
+    if (!background) background = new BackgroundBackup(data);
+    data.onAutoBackup = [background] { background->tick(); };
 }
 
 void ConnectInstanceGuard(InstanceGuard& guard, Tfrmmain& main)

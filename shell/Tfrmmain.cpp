@@ -1,6 +1,7 @@
 #include "shell/Tfrmmain.h"
 
 #include "core/AccountState.h"
+#include "core/BackgroundBackup.h"
 #include "core/ChangeNotices.h"
 #include "core/EditorRegistry.h"
 #include "core/FileRoutines.h"
@@ -618,6 +619,11 @@ void Tfrmmain::buildStatusLine()
     connect(web, &QLabel::linkActivated, this, [] { OpenUrl(WebAddresses::home()); });
     statusBar()->addPermanentWidget(web);
     web->setVisible(!homeAddress.isEmpty());
+    // Shown while the automatic backup copies in the background.
+    auto* backupSign = new QLabel(QStringLiteral("正在自动备份数据..."), this);
+    backupSign->setObjectName(QStringLiteral("autoBackupSign"));
+    backupSign->hide();
+    statusBar()->addPermanentWidget(backupSign);
 }
 
 // ---------------------------------------------------------------- accounts
@@ -649,6 +655,9 @@ void Tfrmmain::accountConnected()
     if (TCustomerData* d = TCustomerData::instance()) {
         connect(d, &TCustomerData::autoBackupFailed, this, &Tfrmmain::onAutoBackupFailed, Qt::UniqueConnection);
         connect(d, &TCustomerData::autoBackupMade, this, &Tfrmmain::onAutoBackupMade, Qt::UniqueConnection);
+        auto* sign = findChild<QLabel*>(QStringLiteral("autoBackupSign"));
+        if (auto* background = d->findChild<BackgroundBackup*>())
+            connect(background, &BackgroundBackup::runningChanged, sign, &QWidget::setVisible, Qt::UniqueConnection);
     }
 }
 

@@ -1,5 +1,6 @@
 // Automatic backups (names, timing, settings, pruning, consistency, failures),
 // restoring a copy over the open account, and compaction.
+#include "support/BackupListing.h"
 #include "support/FixedClock.h"
 #include "support/MsgBoxAnswerer.h"
 #include "support/TestAccount.h"
@@ -58,22 +59,10 @@ void addManyNames()
 // Writes a file with some bytes and lists it in databaklist.
 void listedFile(const QString& path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("old copy");
-    f.close();
-    QVERIFY(Db().exec("insert into databaklist (sfilename, createtime) values (?, ?)", {path, kMoment.addDays(-1)}));
+    BackupListing::listedFile(path, kMoment.addDays(-1));
 }
 
-QStringList listedNames()
-{
-    QStringList out;
-    SqlQuery q(&Db());
-    RunSql(q, "select sfilename from databaklist order by id");
-    for (; !q.eof(); q.next()) out << QFileInfo(q.str("sfilename")).fileName();
-    return out;
-}
+using BackupListing::listedNames;
 
 // Overwrites a page in the middle of a database file, as a disk fault would.
 void damagePage(const QString& path)

@@ -7,10 +7,12 @@
 #include "support/ProgressWatch.h"
 #include "support/TestAccount.h"
 #include "support/TestMain.h"
+#include "support/Typing.h"
 #include "support/Widgets.h"
 #include "tasks/TaskRows.h"
 
 #include "core/AccountState.h"
+#include "core/BackgroundBackup.h"
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/LongWork.h"
@@ -24,12 +26,15 @@
 #include "shell/Tfrmhfdb.h"
 #include "shell/Tfrmmain.h"
 #include "core/TForm1.h"
+#include "core/TRichEditUrl.h"
+#include "gtd/Tfrmkj.h"
 #include "tasks/Tasks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QStatusBar>
@@ -57,6 +62,14 @@ void addName(const QString& name)
 }
 
 bool isAccountCopy(const QString& path) { return Backup::TestOpenBackup(path); }
+
+// Waits for the automatic backup the data module's tick started in the
+// background (none started: at once).
+bool backgroundCopyDone()
+{
+    BackgroundBackup* b = TCustomerData::instance()->findChild<BackgroundBackup*>();
+    return !b || b->waitUntilDone(60000);
+}
 
 // Gives the copy at path another account's identity (empty: none, as an
 // older copy has).
@@ -545,10 +558,13 @@ private Q_SLOTS:
         QCOMPARE(names(Db(), "名字2999"), 1);
     }
 
-    // The automatic backup of the running program shows its progress above
-    // the main window; 取消 leaves no copy, no message and no failure on the
-    // status line.
-    void automaticBackupShowsProgressAboveTheMainWindow()
+    // The automatic backup of the running program copies in the background:
+    // no modal window and no progress dialog come, the status line says it
+    // runs, and a note saved from a collector meanwhile is stored at once.
+    // The copy opens with the account's key, passes the engine's full check
+    // and holds every row committed before it began (and, started again by
+    // the save, the note too); it is listed and nothing is said.
+    void automaticBackupLeavesTheWindowToTheUser()
     {
         InstallModules();
         MsgBoxAnswerer boxes;
@@ -561,23 +577,56 @@ private Q_SLOTS:
         addManyNames();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* background = acc.data()->findChild<BackgroundBackup*>();
+        QVERIFY(background);
+        auto* sign = w.findChild<QLabel*>("autoBackupSign");
+        QVERIFY(sign && !sign->isVisible());
+        // Whatever turn of the event loop comes: no modal window, no dialog.
+        bool modalSeen = false, dialogSeen = false;
+        QTimer look;
+        look.setInterval(0);
+        connect(&look, &QTimer::timeout, [&] {
+            modalSeen = modalSeen || QApplication::activeModalWidget() != nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                dialogSeen = dialogSeen || (qobject_cast<QProgressDialog*>(top) && top->isVisible());
+        });
+        look.start();
+        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        BackgroundBackup::pagesPerStep = 1;
+        BackgroundBackup::pauseMs = 2;
         Backup::ResetAutoBackupTime();
-        ProgressWatch watch;
-        watch.restart(true);
         TCustomerData::instance()->dbbakTimerTimer();
-        QVERIFY(watch.sawDialog);
-        QVERIFY(watch.modal);
-        QCOMPARE(watch.cancelText, QStringLiteral("取消"));
-        QVERIFY(!QFileInfo::exists(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
+        QVERIFY(background->isRunning());
+        QVERIFY(sign->isVisible());
+        QTRY_VERIFY(background->stepsSoFar() > 0);
+
+        // 操作 › 新信息, a note typed, 保存并关闭, while the copy runs.
+        QVERIFY(background->isRunning());
+        TestWidgets::menuEntry(w.operationMenu(), "新信息")->trigger();
+        Tfrmkj* c = Tfrmkj::first();
+        QVERIFY(c && c->isVisible());
+        TestWidgets::typeText(c->notetext, "备份时记下的");
+        c->SpTBXItem3->trigger();
+        QCOMPARE(Db().scalar("select count(*) from usernote where nodetitle=?", {QStringLiteral("备份时记下的")}).toInt(), 1);
+
+        const bool done = background->waitUntilDone(60000);
+        BackgroundBackup::pagesPerStep = 0;
+        BackgroundBackup::pauseMs = 0;
+        QVERIFY(done);
+        look.stop();
+        QVERIFY(!modalSeen);
+        QVERIFY(!dialogSeen);
+        QVERIFY(!sign->isVisible());
+        QVERIFY(background->lastReport().restarts >= 1);
+        Database db;
+        QVERIFY(db.open(copy, Db().key(), Database::Mode::ReadOnly));
+        QCOMPARE(db.scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
+        QCOMPARE(db.scalar("select count(*) from moneyuser where xmname like '名字%'").toInt(), 3000);
+        QCOMPARE(db.scalar("select count(*) from usernote where nodetitle=?", {QStringLiteral("备份时记下的")}).toInt(), 1);
+        QCOMPARE(Db().scalar("select count(*) from databaklist where sfilename=?", {copy}).toInt(), 1);
+        QVERIFY(!QFileInfo::exists(copy + ".part"));
         QCOMPARE(boxes.count(), 0);
         QVERIFY(w.statusBar()->currentMessage().isEmpty());
-
-        Backup::ResetAutoBackupTime();
-        watch.restart(false);
-        TCustomerData::instance()->dbbakTimerTimer();
-        QVERIFY(watch.sawDialog);
-        QVERIFY(isAccountCopy(Backup::DefaultBackupDir() + "1213221530_work.lmz"));
-        QCOMPARE(boxes.count(), 0);
     }
 
     // An automatic backup that meets the account locked by another
@@ -638,6 +687,7 @@ private Q_SLOTS:
             std::optional<FileSizeLimit> full;
             if (trouble == "full") full.emplace();
             TCustomerData::instance()->dbbakTimerTimer();
+            QVERIFY(backgroundCopyDone());
             full.reset();
             QCoreApplication::processEvents();
             if (tick < ticks) {
@@ -666,12 +716,13 @@ private Q_SLOTS:
         // Once the trouble is over the next tick backs up and clears the line.
         clock.advance(31 * 60);
         TCustomerData::instance()->dbbakTimerTimer();
+        QVERIFY(backgroundCopyDone());
         QCOMPARE(QDir(Backup::ResolveBackupDir()).entryList(QDir::Files).size(), 1);
         QVERIFY(w.statusBar()->currentMessage().isEmpty());
     }
 
     // While the automatic backup copies the account (its copy file is being
-    // written) the main window keeps painting under the progress dialog.
+    // written) the main window keeps painting, with no dialog above it.
     void automaticBackupPaintsWhileItCopies()
     {
         InstallModules();
@@ -704,18 +755,19 @@ private Q_SLOTS:
             paintsAsked = counter.paints;
             w.update();
         });
-        const int every = LongWork::eventsEveryMs;
-        LongWork::eventsEveryMs = 0;
+        BackgroundBackup::pagesPerStep = 4;
+        BackgroundBackup::pauseMs = 1;
         Backup::ResetAutoBackupTime();
         ProgressWatch watch;
         look.start();
         TCustomerData::instance()->dbbakTimerTimer();
+        const bool done = backgroundCopyDone();
         look.stop();
-        LongWork::eventsEveryMs = every;
+        BackgroundBackup::pagesPerStep = 0;
+        BackgroundBackup::pauseMs = 0;
         w.removeEventFilter(&counter);
-        QVERIFY(watch.sawDialog);
-        QVERIFY(watch.modal);
-        QCOMPARE(watch.labels, QStringList{QStringLiteral("正在备份数据...")});
+        QVERIFY(done);
+        QVERIFY(!watch.sawDialog);
         QVERIFY(turnsWhileCopying >= 2);
         QVERIFY(paintsWhileCopying >= 1);
         QVERIFY(isAccountCopy(copy));

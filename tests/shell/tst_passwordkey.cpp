@@ -12,6 +12,7 @@
 
 #include "core/AccountKey.h"
 #include "core/AccountState.h"
+#include "core/BackgroundBackup.h"
 #include "core/Backup.h"
 #include "core/InstallSettings.h"
 #include "core/PasswordDigest.h"
@@ -270,8 +271,9 @@ private Q_SLOTS:
         QVERIFY(AccountService::CreateAccountFile(other));
         QVERIFY(Db().exec("insert into mytask (rctitle) values (?)", {QStringLiteral("最早")}));
 
-        // 自动备份, by the data module's timer.
+        // 自动备份, by the data module's timer, in the background.
         TCustomerData::instance()->dbbakTimerTimer();
+        QVERIFY(data.findChild<BackgroundBackup*>()->waitUntilDone(60000));
         // 备份数据库 and 马上备份, each under the name it proposes.
         BackupFileDialogs::save = [](QWidget*, const QString&, const QString&, const QString& proposed) { return proposed; };
         QVERIFY(TestWidgets::triggerAction(w.fileMenu(), QStringLiteral("备份数据库")));

@@ -1,0 +1,288 @@
+// The automatic backup as the running program makes it, in the background:
+// the copy keeps what every automatic backup has (its name, the account's
+// key, its listing, the number kept), is dropped when its account changes
+// under it (another account, a new password, a new secret, the program's
+// end), gives up quietly when the account keeps changing, and is listed
+// only outside the user's own transaction.
+#include "support/BackupListing.h"
+#include "support/FixedClock.h"
+#include "support/MsgBoxAnswerer.h"
+#include "support/TestAccount.h"
+#include "support/TestMain.h"
+
+#include "core/AccountKey.h"
+#include "core/AccountState.h"
+#include "core/BackgroundBackup.h"
+#include "core/Backup.h"
+#include "core/FollowCopies.h"
+#include "core/InstallSettings.h"
+#include "core/TCustomerData.h"
+#include "platform/AppDir.h"
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTimer>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+const QDateTime kMoment(QDate(2024, 12, 13), QTime(22, 15, 30));
+
+void addNames(int count, const QString& stem = QStringLiteral("名字"))
+{
+    Transaction t(Db());
+    for (int i = 0; i < count; ++i)
+        QVERIFY(Db().exec("insert into moneyuser (indexnum, xmname) values (?, ?)", {1, stem + QString::number(i)}));
+    QVERIFY(t.commit());
+}
+
+using BackupListing::listedNames;
+
+QStringList backupFolderFiles() { return QDir(Backup::DefaultBackupDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+// A copy slow enough to act while it runs: a page per step and a rest.
+struct SlowCopy {
+    SlowCopy(int pages = 1, int pause = 2)
+    {
+        BackgroundBackup::pagesPerStep = pages;
+        BackgroundBackup::pauseMs = pause;
+    }
+    ~SlowCopy()
+    {
+        BackgroundBackup::pagesPerStep = 0;
+        BackgroundBackup::pauseMs = 0;
+    }
+};
+
+// Whether the database at path opens with key and passes the full check.
+bool opensWhole(const QString& path, const QByteArray& key)
+{
+    Database db;
+    return db.open(path, key, Database::Mode::ReadOnly) &&
+           db.scalar("pragma integrity_check").toString() == QLatin1String("ok");
+}
+
+} // namespace
+
+class TestBackgroundBackup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        TestHome::reset();
+        Backup::ResetAutoBackupTime();
+    }
+
+    // The tick returns while the copy runs; the copy is then named, keyed,
+    // private, listed and pruned as every automatic backup is.
+    void copyIsMadeAsEveryAutomaticBackup_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("account without a password") << "";
+        QTest::newRow("account with a password") << "秘密3";
+    }
+    void copyIsMadeAsEveryAutomaticBackup()
+    {
+        QFETCH(QString, password);
+        MsgBoxAnswerer boxes;
+        IniFile(ConfigIniPath()).writeString("SYS", "BakCount", "3");
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        if (!password.isEmpty()) QVERIFY(AccountKey::Change(password));
+        addNames(2000);
+        // Five copies listed before: after this one, the newest three of
+        // them and the new one stay.
+        for (int i = 1; i <= 5; ++i)
+            BackupListing::listedFile(Backup::DefaultBackupDir() + QStringLiteral("120100000%1_work.lmz").arg(i),
+                                      kMoment.addDays(-1));
+        BackgroundBackup background(*acc.data());
+        QSignalSpy running(&background, &BackgroundBackup::runningChanged);
+        QSignalSpy made(acc.data(), &TCustomerData::autoBackupMade);
+        {
+            SlowCopy slow(16, 0);
+            background.tick();
+            QVERIFY(background.isRunning());
+            QVERIFY(background.waitUntilDone(30000));
+        }
+        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(running.size(), 2);
+        QCOMPARE(running.first().first().toBool(), true);
+        QCOMPARE(running.last().first().toBool(), false);
+        QVERIFY(opensWhole(copy, AccountKey::ForPassword(password)));
+        if (!password.isEmpty()) QVERIFY(!opensWhole(copy, DbPassword()));
+        Database db;
+        QVERIFY(db.open(copy, AccountKey::ForPassword(password)));
+        QCOMPARE(db.scalar("select count(*) from moneyuser where xmname like '名字%'").toInt(), 2000);
+        QCOMPARE(db.tables(), Db().tables());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(copy).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QCOMPARE(listedNames(), (QStringList{"1201000003_work.lmz", "1201000004_work.lmz", "1201000005_work.lmz",
+                                             "1213221530_work.lmz"}));
+        QCOMPARE(backupFolderFiles(), (QStringList{"1201000003_work.lmz", "1201000004_work.lmz", "1201000005_work.lmz",
+                                                   "1213221530_work.lmz"}));
+        QCOMPARE(Backup::LastAutoBackupTime(), kMoment);
+        QCOMPARE(boxes.count(), 0);
+        // The next copy is due after the interval, not at the next tick.
+        clock.advance(60);
+        background.tick();
+        QVERIFY(!background.isRunning());
+    }
+
+    // A copy whose account changes under it is dropped: nothing of it is
+    // left, nothing is said, and the next tick copies the account as it is
+    // now.
+    void copyUnderwayIsDroppedWhenItsAccountChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another account opened") << "another account";
+        QTest::newRow("password set") << "password";
+        QTest::newRow("new secret stored") << "secret";
+        QTest::newRow("program ends") << "end";
+    }
+    void copyUnderwayIsDroppedWhenItsAccountChanges()
+    {
+        QFETCH(QString, change);
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        auto data = std::make_unique<TCustomerData>();
+        TestAccount acc("work");
+        addNames(2000);
+        auto* background = new BackgroundBackup(*data);
+        QSignalSpy failed(data.get(), &TCustomerData::autoBackupFailed);
+        const QString part = Backup::DefaultBackupDir() + "1213221530_work.lmz.part";
+        std::unique_ptr<TestAccount> other;
+        {
+            SlowCopy slow;
+            background->tick();
+            QTRY_VERIFY(background->stepsSoFar() > 0);
+            QVERIFY(background->isRunning());
+            if (change == "another account") {
+                other = std::make_unique<TestAccount>("home");
+            } else if (change == "password") {
+                QVERIFY(AccountKey::Change("秘密4"));
+            } else if (change == "secret") {
+                const Backup::CopyChange none{[](Database&) { return false; }, [](Database&) { return true; }};
+                QVERIFY(FollowSecretInCopies(nullptr, none, "密码箱的问答").isEmpty());
+            } else {
+                data.reset();
+                QVERIFY(!QFileInfo::exists(part));
+                return;
+            }
+            QTRY_VERIFY(!background->isRunning());
+            QTRY_VERIFY(!QFileInfo::exists(part));
+        }
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(boxes.count(), 0);
+        // No copy was kept of what the account was; no listing of it either.
+        QCOMPARE(backupFolderFiles(), QStringList());
+        QVERIFY(listedNames().isEmpty());
+
+        clock.advance(60);
+        background->tick();
+        QVERIFY(background->isRunning());
+        QVERIFY(background->waitUntilDone(30000));
+        const QString account = change == "another account" ? "home" : "work";
+        const QString copy = Backup::DefaultBackupDir() + "1213221630_" + account + ".lmz";
+        QVERIFY(opensWhole(copy, Db().key()));
+        if (change == "password") QVERIFY(!opensWhole(copy, DbPassword()));
+        QCOMPARE(listedNames(), QStringList{QFileInfo(copy).fileName()});
+    }
+
+    // An account written to all the time (its every commit makes the copy
+    // start again) does not keep the copy going for ever: it is given up,
+    // nothing is said, and the copy is due again at the next tick.
+    void copyGivesUpWhenTheAccountKeepsChanging()
+    {
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addNames(2000);
+        BackgroundBackup background(*acc.data());
+        QSignalSpy failed(acc.data(), &TCustomerData::autoBackupFailed);
+        // A commit after every step of the copy.
+        int writes = 0, stepsSeen = 0;
+        QTimer writer;
+        writer.setInterval(1);
+        connect(&writer, &QTimer::timeout, [&] {
+            if (background.stepsSoFar() <= stepsSeen) return;
+            stepsSeen = background.stepsSoFar();
+            QVERIFY(Db().exec("update moneyuser set indexnum=? where xmname='名字1'", {++writes}));
+        });
+        {
+            SlowCopy slow(1, 20);
+            background.tick();
+            writer.start();
+            QVERIFY(background.waitUntilDone(30000));
+            writer.stop();
+        }
+        QVERIFY(background.lastReport().restarts > BackgroundBackup::kMaxRestarts);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(backupFolderFiles().isEmpty());
+        QVERIFY(!Backup::LastAutoBackupTime().isValid());
+        // Left alone, the account is copied at the next tick.
+        clock.advance(60);
+        background.tick();
+        QVERIFY(background.waitUntilDone(30000));
+        QVERIFY(opensWhole(Backup::DefaultBackupDir() + "1213221630_work.lmz", DbPassword()));
+    }
+
+    // A copy that ends while the user's work holds a transaction open (an
+    // import turning the event loop) is listed only after it: its row never
+    // joins that transaction, so rolling it back keeps the listing. A new
+    // secret stored meanwhile drops the waiting copy, leaving no file.
+    void listingWaitsForTheUsersTransaction_data()
+    {
+        QTest::addColumn<bool>("secretMeanwhile");
+        QTest::newRow("listed after the transaction") << false;
+        QTest::newRow("dropped for a new secret") << true;
+    }
+    void listingWaitsForTheUsersTransaction()
+    {
+        QFETCH(bool, secretMeanwhile);
+        MsgBoxAnswerer boxes;
+        FixedClock clock(kMoment);
+        TestAccount acc("work");
+        addNames(500);
+        BackgroundBackup background(*acc.data());
+        const QString copy = Backup::DefaultBackupDir() + "1213221530_work.lmz";
+        {
+            SlowCopy slow(8, 1);
+            background.tick();
+            QTRY_VERIFY(background.stepsSoFar() > 0);
+        }
+        auto import = std::make_unique<Transaction>(Db());
+        QVERIFY(import->isActive());
+        QVERIFY(Db().exec("insert into moneyuser (indexnum, xmname) values (?, ?)", {1, QStringLiteral("导入中")}));
+        // The worker has ended; the copy waits to be listed.
+        QTRY_VERIFY(background.lastReport().steps > 0);
+        QTest::qWait(300);
+        QVERIFY(background.isRunning());
+        QVERIFY(!QFileInfo::exists(copy));
+        if (secretMeanwhile) {
+            const Backup::CopyChange none{[](Database&) { return false; }, [](Database&) { return true; }};
+            QVERIFY(FollowSecretInCopies(nullptr, none, "密码箱的问答").isEmpty());
+            QVERIFY(!background.isRunning());
+        }
+        import->rollback();
+        import.reset();
+        QVERIFY(background.waitUntilDone(30000));
+        if (secretMeanwhile) {
+            QCOMPARE(backupFolderFiles(), QStringList());
+            QVERIFY(listedNames().isEmpty());
+            return;
+        }
+        QCOMPARE(listedNames(), QStringList{"1213221530_work.lmz"});
+        QVERIFY(opensWhole(copy, DbPassword()));
+        QCOMPARE(boxes.count(), 0);
+    }
+};
+
+QM_TEST_MAIN(TestBackgroundBackup)
+#include "tst_backgroundbackup.moc"
