@@ -8,9 +8,10 @@
 // program starts (the collector and the start view 墨舟今日 open with the
 // account), waits for start-up's background work, then clicks the page's
 // button (the navigation bar's, or the status line's 墨舟资讯, 墨舟记账本 and
-// 密码箱) and times until the page is loaded and painted. The today page is
-// the start view: its sample times the main window's first show, which opens
-// it, up to the painted window. In the same process, on the same keyed
+// 密码箱) and times until the page is loaded and painted (a page that reads
+// over turns of the event loop, under its busy sign, until it has read it
+// all). The today page is the start view: its sample times the main
+// window's first show, which opens it, up to the painted window. In the same process, on the same keyed
 // connection, the sample times the raw sqlite3_step read of the rows the
 // page shows (bench/PageReads.h); SQLite's cache of deciphered pages is
 // emptied before each of the two, and they run in either order (alternating
@@ -162,6 +163,10 @@ void checkShown(Tfrmmain& main, const PageOfBench& page)
         bench::dropPageCache(h);
         ours = bench::timeCost([&] {
             button->click();
+            // A page that reads over turns of the event loop is open once
+            // it has read all it shows.
+            while (!page->ownWindow && main.view(page->kind) && main.view(page->kind)->loading())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             volatile qint64 k = paintPage(main, *page);
             (void)k;
         });
