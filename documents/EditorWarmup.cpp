@@ -80,7 +80,7 @@ void WarmEditors()
     pieces << [view] {
         TMyHtmlEdit* v = *view;
         const QString page = TempDir() + QStringLiteral("warmup.htm");
-        if (!v || !WriteBinaryFile(page, DocumentPage::EncodePage(DocumentPage::DefaultPageFromSettings()))) {
+        if (!v || !WriteWorkingFile(page, DocumentPage::EncodePage(DocumentPage::DefaultPageFromSettings()))) {
             warmup().done = true;
             delete v;
             return;
