@@ -289,6 +289,8 @@ const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contact
     case ImportKind::Book: break; // its window opens with the import
     }
     bench::settle(300);
+    // A page that reads over turns of the event loop has read all it shows.
+    while (main.visibleView() && main.visibleView()->loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const QString table = QLatin1String(k->table), id = QLatin1String(IdColumnOf(*k));
     const qint64 mark = Db().scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(id, table)).toLongLong();
     sqlite3* h = Db().handle();
