@@ -21,6 +21,9 @@ packages=(
   python3 openssl python3-cryptography poppler-utils python3-vobject python3-icalendar python3-dateutil python3-yaml mdbtools python3-docx libreoffice-writer-nogui khard khal todoman sox fonts-noto-cjk fonts-wqy-microhei qt6-translations-l10n
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
   gdb universal-ctags
+  # an X server, a window manager and xdotool: the program walked by mouse
+  # and keys on a machine without a display
+  xvfb openbox xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

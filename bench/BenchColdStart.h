@@ -255,6 +255,11 @@ private:
         for (const char* side : {"-journal", "-wal", "-shm"}) QFile::remove(account_ + QLatin1String(side));
         if (!QFile::copy(source_, account_)) qFatal("bench: the account could not be copied into the home");
         QFile::setPermissions(account_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // On disk before the sample starts, as a user's account is: its
+        // pages not yet written would be written inside the sample, and any
+        // flush the program makes would wait for them.
+        QFile copy(account_);
+        if (copy.open(QIODevice::ReadWrite)) ::fsync(copy.handle());
     }
 
     QTemporaryDir dir_;

@@ -73,6 +73,7 @@ public:
     {
         if (main_->view(kind)) main_->FreeModuleViews();
         main_->showView(kind);
+        waitLoaded(kind);
         const QPixmap shot = main_->grab();
         return shot.cacheKey();
     }
@@ -92,8 +93,16 @@ public:
     qint64 switchTo(ViewKind kind)
     {
         main_->showView(kind);
+        waitLoaded(kind);
         const QPixmap shot = main_->grab();
         return shot.cacheKey();
+    }
+    // A page that reads over turns of the event loop (a large contact
+    // tree) has read all it shows.
+    void waitLoaded(ViewKind kind)
+    {
+        while (main_->view(kind) && main_->view(kind)->loading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
 
 private:

@@ -298,6 +298,8 @@ const char* IdColumnOf(const KindInfo& k) { return k.kind == ImportKind::Contact
     case ImportKind::Book: break; // its window opens with the import
     }
     bench::settle(300);
+    // A page that reads over turns of the event loop has read all it shows.
+    while (main.visibleView() && main.visibleView()->loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     // The page's rows in place after the import.
     bool refreshed = false;
     const auto heard = [&refreshed] { refreshed = true; };

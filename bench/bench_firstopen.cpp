@@ -8,9 +8,10 @@
 // program starts (the collector and the start view 墨舟今日 open with the
 // account), waits for start-up's background work, then clicks the page's
 // button (the navigation bar's, or the status line's 墨舟资讯, 墨舟记账本 and
-// 密码箱) and times until the page is loaded and painted. The today page is
-// the start view: its sample times the main window's first show, which opens
-// it, up to the painted window. In the same process, on the same keyed
+// 密码箱) and times until the page is loaded and painted (a page that reads
+// over turns of the event loop, under its busy sign, until it has read it
+// all). The today page is the start view: its sample times the main
+// window's first show, which opens it, up to the painted window. In the same process, on the same keyed
 // connection, the sample times the raw sqlite3_step read of the rows the
 // page shows (bench/PageReads.h); SQLite's cache of deciphered pages is
 // emptied before each of the two, and they run in either order (alternating
@@ -19,9 +20,11 @@
 //
 // A line per page and size: ours, raw and fixed (medians of wall time, min
 // beside), the limit 2 × raw + fixed and whether ours is within it; the same
-// in CPU time of the main thread, which a busy machine disturbs less. The
-// goal is met on wall time when the machine is quiet; on a shared machine
-// read the CPU columns.
+// in CPU time of the main thread, which a busy machine disturbs less; and
+// the longest stop of the event loop in any sample (a page read in one turn
+// stops it for all of its read; the start view's is its whole first show).
+// The goal is met on wall time when the machine is quiet; on a shared
+// machine read the CPU columns.
 //
 // The samples run on the window system QT_QPA_PLATFORM names (offscreen
 // when it is unset, as in CI); for the desktop's own path run it under an X
@@ -42,7 +45,9 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -135,6 +140,7 @@ void checkShown(Tfrmmain& main, const PageOfBench& page)
     if (!page) qFatal("bench: no such page");
     const bool rawFirst = argc > 3 && QByteArray(argv[3]) == "raw-first";
     bench::Cost ours, raw;
+    double stop = 0;
     std::function<void(Tfrmmain&)> whenShown;
     if (page->opener == Opener::StartView) {
         whenShown = [&ours, page](Tfrmmain& main) {
@@ -160,11 +166,30 @@ void checkShown(Tfrmmain& main, const PageOfBench& page)
         QToolButton* button = main.findChild<QToolButton*>(QLatin1String(page->button));
         if (!button || !button->isVisible()) qFatal("bench: no button %s to click", page->button);
         bench::dropPageCache(h);
+        // The longest stretch without a turn of the event loop, watched
+        // with a heartbeat of 5 ms (the click itself is one turn).
+        QElapsedTimer clock;
+        double last = 0;
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        beat.setInterval(5);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            stop = std::max(stop, now - last);
+            last = now;
+        });
+        clock.start();
+        beat.start();
         ours = bench::timeCost([&] {
             button->click();
+            // A page that reads over turns of the event loop is open once
+            // it has read all it shows.
+            while (!page->ownWindow && main.view(page->kind) && main.view(page->kind)->loading())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             volatile qint64 k = paintPage(main, *page);
             (void)k;
         });
+        stop = std::max(stop, double(clock.nsecsElapsed()) / 1e6 - last);
     };
     if (page->opener == Opener::StartView) {
         readRaw();
@@ -182,11 +207,12 @@ void checkShown(Tfrmmain& main, const PageOfBench& page)
                       {QStringLiteral("ours_cpu"), ours.cpuMs},
                       {QStringLiteral("raw"), raw.wallMs},
                       {QStringLiteral("raw_cpu"), raw.cpuMs},
+                      {QStringLiteral("stop"), page->opener == Opener::StartView ? ours.wallMs : stop},
                       {QStringLiteral("rows"), double(rows)}});
 }
 
 struct Figures {
-    std::vector<double> ours, oursCpu, raw, rawCpu;
+    std::vector<double> ours, oursCpu, raw, rawCpu, stop;
     int rows = 0;
 };
 
@@ -204,6 +230,7 @@ Figures samplePage(const PageOfBench& page, bench::ColdHome& home, int reps)
         f.oursCpu.push_back(s.value(QStringLiteral("ours_cpu")));
         f.raw.push_back(s.value(QStringLiteral("raw")));
         f.rawCpu.push_back(s.value(QStringLiteral("raw_cpu")));
+        f.stop.push_back(s.value(QStringLiteral("stop")));
         f.rows = int(s.value(QStringLiteral("rows")));
     }
     return f;
@@ -229,10 +256,11 @@ struct SummaryLine {
 void printLine(const QString& label, const Figures& f, double fixedWall, double fixedCpu, std::vector<SummaryLine>& summary)
 {
     const Verdict w = verdictOf(f.ours, f.raw, fixedWall), c = verdictOf(f.oursCpu, f.rawCpu, fixedCpu);
+    const double longest = f.stop.empty() ? 0 : *std::max_element(f.stop.begin(), f.stop.end());
     std::printf("%-36s rows %7d | wall ours %8.1f (min %8.1f) raw %7.1f fixed %7.1f limit %8.1f %s | "
-                "cpu ours %8.1f raw %7.1f fixed %7.1f limit %8.1f %s\n",
+                "cpu ours %8.1f raw %7.1f fixed %7.1f limit %8.1f %s | longest stop %7.1f\n",
                 qPrintable(label), f.rows, w.ours, bench::spreadOf(f.ours).min, w.raw, w.fixed, w.limit,
-                w.met ? "met " : "OVER", c.ours, c.raw, c.fixed, c.limit, c.met ? "met " : "OVER");
+                w.met ? "met " : "OVER", c.ours, c.raw, c.fixed, c.limit, c.met ? "met " : "OVER", longest);
     std::fflush(stdout);
     summary.push_back({label, w, c});
 }

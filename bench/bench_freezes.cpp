@@ -362,6 +362,7 @@ int main(int argc, char** argv)
         program.switchTo(ViewKind::Contact);
         auto* contacts = qobject_cast<Tfuserfrm*>(main.view(ViewKind::Contact));
         contacts->LoadGroupTree();
+        program.waitLoaded(ViewKind::Contact);
         contacts->tree()->setCurrentIndex(contacts->treeModel()->indexOfKey(group));
         QCoreApplication::processEvents();
         std::printf("(contact list: %d rows)\n", contacts->listModel()->rowCount());

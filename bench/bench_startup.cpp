@@ -12,10 +12,17 @@
 // and alternating with it, is a bare Qt window's start to its first paint
 // (qm_barewindow). A line gives both in wall time and in CPU time of the
 // main thread up to the paint, and the program's own time beyond the bare
-// window's; the goal is at most one second. Both run on the window system
+// window's; the goal is at most half a second. Both run on the window system
 // QT_QPA_PLATFORM names (offscreen when it is unset, as in CI); for the
 // desktop's own path run it under an X server (QT_QPA_PLATFORM=xcb).
-//   QM_BENCH_ROWS=10000,100000  QM_BENCH_REPS=5
+//
+// Then the first minute after the paint (QM_BENCH_WATCH_S seconds, 60 by
+// default), on the empty account and at 100 000 of every kind: the program
+// started the same way and left alone, reporting the longest stop of its
+// event loop (QUILLMARCH_STARTUP_PROBE=watch:S, shell/StartupProbe.h) and
+// when it began; the goal is no stop over half a second.
+//   QM_BENCH_ROWS=10000,100000  QM_BENCH_REPS=5  QM_BENCH_WATCH_S=60
+//   QM_BENCH_VERBOSE=1  lists every stop over 100 ms of each sample
 #include "bench/BenchColdStart.h"
 #include "bench/BenchCompare.h"
 #include "bench/BenchEveryKind.h"
@@ -24,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +53,7 @@ double mainThreadCpuMs(qint64 pid)
 struct StartFigures {
     double wallMs = 0;
     double cpuMs = 0;
+    QByteArray rest; // what the program wrote after "painted"
 };
 
 // Starts program and times it up to its "painted"; its close is waited for
@@ -70,7 +79,33 @@ StartFigures startToPaint(const QString& program, const QProcessEnvironment& env
         p.kill();
         p.waitForFinished(10000);
     }
+    f.rest = out.mid(out.indexOf("painted") + 7) + p.readAllStandardOutput();
     return f;
+}
+
+// The first minute after the paint as the program watched it
+// (QUILLMARCH_STARTUP_PROBE=watch:S): its longest stop and when it began.
+struct Watch {
+    double longestMs = -1;
+    double atMs = 0;
+    QByteArray stops;
+};
+
+Watch watchOf(const QByteArray& output)
+{
+    Watch w;
+    for (const QByteArray& line : output.split('\n')) {
+        if (!line.startsWith("qm-watch")) continue;
+        for (const QByteArray& part : line.split(' ')) {
+            const qsizetype eq = part.indexOf('=');
+            if (eq < 0) continue;
+            const QByteArray name = part.left(eq), value = part.mid(eq + 1);
+            if (name == "longest") w.longestMs = value.toDouble();
+            else if (name == "at") w.atMs = value.toDouble();
+            else if (name == "stops") w.stops = value;
+        }
+    }
+    return w;
 }
 
 } // namespace
@@ -127,8 +162,44 @@ int main(int argc, char** argv)
         const QString label = count ? QStringLiteral("start-up, %1 of every kind").arg(count) : QStringLiteral("start-up, empty account");
         std::printf("%-34s | wall ours %8.1f (min %8.1f) bare %6.1f beyond %8.1f %s | cpu ours %8.1f bare %6.1f beyond %8.1f %s\n",
                     qPrintable(label), o.median, o.min, b.median, o.median - b.median,
-                    o.median - b.median <= 1000 ? "met " : "OVER", oc.median, bc.median, oc.median - bc.median,
-                    oc.median - bc.median <= 1000 ? "met " : "OVER");
+                    o.median - b.median <= 500 ? "met " : "OVER", oc.median, bc.median, oc.median - bc.median,
+                    oc.median - bc.median <= 500 ? "met " : "OVER");
+        std::fflush(stdout);
+    }
+
+    // The first minute after the paint: the program as anyone starts it,
+    // left alone (its idle work, polls and warm-ups run as they run), its
+    // event loop watched with a heartbeat of 5 ms. The goal: no stop over
+    // half a second.
+    const int watchSeconds = qEnvironmentVariableIsSet("QM_BENCH_WATCH_S") ? qEnvironmentVariableIntValue("QM_BENCH_WATCH_S")
+                             : qEnvironmentVariableIntValue("QM_BENCH_QUICK")  ? 3
+                                                                                : 60;
+    const int watchReps = bench::coldRepetitions(3);
+    std::printf("the first %d s after the painted start view, left alone, %d samples (longest stop of the event loop, ms)\n",
+                watchSeconds, watchReps);
+    for (const int count : QList<int>{0} + bench::rowCounts({100000})) {
+        bench::ColdHome home(bench::EveryKindAccount(count));
+        QProcessEnvironment env = home.environment();
+        env.insert(QStringLiteral("QUILLMARCH_STARTUP_PROBE"), QStringLiteral("watch:%1").arg(watchSeconds));
+        home.reset();
+        startToPaint(program, env);
+        home.keepConfig();
+        std::vector<double> longest;
+        QStringList where;
+        for (int i = 0; i < watchReps; ++i) {
+            home.reset();
+            const Watch w = watchOf(startToPaint(program, env).rest);
+            if (w.longestMs < 0) qFatal("bench_startup: the program reported no watch");
+            longest.push_back(w.longestMs);
+            where << QStringLiteral("%1 ms at %2 s").arg(w.longestMs, 0, 'f', 0).arg(w.atMs / 1000, 0, 'f', 1);
+            if (qEnvironmentVariableIsSet("QM_BENCH_VERBOSE"))
+                std::printf("  stops over 100 ms (at:ms after the paint): %s\n", w.stops.isEmpty() ? "none" : w.stops.constData());
+        }
+        const bench::Spread l = bench::spreadOf(longest);
+        const double most = *std::max_element(longest.begin(), longest.end());
+        const QString label = count ? QStringLiteral("first minute, %1 of every kind").arg(count) : QStringLiteral("first minute, empty account");
+        std::printf("%-34s | longest stop med %7.1f max %7.1f ms (goal 500: %s, ratio %.2f) | each: %s\n", qPrintable(label),
+                    l.median, most, most <= 500 ? "met " : "OVER", most / 500.0, qPrintable(where.join(QStringLiteral(", "))));
         std::fflush(stdout);
     }
     return 0;

@@ -280,9 +280,11 @@ int main(int argc, char** argv)
             if (busy >= 0) ++s.busyShown;
             if (first > 600 && busy < 0) ++s.slowWithoutSign;
             if (qEnvironmentVariableIsSet("QM_BENCH_VERBOSE"))
-                std::printf("  %s: first %.1f later %.1f stop %.1f busy at %.1f copy still ran %.0f\n", line.label, first,
-                            f.value(QStringLiteral("later")), f.value(QStringLiteral("stop")), busy,
-                            f.value(QStringLiteral("copyran")));
+                std::printf("  %s: first %.1f later %.1f stop %.1f busy at %.1f copy still ran %.0f (window built in %.1f, "
+                            "later %.1f)\n",
+                            line.label, first, f.value(QStringLiteral("later")), f.value(QStringLiteral("stop")), busy,
+                            f.value(QStringLiteral("copyran")), f.value(QStringLiteral("built1")),
+                            f.value(QStringLiteral("built2")));
         }
         printLine(line.label, s);
     }

@@ -217,6 +217,12 @@ std::unique_ptr<ContactTreeNode> ContactTreeLoad::finish()
 
 std::unique_ptr<ContactTreeNode> ContactTreeReader::load() const { return ContactTreeLoad(db_).finish(); }
 
+int ContactTreeReader::rowCount() const
+{
+    SqlCursor c(db_, QStringLiteral("select count(*) from userinfo"));
+    return c.next() ? int(c.integerOr(0, 0)) : 0;
+}
+
 std::optional<ContactTreeNode> ContactTreeReader::readNode(qint64 keyid) const
 {
     SqlCursor c(db_, kTreeColumns + QStringLiteral(" where keyid=?"), {keyid});

@@ -22,6 +22,9 @@ public:
     // none when it is gone.
     std::optional<ContactTreeNode> readNode(qint64 keyid) const;
 
+    // How many rows load() reads (0 when the count fails).
+    int rowCount() const;
+
     // The statement of load(): every row of userinfo in the stored order.
     static QString loadSql();
 

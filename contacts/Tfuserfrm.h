@@ -38,6 +38,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class ViewBusySign;
 
 class Tfuserfrm : public ModuleView {
     Q_OBJECT
@@ -47,6 +48,7 @@ public:
 
     // ModuleView
     void firstLoad() override;
+    bool loading() const override;
     void perSwitch() override;
     void saveLayout() override;
     void closeView() override;
@@ -176,6 +178,12 @@ public:
     static QString placeholderText() { return QStringLiteral("搜索人脉"); }
     // Whether a reload is reading its rows (the old rows still shown).
     bool reloading() const { return bool(reload_); }
+    // A group tree of at least this many rows (counted before it is read)
+    // is read over turns of the event loop under a busy sign, the root
+    // alone shown meanwhile; a smaller one is read at once.
+    static int treeRowsReadInSlices;
+    // Whether the tree shows that it is still being read.
+    bool showsBusySign() const;
 
 Q_SIGNALS:
     // The contact in focus changed: its keyid, "-1" after a group was
@@ -212,6 +220,10 @@ private:
     void continueReload();
     void finishReload();
     void cancelReload();
+    // The first read of a large tree (TfuserfrmFirstLoad.cpp).
+    bool treeReadTakesLong() const;
+    void readTreeInSlices();
+    void endTreeBusySign();
     static int levelOf(const ContactTreeNode* node);
     static bool isInsideNode(const ContactTreeNode* candidate, const ContactTreeNode* node);
     static size_t placeAmong(const ContactTreeNode* target, const ContactTreeNode* node, bool first);
@@ -259,6 +271,7 @@ private:
         void operator()(PageReload* reload) const;
     };
     std::unique_ptr<PageReload, PageReloadEnd> reload_;
+    ViewBusySign* treeBusySign_ = nullptr;
     bool autoExpand_ = false;
 
     ContactTreeModel* treeModel_ = nullptr;

@@ -61,11 +61,14 @@ constexpr int kPendingChangesForReload = 200;
 void Tfuserfrm::LoadGroupTree()
 {
     cancelReload();
+    endTreeBusySign();
     SortColumn = 0;
     SortDescending = false;
     ListView1->header()->setSortIndicator(SortColumn, Qt::AscendingOrder);
     QSignalBlocker block(DyTreeView1->selectionModel());
-    treeModel_->resetTree(ContactTreeReader(Db()).load());
+    // A large tree: the root stands while the rows are read in slices.
+    const bool sliced = treeReadTakesLong();
+    treeModel_->resetTree(sliced ? ContactTreeReader::makeRoot() : ContactTreeReader(Db()).load());
     // Nothing is selected after a load, also when the tree takes the focus.
     DyTreeView1->setCurrentIndex(QModelIndex());
     DyTreeView1->expand(treeModel_->indexOf(treeModel_->root()));
@@ -78,6 +81,7 @@ void Tfuserfrm::LoadGroupTree()
         writeCount(0);
         Q_EMIT contactDetailRequested(QString());
     }
+    if (sliced) readTreeInSlices();
 }
 
 ContactTreeNode* Tfuserfrm::FindNode(qint64 keyid) const
@@ -575,6 +579,7 @@ void Tfuserfrm::applyPendingChanges()
 void Tfuserfrm::dropRows()
 {
     cancelReload();
+    endTreeBusySign();
     pendingChanges_.clear();
     listedGroup_ = -1;
     listModel_->clear();

@@ -229,6 +229,14 @@ bool WriteBinaryFile(const QString& path, const QByteArray& bytes)
     return false;
 }
 
+bool WriteWorkingFile(const QString& path, const QByteArray& bytes)
+{
+    QString why;
+    if (SafeWrite::wholeFileUnflushed(path, bytes, &why)) return true;
+    qWarning().noquote() << why;
+    return false;
+}
+
 BinaryFileInSteps::BinaryFileInSteps(const QString& path) : SafeWrite::Steps(path, accessFor(path)) {}
 
 bool CopyPrivateFile(const QString& source, const QString& dest, QString* error)

@@ -73,6 +73,13 @@ bool IsInDataFolder(const QString& path);
 // written.
 bool WriteBinaryFile(const QString& path, const QByteArray& bytes);
 
+// A working file of this run (a page a window loads from its working folder
+// and shows, made again whenever it is needed): replaced whole as
+// WriteBinaryFile does, but without waiting for the disk to hold it, which
+// on a busy disk would hold the window up for nothing. Never for a file the
+// user keeps. False when it cannot be written.
+bool WriteWorkingFile(const QString& path, const QByteArray& bytes);
+
 // A file whose bytes are made and written piece by piece (long exports):
 // each piece goes to a file beside path at once, which replaces path only at
 // commit; a write that failed or was cancelled leaves the old file whole.

@@ -34,6 +34,10 @@ public:
 
     // Runs once, right after the view was created.
     virtual void firstLoad() {}
+    // Whether the view is still reading what it shows: a view that reads
+    // much at its first open reads over turns of the event loop, showing
+    // its busy sign meanwhile, and fills in once it has read it all.
+    virtual bool loading() const { return false; }
     // Runs every time the view is switched to (after it became visible).
     virtual void perSwitch() {}
     // The main window closes: write the view's layout keys to config.ini.

@@ -69,8 +69,11 @@ void WarmEditors()
     // The engine itself starts with its first profile; this one goes at
     // once, the started engine stays.
     pieces << [] { delete new QWebEngineProfile; };
-    // A page of our own, never shown: a render process loads the blank page
-    // a new document starts from. It goes once loaded.
+    // A page of our own, never on the screen: a render process loads the
+    // blank page a new document starts from. Once loaded it is shown off
+    // the screen and drawn once, so the first view the process shows has
+    // readied the drawing of pages (which otherwise falls to the first
+    // editor or template manager the user opens); then it goes.
     auto view = std::make_shared<QPointer<TMyHtmlEdit>>();
     pieces << [view] {
         *view = new TMyHtmlEdit(nullptr, true);
@@ -80,15 +83,21 @@ void WarmEditors()
     pieces << [view] {
         TMyHtmlEdit* v = *view;
         const QString page = TempDir() + QStringLiteral("warmup.htm");
-        if (!v || !WriteBinaryFile(page, DocumentPage::EncodePage(DocumentPage::DefaultPageFromSettings()))) {
+        if (!v || !WriteWorkingFile(page, DocumentPage::EncodePage(DocumentPage::DefaultPageFromSettings()))) {
             warmup().done = true;
             delete v;
             return;
         }
         QObject::connect(v, &TMyHtmlEdit::loaded, v, [v, page] {
-            warmup().done = true;
-            v->deleteLater();
             QFile::remove(page);
+            v->resize(800, 600);
+            v->show();
+            // The page's first frame comes from its render process.
+            QTimer::singleShot(300, v, [v] {
+                v->grab();
+                warmup().done = true;
+                v->deleteLater();
+            });
         });
         v->LoadFromFile(page);
     };

@@ -467,7 +467,7 @@ QString Tfrmhtmlmyedit::privatePage(const QString& html, const QString& baseFold
 void Tfrmhtmlmyedit::showPage(const QString& html, const QString& baseFolder)
 {
     const QString file = work_ + QStringLiteral("edit.htm");
-    WriteBinaryFile(file, DocumentPage::EncodePage(privatePage(html, baseFolder)));
+    WriteWorkingFile(file, DocumentPage::EncodePage(privatePage(html, baseFolder)));
     // Loads inside the shown window; script run meanwhile waits for it. A
     // load that takes over half a second shows the busy sign until it ends.
     HtmlEdit1->LoadFromFile(file);
@@ -533,7 +533,7 @@ void Tfrmhtmlmyedit::ShowTab(int index)
         const QString preview = work_ + QStringLiteral("preview.htm");
         bool ok = false;
         const QString html = CurrentFile.isEmpty() ? QString() : pageHtml(&ok);
-        WriteBinaryFile(preview, ok ? DocumentPage::EncodePage(privatePage(html, baseFolder())) : QByteArray());
+        WriteWorkingFile(preview, ok ? DocumentPage::EncodePage(privatePage(html, baseFolder())) : QByteArray());
         WebBrowser1->LoadFromFile(preview);
     } else if (index == 2) {
         RichEdit1->setProperty("filling", true);

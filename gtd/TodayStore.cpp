@@ -110,15 +110,26 @@ TodayStore::Select TodayStore::occurrenceSelect(const TodayPeriod& period)
     // on or before the last day and ends on or after the first), or starts
     // or ends within it (a reversed span too). A stored moment's day is on
     // or after the first day when its text is >= the first day, and on or
-    // before the last when its text is < the day after: three ranges on the
-    // stored texts, each found through an index on enddate or startdate and
-    // tested by plain comparisons (no substr per row). Latest start first,
-    // equal starts the later stored first; the sort is done on the rows
-    // found ("+": the index is not walked for it).
+    // before the last when its text is < the day after. So it is listed when
+    // - it starts within the period: a range of the index on startdate;
+    // - or it ends within it: a range of the end-and-start index;
+    // - or it starts before the period and ends after it: then it ends on
+    //   a later day than it starts, so it is among the occurrences of the
+    //   index of those alone (its condition repeated word for word: the
+    //   planner takes an index with a condition only for a statement that
+    //   states it), by its end, its start tested in the index.
+    // Each range is bounded on both sides, so neither the occurrences of the
+    // past nor those of the future are walked (a range open on one side
+    // walks them all, each read from the table); the inner selects read
+    // nothing but the indexes, only the rows listed are read from the table.
+    // Latest start first, equal starts the later stored first; the sort is
+    // done on the rows found ("+": the index is not walked for it).
     const TodayDayBounds b(period);
-    return {QStringLiteral("select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where "
-                           "(enddate>=?1 and startdate<?3 and startdate<>'') or "
-                           "(startdate>=?1 and startdate<?3) or (enddate>=?1 and enddate<?3) "
+    return {QStringLiteral("select rctitle,startdate,enddate,groupid,id,isqtsj,rwjindw from rctable where id in ("
+                           "select id from rctable where startdate>=?1 and startdate<?3 "
+                           "union all select id from rctable where enddate>=?1 and enddate<?3 "
+                           "union all select id from rctable where enddate>=?3 and enddate<'9999-12-32' and "
+                           "+startdate>'' and +startdate<?1 and substr(enddate,1,10)>substr(startdate,1,10)) "
                            "order by +startdate desc,id desc"),
             b.params()};
 }

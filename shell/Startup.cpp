@@ -22,6 +22,7 @@
 #include "core/ProgramSettings.h"
 #include "shell/Install.h"
 #include "shell/QtTextSupplement.h"
+#include "shell/StartupProbe.h"
 #include "shell/Tfrmmain.h"
 #include "shell/Tfrmnewdataform.h"
 #include "shell/TerminateSignal.h"
@@ -166,17 +167,8 @@ int RunQuillmarch(int argc, char** argv)
             box->show();
         }
     }
-    // Start-up timing (bench/bench_startup): once the event loop runs, the
-    // window is painted whole, "painted" is written to standard output and
-    // the program ends through its normal close.
-    if (qEnvironmentVariableIsSet("QUILLMARCH_STARTUP_PROBE")) {
-        QTimer::singleShot(0, &main, [&main] {
-            main.repaint();
-            std::fputs("painted\n", stdout);
-            std::fflush(stdout);
-            main.quitProgram();
-        });
-    }
+    // Start-up timing (bench/bench_startup), when asked for.
+    StartupProbe::armIfAsked(main);
     const int rc = app.exec();
     Backup::WaitForBackgroundChecks();
     ClearTempDir();

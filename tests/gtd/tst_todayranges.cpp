@@ -14,6 +14,8 @@
 #include "platform/Database.h"
 #include "platform/SqlCursor.h"
 
+#include <QRegularExpression>
+
 using namespace TodayRows;
 
 namespace {
@@ -251,6 +253,10 @@ private Q_SLOTS:
             if (step.startsWith(QLatin1String("SEARCH TABLE")) && step.contains(QLatin1String(" USING "))) searched = true;
         }
         QVERIFY2(searched, qPrintable(plan.join(" / ")));
+        // Every range bounded on both sides: one open on a side walks every
+        // row of the past or of the future.
+        static const QRegularExpression openRange(QStringLiteral("\\((\\w+|<expr>)(<|>|<=|>=)\\?\\)"));
+        for (const QString& step : plan) QVERIFY2(!openRange.match(step).hasMatch(), qPrintable(plan.join(" / ")));
     }
 
     void sameRowsAsTheDayTest_data()
