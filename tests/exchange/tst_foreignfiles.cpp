@@ -265,6 +265,20 @@ class TestForeignFiles : public QObject, protected SyncMainWindow {
         return out;
     }
 
+    // Every column of the kind's first row, by name (the bookkeeping
+    // columns aside), to compare what two paths stored.
+    static QStringList storedRow(const ForeignKind& k)
+    {
+        static const QSet<QString> bookkeeping{"keyid", "id", "updatetime", "inserttime", "readcount"};
+        SqlCursor c(Db(), QStringLiteral("select * from ") + QLatin1String(k.table) + QStringLiteral(" where ") +
+                              QLatin1String(k.where) + QStringLiteral(" order by ") + QLatin1String(k.order));
+        QStringList out;
+        if (!c.next()) return out;
+        for (const QString& column : c.columnNames())
+            if (!bookkeeping.contains(column)) out << column + QLatin1Char('=') + foreignStored(c, column);
+        return out;
+    }
+
     static int storedRows(const ForeignKind& k)
     {
         return Db().scalar(QStringLiteral("select count(*) from ") + QLatin1String(k.table) + QStringLiteral(" where ") +
@@ -451,12 +465,16 @@ private Q_SLOTS:
         const QString stored = AppDir() + QStringLiteral("pim/") + collection + QLatin1Char('/') + name;
 
         // The vCard import.
+        QStringList imported;
         switch (vcardImport) {
         case ForeignPath::Stores: {
             runVcardImport(main_.get(), foreignFile(file));
             const QString result = boxes_->last();
             QVERIFY2(result.startsWith(QStringLiteral("导入完成！共导入 1 条人脉记录")), qPrintable(result));
             QCOMPARE(storedValues(*kind, values), values);
+            // The other paths must store every column as this one did.
+            imported = storedRow(*kind);
+            QVERIFY(imported.size() > values.size());
             emptyTable(*kind);
             break;
         }
@@ -481,6 +499,7 @@ private Q_SLOTS:
             QVERIFY2(result.startsWith(QStringLiteral("共导入 1 条人脉记录")) && !result.contains(QStringLiteral("跳过")),
                      qPrintable(result));
             QCOMPARE(storedValues(*kind, values), values);
+            QCOMPARE(storedRow(*kind), imported);
             QCOMPARE(VdirClients::read(stored), bytes);
             QVERIFY(runSync(QString::fromUtf8(kind->menu), QStringLiteral("从墨舟同步到outlook")));
             QCOMPARE(linesLost(bytes, VdirClients::read(stored), {}), QByteArrayList());
@@ -505,6 +524,7 @@ private Q_SLOTS:
         if (syncIn == ForeignPath::Stores) {
             QVERIFY2(!boxes_->last().contains(QStringLiteral("跳过")), qPrintable(boxes_->last()));
             QCOMPARE(storedValues(*kind, values), values);
+            if (!imported.isEmpty()) QCOMPARE(storedRow(*kind), imported);
         } else {
             QCOMPARE(syncIn, ForeignPath::Named);
             verifyNamed(collection, file, reason);
