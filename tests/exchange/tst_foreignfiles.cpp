@@ -310,8 +310,10 @@ class TestForeignFiles : public QObject, protected SyncMainWindow {
         QSet<QByteArray> now;
         for (const VcardCodec::ContentLine& l : VcardCodec::contentLines(after)) now.insert(l.raw);
         QByteArrayList out;
+        // A line in another code page cannot stay as it was (the library's
+        // reading checks what it became).
         for (const VcardCodec::ContentLine& l : VcardCodec::contentLines(before))
-            if (!touched.contains(l.name) && !now.contains(l.raw)) out << l.raw;
+            if (!touched.contains(l.name) && !now.contains(l.raw) && VcardCodec::isUtf8Text(l.raw)) out << l.raw;
         return out;
     }
 
@@ -380,6 +382,14 @@ private Q_SLOTS:
         card("foreign/cut-no-end.vcf", {"uname=孙八", "umtel=13300000004"}, "umtel=13300000009");
         card("foreign/agent-21.vcf", {"uname=周九", "uzw=经理", "uwtlp="}, "ufz=代理人另有名片");
         card("foreign/birthdays.vcf", {"uname=吴十", "udtfmt=阴历", "uhsr=1940-08-15", "glrq="}, "ufz=生日没有年份");
+        // Cards in code page 936: read as the vCard import reads them, and
+        // written back in UTF-8 once the account changes them.
+        card("foreign/gbk-21.vcf",
+             {"uname=欧阳修", "text30=欧阳", "text44=修", "ufz=醉翁亭记", "umtel=13900000011", "ujtdz=庐陵路1号 吉安 中国"},
+             "ufz=醉翁亭记和秋声赋");
+        card("foreign/gb2312-charset.vcf",
+             {"uname=苏轼", "text30=苏", "text44=轼", "ufz=赤壁赋\r\n前后两篇", "umtel=13900000012", "ujtdz=东坡路2号 眉山 中国"},
+             "ufz=赤壁赋\n前后两篇，又一篇");
         card("foreign/cr-only.vcf", {"uname=郑一", "ufz=第一行\n第二行", "umtel=13100000006"}, "uname=郑一一");
 
         // Events and to-dos of December 2026, in Shanghai.
@@ -525,6 +535,7 @@ private Q_SLOTS:
             QVERIFY2(!boxes_->last().contains(QStringLiteral("跳过")), qPrintable(boxes_->last()));
             QCOMPARE(storedValues(*kind, values), values);
             if (!imported.isEmpty()) QCOMPARE(storedRow(*kind), imported);
+            QCOMPARE(VdirClients::read(stored), bytes);
         } else {
             QCOMPARE(syncIn, ForeignPath::Named);
             verifyNamed(collection, file, reason);
@@ -568,16 +579,29 @@ private Q_SLOTS:
         QString err;
         const QString original = AppDir() + QStringLiteral("original-") + name;
         QVERIFY(VdirClients::write(original, bytes));
+        // The values the account holds after the edit.
+        QStringList back = values;
+        for (QString& v : back)
+            if (v.section(QLatin1Char('='), 0, 0) == column) v = edit;
+        if (back.filter(QRegularExpression(QLatin1Char('^') + column + QLatin1Char('='))).isEmpty()) back << edit;
         const QJsonArray reads = libraryReads({original, stored}, &err);
         QVERIFY2(reads.size() == 2, qPrintable(err));
-        if (!reads.at(0).toObject().contains(QStringLiteral("refused"))) {
-            const QJsonObject seen = reads.at(1).toObject();
-            const QString read = QString::fromUtf8(QJsonDocument(seen).toJson());
-            QVERIFY2(!seen.contains(QStringLiteral("refused")), qPrintable(read + QString::fromUtf8(after)));
+        const QJsonObject seen = reads.at(1).toObject();
+        const QString read = QString::fromUtf8(QJsonDocument(seen).toJson());
+        const QString refused = QStringLiteral("refused");
+        if (seen.contains(refused)) {
+            QCOMPARE(seen.value(refused), reads.at(0).toObject().value(refused));
+        } else {
             const QByteArray edited = touched.first();
             if (!edited.isEmpty()) {
                 const QString shown = seen.value(QString::fromLatin1(edited)).toString();
                 QVERIFY2(edited == "TEL" ? shown.contains(value) : shown == value, qPrintable(read));
+            }
+            // The name and the address as the account holds them.
+            for (const auto& [line, column] : {std::pair{"FN", "uname"}, std::pair{"ADR", "ujtdz"}}) {
+                const QStringList held = back.filter(QRegularExpression(QLatin1Char('^') + QLatin1String(column) + '='));
+                if (!held.isEmpty())
+                    QCOMPARE(seen.value(QLatin1String(line)).toString(), held.first().section(QLatin1Char('='), 1));
             }
         }
 
@@ -585,10 +609,6 @@ private Q_SLOTS:
         TestAccount other(QStringLiteral("back"), false);
         QVERIFY(main_->OpenAccount(other.path(), false));
         QVERIFY(runSync(QString::fromUtf8(kind->menu), QStringLiteral("从outlook同步到墨舟")));
-        QStringList back = values;
-        for (QString& v : back)
-            if (v.section(QLatin1Char('='), 0, 0) == column) v = edit;
-        if (values.indexOf(QRegularExpression(column + QStringLiteral("=.*"), QRegularExpression::DotMatchesEverythingOption)) < 0) back << edit;
         QCOMPARE(storedValues(*kind, back), back);
     }
 };

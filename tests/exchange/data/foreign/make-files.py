@@ -82,6 +82,41 @@ adr.params["TYPE"] = ["HOME"]
 c.add("rev").value = "20200101T000000Z"
 save("qp-21-charset.vcf", c.serialize())
 
+# A 2.1 card in code page 936 as older phones (and the program's own vCard
+# export) write it: 8-bit GBK text under no CHARSET.
+c = card("2.1", "gbk-21-1")
+c.add("fn").value = "欧阳修"
+c.add("n").value = vobject.vcard.Name(family="欧阳", given="修")
+c.add("note").value = "醉翁亭记"
+tel(c, "13900000011", "CELL")
+a = c.add("adr")
+a.value = vobject.vcard.Address(street="庐陵路1号", city="吉安", country="中国")
+a.type_param = "HOME"
+c.add("rev").value = "20200101T000000Z"
+save("gbk-21.vcf", c.serialize().encode("gbk"))
+
+# A 2.1 card whose name names its charset (GB2312, 8-bit), whose note is
+# quoted-printable GBK under no CHARSET, and whose address is 8-bit GBK.
+c = card("2.1", "gb2312-1")
+for name, value in (("fn", "苏轼"), ("n", "苏;轼;;;")):
+    line = c.add(name)
+    line.value = value
+    line.encoded = True
+    line.isNative = False
+    line.params["CHARSET"] = ["GB2312"]
+note = c.add("note")
+note.value = "".join(chr(b) if (48 <= b <= 57 or 65 <= b <= 90 or 97 <= b <= 122) else "=%02X" % b
+                     for b in "赤壁赋\r\n前后两篇".encode("gbk"))
+note.encoded = True
+note.isNative = False
+note.params["ENCODING"] = ["QUOTED-PRINTABLE"]
+tel(c, "13900000012", "CELL")
+a = c.add("adr")
+a.value = vobject.vcard.Address(street="东坡路2号", city="眉山", country="中国")
+a.type_param = "HOME"
+c.add("rev").value = "20200101T000000Z"
+save("gb2312-charset.vcf", c.serialize().encode("gbk"))
+
 # A 3.0 card with an address in its parts and a LABEL parameter that states it.
 c = card("3.0", "adr-label-1")
 c.add("fn").value = "王五"
