@@ -390,6 +390,7 @@ private Q_SLOTS:
         card("foreign/gb2312-charset.vcf",
              {"uname=苏轼", "text30=苏", "text44=轼", "ufz=赤壁赋\r\n前后两篇", "umtel=13900000012", "ujtdz=东坡路2号 眉山 中国"},
              "ufz=赤壁赋\n前后两篇，又一篇");
+        card("foreign/utf8-bom.vcf", {"uname=何二", "ufz=带字节序标记", "umtel=13100000013"}, "uname=何二二");
         card("foreign/cr-only.vcf", {"uname=郑一", "ufz=第一行\n第二行", "umtel=13100000006"}, "uname=郑一一");
 
         // Events and to-dos of December 2026, in Shanghai.

@@ -234,6 +234,15 @@ alt.value = "19400815"
 alt.params["CALSCALE"] = ["chinese"]
 save("birthdays.vcf", c.serialize())
 
+# A card a Windows editor saved: a UTF-8 byte order mark before BEGIN.
+c = card("3.0", "utf8-bom-1")
+c.add("fn").value = "何二"
+c.add("n").value = vobject.vcard.Name(family="何", given="二")
+c.add("note").value = "带字节序标记"
+tel(c, "13100000013", "CELL")
+c.add("rev").value = "20200101T000000Z"
+save("utf8-bom.vcf", b"\xef\xbb\xbf" + c.serialize().encode("utf-8"))
+
 # A card whose lines end in CR alone.
 c = card("3.0", "cr-only-1")
 c.add("fn").value = "郑一"
