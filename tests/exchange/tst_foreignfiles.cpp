@@ -489,7 +489,11 @@ private Q_SLOTS:
             emptyTable(*kind);
             break;
         }
-        case ForeignPath::Named: QFAIL("the vCard import names no file whole"); break;
+        case ForeignPath::Named:
+            runVcardImport(main_.get(), foreignFile(file));
+            QVERIFY2(boxes_->last().contains(reason), qPrintable(boxes_->last()));
+            QCOMPARE(storedRows(*kind), 0);
+            break;
         case ForeignPath::NoSuchPath:
             QCOMPARE(importCommands(main_->importMenu(), {QStringLiteral("ical"), QStringLiteral("ics"),
                                                           QStringLiteral("日历")}),
