@@ -120,10 +120,12 @@ const QString kSyncLunar = QStringLiteral("阴历");
 
 class SyncContactsMap : public SyncKindMap {
 public:
-    // Where contacts new to the account go; sync: the sync (the imports
-    // leave surname and remark); withInitials sets kzfield1.
-    SyncContactsMap(qint64 group, int level, bool sync, bool withInitials)
-        : group_(group), level_(level), sync_(sync), withInitials_(withInitials)
+    // Where contacts new to the account go; withInitials sets kzfield1.
+    // The sync and the import of the folder's cards take the same columns:
+    // a contact the import made meets its card in a later pass as the same
+    // record, and what it had left out would go back out empty.
+    SyncContactsMap(qint64 group, int level, bool withInitials)
+        : group_(group), level_(level), withInitials_(withInitials)
     {
     }
 
@@ -173,12 +175,9 @@ public:
     {
         const Row* row = at >= 0 ? &rows_.at(at) : nullptr;
         const QString name = item.text(kSubject);
-        QStringList cols{QStringLiteral("uname"), QStringLiteral("text44")};
-        QVariantList vals{name, item.text(QStringLiteral("FirstName"))};
-        if (sync_) {
-            cols << QStringLiteral("text30") << QStringLiteral("ufz");
-            vals << item.text(QStringLiteral("LastName")) << item.text(kBody);
-        }
+        QStringList cols{QStringLiteral("uname"), QStringLiteral("text44"), QStringLiteral("text30"), QStringLiteral("ufz")};
+        QVariantList vals{name, item.text(QStringLiteral("FirstName")), item.text(QStringLiteral("LastName")),
+                          item.text(kBody)};
         for (const SyncContactField& f : kSyncContactTexts) {
             cols << syncLatin(f.column);
             vals << item.text(syncLatin(f.property));
@@ -292,7 +291,6 @@ private:
 
     qint64 group_;
     int level_;
-    bool sync_;
     bool withInitials_;
     QVector<Row> rows_;
     QStringList userColumns_;
@@ -690,7 +688,7 @@ SyncResult SyncPasses::run(StoreFolderKind kind, int direction)
     if (direction < 1 || direction > 3) return r;
     std::unique_ptr<SyncKindMap> map;
     switch (kind) {
-    case StoreFolderKind::Contacts: map = std::make_unique<SyncContactsMap>(0, 1, true, true); break;
+    case StoreFolderKind::Contacts: map = std::make_unique<SyncContactsMap>(0, 1, true); break;
     case StoreFolderKind::Tasks: map = std::make_unique<SyncTasksMap>(); break;
     case StoreFolderKind::Calendar: map = std::make_unique<SyncCalendarMap>(); break;
     case StoreFolderKind::Notes: map = std::make_unique<SyncNotesMap>(); break;
@@ -745,7 +743,7 @@ SyncResult SyncPasses::ImportContacts(qint64 targetGroup, bool withInitials)
     std::unique_ptr<StoreFolder> folder = store_.openDefaultFolder(StoreFolderKind::Contacts);
     if (!folder) return r;
     r.reached = true;
-    auto map = std::make_unique<SyncContactsMap>(targetGroup, level, false, withInitials);
+    auto map = std::make_unique<SyncContactsMap>(targetGroup, level, withInitials);
     const int n = folder->count();
     if (progress_.caption) progress_.caption(map->captionFromStore());
     if (progress_.start) progress_.start(n);

@@ -7,6 +7,7 @@
 #include "exchange/VcardCodec.h"
 #include "exchange/VcardFieldMap.h"
 #include "platform/Clock.h"
+#include "platform/Gbk.h"
 #include "platform/SafeWrite.h"
 
 #include <QDebug>
@@ -84,6 +85,47 @@ QString vdirHeadWithout(const QString& head, const char* key)
             parts.removeAt(i);
     }
     return parts.join(QLatin1Char(';'));
+}
+
+// A card in code page 936 (an older phone's 2.1 card, or the vCard
+// export's) read as the vCard import reads it: each line whose bytes are
+// not UTF-8, and each line the card's form reads in code page 936, becomes
+// a UTF-8 line that names its charset (written so when the item is saved;
+// a file half in one code page and half in another is read by no one).
+// The lines it changed are marked; false when a line stays unreadable.
+bool vdirRecodedCard(QList<VcardCodec::ContentLine>& content, QList<bool>& recoded)
+{
+    QList<VcardFieldMap::Line> lines;
+    for (const VcardCodec::ContentLine& c : std::as_const(content)) lines << VcardFieldMap::Line{c.name, c.params, c.value, 0};
+    const bool utf8 = VcardFieldMap::formOf(lines).utf8;
+    recoded = QList<bool>(content.size(), false);
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        VcardCodec::ContentLine& c = content[i];
+        const bool named = !VcardCodec::paramOf(c.params, "CHARSET").isEmpty();
+        const bool qp = VcardCodec::isQuotedPrintable(c.params);
+        const QByteArray bytes = qp ? VcardCodec::quotedPrintableDecoded(c.value) : c.value;
+        const bool wide = std::any_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) >= 0x80; });
+        const bool headFine = VcardCodec::isUtf8Text(c.head);
+        QString head = headFine ? QString::fromUtf8(c.head) : Gbk::decode(c.head);
+        QByteArray value = c.value;
+        if (wide && !qp && (named ? !VcardCodec::isUtf8Text(c.value) : !utf8)) {
+            // The text itself, in UTF-8.
+            value = VcardCodec::decodedValue(c.value, c.params, utf8).toUtf8();
+            head = vdirHeadWithout(head, "CHARSET") + QStringLiteral(";CHARSET=UTF-8");
+        } else if (wide && qp && !named && !utf8) {
+            // Quoted-printable code page 936 bytes: said so.
+            head += QStringLiteral(";CHARSET=GBK");
+        } else if (headFine) {
+            continue;
+        }
+        VcardCodec::ContentLine made;
+        if (!VcardCodec::contentLine(head.toUtf8() + ':' + value, made)) return false;
+        made.folded = made.raw;
+        c = made;
+        recoded[i] = true;
+    }
+    return std::all_of(content.cbegin(), content.cend(),
+                       [](const VcardCodec::ContentLine& c) { return VcardCodec::isUtf8Text(c.raw); });
 }
 
 // How a date line states its moment.
@@ -373,19 +415,23 @@ void VdirItem::ensure() const
 // holding an item of the kind.
 void VdirItem::parse(const QByteArray& bytes) const
 {
-    const QList<VcardCodec::ContentLine> content = VcardCodec::contentLines(bytes);
-    // UTF-8 once unfolded: a fold may fall inside a character's bytes.
-    for (const VcardCodec::ContentLine& c : content) {
-        if (!VcardCodec::isUtf8Text(c.raw)) {
-            problem_ = QStringLiteral("不是 UTF-8 文本");
-            return;
-        }
+    QList<VcardCodec::ContentLine> content = VcardCodec::contentLines(bytes);
+    // UTF-8 once unfolded: a fold may fall inside a character's bytes. A
+    // card in code page 936 is read as the vCard import reads it.
+    QList<bool> recoded(content.size(), false);
+    const bool utf8 = std::all_of(content.cbegin(), content.cend(),
+                                  [](const VcardCodec::ContentLine& c) { return VcardCodec::isUtf8Text(c.raw); });
+    if (!utf8 && (kind_ != StoreFolderKind::Contacts || !vdirRecodedCard(content, recoded))) {
+        problem_ = QStringLiteral("不是 UTF-8 文本");
+        return;
     }
     QList<QByteArray> open;
     bool closed = false;
     const QByteArray outer = kind_ == StoreFolderKind::Contacts ? "VCARD" : "VCALENDAR";
-    for (const VcardCodec::ContentLine& c : content) {
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const VcardCodec::ContentLine& c = content[i];
         VdirLine l;
+        if (recoded[i]) l.made = QString::fromUtf8(c.raw);
         l.name = c.name;
         l.params = c.params;
         l.value = QString::fromUtf8(c.value);

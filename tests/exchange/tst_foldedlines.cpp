@@ -246,35 +246,43 @@ private Q_SLOTS:
 
     // A vdir card is UTF-8 text once its lines are unfolded (a fold may cut
     // a character's bytes); a value it marks quoted-printable is read in the
-    // CHARSET it names. A card in code page 936 itself is not a vdir card:
-    // skipped, its file left alone.
+    // CHARSET it names. A card in code page 936 itself is read as the vCard
+    // import reads it, its file left alone until the account changes it; a
+    // calendar file that is not UTF-8 is skipped.
     void vdirCardsAreUtf8OnceUnfolded_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("kind");
+        const int card = int(StoreFolderKind::Contacts);
         const QByteArray note = QStringLiteral("说明文字").toUtf8();
         QTest::newRow("folded inside a character")
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:甲\r\nNOTE:" + note.left(4) + "\r\n " + note.mid(4) +
                           "\r\nEND:VCARD\r\n")
-            << QString() << QStringLiteral("说明文字");
+            << QString() << QStringLiteral("说明文字") << card;
         QTest::newRow("quoted-printable in code page 936")
             << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:甲\r\nNOTE;CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:=C4=AB=D6=DB\r\n"
                           "END:VCARD\r\n")
-            << QString() << QStringLiteral("墨舟");
+            << QString() << QStringLiteral("墨舟") << card;
         QTest::newRow("code page 936 itself")
             << Gbk::encode(QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:甲\r\nNOTE;CHARSET=GBK:墨舟\r\nEND:VCARD\r\n"))
-            << QStringLiteral("不是 UTF-8 文本") << QString();
+            << QString() << QStringLiteral("墨舟") << card;
+        QTest::newRow("a calendar in code page 936")
+            << Gbk::encode(QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nSUMMARY:墨舟\r\n"
+                                          "DTSTART:20261220T090000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"))
+            << QStringLiteral("不是 UTF-8 文本") << QString() << int(StoreFolderKind::Calendar);
     }
     void vdirCardsAreUtf8OnceUnfolded()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, problem);
         QFETCH(QString, body);
+        QFETCH(int, kind);
         const QString path = TempDir() + QStringLiteral("/utf8/") + QString::fromLatin1(QTest::currentDataTag()) +
-                             QStringLiteral(".vcf");
+                             (kind == int(StoreFolderKind::Contacts) ? QStringLiteral(".vcf") : QStringLiteral(".ics"));
         QVERIFY(foldedWrite(path, bytes));
-        const auto item = foldedItem(StoreFolderKind::Contacts, path);
+        const auto item = foldedItem(StoreFolderKind(kind), path);
         QVERIFY(item);
         QCOMPARE(item->problem(), problem);
         if (problem.isEmpty()) QCOMPARE(item->text(QStringLiteral("Body")), body);

@@ -362,8 +362,8 @@ private Q_SLOTS:
         QCOMPARE(a.value("nodeparentkey").toLongLong(), group);
         QCOMPARE(a.value("nodelevel"), "2");
         QVERIFY(a.value("kzfield1").isEmpty());
-        QVERIFY(a.value("text30").isEmpty()); // the imports leave surname and remark
-        QVERIFY(a.value("ufz").isEmpty());
+        QCOMPARE(a.value("text30"), "新"); // the import takes surname and remark as the sync does
+        QCOMPARE(a.value("ufz"), "x");
         QCOMPARE(count("select count(*) from userinfo where uname=?", {"已有"}), 1);
     }
 

@@ -27,10 +27,10 @@ def save(name, data):
         f.write(data)
 
 
-def qp(text):
-    """Quoted-printable of the UTF-8 bytes, as 2.1 writers encode them."""
+def qp(text, charset="utf-8"):
+    """Quoted-printable of the text's bytes, as 2.1 writers encode them."""
     return "".join(chr(b) if (48 <= b <= 57 or 65 <= b <= 90 or 97 <= b <= 122) else "=%02X" % b
-                   for b in text.encode("utf-8"))
+                   for b in text.encode(charset))
 
 
 def card(version="3.0", uid=None):
@@ -41,21 +41,38 @@ def card(version="3.0", uid=None):
     return c
 
 
-def qp_line(c, name, value):
+def raw_line(c, name, value, params):
     # vobject writes a value it is given encoded as it is, under its head.
     line = c.add(name)
     line.value = value
     line.encoded = True
     line.isNative = False
-    line.params["CHARSET"] = ["UTF-8"]
-    line.params["ENCODING"] = ["QUOTED-PRINTABLE"]
+    for key, param in params:
+        line.params[key] = [param]
     return line
+
+
+def qp_line(c, name, value):
+    return raw_line(c, name, value, (("CHARSET", "UTF-8"), ("ENCODING", "QUOTED-PRINTABLE")))
 
 
 def tel(c, number, kind):
     t = c.add("tel")
     t.value = number
     t.type_param = kind
+
+
+def address(c, kind, **parts):
+    a = c.add("adr")
+    a.value = vobject.vcard.Address(**parts)
+    a.type_param = kind
+    return a
+
+
+def gbk_card(c, name):
+    """A card as a phone in code page 936 saves it."""
+    c.add("rev").value = "20200101T000000Z"
+    save(name, c.serialize().encode("gbk"))
 
 
 def fold_octets(data):
@@ -81,6 +98,26 @@ adr = qp_line(c, "adr", ";;" + qp("中关村大街1号") + ";" + qp("北京") + 
 adr.params["TYPE"] = ["HOME"]
 c.add("rev").value = "20200101T000000Z"
 save("qp-21-charset.vcf", c.serialize())
+
+# A 2.1 card in code page 936 as older phones (and the program's own vCard
+# export) write it: 8-bit GBK text under no CHARSET.
+c = card("2.1", "gbk-21-1")
+c.add("fn").value = "欧阳修"
+c.add("n").value = vobject.vcard.Name(family="欧阳", given="修")
+c.add("note").value = "醉翁亭记"
+tel(c, "13900000011", "CELL")
+address(c, "HOME", street="庐陵路1号", city="吉安", country="中国")
+gbk_card(c, "gbk-21.vcf")
+
+# A 2.1 card whose name names its charset (GB2312, 8-bit), whose note is
+# quoted-printable GBK under no CHARSET, and whose address is 8-bit GBK.
+c = card("2.1", "gb2312-1")
+for name, value in (("fn", "苏轼"), ("n", "苏;轼;;;")):
+    raw_line(c, name, value, (("CHARSET", "GB2312"),))
+raw_line(c, "note", qp("赤壁赋\r\n前后两篇", "gbk"), (("ENCODING", "QUOTED-PRINTABLE"),))
+tel(c, "13900000012", "CELL")
+address(c, "HOME", street="东坡路2号", city="眉山", country="中国")
+gbk_card(c, "gb2312-charset.vcf")
 
 # A 3.0 card with an address in its parts and a LABEL parameter that states it.
 c = card("3.0", "adr-label-1")
@@ -198,6 +235,15 @@ alt = c.add("x-altbday")
 alt.value = "19400815"
 alt.params["CALSCALE"] = ["chinese"]
 save("birthdays.vcf", c.serialize())
+
+# A card a Windows editor saved: a UTF-8 byte order mark before BEGIN.
+c = card("3.0", "utf8-bom-1")
+c.add("fn").value = "何二"
+c.add("n").value = vobject.vcard.Name(family="何", given="二")
+c.add("note").value = "带字节序标记"
+tel(c, "13100000013", "CELL")
+c.add("rev").value = "20200101T000000Z"
+save("utf8-bom.vcf", b"\xef\xbb\xbf" + c.serialize().encode("utf-8"))
 
 # A card whose lines end in CR alone.
 c = card("3.0", "cr-only-1")
