@@ -251,6 +251,17 @@ class TestStoredConfig : public QObject {
         return page(kind) ? page(kind)->findChild<T*>(QLatin1String(name)) : nullptr;
     }
 
+    // The first pane of a page's splitter is as wide (high) as stored.
+    StoredCheck firstPane(ViewKind kind, const char* splitter)
+    {
+        return [this, kind, splitter](const QString& v) {
+            program_->showPage(kind);
+            auto* s = inPage<QSplitter>(kind, splitter);
+            QVERIFY2(s, splitter);
+            QCOMPARE(s->sizes().value(0), v.toInt());
+        };
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -301,12 +312,7 @@ private Q_SLOTS:
             QCOMPARE(startButton_, Settings().StartViewCaption);
         });
         row("subject length", "SYS", "XFontSzie", [](const QString& v) { QCOMPARE(Settings().SubjectLength, v.toInt()); });
-        row("schedule's left pane", "TASK", "LEFTWidth", [this](const QString& v) {
-            program_->showPage(ViewKind::Schedule);
-            auto* s = inPage<QSplitter>(ViewKind::Schedule, "Splitter1");
-            QVERIFY(s);
-            QCOMPARE(s->sizes().value(0), v.toInt());
-        });
+        row("schedule's left pane", "TASK", "LEFTWidth", firstPane(ViewKind::Schedule, "Splitter1"));
         row("task tree's columns", "TASK", "taskcolwidth", [this](const QString& v) {
             program_->showPage(ViewKind::Task);
             auto* tree = inPage<QTreeView>(ViewKind::Task, "tasktreelist");
@@ -320,12 +326,7 @@ private Q_SLOTS:
             }
             QVERIFY(checked > 0);
         });
-        row("contacts' left pane", "UForm", "LEFTWidth", [this](const QString& v) {
-            program_->showPage(ViewKind::Contact);
-            auto* s = inPage<QSplitter>(ViewKind::Contact, "dfsSplitter2");
-            QVERIFY(s);
-            QCOMPARE(s->sizes().value(0), v.toInt());
-        });
+        row("contacts' left pane", "UForm", "LEFTWidth", firstPane(ViewKind::Contact, "dfsSplitter2"));
         row("contacts' columns", "UForm", "VIEWFIELDS", [this](const QString& v) {
             auto* list = inPage<QTreeView>(ViewKind::Contact, "ListView1");
             QVERIFY(list && list->model());
@@ -333,9 +334,11 @@ private Q_SLOTS:
             for (int c = 0; c < list->model()->columnCount(); ++c)
                 shown << list->model()->headerData(c, Qt::Horizontal).toString();
             for (const QString& column : ContactViewLayout::columnsFromStored(v)) stored << ContactViewLayout::captionOf(column);
-            QVERIFY(stored != ContactViewLayout::defaultColumns());
+            QVERIFY(ContactViewLayout::columnsFromStored(v) != ContactViewLayout::defaultColumns());
             QCOMPARE(shown, stored);
         });
+        row("documents' list height", "DForm", "ViewHeight", firstPane(ViewKind::Document, "rightSplitter"));
+        row("memos' list height", "NForm", "ViewHeight", firstPane(ViewKind::Memo, "rightSplitter"));
         row("documents' left pane", "DForm", "LEFTWidth", [this](const QString& v) {
             program_->showPage(ViewKind::Document);
             auto* pane = inPage<QWidget>(ViewKind::Document, "Panel4");
@@ -389,6 +392,9 @@ private Q_SLOTS:
                 if (!expected.valueExists(section, key))
                     faults << sectionKey(section, key) + " new: " + written.readString(section, key);
         QVERIFY2(compared > 100, "the data file holds too little to be a session's settings");
+        // A key written under a new name shows as lost or unchanged plus new.
+        // A key the program stores on purpose from now on is new as well:
+        // then the data file is written again (see its README).
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
