@@ -34,6 +34,7 @@
 #include "shell/Tfrmsysset.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -108,6 +109,13 @@ void dragSplitter(QSplitter* s, int by)
                      Qt::NoModifier);
     QApplication::sendEvent(h, &move);
     QTest::mouseRelease(h, Qt::LeftButton, {}, to);
+}
+
+// The 显示已完成 box of the task page's delegated list.
+QCheckBox* delegatedBox(QWidget* taskPage)
+{
+    QWidget* list = taskPage ? taskPage->findChild<QWidget*>(QStringLiteral("Panel7")) : nullptr;
+    return list ? list->findChild<QCheckBox*>(QStringLiteral("CheckBox1")) : nullptr;
 }
 
 // The running program as its start-up makes it: the services, the data
@@ -326,6 +334,11 @@ private Q_SLOTS:
             }
             QVERIFY(checked > 0);
         });
+        row("delegated list's completed box", "TASK", "CheckBox2", [this](const QString& v) {
+            QCheckBox* box = delegatedBox(page(ViewKind::Task));
+            QVERIFY(box);
+            QCOMPARE(box->isChecked(), v == QLatin1String("1"));
+        });
         row("contacts' left pane", "UForm", "LEFTWidth", firstPane(ViewKind::Contact, "dfsSplitter2"));
         row("contacts' columns", "UForm", "VIEWFIELDS", [this](const QString& v) {
             auto* list = inPage<QTreeView>(ViewKind::Contact, "ListView1");
@@ -422,6 +435,11 @@ private Q_SLOTS:
                 ModuleView* v = p.showPage(k);
                 QVERIFY2(v, qPrintable(QString::number(int(k))));
                 if (k == ViewKind::Contact) contactColumnsChosen(v);
+                if (k == ViewKind::Task) {
+                    QCheckBox* box = delegatedBox(v);
+                    QVERIFY(box);
+                    box->click();
+                }
                 layoutChanged(v);
                 if (k == ViewKind::Document) {
                     auto* expand = v->findChild<QAction*>(QStringLiteral("treeAutoExpand"));
