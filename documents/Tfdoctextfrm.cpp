@@ -266,8 +266,10 @@ void Tfdoctextfrm::buildWindow()
     listStack->addWidget(listIcons);
     listStack->addWidget(listDetails);
     preview = new DocPreviewPane(right);
-    right->setStretchFactor(0, 1);
-    right->setStretchFactor(1, 2);
+    // The list keeps the height the user gave it; the preview takes what
+    // the window gains or loses.
+    right->setStretchFactor(0, 0);
+    right->setStretchFactor(1, 1);
     split->setStretchFactor(1, 1);
     v->addWidget(split, 1);
 

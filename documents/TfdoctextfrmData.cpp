@@ -147,7 +147,8 @@ void Tfdoctextfrm::firstLoad()
     if (auto* split = findChild<QSplitter*>(QStringLiteral("mainSplitter")))
         split->setSizes({qMax(leftMinimum, leftWidth), 800});
     const int height = ini.readInteger(section, QStringLiteral("ViewHeight"), 163);
-    if (auto* right = findChild<QSplitter*>(QStringLiteral("rightSplitter"))) right->setSizes({qMax(16, height), 500});
+    if (auto* right = findChild<QSplitter*>(QStringLiteral("rightSplitter")))
+        right->setSizes({qMax(16, height), qMax(100, right->height() - height)});
     SetViewStyle(ini.readInteger(section, QStringLiteral("ViewType"), 0));
     applyWeekStart(ini.readInteger(QStringLiteral("TASK"), QStringLiteral("WeekStart"), 1));
     unlocked_ = false;
