@@ -17,6 +17,7 @@
 #include "core/FollowCopies.h"
 #include "core/InstallSettings.h"
 #include "core/TCustomerData.h"
+#include "core/PendingFollow.h"
 #include "platform/AppDir.h"
 #include "platform/IniFile.h"
 
@@ -168,7 +169,7 @@ private Q_SLOTS:
                 QVERIFY(AccountKey::Change("秘密4"));
             } else if (change == "secret") {
                 const Backup::CopyChange none{[](Database&) { return false; }, [](Database&) { return true; }};
-                QVERIFY(FollowSecretInCopies(nullptr, none, "密码箱的问答").isEmpty());
+                QVERIFY(FollowSecretInCopies(nullptr, none, "密码箱的问答", PendingFollow::kSafe).isEmpty());
             } else {
                 data.reset();
                 QVERIFY(!QFileInfo::exists(part));
@@ -267,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(copy));
         if (secretMeanwhile) {
             const Backup::CopyChange none{[](Database&) { return false; }, [](Database&) { return true; }};
-            QVERIFY(FollowSecretInCopies(nullptr, none, "密码箱的问答").isEmpty());
+            QVERIFY(FollowSecretInCopies(nullptr, none, "密码箱的问答", PendingFollow::kSafe).isEmpty());
             QVERIFY(!background.isRunning());
         }
         import->rollback();
